@@ -1,0 +1,153 @@
+#pragma once
+// Byte codecs for the suite's fixed-length records. Every record type lists its fields once, in
+// disk order, in a static `fields(visitor, record)` function; the packing (no gaps, little-endian,
+// Currency as int64 x 10,000, Shift-JIS texts padded with blanks, float32) follows from that one
+// table for reading, writing and measuring:
+//
+//   struct Typ_X {
+//     std::int32_t A = 0; std::string Name;  // 20 bytes
+//     static constexpr std::size_t kSize = 24;
+//     template <class V, class R> static void fields(V& v, R& r) { v.i32(r.A); v.text(r.Name, 20); }
+//   };
+//   std::string bytes = codec::encode(rec);  codec::decode(bytes, rec);
+//
+// A text field holds its whole decoded width, NULs and blanks included, so a record read and
+// written back keeps its bytes; readers cut it with Fnc_CutAtNulAndTrim before showing it.
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/core/sjis.h"
+
+// A Currency value: fixed point with four decimals, stored as the value x 10,000.
+struct Currency {
+  std::int64_t raw = 0;
+  static constexpr std::int64_t kScale = 10000;
+  static constexpr Currency fromUnits(std::int64_t units) { return Currency{units * kScale}; }
+  friend constexpr bool operator==(Currency, Currency) = default;
+};
+
+namespace codec {
+
+static_assert(std::endian::native == std::endian::little, "records are stored little-endian");
+
+// Counts the bytes a type occupies.
+struct Measure {
+  std::size_t size = 0;
+  void i16(std::int16_t&) { size += 2; }
+  void i32(std::int32_t&) { size += 4; }
+  void i64(std::int64_t&) { size += 8; }
+  void u8(std::uint8_t&) { size += 1; }
+  void f32(float&) { size += 4; }
+  void cur(Currency&) { size += 8; }
+  void text(std::string&, std::size_t n) { size += n; }
+  void raw(std::string&, std::size_t n) { size += n; }
+  void i16(auto& arr) requires requires { arr.size(); } { size += 2 * arr.size(); }
+  void i32(auto& arr) requires requires { arr.size(); } { size += 4 * arr.size(); }
+  void u8(auto& arr) requires requires { arr.size(); } { size += arr.size(); }
+  void cur(auto& arr) requires requires { arr.size(); } { size += 8 * arr.size(); }
+  void text(auto& arr, std::size_t n) requires requires { arr.size(); } { size += n * arr.size(); }
+};
+
+class Writer {
+ public:
+  explicit Writer(unsigned char* out) : p_(out) {}
+  void i16(std::int16_t& v) { put(&v, 2); }
+  void i32(std::int32_t& v) { put(&v, 4); }
+  void i64(std::int64_t& v) { put(&v, 8); }
+  void u8(std::uint8_t& v) { put(&v, 1); }
+  void f32(float& v) { put(&v, 4); }
+  void cur(Currency& v) { put(&v.raw, 8); }
+  void text(std::string& v, std::size_t n) {
+    std::string f = plat::sjis::toField(v, n);
+    put(f.data(), n);
+  }
+  // Bytes carried as they are (zero-padded to n).
+  void raw(std::string& v, std::size_t n) {
+    std::memset(p_, 0, n);
+    std::memcpy(p_, v.data(), std::min(n, v.size()));
+    p_ += n;
+  }
+  void i16(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) i16(x); }
+  void i32(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) i32(x); }
+  void u8(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) u8(x); }
+  void cur(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) cur(x); }
+  void text(auto& arr, std::size_t n) requires requires { arr.size(); } { for (auto& x : arr) text(x, n); }
+
+ private:
+  void put(const void* src, std::size_t n) {
+    std::memcpy(p_, src, n);
+    p_ += n;
+  }
+  unsigned char* p_;
+};
+
+class Reader {
+ public:
+  explicit Reader(const unsigned char* in) : p_(in) {}
+  void i16(std::int16_t& v) { get(&v, 2); }
+  void i32(std::int32_t& v) { get(&v, 4); }
+  void i64(std::int64_t& v) { get(&v, 8); }
+  void u8(std::uint8_t& v) { get(&v, 1); }
+  void f32(float& v) { get(&v, 4); }
+  void cur(Currency& v) { get(&v.raw, 8); }
+  void text(std::string& v, std::size_t n) {
+    v = plat::sjis::decode(std::string_view(reinterpret_cast<const char*>(p_), n));
+    p_ += n;
+  }
+  void raw(std::string& v, std::size_t n) {
+    v.assign(reinterpret_cast<const char*>(p_), n);
+    p_ += n;
+  }
+  void i16(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) i16(x); }
+  void i32(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) i32(x); }
+  void u8(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) u8(x); }
+  void cur(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) cur(x); }
+  void text(auto& arr, std::size_t n) requires requires { arr.size(); } { for (auto& x : arr) text(x, n); }
+
+ private:
+  void get(void* dst, std::size_t n) {
+    std::memcpy(dst, p_, n);
+    p_ += n;
+  }
+  const unsigned char* p_;
+};
+
+template <class T>
+std::size_t measure() {
+  T t{};
+  Measure m;
+  T::fields(m, t);
+  return m.size;
+}
+
+// The record's kSize bytes.
+template <class T>
+std::string encode(const T& rec) {
+  std::string out(T::kSize, '\0');
+  T copy = rec;
+  Writer w(reinterpret_cast<unsigned char*>(out.data()));
+  T::fields(w, copy);
+  return out;
+}
+
+// Decodes the first kSize bytes (missing bytes read as zero).
+template <class T>
+void decode(std::string_view bytes, T& rec) {
+  std::string buf(T::kSize, '\0');
+  std::memcpy(buf.data(), bytes.data(), std::min(bytes.size(), T::kSize));
+  Reader r(reinterpret_cast<const unsigned char*>(buf.data()));
+  T::fields(r, rec);
+}
+
+template <class T>
+T decoded(std::string_view bytes) {
+  T rec{};
+  decode(bytes, rec);
+  return rec;
+}
+
+}  // namespace codec

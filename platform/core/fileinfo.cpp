@@ -1,0 +1,42 @@
+#include "platform/core/fileinfo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace plat {
+
+bool getFileTimes(const std::string& path, FileTimes& out) {
+  struct statx sx{};
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) return false;
+  auto ns = [](const struct statx_timestamp& t) { return std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
+  out.accessNs = ns(sx.stx_atime);
+  out.writeNs = ns(sx.stx_mtime);
+  out.creationNs = (sx.stx_mask & STATX_BTIME) ? ns(sx.stx_btime) : out.writeNs;
+  return true;
+}
+
+bool setFileTimes(const std::string& path, const FileTimes& t) {
+  struct timespec ts[2];
+  ts[0].tv_sec = t.accessNs / 1000000000;
+  ts[0].tv_nsec = t.accessNs % 1000000000;
+  ts[1].tv_sec = t.writeNs / 1000000000;
+  ts[1].tv_nsec = t.writeNs % 1000000000;
+  return ::utimensat(AT_FDCWD, path.c_str(), ts, 0) == 0;
+}
+
+bool isReadOnly(const std::string& path, bool& readOnly) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  readOnly = (st.st_mode & S_IWUSR) == 0;
+  return true;
+}
+
+bool setReadOnly(const std::string& path, bool readOnly) {
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  mode_t m = st.st_mode & 07777;
+  m = readOnly ? (m & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (m | S_IWUSR);
+  return ::chmod(path.c_str(), m) == 0;
+}
+
+}  // namespace plat

@@ -1,0 +1,208 @@
+#include "platform/core/ini.h"
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "platform/core/sjis.h"
+
+namespace plat::ini {
+namespace {
+
+std::string trim(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+bool iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x < 0x80 && y < 0x80) {
+      if (std::tolower(x) != std::tolower(y)) return false;
+    } else if (x != y) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The file as UTF-8 lines without line ends; false when it cannot be read.
+bool loadLines(const std::string& path, std::vector<std::string>& lines) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string text = sjis::decode(ss.str());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t nl = text.find('\n', pos);
+    std::string line = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    if (nl == std::string::npos) break;
+    pos = nl + 1;
+  }
+  return true;
+}
+
+bool saveLines(const std::string& path, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& l : lines) {
+    text += l;
+    text += "\r\n";
+  }
+  std::string bytes = sjis::encode(text);
+  // Written beside the file and renamed over it, so a failed write never leaves half a file.
+  std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      std::remove(tmp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool isSectionLine(const std::string& line, std::string* name) {
+  std::string t = trim(line);
+  if (t.empty() || t[0] != '[') return false;
+  if (name) {
+    std::size_t close = t.find(']');
+    *name = trim(std::string_view(t).substr(1, close == std::string::npos ? std::string::npos : close - 1));
+  }
+  return true;
+}
+
+bool isComment(const std::string& line) {
+  std::string t = trim(line);
+  return t.empty() || t[0] == ';';
+}
+
+// [first, last) line indices of the first section of that name; first is the header line.
+bool findSection(const std::vector<std::string>& lines, const std::string& section, std::size_t& first,
+                 std::size_t& last) {
+  std::string want = trim(section), name;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (isSectionLine(lines[i], &name) && iequal(name, want)) {
+      first = i;
+      last = i + 1;
+      while (last < lines.size() && !isSectionLine(lines[last], nullptr)) ++last;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool keyOf(const std::string& line, std::string& key, std::string& value) {
+  if (isComment(line)) return false;
+  std::size_t eq = line.find('=');
+  if (eq == std::string::npos) return false;
+  key = trim(std::string_view(line).substr(0, eq));
+  value = trim(std::string_view(line).substr(eq + 1));
+  return true;
+}
+
+// Index behind the last non-blank line of the section, where a new key goes.
+std::size_t insertionPoint(const std::vector<std::string>& lines, std::size_t first, std::size_t last) {
+  std::size_t at = last;
+  while (at > first + 1 && trim(lines[at - 1]).empty()) --at;
+  return at;
+}
+
+}  // namespace
+
+std::string readString(const std::string& path, const std::string& section, const std::string& key,
+                       const std::string& def, std::size_t maxBytes) {
+  std::vector<std::string> lines;
+  if (!loadLines(path, lines)) return def;
+  std::size_t first = 0, last = 0;
+  if (!findSection(lines, section, first, last)) return def;
+  std::string want = trim(key), k, v;
+  for (std::size_t i = first + 1; i < last; ++i) {
+    if (keyOf(lines[i], k, v) && iequal(k, want)) {
+      if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        v = v.substr(1, v.size() - 2);
+      if (sjis::byteLength(v) > maxBytes) v = sjis::left(v, maxBytes);
+      return v;
+    }
+  }
+  return def;
+}
+
+bool writeString(const std::string& path, const std::string& section, const std::string& key,
+                 const std::optional<std::string>& value) {
+  std::vector<std::string> lines;
+  loadLines(path, lines);
+  std::size_t first = 0, last = 0;
+  std::string want = trim(key), k, v;
+  if (!findSection(lines, section, first, last)) {
+    if (!value) return true;
+    if (!lines.empty() && !trim(lines.back()).empty()) lines.emplace_back();
+    lines.push_back("[" + trim(section) + "]");
+    lines.push_back(want + "=" + *value);
+    return saveLines(path, lines);
+  }
+  for (std::size_t i = first + 1; i < last; ++i) {
+    if (keyOf(lines[i], k, v) && iequal(k, want)) {
+      if (value)
+        lines[i] = k + "=" + *value;
+      else
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+      return saveLines(path, lines);
+    }
+  }
+  if (!value) return true;
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertionPoint(lines, first, last)), want + "=" + *value);
+  return saveLines(path, lines);
+}
+
+bool deleteSection(const std::string& path, const std::string& section) {
+  std::vector<std::string> lines;
+  if (!loadLines(path, lines)) return true;
+  std::size_t first = 0, last = 0;
+  if (!findSection(lines, section, first, last)) return true;
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.begin() + static_cast<std::ptrdiff_t>(last));
+  return saveLines(path, lines);
+}
+
+std::vector<std::string> readSection(const std::string& path, const std::string& section) {
+  std::vector<std::string> lines, out;
+  if (!loadLines(path, lines)) return out;
+  std::size_t first = 0, last = 0;
+  if (!findSection(lines, section, first, last)) return out;
+  for (std::size_t i = first + 1; i < last; ++i)
+    if (!isComment(lines[i])) out.push_back(trim(lines[i]));
+  return out;
+}
+
+bool writeSection(const std::string& path, const std::string& section, const std::vector<std::string>& body) {
+  std::vector<std::string> lines;
+  loadLines(path, lines);
+  std::size_t first = 0, last = 0;
+  if (!findSection(lines, section, first, last)) {
+    if (!lines.empty() && !trim(lines.back()).empty()) lines.emplace_back();
+    lines.push_back("[" + trim(section) + "]");
+    lines.insert(lines.end(), body.begin(), body.end());
+    return saveLines(path, lines);
+  }
+  std::size_t end = insertionPoint(lines, first, last);
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(first + 1), lines.begin() + static_cast<std::ptrdiff_t>(end));
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(first + 1), body.begin(), body.end());
+  return saveLines(path, lines);
+}
+
+}  // namespace plat::ini

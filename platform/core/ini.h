@@ -1,0 +1,30 @@
+#pragma once
+// INI files as the Windows profile functions treat them: section and key names compared without
+// regard to case, blanks around names and values ignored, the first occurrence wins, a value in
+// matching quotes loses them. Files are Shift-JIS with CR LF; texts here are UTF-8.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace plat::ini {
+
+// The value, or def when the file, section or key is absent. A value longer than maxBytes
+// Shift-JIS bytes is cut there (the profile call's buffer).
+std::string readString(const std::string& path, const std::string& section, const std::string& key,
+                       const std::string& def = {}, std::size_t maxBytes = 32766);
+
+// Sets key=value in section, creating the file and the section when missing. A missing value
+// (nullopt) deletes the key. False when the file cannot be written; the old file then stays whole.
+bool writeString(const std::string& path, const std::string& section, const std::string& key,
+                 const std::optional<std::string>& value);
+
+// Deletes a whole section.
+bool deleteSection(const std::string& path, const std::string& section);
+
+// The lines of a section ("key=value" as stored, comments and blank lines left out).
+std::vector<std::string> readSection(const std::string& path, const std::string& section);
+
+// Replaces every line of the section with the given lines, creating file and section when missing.
+bool writeSection(const std::string& path, const std::string& section, const std::vector<std::string>& lines);
+
+}  // namespace plat::ini

@@ -1,0 +1,98 @@
+#pragma once
+// Record and byte files with the locking behaviour the suite's programs were written against:
+// a record lock held through one open file denies reading and writing that range through every
+// other open file (of this process or another one) with error 70, and every data file carries an
+// in-use mark that data maintenance tests before it deletes or replaces files.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+// Error numbers handed back by file operations. Only kErrLocked is interpreted by the suite.
+enum : int {
+  kErrNone = 0,
+  kErrBadRecordNumber = 63,
+  kErrLocked = 70,          // permission denied: another handle holds a lock on the range
+  kErrFileNotFound = 53,
+  kErrPathNotFound = 76,
+  kErrAccess = 75,
+  kErrBadFileMode = 54,
+  kErrOther = 1000,         // kErrOther + errno for anything else
+};
+
+int errorFromErrno(int e);
+
+class RecordFile {
+ public:
+  // Records lie in [0, kInUseByte); the byte at kInUseByte carries the in-use mark.
+  static constexpr std::int64_t kInUseByte = std::int64_t{1} << 40;
+
+  enum class Access { Read = 1, Write = 2, ReadWrite = 3 };
+
+  RecordFile() = default;
+  ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+  RecordFile(RecordFile&& o) noexcept;
+  RecordFile& operator=(RecordFile&& o) noexcept;
+
+  // recordLength > 0: record mode, records numbered from 1; recordLength == 0: byte mode,
+  // positions numbered from 1. Write access creates a missing file (not a missing folder).
+  // Fails with kErrLocked while data maintenance holds the file for exclusive use.
+  int open(const std::string& path, Access access, int recordLength);
+  int close();
+  bool isOpen() const { return fd_ >= 0; }
+  bool isRecordMode() const { return recLen_ > 0; }
+  int recordLength() const { return recLen_; }
+  const std::string& path() const { return path_; }
+
+  // Record mode: n is the record number, the bytes go to the start of its slot. Byte mode: n is the
+  // 1-based byte position. Bytes past the end of the file read as zero. A range locked through
+  // another open file gives kErrLocked; n < 1 gives kErrBadRecordNumber.
+  int read(std::int64_t n, void* buf, std::size_t len);
+  int write(std::int64_t n, const void* buf, std::size_t len);
+
+  // Lock or unlock one record (n >= 1) or every record (n <= 0). Fails at once with kErrLocked
+  // when another open file holds a lock that overlaps.
+  int lock(std::int64_t n);
+  int unlock(std::int64_t n);
+
+  // Size of the file in bytes, or -1.
+  std::int64_t size() const;
+  // Number of whole or partial records in the file (record mode).
+  std::int64_t recordCount() const;
+  int truncate(std::int64_t bytes);
+
+ private:
+  bool rangeOf(std::int64_t n, std::size_t len, std::int64_t& off) const;
+  int testRange(std::int64_t off, std::int64_t len) const;
+  int fd_ = -1;
+  int recLen_ = 0;
+  bool writable_ = false;
+  std::string path_;
+};
+
+// Exclusive use of a data file, for deleting, replacing or restoring it: held while the object
+// lives. Acquire fails when any program has the file open.
+class ExclusiveUse {
+ public:
+  ExclusiveUse() = default;
+  ~ExclusiveUse();
+  ExclusiveUse(const ExclusiveUse&) = delete;
+  ExclusiveUse& operator=(const ExclusiveUse&) = delete;
+  ExclusiveUse(ExclusiveUse&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  // kErrNone when held (also when the file does not exist: nothing is in use), kErrLocked when some
+  // program has it open.
+  int acquire(const std::string& path);
+  void release();
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// True when some open file (of any process) carries the in-use mark of path.
+bool isFileInUse(const std::string& path);
+
+}  // namespace plat

@@ -1,0 +1,37 @@
+#pragma once
+// Shift-JIS (code page 932) text: the encoding of every text field on disk and of the INI files.
+// Inside the programs text is UTF-8 (std::string) or QString; these functions cross the border.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace plat::sjis {
+
+// True for a byte that starts a double-byte character (0x81-0x9F, 0xE0-0xFC).
+constexpr bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// UTF-8 to Shift-JIS. A character that code page 932 cannot hold becomes '?', as the Windows
+// conversion does.
+std::string encode(std::string_view utf8);
+
+// Shift-JIS to UTF-8, leniently: a half double-byte character at the end is dropped, an invalid
+// byte becomes U+30FB (・) so that the rest of a damaged field still reads.
+std::string decode(std::string_view sjis);
+
+// The byte length of the text's Shift-JIS form.
+std::size_t byteLength(std::string_view utf8);
+
+// The longest prefix of a Shift-JIS byte string of at most n bytes that ends on a character
+// boundary (a partial double-byte character is dropped, never split).
+std::string_view cutBytes(std::string_view sjis, std::size_t n);
+
+// Byte-counted prefix and suffix of a UTF-8 text, measured in Shift-JIS bytes; a character cut in
+// half is dropped. n larger than the text gives the whole text.
+std::string left(std::string_view utf8, std::size_t n);
+std::string right(std::string_view utf8, std::size_t n);
+
+// The field form of a text: Shift-JIS, cut to n bytes on a character boundary and padded with
+// blanks to exactly n bytes.
+std::string toField(std::string_view utf8, std::size_t n);
+
+}  // namespace plat::sjis

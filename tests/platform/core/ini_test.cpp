@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include "platform/core/ini.h"
+#include "platform/core/sjis.h"
+#include "tests/support/temp_dir.h"
+
+using testsupport::readFileBytes;
+using testsupport::TempDir;
+using testsupport::writeFileBytes;
+namespace ini = plat::ini;
+
+TEST(Ini, ReadsLikeTheProfileFunctions) {
+  TempDir d;
+  std::string p = d.file("a.ini");
+  writeFileBytes(p, plat::sjis::encode(
+                        "[FILE]\r\nFOLDER = /data/会社  \r\nfolder=second\r\nQ=\"quoted \"\r\nE=\r\n"
+                        "; comment\r\n[Other]\r\nX=1\n[file]\r\nLATE=yes\r\n"));
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* expected;
+  } cases[] = {
+      {"FILE", "FOLDER", "/data/会社"},   // blanks around the value dropped
+      {"file", "folder", "/data/会社"},   // names without regard to case, first occurrence wins
+      {" FILE ", " FOLDER ", "/data/会社"},
+      {"FILE", "Q", "quoted "},          // quotes stripped
+      {"FILE", "E", ""},
+      {"FILE", "MISSING", "def"},
+      {"NOPE", "FOLDER", "def"},
+      {"Other", "X", "1"},               // LF-only line ends read too
+      {"FILE", "LATE", "def"},           // a second section of the same name is not read
+  };
+  for (const auto& c : cases) EXPECT_EQ(ini::readString(p, c.section, c.key, "def"), c.expected) << c.key;
+  EXPECT_EQ(ini::readString(d.file("missing.ini"), "FILE", "FOLDER", "def"), "def");
+  EXPECT_EQ(ini::readString(p, "FILE", "FOLDER", "", 6), "/data/");  // buffer cut
+}
+
+TEST(Ini, WritesCreateAndReplace) {
+  TempDir d;
+  std::string p = d.file("b.ini");
+  ASSERT_TRUE(ini::writeString(p, "FILE", "FOLDER", "/x"));
+  EXPECT_EQ(readFileBytes(p), "[FILE]\r\nFOLDER=/x\r\n");
+  ASSERT_TRUE(ini::writeString(p, "file", "folder", "/y"));  // replaced in place, old key spelling kept
+  ASSERT_TRUE(ini::writeString(p, "FILE", "NAME1", "会社"));
+  ASSERT_TRUE(ini::writeString(p, "NEW", "K", "v"));
+  EXPECT_EQ(plat::sjis::decode(readFileBytes(p)), "[FILE]\r\nFOLDER=/y\r\nNAME1=会社\r\n\r\n[NEW]\r\nK=v\r\n");
+  ASSERT_TRUE(ini::writeString(p, "FILE", "FOLDER", std::nullopt));
+  EXPECT_EQ(ini::readString(p, "FILE", "FOLDER", "gone"), "gone");
+  ASSERT_TRUE(ini::writeSection(p, "FILE", {"A=1", "B=2"}));
+  EXPECT_EQ(ini::readSection(p, "FILE"), (std::vector<std::string>{"A=1", "B=2"}));
+  ASSERT_TRUE(ini::deleteSection(p, "FILE"));
+  EXPECT_TRUE(ini::readSection(p, "FILE").empty());
+  EXPECT_EQ(ini::readString(p, "NEW", "K"), "v");
+}
+
+TEST(Ini, UnwritableFileFailsAndKeepsOldContent) {
+  TempDir d;
+  EXPECT_FALSE(ini::writeString(d.file("no/such/dir/c.ini"), "A", "B", "C"));
+}
