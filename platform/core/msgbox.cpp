@@ -1,0 +1,46 @@
+#include "platform/core/msgbox.h"
+
+#include <iostream>
+
+namespace plat {
+namespace {
+MessageBoxPresenter& presenter() {
+  static MessageBoxPresenter p;
+  return p;
+}
+MessageBoxPresenter& hook() {
+  static MessageBoxPresenter h;
+  return h;
+}
+std::string& title() {
+  static std::string t;
+  return t;
+}
+
+MsgResult defaultAnswer(const MessageBoxCall& c) {
+  switch (c.buttons) {
+    case MsgButtons::Ok: return MsgResult::Ok;
+    case MsgButtons::OkCancel: return c.defaultButton == 1 ? MsgResult::Cancel : MsgResult::Ok;
+    case MsgButtons::YesNo: return c.defaultButton == 1 ? MsgResult::No : MsgResult::Yes;
+    case MsgButtons::YesNoCancel:
+      return c.defaultButton == 2 ? MsgResult::Cancel : c.defaultButton == 1 ? MsgResult::No : MsgResult::Yes;
+  }
+  return MsgResult::Ok;
+}
+}  // namespace
+
+MsgResult msgBox(const MessageBoxCall& call) {
+  MessageBoxCall c = call;
+  if (c.title.empty()) c.title = title();
+  if (auto& h = hook()) return h(c);
+  if (auto& p = presenter()) return p(c);
+  std::cerr << c.text << std::endl;
+  return defaultAnswer(c);
+}
+
+void setMessageBoxPresenter(MessageBoxPresenter p) { presenter() = std::move(p); }
+void setMessageBoxHook(MessageBoxPresenter h) { hook() = std::move(h); }
+void setAppTitle(const std::string& t) { title() = t; }
+const std::string& appTitle() { return title(); }
+
+}  // namespace plat
