@@ -1,0 +1,303 @@
+// The page on real devices: QPrinter with a QPainter, CUPS queues through QPrinterInfo, or a PDF
+// file. Positions arrive in inches from the printable area's corner; the painter works in device
+// dots with its origin at that same corner (full-page mode off).
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPen>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QTemporaryFile>
+#include <cmath>
+
+#include "platform/core/msgbox.h"
+#include "platform/print/page.h"
+#include "platform/print/paper_sizes.h"
+
+namespace plat {
+namespace {
+
+// The programs name the fonts of the office PCs they were written for; these are the installed
+// families that keep the same metrics.
+// TODO(lead): use plat::mapFontFamily from platform/gui/fonts.h once it exists, so forms and
+// printing share one table.
+QString familyFor(const std::string& face) {
+  struct Entry {
+    const char* face;
+    const char* family;
+  };
+  static constexpr Entry kMap[] = {
+      {"ＭＳ ゴシック", "IPAGothic"},   {"MS Gothic", "IPAGothic"},   {"ｺﾞｼｯｸ", "IPAGothic"},
+      {"ゴシック", "IPAGothic"},        {"ＭＳ 明朝", "IPAMincho"},   {"MS Mincho", "IPAMincho"},
+      {"明朝", "IPAMincho"},            {"ＭＳ Ｐゴシック", "IPAPGothic"}, {"MS PGothic", "IPAPGothic"},
+      {"ＭＳ Ｐ明朝", "IPAPMincho"},    {"MS PMincho", "IPAPMincho"},
+  };
+  for (const auto& e : kMap)
+    if (face == e.face) return QString::fromUtf8(e.family);
+  return QString::fromStdString(face);
+}
+
+QFont toQFont(const PrintFont& f) {
+  QFont q(familyFor(f.face));
+  q.setPointSizeF(f.points);
+  q.setBold(f.bold);
+  q.setItalic(f.italic);
+  q.setUnderline(f.underline);
+  q.setStrikeOut(f.strikeout);
+  // Same glyph advances on every device, so measured widths match the printout.
+  q.setHintingPreference(QFont::PreferNoHinting);
+  return q;
+}
+
+QColor toQColor(PrintColor c) { return QColor(c.r, c.g, c.b); }
+
+// Dash patterns as screen lengths (1/96 inch), the look the stored styles had on paper.
+QList<qreal> dashPattern(PenStyle s) {
+  switch (s) {
+    case PenStyle::Dash: return {18, 6};
+    case PenStyle::Dot: return {3, 3};
+    case PenStyle::DashDot: return {9, 6, 3, 6};
+    case PenStyle::DashDotDot: return {9, 3, 3, 3, 3, 3};
+    default: return {};
+  }
+}
+
+class PrinterPage final : public Page {
+ public:
+  explicit PrinterPage(const std::string& pdfPath) : printer_(QPrinter::HighResolution) {
+    printer_.setFullPage(false);
+    if (!pdfPath.empty()) {
+      pdfPath_ = QString::fromStdString(pdfPath);
+      printer_.setOutputFormat(QPrinter::PdfFormat);
+      printer_.setOutputFileName(pdfPath_);
+      printer_.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Inch);  // a file has no unprintable border
+    }
+    setFont(PrintFont{});
+  }
+
+  ~PrinterPage() override { abortDocument(); }
+
+  std::vector<std::string> printerNames() const override {
+    std::vector<std::string> names;
+    for (const QString& n : QPrinterInfo::availablePrinterNames()) names.push_back(n.toStdString());
+    return names;
+  }
+
+  std::string defaultPrinterName() const override { return QPrinterInfo::defaultPrinterName().toStdString(); }
+
+  std::string printerName() const override { return onPrinter() ? printer_.printerName().toStdString() : ""; }
+
+  bool selectPrinter(std::string_view name) override {
+    const QString q = QString::fromUtf8(name.data(), qsizetype(name.size()));
+    if (!QPrinterInfo::availablePrinterNames().contains(q)) return false;
+    if (onPrinter() && printer_.printerName() == q) return true;
+    if (painter_.isActive()) return false;  // a device cannot be changed under an open document
+    printer_.setOutputFileName(QString());
+    printer_.setPrinterName(q);
+    if (printer_.outputFormat() != QPrinter::NativeFormat || printer_.printerName() != q) return false;
+    pdfPath_.clear();
+    return true;
+  }
+
+  bool requestPaperSize(double w, double h) override {
+    if (!(w > 0 && h > 0) || !std::isfinite(w) || !std::isfinite(h)) return false;
+    return applyPaper(QPageSize(QSizeF(w, h), QPageSize::Inch));
+  }
+
+  bool requestPaperSize(std::string_view name) override {
+    auto size = paper::named(name);
+    return size && requestPaperSize(size->width, size->height);
+  }
+
+  double paperWidth() const override { return printer_.pageLayout().fullRect(QPageLayout::Inch).width(); }
+  double paperHeight() const override { return printer_.pageLayout().fullRect(QPageLayout::Inch).height(); }
+  double pageWidth() const override { return printer_.pageLayout().paintRect(QPageLayout::Inch).width(); }
+  double pageHeight() const override { return printer_.pageLayout().paintRect(QPageLayout::Inch).height(); }
+  double dotsPerInch() const override { return printer_.resolution(); }
+
+  bool setFont(const PrintFont& f) override {
+    if (f.face.empty() || !(f.points > 0) || !std::isfinite(f.points)) return false;
+    font_ = f;
+    qfont_ = toQFont(f);
+    return true;
+  }
+  const PrintFont& font() const override { return font_; }
+
+  double textWidth(std::string_view t) const override {
+    return metrics().horizontalAdvance(QString::fromUtf8(t.data(), qsizetype(t.size()))) / dpi();
+  }
+  double textHeight(std::string_view) const override { return metrics().height() / dpi(); }
+
+  bool drawText(double x, double y, std::string_view t) override {
+    if (!readyToDraw()) return false;
+    painter_.setFont(qfont_);
+    painter_.setPen(QPen(Qt::black));
+    painter_.setBackgroundMode(Qt::TransparentMode);
+    // The programs give the cell's top-left corner; the painter wants the baseline.
+    const QFontMetricsF fm(qfont_, &printer_);
+    painter_.drawText(QPointF(x * dpi(), y * dpi() + fm.ascent()), QString::fromUtf8(t.data(), qsizetype(t.size())));
+    return true;
+  }
+
+  bool drawLine(double x1, double y1, double x2, double y2, const PrintPen& pen) override {
+    if (!readyToDraw()) return false;
+    if (pen.style == PenStyle::Invisible) return true;
+    painter_.setBrush(Qt::NoBrush);
+    painter_.setPen(toQPen(pen));
+    painter_.drawLine(QPointF(x1 * dpi(), y1 * dpi()), QPointF(x2 * dpi(), y2 * dpi()));
+    return true;
+  }
+
+  bool drawBox(double x1, double y1, double x2, double y2, const PrintPen& pen) override {
+    if (!readyToDraw()) return false;
+    if (pen.style == PenStyle::Invisible) return true;
+    QRectF r = QRectF(QPointF(x1 * dpi(), y1 * dpi()), QPointF(x2 * dpi(), y2 * dpi())).normalized();
+    if (pen.style == PenStyle::InsideSolid) {
+      const double half = penDots(pen) / 2;
+      r.adjust(half, half, -half, -half);
+    }
+    painter_.setBrush(Qt::NoBrush);
+    painter_.setPen(toQPen(pen));
+    painter_.drawRect(r);
+    return true;
+  }
+
+  bool fillBox(double x1, double y1, double x2, double y2, PrintColor color) override {
+    if (!readyToDraw()) return false;
+    painter_.fillRect(QRectF(QPointF(x1 * dpi(), y1 * dpi()), QPointF(x2 * dpi(), y2 * dpi())).normalized(),
+                      toQColor(color));
+    return true;
+  }
+
+  bool newPage() override {
+    if (painter_.isActive() && pageHasOutput_) {
+      newPagePending_ = true;
+      pageHasOutput_ = false;
+    }
+    return true;
+  }
+
+  bool endDocument() override {
+    if (!painter_.isActive()) return true;
+    bool ok = painter_.end();
+    if (!spoolPath_.isEmpty()) {
+      ok = ok && submitSpool();
+      dropSpool();
+    }
+    return ok;
+  }
+
+  bool abortDocument() override {
+    if (!painter_.isActive()) return true;
+    painter_.end();
+    if (!spoolPath_.isEmpty())
+      dropSpool();
+    else if (!pdfPath_.isEmpty())
+      QFile::remove(pdfPath_);
+    return true;
+  }
+
+  bool documentOpen() const override { return painter_.isActive(); }
+
+ private:
+  bool onPrinter() const { return pdfPath_.isEmpty() && printer_.outputFormat() == QPrinter::NativeFormat; }
+  double dpi() const { return printer_.resolution(); }
+  QFontMetricsF metrics() const { return QFontMetricsF(qfont_, &printer_); }
+  double penDots(const PrintPen& p) const { return std::max(p.width * dpi(), 0.0); }
+
+  QPen toQPen(const PrintPen& p) const {
+    const double w = penDots(p);
+    QPen pen(toQColor(p.color));
+    pen.setWidthF(w < 1 ? 0 : w);  // 0 = one device dot
+    pen.setJoinStyle(Qt::MiterJoin);
+    QList<qreal> pattern = dashPattern(p.style);
+    if (pattern.isEmpty()) {
+      pen.setCapStyle(Qt::SquareCap);
+    } else {
+      // Qt counts pattern entries in pen widths; keep the dashes their paper length at any width.
+      const double unit = std::max(w, 1.0);
+      for (auto& v : pattern) v = v * dpi() / 96.0 / unit;
+      pen.setCapStyle(Qt::FlatCap);
+      pen.setDashPattern(pattern);
+    }
+    return pen;
+  }
+
+  bool applyPaper(const QPageSize& size) {
+    if (!printer_.setPageSize(size)) return false;
+    if (!pdfPath_.isEmpty()) printer_.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
+    return true;
+  }
+
+  // Begins the document on the first drawing and the next page on the first drawing after
+  // newPage(), so that pages without output never reach the device.
+  bool readyToDraw() {
+    if (!painter_.isActive()) {
+      if (!beginDocument()) return false;
+    } else if (newPagePending_) {
+      if (!printer_.newPage()) return false;
+      newPagePending_ = false;
+    }
+    pageHasOutput_ = true;
+    return true;
+  }
+
+  bool beginDocument() {
+    if (pdfPath_.isEmpty() && !onPrinter()) return false;  // no printer installed, no file named
+    if (onPrinter()) {
+      // A job goes through a spool file of our own, so that an aborted document never reaches
+      // the queue (the print engine cannot take back a job it has handed over).
+      QTemporaryFile tmp(QDir::tempPath() + "/turnaround-print-XXXXXX.spool");
+      tmp.setAutoRemove(false);
+      if (!tmp.open()) return false;
+      spoolPath_ = tmp.fileName();
+      tmp.close();
+      printer_.setOutputFileName(spoolPath_);
+    }
+    if (!appTitle().empty()) printer_.setDocName(QString::fromStdString(appTitle()));
+    if (!painter_.begin(&printer_)) {
+      if (!spoolPath_.isEmpty()) dropSpool();
+      return false;
+    }
+    painter_.setBackgroundMode(Qt::TransparentMode);
+    pageHasOutput_ = false;
+    newPagePending_ = false;
+    return true;
+  }
+
+  bool submitSpool() {
+    QStringList args{"-d", printer_.printerName(), "-o", "media=" + printer_.pageLayout().pageSize().key()};
+    if (!printer_.docName().isEmpty()) args << "-t" << printer_.docName();
+    args << spoolPath_;
+    QProcess lp;
+    lp.start("lp", args);
+    return lp.waitForFinished(60000) && lp.exitStatus() == QProcess::NormalExit && lp.exitCode() == 0;
+  }
+
+  void dropSpool() {
+    QFile::remove(spoolPath_);
+    spoolPath_.clear();
+    printer_.setOutputFileName(QString());
+  }
+
+  QPrinter printer_;
+  QPainter painter_;
+  QString pdfPath_;
+  QString spoolPath_;
+  PrintFont font_;
+  QFont qfont_;
+  bool pageHasOutput_ = false;
+  bool newPagePending_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Page> makePrinterPage() { return std::make_unique<PrinterPage>(std::string()); }
+std::unique_ptr<Page> makePdfPage(const std::string& path) { return std::make_unique<PrinterPage>(path); }
+
+}  // namespace plat
