@@ -1,0 +1,143 @@
+#include "common/foundation/datapaths.h"
+
+#include "common/foundation/fileio.h"
+#include "common/foundation/records_kanri.h"
+#include "common/foundation/slots.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/progdir.h"
+
+std::string Gbl_HelpPath;
+std::string Gbl_KanriPath;
+std::string Gbl_Kanri2Path;
+std::string Gbl_SprintPath;
+std::string Gbl_Sprint2Path;
+std::string Gbl_GoodsPath;
+std::array<std::string, 4> Gbl_GoodsTablePath;
+std::array<std::string, 4> Gbl_GoodsMirrorPath;
+std::array<std::string, 4> Gbl_GoodsRecordPath;
+std::string Gbl_TokuiPath;
+std::string Gbl_Tokui2Path;
+std::array<std::string, 3> Gbl_TokuiTablePath;
+std::array<std::string, 3> Gbl_TokuiMirrorPath;
+std::array<std::string, 3> Gbl_TokuiRecordPath;
+std::string Gbl_DheadPath;
+std::string Gbl_DmeisaiPath;
+std::array<std::string, 5> Gbl_DheadTablePath;
+std::array<std::string, 5> Gbl_DheadMirrorPath;
+std::array<std::string, 5> Gbl_DheadRecordPath;
+std::string Gbl_ScheckPath;
+
+namespace {
+
+std::string trimmed(const std::string& s) {
+  std::size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+void setDataFolderPaths(const std::string& folder) {
+  Gbl_GoodsPath = folder + "GOODS.QVX";
+  Gbl_TokuiPath = folder + "TOKUI.QVX";
+  Gbl_Tokui2Path = folder + "TOKUI2.QVX";
+  Gbl_DheadPath = folder + "DHEAD.QVX";
+  Gbl_DmeisaiPath = folder + "DMEISAI.QVX";
+  Gbl_ScheckPath = folder + "SCHECK.QVX";
+  auto tables = [&](auto& table, auto& mirror, auto& record, const std::string& stem) {
+    for (std::size_t t = 0; t < table.size(); ++t) {
+      std::string base = folder + stem + std::to_string(t + 1);
+      table[t] = base + ".QVX";
+      mirror[t] = base + "M.QVX";
+      record[t] = base + "S.QVX";
+    }
+  };
+  tables(Gbl_GoodsTablePath, Gbl_GoodsMirrorPath, Gbl_GoodsRecordPath, "GOODSS");
+  tables(Gbl_TokuiTablePath, Gbl_TokuiMirrorPath, Gbl_TokuiRecordPath, "TOKUIS");
+  tables(Gbl_DheadTablePath, Gbl_DheadMirrorPath, Gbl_DheadRecordPath, "DHEADS");
+}
+
+}  // namespace
+
+void clearDataPaths() {
+  Gbl_HelpPath.clear();
+  Gbl_KanriPath.clear();
+  Gbl_Kanri2Path.clear();
+  Gbl_SprintPath.clear();
+  Gbl_Sprint2Path.clear();
+  setDataFolderPaths({});
+  for (auto* group : {&Gbl_GoodsTablePath, &Gbl_GoodsMirrorPath, &Gbl_GoodsRecordPath})
+    for (auto& p : *group) p.clear();
+  for (auto* group : {&Gbl_TokuiTablePath, &Gbl_TokuiMirrorPath, &Gbl_TokuiRecordPath})
+    for (auto& p : *group) p.clear();
+  for (auto* group : {&Gbl_DheadTablePath, &Gbl_DheadMirrorPath, &Gbl_DheadRecordPath})
+    for (auto& p : *group) p.clear();
+  for (auto* p : {&Gbl_GoodsPath, &Gbl_TokuiPath, &Gbl_Tokui2Path, &Gbl_DheadPath, &Gbl_DmeisaiPath, &Gbl_ScheckPath})
+    p->clear();
+}
+
+bool Fnc_ReadDataVersion(std::int32_t& version, std::int32_t& second, std::int32_t& third) {
+  version = second = third = 0;
+  bool openedHere = false;
+  if (!Fnc_IsFileOpen(Gbl_FileNo[SLOT_KANRI])) {
+    // The outcome is not examined: a file that cannot be opened reads as version 0.
+    std::int16_t no = 0, err = 0;
+    if (Fnc_FileOpenRandom("管理ファイル", Gbl_KanriPath, no, true, kAccessReadWrite, kLockShared, 256, err)) {
+      Gbl_FileNo[SLOT_KANRI] = no;
+      openedHere = true;
+    }
+  }
+  Typ_Kanri winfo;
+  Fnc_ReadKanri(KanriRec_Winfo, winfo, kFileKanri);
+  version = winfo.Item[kWinfoVersionItem];
+  second = winfo.Item[kWinfoVersion2Item];
+  third = winfo.Item[kWinfoVersion3Item];
+  if (openedHere) {
+    std::int16_t err = 0;
+    Fnc_FileClose(Gbl_FileNo[SLOT_KANRI], err);
+    Gbl_FileNo[SLOT_KANRI] = 0;
+  }
+  return true;
+}
+
+bool Fnc_SetDataPaths(bool quiet) {
+  const std::string progDir = plat::programDir();
+  Gbl_HelpPath = Fnc_JoinPath(progDir, "HELP/HELP.HTM");
+
+  const std::string iniPath = progDir + "/" + kDazuriIniName;
+  bool isFile = false;
+  if (!Fnc_PathExists(iniPath, isFile) || !isFile) {
+    if (quiet) {
+      Fnc_SetRetryWait();
+      return true;
+    }
+    plat::msgBox("Quorlaneを先に行って下さい。", plat::MsgIcon::Exclamation);
+    return false;
+  }
+
+  std::string folder;
+  Fnc_ReadIni(iniPath, "FILE", "FOLDER", folder);
+  folder = trimmed(folder);
+  if (folder.empty()) folder = Fnc_JoinPath(progDir, "Data");
+  if (folder.back() != '/') folder += '/';
+
+  Gbl_KanriPath = folder + "KANRI.QVX";
+  std::int32_t version = 0, second = 0, third = 0;
+  Fnc_ReadDataVersion(version, second, third);
+  if (version != kDataVersion) {
+    if (!quiet) plat::msgBox("データのバージョンが違います。\r\nQuorlaneを先に行って下さい。", plat::MsgIcon::None);
+    return false;
+  }
+
+  const std::string data2 = progDir + "/Data2";
+  Gbl_Kanri2Path = data2 + "/KANRI2.QVX";
+  Gbl_SprintPath = data2 + "/SPRINT.QVX";
+  Gbl_Sprint2Path = data2 + "/SPRINT2.QVX";
+  if (!Fnc_PathExists(data2, isFile)) {
+    // A failure shows later, when KANRI2 cannot be opened.
+    std::int32_t code = 0;
+    Fnc_MakeFolder(data2, code);
+  }
+
+  setDataFolderPaths(folder);
+  Fnc_SetRetryWait();
+  return true;
+}

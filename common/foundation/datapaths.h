@@ -1,0 +1,47 @@
+#pragma once
+// The data folder and the paths of every shared file. DazuriZ3.INI in the program folder (section
+// FILE, key FOLDER) names the data folder, blank meaning the folder Data under the program folder;
+// the per-PC files KANRI2, SPRINT and SPRINT2 always lie in Data2 under the program folder.
+// Fnc_SetDataPaths builds the paths once the data version in KANRI record 24 is checked; they stay
+// until the program ends. Every data-folder path is the folder, '/' and the file name.
+#include <array>
+#include <cstdint>
+#include <string>
+
+inline constexpr const char* kDazuriIniName = "DazuriZ3.INI";
+
+extern std::string Gbl_HelpPath;
+extern std::string Gbl_KanriPath;
+extern std::string Gbl_Kanri2Path;
+extern std::string Gbl_SprintPath;
+extern std::string Gbl_Sprint2Path;
+extern std::string Gbl_GoodsPath;
+extern std::array<std::string, 4> Gbl_GoodsTablePath;
+extern std::array<std::string, 4> Gbl_GoodsMirrorPath;
+extern std::array<std::string, 4> Gbl_GoodsRecordPath;
+extern std::string Gbl_TokuiPath;
+extern std::string Gbl_Tokui2Path;
+extern std::array<std::string, 3> Gbl_TokuiTablePath;
+extern std::array<std::string, 3> Gbl_TokuiMirrorPath;
+extern std::array<std::string, 3> Gbl_TokuiRecordPath;
+extern std::string Gbl_DheadPath;
+extern std::string Gbl_DmeisaiPath;
+extern std::array<std::string, 5> Gbl_DheadTablePath;
+extern std::array<std::string, 5> Gbl_DheadMirrorPath;
+extern std::array<std::string, 5> Gbl_DheadRecordPath;
+extern std::string Gbl_ScheckPath;
+
+// Resolves the data folder, checks the data version (2) and sets every path, creates Data2 when it
+// is missing, sets the help path and the retry wait. Not quiet: a missing DazuriZ3.INI shows
+// "Quorlaneを先に行って下さい。" (exclamation), a wrong version "データのバージョンが違います。"
+// CRLF "Quorlaneを先に行って下さい。" (plain box), both false. Quiet (the management program): no
+// message; a missing DazuriZ3.INI gives true with no data path set, a wrong version false.
+bool Fnc_SetDataPaths(bool quiet);
+
+// Item(97), Item(98), Item(99) of KANRI record 24; opens Gbl_KanriPath into SLOT_KANRI for the read
+// when it is not open there (creating an empty file in an existing folder) and closes it again.
+// A missing or unreadable file gives 0, 0, 0. True unless an unexpected error occurs.
+bool Fnc_ReadDataVersion(std::int32_t& version, std::int32_t& second, std::int32_t& third);
+
+// Forgets every path (a fresh start for the management program's next operation and for tests).
+void clearDataPaths();

@@ -1,0 +1,359 @@
+#include "common/foundation/filesets.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "common/foundation/datapaths.h"
+#include "common/foundation/fileio.h"
+#include "common/foundation/records_kanri.h"
+#include "common/foundation/records_ledger.h"
+#include "common/foundation/records_slip.h"
+#include "common/foundation/slots.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/sleep.h"
+
+std::int16_t Gbl_DenpyoNoKind = 0;
+
+namespace {
+
+// Size on disk of one search entry, one block-directory record, one mirror Long, one invoice layout
+// record; the index record types themselves live with the engine.
+constexpr int kSearchEntrySize = 256;
+constexpr int kSearchInfoSize = 128;
+constexpr int kLongSize = 4;
+constexpr int kSeikyuLayoutSize = 132;
+constexpr std::int64_t kSprintLastRec = 300;
+
+const char* const kGoodsLabels[4][3] = {
+    {"商品№検索テーブル", "商品№検索テーブルミラー用", "商品№検索テーブルレコード情報"},
+    {"商品コード1検索テーブル", "商品コード1検索テーブルミラー用", "商品コード1検索テーブルレコード用"},
+    {"商品コード2検索テーブル", "商品コード2検索テーブルミラー用", "商品コード2検索テーブルレコード用"},
+    {"品名検索テーブル", "品名検索テーブルミラー用", "品名検索テーブルレコード用"},
+};
+const char* const kTokuiLabels[3][3] = {
+    {"得意先№検索テーブル", "得意先№検索テーブルミラー用", "得意先№検索レコード管理用"},
+    {"社名検索テーブル", "社名検索テーブルミラー用", "社名検索レコード管理用"},
+    {"店名検索テーブル", "店名検索テーブルミラー用", "店名検索レコード管理用"},
+};
+const char* const kDheadLabels[5][3] = {
+    {"自社伝票№検索テーブル", "自社伝票№検索テーブルミラー用", "自社伝票№検索レコード管理用"},
+    {"相手先伝票№検索テーブル", "相手先伝票№検索テーブルミラー用", "相手先伝票№検索レコード管理用"},
+    {"発注日検索テーブル", "発注日検索テーブルミラー用", "発注日検索レコード管理用"},
+    {"納品日検索テーブル", "納品日検索テーブルミラー用", "納品日検索レコード管理用"},
+    {"社名+請求日検索テーブル", "社名+請求日検索テーブルミラー用", "社名+請求日検索レコード管理用"},
+};
+
+// What a read-bank slot holds; write slots share it (slot - SLOT_WRITE).
+struct SlotInfo {
+  const std::string* path = nullptr;
+  const char* label = "";
+  int recLen = 0;
+};
+
+// The read-bank slot of the same file, -1 for none. SPRINT and SPRINT2 have no write handle, and
+// the slip write bank keeps SCHECK in 143, the slot after the last block directory.
+int readSlotOf(int slot) {
+  if (slot < SLOT_WRITE) return slot;
+  if (slot == SLOT_SCHECK_WRITE) return SLOT_SCHECK;
+  int r = slot - SLOT_WRITE;
+  return (r == SLOT_SPRINT || r == SLOT_SPRINT2 || r == SLOT_SCHECK || r >= SLOT_WRITE) ? -1 : r;
+}
+
+SlotInfo infoOf(int slot) {
+  slot = readSlotOf(slot);
+  auto in = [slot](int first, int count) { return slot >= first && slot < first + count; };
+  if (slot == SLOT_KANRI) return {&Gbl_KanriPath, "管理ファイル", 256};
+  if (slot == SLOT_KANRI2) return {&Gbl_Kanri2Path, "管理ファイル", 256};
+  if (slot == SLOT_SPRINT) return {&Gbl_SprintPath, "管理ファイル", 256};
+  if (slot == SLOT_SPRINT2) return {&Gbl_Sprint2Path, "管理ファイル", 256};
+  if (slot == SLOT_GOODS) return {&Gbl_GoodsPath, "商品台帳", 256};
+  if (in(SLOT_GOODSS1, 4)) return {&Gbl_GoodsTablePath[slot - SLOT_GOODSS1], kGoodsLabels[slot - SLOT_GOODSS1][0], 256};
+  if (in(SLOT_GOODSS1M, 4))
+    return {&Gbl_GoodsMirrorPath[slot - SLOT_GOODSS1M], kGoodsLabels[slot - SLOT_GOODSS1M][1], kLongSize};
+  if (in(SLOT_GOODSS1S, 4))
+    return {&Gbl_GoodsRecordPath[slot - SLOT_GOODSS1S], kGoodsLabels[slot - SLOT_GOODSS1S][2], 128};
+  if (slot == SLOT_TOKUI) return {&Gbl_TokuiPath, "得意先台帳", 256};
+  if (slot == SLOT_TOKUI2) return {&Gbl_Tokui2Path, "得意先台帳2", 512};
+  if (in(SLOT_TOKUIS1, 3)) return {&Gbl_TokuiTablePath[slot - SLOT_TOKUIS1], kTokuiLabels[slot - SLOT_TOKUIS1][0], 256};
+  if (in(SLOT_TOKUIS1M, 3))
+    return {&Gbl_TokuiMirrorPath[slot - SLOT_TOKUIS1M], kTokuiLabels[slot - SLOT_TOKUIS1M][1], kLongSize};
+  if (in(SLOT_TOKUIS1S, 3))
+    return {&Gbl_TokuiRecordPath[slot - SLOT_TOKUIS1S], kTokuiLabels[slot - SLOT_TOKUIS1S][2], 128};
+  if (slot == SLOT_DHEAD) return {&Gbl_DheadPath, "伝票頭書台帳", 768};
+  if (slot == SLOT_DMEISAI) return {&Gbl_DmeisaiPath, "伝票明細台帳", 256};
+  if (in(SLOT_DHEADS1, 5)) return {&Gbl_DheadTablePath[slot - SLOT_DHEADS1], kDheadLabels[slot - SLOT_DHEADS1][0], 256};
+  if (in(SLOT_DHEADS1M, 5))
+    return {&Gbl_DheadMirrorPath[slot - SLOT_DHEADS1M], kDheadLabels[slot - SLOT_DHEADS1M][1], kLongSize};
+  if (in(SLOT_DHEADS1S, 5))
+    return {&Gbl_DheadRecordPath[slot - SLOT_DHEADS1S], kDheadLabels[slot - SLOT_DHEADS1S][2], 128};
+  if (slot == SLOT_SCHECK) return {&Gbl_ScheckPath, "請求日チェックファイル", kLongSize};
+  return {};
+}
+
+bool validSlot(int slot) { return slot >= 0 && slot < static_cast<int>(Gbl_FileNo.size()); }
+
+bool openSlot(int slot) {
+  SlotInfo info = infoOf(slot);
+  if (!info.path) return false;
+  std::int16_t no = 0, err = 0;
+  if (!Fnc_FileOpenRandom(info.label, *info.path, no, true, kAccessReadWrite, kLockShared,
+                          static_cast<std::int16_t>(info.recLen), err))
+    return false;
+  Gbl_FileNo[slot] = no;
+  return true;
+}
+
+bool openSlots(const std::vector<int>& slots) {
+  for (int s : slots)
+    if (!openSlot(s)) return false;
+  return true;
+}
+
+void closeSlots(const std::vector<int>& slots) {
+  for (int s : slots) {
+    if (Gbl_FileNo[s] == 0) continue;
+    std::int16_t err = 0;
+    Fnc_FileClose(Gbl_FileNo[s], err);  // a failed close is passed over
+  }
+}
+
+// The slots of a set in their order: record files first, then per table the table, its mirror,
+// its block directory.
+std::vector<int> setSlots(std::initializer_list<int> recordFiles, int tableSlot, int mirrorSlot, int dirSlot, int tables,
+                          int bank) {
+  std::vector<int> out;
+  for (int s : recordFiles) out.push_back(s + bank);
+  for (int t = 0; t < tables; ++t) {
+    out.push_back(tableSlot + t + bank);
+    out.push_back(mirrorSlot + t + bank);
+    out.push_back(dirSlot + t + bank);
+  }
+  return out;
+}
+
+std::vector<int> syouhinSlots(int bank) { return setSlots({SLOT_GOODS}, SLOT_GOODSS1, SLOT_GOODSS1M, SLOT_GOODSS1S, 4, bank); }
+std::vector<int> tokuiSlots(int bank) {
+  return setSlots({SLOT_TOKUI, SLOT_TOKUI2}, SLOT_TOKUIS1, SLOT_TOKUIS1M, SLOT_TOKUIS1S, 3, bank);
+}
+std::vector<int> denpyoSlots(int bank) {
+  std::vector<int> out = setSlots({SLOT_DHEAD, SLOT_DMEISAI}, SLOT_DHEADS1, SLOT_DHEADS1M, SLOT_DHEADS1S, 5, bank);
+  out.push_back(bank == 0 ? SLOT_SCHECK : SLOT_SCHECK_WRITE);
+  return out;
+}
+const std::vector<int> kKanriSlots{SLOT_KANRI, SLOT_KANRI2, SLOT_SPRINT, SLOT_SPRINT2};
+
+std::string& blankSyouhinSearch() {
+  static std::string bytes(kSearchEntrySize, '\0');
+  return bytes;
+}
+
+// Reads KANRI record recNo into rec; error code of the read.
+int readKanriRc(std::int32_t recNo, Typ_Kanri& rec) {
+  RetryRule rule;
+  return records::readAt(SLOT_KANRI, recNo, rec, rule);
+}
+
+// A counter record of KANRI as it stands. A writer holds its data set's lock through the write
+// handle, so that handle is asked first; the read handle answers when the lock is held there.
+bool readCounters(std::int32_t recNo, Typ_Kanri& rec) {
+  for (int slot : {int{SLOT_KANRI + SLOT_WRITE}, int{SLOT_KANRI}}) {
+    if (Gbl_FileNo[slot] == 0) continue;
+    if (records::readAt(slot, recNo, rec)) return true;
+  }
+  return false;
+}
+
+// The highest record number a valid operation writes in the file of `slot` (read-bank numbering),
+// or -1 when the counters cannot be read.
+std::int64_t padLimit(int slot) {
+  auto in = [slot](int first, int count) { return slot >= first && slot < first + count; };
+  std::int32_t counterRec = 0;
+  enum { kRecords, kLines, kTable, kDirectory } kind = kRecords;
+  if (slot == SLOT_SCHECK) return kScheckLastRec;
+  if (slot == SLOT_SPRINT || slot == SLOT_SPRINT2) return kSprintLastRec;
+  if (slot == SLOT_GOODS || in(SLOT_GOODSS1M, 4)) {
+    counterRec = KanriRec_Syouhin;
+  } else if (slot == SLOT_TOKUI || slot == SLOT_TOKUI2 || in(SLOT_TOKUIS1M, 3)) {
+    counterRec = KanriRec_Tokuisaki;
+  } else if (slot == SLOT_DHEAD || in(SLOT_DHEADS1M, 5)) {
+    counterRec = KanriRec_Denpyo;
+  } else if (slot == SLOT_DMEISAI) {
+    counterRec = KanriRec_Denpyo, kind = kLines;
+  } else if (in(SLOT_GOODSS1, 4)) {
+    counterRec = KanriRec_SyouhinTable + (slot - SLOT_GOODSS1), kind = kTable;
+  } else if (in(SLOT_TOKUIS1, 3)) {
+    counterRec = KanriRec_TokuisakiTable + (slot - SLOT_TOKUIS1), kind = kTable;
+  } else if (in(SLOT_DHEADS1, 5)) {
+    counterRec = KanriRec_DenpyoTable + (slot - SLOT_DHEADS1), kind = kTable;
+  } else if (in(SLOT_GOODSS1S, 4)) {
+    counterRec = KanriRec_SyouhinTable + (slot - SLOT_GOODSS1S), kind = kDirectory;
+  } else if (in(SLOT_TOKUIS1S, 3)) {
+    counterRec = KanriRec_TokuisakiTable + (slot - SLOT_TOKUIS1S), kind = kDirectory;
+  } else if (in(SLOT_DHEADS1S, 5)) {
+    counterRec = KanriRec_DenpyoTable + (slot - SLOT_DHEADS1S), kind = kDirectory;
+  } else {
+    return -1;
+  }
+  Typ_Kanri k;
+  if (!readCounters(counterRec, k)) return -1;
+  switch (kind) {
+    case kRecords: return std::int64_t{k.Value1[0]} + 1;
+    case kLines: return std::int64_t{k.Value1[kDenpyoLineCount]} + 9;
+    case kTable: return 200 * (std::int64_t{k.Value1[1]} + 1) + 100;
+    case kDirectory: return std::int64_t{k.Value1[0]} + 1;
+  }
+  return -1;
+}
+
+// The bytes of one blank record of the slot's type (only as many as the type occupies).
+std::string blankRecordOf(int slot) {
+  auto in = [slot](int first, int count) { return slot >= first && slot < first + count; };
+  if (slot == SLOT_GOODS) return codec::encode(Typ_Syouhin{});
+  if (in(SLOT_GOODSS1, 4)) return blankSyouhinSearch();
+  if (slot == SLOT_TOKUI) return codec::encode(Typ_Tokuisaki{});
+  if (slot == SLOT_TOKUI2) return codec::encode(Typ_Tokuisaki2{});
+  if (in(SLOT_TOKUIS1, 3) || in(SLOT_DHEADS1, 5)) return std::string(kSearchEntrySize, '\0');
+  if (in(SLOT_GOODSS1S, 4) || in(SLOT_TOKUIS1S, 3) || in(SLOT_DHEADS1S, 5)) return std::string(kSearchInfoSize, '\0');
+  if (slot == SLOT_DHEAD) return codec::encode(Typ_DenpyoHead{});
+  if (slot == SLOT_DMEISAI) return codec::encode(Typ_DenpyoMeisai{});
+  if (slot == SLOT_SPRINT) return std::string(kSeikyuLayoutSize, '\0');
+  if (slot == SLOT_SPRINT2) return codec::encode(Typ_PrintText{});
+  return std::string(kLongSize, '\0');  // mirrors and SCHECK
+}
+
+}  // namespace
+
+int slotRecordLength(int slot) { return validSlot(slot) ? infoOf(slot).recLen : 0; }
+const char* slotLabel(int slot) { return validSlot(slot) ? infoOf(slot).label : ""; }
+const std::string& slotPath(int slot) {
+  static const std::string none;
+  SlotInfo info = validSlot(slot) ? infoOf(slot) : SlotInfo{};
+  return info.path ? *info.path : none;
+}
+
+const std::string& blankSyouhinSearchBytes() { return blankSyouhinSearch(); }
+
+bool Fnc_OpenKanriFiles() {
+  bool opened = openSlots(kKanriSlots);
+  // Record 4 is read whatever the opens gave. Its lock is taken by other programs' saves for a
+  // moment, and a kind silently read as 0 would make the slip save draw the wrong kind of own
+  // number; so a locked record is waited for (about three seconds) before the open fails.
+  constexpr int kRounds = 15;
+  constexpr int kPauseMs = 100;
+  Typ_Kanri denpyo;
+  int rc = readKanriRc(KanriRec_Denpyo, denpyo);
+  for (int round = 1; rc == kErrLocked && round < kRounds; ++round) {
+    plat::sleepMs(kPauseMs);
+    rc = readKanriRc(KanriRec_Denpyo, denpyo);
+  }
+  std::int32_t kind = denpyo.Value1[kDenpyoNoKindValue];
+  Gbl_DenpyoNoKind = static_cast<std::int16_t>(kind >= 0 && kind <= 3 ? kind : 0);
+  return opened && rc == 0;
+}
+
+bool Fnc_OpenSyouhinFiles() {
+  if (!openSlots(syouhinSlots(0))) return false;
+  std::string& blank = blankSyouhinSearch();
+  std::fill_n(blank.begin() + 50, 25, ' ');  // KeyText
+  std::fill_n(blank.begin() + 79, 25, ' ');  // Hinmei
+  return true;
+}
+
+bool Fnc_OpenTokuisakiFiles() { return openSlots(tokuiSlots(0)); }
+bool Fnc_OpenDenpyoFiles() { return openSlots(denpyoSlots(0)); }
+
+bool Fnc_OpenKanriWriteFile() { return openSlot(SLOT_KANRI + SLOT_WRITE); }
+bool Fnc_CloseKanriWriteFile() {
+  closeSlots({SLOT_KANRI + SLOT_WRITE});
+  return true;
+}
+bool Fnc_OpenDenpyoWriteFiles() { return openSlots(denpyoSlots(SLOT_WRITE)); }
+bool Fnc_CloseDenpyoWriteFiles() {
+  closeSlots(denpyoSlots(SLOT_WRITE));
+  return true;
+}
+bool Fnc_OpenSyouhinWriteFiles() { return openSlots(syouhinSlots(SLOT_WRITE)); }
+bool Fnc_CloseSyouhinWriteFiles() {
+  closeSlots(syouhinSlots(SLOT_WRITE));
+  return true;
+}
+bool Fnc_OpenTokuisakiWriteFiles() { return openSlots(tokuiSlots(SLOT_WRITE)); }
+bool Fnc_CloseTokuisakiWriteFiles() {
+  closeSlots(tokuiSlots(SLOT_WRITE));
+  return true;
+}
+bool Fnc_CloseSyouhinFiles() {
+  closeSlots(syouhinSlots(0));
+  return true;
+}
+bool Fnc_CloseTokuisakiFiles() {
+  closeSlots(tokuiSlots(0));
+  return true;
+}
+
+bool Fnc_CloseAllFiles() {
+  for (auto& no : Gbl_FileNo) {
+    if (no == 0) continue;
+    std::int16_t err = 0;
+    Fnc_FileClose(no, err);
+    no = 0;
+  }
+  closeAllFiles();
+  return true;
+}
+
+bool openStartupFileSets(bool products, bool customers, bool slips) {
+  struct Step {
+    bool wanted;
+    bool (*open)();
+    const char* message;
+  } steps[] = {
+      {true, Fnc_OpenKanriFiles, "管理ファイルがオープンできません。"},
+      {products, Fnc_OpenSyouhinFiles, "商品ファイルがオープンできません。"},
+      {customers, Fnc_OpenTokuisakiFiles, "得意先ファイルがオープンできません。"},
+      {slips, Fnc_OpenDenpyoFiles, "伝票ファイルがオープンできません。"},
+  };
+  for (const auto& s : steps) {
+    if (!s.wanted || s.open()) continue;
+    plat::msgBox(s.message, plat::MsgIcon::Critical);
+    Fnc_CloseAllFiles();
+    return false;
+  }
+  return true;
+}
+
+bool Fnc_PadRandomFile(int slot, std::int64_t n) {
+  if (!validSlot(slot)) return false;
+  const int readSlot = readSlotOf(slot);
+  if (readSlot == SLOT_KANRI || readSlot == SLOT_KANRI2) return true;  // never padded
+  const int recLen = infoOf(slot).recLen;
+  plat::RecordFile* file = fileOf(Gbl_FileNo[slot]);
+  if (recLen == 0 || !file) return false;
+
+  const std::int64_t size = file->size();
+  if (size < 0) return false;
+  // A last record that fills at least a tenth of its slot counts as a record.
+  const std::int64_t have = size == 0 ? 0 : (size * 10 + 9 * std::int64_t{recLen}) / (10 * std::int64_t{recLen});
+  if (have >= n - 1) return true;
+
+  // A damaged counter or mirror value must not grow a file by gigabytes.
+  const std::int64_t limit = padLimit(readSlot);
+  if (limit < 0 || n > limit) return false;
+
+  // Blank records in full slots, written in chunks; the last one only as long as its type, as a
+  // record-by-record write leaves it.
+  const std::string blank = blankRecordOf(readSlot);
+  constexpr std::int64_t kChunkRecords = 4096;
+  std::string chunk;
+  std::int64_t first = have + 1;
+  const std::int64_t last = n - 1;
+  while (first <= last) {
+    std::int64_t count = std::min(kChunkRecords, last - first + 1);
+    chunk.assign(static_cast<std::size_t>(count * recLen), '\0');
+    for (std::int64_t i = 0; i < count; ++i) chunk.replace(static_cast<std::size_t>(i * recLen), blank.size(), blank);
+    std::size_t len = chunk.size() - static_cast<std::size_t>(recLen) + blank.size();
+    if (file->write(first, chunk.data(), len) != plat::kErrNone) return false;
+    first += count;
+  }
+  return true;
+}

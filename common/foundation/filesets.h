@@ -1,0 +1,75 @@
+#pragma once
+// Opening and closing the file sets into the file-slot table (slots.h), in both banks, and growing a
+// data file with blank records before a record is written beyond its end.
+//
+// Read bank: management (KANRI 0, KANRI2 1, SPRINT 43, SPRINT2 44), products (2-14), customers
+// (15-25), slips (26-42 and SCHECK 45). Write bank: the same files at slot + SLOT_WRITE, opened only
+// inside one save (KANRI 100, products 102-114, customers 115-125, slips 126-142 and SCHECK 143). Every file is
+// opened in record mode, read and write, shared. An opener stops at its first failure, leaving the
+// files opened before it open and the rest untried; the closers pass over closed slots, so closing
+// a half-opened set is safe. Paths come from datapaths.h.
+#include <cstdint>
+#include <string>
+
+#include "common/foundation/slots.h"
+
+// The write handle of SCHECK: the slip write bank runs 126-143 with SCHECK last, in 143 (the read
+// bank's 45 + 100 is not used).
+inline constexpr int SLOT_SCHECK_WRITE = 143;
+
+// Own slip number allocation kind 0-3, loaded by Fnc_OpenKanriFiles from KANRI record 4 Value1(3);
+// a stored value outside 0-3 counts as 0.
+extern std::int16_t Gbl_DenpyoNoKind;
+
+// Management set: KANRI, KANRI2, SPRINT, SPRINT2, then Gbl_DenpyoNoKind. True when all four opened
+// and the kind was read. Another program's save holds record 4's lock briefly, so the read of
+// record 4 is retried for about three seconds before the open counts as failed.
+bool Fnc_OpenKanriFiles();
+// Product set; when all thirteen are open the blank product search entry gets blanks in its two
+// texts (blankSyouhinSearchBytes).
+bool Fnc_OpenSyouhinFiles();
+bool Fnc_OpenTokuisakiFiles();
+bool Fnc_OpenDenpyoFiles();
+
+bool Fnc_OpenKanriWriteFile();
+bool Fnc_CloseKanriWriteFile();
+bool Fnc_OpenDenpyoWriteFiles();
+bool Fnc_CloseDenpyoWriteFiles();
+bool Fnc_OpenSyouhinWriteFiles();
+bool Fnc_CloseSyouhinWriteFiles();
+bool Fnc_OpenTokuisakiWriteFiles();
+bool Fnc_CloseTokuisakiWriteFiles();
+// Read-bank closers of the two ledgers (the management program opens them per operation).
+bool Fnc_CloseSyouhinFiles();
+bool Fnc_CloseTokuisakiFiles();
+// Program end: closes every slot of both banks and every other file this program has open.
+bool Fnc_CloseAllFiles();
+
+// The start-up step of a main program: opens the management set and then the sets asked for, in the
+// order products, customers, slips. On the first failure it shows its critical message
+// ("管理ファイルがオープンできません。", "商品ファイルがオープンできません。",
+// "得意先ファイルがオープンできません。" or "伝票ファイルがオープンできません。"), closes all files and
+// returns false; the program then ends.
+bool openStartupFileSets(bool products, bool customers, bool slips);
+
+// Writes blank records of the slot's type from the file's first missing record up to record n - 1
+// (record n is the caller's to write next); the management files (slots 0, 1, 100, 101) are never
+// padded. A record counts as present when its last slot is at least a tenth filled. Refuses (false,
+// nothing written) a record n beyond what a valid write can reach there, judged from the counters
+// in KANRI as they stand: search tables 200 x (regions + 1) + 100, block directories blocks + 1,
+// record files and mirrors the data set's record count + 1, DMEISAI its line count + 9, SCHECK
+// the record of 9999-12-31, SPRINT and SPRINT2 record 300. False on a closed slot, an unreadable
+// counter or a failed write.
+bool Fnc_PadRandomFile(int slot, std::int64_t n);
+
+// Record length and label of a slot of either bank (0 for a slot the suite does not use).
+int slotRecordLength(int slot);
+const char* slotLabel(int slot);
+// The path a slot opens (from datapaths.h; "" for an unused slot).
+const std::string& slotPath(int slot);
+
+// The blank product search entry as bytes (256): all zero until the product read bank has been
+// opened once, from then on with 25 blanks at offset 50 (KeyText) and at offset 79 (Hinmei), so that
+// product search records written as blanks carry spaces there. Fnc_ClearSyouhinSearch and the
+// padding of the product tables both take it from here.
+const std::string& blankSyouhinSearchBytes();

@@ -1,0 +1,95 @@
+#include "common/foundation/records_slip.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "common/foundation/filesets.h"
+
+bool Fnc_ReadDenpyoHead(std::int32_t recNo, Typ_DenpyoHead& head) {
+  return records::readAt(SLOT_DHEAD, recNo, head);
+}
+
+bool Fnc_ReadDenpyo(std::int32_t recNo, Typ_DenpyoHead& head, DenpyoLines& lines, std::int16_t& lineCount) {
+  RetryRule rule;
+  lines.fill(Typ_DenpyoMeisai{});
+  lineCount = 0;
+  if (records::readAt(SLOT_DHEAD, recNo, head, rule) != 0) return false;
+  for (int k = 0; k < Typ_DenpyoHead::kMaxLines; ++k) {
+    std::int32_t lineRec = head.MeisaiRecNo[k];
+    if (lineRec == 0) continue;
+    // A damaged header naming a negative record fails the read like any other bad record number.
+    if (records::readAt(SLOT_DMEISAI, lineRec, lines[k], rule) != 0) return false;
+    ++lineCount;
+  }
+  return true;
+}
+
+Typ_DenpyoHead Fnc_ClearDenpyoHead() { return {}; }
+Typ_DenpyoMeisai Fnc_ClearDenpyoMeisai() { return {}; }
+
+namespace {
+
+using namespace std::chrono;
+
+constexpr sys_days kScheckDay1 = sys_days{year{2000} / January / 1};
+static_assert((sys_days{year{9999} / December / 31} - kScheckDay1).count() + 1 == kScheckLastRec);
+
+bool digits(std::string_view s) {
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return !s.empty();
+}
+
+int number(std::string_view s) {
+  int v = 0;
+  for (char c : s) v = v * 10 + (c - '0');
+  return v;
+}
+
+// -1: empty or not a date; 0: a date before 2000-01-01; otherwise the record.
+std::int64_t dayRecord(std::string_view raw) {
+  std::string text = Fnc_CutAtNulAndTrim(raw, 1);
+  std::string_view t = text;
+  std::string_view ys, ms, ds;
+  if (t.size() == 8) {
+    ys = t.substr(0, 4), ms = t.substr(4, 2), ds = t.substr(6, 2);
+  } else if (t.size() == 10 && t[4] == '/' && t[7] == '/') {
+    ys = t.substr(0, 4), ms = t.substr(5, 2), ds = t.substr(8, 2);
+  } else {
+    return -1;
+  }
+  if (!digits(ys) || !digits(ms) || !digits(ds)) return -1;
+  year_month_day ymd{year{number(ys)}, month{static_cast<unsigned>(number(ms))}, day{static_cast<unsigned>(number(ds))}};
+  if (!ymd.ok()) return -1;
+  auto r = (sys_days{ymd} - kScheckDay1).count() + 1;
+  return r < 1 ? 0 : r;
+}
+
+}  // namespace
+
+std::int32_t ScheckRec_Day(std::string_view date) {
+  std::int64_t r = dayRecord(date);
+  return r < 1 ? 0 : static_cast<std::int32_t>(r);
+}
+
+bool Fnc_ReadScheck(int slot, std::int32_t recNo, std::int32_t& count) {
+  count = 0;
+  if (recNo < 1) return false;
+  RetryRule rule;
+  std::int32_t v = 0;
+  if (rule.get(records::fileNoOf(slot), recNo, &v, sizeof v) != 0) return false;
+  count = v;
+  return true;
+}
+
+bool Fnc_UpdateScheck(int slot, std::string_view date, std::int32_t change) {
+  std::int64_t r = dayRecord(date);
+  if (r < 0) return true;   // no billing date: nothing to count
+  if (r == 0) return false;  // before 2000-01-01: no record to count it in
+  RetryRule rule;
+  std::int32_t v = 0;
+  if (rule.get(records::fileNoOf(slot), r, &v, sizeof v) != 0) return false;
+  v += change;
+  if (!Fnc_PadRandomFile(slot, r)) return false;
+  return rule.put(records::fileNoOf(slot), r, &v, sizeof v) == 0;
+}

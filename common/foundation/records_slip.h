@@ -1,0 +1,184 @@
+#pragma once
+// Slip records: the header (DHEAD.QVX, 768-byte records) and the line (DMEISAI.QVX, 256-byte
+// records), their blank makers and typed readers, and the billing-date check file SCHECK.QVX
+// (4-byte records, one slip count per billing day). The search-table entry types of the slip
+// tables live with the index engine.
+//
+// Amounts and prices are Currency; quantities, pieces per case and case counts are Longs in
+// tenths; cost unit prices are stored times 100; corrected (訂正後) values are digit texts; dates
+// are 8-character YYYYMMDD texts. Texts as in records_kanri.h: whole width, cut before use.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/foundation/records_kanri.h"
+
+// The slip header, 708 bytes of a 768-byte record. Fields in record order (not the form's).
+struct Typ_DenpyoHead {
+  std::string Reserved = records::nul(8);
+  std::uint8_t DelFlag = 0;              // 1 = deleted
+  std::int32_t TokuisakiRecNo = 0;       // customer record in TOKUI/TOKUI2; 0 = none
+  Currency DenpyoNo;                     // own slip number as a number
+  std::string CompanyName = records::nul(20);
+  std::string ShopCode = records::nul(12);
+  std::string ShopName = records::nul(20);
+  std::string BunruiCode = records::nul(4);
+  std::string AiteDenpyoNo = records::nul(11);  // the slip number printed on the form
+  std::string DenpyoKubun = records::nul(2);
+  std::string TorihikisakiCode = records::nul(6);
+  std::string NouhinDate = records::nul(8);     // delivery date (before the order date on disk)
+  std::string HacchuDate = records::nul(8);     // order date
+  std::string Bin = records::nul(3);
+  std::int32_t TotalQty = 0;                    // tenths
+  Currency TotalGenka;
+  Currency TotalBaika;
+  std::string TotalQtyTeisei = records::nul(7);    // digit text, tenths
+  std::string TotalGenkaTeisei = records::nul(9);  // digit text
+  std::string TotalBaikaTeisei = records::nul(9);  // digit text
+  std::array<std::string, 3> ColB = records::nuls<3>(4);
+  std::array<std::string, 3> ColA = records::nuls<3>(4);
+  std::array<std::string, 3> ColD = records::nuls<3>(30);
+  std::array<std::string, 3> ColC = records::nuls<3>(4);
+  std::array<std::string, 3> ColE = records::nuls<3>(17);
+  std::array<std::string, 2> ColF = records::nuls<2>(17);
+  std::array<std::string, 3> ColG = records::nuls<3>(17);
+  std::array<std::string, 3> ColK = records::nuls<3>(4);
+  std::array<std::string, 2> ColH = records::nuls<2>(12);
+  std::array<std::string, 3> ColI = records::nuls<3>(4);
+  std::array<std::string, 3> ColJ = records::nuls<3>(4);
+  std::array<std::string, 5> ColL = records::nuls<5>(22);
+  std::string JitsuNouhinDate = records::nul(8);
+  std::array<std::uint8_t, 2> TeiseiKubun{};    // 0 訂正区分有り, 1 訂正区分無し; 1 = marked
+  std::array<std::uint8_t, 10> Flag{};          // 0 PrintFlag, 1 always 0, 2 slip type (0 type 1, 1 type 2)
+  std::array<std::int32_t, 20> MeisaiRecNo{};   // DMEISAI records of lines 1-9; 0 = no line; 9-19 unused
+  std::string DenpyoNoText = records::nul(8);   // own slip number as text
+  std::string SeikyuDate = records::nul(8);     // billing date
+
+  static constexpr std::size_t kSize = 708;
+  static constexpr int kMaxLines = 9;
+  template <class V, class R>
+  static void fields(V& v, R& r) {
+    v.raw(r.Reserved, 8);
+    v.u8(r.DelFlag);
+    v.i32(r.TokuisakiRecNo);
+    v.cur(r.DenpyoNo);
+    v.text(r.CompanyName, 20);
+    v.text(r.ShopCode, 12);
+    v.text(r.ShopName, 20);
+    v.text(r.BunruiCode, 4);
+    v.text(r.AiteDenpyoNo, 11);
+    v.text(r.DenpyoKubun, 2);
+    v.text(r.TorihikisakiCode, 6);
+    v.text(r.NouhinDate, 8);
+    v.text(r.HacchuDate, 8);
+    v.text(r.Bin, 3);
+    v.i32(r.TotalQty);
+    v.cur(r.TotalGenka);
+    v.cur(r.TotalBaika);
+    v.text(r.TotalQtyTeisei, 7);
+    v.text(r.TotalGenkaTeisei, 9);
+    v.text(r.TotalBaikaTeisei, 9);
+    v.text(r.ColB, 4);
+    v.text(r.ColA, 4);
+    v.text(r.ColD, 30);
+    v.text(r.ColC, 4);
+    v.text(r.ColE, 17);
+    v.text(r.ColF, 17);
+    v.text(r.ColG, 17);
+    v.text(r.ColK, 4);
+    v.text(r.ColH, 12);
+    v.text(r.ColI, 4);
+    v.text(r.ColJ, 4);
+    v.text(r.ColL, 22);
+    v.text(r.JitsuNouhinDate, 8);
+    v.u8(r.TeiseiKubun);
+    v.u8(r.Flag);
+    v.i32(r.MeisaiRecNo);
+    v.text(r.DenpyoNoText, 8);
+    v.text(r.SeikyuDate, 8);
+  }
+  friend bool operator==(const Typ_DenpyoHead&, const Typ_DenpyoHead&) = default;
+};
+
+// One slip line, 170 bytes of a 256-byte record.
+struct Typ_DenpyoMeisai {
+  std::uint8_t LineNo = 0;               // 1-9
+  std::int32_t Irisu = 0;                // tenths
+  std::int32_t Suryo = 0;                // tenths
+  std::int32_t SyouhinRecNo = 0;         // product record in GOODS; 0 = none
+  std::string Hinmei = records::nul(25);
+  std::string Kikaku = records::nul(25);
+  std::string SyouhinCodeLower = records::nul(13);
+  std::string Iro = records::nul(7);
+  std::string Size = records::nul(5);
+  std::int32_t CaseSu = 0;               // tenths
+  std::string Tani = records::nul(3);
+  std::string SuryoTeisei = records::nul(7);  // digit text, tenths
+  std::string Hikiai = records::nul(2);
+  std::string Kubun = records::nul(2);
+  Currency GenTanka;                     // cost unit price x 100
+  Currency GenkaKingaku;
+  std::string GenkaKingakuTeisei = records::nul(9);
+  Currency BaiTanka;
+  std::string BaikaKingakuTeisei = records::nul(9);
+  Currency BaikaKingaku;
+  std::uint8_t DelFlag = 0;
+  std::string SyouhinCodeUpper = records::nul(13);
+
+  static constexpr std::size_t kSize = 170;
+  template <class V, class R>
+  static void fields(V& v, R& r) {
+    v.u8(r.LineNo);
+    v.i32(r.Irisu);
+    v.i32(r.Suryo);
+    v.i32(r.SyouhinRecNo);
+    v.text(r.Hinmei, 25);
+    v.text(r.Kikaku, 25);
+    v.text(r.SyouhinCodeLower, 13);
+    v.text(r.Iro, 7);
+    v.text(r.Size, 5);
+    v.i32(r.CaseSu);
+    v.text(r.Tani, 3);
+    v.text(r.SuryoTeisei, 7);
+    v.text(r.Hikiai, 2);
+    v.text(r.Kubun, 2);
+    v.cur(r.GenTanka);
+    v.cur(r.GenkaKingaku);
+    v.text(r.GenkaKingakuTeisei, 9);
+    v.cur(r.BaiTanka);
+    v.text(r.BaikaKingakuTeisei, 9);
+    v.cur(r.BaikaKingaku);
+    v.u8(r.DelFlag);
+    v.text(r.SyouhinCodeUpper, 13);
+  }
+  friend bool operator==(const Typ_DenpyoMeisai&, const Typ_DenpyoMeisai&) = default;
+};
+
+using DenpyoLines = std::array<Typ_DenpyoMeisai, Typ_DenpyoHead::kMaxLines>;
+
+// Header record recNo of DHEAD (SLOT_DHEAD), blank first, under the lock-and-retry rule.
+bool Fnc_ReadDenpyoHead(std::int32_t recNo, Typ_DenpyoHead& head);
+// Header recNo and the lines its MeisaiRecNo(0..8) name: lines[k] belongs to MeisaiRecNo(k) (blank
+// when 0), lineCount counts the non-zero elements. One retry budget for the whole call; false
+// leaves what was read so far. Deleted marks are not examined.
+bool Fnc_ReadDenpyo(std::int32_t recNo, Typ_DenpyoHead& head, DenpyoLines& lines, std::int16_t& lineCount);
+
+Typ_DenpyoHead Fnc_ClearDenpyoHead();
+Typ_DenpyoMeisai Fnc_ClearDenpyoMeisai();
+
+// The billing-date check file: record ScheckRec_Day(date) holds the number of slips saved with that
+// billing date; 2000-01-01 is record 1. Dates before 2000-01-01 have no record.
+inline constexpr std::int32_t kScheckLastRec = 2921940;  // 9999-12-31, the highest record a date can name
+inline constexpr std::int32_t kScheckCreatedRecs = 37000;  // records a freshly created file holds
+
+// The SCHECK record of a date given as "YYYYMMDD" or "YYYY/MM/DD" (cut at NUL and trimmed first);
+// 0 when the text is empty, not a valid date, or before 2000-01-01.
+std::int32_t ScheckRec_Day(std::string_view date);
+// The count of record recNo read through `slot` (SLOT_SCHECK or its write handle); a record past
+// the end reads as 0. False for recNo < 1 or when the read fails.
+bool Fnc_ReadScheck(int slot, std::int32_t recNo, std::int32_t& count);
+// Adds change (+1 / -1) to the count of the date's record through `slot`, padding the file up to it
+// first. An empty or invalid date changes nothing and gives true; a date before 2000-01-01 changes
+// nothing and gives false (it counts nowhere; the caller decides whether that matters).
+bool Fnc_UpdateScheck(int slot, std::string_view date, std::int32_t change);

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "common/foundation/datapaths.h"
+#include "common/foundation/fileio.h"
+#include "tests/common/foundation/data_folder_fixture.h"
+#include "tests/support/msgbox_recorder.h"
+
+using testsupport::DataFolder;
+using testsupport::MessageBoxRecorder;
+using testsupport::readFileBytes;
+using testsupport::writeFileBytes;
+
+namespace {
+
+const std::string kRunManagementFirst = "Quorlaneを先に行って下さい。";
+const std::string kWrongVersion = "データのバージョンが違います。\r\nQuorlaneを先に行って下さい。";
+
+bool isDir(const std::string& p) {
+  struct stat st{};
+  return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+TEST(SetDataPaths, BuildsEveryPathFromTheIniFolder) {
+  // The folder with or without a trailing '/', and blanks around it, give the same paths.
+  for (std::string suffix : {"", "/", "/  "}) {
+    DataFolder f;
+    writeFileBytes(f.prog + "/DazuriZ3.INI", "[FILE]\r\nFOLDER=  " + f.data + suffix + "\r\n");
+    MessageBoxRecorder boxes;
+    Gbl_RetryWait = 0;
+    ASSERT_TRUE(Fnc_SetDataPaths(false)) << suffix;
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(Gbl_RetryWait, 10);
+    EXPECT_EQ(Gbl_HelpPath, f.prog + "/HELP/HELP.HTM");
+    EXPECT_EQ(Gbl_KanriPath, f.data + "/KANRI.QVX");
+    EXPECT_EQ(Gbl_Kanri2Path, f.prog + "/Data2/KANRI2.QVX");
+    EXPECT_EQ(Gbl_SprintPath, f.prog + "/Data2/SPRINT.QVX");
+    EXPECT_EQ(Gbl_Sprint2Path, f.prog + "/Data2/SPRINT2.QVX");
+    EXPECT_EQ(Gbl_GoodsPath, f.data + "/GOODS.QVX");
+    EXPECT_EQ(Gbl_GoodsTablePath[3], f.data + "/GOODSS4.QVX");
+    EXPECT_EQ(Gbl_GoodsMirrorPath[0], f.data + "/GOODSS1M.QVX");
+    EXPECT_EQ(Gbl_GoodsRecordPath[2], f.data + "/GOODSS3S.QVX");
+    EXPECT_EQ(Gbl_TokuiPath, f.data + "/TOKUI.QVX");
+    EXPECT_EQ(Gbl_Tokui2Path, f.data + "/TOKUI2.QVX");
+    EXPECT_EQ(Gbl_TokuiTablePath[2], f.data + "/TOKUIS3.QVX");
+    EXPECT_EQ(Gbl_TokuiMirrorPath[1], f.data + "/TOKUIS2M.QVX");
+    EXPECT_EQ(Gbl_TokuiRecordPath[0], f.data + "/TOKUIS1S.QVX");
+    EXPECT_EQ(Gbl_DheadPath, f.data + "/DHEAD.QVX");
+    EXPECT_EQ(Gbl_DmeisaiPath, f.data + "/DMEISAI.QVX");
+    EXPECT_EQ(Gbl_DheadTablePath[4], f.data + "/DHEADS5.QVX");
+    EXPECT_EQ(Gbl_DheadMirrorPath[4], f.data + "/DHEADS5M.QVX");
+    EXPECT_EQ(Gbl_DheadRecordPath[4], f.data + "/DHEADS5S.QVX");
+    EXPECT_EQ(Gbl_ScheckPath, f.data + "/SCHECK.QVX");
+    EXPECT_TRUE(isDir(f.prog + "/Data2"));  // created when missing
+    EXPECT_EQ(Gbl_FileNo[SLOT_KANRI], 0);   // the version check closes what it opened
+  }
+}
+
+TEST(SetDataPaths, BlankOrAbsentFolderMeansDataUnderTheProgramFolder) {
+  static const char kGarbage[] = "\x81\xff\0garbage\r\n=[=\r\nFOLDER\r\n";
+  for (std::string ini : {std::string("[FILE]\r\nFOLDER=   \r\n"), std::string("[FILE]\r\n"),
+                          std::string("[OTHER]\r\nFOLDER=/x\r\n"), std::string(kGarbage, sizeof kGarbage - 1)}) {
+    DataFolder f;
+    writeFileBytes(f.prog + "/DazuriZ3.INI", ini);
+    ::mkdir((f.prog + "/Data").c_str(), 0777);
+    writeFileBytes(f.prog + "/Data/KANRI.QVX", readFileBytes(f.data + "/KANRI.QVX"));
+    MessageBoxRecorder boxes;
+    EXPECT_TRUE(Fnc_SetDataPaths(false));
+    EXPECT_EQ(Gbl_KanriPath, f.prog + "/Data/KANRI.QVX");
+    EXPECT_EQ(Gbl_ScheckPath, f.prog + "/Data/SCHECK.QVX");
+  }
+}
+
+TEST(SetDataPaths, MissingIniOrWrongVersionStopsWithItsMessage) {
+  enum Setup { NoIni, IniIsAFolder, NoKanri, NoDataFolder, Version1 };
+  struct Case {
+    Setup setup;
+    bool quiet;
+    bool result;
+    std::string message;  // "" = none
+    plat::MsgIcon icon;
+  } cases[] = {
+      {NoIni, false, false, kRunManagementFirst, plat::MsgIcon::Exclamation},
+      {NoIni, true, true, "", plat::MsgIcon::None},
+      {IniIsAFolder, false, false, kRunManagementFirst, plat::MsgIcon::Exclamation},
+      {NoKanri, false, false, kWrongVersion, plat::MsgIcon::None},
+      {NoKanri, true, false, "", plat::MsgIcon::None},
+      {NoDataFolder, false, false, kWrongVersion, plat::MsgIcon::None},
+      {Version1, false, false, kWrongVersion, plat::MsgIcon::None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "setup " << c.setup << " quiet " << c.quiet);
+    DataFolder f(c.setup != NoIni && c.setup != IniIsAFolder);
+    if (c.setup == IniIsAFolder) ::mkdir((f.prog + "/DazuriZ3.INI").c_str(), 0777);
+    if (c.setup == NoKanri) ::unlink(f.dataFile("KANRI.QVX").c_str());
+    if (c.setup == NoDataFolder) writeFileBytes(f.prog + "/DazuriZ3.INI", "[FILE]\r\nFOLDER=" + f.dir.file("gone") + "\r\n");
+    if (c.setup == Version1) {
+      Typ_Kanri winfo;
+      winfo.Item[kWinfoVersionItem] = 1;
+      f.putKanri(KanriRec_Winfo, winfo);
+    }
+    Gbl_RetryWait = 0;
+    MessageBoxRecorder boxes;
+    EXPECT_EQ(Fnc_SetDataPaths(c.quiet), c.result);
+    if (c.message.empty()) {
+      EXPECT_TRUE(boxes.shown.empty());
+    } else {
+      ASSERT_EQ(boxes.shown.size(), 1u);
+      EXPECT_EQ(boxes.shown[0].text, c.message);
+      EXPECT_EQ(boxes.shown[0].icon, c.icon);
+      EXPECT_EQ(boxes.shown[0].buttons, plat::MsgButtons::Ok);
+    }
+    // Only the help path (and, once the INI was read, the management file's) is set on failure.
+    EXPECT_EQ(Gbl_HelpPath, f.prog + "/HELP/HELP.HTM");
+    EXPECT_TRUE(Gbl_Kanri2Path.empty());
+    EXPECT_TRUE(Gbl_DheadPath.empty());
+    EXPECT_TRUE(Gbl_GoodsTablePath[0].empty());
+    if (c.setup == NoIni) {
+      EXPECT_TRUE(Gbl_KanriPath.empty());
+      EXPECT_EQ(Gbl_RetryWait, c.quiet ? 10 : 0);
+    }
+    if (c.setup == NoKanri) {
+      EXPECT_EQ(readFileBytes(f.dataFile("KANRI.QVX")), "");  // created, left empty
+    }
+    if (c.setup == Version1) {
+      EXPECT_EQ(Gbl_KanriPath, f.dataFile("KANRI.QVX"));
+    }
+    EXPECT_EQ(Gbl_FileNo[SLOT_KANRI], 0);
+  }
+}
+
+TEST(SetDataPaths, ExistingData2IsLeftAlone) {
+  DataFolder f;
+  ::mkdir((f.prog + "/Data2").c_str(), 0777);
+  writeFileBytes(f.prog + "/Data2/KANRI2.QVX", "keep");
+  EXPECT_TRUE(Fnc_SetDataPaths(false));
+  EXPECT_EQ(readFileBytes(f.prog + "/Data2/KANRI2.QVX"), "keep");
+}
+
+TEST(ReadDataVersion, ReadsTheThreeBytesThroughAnAlreadyOpenFile) {
+  DataFolder f;
+  Typ_Kanri winfo;
+  winfo.Item[97] = 2, winfo.Item[98] = 7, winfo.Item[99] = 255;
+  f.putKanri(KanriRec_Winfo, winfo);
+  Gbl_KanriPath = f.dataFile("KANRI.QVX");
+  std::int16_t no = 0, err = 0;
+  ASSERT_TRUE(Fnc_FileOpenRandom("t", Gbl_KanriPath, no, true, 3, 4, 256, err));
+  Gbl_FileNo[SLOT_KANRI] = no;
+  std::int32_t v = 0, s = 0, t = 0;
+  EXPECT_TRUE(Fnc_ReadDataVersion(v, s, t));
+  EXPECT_EQ(v, 2);
+  EXPECT_EQ(s, 7);
+  EXPECT_EQ(t, 255);
+  EXPECT_EQ(Gbl_FileNo[SLOT_KANRI], no);  // not closed: it was open before
+}

@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <set>
+
+#include "common/foundation/codec.h"
+#include "common/foundation/datapaths.h"
+#include "common/foundation/fileio.h"
+#include "common/foundation/filesets.h"
+#include "common/foundation/records_kanri.h"
+#include "common/foundation/records_slip.h"
+#include "platform/core/sleep.h"
+#include "tests/common/foundation/data_folder_fixture.h"
+#include "tests/support/msgbox_recorder.h"
+
+using testsupport::DataFolder;
+using testsupport::readFileBytes;
+using testsupport::writeFileBytes;
+
+namespace {
+
+class FileSets : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(Fnc_SetDataPaths(false)); }
+  // A folder where the file should be makes its open fail.
+  static void block(const std::string& path) {
+    ::unlink(path.c_str());
+    ::mkdir(path.c_str(), 0777);
+  }
+  static std::set<int> openSlots() {
+    std::set<int> s;
+    for (int i = 0; i < 256; ++i)
+      if (Gbl_FileNo[i] != 0) s.insert(i);
+    return s;
+  }
+  static std::set<int> range(int a, int b) {
+    std::set<int> s;
+    for (int i = a; i <= b; ++i) s.insert(i);
+    return s;
+  }
+  void setCounter(std::int32_t rec, int index, std::int32_t value) {
+    Typ_Kanri k;
+    k.Value1[index] = value;
+    f.putKanri(rec, k);
+  }
+  DataFolder f;
+};
+
+}  // namespace
+
+TEST_F(FileSets, OpenersStopAtTheFirstFailureAndClosersTidyUp) {
+  struct Case {
+    const char* name;
+    std::function<bool()> open, close;
+    std::string blocked;    // made unopenable ("" = none)
+    std::set<int> opened;   // slots open afterwards
+  } cases[] = {
+      {"management, SPRINT2 blocked", Fnc_OpenKanriFiles, nullptr, Gbl_Sprint2Path, {0, 1, 43}},
+      {"products", Fnc_OpenSyouhinFiles, Fnc_CloseSyouhinFiles, "", range(2, 14)},
+      {"products, GOODSS2S blocked", Fnc_OpenSyouhinFiles, Fnc_CloseSyouhinFiles, Gbl_GoodsRecordPath[1],
+       {2, 3, 7, 11, 4, 8}},
+      {"customers, TOKUI2 blocked", Fnc_OpenTokuisakiFiles, Fnc_CloseTokuisakiFiles, Gbl_Tokui2Path, {15}},
+      {"slips", Fnc_OpenDenpyoFiles, nullptr, "", [] {
+         auto s = range(26, 42);
+         s.insert(45);
+         return s;
+       }()},
+      {"slip write bank", Fnc_OpenDenpyoWriteFiles, Fnc_CloseDenpyoWriteFiles, "", range(126, 143)},
+      {"slip write bank, SCHECK blocked", Fnc_OpenDenpyoWriteFiles, Fnc_CloseDenpyoWriteFiles, Gbl_ScheckPath,
+       range(126, 142)},
+      {"product write bank", Fnc_OpenSyouhinWriteFiles, Fnc_CloseSyouhinWriteFiles, "", range(102, 114)},
+      {"customer write bank, TOKUIS2M blocked", Fnc_OpenTokuisakiWriteFiles, Fnc_CloseTokuisakiWriteFiles,
+       Gbl_TokuiMirrorPath[1], {115, 116, 117, 120, 123, 118}},
+      {"management write handle", Fnc_OpenKanriWriteFile, Fnc_CloseKanriWriteFile, "", {100}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.blocked.empty()) block(c.blocked);
+    EXPECT_EQ(c.open(), c.blocked.empty());
+    EXPECT_EQ(openSlots(), c.opened);
+    if (c.close) {
+      EXPECT_TRUE(c.close());
+      EXPECT_TRUE(c.close());  // twice: the closed slots are passed over
+    } else {
+      Fnc_CloseAllFiles();
+    }
+    EXPECT_EQ(openSlots(), std::set<int>{});
+    if (!c.blocked.empty()) ::rmdir(c.blocked.c_str());
+  }
+}
+
+TEST_F(FileSets, WriteBankSlotsAreTheSameFilesAsTheReadBank) {
+  ASSERT_TRUE(Fnc_OpenDenpyoWriteFiles());
+  EXPECT_EQ(fileOf(Gbl_FileNo[SLOT_SCHECK_WRITE])->path(), Gbl_ScheckPath);
+  EXPECT_EQ(fileOf(Gbl_FileNo[SLOT_SCHECK_WRITE])->recordLength(), 4);
+  EXPECT_EQ(fileOf(Gbl_FileNo[SLOT_DHEADS1S + 4 + SLOT_WRITE])->path(), Gbl_DheadRecordPath[4]);
+  EXPECT_EQ(fileOf(Gbl_FileNo[SLOT_DHEAD + SLOT_WRITE])->recordLength(), 768);
+  ASSERT_TRUE(Fnc_OpenTokuisakiWriteFiles());
+  EXPECT_EQ(fileOf(Gbl_FileNo[SLOT_TOKUI2 + SLOT_WRITE])->recordLength(), 512);
+}
+
+TEST_F(FileSets, ManagementSetLoadsTheAllocationKind) {
+  struct Case {
+    std::int32_t stored;
+    std::int16_t kind;
+  } cases[] = {{2, 2}, {3, 3}, {7, 0}, {-1, 0}};
+  for (auto c : cases) {
+    setCounter(KanriRec_Denpyo, kDenpyoNoKindValue, c.stored);
+    Gbl_DenpyoNoKind = 9;
+    EXPECT_TRUE(Fnc_OpenKanriFiles());
+    EXPECT_EQ(Gbl_DenpyoNoKind, c.kind) << c.stored;
+    Fnc_CloseAllFiles();
+  }
+  // With SPRINT2 unopenable the kind is still loaded, and the open fails.
+  setCounter(KanriRec_Denpyo, kDenpyoNoKindValue, 1);
+  block(Gbl_Sprint2Path);
+  EXPECT_FALSE(Fnc_OpenKanriFiles());
+  EXPECT_EQ(Gbl_DenpyoNoKind, 1);
+}
+
+TEST_F(FileSets, ManagementSetWaitsOutAnotherSavesLockOnTheSlipRecord) {
+  setCounter(KanriRec_Denpyo, kDenpyoNoKindValue, 2);
+  std::int16_t other = 0, err = 0;
+  ASSERT_TRUE(Fnc_FileOpenRandom("t", Gbl_KanriPath, other, true, 3, 4, 256, err));
+  ASSERT_TRUE(Fnc_RecordLock(other, KanriRec_Denpyo, err));
+  int longPauses = 0;
+  plat::setSleepHook([&](int ms) {
+    if (ms < 100) return;
+    if (++longPauses == 4) Fnc_RecordUnlock(other, KanriRec_Denpyo, err);
+  });
+  EXPECT_TRUE(Fnc_OpenKanriFiles());  // released after a while: the real kind, not 0
+  EXPECT_EQ(Gbl_DenpyoNoKind, 2);
+  EXPECT_EQ(longPauses, 4);
+  Fnc_CloseAllFiles();
+
+  // Held for good: the open fails after about three seconds of waiting rather than guessing 0.
+  ASSERT_TRUE(Fnc_FileOpenRandom("t", Gbl_KanriPath, other, true, 3, 4, 256, err));
+  ASSERT_TRUE(Fnc_RecordLock(other, KanriRec_Denpyo, err));
+  int waitedMs = 0;
+  plat::setSleepHook([&](int ms) { waitedMs += ms; });
+  EXPECT_FALSE(Fnc_OpenKanriFiles());
+  plat::setSleepHook({});
+  EXPECT_GE(waitedMs, 2500);
+  EXPECT_LE(waitedMs, 4000);
+}
+
+TEST_F(FileSets, StartupShowsTheMessageOfTheFirstSetThatFailsAndClosesEverything) {
+  struct Case {
+    std::string blocked;
+    std::string message;
+  } cases[] = {
+      {Gbl_KanriPath, "管理ファイルがオープンできません。"},
+      {Gbl_GoodsTablePath[3], "商品ファイルがオープンできません。"},
+      {Gbl_TokuiRecordPath[2], "得意先ファイルがオープンできません。"},
+      {Gbl_DmeisaiPath, "伝票ファイルがオープンできません。"},
+  };
+  for (const auto& c : cases) {
+    std::string saved = readFileBytes(c.blocked);
+    block(c.blocked);
+    testsupport::MessageBoxRecorder boxes;
+    plat::setSleepHook([](int) {});
+    EXPECT_FALSE(openStartupFileSets(true, true, true));
+    plat::setSleepHook({});
+    ASSERT_EQ(boxes.shown.size(), 1u) << c.message;
+    EXPECT_EQ(boxes.shown[0].text, c.message);
+    EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
+    EXPECT_EQ(openSlots(), std::set<int>{});
+    ::rmdir(c.blocked.c_str());
+    if (!saved.empty()) writeFileBytes(c.blocked, saved);
+  }
+  testsupport::MessageBoxRecorder boxes;
+  EXPECT_TRUE(openStartupFileSets(false, true, false));  // products and slips not asked for
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_EQ(Gbl_FileNo[SLOT_GOODS], 0);
+  EXPECT_NE(Gbl_FileNo[SLOT_TOKUI], 0);
+}
+
+TEST_F(FileSets, PadWritesBlankRecordsOfTheSlotsType) {
+  setCounter(KanriRec_Denpyo, kDenpyoHeadCount, 10);
+  ASSERT_TRUE(Fnc_OpenKanriFiles());
+  ASSERT_TRUE(Fnc_OpenDenpyoFiles());
+  ASSERT_TRUE(Fnc_OpenDenpyoWriteFiles());
+
+  // Empty DHEAD, N = 5: blank headers at 1 to 4, nothing at 5.
+  EXPECT_TRUE(Fnc_PadRandomFile(SLOT_DHEAD, 5));
+  EXPECT_EQ(readFileBytes(Gbl_DheadPath), std::string(3 * 768 + 708, '\0'));
+
+  // Three headers, the last using 708 of its 768 bytes: three records, padding starts at 4.
+  std::string three = std::string(2 * 768, '\x11') + std::string(708, '\x22');
+  writeFileBytes(Gbl_DheadPath, three);
+  EXPECT_TRUE(Fnc_PadRandomFile(SLOT_DHEAD + SLOT_WRITE, 6));
+  EXPECT_EQ(readFileBytes(Gbl_DheadPath), three + std::string(60 + 768 + 708, '\0'));
+  EXPECT_TRUE(Fnc_PadRandomFile(SLOT_DHEAD, 3));  // already long enough
+  EXPECT_EQ(readFileBytes(Gbl_DheadPath).size(), 4 * 768 + 708u);
+
+  // A last record filling less than a tenth of its slot does not count: it is overwritten blank.
+  writeFileBytes(Gbl_DheadPath, std::string(768 + 50, '\x33'));
+  EXPECT_TRUE(Fnc_PadRandomFile(SLOT_DHEAD, 3));
+  EXPECT_EQ(readFileBytes(Gbl_DheadPath), std::string(768, '\x33') + std::string(708, '\0'));
+
+  // Mirrors and SCHECK (also through its write slot 143) take 4-byte zeros.
+  EXPECT_TRUE(Fnc_PadRandomFile(SLOT_DHEADS1M + 2, 4));
+  EXPECT_EQ(readFileBytes(Gbl_DheadMirrorPath[2]), std::string(12, '\0'));
+  EXPECT_TRUE(Fnc_PadRandomFile(SLOT_SCHECK_WRITE, 3));
+  EXPECT_EQ(readFileBytes(Gbl_ScheckPath), std::string(8, '\0'));
+
+  // SPRINT: 132-byte invoice layout blanks in 256-byte slots.
+  EXPECT_TRUE(Fnc_PadRandomFile(SLOT_SPRINT, 3));
+  EXPECT_EQ(readFileBytes(Gbl_SprintPath), std::string(256 + 132, '\0'));
+
+  // The management files are never padded.
+  std::string kanri = readFileBytes(Gbl_KanriPath);
+  EXPECT_TRUE(Fnc_PadRandomFile(SLOT_KANRI, 100));
+  EXPECT_TRUE(Fnc_PadRandomFile(SLOT_KANRI2, 10));
+  EXPECT_EQ(readFileBytes(Gbl_KanriPath), kanri);
+  EXPECT_EQ(readFileBytes(Gbl_Kanri2Path), "");
+
+  EXPECT_FALSE(Fnc_PadRandomFile(SLOT_GOODS, 2));  // a closed slot
+  EXPECT_FALSE(Fnc_PadRandomFile(300, 2));
+}
+
+TEST_F(FileSets, PadOfAProductTableCarriesBlanksOnceTheProductSetIsOpen) {
+  setCounter(KanriRec_SyouhinTable + 1, 1, 1);
+  ASSERT_TRUE(Fnc_OpenKanriFiles());
+  ASSERT_TRUE(Fnc_OpenSyouhinFiles());
+  ASSERT_TRUE(Fnc_PadRandomFile(SLOT_GOODSS1 + 1, 3));
+  std::string entry = std::string(50, '\0') + std::string(25, ' ') + std::string(4, '\0') + std::string(25, ' ') +
+                      std::string(152, '\0');
+  EXPECT_EQ(blankSyouhinSearchBytes(), entry);
+  EXPECT_EQ(readFileBytes(Gbl_GoodsTablePath[1]), entry + entry);
+}
+
+TEST_F(FileSets, PadRefusesARecordBeyondWhatTheCountersAllow) {
+  Typ_Kanri denpyo;
+  denpyo.Value1[kDenpyoHeadCount] = 10;
+  denpyo.Value1[kDenpyoLineCount] = 30;
+  f.putKanri(KanriRec_Denpyo, denpyo);
+  setCounter(KanriRec_Syouhin, 0, 5);
+  setCounter(KanriRec_Tokuisaki, 0, -4);                // damaged
+  setCounter(KanriRec_DenpyoTable + 2, 1, 3);            // regions 3: positions up to 900
+  Typ_Kanri table4;
+  table4.Value1[0] = 6;                                   // blocks 6: directory up to 7
+  f.putKanri(KanriRec_DenpyoTable + 4, table4);
+  ASSERT_TRUE(Fnc_OpenKanriFiles());
+  ASSERT_TRUE(Fnc_OpenSyouhinFiles());
+  ASSERT_TRUE(Fnc_OpenTokuisakiFiles());
+  ASSERT_TRUE(Fnc_OpenDenpyoFiles());
+  ASSERT_TRUE(Fnc_OpenDenpyoWriteFiles());
+
+  struct Case {
+    int slot;
+    std::int64_t n;
+    bool ok;
+  } cases[] = {
+      {SLOT_DHEAD, 11, true},          {SLOT_DHEAD, 12, false},
+      {SLOT_DHEADS1M + 3, 11, true},   {SLOT_DHEADS1M + 3, 2'000'000'000, false},
+      {SLOT_DMEISAI, 39, true},        {SLOT_DMEISAI, 40, false},
+      {SLOT_DHEADS1 + 2, 900, true},   {SLOT_DHEADS1 + 2 + SLOT_WRITE, 901, false},
+      {SLOT_DHEADS1 + 0, 301, false},  // regions 0
+      {SLOT_DHEADS1S + 4, 7, true},    {SLOT_DHEADS1S + 4, 8, false},
+      {SLOT_GOODS, 6, true},           {SLOT_GOODS, 7, false},
+      {SLOT_TOKUI, 2, false},          {SLOT_TOKUI2, 1, true},  // nothing to pad is never refused
+      {SLOT_SCHECK, kScheckLastRec, true}, {SLOT_SCHECK, kScheckLastRec + 1, false},
+      {SLOT_SPRINT2, 301, false},
+  };
+  for (const auto& c : cases) {
+    const std::string& path = slotPath(c.slot);
+    std::int64_t before = static_cast<std::int64_t>(readFileBytes(path).size());
+    EXPECT_EQ(Fnc_PadRandomFile(c.slot, c.n), c.ok) << c.slot << " " << c.n;
+    if (!c.ok) {
+      EXPECT_EQ(static_cast<std::int64_t>(readFileBytes(path).size()), before) << c.slot;
+    }
+  }
+  // The counters are read through the write handle while a save holds the slip lock there.
+  ASSERT_TRUE(Fnc_OpenKanriWriteFile());
+  std::int16_t err = 0;
+  ASSERT_TRUE(Fnc_RecordLock(Gbl_FileNo[SLOT_KANRI + SLOT_WRITE], KanriRec_Denpyo, err));
+  plat::setSleepHook([](int) {});
+  EXPECT_TRUE(Fnc_PadRandomFile(SLOT_DHEADS1M + 4 + SLOT_WRITE, 11));
+  plat::setSleepHook({});
+}
