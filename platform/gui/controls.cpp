@@ -1,0 +1,370 @@
+#include "platform/gui/controls.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QInputMethod>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QStyledItemDelegate>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QValidator>
+
+#include "platform/core/sjis.h"
+
+namespace form {
+namespace {
+
+constexpr char kByteCapProp[] = "byteCap";
+constexpr char kImeModeProp[] = "imeMode";
+constexpr char kCheckboxesProp[] = "listCheckboxes";
+constexpr char kAutoSizeProp[] = "autoSize";
+
+int sjisBytes(const QString& s) { return static_cast<int>(plat::sjis::byteLength(s.toStdString())); }
+QString sjisLeft(const QString& s, int n) {
+  return n <= 0 ? QString() : QString::fromStdString(plat::sjis::left(s.toStdString(), static_cast<std::size_t>(n)));
+}
+
+// What an edit put in: the new text minus the longest common prefix and suffix with the old one.
+struct Insertion {
+  int pos = 0, length = 0;
+};
+Insertion diff(const QString& before, const QString& after) {
+  int p = 0;
+  int maxP = std::min(before.size(), after.size());
+  while (p < maxP && before[p] == after[p]) ++p;
+  int s = 0;
+  while (s < maxP - p && before[before.size() - 1 - s] == after[after.size() - 1 - s]) ++s;
+  return {p, static_cast<int>(after.size()) - p - s};
+}
+
+// The cap of a one-line box: an edit that would pass the cap keeps only the part of what it
+// inserted that fits; an edit that fits nothing is refused.
+class ByteCapValidator : public QValidator {
+ public:
+  ByteCapValidator(QLineEdit* edit, int cap) : QValidator(edit), cap_(cap), last_(edit->text()) {
+    connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { last_ = t; });
+  }
+  State validate(QString& input, int& pos) const override {
+    if (sjisBytes(input) <= cap_) return Acceptable;
+    Insertion ins = diff(last_, input);
+    if (ins.length <= 0) return Acceptable;  // a deletion from an over-long text
+    QString added = input.mid(ins.pos, ins.length);
+    QString rest = input.left(ins.pos) + input.mid(ins.pos + ins.length);
+    QString keep = sjisLeft(added, cap_ - sjisBytes(rest));
+    if (keep.isEmpty()) return Invalid;
+    input = input.left(ins.pos) + keep + input.mid(ins.pos + ins.length);
+    pos = ins.pos + keep.size();
+    return Acceptable;
+  }
+
+ private:
+  int cap_;
+  QString last_;
+};
+
+// The same cap for a multi-line box, applied right after the document changed.
+class ByteCapGuard : public QObject {
+ public:
+  ByteCapGuard(QPlainTextEdit* edit, int cap) : QObject(edit), edit_(edit), cap_(cap) {
+    connect(edit->document(), &QTextDocument::contentsChange, this, [this](int pos, int, int added) {
+      pos_ = pos;
+      added_ = added;
+    });
+    connect(edit, &QPlainTextEdit::textChanged, this, &ByteCapGuard::enforce);
+  }
+
+ private:
+  void enforce() {
+    QString t = edit_->toPlainText();
+    if (sjisBytes(t) <= cap_) return;
+    int pos = std::min<int>(pos_, t.size());
+    int added = std::min<int>(added_, t.size() - pos);
+    if (added <= 0) return;  // a deletion from an over-long text
+    QString rest = t.left(pos) + t.mid(pos + added);
+    QString keep = sjisLeft(t.mid(pos, added), cap_ - sjisBytes(rest));
+    QTextCursor c(edit_->document());
+    c.setPosition(pos + keep.size());
+    c.setPosition(pos + added, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+  }
+  QPlainTextEdit* edit_;
+  int cap_;
+  int pos_ = 0, added_ = 0;
+};
+
+QPalette::ColorRole systemRole(int index) {
+  switch (index) {
+    case 4: return QPalette::Window;
+    case 5: return QPalette::Base;
+    case 7: case 8: return QPalette::Text;
+    case 12: return QPalette::Dark;
+    case 13: return QPalette::Highlight;
+    case 14: return QPalette::HighlightedText;
+    case 15: return QPalette::Button;
+    case 16: return QPalette::Dark;
+    case 17: return QPalette::PlaceholderText;
+    case 18: return QPalette::ButtonText;
+    case 20: return QPalette::Light;
+    case 21: return QPalette::Shadow;
+    case 22: return QPalette::Midlight;
+    case 23: return QPalette::ToolTipText;
+    case 24: return QPalette::ToolTipBase;
+    default: return QPalette::Window;
+  }
+}
+
+bool isInput(const QWidget* w) {
+  return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+         qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QComboBox*>(w);
+}
+
+// Draws list rows with their TABs expanded to the list's stops.
+class TabStopDelegate : public QStyledItemDelegate {
+ public:
+  TabStopDelegate(QObject* parent, std::vector<int> stops) : QStyledItemDelegate(parent), stops_(std::move(stops)) {}
+  void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    QString text = opt.text;
+    opt.text.clear();
+    const QWidget* w = opt.widget;
+    QStyle* style = w ? w->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);
+    QRect r = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w);
+    r.adjust(style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1, 0, 0, 0);
+    p->save();
+    p->setFont(opt.font);
+    p->setPen(opt.palette.color(opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled,
+                                opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    QFontMetrics fm(opt.font);
+    int x = 0;
+    std::size_t stop = 0;
+    const auto parts = text.split(QLatin1Char('\t'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+      if (i > 0) {
+        while (stop < stops_.size() && stops_[stop] <= x) ++stop;
+        if (stop < stops_.size()) {
+          x = stops_[stop++];
+        } else {
+          int step = fm.averageCharWidth() * 8;
+          x = (x / step + 1) * step;
+        }
+      }
+      QRect part(r.left() + x, r.top(), std::max(0, r.width() - x), r.height());
+      p->drawText(part, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, parts[i]);
+      x += fm.horizontalAdvance(parts[i]);
+    }
+    p->restore();
+  }
+
+ private:
+  std::vector<int> stops_;
+};
+
+}  // namespace
+
+QColor toQColor(Color c) {
+  if (c & 0x80000000u) return QGuiApplication::palette().color(systemRole(static_cast<int>(c & 0xFF)));
+  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+void setBackColor(QWidget* w, Color c) {
+  if (!w || c == kNoColor) return;
+  QPalette pal = w->palette();
+  QColor col = toQColor(c);
+  if (isInput(w)) {
+    pal.setColor(QPalette::Base, col);
+  } else if (qobject_cast<QAbstractButton*>(w)) {
+    pal.setColor(QPalette::Button, col);
+    pal.setColor(QPalette::Window, col);
+  } else {
+    pal.setColor(QPalette::Window, col);
+    w->setAutoFillBackground(true);
+  }
+  w->setPalette(pal);
+}
+
+void setForeColor(QWidget* w, Color c) {
+  if (!w || c == kNoColor) return;
+  QPalette pal = w->palette();
+  QColor col = toQColor(c);
+  pal.setColor(QPalette::Text, col);
+  pal.setColor(QPalette::WindowText, col);
+  pal.setColor(QPalette::ButtonText, col);
+  w->setPalette(pal);
+  if (auto* line = qobject_cast<LineWidget*>(w)) line->setColor(c);
+}
+
+QString textOf(const QWidget* w) {
+  if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
+  if (auto* e = qobject_cast<const QPlainTextEdit*>(w)) return e->toPlainText();
+  if (auto* l = qobject_cast<const QLabel*>(w)) return l->text();
+  if (auto* b = qobject_cast<const QAbstractButton*>(w)) return b->text();
+  if (auto* c = qobject_cast<const QComboBox*>(w)) return c->currentText();
+  if (auto* l = qobject_cast<const QListWidget*>(w)) return l->currentItem() ? l->currentItem()->text() : QString();
+  if (auto* g = qobject_cast<const QGroupBox*>(w)) return g->title();
+  return w ? w->windowTitle() : QString();
+}
+
+void setTextOf(QWidget* w, const QString& text) {
+  if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    e->setText(text);
+  } else if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+    if (e->toPlainText() != text) e->setPlainText(text);
+  } else if (auto* l = qobject_cast<QLabel*>(w)) {
+    l->setText(text);
+    if (l->property(kAutoSizeProp).toBool()) l->adjustSize();
+  } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+    b->setText(text);
+  } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+    if (c->isEditable())
+      c->setEditText(text);
+    else
+      c->setCurrentIndex(c->findText(text, Qt::MatchExactly));
+  } else if (auto* l = qobject_cast<QListWidget*>(w)) {
+    auto found = l->findItems(text, Qt::MatchExactly);
+    l->setCurrentItem(found.isEmpty() ? nullptr : found.first());
+  } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+    g->setTitle(text);
+  } else if (w) {
+    w->setWindowTitle(text);
+  }
+}
+
+void setByteCap(QWidget* box, int bytes) {
+  QLineEdit* line = qobject_cast<QLineEdit*>(box);
+  if (auto* c = qobject_cast<QComboBox*>(box)) line = c->lineEdit();
+  if (line) {
+    if (auto* old = line->validator(); old && dynamic_cast<const ByteCapValidator*>(old)) {
+      line->setValidator(nullptr);
+      delete old;
+    }
+    if (bytes > 0) line->setValidator(new ByteCapValidator(line, bytes));
+    // Apply the cap to what the box holds already.
+    if (bytes > 0 && sjisBytes(line->text()) > bytes) line->setText(sjisLeft(line->text(), bytes));
+  } else if (auto* edit = qobject_cast<QPlainTextEdit*>(box)) {
+    for (QObject* child : edit->children())
+      if (dynamic_cast<ByteCapGuard*>(child)) delete child;
+    if (bytes > 0) {
+      new ByteCapGuard(edit, bytes);
+      if (sjisBytes(edit->toPlainText()) > bytes) edit->setPlainText(sjisLeft(edit->toPlainText(), bytes));
+    }
+  } else {
+    return;
+  }
+  box->setProperty(kByteCapProp, bytes);
+}
+
+int byteCap(const QWidget* box) { return box ? box->property(kByteCapProp).toInt() : 0; }
+
+void setImeMode(QWidget* box, int mode) {
+  if (!box) return;
+  Qt::InputMethodHints hints = Qt::ImhNone;
+  bool enabled = true;
+  switch (mode) {
+    case 2:
+    case 8: hints = Qt::ImhPreferLatin; break;
+    case 3:
+      hints = Qt::ImhPreferLatin | Qt::ImhLatinOnly;
+      enabled = false;
+      break;
+    default: break;
+  }
+  QList<QWidget*> targets{box};
+  if (auto* c = qobject_cast<QComboBox*>(box); c && c->lineEdit()) targets.append(c->lineEdit());
+  for (QWidget* t : targets) {
+    t->setInputMethodHints(hints);
+    t->setAttribute(Qt::WA_InputMethodEnabled, enabled);
+  }
+  box->setProperty(kImeModeProp, mode);
+  if (box->hasFocus() || targets.contains(QApplication::focusWidget()))
+    QGuiApplication::inputMethod()->update(Qt::ImEnabled | Qt::ImHints);
+}
+
+int imeMode(const QWidget* box) { return box ? box->property(kImeModeProp).toInt() : 0; }
+
+int addItem(QWidget* list, const QString& text, int data) {
+  if (auto* l = qobject_cast<QListWidget*>(list)) {
+    auto* item = new QListWidgetItem(text, l);
+    item->setData(Qt::UserRole, data);
+    if (l->property(kCheckboxesProp).toBool()) {
+      item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+      item->setCheckState(Qt::Unchecked);
+    }
+    return l->count() - 1;
+  }
+  if (auto* c = qobject_cast<QComboBox*>(list)) {
+    c->addItem(text, data);
+    return c->count() - 1;
+  }
+  return -1;
+}
+
+int itemData(const QWidget* list, int row) {
+  if (auto* l = qobject_cast<const QListWidget*>(list)) {
+    auto* item = l->item(row);
+    return item ? item->data(Qt::UserRole).toInt() : 0;
+  }
+  if (auto* c = qobject_cast<const QComboBox*>(list)) return c->itemData(row).toInt();
+  return 0;
+}
+
+void setItemData(QWidget* list, int row, int data) {
+  if (auto* l = qobject_cast<QListWidget*>(list)) {
+    if (auto* item = l->item(row)) item->setData(Qt::UserRole, data);
+  } else if (auto* c = qobject_cast<QComboBox*>(list)) {
+    c->setItemData(row, data);
+  }
+}
+
+void setListTabStops(QListWidget* list, const std::vector<int>& pixels) {
+  if (!list) return;
+  auto* old = list->itemDelegate();
+  list->setItemDelegate(new TabStopDelegate(list, pixels));
+  if (old && old->parent() == list) old->deleteLater();
+  list->viewport()->update();
+}
+
+LineWidget::LineWidget(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void LineWidget::setPoints(QPoint from, QPoint to) {
+  from_ = from;
+  to_ = to;
+  place();
+}
+
+void LineWidget::setPenWidth(int px) {
+  width_ = std::max(1, px);
+  place();
+}
+
+void LineWidget::setColor(Color c) {
+  color_ = c;
+  update();
+}
+
+void LineWidget::place() {
+  QRect r = QRect(from_, to_).normalized();
+  setGeometry(r.adjusted(0, 0, width_, width_));
+  update();
+}
+
+void LineWidget::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  QPen pen(toQColor(color_), width_);
+  pen.setCapStyle(Qt::FlatCap);
+  p.setPen(pen);
+  QPoint o = geometry().topLeft();
+  QPointF half(width_ / 2.0, width_ / 2.0);
+  p.drawLine(QPointF(from_ - o) + half, QPointF(to_ - o) + half);
+}
+
+}  // namespace form

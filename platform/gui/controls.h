@@ -1,0 +1,77 @@
+#pragma once
+// Control properties that the windows' tables name and Qt spells differently: colour values, the
+// text of any control, byte caps, IME modes, list rows with item data and tab stops, and the line
+// control. They work on any widget a form built (form.h), and on plain Qt widgets too.
+#include <QListWidget>
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+namespace form {
+
+// Colour values as the tables write them: 0x00BBGGRR (so &H000000FF is red), or 0x800000nn for
+// the system colour nn (5 window background, 8 window text, 15 button face, 16 button shadow,
+// 13 highlight, ...), which follows the current palette.
+using Color = std::uint32_t;
+inline constexpr Color kNoColor = 0xFFFFFFFF;
+inline constexpr Color kWindowBackground = 0x80000005;
+inline constexpr Color kButtonFace = 0x8000000F;
+inline constexpr Color kButtonShadow = 0x80000010;
+QColor toQColor(Color c);
+// Input boxes and lists take it as their field colour, buttons as button colour, labels and
+// frames as their filled background.
+void setBackColor(QWidget* w, Color c);
+void setForeColor(QWidget* w, Color c);
+
+// The text of a control: a box's text, a label's, button's or frame's caption, the chosen row of
+// a list or drop-down list. Setting a drop-down list or list selects the row with that text (none
+// when no row has it); an auto-sizing label fits itself to the new caption.
+QString textOf(const QWidget* w);
+void setTextOf(QWidget* w, const QString& text);
+
+// Cap in Shift-JIS bytes of a text box (single or multi-line) or an editable drop-down: typing,
+// pasting, dropping and input-method commits never make the text longer than the cap; what does
+// not fit is cut off on a character boundary (a typed character that does not fit is refused).
+// Text set by the program is cut the same way. 0 removes the cap.
+void setByteCap(QWidget* box, int bytes);
+int byteCap(const QWidget* box);
+
+// IME mode of a box, in the stored codes: 0 no control, 1 on, 2 off, 3 disabled (off and locked),
+// 4 hiragana, 5 full-width katakana, 6 half-width katakana, 7 full-width alphanumeric,
+// 8 half-width alphanumeric, 9 and 10 (Hangul) as 0. Qt has no conversion modes to ask for, so
+// the codes become input-method hints: 2 and 8 prefer Latin input, 3 turns the input method off
+// for the box, the others leave it on. The code stays readable as the property "imeMode".
+void setImeMode(QWidget* box, int mode);
+int imeMode(const QWidget* box);
+
+// List and drop-down rows with a number attached to each (the tables' ItemData). Rows of a list
+// built with check boxes get an unchecked box. Return the row.
+int addItem(QWidget* list, const QString& text, int itemData = 0);
+int itemData(const QWidget* list, int row);
+void setItemData(QWidget* list, int row, int data);
+
+// Tab stops of a list, in pixels from the start of the row's text: a TAB in a row's text moves on
+// to the next stop (to the next 8 average characters past the last stop).
+void setListTabStops(QListWidget* list, const std::vector<int>& pixels);
+
+// A straight line between two points of its container (the tables' Line control).
+class LineWidget : public QWidget {
+  Q_OBJECT
+ public:
+  explicit LineWidget(QWidget* parent = nullptr);
+  // Points in the container's pixels.
+  void setPoints(QPoint from, QPoint to);
+  void setPenWidth(int px);
+  void setColor(Color c);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  void place();
+  QPoint from_, to_;
+  int width_ = 1;
+  Color color_ = 0x80000010;
+};
+
+}  // namespace form

@@ -1,0 +1,906 @@
+#include "platform/gui/form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
+#include <set>
+
+#include "platform/core/sjis.h"
+#include "platform/gui/fonts.h"
+#include "platform/gui/vkeys.h"
+
+namespace form {
+namespace {
+
+Color g_focusColor = 0x00C0FFFF;  // pale yellow
+Color g_normalColor = kWindowBackground;
+// The form that was active last, to tell a return from one of the program's own windows (an
+// Activate) from a return from another program (none). Compared, never dereferenced.
+const void* g_lastActive = nullptr;
+
+constexpr char kDefaultFace[] = "ＭＳ Ｐゴシック";
+constexpr double kDefaultSize = 9;
+
+QString u(const char* s) { return QString::fromUtf8(s ? s : ""); }
+
+std::pair<QString, int> splitName(QStringView full) {
+  qsizetype open = full.indexOf(u'(');
+  if (open > 0 && full.endsWith(u')')) {
+    bool ok = false;
+    int index = full.mid(open + 1, full.size() - open - 2).toInt(&ok);
+    if (ok) return {full.left(open).toString(), index};
+  }
+  return {full.toString(), -1};
+}
+
+bool hasMnemonic(const QString& s) {
+  for (qsizetype i = 0; i + 1 < s.size(); ++i) {
+    if (s[i] != u'&') continue;
+    if (s[i + 1] != u'&') return true;
+    ++i;
+  }
+  return false;
+}
+
+QString stripMnemonic(const QString& s) {
+  QString out;
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    if (s[i] == u'&' && i + 1 < s.size()) ++i;
+    out += s[i];
+  }
+  return out;
+}
+
+Qt::Alignment hAlign(Align a) {
+  switch (a) {
+    case Align::Right: return Qt::AlignRight;
+    case Align::Center: return Qt::AlignHCenter;
+    case Align::Left: break;
+  }
+  return Qt::AlignLeft;
+}
+
+bool isTextBox(Kind k) { return k == Kind::TextBox || k == Kind::MultiLineTextBox; }
+
+// Enter, Backspace, Esc and Ctrl+letter reach key-press handlers as their control codes.
+int controlCodeOf(const QKeyEvent* e) {
+  switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Escape: return 27;
+    default: break;
+  }
+  auto m = e->modifiers();
+  if ((m & Qt::ControlModifier) && !(m & Qt::AltModifier) && e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z)
+    return e->key() - Qt::Key_A + 1;
+  return 0;
+}
+
+QString printableText(const QKeyEvent* e) {
+  if (e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return {};
+  const QString t = e->text();
+  for (QChar c : t)
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) return {};
+  return t;
+}
+
+template <class F, class... A>
+void fire(const F& fn, A&&... args) {
+  if (!fn) return;
+  F copy = fn;  // a handler may replace itself while it runs
+  copy(std::forward<A>(args)...);
+}
+
+Qt::WindowFlags flagsFor(const FormSpec& spec, QWidget* owner) {
+  Qt::WindowFlags f = owner ? Qt::Dialog : Qt::Window;
+  if (spec.border == Border::Sizable) return f;
+  f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  if (spec.border != Border::FixedDialog) {
+    if (spec.minButton) f |= Qt::WindowMinimizeButtonHint;
+    if (spec.maxButton) f |= Qt::WindowMaximizeButtonHint;
+  }
+  return f;
+}
+
+}  // namespace
+
+void setInputColors(Color focus, Color normal) {
+  g_focusColor = focus;
+  g_normalColor = normal;
+}
+
+Form::Form(const FormSpec& spec, QWidget* owner)
+    : QWidget(owner, flagsFor(spec, owner)), spec_(spec), keyPreview_(spec.keyPreview) {
+  setObjectName(u(spec.name));
+  setWindowTitle(u(spec.caption));
+  const Font& f = spec.font;
+  setFont(plat::makeFont(f.face ? u(f.face) : u(kDefaultFace), f.size > 0 ? f.size : kDefaultSize, f.bold,
+                         f.italic, f.underline));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  canvas_ = new QWidget(this);
+  canvas_->setObjectName(QStringLiteral("client"));
+  layout->addWidget(canvas_);
+  if (spec.border == Border::Sizable) {
+    resize(px(spec.width), px(spec.height));
+  } else {
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    canvas_->setFixedSize(px(spec.width), px(spec.height));
+  }
+  canvas_->installEventFilter(this);
+}
+
+Form::~Form() {
+  // Controls may still signal while they are destroyed; nothing may reach the handlers then.
+  dying_ = true;
+  delete menuBar_;
+  delete canvas_;
+}
+
+QString Form::designName(QStringView name, int index) {
+  return index < 0 ? name.toString() : QStringLiteral("%1(%2)").arg(name).arg(index);
+}
+
+void Form::build(std::span<const Control> controls) {
+  for (const Control& c : controls) {
+    QWidget* parent = canvas_;
+    if (c.container && *c.container && c.kind != Kind::StatusBar) {  // a status bar belongs to the form
+      auto [cname, cindex] = splitName(u(c.container));
+      parent = find(cname, cindex);
+      if (!parent) throw std::logic_error(std::string("container ") + c.container + " of " + c.name + " is not built yet");
+    }
+    create(c, parent);
+  }
+  finishBuild();
+}
+
+QWidget* Form::create(const Control& c, QWidget* parent) {
+  const QString text = u(c.text);
+  const QString tip = u(c.tip);
+  const QStringList lines = text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+  const QRect r(px(c.rect.left), px(c.rect.top), px(c.rect.width), px(c.rect.height));
+  QWidget* w = nullptr;
+  switch (c.kind) {
+    case Kind::Label: {
+      auto* l = new QLabel(parent);
+      l->setText(text);
+      l->setAlignment(hAlign(c.align) | Qt::AlignTop);
+      if (c.flags & AutoSize) l->setProperty("autoSize", true);
+      else l->setWordWrap(true);
+      w = l;
+      break;
+    }
+    case Kind::TextBox: {
+      auto* e = new QLineEdit(text, parent);
+      e->setAlignment(hAlign(c.align) | Qt::AlignVCenter);
+      e->setReadOnly(c.flags & Locked);
+      w = e;
+      break;
+    }
+    case Kind::MultiLineTextBox: {
+      auto* e = new QPlainTextEdit(text, parent);
+      e->setTabChangesFocus(true);
+      e->setReadOnly(c.flags & Locked);
+      w = e;
+      break;
+    }
+    case Kind::CommandButton: {
+      auto* b = new QPushButton(text, parent);
+      b->setAutoDefault(false);
+      if (c.flags & Default) {
+        b->setDefault(true);
+        defaultButton_ = b;
+      }
+      if (c.flags & Cancel) cancelButton_ = b;
+      w = b;
+      break;
+    }
+    case Kind::CheckBox: {
+      auto* b = new QCheckBox(text, parent);
+      b->setChecked(c.flags & Checked);
+      w = b;
+      break;
+    }
+    case Kind::OptionButton: {
+      auto* b = new QRadioButton(text, parent);
+      b->setChecked(c.flags & Checked);
+      w = b;
+      break;
+    }
+    case Kind::ComboBoxList:
+    case Kind::ComboBoxEdit: {
+      auto* cb = new QComboBox(parent);
+      if (c.kind == Kind::ComboBoxEdit) {
+        cb->setEditable(true);
+        cb->setInsertPolicy(QComboBox::NoInsert);
+        cb->setEditText(text);
+      } else {
+        for (const QString& row : lines) cb->addItem(row, 0);
+        cb->setCurrentIndex(-1);
+      }
+      w = cb;
+      break;
+    }
+    case Kind::ListBox: {
+      auto* l = new QListWidget(parent);
+      l->setSelectionMode(QAbstractItemView::SingleSelection);
+      l->setProperty("listCheckboxes", bool(c.flags & Checkboxes));
+      for (const QString& row : lines) addItem(l, row, 0);
+      w = l;
+      break;
+    }
+    case Kind::Frame: {
+      if (c.flags & Borderless) {
+        auto* f = new QFrame(parent);
+        f->setFrameShape(QFrame::NoFrame);
+        w = f;
+      } else {
+        w = new QGroupBox(text, parent);
+      }
+      break;
+    }
+    case Kind::PictureBox:
+    case Kind::Image: {
+      auto* l = new QLabel(parent);
+      l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      if (c.kind == Kind::PictureBox && !(c.flags & Borderless)) l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+      l->setScaledContents(c.flags & Stretch);
+      w = l;
+      break;
+    }
+    case Kind::Line: {
+      auto* l = new LineWidget(parent);
+      l->setColor(c.fore == kNoColor ? Color(0x80000008) : c.fore);
+      l->setPoints(r.topLeft(), QPoint(px(c.rect.left + c.rect.width), px(c.rect.top + c.rect.height)));
+      w = l;
+      break;
+    }
+    case Kind::StatusBar: {
+      auto* sb = new QStatusBar(parent);
+      sb->setSizeGripEnabled(false);
+      auto* label = new QLabel(sb);
+      sb->addWidget(label, 1);
+      if (!statusLabel_) statusLabel_ = label;
+      sb->setFixedHeight(std::max(1, r.height()));
+      statusBars_.push_back(sb);
+      placeStatusBars();
+      w = sb;
+      break;
+    }
+    case Kind::ProgressBar: {
+      auto* p = new QProgressBar(parent);
+      p->setTextVisible(false);
+      w = p;
+      break;
+    }
+    case Kind::TabStrip: {
+      auto* panel = new QFrame(parent);
+      panel->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+      auto* bar = new QTabBar(parent);
+      bar->setDrawBase(false);
+      for (const QString& tab : lines) bar->addTab(tab);
+      int barHeight = std::min(bar->sizeHint().height(), r.height());
+      bar->setGeometry(r.left(), r.top(), r.width(), barHeight);
+      panel->setGeometry(r.left(), r.top() + barHeight, r.width(), std::max(0, r.height() - barHeight));
+      panel->setObjectName(designName(u(c.name), c.index) + QStringLiteral(".panel"));
+      w = bar;
+      break;
+    }
+    case Kind::HScrollBar: w = new QScrollBar(Qt::Horizontal, parent); break;
+    case Kind::VScrollBar: w = new QScrollBar(Qt::Vertical, parent); break;
+  }
+
+  const QString name = designName(u(c.name), c.index);
+  w->setObjectName(name);
+  if (c.kind != Kind::Line && c.kind != Kind::StatusBar && c.kind != Kind::TabStrip) w->setGeometry(r);
+  if (c.font.face || c.font.size > 0 || c.font.bold || c.font.italic || c.font.underline) {
+    QFont f = parent->font();
+    if (c.font.face) f.setFamily(plat::mapFontFamily(u(c.font.face)));
+    if (c.font.size > 0) f.setPointSizeF(c.font.size);
+    f.setBold(c.font.bold);
+    f.setItalic(c.font.italic);
+    f.setUnderline(c.font.underline);
+    w->setFont(f);
+  }
+  if (!tip.isEmpty()) w->setToolTip(tip);
+  w->setAccessibleDescription(tip);
+  switch (c.kind) {
+    case Kind::Label:
+    case Kind::CommandButton:
+    case Kind::CheckBox:
+    case Kind::OptionButton:
+    case Kind::Frame: w->setAccessibleName(stripMnemonic(text)); break;
+    default: w->setAccessibleName(name); break;
+  }
+  if ((c.flags & NoTabStop) && w->focusPolicy() != Qt::NoFocus) w->setFocusPolicy(Qt::ClickFocus);
+  if (c.flags & Hidden) w->setVisible(false);
+  if (c.flags & Disabled) w->setEnabled(false);
+  setBackColor(w, c.back);
+  if (c.kind != Kind::Line) setForeColor(w, c.fore);
+  if (c.maxBytes > 0) setByteCap(w, c.maxBytes);
+  if (c.imeMode != 0) setImeMode(w, c.imeMode);
+  if (c.kind == Kind::Label && c.flags & AutoSize) w->adjustSize();
+
+  Info info;
+  info.name = u(c.name);
+  info.index = c.index;
+  info.kind = c.kind;
+  info.flags = c.flags;
+  info.tabIndex = c.tabIndex;
+  info.order = order_++;
+  info.lastText = isTextBox(c.kind) ? textOf(w) : QString();
+  info.caption = c.kind == Kind::Label ? text : QString();
+  info_[w] = info;
+  byName_[{info.name, c.index}] = w;
+
+  watch(w, w);
+  if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) watch(area->viewport(), w);
+  if (auto* cb = qobject_cast<QComboBox*>(w); cb && cb->lineEdit()) watch(cb->lineEdit(), w);
+  connectSignals(w, c.kind);
+  return w;
+}
+
+void Form::watch(QObject* obj, QWidget* control) {
+  obj->installEventFilter(this);
+  watched_[obj] = control;
+}
+
+void Form::connectSignals(QWidget* w, Kind kind) {
+  switch (kind) {
+    case Kind::TextBox:
+      connect(static_cast<QLineEdit*>(w), &QLineEdit::textChanged, this, [this, w] { dispatchChange(w); });
+      break;
+    case Kind::MultiLineTextBox:
+      connect(static_cast<QPlainTextEdit*>(w), &QPlainTextEdit::textChanged, this, [this, w] { dispatchChange(w); });
+      break;
+    case Kind::CommandButton:
+      connect(static_cast<QPushButton*>(w), &QPushButton::clicked, this, [this, w] { dispatchClick(w); });
+      break;
+    case Kind::CheckBox:
+      connect(static_cast<QCheckBox*>(w), &QCheckBox::toggled, this, [this, w] { dispatchClick(w); });
+      break;
+    case Kind::OptionButton:
+      connect(static_cast<QRadioButton*>(w), &QRadioButton::toggled, this, [this, w](bool on) {
+        if (on) dispatchClick(w);
+      });
+      break;
+    case Kind::ComboBoxList:
+    case Kind::ComboBoxEdit: {
+      auto* cb = static_cast<QComboBox*>(w);
+      connect(cb, &QComboBox::currentIndexChanged, this, [this, w] { dispatchClick(w); });
+      if (kind == Kind::ComboBoxEdit)
+        connect(cb, &QComboBox::editTextChanged, this, [this, w] { dispatchChange(w); });
+      break;
+    }
+    case Kind::ListBox: {
+      auto* l = static_cast<QListWidget*>(w);
+      connect(l, &QListWidget::currentRowChanged, this, [this, w] { dispatchClick(w); });
+      // itemChanged comes for any change of a row; only a new check state is an ItemCheck.
+      connect(l, &QListWidget::itemChanged, this, [this, l](QListWidgetItem* item) {
+        if (dying_ || !(item->flags() & Qt::ItemIsUserCheckable)) return;
+        constexpr int kLastCheck = Qt::UserRole + 1;
+        int state = item->checkState();
+        if (item->data(kLastCheck).toInt() == state) return;
+        item->setData(kLastCheck, state);
+        const Info& info = info_.at(l);
+        if (auto* ev = handlers(info)) fire(ev->itemCheck, info.index, l->row(item));
+      });
+      break;
+    }
+    case Kind::TabStrip:
+      connect(static_cast<QTabBar*>(w), &QTabBar::currentChanged, this, [this, w] { dispatchClick(w); });
+      break;
+    case Kind::HScrollBar:
+    case Kind::VScrollBar:
+      connect(static_cast<QScrollBar*>(w), &QScrollBar::valueChanged, this, [this, w] { dispatchChange(w); });
+      break;
+    default: break;
+  }
+}
+
+void Form::finishBuild() {
+  // Tab order: tab indexes first, then the controls without one in table order.
+  std::vector<std::pair<QWidget*, const Info*>> all;
+  for (const auto& [w, info] : info_) all.emplace_back(w, &info);
+  auto key = [](const Info* i) { return i->tabIndex >= 0 ? i->tabIndex : 1'000'000 + i->order; };
+  std::sort(all.begin(), all.end(), [&](const auto& a, const auto& b) { return key(a.second) < key(b.second); });
+  QWidget* prev = nullptr;
+  for (const auto& [w, info] : all) {
+    if (w->focusPolicy() == Qt::NoFocus) continue;
+    if (prev) QWidget::setTabOrder(prev, w);
+    prev = w;
+  }
+  // A label's access key moves the focus to the next control after it in tab order.
+  for (const auto& [w, info] : all) {
+    if (info->kind != Kind::Label) continue;
+    auto* label = static_cast<QLabel*>(w);
+    QWidget* buddy = nullptr;
+    if (hasMnemonic(info->caption) && info->tabIndex >= 0) {
+      for (const auto& [other, oinfo] : all) {
+        if (oinfo->tabIndex > info->tabIndex && other->focusPolicy() != Qt::NoFocus) {
+          buddy = other;
+          break;
+        }
+      }
+    }
+    if (buddy) {
+      label->setText(info->caption);
+      label->setBuddy(buddy);
+      buddy->setAccessibleName(stripMnemonic(info->caption));
+    } else if (hasMnemonic(info->caption)) {
+      label->setText(stripMnemonic(info->caption));
+    }
+  }
+}
+
+void Form::buildMenu(std::span<const MenuItem> items) {
+  if (!menuBar_) {
+    menuBar_ = new QMenuBar(this);
+    layout()->setMenuBar(menuBar_);
+    if (spec_.border == Border::Sizable) resize(width(), height() + menuBar_->sizeHint().height());
+  }
+  std::set<std::pair<QString, int>> parents;
+  for (const MenuItem& m : items)
+    if (m.parent && *m.parent) parents.insert(splitName(u(m.parent)));
+  std::map<std::pair<QString, int>, QMenu*> submenus;
+  for (const auto& [key, action] : menus_)
+    if (action->menu()) submenus[key] = action->menu();
+
+  for (const MenuItem& m : items) {
+    const std::pair<QString, int> key{u(m.name), m.index};
+    const QString caption = u(m.caption);
+    QWidget* container = menuBar_;
+    if (m.parent && *m.parent) {
+      auto it = submenus.find(splitName(u(m.parent)));
+      if (it == submenus.end()) throw std::logic_error(std::string("menu ") + m.parent + " of " + m.name + " is not built yet");
+      container = it->second;
+    }
+    QAction* action = nullptr;
+    if (parents.count(key)) {
+      auto* sub = new QMenu(caption, container);
+      action = sub->menuAction();
+      container->addAction(action);
+      submenus[key] = sub;
+      connect(sub, &QMenu::aboutToShow, this, [this, key] {
+        if (auto it = events_.find(key.first); it != events_.end() && !dying_) fire(it->second.click, key.second);
+      });
+    } else if (caption == QLatin1String("-")) {
+      action = new QAction(container);
+      action->setSeparator(true);
+      container->addAction(action);
+    } else {
+      action = new QAction(caption, container);
+      if (m.shortcut && *m.shortcut) {
+        action->setShortcut(QKeySequence::fromString(u(m.shortcut), QKeySequence::PortableText));
+        action->setShortcutContext(Qt::WindowShortcut);
+      }
+      container->addAction(action);
+      connect(action, &QAction::triggered, this, [this, key] {
+        if (auto it = events_.find(key.first); it != events_.end() && !dying_) fire(it->second.click, key.second);
+      });
+    }
+    action->setObjectName(designName(key.first, key.second));
+    if (m.flags & Checked) {
+      action->setCheckable(true);
+      action->setChecked(true);
+    }
+    if (m.flags & Hidden) action->setVisible(false);
+    if (m.flags & Disabled) action->setEnabled(false);
+    menus_[key] = action;
+  }
+}
+
+QWidget* Form::find(QStringView name, int index) const {
+  std::pair<QString, int> key = index < 0 ? splitName(name) : std::pair<QString, int>{name.toString(), index};
+  auto it = byName_.find(key);
+  return it == byName_.end() ? nullptr : it->second;
+}
+
+std::vector<int> Form::indexes(QStringView name) const {
+  std::vector<int> out;
+  for (auto it = byName_.lower_bound({name.toString(), INT_MIN}); it != byName_.end() && it->first.first == name; ++it)
+    if (it->first.second >= 0) out.push_back(it->first.second);
+  return out;
+}
+
+QAction* Form::menu(QStringView name, int index) const {
+  std::pair<QString, int> key = index < 0 ? splitName(name) : std::pair<QString, int>{name.toString(), index};
+  auto it = menus_.find(key);
+  return it == menus_.end() ? nullptr : it->second;
+}
+
+Events& Form::on(const QString& name) { return events_[name]; }
+
+Events* Form::handlers(const Info& info) {
+  auto it = events_.find(info.name);
+  return it == events_.end() ? nullptr : &it->second;
+}
+
+void Form::setFocusTo(QStringView name, int index) {
+  if (QWidget* w = find(name, index)) w->setFocus(Qt::OtherFocusReason);
+}
+
+QString Form::statusText() const { return statusLabel_ ? statusLabel_->text() : QString(); }
+
+void Form::setStatusText(const QString& text) {
+  if (statusLabel_) statusLabel_->setText(text);
+}
+
+int Form::clientWidthTwips() const {
+  if (!isVisible()) layout()->activate();
+  return twips(canvas_->width());
+}
+
+int Form::clientHeightTwips() const {
+  if (!isVisible()) layout()->activate();
+  return twips(canvas_->height());
+}
+
+void Form::setClientSizeTwips(int width, int height) {
+  spec_.width = width;
+  spec_.height = height;
+  if (spec_.border == Border::Sizable)
+    resize(px(width), px(height) + (menuBar_ ? menuBar_->sizeHint().height() : 0));
+  else
+    canvas_->setFixedSize(px(width), px(height));
+  placeStatusBars();
+}
+
+void Form::dispatchClick(QWidget* w) {
+  if (dying_) return;
+  const Info& info = info_.at(w);
+  if (auto* ev = handlers(info)) fire(ev->click, info.index);
+}
+
+void Form::dispatchChange(QWidget* w) {
+  if (dying_) return;
+  Info& info = info_.at(w);
+  if (info.kind == Kind::MultiLineTextBox) {
+    // Reported once per real change: the byte cap may cut an edit and signal again.
+    const QString t = textOf(w);
+    int cap = byteCap(w);
+    if (cap > 0 && plat::sjis::byteLength(t.toStdString()) > static_cast<std::size_t>(cap)) return;
+    if (t == info.lastText) return;
+    info.lastText = t;
+  }
+  if (auto* ev = handlers(info)) fire(ev->change, info.index);
+}
+
+bool Form::eventFilter(QObject* obj, QEvent* e) {
+  if (dying_) return false;
+  if (obj == canvas_) {
+    if (e->type() == QEvent::Resize) {
+      placeStatusBars();
+      if (loaded_) Form_Resize();
+    }
+    return false;
+  }
+  auto it = watched_.find(obj);
+  if (it == watched_.end()) return false;
+  QWidget* w = it->second;
+  switch (e->type()) {
+    case QEvent::KeyPress:
+      // A key the control ignored travels on to its parents: it was handled at the control.
+      if (obj != QApplication::focusWidget()) return false;
+      return handleKey(obj, w, static_cast<QKeyEvent*>(e));
+    case QEvent::InputMethod:
+      if (obj != QApplication::focusWidget()) return false;
+      return handleInputMethod(obj, w, static_cast<QInputMethodEvent*>(e));
+    case QEvent::FocusIn:
+      if (loaded_) focusIn(w, static_cast<QFocusEvent*>(e)->reason());
+      return false;
+    case QEvent::FocusOut:
+      if (loaded_) focusOut(w, static_cast<QFocusEvent*>(e)->reason());
+      return false;
+    case QEvent::MouseButtonDblClick: {
+      const Info& info = info_.at(w);
+      if (auto* ev = handlers(info)) fire(ev->dblClick, info.index);
+      return false;
+    }
+    case QEvent::MouseButtonRelease: {
+      const Info& info = info_.at(w);
+      auto* me = static_cast<QMouseEvent*>(e);
+      bool clickable = info.kind == Kind::Label || info.kind == Kind::PictureBox || info.kind == Kind::Image ||
+                       info.kind == Kind::Frame;
+      if (clickable && obj == w && me->button() == Qt::LeftButton && w->rect().contains(me->position().toPoint()))
+        dispatchClick(w);
+      return false;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: return handleDrop(w, e);
+    default: return false;
+  }
+}
+
+bool Form::event(QEvent* e) {
+  switch (e->type()) {
+    case QEvent::KeyPress: {
+      // Keys of a form without a focused control.
+      QWidget* fw = QApplication::focusWidget();
+      if (!dying_ && (fw == nullptr || fw == this) && handleKey(this, this, static_cast<QKeyEvent*>(e))) return true;
+      break;
+    }
+    case QEvent::WindowActivate: {
+      bool fromOwnWindow = !activatedOnce_ || (g_lastActive && g_lastActive != this);
+      activatedOnce_ = true;
+      g_lastActive = this;
+      if (fromOwnWindow && loaded_ && !dying_) Form_Activate();
+      break;
+    }
+    default: break;
+  }
+  return QWidget::event(e);
+}
+
+bool Form::handleKey(QObject* target, QWidget* w, QKeyEvent* e) {
+  if (e == resent_) return false;
+  const int key = e->key();
+  if (key == Qt::Key_Tab || key == Qt::Key_Backtab) return false;  // focus moves as Qt does it
+  const Info* info = nullptr;
+  if (auto it = info_.find(w); it != info_.end()) info = &it->second;
+  QPointer<Form> self(this);
+  QPointer<QWidget> alive(w);
+  auto gone = [&] { return !self || !alive || dying_; };
+
+  const int code0 = plat::virtualKeyFromQt(key, e->modifiers());
+  const int shift = plat::shiftBits(e->modifiers());
+  if (code0 != 0) {
+    int code = code0;
+    if (keyPreview_) {
+      Form_KeyDown(code, shift);
+      if (gone() || code == 0) return true;
+    }
+    if (info)
+      if (auto* ev = handlers(*info); ev && ev->keyDown) {
+        fire(ev->keyDown, info->index, code, shift);
+        if (gone() || code == 0) return true;
+      }
+    if (code0 == plat::vk::Return && shift == 0 && !qobject_cast<QPushButton*>(w) && defaultButton_ &&
+        defaultButton_->isEnabled() && defaultButton_->isVisible()) {
+      defaultButton_->click();
+      return true;
+    }
+    if (code0 == plat::vk::Escape && cancelButton_ && cancelButton_->isEnabled() && cancelButton_->isVisible()) {
+      cancelButton_->click();
+      return true;
+    }
+  }
+
+  const int control = controlCodeOf(e);
+  const QString chars = control ? QString(QChar(control)) : printableText(e);
+  const bool wantsKeyPress = keyPreview_ || (info && handlers(*info) && handlers(*info)->keyPress);
+  if (!chars.isEmpty() && wantsKeyPress) {
+    QString out = runKeyPress(info, chars, control != 0);
+    if (gone() || out.isEmpty()) return true;
+    if (!control && out != chars) {
+      QKeyEvent copy(e->type(), key, e->modifiers(), out, e->isAutoRepeat(), static_cast<quint16>(e->count()));
+      resent_ = &copy;
+      QCoreApplication::sendEvent(target, &copy);
+      resent_ = nullptr;
+      return true;
+    }
+  }
+  // Enter presses a focused button, as on the programs' original platform.
+  if (code0 == plat::vk::Return && shift == 0)
+    if (auto* b = qobject_cast<QPushButton*>(w); b && b->isEnabled()) {
+      b->click();
+      return true;
+    }
+  return false;
+}
+
+QString Form::runKeyPress(const Info* info, const QString& chars, bool control) {
+  QPointer<Form> self(this);
+  QString out;
+  const auto codePoints = chars.toUcs4();
+  for (char32_t cp : codePoints) {
+    const QString ch = QString::fromUcs4(&cp, 1);
+    const int original = control ? static_cast<int>(cp) : plat::keyAsciiOf(ch);
+    int code = original;
+    if (keyPreview_) {
+      Form_KeyPress(code);
+      if (!self || dying_) return {};
+    }
+    if (code != 0 && info)
+      if (auto* ev = handlers(*info)) {
+        fire(ev->keyPress, info->index, code);
+        if (!self || dying_) return {};
+      }
+    if (code == 0) continue;
+    // A control key cannot become another key; a typed character can become another character.
+    out += (code == original || control) ? ch : plat::charOfKeyAscii(code);
+  }
+  return out;
+}
+
+bool Form::handleInputMethod(QObject* target, QWidget* w, QInputMethodEvent* e) {
+  if (e == resent_ || e->commitString().isEmpty()) return false;
+  const Info* info = nullptr;
+  if (auto it = info_.find(w); it != info_.end()) info = &it->second;
+  if (!keyPreview_ && !(info && handlers(*info) && handlers(*info)->keyPress)) return false;
+  QPointer<Form> self(this);
+  QPointer<QWidget> alive(w);
+  const QString out = runKeyPress(info, e->commitString(), false);
+  if (!self || !alive || dying_) return true;
+  if (out == e->commitString()) return false;
+  QInputMethodEvent copy(e->preeditString(), e->attributes());
+  copy.setCommitString(out, e->replacementStart(), e->replacementLength());
+  resent_ = &copy;
+  QCoreApplication::sendEvent(target, &copy);
+  resent_ = nullptr;
+  return true;
+}
+
+bool Form::handleDrop(QWidget* w, QEvent* e) {
+  const Info& info = info_.at(w);
+  auto* ev = handlers(info);
+  if (!ev || !ev->dropFiles) return false;
+  // With a handler the control takes no drop of its own: files go to the handler, the rest nowhere.
+  auto* de = static_cast<QDropEvent*>(e);
+  QStringList paths;
+  if (de->mimeData())
+    for (const QUrl& url : de->mimeData()->urls())
+      if (url.isLocalFile()) paths << url.toLocalFile();
+  if (paths.isEmpty()) {
+    de->ignore();
+    return true;
+  }
+  de->acceptProposedAction();
+  if (e->type() == QEvent::Drop) fire(ev->dropFiles, info.index, paths);
+  return true;
+}
+
+void Form::focusIn(QWidget* w, Qt::FocusReason reason) {
+  if (reason == Qt::PopupFocusReason) return;  // a menu or drop-down closed
+  if (reason == Qt::ActiveWindowFocusReason && keptFocus_ == w) {
+    keptFocus_ = nullptr;  // the window is back; for the control nothing happened
+    return;
+  }
+  if (keptFocus_ && keptFocus_ != w) {
+    // The focus moved while the window was inactive: the control left then.
+    QWidget* old = keptFocus_;
+    keptFocus_ = nullptr;
+    focusOut(old, Qt::OtherFocusReason);
+    if (dying_) return;
+  }
+  const Info& info = info_.at(w);
+  showFocusLook(w, true);
+  if (statusFollowsFocus_ && statusLabel_) statusLabel_->setText(w->toolTip());
+  if (auto* ev = handlers(info)) fire(ev->gotFocus, info.index);
+}
+
+void Form::focusOut(QWidget* w, Qt::FocusReason reason) {
+  if (reason == Qt::PopupFocusReason) return;  // a menu or drop-down opened
+  const Info& info = info_.at(w);
+  FocusLeave why = FocusLeave::InWindow;
+  if (reason == Qt::ActiveWindowFocusReason) {
+    keptFocus_ = w;
+    why = FocusLeave::OtherWindow;
+  } else {
+    if (keptFocus_ == w) keptFocus_ = nullptr;
+    showFocusLook(w, false);
+  }
+  if (auto* ev = handlers(info)) fire(ev->lostFocus, info.index, why);
+}
+
+void Form::showFocusLook(QWidget* w, bool focused) {
+  const Info& info = info_.at(w);
+  if (!highlightFocus_ || !isTextBox(info.kind) || (info.flags & NoHighlight)) return;
+  setBackColor(w, focused ? g_focusColor : g_normalColor);
+}
+
+void Form::placeStatusBars() {
+  for (QWidget* sb : statusBars_) sb->setGeometry(0, canvas_->height() - sb->height(), canvas_->width(), sb->height());
+}
+
+void Form::placeOnScreen() {
+  if (placed_) return;
+  placed_ = true;
+  layout()->activate();
+  if (spec_.border != Border::Sizable) adjustSize();
+  QPoint topLeft;
+  QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+  switch (spec_.position) {
+    case StartPosition::Manual: move(px(spec_.left), px(spec_.top)); return;
+    case StartPosition::CenterOwner:
+      if (owner) {
+        move(owner->geometry().center() - rect().center());
+        return;
+      }
+      [[fallthrough]];
+    case StartPosition::CenterScreen: {
+      QScreen* s = owner ? owner->screen() : screen();
+      if (s) move(s->availableGeometry().center() - rect().center());
+      return;
+    }
+  }
+}
+
+bool Form::load() {
+  if (loaded_) return true;
+  loaded_ = true;
+  ended_ = false;
+  Form_Load();
+  return loaded_ && !ended_;
+}
+
+bool Form::showForm() {
+  if (!load()) return false;
+  placeOnScreen();
+  show();
+  return loaded_ && !ended_;
+}
+
+void Form::showModal() {
+  if (!load()) return;
+  QEventLoop loop;
+  connect(this, &Form::unloaded, &loop, &QEventLoop::quit);
+  setWindowModality(Qt::ApplicationModal);
+  placeOnScreen();
+  show();
+  if (loaded_ && !ended_) loop.exec();
+}
+
+bool Form::unload() {
+  if (!loaded_) return true;
+  unloadMode_ = UnloadMode::Code;
+  bool closed = close();
+  unloadMode_ = UnloadMode::ControlBox;
+  return closed || !loaded_;
+}
+
+void Form::endProgram(int code) {
+  ended_ = true;
+  loaded_ = false;
+  hide();
+  emit unloaded();
+  QCoreApplication::exit(code);
+}
+
+void Form::closeEvent(QCloseEvent* e) {
+  if (!loaded_ || ended_ || dying_) {
+    e->accept();
+    return;
+  }
+  const UnloadMode mode = unloadMode_;
+  bool cancel = false;
+  Form_QueryUnload(cancel, mode);
+  if (!cancel) Form_Unload(cancel);
+  if (cancel) {
+    e->ignore();
+    return;
+  }
+  e->accept();
+  loaded_ = false;
+  keptFocus_ = nullptr;
+  placed_ = false;
+  emit unloaded();
+}
+
+}  // namespace form

@@ -1,0 +1,9 @@
+#pragma once
+// The window system's presenter for plat::msgBox (platform/core/msgbox.h): a modal QMessageBox
+// over the active window with the call's icon, Japanese button captions (はい, いいえ, OK,
+// キャンセル), its default button and the application's title as caption.
+namespace plat {
+
+void installQtMessageBoxes();
+
+}  // namespace plat

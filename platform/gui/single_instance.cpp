@@ -1,0 +1,128 @@
+#include "platform/gui/single_instance.h"
+
+#include <fcntl.h>
+#include <cerrno>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QThread>
+#include <QWidget>
+#include <map>
+
+#include "platform/core/progdir.h"
+
+namespace plat {
+namespace {
+
+constexpr char kActivate[] = "activate\n";
+
+// What the first instance keeps for its lifetime: the open lock file (closing it would release
+// the lock), the server and the window to bring forward.
+struct Instance {
+  int lockFd = -1;
+  QLocalServer* server = nullptr;
+  QPointer<QWidget> window;
+};
+
+std::map<QString, Instance>& instances() {
+  static std::map<QString, Instance> m;
+  return m;
+}
+
+QString baseName(const QString& key) {
+  QByteArray h = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
+  return QStringLiteral("turnaround-%1-%2").arg(::getuid()).arg(QString::fromLatin1(h));
+}
+
+QString lockPath(const QString& base) {
+  QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (dir.isEmpty() || !QDir(dir).exists()) dir = QDir::tempPath();
+  return dir + QLatin1Char('/') + base + QStringLiteral(".lock");
+}
+
+void bringForward(QWidget* w) {
+  if (!w) {
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (t->isVisible() || t->isMinimized()) {
+        w = t;
+        break;
+      }
+  }
+  if (!w) return;
+  w->setWindowState((w->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  w->show();
+  w->raise();
+  w->activateWindow();
+}
+
+void listen(Instance& inst, const QString& name) {
+  // We hold the lock, so a socket left by a crashed first instance is stale.
+  QLocalServer::removeServer(name);
+  inst.server = new QLocalServer(qApp);
+  inst.server->setSocketOptions(QLocalServer::UserAccessOption);
+  if (!inst.server->listen(name)) return;  // still the only instance; just not reachable
+  QLocalServer* server = inst.server;
+  QPointer<QWidget>* window = &inst.window;
+  QObject::connect(server, &QLocalServer::newConnection, server, [server, window] {
+    while (QLocalSocket* s = server->nextPendingConnection()) {
+      QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+      QObject::connect(s, &QLocalSocket::readyRead, s, [s, window] {
+        while (s->canReadLine())
+          if (s->readLine() == kActivate) bringForward(*window);
+      });
+    }
+  });
+}
+
+// The first instance may have its lock but not yet its server: a few tries over about two seconds.
+void askToActivate(const QString& name) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    QLocalSocket s;
+    s.connectToServer(name);
+    if (s.waitForConnected(500)) {
+      s.write(kActivate);
+      s.waitForBytesWritten(1000);
+      s.disconnectFromServer();
+      return;
+    }
+    QThread::msleep(100);
+  }
+}
+
+}  // namespace
+
+bool activateOtherInstance(QWidget* mainWindow, const QString& key) {
+  QString k = key.isEmpty() ? QString::fromStdString(executablePath()) : key;
+  if (k.isEmpty()) return false;
+  auto& all = instances();
+  if (auto it = all.find(k); it != all.end()) {  // this process is the first instance already
+    if (mainWindow) it->second.window = mainWindow;
+    return false;
+  }
+  QString base = baseName(k);
+  int fd = ::open(lockPath(base).toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  // An open-file-description lock: taken atomically, released by the kernel when the process ends.
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+    bool held = errno == EAGAIN || errno == EACCES;
+    ::close(fd);
+    if (!held) return false;
+    askToActivate(base);
+    return true;
+  }
+  Instance& inst = all[k];
+  inst.lockFd = fd;
+  inst.window = mainWindow;
+  listen(inst, base);
+  return false;
+}
+
+}  // namespace plat

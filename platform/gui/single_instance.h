@@ -1,0 +1,18 @@
+#pragma once
+// One running instance per program. The first process started from an executable path holds a
+// lock named by that path and listens for the others; a later start finds the lock taken, asks
+// the first one to bring its main window forward (restored, raised, activated) and is told to end
+// without a message.
+#include <QString>
+
+class QWidget;
+
+namespace plat {
+
+// True when another instance runs (and was asked to activate its window): the caller ends at
+// once. False when this is the first instance: from now on it brings `mainWindow` forward when
+// another start asks. `key` defaults to the canonical executable path (plat::executablePath());
+// tests pass their own. Failures of the check itself give false, so the program starts.
+bool activateOtherInstance(QWidget* mainWindow, const QString& key = {});
+
+}  // namespace plat

@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <string>
+#include <vector>
+
+#include "platform/core/msgbox.h"
+#include "platform/gui/form.h"
+#include "platform/gui/vkeys.h"
+#include "tests/platform/gui/gui_wait.h"
+#include "tests/support/msgbox_recorder.h"
+
+using form::Kind;
+
+namespace {
+
+const form::FormSpec kForm{.name = "SFrm_Test", .caption = "テスト", .width = 6000, .height = 3000,
+                           .keyPreview = true};
+
+const form::Control kControls[] = {
+    {.name = "Frame1", .kind = Kind::Frame, .rect = {300, 300, 3000, 1500}, .text = "枠"},
+    {.name = "Label1", .index = 0, .kind = Kind::Label, .rect = {120, 240, 900, 300}, .text = "名前(&N):",
+     .container = "Frame1", .tabIndex = 0},
+    {.name = "Text1", .index = 0, .kind = Kind::TextBox, .rect = {1050, 240, 1500, 315},
+     .tip = "名前を入力します。", .container = "Frame1", .maxBytes = 4, .tabIndex = 1},
+    {.name = "Text1", .index = 1, .kind = Kind::TextBox, .rect = {3450, 540, 1500, 315},
+     .tip = "コードを入力します。", .tabIndex = 2, .imeMode = 3},
+    {.name = "Text2", .kind = Kind::MultiLineTextBox, .rect = {3450, 900, 1500, 600}, .maxBytes = 6,
+     .tabIndex = 3},
+    {.name = "Command1", .index = 0, .kind = Kind::CommandButton, .rect = {4500, 60, 1200, 330},
+     .text = "登録(&R)", .tip = "設定内容を登録します。", .tabIndex = 4},
+    {.name = "Command1", .index = 1, .kind = Kind::CommandButton, .rect = {4500, 2100, 1200, 330},
+     .text = "戻る", .tip = "前の画面に戻ります。", .tabIndex = 5, .flags = form::Cancel},
+    {.name = "StatusBar1", .kind = Kind::StatusBar, .rect = {0, 0, 0, 345}},
+};
+
+const form::MenuItem kMenus[] = {
+    {.name = "MENU_File", .caption = "ファイル(&F)"},
+    {.name = "MENU_Save", .caption = "登録(&W)", .parent = "MENU_File", .shortcut = "Ctrl+W"},
+    {.name = "MENU_Sep", .index = 0, .caption = "-", .parent = "MENU_File", .flags = form::Hidden},
+    {.name = "MENU_Print", .index = 0, .caption = "1型 印刷設定(&O)...", .parent = "MENU_File"},
+    {.name = "MENU_Print", .index = 1, .caption = "2型 印刷設定(&P)...", .parent = "MENU_File"},
+};
+
+// A window with the form-level handlers of the designs: it logs what it sees, consumes F12 at
+// window level and asks before it closes.
+class TestForm : public form::Form {
+ public:
+  explicit TestForm(QWidget* owner = nullptr) : Form(kForm, owner) {
+    build(kControls);
+    buildMenu(kMenus);
+  }
+  std::vector<std::string> log;
+  form::UnloadMode lastMode = form::UnloadMode::Code;
+
+ protected:
+  void Form_KeyDown(int& keyCode, int shift) override {
+    log.push_back("form down " + std::to_string(keyCode));
+    if (keyCode == plat::vk::F12) keyCode = 0;
+  }
+  void Form_KeyPress(int& keyAscii) override { log.push_back("form press " + std::to_string(keyAscii)); }
+  void Form_QueryUnload(bool& cancel, form::UnloadMode mode) override {
+    lastMode = mode;
+    cancel = plat::msgBox("終了しますか？", plat::MsgIcon::Question, plat::MsgButtons::YesNo) != plat::MsgResult::Yes;
+  }
+};
+
+// A dialog whose box unloads it as soon as it has the focus: the owner's control then lost its
+// focus to another window.
+class ClosingDialog : public form::Form {
+ public:
+  explicit ClosingDialog(QWidget* owner) : Form(kDialog, owner) {
+    build(kBox);
+    on("Text1").gotFocus = [this](int) { QTimer::singleShot(0, this, [this] { unload(); }); };
+  }
+
+ private:
+  static constexpr form::FormSpec kDialog{.name = "SFrm_Dialog", .caption = "ダイアログ", .width = 3000,
+                                          .height = 1500, .border = form::Border::FixedDialog,
+                                          .position = form::StartPosition::CenterOwner};
+  static constexpr form::Control kBox[] = {{.name = "Text1", .kind = Kind::TextBox, .rect = {120, 120, 1500, 315}}};
+};
+
+void sendKey(QWidget* w, int key, Qt::KeyboardModifiers mods = {}, const QString& text = {}) {
+  QKeyEvent press(QEvent::KeyPress, key, mods, text);
+  QCoreApplication::sendEvent(w, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, mods, text);
+  QCoreApplication::sendEvent(w, &release);
+}
+
+// Types characters one by one, as a keyboard (or an input method without preedit) would.
+void typeText(QWidget* w, const QString& text) {
+  for (QChar c : text) {
+    int key = c.unicode() < 0x80 ? QChar(c).toUpper().unicode() : 0;
+    sendKey(w, key, {}, QString(c));
+  }
+}
+
+void commit(QWidget* w, const QString& text) {
+  QInputMethodEvent e;
+  e.setCommitString(text);
+  QCoreApplication::sendEvent(w, &e);
+}
+
+void showActive(QWidget* w) {
+  w->show();
+  w->activateWindow();
+  ASSERT_TRUE(processUntil([w] { return w->isActiveWindow(); }));
+}
+
+}  // namespace
+
+TEST(Form, BuildsControlsAndMenusFromTables) {
+  TestForm f;
+  EXPECT_EQ(f.objectName(), "SFrm_Test");
+  EXPECT_EQ(f.clientWidthTwips(), 6000);
+  EXPECT_EQ(f.clientHeightTwips(), 3000);
+
+  // Twips become pixels at 15 to one, relative to the container.
+  auto* frame = f.find(u"Frame1");
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->geometry(), QRect(20, 20, 200, 100));
+  auto* box = f.ctl<QLineEdit>(u"Text1", 0);
+  EXPECT_EQ(box->parentWidget(), frame);
+  EXPECT_EQ(box->geometry(), QRect(70, 16, 100, 21));
+  // The status bar lies along the bottom, whole width.
+  EXPECT_EQ(f.find(u"StatusBar1")->geometry(), QRect(0, 200 - 23, 400, 23));
+
+  // Names, accessible names and descriptions; arrays from 0; lookup by the full design name.
+  EXPECT_EQ(box->objectName(), "Text1(0)");
+  EXPECT_EQ(box->accessibleName(), "名前(N):");  // from the label whose access key leads to it
+  EXPECT_EQ(box->accessibleDescription(), "名前を入力します。");
+  EXPECT_EQ(f.ctl<QLabel>(u"Label1", 0)->buddy(), box);
+  EXPECT_EQ(f.ctl<QPushButton>(u"Command1", 0)->accessibleName(), "登録(R)");
+  EXPECT_EQ(f.find(u"Text1(1)"), f.find(u"Text1", 1));
+  EXPECT_EQ(f.indexes(u"Text1"), (std::vector<int>{0, 1}));
+  EXPECT_EQ(f.find(u"Text9"), nullptr);
+  EXPECT_THROW(f.ctl<QPushButton>(u"Text1", 1), std::logic_error);
+
+  // Tab order follows the tab indexes.
+  EXPECT_EQ(box->nextInFocusChain(), f.find(u"Text1", 1));
+
+  // IME mode 3 turns the input method off for the box and stays readable.
+  auto* code = f.ctl<QLineEdit>(u"Text1", 1);
+  EXPECT_EQ(code->property("imeMode").toInt(), 3);
+  EXPECT_FALSE(code->testAttribute(Qt::WA_InputMethodEnabled));
+  EXPECT_TRUE(box->testAttribute(Qt::WA_InputMethodEnabled));
+
+  // Menus: access keys, shortcuts, hidden separators, arrays; a click reaches the handler.
+  QAction* save = f.menu(u"MENU_Save");
+  ASSERT_NE(save, nullptr);
+  EXPECT_EQ(save->text(), "登録(&W)");
+  EXPECT_EQ(save->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
+  EXPECT_FALSE(f.menu(u"MENU_Sep", 0)->isVisible());
+  EXPECT_TRUE(f.menu(u"MENU_Sep", 0)->isSeparator());
+  ASSERT_NE(f.menu(u"MENU_File")->menu(), nullptr);
+  int clicked = -2;
+  f.on("MENU_Print").click = [&](int i) { clicked = i; };
+  f.menu(u"MENU_Print", 1)->trigger();
+  EXPECT_EQ(clicked, 1);
+}
+
+TEST(Form, KeysReachTheWindowFirstAndCanBeSwallowed) {
+  TestForm f;
+  ASSERT_TRUE(f.showForm());
+  showActive(&f);
+  auto* box = f.ctl<QLineEdit>(u"Text1", 1);
+  box->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(processUntil([&] { return box->hasFocus(); }));
+
+  int backClicks = 0;
+  f.on("Command1").click = [&](int i) { backClicks += i == 1; };
+  f.on("Text1").keyDown = [&](int i, int& key, int shift) {
+    f.log.push_back("ctl down " + std::to_string(i) + " " + std::to_string(key) + " " + std::to_string(shift));
+  };
+  f.on("Text1").keyPress = [&](int i, int& ascii) {
+    f.log.push_back("ctl press " + std::to_string(ascii));
+    if (ascii == 'x') ascii = 0;          // swallowed
+    if (ascii == 'a') ascii = 'A';        // replaced
+  };
+
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    std::vector<std::string> log;
+    QString text;
+  } cases[] = {
+      {"F2: window first, then the box", [&] { sendKey(box, Qt::Key_F2); },
+       {"form down 113", "ctl down 1 113 0"}, ""},
+      {"Shift+F3 carries the shift bit", [&] { sendKey(box, Qt::Key_F3, Qt::ShiftModifier); },
+       {"form down 114", "ctl down 1 114 1"}, ""},
+      {"F12 consumed by the window never reaches the box", [&] { sendKey(box, Qt::Key_F12); },
+       {"form down 123"}, ""},
+      {"typed keys: x swallowed, a replaced", [&] { typeText(box, "axb"); },
+       {"form down 65", "ctl down 1 65 0", "form press 97", "ctl press 97", "form down 88", "ctl down 1 88 0",
+        "form press 120", "ctl press 120", "form down 66", "ctl down 1 66 0", "form press 98", "ctl press 98"},
+       "Ab"},
+      {"an input-method commit passes the same filter", [&] { commit(box, "あx1"); },
+       {"form press 33440", "ctl press 33440", "form press 120", "ctl press 120", "form press 49", "ctl press 49"},
+       "Abあ1"},
+      {"a commit swallowed whole inserts nothing", [&] { commit(box, "x"); },
+       {"form press 120", "ctl press 120"}, "Abあ1"},
+      {"Esc presses the cancel button", [&] { sendKey(box, Qt::Key_Escape); },
+       {"form down 27", "ctl down 1 27 0"}, "Abあ1"},
+  };
+  for (auto& c : cases) {
+    f.log.clear();
+    c.act();
+    EXPECT_EQ(f.log, c.log) << c.what;
+    EXPECT_EQ(box->text(), c.text) << c.what;
+  }
+  EXPECT_EQ(backClicks, 1);
+}
+
+TEST(Form, FocusColourStatusTextAndLeaveReason) {
+  TestForm f;
+  ASSERT_TRUE(f.showForm());
+  showActive(&f);
+  auto* name = f.ctl<QLineEdit>(u"Text1", 0);
+  auto* code = f.ctl<QLineEdit>(u"Text1", 1);
+  const QColor focus(255, 255, 192);
+  const QColor normal = QGuiApplication::palette().color(QPalette::Base);
+  std::vector<std::string> events;
+  f.on("Text1").gotFocus = [&](int i) { events.push_back("got " + std::to_string(i)); };
+  f.on("Text1").lostFocus = [&](int i, form::FocusLeave why) {
+    events.push_back("lost " + std::to_string(i) + (why == form::FocusLeave::InWindow ? " in" : " other"));
+  };
+
+  // The window opens with the focus in the first box of the tab order.
+  ASSERT_TRUE(processUntil([&] { return name->hasFocus(); }));
+  EXPECT_EQ(name->palette().color(QPalette::Base), focus);
+  EXPECT_EQ(f.statusText(), "名前を入力します。");
+
+  sendKey(name, Qt::Key_Tab);
+  ASSERT_TRUE(processUntil([&] { return code->hasFocus(); }));
+  EXPECT_EQ(name->palette().color(QPalette::Base), normal);
+  EXPECT_EQ(code->palette().color(QPalette::Base), focus);
+  EXPECT_EQ(f.statusText(), "コードを入力します。");
+  EXPECT_EQ(events, (std::vector<std::string>{"lost 0 in", "got 1"}));
+
+  // A dialog opens over the window and closes again: the box was left for another window, keeps
+  // its colour, and is not entered again when the window comes back.
+  events.clear();
+  {
+    ClosingDialog dialog(&f);
+    dialog.showModal();
+  }
+  f.activateWindow();
+  ASSERT_TRUE(processUntil([&] { return f.isActiveWindow() && code->hasFocus(); }));
+  EXPECT_EQ(events, (std::vector<std::string>{"lost 1 other"}));
+  EXPECT_EQ(code->palette().color(QPalette::Base), focus);
+
+  // The next move inside the window is a normal leave.
+  events.clear();
+  f.find(u"Command1", 0)->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(processUntil([&] { return !code->hasFocus(); }));
+  EXPECT_EQ(events, (std::vector<std::string>{"lost 1 in"}));
+  EXPECT_EQ(code->palette().color(QPalette::Base), normal);
+  EXPECT_EQ(f.statusText(), "設定内容を登録します。");
+}
+
+TEST(Form, ByteCapsCountShiftJisBytesAndNeverSplitACharacter) {
+  TestForm f;
+  ASSERT_TRUE(f.showForm());
+  showActive(&f);
+  auto* box = f.ctl<QLineEdit>(u"Text1", 0);    // 4 bytes
+  auto* area = f.ctl<QPlainTextEdit>(u"Text2");  // 6 bytes
+  struct Case {
+    const char* what;
+    QWidget* w;
+    QString start;
+    std::function<void(QWidget*)> act;
+    QString text;
+  } cases[] = {
+      {"a double-byte character as the 4th and 5th byte is refused", box, "abc",
+       [](QWidget* w) { typeText(w, "あ"); }, "abc"},
+      {"up to the cap fits", box, "aあ", [](QWidget* w) { typeText(w, "bc"); }, "aあb"},
+      {"a paste is cut on a character boundary", box, "",
+       [](QWidget* w) {
+         QApplication::clipboard()->setText("あいう");
+         sendKey(w, Qt::Key_V, Qt::ControlModifier);
+       },
+       "あい"},
+      {"an input-method commit counts too", box, "a", [](QWidget* w) { commit(w, "かきく"); }, "aか"},
+      {"text set by the program is cut", box, "", [](QWidget* w) { form::setTextOf(w, "あいうえ"); }, "あい"},
+      {"half-width katakana is one byte", box, "", [](QWidget* w) { typeText(w, "ｱｲｳｴｵ"); }, "ｱｲｳｴ"},
+      {"multi-line: paste cut", area, "",
+       [](QWidget* w) {
+         QApplication::clipboard()->setText("あいうえ");
+         sendKey(w, Qt::Key_V, Qt::ControlModifier);
+       },
+       "あいう"},
+      {"multi-line: typing past the cap refused", area, "あいう", [](QWidget* w) { typeText(w, "x"); }, "あいう"},
+  };
+  for (auto& c : cases) {
+    form::setTextOf(c.w, c.start);
+    if (auto* e = qobject_cast<QLineEdit*>(c.w)) e->end(false);
+    if (auto* e = qobject_cast<QPlainTextEdit*>(c.w)) e->moveCursor(QTextCursor::End);
+    c.w->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(processUntil([&] { return c.w->hasFocus(); })) << c.what;
+    c.act(c.w);
+    EXPECT_EQ(form::textOf(c.w), c.text) << c.what;
+  }
+}
+
+TEST(Form, ClosingAsksThroughTheMessageBoxAndMayBeCancelled) {
+  testsupport::MessageBoxRecorder boxes;
+  TestForm f;
+  int unloads = 0;
+  QObject::connect(&f, &form::Form::unloaded, [&] { ++unloads; });
+  ASSERT_TRUE(f.showForm());
+
+  boxes.answers = {plat::MsgResult::No};
+  EXPECT_FALSE(f.unload());
+  EXPECT_TRUE(f.isLoaded());
+  EXPECT_EQ(f.lastMode, form::UnloadMode::Code);
+  ASSERT_NE(boxes.last(), nullptr);
+  EXPECT_EQ(boxes.last()->text, "終了しますか？");
+  EXPECT_EQ(boxes.last()->buttons, plat::MsgButtons::YesNo);
+
+  boxes.answers = {plat::MsgResult::Yes};
+  f.close();  // as the window's close box does
+  EXPECT_FALSE(f.isLoaded());
+  EXPECT_EQ(f.lastMode, form::UnloadMode::ControlBox);
+  EXPECT_EQ(unloads, 1);
+  EXPECT_EQ(boxes.shown.size(), 2u);
+}

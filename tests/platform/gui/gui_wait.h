@@ -1,0 +1,17 @@
+#pragma once
+// Lets queued window-system events (activation, focus) arrive: processes events until the
+// condition holds, giving up after a generous bound so that a broken case fails instead of hanging.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+template <class Pred>
+bool processUntil(Pred done, int boundMs = 10000) {
+  QDeadlineTimer deadline(boundMs);
+  while (!done()) {
+    if (deadline.hasExpired()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(1);
+  }
+  return true;
+}
