@@ -14,6 +14,8 @@ QString mapFontFamily(const QString& face) {
       {"MSゴシック", "IPAGothic"},   {"MSGOTHIC", "IPAGothic"},   {"MSPゴシック", "IPAPGothic"},
       {"MSPGOTHIC", "IPAPGothic"},  {"MS明朝", "IPAMincho"},      {"MSMINCHO", "IPAMincho"},
       {"MSP明朝", "IPAPMincho"},     {"MSPMINCHO", "IPAPMincho"},
+      // Bare names the invoice layout editor offers (half-width forms fold to these).
+      {"ゴシック", "IPAGothic"},     {"明朝", "IPAMincho"},
   };
   for (const auto& r : rows)
     if (key == QString::fromUtf8(r.key)) return QString::fromLatin1(r.family);

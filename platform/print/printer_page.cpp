@@ -17,6 +17,7 @@
 
 #include "platform/core/msgbox.h"
 #include "platform/print/page.h"
+#include "platform/gui/fonts.h"
 #include "platform/print/paper_sizes.h"
 
 namespace plat {
@@ -24,23 +25,7 @@ namespace {
 
 // The programs name the fonts of the office PCs they were written for; these are the installed
 // families that keep the same metrics.
-// TODO(lead): use plat::mapFontFamily from platform/gui/fonts.h once it exists, so forms and
-// printing share one table.
-QString familyFor(const std::string& face) {
-  struct Entry {
-    const char* face;
-    const char* family;
-  };
-  static constexpr Entry kMap[] = {
-      {"ＭＳ ゴシック", "IPAGothic"},   {"MS Gothic", "IPAGothic"},   {"ｺﾞｼｯｸ", "IPAGothic"},
-      {"ゴシック", "IPAGothic"},        {"ＭＳ 明朝", "IPAMincho"},   {"MS Mincho", "IPAMincho"},
-      {"明朝", "IPAMincho"},            {"ＭＳ Ｐゴシック", "IPAPGothic"}, {"MS PGothic", "IPAPGothic"},
-      {"ＭＳ Ｐ明朝", "IPAPMincho"},    {"MS PMincho", "IPAPMincho"},
-  };
-  for (const auto& e : kMap)
-    if (face == e.face) return QString::fromUtf8(e.family);
-  return QString::fromStdString(face);
-}
+QString familyFor(const std::string& face) { return mapFontFamily(QString::fromStdString(face)); }
 
 QFont toQFont(const PrintFont& f) {
   QFont q(familyFor(f.face));
