@@ -1,0 +1,222 @@
+#include "common/slipprint/printdenpyo.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "common/foundation/fileio.h"
+#include "common/foundation/filesets.h"
+#include "common/slipprint/dotprint.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/sjis.h"
+#include "platform/print/page.h"
+
+Typ_Kanri Gbl_PrtJisya;
+Typ_PrintText Gbl_PrtPrinter;
+Typ_PrintFont Gbl_PrtFont;
+Typ_PrintCoord Gbl_PrtCoord;
+std::string Gbl_PrtDeviceName;
+float Gbl_PrtCpi = 10.0f;
+float Gbl_PrtLpi = 6.0f;
+
+namespace {
+
+std::string trimBlanks(std::string_view s) {
+  std::size_t b = 0, e = s.size();
+  while (b < e && s[b] == ' ') ++b;
+  while (e > b && s[e - 1] == ' ') --e;
+  return std::string(s.substr(b, e - b));
+}
+
+std::string withoutNuls(std::string_view s) {
+  std::string out;
+  for (char c : s)
+    if (c != '\0') out += c;
+  return out;
+}
+
+std::size_t charCount(std::string_view utf8) {
+  std::size_t n = 0;
+  for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+// Right-aligns within `width` Shift-JIS bytes, keeping the rightmost bytes of a longer text. A
+// double-byte character that the cut would split is replaced by a blank, so the digits after it
+// keep their columns and no half character reaches the printer.
+std::string alignRight(const std::string& text, int width) {
+  std::string aligned = plat::sjis::right(std::string(static_cast<std::size_t>(width), ' ') + text,
+                                          static_cast<std::size_t>(width));
+  const std::size_t bytes = plat::sjis::byteLength(aligned);
+  if (bytes < static_cast<std::size_t>(width)) aligned.insert(0, static_cast<std::size_t>(width) - bytes, ' ');
+  return aligned;
+}
+
+// Hundredths of a millimetre to whole millimetres, halves to the even number.
+std::int64_t roundMm(std::int64_t hundredths) {
+  std::int64_t q = hundredths / 100, r = hundredths % 100;
+  if (r < 0) r += 100, --q;
+  if (r > 50 || (r == 50 && (q & 1) != 0)) ++q;
+  return q;
+}
+
+struct Origin {
+  std::int64_t left = 0, top = 0;
+};
+
+Origin itemOrigin(int item) {
+  std::int64_t dx = 0, dy = 0;
+  if (item >= 0 && item < kPrintItems) {
+    dx = std::int64_t{Gbl_PrtCoord.Offset[item]} - Typ_PrintCoord::kNoShift;
+    dy = std::int64_t{Gbl_PrtCoord.Offset[item + kPrintItems]} - Typ_PrintCoord::kNoShift;
+  }
+  return {roundMm(std::int64_t{Gbl_PrtCoord.LeftMargin} + dx * 100),
+          roundMm(std::int64_t{Gbl_PrtCoord.TopMargin} + dy * 100)};
+}
+
+}  // namespace
+
+std::string printerMissingMessage(std::string_view name) {
+  return "現在選択されているプリンタ " + std::string(name) +
+         " の情報がこのPCに存在しません。\r\n印刷設定画面を開きプリンタを登録しなおしてください。";
+}
+
+std::string plainNumber(Currency value) {
+  const bool negative = value.raw < 0;
+  const std::uint64_t m =
+      negative ? 0 - static_cast<std::uint64_t>(value.raw) : static_cast<std::uint64_t>(value.raw);
+  std::string out = (negative ? "-" : "") + std::to_string(m / Currency::kScale);
+  if (std::uint64_t frac = m % Currency::kScale) {
+    std::string digits = std::to_string(frac);
+    digits.insert(0, 4 - digits.size(), '0');
+    while (digits.back() == '0') digits.pop_back();
+    out += "." + digits;
+  }
+  return out;
+}
+
+bool readsAsNumber(std::string_view text, double& value) {
+  std::string t = trimBlanks(text);
+  std::string plain;
+  std::size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) plain += t[i++];
+  bool digits = false, point = false;
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c >= '0' && c <= '9') {
+      plain += c;
+      digits = true;
+    } else if (c == ',' && !point && digits && i + 1 < t.size() && t[i + 1] >= '0' && t[i + 1] <= '9') {
+      continue;
+    } else if (c == '.' && !point) {
+      plain += c;
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (!digits) return false;
+  if (plain.back() == '.') plain.pop_back();
+  const char* first = plain.data() + (plain[0] == '+' ? 1 : 0);
+  double v = 0;
+  auto [end, ec] = std::from_chars(first, plain.data() + plain.size(), v);
+  if (ec != std::errc() || end != plain.data() + plain.size()) return false;
+  value = v;
+  return true;
+}
+
+std::optional<std::string> Fnc_OwnDenpyoNoText(const Typ_DenpyoHead& head) {
+  const std::string text =
+      Gbl_DenpyoNoKind != 0 ? Fnc_CutAtNulAndTrim(head.DenpyoNoText, 1) : plainNumber(head.DenpyoNo);
+  double v = 0;
+  if (!readsAsNumber(text, v) || !(std::fabs(v) < 9e18)) return std::nullopt;
+  const long long n = std::llround(v);
+  std::string digits = std::to_string(n < 0 ? -n : n);
+  if (digits.size() < 8) digits.insert(0, 8 - digits.size(), '0');
+  return (n < 0 ? "-" : "") + digits;
+}
+
+bool Fnc_LoadPrintInfo(std::int32_t slipType) {
+  std::int32_t recPrinter = 0, recFont = 0, recCoord = 0;
+  if (slipType == 0) {
+    recPrinter = Kanri2Rec_Printer1, recFont = Kanri2Rec_Font1, recCoord = Kanri2Rec_Coord1;
+  } else if (slipType == 1) {
+    recPrinter = Kanri2Rec_Printer2, recFont = Kanri2Rec_Font2, recCoord = Kanri2Rec_Coord2;
+  } else {
+    return false;
+  }
+  Gbl_PrtCpi = 10.0f;
+  Gbl_PrtLpi = 6.0f;
+
+  Typ_Kanri jisya;
+  Typ_PrintText printer;
+  Typ_PrintFont font;
+  Typ_PrintCoord coord;
+  if (!Fnc_ReadKanri(KanriRec_Jisya, jisya, kFileKanri)) return false;
+  if (!Fnc_ReadPrintText(recPrinter, printer, kFileKanri2)) return false;
+  if (!Fnc_ReadPrintFont(recFont, font, kFileKanri2)) return false;
+  if (!Fnc_ReadPrintCoord(recCoord, coord, kFileKanri2)) return false;
+
+  const std::string stored = trimBlanks(printer.Text);
+  Gbl_PrtDeviceName = printer.Text;
+  for (const std::string& name : plat::printer().printerNames()) {
+    if (trimBlanks(name) == stored) {
+      Gbl_PrtDeviceName = name;
+      break;
+    }
+  }
+  Gbl_PrtJisya = jisya;
+  Gbl_PrtPrinter = printer;
+  Gbl_PrtFont = font;
+  Gbl_PrtCoord = coord;
+  return true;
+}
+
+bool Fnc_PrinterReady() {
+  const std::string fontName = trimBlanks(withoutNuls(Gbl_PrtFont.FontName));
+  for (const std::string& name : plat::printer().printerNames()) {
+    if (name != Gbl_PrtDeviceName) continue;
+    return Fnc_DotPrintInit(Gbl_PrtFont.PaperWidth, Gbl_PrtFont.PaperHeight, Gbl_PrtDeviceName, fontName,
+                            Gbl_PrtFont.FontSize, 1, Gbl_PrtFont.PaperSizeAssign != 0);
+  }
+  const std::string shown = trimBlanks(withoutNuls(Gbl_PrtDeviceName));
+  plat::msgBox(shown.empty() ? std::string(kMsgNoPrinterChosen) : printerMissingMessage(shown),
+               plat::MsgIcon::Exclamation, plat::MsgButtons::Ok);
+  return false;
+}
+
+bool Fnc_PrintDenpyo(std::int32_t recNo) {
+  Typ_DenpyoHead head;
+  DenpyoLines lines;
+  std::int16_t lineCount = 0;
+  if (!Fnc_ReadDenpyo(recNo, head, lines, lineCount)) return false;
+  bool laidOut = false;
+  switch (head.Flag[2]) {
+    case 0: laidOut = Fnc_PrintDenpyoType1(head, lines, lineCount); break;
+    case 1: laidOut = Fnc_PrintDenpyoType2(head, lines, lineCount); break;
+    default: return false;  // no form of that type: nothing printed, and not to be marked printed
+  }
+  if (!laidOut) return false;
+  return Gbl_PrtFont.InitPerSlip != 0 ? Fnc_DotEndDoc() : Fnc_DotNewPage();
+}
+
+bool Fnc_PrintEnd() { return Fnc_DotEndDoc(); }
+
+bool Fnc_PrintItem(std::string_view value, int column, int row, int item, int strike, std::string_view corrected,
+                   int width, int zeros, bool blankZero) {
+  std::string x = Fnc_CutAtNulAndTrim(value, 1);
+  if (width > 0) x = alignRight(x, width);
+  for (int i = 0; i < zeros && !x.empty() && x.back() == '0'; ++i) x.pop_back();
+  if (double v = 0; blankZero && readsAsNumber(x, v) && v == 0) x.clear();
+
+  const Origin origin = itemOrigin(item);
+  const std::string shown = trimBlanks(x);
+  if (!shown.empty()) Fnc_DotPrintText(column, row, x, origin.left, origin.top, Gbl_PrtCpi, Gbl_PrtLpi);
+
+  if (strike == 1 && !Fnc_CutAtNulAndTrim(corrected, 1).empty()) {
+    const float from = float(column) + float(charCount(x) - charCount(shown));
+    const float to = float(column) + float(charCount(x));
+    const float y = float(row) + 0.5f;
+    Fnc_DotPrintLine(from, y, to, y, 0, origin.left, origin.top, Gbl_PrtCpi, Gbl_PrtLpi);
+  }
+  return true;
+}
