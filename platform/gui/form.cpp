@@ -641,9 +641,12 @@ bool Form::eventFilter(QObject* obj, QEvent* e) {
 bool Form::event(QEvent* e) {
   switch (e->type()) {
     case QEvent::KeyPress: {
-      // Keys of a form without a focused control.
+      // Keys of a form without a focused control. A key that closed the form travels on to the
+      // hidden form afterwards: it must not count as a second key of the form.
       QWidget* fw = QApplication::focusWidget();
-      if (!dying_ && (fw == nullptr || fw == this) && handleKey(this, this, static_cast<QKeyEvent*>(e))) return true;
+      if (!dying_ && loaded_ && isVisible() && (fw == nullptr || fw == this) &&
+          handleKey(this, this, static_cast<QKeyEvent*>(e)))
+        return true;
       break;
     }
     case QEvent::WindowActivate: {
