@@ -1,0 +1,270 @@
+#include "management/file_helpers.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFileDialog>
+#include <cerrno>
+#include <ctime>
+
+#include "common/foundation/fileio.h"
+#include "platform/core/fileinfo.h"
+#include "platform/core/ini.h"
+#include "platform/core/recfile.h"
+
+namespace {
+
+constexpr std::int64_t kNsPerSec = 1'000'000'000;
+constexpr std::int64_t kNsPerMs = 1'000'000;
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// Seconds east of UTC now. One offset for both directions keeps a time read and written back exact,
+// whatever season the file's time falls in.
+std::int64_t utcOffsetNow() {
+  std::time_t now = std::time(nullptr);
+  std::tm lt{};
+  if (!localtime_r(&now, &lt)) return 0;
+  return lt.tm_gmtoff;
+}
+
+Typ_SystemTime toLocal(std::int64_t utcNs) {
+  const std::int64_t localNs = utcNs + utcOffsetNow() * kNsPerSec;
+  const std::int64_t secs = floorDiv(localNs, kNsPerSec);
+  const std::int64_t ms = (localNs - secs * kNsPerSec) / kNsPerMs;
+  std::time_t t = static_cast<std::time_t>(secs);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  Typ_SystemTime st;
+  st.wYear = static_cast<std::int16_t>(tm.tm_year + 1900);
+  st.wMonth = static_cast<std::int16_t>(tm.tm_mon + 1);
+  st.wDayOfWeek = static_cast<std::int16_t>(tm.tm_wday);
+  st.wDay = static_cast<std::int16_t>(tm.tm_mday);
+  st.wHour = static_cast<std::int16_t>(tm.tm_hour);
+  st.wMinute = static_cast<std::int16_t>(tm.tm_min);
+  st.wSecond = static_cast<std::int16_t>(tm.tm_sec);
+  st.wMilliseconds = static_cast<std::int16_t>(ms);
+  return st;
+}
+
+bool toUtcNs(const Typ_SystemTime& st, std::int64_t& utcNs) {
+  if (st.wYear < 1601 || st.wMonth < 1 || st.wMonth > 12 || st.wDay < 1 || st.wDay > 31 || st.wHour < 0 ||
+      st.wHour > 23 || st.wMinute < 0 || st.wMinute > 59 || st.wSecond < 0 || st.wSecond > 59 ||
+      st.wMilliseconds < 0 || st.wMilliseconds > 999)
+    return false;
+  std::tm tm{};
+  tm.tm_year = st.wYear - 1900;
+  tm.tm_mon = st.wMonth - 1;
+  tm.tm_mday = st.wDay;
+  tm.tm_hour = st.wHour;
+  tm.tm_min = st.wMinute;
+  tm.tm_sec = st.wSecond;
+  const std::time_t secs = timegm(&tm);
+  if (tm.tm_mday != st.wDay) return false;  // 31 February and the like
+  utcNs = (static_cast<std::int64_t>(secs) - utcOffsetNow()) * kNsPerSec + st.wMilliseconds * kNsPerMs;
+  return true;
+}
+
+bool canOpenForReading(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  // A data file that another program has open is being written: its times and contents are not
+  // to be taken while that lasts.
+  return !plat::isFileInUse(path);
+}
+
+std::int64_t& timeOfKind(plat::FileTimes& t, std::int16_t kind) {
+  return kind == kFileTimeCreation ? t.creationNs : kind == kFileTimeAccess ? t.accessNs : t.writeNs;
+}
+
+bool isTimeKind(std::int16_t kind) { return kind >= kFileTimeCreation && kind <= kFileTimeWrite; }
+
+// '*' any run of characters, '?' any one character; everything else itself.
+bool wildMatch(const char* pattern, const char* name) {
+  if (*pattern == '\0') return *name == '\0';
+  if (*pattern == '*') {
+    for (const char* n = name;; ++n) {
+      if (wildMatch(pattern + 1, n)) return true;
+      if (*n == '\0') return false;
+    }
+  }
+  if (*name == '\0') return false;
+  if (*pattern == '?' || *pattern == *name) return wildMatch(pattern + 1, name + 1);
+  return false;
+}
+
+bool writeAll(int fd, const char* data, std::size_t len) {
+  while (len > 0) {
+    ssize_t n = ::write(fd, data, len);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    len -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Copies the bytes and the permission bits (the copy carries read-only like the source) into a new
+// file beside the destination, then puts it in the destination's place in one step.
+bool copyContents(const std::string& source, const std::string& destination) {
+  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st{};
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(in);
+    return false;
+  }
+  std::string tmp = destination + ".copy-XXXXXX";
+  int out = ::mkstemp(tmp.data());
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  bool ok = true;
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    if (!writeAll(out, buf, static_cast<std::size_t>(n))) {
+      ok = false;
+      break;
+    }
+  }
+  ok = ok && ::fchmod(out, st.st_mode & 07777) == 0 && ::fsync(out) == 0;
+  ok = ::close(out) == 0 && ok;
+  ::close(in);
+  ok = ok && ::rename(tmp.c_str(), destination.c_str()) == 0;
+  if (!ok) ::unlink(tmp.c_str());
+  return ok;
+}
+
+BrowseFolderHook& browseHook() {
+  static BrowseFolderHook h;
+  return h;
+}
+
+}  // namespace
+
+bool Fnc_GetFileTime(const std::string& fileName, std::int16_t kind, Typ_SystemTime& time) {
+  if (!isTimeKind(kind) || !canOpenForReading(fileName)) return false;
+  plat::FileTimes t;
+  if (!plat::getFileTimes(fileName, t)) return false;
+  time = toLocal(timeOfKind(t, kind));
+  return true;
+}
+
+bool Fnc_SetFileTime(const std::string& fileName, std::int16_t kind, const Typ_SystemTime& time) {
+  if (!isTimeKind(kind) || !canOpenForReading(fileName)) return false;
+  bool readOnly = false;
+  if (!plat::isReadOnly(fileName, readOnly) || readOnly) return false;
+  if (kind == kFileTimeCreation) return true;  // kept by the file system; nothing to change
+  std::int64_t ns = 0;
+  plat::FileTimes t;
+  if (!toUtcNs(time, ns) || !plat::getFileTimes(fileName, t)) return false;
+  timeOfKind(t, kind) = ns;
+  return plat::setFileTimes(fileName, t);
+}
+
+bool Fnc_SetFileAttr(const std::string& fileName, std::int32_t attributes) {
+  if (attributes == -1) return false;
+  return plat::setReadOnly(fileName, (attributes & kAttrReadOnly) != 0);
+}
+
+bool Fnc_GetFileAttr(const std::string& fileName, std::int32_t& attributes) {
+  attributes = -1;
+  struct stat st{};
+  if (fileName.empty() || ::stat(fileName.c_str(), &st) != 0) return true;
+  bool readOnly = false;
+  plat::isReadOnly(fileName, readOnly);
+  std::int32_t bits = (readOnly ? kAttrReadOnly : 0) | (S_ISDIR(st.st_mode) ? kAttrDirectory : 0);
+  attributes = bits != 0 ? bits : kAttrNormal;
+  return true;
+}
+
+bool Fnc_FileExists(const std::string& fileName) {
+  if (fileName.empty()) return false;
+  const std::size_t slash = fileName.find_last_of('/');
+  const std::string last = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+  if (last.find_first_of("*?") == std::string::npos) {
+    struct stat st{};
+    return ::lstat(fileName.c_str(), &st) == 0;
+  }
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : fileName.substr(0, slash);
+  DIR* d = ::opendir(folder.c_str());
+  if (!d) return false;
+  bool found = false;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (wildMatch(last.c_str(), name.c_str())) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+bool Fnc_CopyFileKeepTime(const std::string& source, const std::string& destination, std::int32_t failIfExists) {
+  if (source.empty() || destination.empty()) return false;
+  if (!Fnc_FileExists(source)) return false;
+  std::int32_t attributes = 0;
+  Fnc_GetFileAttr(source, attributes);
+
+  Typ_SystemTime times[3];
+  for (std::int16_t kind : {kFileTimeCreation, kFileTimeAccess, kFileTimeWrite})
+    if (!Fnc_GetFileTime(source, kind, times[kind])) return false;
+
+  struct stat st{};
+  if (::stat(destination.c_str(), &st) == 0) {
+    bool readOnly = false;
+    if (failIfExists != 0 || S_ISDIR(st.st_mode) || !plat::isReadOnly(destination, readOnly) || readOnly) return false;
+  }
+  {
+    // No program may have the destination open while it is replaced.
+    plat::ExclusiveUse exclusive;
+    if (exclusive.acquire(destination) != plat::kErrNone) return false;
+    if (!copyContents(source, destination)) return false;
+  }
+
+  if ((attributes & kAttrReadOnly) && !Fnc_SetFileAttr(destination, 0)) return false;
+  for (std::int16_t kind : {kFileTimeCreation, kFileTimeAccess, kFileTimeWrite})
+    if (!Fnc_SetFileTime(destination, kind, times[kind])) return false;
+  return Fnc_SetFileAttr(destination, attributes);
+}
+
+bool Fnc_WriteIni(const std::string& iniPath, const std::string& section, const std::string& key,
+                  const std::string& value) {
+  if (Fnc_CutAtNulAndTrim(key, 1).empty()) return false;
+  // The writer creates a missing file and section itself.
+  return plat::ini::writeString(iniPath, section, key, value);
+}
+
+void setBrowseFolderHook(BrowseFolderHook hook) { browseHook() = std::move(hook); }
+
+bool Fnc_BrowseFolder(QWidget* owner, QString& folder) {
+  QString start = folder.trimmed();
+  bool isFile = false;
+  if (start.isEmpty() || !Fnc_PathExists(start.toStdString(), isFile)) start.clear();
+
+  std::optional<QString> chosen;
+  if (auto& hook = browseHook()) {
+    chosen = hook(owner, start);
+  } else {
+    QString dir = QFileDialog::getExistingDirectory(owner, QStringLiteral("フォルダを選択して下さい。"), start,
+                                                    QFileDialog::ShowDirsOnly);
+    if (!dir.isEmpty()) chosen = dir;
+  }
+  if (!chosen || chosen->isEmpty()) return false;
+  QString path = *chosen;
+  while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
+  folder = path;
+  return true;
+}

@@ -1,0 +1,271 @@
+#include "management/kanri_file.h"
+
+#include <initializer_list>
+#include <utility>
+
+#include "common/foundation/codec.h"
+#include "common/foundation/datapaths.h"
+#include "common/foundation/fileio.h"
+#include "common/foundation/filesets.h"
+#include "common/foundation/keys.h"
+#include "common/foundation/slots.h"
+#include "management/file_helpers.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/progdir.h"
+
+std::int32_t Gbl_DenpyoNoStart = 0;
+
+namespace {
+
+constexpr char kMsgNoFolder[] = "データ用フォルダを指定してください。";
+constexpr char kMsgIsFile[] = "ファイルが存在します。\r\nフォルダを指定してください。";
+constexpr char kMsgCreateFolder[] = "指定フォルダが存在しません。\r\nフォルダを作成します。\r\nよろしいですか？";
+constexpr char kMsgGiveFolder[] = "フォルダを指定してください。";
+constexpr char kMsgMakeFailed[] = "フォルダの作成に失敗しました。";
+constexpr char kMsgFailed[] = "登録に失敗しました。";
+
+// A management record as the creation starts it: the names blank-filled, every number 0.
+Typ_Kanri blankKanri() {
+  Typ_Kanri k;
+  k.Name.fill(std::string(20, ' '));
+  return k;
+}
+
+struct Range {
+  int from, to;
+};
+// Sets Item(i) = value for every i of the ranges.
+void setItems(Typ_Kanri& k, std::uint8_t value, std::initializer_list<Range> ranges) {
+  for (const Range& r : ranges)
+    for (int i = r.from; i <= r.to; ++i) k.Item[i] = value;
+}
+Range at(int i) { return {i, i}; }
+
+Typ_Kanri excelItems() {
+  Typ_Kanri k = blankKanri();
+  for (int i = 0; i < 50; ++i) k.Item[i] = static_cast<std::uint8_t>(i + 1);
+  return k;
+}
+
+bool failed() {
+  plat::msgBox(kMsgFailed, plat::MsgIcon::Critical);
+  return false;
+}
+
+std::string rtrimBlanks(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+bool openSlot(int slot, const std::string& path) {
+  std::int16_t no = 0, err = 0;
+  if (!Fnc_FileOpenRandom("", path, no, true, kAccessReadWrite, kLockShared, 256, err)) return false;
+  Gbl_FileNo[slot] = no;
+  return true;
+}
+
+void closeSlot(int slot) {
+  std::int16_t err = 0;
+  if (Gbl_FileNo[slot] != 0) Fnc_FileClose(Gbl_FileNo[slot], err);
+  Gbl_FileNo[slot] = 0;
+}
+
+// Writes the 37 records into the empty file open in SLOT_KANRI. A file left half-written would pass
+// for a complete one at the next registration (it is no longer empty), so a failure empties it again.
+bool createKanriRecords() {
+  const auto records = Fnc_DefaultKanriRecords();
+  const std::int16_t no = Gbl_FileNo[SLOT_KANRI];
+  RetryRule rule;
+  for (std::int32_t n = 1; n <= KanriRec_Last; ++n) {
+    const std::string& bytes = records[n - 1];
+    if (rule.put(no, n, bytes.data(), bytes.size()) != 0) {
+      if (plat::RecordFile* f = fileOf(no)) f->truncate(0);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Stores the names in record 1, read again under its lock so that the rest of the record keeps what
+// is stored; false, nothing written, when the lock cannot be had or the read or write fails.
+bool writeNames(const std::array<std::string, 3>& names) {
+  const std::int16_t no = Gbl_FileNo[SLOT_KANRI];
+  std::int16_t err = 0;
+  if (!Fnc_RecordLock(no, KanriRec_Jisya, err)) return false;
+  Typ_Kanri jisya;
+  RetryRule rule;
+  int rc = records::readAt(SLOT_KANRI, KanriRec_Jisya, jisya, rule);
+  if (rc == 0) {
+    for (int i = 0; i < 3; ++i) jisya.Name[i] = rtrimBlanks(names[i]);
+    rc = records::writeAt(SLOT_KANRI, KanriRec_Jisya, jisya, rule);
+  }
+  Fnc_RecordUnlock(no, KanriRec_Jisya, err);
+  return rc == 0;
+}
+
+// KANRI2, SPRINT and SPRINT2 in Data2 exist afterwards (opening creates a missing file); the chain
+// stops at the first that cannot be opened. Their contents are the programs' business.
+void touchData2Files() {
+  const std::pair<int, const std::string*> chain[] = {
+      {SLOT_KANRI2, &Gbl_Kanri2Path}, {SLOT_SPRINT, &Gbl_SprintPath}, {SLOT_SPRINT2, &Gbl_Sprint2Path}};
+  int opened = 0;
+  for (const auto& [slot, path] : chain) {
+    if (!openSlot(slot, *path)) break;
+    ++opened;
+  }
+  while (opened > 0) closeSlot(chain[--opened].first);
+}
+
+}  // namespace
+
+bool openKanriFile() {
+  closeSlot(SLOT_KANRI);
+  std::int16_t no = 0, err = 0;
+  if (!Fnc_FileOpenRandom("管理ファイル", Gbl_KanriPath, no, true, kAccessReadWrite, kLockShared, 256, err)) return false;
+  Gbl_FileNo[SLOT_KANRI] = no;
+  return true;
+}
+
+void closeKanriFile() { closeSlot(SLOT_KANRI); }
+
+std::string dazuriIniPath() { return Fnc_JoinPath(plat::programDir(), kDazuriIniName); }
+
+bool Fnc_SetKanriFileName() {
+  const std::string ini = dazuriIniPath();
+  bool isFile = false;
+  if (!Fnc_PathExists(ini, isFile) || !isFile) {
+    Gbl_KanriPath.clear();
+    return false;
+  }
+  std::string folder;
+  Fnc_ReadIni(ini, "FILE", "FOLDER", folder);
+  folder = Fnc_CutAtNulAndTrim(folder, 1);
+  if (folder.empty()) folder = Fnc_JoinPath(plat::programDir(), "Data");
+  Gbl_KanriPath = Fnc_JoinPath(folder, "KANRI.QVX");
+  return true;
+}
+
+std::array<std::string, KanriRec_Last> Fnc_DefaultKanriRecords() {
+  std::array<Typ_Kanri, KanriRec_Last + 1> k;  // by record number; 12, 13 and 23 are of other types
+  k.fill(blankKanri());
+
+  k[KanriRec_Denpyo].Value1[kDenpyoNoCounter] = Gbl_DenpyoNoStart;
+  k[KanriRec_Denpyo].Value1[kDenpyoNoKindValue] = Gbl_DenpyoNoKind;
+
+  setItems(k[KanriRec_MoveTarget], 1, {{26, 28}, at(32), {51, 57}, {59, 63}, at(65), at(66), at(68), at(69), {82, 89}});
+
+  Typ_Kanri& order = k[KanriRec_MoveOrder];
+  for (auto [first, count] : {std::pair{0, 7}, {25, 11}, {50, 20}, {75, 15}})
+    for (int i = 0; i < count; ++i) order.Item[first + i] = static_cast<std::uint8_t>(i);
+
+  Typ_Kanri& kindDenpyo = k[KanriRec_StringKindDenpyo];
+  setItems(kindDenpyo, 3, {at(4), at(25), {28, 32}, at(35), at(50), at(53), at(54), at(88)});
+  setItems(kindDenpyo, 4, {at(56), at(58), at(60), at(61), {64, 69}, {82, 87}});
+  setItems(kindDenpyo, 5, {at(5), at(33), at(34), at(89)});
+
+  setItems(k[KanriRec_IMESyouhin], 3, {at(0), at(3), at(4), at(6), at(9), at(10)});
+  setItems(k[KanriRec_IMESyouhin], 4, {at(1), at(2), at(5), at(7), at(8)});
+  setItems(k[KanriRec_StringKindSyouhin], 3, {at(0), at(3), at(4)});
+  setItems(k[KanriRec_StringKindSyouhin], 4, {at(6), at(9), at(10)});
+  setItems(k[KanriRec_IMETokuisaki], 3, {at(0), {3, 6}});
+  setItems(k[KanriRec_IMETokuisaki], 4, {at(1), at(2)});
+  setItems(k[KanriRec_StringKindTokuisaki], 3, {at(0), {3, 6}});
+
+  for (std::int32_t n : {KanriRec_Spare14, KanriRec_Spare15, KanriRec_Spare16}) k[n].Item.fill(127);
+  for (std::int32_t n : std::initializer_list<std::int32_t>{KanriRec_ExcelItem1, KanriRec_ExcelItem2,
+                                                           KanriRec_Spare20, KanriRec_Spare21})
+    k[n] = excelItems();
+
+  Typ_Kanri& ime = k[KanriRec_IMEDenpyo];
+  setItems(ime, 3, {at(4), at(5), at(7), {10, 18}, at(25), {28, 35}, at(50), at(53), at(54), at(56), at(58), at(60),
+                    at(61), {64, 69}, {82, 89}});
+  setItems(ime, 4, {at(8), at(9), at(19), at(26), at(27), at(51), at(52), at(55), at(57), at(59)});
+
+  Typ_Kanri& winfo = k[KanriRec_Winfo];
+  setItems(winfo, 1, {at(0), at(1), at(50), at(52), {55, 60}, at(62), at(64)});
+  winfo.Item[51] = 11;
+  winfo.Item[61] = 5;
+  winfo.Item[63] = 5;
+  winfo.Item[kWinfoVersionItem] = kDataVersion;
+
+  k[KanriRec_SeikyuCalc].Value1[0] = 5;  // tax rate in percent
+  k[KanriRec_SeikyuCalc].Value1[1] = 1;  // add 0.5, then cut
+
+  std::array<std::string, KanriRec_Last> out;
+  for (std::int32_t n = 1; n <= KanriRec_Last; ++n) out[n - 1] = codec::encode(k[n]);
+
+  Typ_PrintText text;
+  text.Text = std::string(256, ' ');
+  out[KanriRec_Text - 1] = codec::encode(text);
+
+  Typ_PrintFont font;
+  font.FontName = "ＭＳ 明朝";
+  font.FontSize = 11.0f;
+  font.PaperWidth = 11;
+  font.PaperHeight = 5;
+  out[KanriRec_Font - 1] = codec::encode(font);
+
+  Typ_FKey keys = Fnc_ClearFKey();
+  Fnc_SetDefaultFKeys(keys);
+  out[KanriRec_FKey - 1] = codec::encode(keys);
+  return out;
+}
+
+bool Fnc_KanriWrite(const std::array<std::string, 3>& names, const std::string& folderText) {
+  std::string folder = Fnc_CutAtNulAndTrim(folderText, 1);
+  if (folder.empty()) {
+    plat::msgBox(kMsgNoFolder, plat::MsgIcon::Exclamation);
+    return false;
+  }
+  // Every program reads the folder from the INI; a relative one would lie wherever each happened to
+  // be started. It is taken as lying in the program folder, where the programs and the INI are.
+  if (folder.front() != '/') folder = Fnc_JoinPath(plat::programDir(), folder);
+  bool isFile = false;
+  if (Fnc_PathExists(folder, isFile)) {
+    if (isFile) {
+      plat::msgBox(kMsgIsFile, plat::MsgIcon::Exclamation);
+      return false;
+    }
+  } else {
+    if (plat::msgBox(kMsgCreateFolder, plat::MsgIcon::Question, plat::MsgButtons::YesNo, 0) != plat::MsgResult::Yes) {
+      plat::msgBox(kMsgGiveFolder, plat::MsgIcon::Exclamation);
+      return false;
+    }
+    std::int32_t code = 0;
+    if (!Fnc_MakeFolder(folder, code)) {
+      plat::msgBox(kMsgMakeFailed, plat::MsgIcon::Critical);
+      return false;
+    }
+  }
+
+  if (!Fnc_WriteIni(dazuriIniPath(), "FILE", "FOLDER", folder)) return failed();
+
+  Gbl_KanriPath = Fnc_JoinPath(folder, "KANRI.QVX");
+  // Opening creates a missing file; its length before anything is written tells a new file.
+  if (!openKanriFile()) return failed();
+  const plat::RecordFile* f = fileOf(Gbl_FileNo[SLOT_KANRI]);
+  const std::int64_t length = f ? f->size() : -1;
+  closeKanriFile();
+  if (length < 0 || !openKanriFile()) return failed();
+
+  if (length == 0 && !createKanriRecords()) {
+    closeKanriFile();
+    return failed();
+  }
+  // Without record 1's lock another program may be writing it: the names are not stored, and the
+  // clerk is told so instead of being left to believe they were.
+  if (!writeNames(names)) {
+    closeKanriFile();
+    return failed();
+  }
+  closeKanriFile();
+
+  const std::string data2 = Fnc_JoinPath(plat::programDir(), "Data2");
+  if (!Fnc_PathExists(data2, isFile)) {
+    std::int32_t code = 0;
+    Fnc_MakeFolder(data2, code);
+  }
+  Fnc_SetDataPaths(true);
+  touchData2Files();
+  return true;
+}

@@ -1,0 +1,138 @@
+#include "management/settings/settings_form.h"
+
+#include <QFontMetrics>
+#include <QListWidget>
+#include <algorithm>
+
+#include "common/foundation/datapaths.h"
+#include "common/foundation/keys.h"
+#include "platform/core/msgbox.h"
+#include "platform/gui/controls.h"
+
+namespace settings {
+
+KanriWriter::~KanriWriter() {
+  while (!locked_.empty()) unlock(locked_.back());
+}
+
+bool KanriWriter::lock(std::int32_t recNo) {
+  std::int16_t err = 0;
+  if (!Fnc_RecordLock(Gbl_FileNo[SLOT_KANRI], recNo, err)) return false;
+  locked_.push_back(recNo);
+  return true;
+}
+
+void KanriWriter::unlock(std::int32_t recNo) {
+  auto it = std::find(locked_.rbegin(), locked_.rend(), recNo);
+  if (it == locked_.rend()) return;
+  locked_.erase(std::next(it).base());
+  std::int16_t err = 0;
+  Fnc_RecordUnlock(Gbl_FileNo[SLOT_KANRI], recNo, err);
+}
+
+bool KanriWriter::update(std::int32_t recNo, const std::function<void(Typ_Kanri&)>& change) {
+  if (!lock(recNo)) return false;
+  Typ_Kanri rec;
+  if (!read(recNo, rec)) {
+    unlock(recNo);
+    return false;
+  }
+  change(rec);
+  const bool written = write(recNo, rec);
+  unlock(recNo);
+  return written;
+}
+
+void setListTabStopsDbu(QListWidget* list, int dialogUnits) {
+  if (!list) return;
+  const int avg = QFontMetrics(list->font()).averageCharWidth();
+  form::setListTabStops(list, {dialogUnits * avg / 4});
+}
+
+void swapListRows(QListWidget* list, int a, int b) {
+  QListWidgetItem* ia = list->item(a);
+  QListWidgetItem* ib = list->item(b);
+  if (!ia || !ib || a == b) return;
+  const int current = list->currentRow();
+  const QString text = ia->text();
+  const int data = form::itemData(list, a);
+  const bool checked = isRowChecked(list, a);
+  ia->setText(ib->text());
+  form::setItemData(list, a, form::itemData(list, b));
+  setRowChecked(list, a, isRowChecked(list, b));
+  ib->setText(text);
+  form::setItemData(list, b, data);
+  setRowChecked(list, b, checked);
+  if (current == a) list->setCurrentRow(b);
+  else if (current == b) list->setCurrentRow(a);
+}
+
+bool isRowChecked(const QListWidget* list, int row) {
+  const QListWidgetItem* item = list->item(row);
+  return item && (item->flags() & Qt::ItemIsUserCheckable) && item->checkState() == Qt::Checked;
+}
+
+void setRowChecked(QListWidget* list, int row, bool checked) {
+  QListWidgetItem* item = list->item(row);
+  if (item && (item->flags() & Qt::ItemIsUserCheckable)) item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+SettingsForm::SettingsForm(const form::FormSpec& spec, QWidget* owner, const char* buttons)
+    : Form(spec, owner), buttons_(QString::fromUtf8(buttons)) {
+  on(buttons_).click = [this](int index) {
+    if (index == 0) registerClick();
+    else if (index == 1) unload();
+  };
+}
+
+void SettingsForm::Form_Load() {
+  std::int16_t err = 0;
+  fileOpen_ = Fnc_FileOpenRandom("管理ファイル", Gbl_KanriPath, Gbl_FileNo[SLOT_KANRI], true, kAccessReadWrite,
+                                 kLockShared, 256, err);
+  if (!fileOpen_) {
+    plat::msgBox(kMsgOpenFailed, plat::MsgIcon::Critical);
+    return;
+  }
+  if (loadRecords()) Fnc_SetFKeyDisp();
+}
+
+void SettingsForm::Form_KeyDown(int& keyCode, int) {
+  // A key that closed the window may come back from the parents of the control it was meant for.
+  if (!isLoaded()) return;
+  // The key is left to the focused control as well.
+  switch (Fnc_FindFKeyEntry(Gbl_FKey, keyCode, {kFKeyDelete, kFKeyList, kFKeyPrint, kFKeyRegister, kFKeySearch,
+                                                kFKeyPrev, kFKeyNext, kFKeyClose})) {
+    case kFKeyRegister: registerClick(); break;
+    case kFKeyClose: unload(); break;
+    default: break;
+  }
+}
+
+void SettingsForm::Form_Unload(bool&) {
+  if (fileOpen_) {
+    std::int16_t err = 0;
+    Fnc_FileClose(Gbl_FileNo[SLOT_KANRI], err);
+    fileOpen_ = false;
+  }
+}
+
+bool SettingsForm::Fnc_SetFKeyDisp() {
+  setText(buttons_, 0, QString::fromStdString(Fnc_FKeyCaption("登録", Gbl_FKey, kFKeyRegister)));
+  setText(buttons_, 1, QString::fromStdString(Fnc_FKeyCaption("戻る", Gbl_FKey, kFKeyClose)));
+  return true;
+}
+
+void SettingsForm::registerClick() {
+  if (plat::msgBox(kMsgAskRegister, plat::MsgIcon::Question, plat::MsgButtons::YesNo, 0) != plat::MsgResult::Yes)
+    return;
+  // Without the management file there is nothing to lock: the writer would fail at its first lock.
+  const bool ok = fileOpen_ && writeRecords();
+  if (!ok) {
+    plat::msgBox(kMsgRegisterFailed, plat::MsgIcon::Critical);
+    return;
+  }
+  plat::msgBox(kMsgRegistered, plat::MsgIcon::Information);
+  afterRegistered();
+}
+
+}  // namespace settings

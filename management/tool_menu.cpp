@@ -1,0 +1,21 @@
+#include "management/tool_menu.h"
+
+#include "management/settings/settings_windows.h"
+
+namespace {
+
+// The settings windows in the menu's order; the data maintenance windows (backup and restore, layout
+// backup, search-key rebuild, data initialisation, import) join when they are built.
+const ToolEntry kTools[] = {
+    {.name = "MENU_Sub02", .caption = "伝票入力項目設定(&D)...", .open = &SFrm_Sub02::open},
+    {.name = "MENU_Sub03", .caption = "項目移動順設定(&M)...", .open = &SFrm_Sub03::open},
+    {.name = "MENU_Sub05", .caption = "入力時IMEモード設定(&I)...", .open = &SFrm_Sub05::open},
+    {.name = "MENU_Sub06", .caption = "入力文字種設定(&R)...", .open = &SFrm_Sub06::open},
+    {.name = "MENU_Sub09", .caption = "入力&&登録処理設定(&W)...", .separatorBefore = true, .open = &SFrm_Sub09::open},
+    {.name = "MENU_Sub07", .caption = "キー設定(&K)...", .separatorBefore = true, .open = &SFrm_Sub07::open},
+    {.name = "MENU_Sub14", .caption = "請求書日付設定(&A)", .separatorBefore = true, .open = &SFrm_Sub14::open},
+};
+
+}  // namespace
+
+std::span<const ToolEntry> quorlaneTools() { return kTools; }

@@ -1,0 +1,296 @@
+#include "management/kanri_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "common/foundation/datapaths.h"
+#include "common/foundation/filesets.h"
+#include "common/foundation/slots.h"
+#include "platform/core/ini.h"
+#include "platform/core/progdir.h"
+#include "platform/core/recfile.h"
+#include "tests/support/msgbox_recorder.h"
+#include "tests/support/temp_dir.h"
+
+using plat::MsgIcon;
+using plat::MsgResult;
+using testsupport::readFileBytes;
+using testsupport::writeFileBytes;
+
+namespace {
+
+bool exists(const std::string& p) { return std::filesystem::exists(p); }
+
+// A 256-byte record slot built from the record layout's offsets: three 20-byte names from byte 0,
+// Value1(i) at 60 + 4i, Value2 at 100, Item(i) at 140 + i.
+struct Slot {
+  std::string b = std::string(256, '\0');
+  Slot& blankNames() {
+    b.replace(0, 60, 60, ' ');
+    return *this;
+  }
+  Slot& name(int i, const std::string& sjis) {
+    b.replace(20 * i, sjis.size(), sjis);
+    return *this;
+  }
+  Slot& at(std::size_t off, std::int32_t v) {
+    std::memcpy(&b[off], &v, 4);
+    return *this;
+  }
+  Slot& value1(int i, std::int32_t v) { return at(60 + 4 * i, v); }
+  Slot& items(std::uint8_t v, std::initializer_list<int> list) {
+    for (int i : list) b[140 + i] = static_cast<char>(v);
+    return *this;
+  }
+  Slot& itemRange(std::uint8_t v, int from, int to) {
+    for (int i = from; i <= to; ++i) b[140 + i] = static_cast<char>(v);
+    return *this;
+  }
+};
+
+class Registration : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (const char* old = std::getenv(plat::kProgramDirEnv)) oldProgDir_ = old;
+    ::mkdir(prog.c_str(), 0777);
+    ::setenv(plat::kProgramDirEnv, prog.c_str(), 1);
+  }
+  void TearDown() override {
+    Fnc_CloseAllFiles();
+    clearDataPaths();
+    Gbl_DenpyoNoKind = 0;
+    Gbl_DenpyoNoStart = 0;
+    if (oldProgDir_) ::setenv(plat::kProgramDirEnv, oldProgDir_->c_str(), 1);
+    else ::unsetenv(plat::kProgramDirEnv);
+  }
+  std::string kanriPath(const std::string& folder) const { return folder + "/KANRI.QVX"; }
+  static std::string slot(const std::string& file, int n) { return file.substr(static_cast<std::size_t>(n - 1) * 256, 256); }
+  std::string iniFolder() const { return plat::ini::readString(prog + "/DazuriZ3.INI", "FILE", "FOLDER"); }
+
+  testsupport::TempDir dir;
+  const std::string prog = dir.file("prog");
+  testsupport::MessageBoxRecorder boxes;
+
+ private:
+  std::optional<std::string> oldProgDir_;
+};
+
+// "ＡＢＣ商事" and "あいうえおかきくけこ" in Shift-JIS.
+const std::string kAbcSjis = "\x82\x60\x82\x61\x82\x62\x8F\xA4\x8E\x96";
+const std::string kKanaSjis = "\x82\xA0\x82\xA2\x82\xA4\x82\xA6\x82\xA8\x82\xA9\x82\xAB\x82\xAD\x82\xAF\x82\xB1";
+
+}  // namespace
+
+TEST_F(Registration, NewFolderGetsTheDefaultRecordsByteForByte) {
+  const std::string data = dir.file("srv/turnaround/data");  // two levels missing
+  Gbl_DenpyoNoKind = 2;
+  Gbl_DenpyoNoStart = 99;
+  boxes.answers = {MsgResult::Yes};
+
+  // The third name is 22 bytes: cut to 20 on a character boundary.
+  ASSERT_TRUE(Fnc_KanriWrite({"ＡＢＣ商事", "x  ", "あいうえおかきくけこさ"}, "  " + data + "  "));
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, "指定フォルダが存在しません。\r\nフォルダを作成します。\r\nよろしいですか？");
+  EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Question);
+  EXPECT_EQ(boxes.shown[0].defaultButton, 0);
+  EXPECT_EQ(iniFolder(), data);
+
+  const std::string file = readFileBytes(kanriPath(data));
+  ASSERT_EQ(file.size(), 36u * 256 + 240);  // record 37 ends the file
+
+  EXPECT_EQ(slot(file, 1), Slot().blankNames().name(0, kAbcSjis).name(1, "x").name(2, kKanaSjis).b);
+  EXPECT_EQ(slot(file, 4), Slot().blankNames().value1(1, 99).value1(3, 2).b);
+  EXPECT_EQ(slot(file, 5), Slot()
+                               .blankNames()
+                               .itemRange(1, 26, 28)
+                               .items(1, {32, 65, 66, 68, 69})
+                               .itemRange(1, 51, 57)
+                               .itemRange(1, 59, 63)
+                               .itemRange(1, 82, 89)
+                               .b);
+  Slot order;
+  order.blankNames();
+  for (int k = 0; k <= 6; ++k) order.items(static_cast<std::uint8_t>(k), {k});
+  for (int k = 25; k <= 35; ++k) order.items(static_cast<std::uint8_t>(k - 25), {k});
+  for (int k = 50; k <= 69; ++k) order.items(static_cast<std::uint8_t>(k - 50), {k});
+  for (int k = 75; k <= 89; ++k) order.items(static_cast<std::uint8_t>(k - 75), {k});
+  EXPECT_EQ(slot(file, 6), order.b);
+
+  EXPECT_EQ(slot(file, 12), std::string(256, ' '));
+  std::string font = "\x82\x6C\x82\x72\x20\x96\xBE\x92\xA9";  // "ＭＳ 明朝"
+  font.resize(64, ' ');
+  font += std::string("\x00\x00\x30\x41", 4) + std::string("\x0B\0\0\0\x05\0\0\0", 8);
+  font.resize(256, '\0');
+  EXPECT_EQ(slot(file, 13), font);
+
+  Slot keys;
+  const std::int16_t keyNo[] = {1, 2, 3, 5, 6, 7, 8, 9, 11, 16}, keyCode[] = {113, 114, 115, 117, 118, 119, 120, 121, 123, 27};
+  for (int i = 0; i < 10; ++i) {
+    std::memcpy(&keys.b[2 * i], &keyNo[i], 2);
+    std::memcpy(&keys.b[40 + 2 * i], &keyCode[i], 2);
+  }
+  EXPECT_EQ(slot(file, 23), keys.b);
+
+  EXPECT_EQ(slot(file, 24), Slot()
+                                .blankNames()
+                                .items(1, {0, 1, 50, 52, 55, 56, 57, 58, 59, 60, 62, 64})
+                                .items(11, {51})
+                                .items(5, {61, 63})
+                                .items(2, {97})
+                                .b);
+  EXPECT_EQ(file.substr(36 * 256), Slot().blankNames().value1(0, 5).value1(1, 1).b.substr(0, 240));
+
+  for (const char* name : {"KANRI2.QVX", "SPRINT.QVX", "SPRINT2.QVX"}) {
+    EXPECT_TRUE(exists(prog + "/Data2/" + name)) << name;
+    EXPECT_EQ(readFileBytes(prog + "/Data2/" + name), "") << name;
+  }
+  EXPECT_EQ(Gbl_FileNo[SLOT_KANRI], 0);
+}
+
+TEST_F(Registration, RegisteringAgainChangesOnlyTheNames) {
+  const std::string data = dir.file("data");
+  ::mkdir(data.c_str(), 0777);
+  ASSERT_TRUE(Fnc_KanriWrite({"旧社名", "", ""}, data));
+  // The file in use: slips counted in record 4, a spare record changed.
+  std::string used = readFileBytes(kanriPath(data));
+  used[3 * 256 + 60] = 7;
+  used[17 * 256 + 140] = 0;
+  writeFileBytes(kanriPath(data), used);
+  const std::string ini = readFileBytes(prog + "/DazuriZ3.INI");
+
+  Gbl_DenpyoNoKind = 3;
+  Gbl_DenpyoNoStart = 500;
+  ASSERT_TRUE(Fnc_KanriWrite({"ＡＢＣ商事", "二行目", ""}, data));
+  EXPECT_TRUE(boxes.shown.empty());
+  std::string expected = used;
+  Slot names;
+  names.blankNames().name(0, kAbcSjis).name(1, "\x93\xF1\x8D\x73\x96\xDA");
+  expected.replace(0, 60, names.b.substr(0, 60));
+  EXPECT_EQ(readFileBytes(kanriPath(data)), expected);
+  EXPECT_EQ(readFileBytes(prog + "/DazuriZ3.INI"), ini);
+}
+
+TEST_F(Registration, EachFailureShowsItsMessageAndLeavesWhatWasDone) {
+  const std::string file = dir.file("afile");
+  writeFileBytes(file, "x");
+  const std::string ini = prog + "/DazuriZ3.INI";
+  struct Shown {
+    const char* text;
+    MsgIcon icon;
+  };
+  const char* kCreate = "指定フォルダが存在しません。\r\nフォルダを作成します。\r\nよろしいですか？";
+  struct Case {
+    const char* what;
+    std::string folder;
+    std::vector<MsgResult> answers;
+    std::vector<Shown> shown;
+    std::function<void()> prepare;
+    std::function<void()> check;
+  };
+  const std::string tooLong = dir.file("lvl1/lvl2/" + std::string(300, 'a') + "/lvl4");
+  const Case cases[] = {
+      {"blank folder", "   ", {}, {{"データ用フォルダを指定してください。", MsgIcon::Exclamation}}, nullptr,
+       [&] { EXPECT_FALSE(exists(ini)); }},
+      {"a file", file, {}, {{"ファイルが存在します。\r\nフォルダを指定してください。", MsgIcon::Exclamation}}, nullptr,
+       [&] { EXPECT_FALSE(exists(ini)); }},
+      {"creation declined", dir.file("new1/new2"), {MsgResult::No},
+       {{kCreate, MsgIcon::Question}, {"フォルダを指定してください。", MsgIcon::Exclamation}}, nullptr,
+       [&] {
+         EXPECT_FALSE(exists(dir.file("new1")));
+         EXPECT_FALSE(exists(ini));
+       }},
+      {"folder cannot be created", tooLong, {MsgResult::Yes},
+       {{kCreate, MsgIcon::Question}, {"フォルダの作成に失敗しました。", MsgIcon::Critical}}, nullptr,
+       [&] {
+         EXPECT_TRUE(exists(dir.file("lvl1/lvl2")));  // the levels made so far remain
+         EXPECT_FALSE(exists(ini));
+       }},
+      {"INI cannot be written", dir.file("made"), {MsgResult::Yes},
+       {{kCreate, MsgIcon::Question}, {"登録に失敗しました。", MsgIcon::Critical}},
+       [&] { ::mkdir(ini.c_str(), 0777); },
+       [&] {
+         EXPECT_TRUE(exists(dir.file("made")));
+         EXPECT_FALSE(exists(dir.file("made/KANRI.QVX")));
+         ::rmdir(ini.c_str());
+       }},
+      {"management file cannot be opened", dir.file("d6"), {}, {{"登録に失敗しました。", MsgIcon::Critical}},
+       [&] { std::filesystem::create_directories(dir.file("d6/KANRI.QVX")); },
+       [&] {
+         EXPECT_EQ(iniFolder(), dir.file("d6"));  // already written
+         EXPECT_FALSE(exists(prog + "/Data2"));
+       }},
+  };
+  for (const Case& c : cases) {
+    if (c.prepare) c.prepare();
+    boxes.shown.clear();
+    boxes.answers.assign(c.answers.begin(), c.answers.end());
+    EXPECT_FALSE(Fnc_KanriWrite({"社名", "", ""}, c.folder)) << c.what;
+    ASSERT_EQ(boxes.shown.size(), c.shown.size()) << c.what;
+    for (std::size_t i = 0; i < c.shown.size(); ++i) {
+      EXPECT_EQ(boxes.shown[i].text, c.shown[i].text) << c.what;
+      EXPECT_EQ(boxes.shown[i].icon, c.shown[i].icon) << c.what;
+    }
+    c.check();
+    EXPECT_EQ(Gbl_FileNo[SLOT_KANRI], 0) << c.what;
+  }
+}
+
+TEST_F(Registration, NamesAreNotStoredWithoutTheLockOfRecordOne) {
+  const std::string data = dir.file("data");
+  ::mkdir(data.c_str(), 0777);
+  ASSERT_TRUE(Fnc_KanriWrite({"旧社名", "", ""}, data));
+  const std::string before = readFileBytes(kanriPath(data));
+
+  plat::RecordFile other;  // another program saving the own-company record
+  ASSERT_EQ(other.open(kanriPath(data), plat::RecordFile::Access::ReadWrite, 256), plat::kErrNone);
+  ASSERT_EQ(other.lock(KanriRec_Jisya), plat::kErrNone);
+  EXPECT_FALSE(Fnc_KanriWrite({"新社名", "", ""}, data));
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, "登録に失敗しました。");
+  EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
+  EXPECT_EQ(readFileBytes(kanriPath(data)), before);
+  EXPECT_EQ(Gbl_FileNo[SLOT_KANRI], 0);
+
+  other.close();
+  EXPECT_TRUE(Fnc_KanriWrite({"新社名", "", ""}, data));
+  EXPECT_EQ(slot(readFileBytes(kanriPath(data)), 1).substr(0, 6), "\x90\x56\x8E\xD0\x96\xBC");
+}
+
+TEST_F(Registration, ARelativeFolderLiesInTheProgramFolder) {
+  boxes.answers = {MsgResult::Yes};
+  ASSERT_TRUE(Fnc_KanriWrite({"", "", ""}, "Data"));
+  EXPECT_EQ(iniFolder(), prog + "/Data");
+  EXPECT_EQ(readFileBytes(prog + "/Data/KANRI.QVX").size(), 36u * 256 + 240);
+}
+
+TEST_F(Registration, ManagementFilePathFromTheIni) {
+  const std::string ini = prog + "/DazuriZ3.INI";
+  const struct {
+    const char* what;
+    std::optional<std::string> ini;  // nullopt: no file
+    bool isFolder;
+    bool result;
+    std::string path;
+  } cases[] = {
+      {"no INI", std::nullopt, false, false, ""},
+      {"INI is a folder", std::nullopt, true, false, ""},
+      {"no FOLDER key", "[FILE]\r\nCLEATE=ON\r\n", false, true, prog + "/Data/KANRI.QVX"},
+      {"blank FOLDER", "[FILE]\r\nFOLDER=   \r\n", false, true, prog + "/Data/KANRI.QVX"},
+      {"folder with blanks and a slash", "[FILE]\r\nFOLDER=  /srv/data/  \r\n", false, true, "/srv/data/KANRI.QVX"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(ini);
+    if (c.ini) writeFileBytes(ini, *c.ini);
+    if (c.isFolder) ::mkdir(ini.c_str(), 0777);
+    Gbl_KanriPath = "stale";
+    EXPECT_EQ(Fnc_SetKanriFileName(), c.result) << c.what;
+    EXPECT_EQ(Gbl_KanriPath, c.path) << c.what;
+  }
+}
