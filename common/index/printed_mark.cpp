@@ -1,0 +1,65 @@
+#include "common/index/printed_mark.h"
+
+#include <cstring>
+#include <string>
+
+#include "common/foundation/fileio.h"
+#include "common/foundation/records_kanri.h"
+#include "common/foundation/records_slip.h"
+#include "common/foundation/slots.h"
+#include "common/index/engine.h"
+#include "common/index/index_records.h"
+
+namespace {
+
+constexpr std::size_t kEntryRecNo = 75;
+constexpr std::size_t kEntryPrintFlag = 163;  // Flag(0) of a slip search entry
+
+// Marks header and entries; the lock is held by the caller.
+bool mark(std::int32_t recNo, RetryRule& rule) {
+  Typ_Kanri denpyo;
+  if (records::readAt(SLOT_KANRI, KanriRec_Denpyo, denpyo, rule) != 0) return false;
+  if (recNo < 1 || recNo > denpyo.Value1[kDenpyoHeadCount]) return false;
+  // A header record the file does not hold would be written as a blank slip with the mark.
+  plat::RecordFile* dhead = fileOf(Gbl_FileNo[SLOT_DHEAD]);
+  if (!dhead || dhead->size() < (std::int64_t{recNo} - 1) * 768 + std::int64_t{Typ_DenpyoHead::kSize}) return false;
+
+  Typ_DenpyoHead head;
+  if (records::readAt(SLOT_DHEAD, recNo, head, rule) != 0) return false;
+  head.Flag[0] = 1;
+  if (records::writeAt(SLOT_DHEAD, recNo, head, rule) != 0) return false;
+
+  bool all = true;
+  for (int t = 0; t < 5; ++t) {
+    std::int32_t pos = 0;
+    if (rule.get(Gbl_FileNo[SLOT_DHEADS1M + t], recNo, &pos, sizeof pos) != 0) return false;
+    if (pos == 0) continue;  // no entry in this table
+    if (pos < 0) {
+      all = false;
+      continue;
+    }
+    std::string entry(idx::kEntrySize, '\0');
+    if (rule.get(Gbl_FileNo[SLOT_DHEADS1 + t], pos, entry.data(), entry.size()) != 0) return false;
+    std::int32_t owner = 0;
+    std::memcpy(&owner, entry.data() + kEntryRecNo, sizeof owner);
+    if (owner != recNo) {  // the mirror leads elsewhere: that entry is not this slip's to mark
+      all = false;
+      continue;
+    }
+    entry[kEntryPrintFlag] = 1;
+    if (rule.put(Gbl_FileNo[SLOT_DHEADS1 + t], pos, entry.data(), entry.size()) != 0) return false;
+  }
+  return all;
+}
+
+}  // namespace
+
+bool Fnc_SetDenpyoPrinted(std::int32_t recNo) {
+  std::int16_t err = 0;
+  const std::int16_t kanri = Gbl_FileNo[SLOT_KANRI];
+  if (!Fnc_RecordLock(kanri, KanriRec_Denpyo, err)) return false;
+  RetryRule rule;
+  bool ok = mark(recNo, rule);
+  Fnc_RecordUnlock(kanri, KanriRec_Denpyo, err);
+  return ok;
+}

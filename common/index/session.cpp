@@ -1,0 +1,593 @@
+#include "common/index/session.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "common/foundation/filesets.h"
+
+namespace idx::detail {
+namespace {
+
+thread_local Fault tlsFault = Fault::None;
+
+const std::string& blankDir() {
+  static const std::string blank(kDirSize, '\0');
+  return blank;
+}
+
+// The walks of the finders step from a directory record to its neighbours until a test on the
+// keys turns. The directory is sorted, so each such test turns at most once over a range, and the
+// walks are answered by a search that probes near their starting point first and then halves:
+// the same answer as stepping, in logarithmic time also over long runs of equal keys.
+
+// Smallest j in [lo, hi] with pred(j) (false ... false true ... true); hi + 1 when none.
+template <class Pred>
+std::int64_t firstTrueUp(std::int64_t lo, std::int64_t hi, Pred pred) {
+  if (lo > hi) return hi + 1;
+  std::int64_t falseAt = lo - 1, trueAt = hi + 1, step = 1;
+  for (std::int64_t j = lo; j <= hi; j = falseAt + step, step *= 2) {
+    if (pred(j)) {
+      trueAt = j;
+      break;
+    }
+    falseAt = j;
+  }
+  while (trueAt - falseAt > 1) {
+    std::int64_t m = falseAt + (trueAt - falseAt) / 2;
+    if (pred(m))
+      trueAt = m;
+    else
+      falseAt = m;
+  }
+  return trueAt;
+}
+
+// Largest j in [lo, hi] with pred(j) (true ... true false ... false); lo - 1 when none.
+template <class Pred>
+std::int64_t lastTrueDown(std::int64_t lo, std::int64_t hi, Pred pred) {
+  if (lo > hi) return lo - 1;
+  std::int64_t trueAt = lo - 1, falseAt = hi + 1, step = 1;
+  for (std::int64_t j = hi; j >= lo; j = falseAt - step, step *= 2) {
+    if (pred(j)) {
+      trueAt = j;
+      break;
+    }
+    falseAt = j;
+  }
+  while (falseAt - trueAt > 1) {
+    std::int64_t m = trueAt + (falseAt - trueAt) / 2;
+    if (pred(m))
+      trueAt = m;
+    else
+      falseAt = m;
+  }
+  return trueAt;
+}
+
+std::string blankEntryOf(const Table& t) {
+  if (t.productBlank) return blankSyouhinSearchBytes();
+  return std::string(kEntrySize, '\0');
+}
+
+// The key text of an entry's field as the directory stores it: the raw bytes, padded with blanks
+// to the directory's 25 bytes (customer keys are 20 wide).
+void copyField(std::string& dir, int dirOff, std::string_view entry, int entryOff, int width, int dirWidth) {
+  std::string f(static_cast<std::size_t>(dirWidth), ' ');
+  f.replace(0, static_cast<std::size_t>(width),
+            entry.substr(static_cast<std::size_t>(entryOff), static_cast<std::size_t>(width)));
+  dir.replace(static_cast<std::size_t>(dirOff), f.size(), f);
+}
+
+}  // namespace
+
+void setLastFault(Fault f) { tlsFault = f; }
+
+// ---- Image ----
+
+Image::Image(const Table& t, std::int32_t index, std::string dir, std::int64_t start, std::int64_t loadedEnd,
+             std::string bytes)
+    : index(index),
+      dir(std::move(dir)),
+      t_(&t),
+      start_(start),
+      loadedEnd_(loadedEnd),
+      bytes_(std::move(bytes)),
+      firstDirty_(std::numeric_limits<std::int64_t>::max()) {
+  std::int64_t n = static_cast<std::int64_t>(bytes_.size()) / kEntrySize;
+  from_.resize(static_cast<std::size_t>(n));
+  for (std::int64_t i = 0; i < n; ++i) from_[static_cast<std::size_t>(i)] = start + i;
+  keys_.resize(static_cast<std::size_t>(n));
+}
+
+Image Image::fresh(const Table& t, std::int32_t index, std::int64_t start) {
+  std::string d(kDirSize, '\0');
+  Image img(t, index, std::move(d), start, start - 1, {});
+  img.firstDirty_ = 0;
+  return img;
+}
+
+std::string_view Image::entry(std::int64_t i) const {
+  return std::string_view(bytes_).substr(static_cast<std::size_t>(i * kEntrySize), kEntrySize);
+}
+
+const std::string& Image::key(std::int64_t i) const {
+  auto& k = keys_[static_cast<std::size_t>(i)];
+  if (!k) k = entryKey(*t_, entry(i));
+  return *k;
+}
+
+void Image::touch(std::int64_t i) { firstDirty_ = std::min(firstDirty_, i); }
+
+void Image::insert(std::int64_t i, Item item) {
+  bytes_.insert(static_cast<std::size_t>(i * kEntrySize), item.bytes);
+  from_.insert(from_.begin() + i, item.from);
+  keys_.insert(keys_.begin() + i, std::nullopt);
+  touch(i);
+}
+
+Item Image::erase(std::int64_t i) {
+  Item it{std::string(entry(i)), from(i)};
+  bytes_.erase(static_cast<std::size_t>(i * kEntrySize), kEntrySize);
+  from_.erase(from_.begin() + i);
+  keys_.erase(keys_.begin() + i);
+  touch(i);
+  return it;
+}
+
+Item Image::back() const { return Item{std::string(entry(size() - 1)), from(size() - 1)}; }
+
+void Image::replace(std::int64_t i, std::string_view b) {
+  bytes_.replace(static_cast<std::size_t>(i * kEntrySize), kEntrySize, b);
+  keys_[static_cast<std::size_t>(i)].reset();
+  touch(i);
+}
+
+// ---- I/O ----
+
+void Session::get(int slot, std::int64_t rec, void* buf, std::size_t len) {
+  if (rule_.get(Gbl_FileNo[slot], rec, buf, len) != 0) fail(Fault::Io);
+}
+
+void Session::put(int slot, std::int64_t rec, const void* buf, std::size_t len) {
+  if (rule_.put(Gbl_FileNo[slot], rec, buf, len) != 0) fail(Fault::Io);
+}
+
+void Session::pad(int slot, std::int64_t rec) {
+  if (!Fnc_PadRandomFile(slot, rec)) fail(Fault::Io);
+}
+
+std::int64_t Session::recordsIn(int slot, int recLen) {
+  auto it = records_.find(slot);
+  if (it != records_.end()) return it->second;
+  plat::RecordFile* f = fileOf(Gbl_FileNo[slot]);
+  std::int64_t size = f ? f->size() : -1;
+  if (size < 0) fail(Fault::Io);
+  return records_[slot] = size / recLen;
+}
+
+void Session::putRecords(int slot, int recLen, std::int64_t rec, const void* buf, std::size_t len) {
+  std::int64_t have = recordsIn(slot, recLen);
+  if (rec > have + 1) pad(slot, rec);
+  put(slot, rec, buf, len);
+  records_[slot] = std::max(have, rec + static_cast<std::int64_t>(len) / recLen - 1);
+}
+
+void Session::loadCounters() {
+  if (countersLoaded_) return;
+  if (records::readAt(t.kanriSlot, t.counterRec, counterRecord_, rule_) != 0) fail(Fault::Io);
+  counters_.blocks = counterRecord_.Value1[0];
+  counters_.regions = counterRecord_.Value1[1];
+  if (counters_.blocks < 0 || counters_.regions < 0 || (counters_.blocks > 0 && counters_.regions < counters_.blocks))
+    fail(Fault::Damaged);
+  countersLoaded_ = true;
+}
+
+std::int32_t Session::dataCount() {
+  if (!dataCount_) {
+    Typ_Kanri dataSet;
+    if (records::readAt(t.kanriSlot, t.dataSetRec, dataSet, rule_) != 0) fail(Fault::Io);
+    if (dataSet.Value1[0] < 0) fail(Fault::Damaged);
+    dataCount_ = dataSet.Value1[0];
+  }
+  return *dataCount_;
+}
+
+std::string Session::readEntries(std::int64_t pos, std::int64_t count) {
+  std::string buf(static_cast<std::size_t>(count * kEntrySize), '\0');
+  if (count > 0) get(t.tableSlot, pos, buf.data(), buf.size());
+  return buf;
+}
+
+std::int64_t Session::mirror(std::int32_t recNo) {
+  if (recNo < 1) fail(Fault::BadArgument);
+  std::int32_t v = 0;
+  get(t.mirrorSlot, recNo, &v, sizeof v);
+  return v;
+}
+
+std::string_view Session::dir(std::int64_t i) {
+  if (i < 1 || i > counters_.blocks) return blankDir();
+  std::int64_t page = (i - 1) / kPageRecords;
+  auto it = pages_.find(page);
+  if (it == pages_.end()) {
+    std::string buf(static_cast<std::size_t>(kPageRecords * kDirSize), '\0');
+    get(t.dirSlot, page * kPageRecords + 1, buf.data(), buf.size());
+    it = pages_.emplace(page, std::move(buf)).first;
+  }
+  return std::string_view(it->second).substr(static_cast<std::size_t>((i - 1) % kPageRecords * kDirSize), kDirSize);
+}
+
+void Session::warm(std::int64_t lo, std::int64_t hi) {
+  lo = std::max<std::int64_t>(lo, 1);
+  hi = std::min<std::int64_t>(hi, counters_.blocks);
+  if (lo > hi) return;
+  constexpr std::int64_t kMaxPages = 64;
+  std::int64_t p = (lo - 1) / kPageRecords, last = (hi - 1) / kPageRecords;
+  while (p <= last) {
+    if (pages_.count(p)) {
+      ++p;
+      continue;
+    }
+    std::int64_t q = p;
+    while (q + 1 <= last && q + 1 - p < kMaxPages && !pages_.count(q + 1)) ++q;
+    std::int64_t n = q - p + 1;
+    std::string buf(static_cast<std::size_t>(n * kPageRecords * kDirSize), '\0');
+    get(t.dirSlot, p * kPageRecords + 1, buf.data(), buf.size());
+    for (std::int64_t k = 0; k < n; ++k)
+      pages_.emplace(p + k, buf.substr(static_cast<std::size_t>(k * kPageRecords * kDirSize),
+                                       static_cast<std::size_t>(kPageRecords * kDirSize)));
+    p = q + 1;
+  }
+}
+
+const std::string& Session::low(std::int64_t i) {
+  auto it = lows_.find(i);
+  if (it == lows_.end()) it = lows_.emplace(i, dirLowKey(t, dir(i))).first;
+  return it->second;
+}
+
+const std::string& Session::high(std::int64_t i) {
+  auto it = highs_.find(i);
+  if (it == highs_.end()) it = highs_.emplace(i, dirHighKey(t, dir(i))).first;
+  return it->second;
+}
+
+Image Session::load(std::int32_t index) {
+  loadCounters();
+  if (index < 1 || index > counters_.blocks) fail(Fault::Damaged);
+  std::string d(dir(index));
+  std::int64_t start = getLong(d, kDirStartPos), end = getLong(d, kDirEndPos);
+  std::int64_t k = regionOfStart(start);
+  if (k < 1 || k > counters_.regions || end < start || end - start + 1 > kBlockCapacity) fail(Fault::Damaged);
+  return Image(t, index, std::move(d), start, end, readEntries(start, end - start + 1));
+}
+
+// ---- finders ----
+
+std::int32_t Session::findBlockInfo(std::string_view key) {
+  loadCounters();
+  const std::int64_t n = counters_.blocks;
+  if (n == 0) return 0;
+  std::int64_t lo = 1, hi = n, mid = 0, hit = 0;
+  bool lastUp = false;
+  while (lo <= hi) {
+    mid = (lo + hi) / 2;
+    int c = compareKeys(t, key, low(mid));
+    if (c == 0) {
+      hit = mid;
+      break;
+    }
+    if (c < 0) {
+      hi = mid - 1;
+      lastUp = false;
+    } else if (compareKeys(t, high(mid), key) >= 0) {
+      hit = mid;
+      break;
+    } else {
+      lo = mid + 1;
+      lastUp = true;
+    }
+  }
+  std::int64_t k = hit ? hit : (lastUp ? mid + 1 : mid);
+  if (compareKeys(t, low(k), key) > 0) {
+    // Back to the last block whose low key is not greater; block 1 when there is none.
+    std::int64_t j = lastTrueDown(1, k - 1, [&](std::int64_t i) { return compareKeys(t, low(i), key) <= 0; });
+    return static_cast<std::int32_t>(j >= 1 ? j : 1);
+  }
+  // Forward over the following blocks whose low key is not greater. The walk stops short of the
+  // last block: a run of equal keys reaching into it ends on the one before it.
+  std::int64_t from = k > n ? n + 1 : k + 1;
+  if (from >= n) return static_cast<std::int32_t>(from - 1);
+  std::int64_t j = firstTrueUp(from, n - 1, [&](std::int64_t i) { return compareKeys(t, low(i), key) > 0; });
+  return static_cast<std::int32_t>(j <= n - 1 ? j - 1 : n - 1);
+}
+
+std::int64_t Session::findInBlock(const Image& img, std::string_view key, bool capFullRun) {
+  const std::int64_t m = img.size(), start = img.start();
+  if (start == 0) return 0;
+  if (m <= 0) return start;
+  auto cmpAt = [&](std::int64_t j) { return compareKeys(t, img.key(j - 1), key); };  // entry j from 1
+  std::int64_t lo = 1, hi = m, mid = 0, hit = 0;
+  bool lastUp = false;
+  while (lo <= hi) {
+    mid = (lo + hi) / 2;
+    int c = cmpAt(mid);
+    if (c == 0) {
+      hit = mid;
+      break;
+    }
+    if (c < 0) {
+      lo = mid + 1;
+      lastUp = true;
+    } else {
+      hi = mid - 1;
+      lastUp = false;
+    }
+  }
+  std::int64_t j = hit ? hit : (lastUp ? mid + 1 : mid);
+  if (!hit && j <= m && cmpAt(j) == 0) hit = j;
+  if (hit) {
+    // Behind the run of equal keys; in a full block a run that reaches the end gives its last
+    // position, where the insertion of a full block puts the entry that stays.
+    j = hit;
+    while (j <= m && cmpAt(j) == 0) ++j;
+    if (capFullRun && j > m && j > kBlockCapacity) j = m;
+    return start + j - 1;
+  }
+  bool found = false;
+  while (j > 1) {
+    --j;
+    if (cmpAt(j) < 0) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) return start;
+  for (;;) {
+    if (j + 1 > m) return start + m;
+    ++j;
+    if (cmpAt(j) > 0) return start + j - 1;
+  }
+}
+
+Session::Cls Session::classify(std::string_view key, std::int64_t i) {
+  if (compareKeys(t, key, low(i)) < 0) return Cls::Below;
+  if (compareKeys(t, key, high(i)) > 0) return Cls::Above;
+  return Cls::Inside;
+}
+
+std::int32_t Session::findBlockBinary(std::string_view key, std::int32_t n) {
+  loadCounters();
+  if (n <= 0) return 1;
+  // Records beyond the live count (the one just counted for a new block) read as blank and break
+  // the sorted order, so the walks step over them one by one and search only the live ones.
+  const std::int64_t live = std::min<std::int64_t>(n, counters_.blocks);
+  auto is = [&](Cls c) { return [this, key, c](std::int64_t i) { return classify(key, i) == c; }; };
+  std::int64_t lo = 1, hi = n, mid = 0, hit = 0;
+  bool lastUp = false;
+  while (lo <= hi) {
+    mid = (lo + hi) / 2;
+    Cls c = classify(key, mid);
+    if (c == Cls::Inside) {
+      hit = mid;
+      break;
+    }
+    if (c == Cls::Above) {
+      lo = mid + 1;
+      lastUp = true;
+    } else {
+      hi = mid - 1;
+      lastUp = false;
+    }
+  }
+  std::int64_t k = hit ? hit : (lastUp ? mid + 1 : mid);
+  if (!hit && k <= n && classify(key, k) == Cls::Inside) hit = k;
+  if (hit) {
+    // To the end of the run of blocks holding the key.
+    std::int64_t h = hit;
+    if (h <= live) {
+      std::int64_t r = firstTrueUp(h, live, [&](std::int64_t i) { return classify(key, i) != Cls::Inside; });
+      h = r;
+    }
+    if (h > live)
+      while (h <= n && classify(key, h) == Cls::Inside) ++h;
+    std::int64_t last = h - 1;
+    if (last >= 2 && classify(key, last - 1) == Cls::Inside) return static_cast<std::int32_t>(last);
+    return static_cast<std::int32_t>(last + 1);
+  }
+  // Back to the last block wholly below the key, then forward to the first block wholly above it.
+  std::int64_t a = 0;
+  for (;;) {
+    if (k <= 1) return 1;
+    if (k - 1 > live) {
+      --k;
+      if (classify(key, k) == Cls::Above) {
+        a = k;
+        break;
+      }
+      continue;
+    }
+    a = lastTrueDown(1, k - 1, is(Cls::Above));
+    if (a < 1) return 1;
+    break;
+  }
+  if (a < live) {
+    std::int64_t r = firstTrueUp(a + 1, live, is(Cls::Below));
+    if (r <= live) return static_cast<std::int32_t>(r);
+  }
+  for (std::int64_t j = std::max(a, live) + 1; j <= n; ++j)
+    if (classify(key, j) == Cls::Below) return static_cast<std::int32_t>(j);
+  return n + 1;
+}
+
+std::int32_t Session::blockOfPosition(std::int64_t pos, std::string_view entry) {
+  loadCounters();
+  const std::int64_t n = counters_.blocks;
+  if (pos < kFirstPosition || n == 0 || pos > 200 * std::int64_t{counters_.regions} + 100) return 0;
+  std::string key = entryKey(t, entry.empty() ? std::string_view(readEntries(pos, 1)) : entry);
+  std::int64_t j = std::min<std::int64_t>(findBlockBinary(key, static_cast<std::int32_t>(n)), n);
+  // Down to the last block whose low key is below the entry's key; failing that the first block
+  // whose low key equals it, or j. The block holding the entry lies at or above it.
+  std::int64_t start = lastTrueDown(1, j, [&](std::int64_t i) { return compareKeys(t, key, low(i)) > 0; });
+  if (start < 1) start = compareKeys(t, key, low(1)) == 0 ? 1 : j;
+  constexpr std::int64_t kScanChunk = 512;
+  for (std::int64_t i = start; i <= n; ++i) {
+    if ((i - start) % kScanChunk == 0) warm(i, i + kScanChunk - 1);
+    if (dirStart(i) <= pos && pos <= dirEnd(i)) return static_cast<std::int32_t>(i);
+  }
+  return 0;
+}
+
+std::int32_t Session::liveBlockOf(std::int32_t recNo, std::int64_t pos) {
+  loadCounters();
+  if (pos < kFirstPosition || pos > 200 * std::int64_t{counters_.regions} + 100) return 0;
+  std::string entry = readEntries(pos, 1);
+  if (entryRecNo(t, entry) != recNo) return 0;
+  return blockOfPosition(pos, entry);
+}
+
+// ---- writing ----
+
+void Session::setBounds(Image& img) {
+  std::string& d = img.dir;
+  setLong(d, kDirStartPos, img.start());
+  setLong(d, kDirEndPos, img.end());
+  std::string_view first = img.entry(0), last = img.entry(img.size() - 1);
+  copyField(d, kDirLowKey, first, kKeyOffset, t.keyWidth, kDirKeyWidth);
+  copyField(d, kDirHighKey, last, kKeyOffset, t.keyWidth, kDirKeyWidth);
+  if (t.order == Order::ThreePart) {
+    copyField(d, kDirLowPart2, first, kPart2Offset, kPartWidth, kPartWidth);
+    copyField(d, kDirHighPart2, last, kPart2Offset, kPartWidth, kPartWidth);
+    copyField(d, kDirLowPart3, first, kPart3Offset, kPartWidth, kPartWidth);
+    copyField(d, kDirHighPart3, last, kPart3Offset, kPartWidth, kPartWidth);
+  }
+}
+
+void Session::moveDirRecords(std::int64_t first, std::int64_t last, int delta) {
+  constexpr std::int64_t kChunk = 512;
+  auto move = [&](std::int64_t lo, std::int64_t hi) {
+    std::string buf(static_cast<std::size_t>((hi - lo + 1) * kDirSize), '\0');
+    get(t.dirSlot, lo, buf.data(), buf.size());
+    putRecords(t.dirSlot, kDirSize, lo + delta, buf.data(), buf.size());
+  };
+  // Upward from the top, downward from the bottom, so that nothing is overwritten unread.
+  if (delta > 0) {
+    for (std::int64_t hi = last; hi >= first;) {
+      std::int64_t lo = std::max(first, hi - kChunk + 1);
+      move(lo, hi);
+      hi = lo - 1;
+    }
+  } else {
+    for (std::int64_t lo = first; lo <= last;) {
+      std::int64_t hi = std::min(last, lo + kChunk - 1);
+      move(lo, hi);
+      lo = hi + 1;
+    }
+  }
+}
+
+void Session::writeMirror(std::vector<std::pair<std::int32_t, std::int32_t>>& writes) {
+  if (writes.empty()) return;
+  std::stable_sort(writes.begin(), writes.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  // The same record twice: the later value holds.
+  std::vector<std::pair<std::int32_t, std::int32_t>> unique;
+  for (auto& w : writes) {
+    if (!unique.empty() && unique.back().first == w.first)
+      unique.back().second = w.second;
+    else
+      unique.push_back(w);
+  }
+  // A write costs far more than the bytes it carries (a lock test and a system call each, several
+  // microseconds against well under one for 64 KB of copying): records near one another go out
+  // in one write of the stretch between them, the Longs in between as they were just read (the
+  // caller holds the data set's lock, so nobody else changes them meanwhile).
+  constexpr std::int32_t kNear = 16384, kMaxSpan = 65536;  // records (64 KB, 256 KB)
+  std::size_t i = 0;
+  while (i < unique.size()) {
+    std::size_t j = i;
+    while (j + 1 < unique.size() && unique[j + 1].first - unique[j].first <= kNear &&
+           unique[j + 1].first - unique[i].first < kMaxSpan)
+      ++j;
+    const std::int32_t lo = unique[i].first, hi = unique[j].first;
+    std::vector<std::int32_t> span(static_cast<std::size_t>(hi - lo + 1), 0);
+    if (span.size() != j - i + 1) get(t.mirrorSlot, lo, span.data(), span.size() * 4);  // past the end: 0
+    for (std::size_t k = i; k <= j; ++k) span[static_cast<std::size_t>(unique[k].first - lo)] = unique[k].second;
+    putRecords(t.mirrorSlot, 4, lo, span.data(), span.size() * 4);
+    i = j + 1;
+  }
+}
+
+void Session::commit(Plan& plan) {
+  loadCounters();
+  const Counters now = plan.counters.value_or(counters_);
+  // Everything that is written is checked against the layout first.
+  std::vector<std::int32_t> indexes;
+  for (Image* img : plan.images) {
+    if (img->size() > kBlockCapacity || img->end() > std::numeric_limits<std::int32_t>::max()) fail(Fault::Damaged);
+    if (!img->writeDir) continue;
+    std::int64_t k = regionOfStart(img->start());
+    if (img->size() < 1 || k < 1 || k > now.regions || img->index < 1 || img->index > now.blocks) fail(Fault::Damaged);
+    if (std::find(indexes.begin(), indexes.end(), img->index) != indexes.end()) fail(Fault::Damaged);
+    indexes.push_back(img->index);
+  }
+
+  // 1. Entries: from the first changed one to the block's end, and blanks where it ended before.
+  const std::string blank = blankEntryOf(t);
+  for (Image* img : plan.images) {
+    std::int64_t i0 = std::min(img->firstDirty(), img->size());
+    std::int64_t from = img->start() + i0;
+    std::int64_t to = std::max(img->end(), img->loadedEnd());
+    if (img->firstDirty() > img->size() && img->end() == img->loadedEnd()) continue;
+    if (to < from) continue;
+    std::string buf;
+    buf.reserve(static_cast<std::size_t>((to - from + 1) * kEntrySize));
+    for (std::int64_t i = i0; i < img->size(); ++i) buf += img->entry(i);
+    for (std::int64_t p = img->end() + 1; p <= img->loadedEnd(); ++p) buf += blank;
+    putRecords(t.tableSlot, kEntrySize, from, buf.data(), buf.size());
+  }
+
+  // 2. Mirror: the values of the entries that changed place, directly. A moved entry's record is
+  // only written inside the data set's count and the mirror's length, as a scan of the mirror
+  // would; a removed entry's value becomes 0 where it still points at it.
+  const std::int64_t mirrorRecs = recordsIn(t.mirrorSlot, 4);
+  std::vector<std::pair<std::int32_t, std::int32_t>> writes;
+  for (Image* img : plan.images) {
+    for (std::int64_t i = std::min(img->firstDirty(), img->size()); i < img->size(); ++i) {
+      std::int64_t pos = img->start() + i;
+      if (img->from(i) == pos) continue;
+      std::int32_t rec = entryRecNo(t, img->entry(i));
+      bool isNew = img->from(i) == 0;
+      if (rec < 1 || rec > dataCount() || (!isNew && rec > mirrorRecs)) continue;
+      writes.emplace_back(rec, static_cast<std::int32_t>(pos));
+    }
+  }
+  for (const Plan::Removed& r : plan.removed)
+    if (r.recNo >= 1 && r.recNo <= dataCount() && r.recNo <= mirrorRecs && (r.mirrorKnown || mirror(r.recNo) == r.pos))
+      writes.emplace_back(r.recNo, 0);
+  writeMirror(writes);
+
+  // 3. Directory.
+  if (plan.gapAt > 0) moveDirRecords(plan.gapAt, counters_.blocks, +1);
+  if (plan.dropAt > 0) {
+    moveDirRecords(plan.dropAt + 1, counters_.blocks, -1);
+    putRecords(t.dirSlot, kDirSize, counters_.blocks, blankDir().data(), kDirSize);
+  }
+  for (Image* img : plan.images) {
+    if (!img->writeDir) continue;
+    setBounds(*img);
+    putRecords(t.dirSlot, kDirSize, img->index, img->dir.data(), kDirSize);
+  }
+
+  // 4. Counters.
+  if (plan.counters) {
+    counterRecord_.Value1[0] = plan.counters->blocks;
+    counterRecord_.Value1[1] = plan.counters->regions;
+    if (records::writeAt(t.kanriSlot, t.counterRec, counterRecord_, rule_) != 0) fail(Fault::Io);
+  }
+}
+
+}  // namespace idx::detail
+
+namespace idx {
+Fault lastFault() { return detail::tlsFault; }
+}  // namespace idx

@@ -1,0 +1,175 @@
+#pragma once
+// Inside the engine: one call's view of a table. A Session reads the files under the call's retry
+// budget, caches what it read for the length of the call (never longer: other programs write the
+// files between calls), and throws Failure on the first error; the public functions turn that into
+// false and lastFault(). Block images hold a block's entries in memory while a call rearranges
+// them; commit() then writes what changed.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/foundation/fileio.h"
+#include "common/foundation/records_kanri.h"
+#include "common/index/engine.h"
+
+namespace idx::detail {
+
+struct Failure {
+  Fault fault;
+};
+[[noreturn]] inline void fail(Fault f) { throw Failure{f}; }
+
+void setLastFault(Fault f);
+
+// Runs one public call: clears the fault, turns a Failure into false.
+template <class F>
+bool guarded(F&& body) {
+  setLastFault(Fault::None);
+  try {
+    return body();
+  } catch (const Failure& f) {
+    setLastFault(f.fault);
+    return false;
+  }
+}
+
+// Byte offsets inside an entry and a directory record.
+inline constexpr int kKeyOffset = 50;
+inline constexpr int kPart2Offset = 173, kPart3Offset = 183, kPartWidth = 10;
+inline constexpr int kDirStartPos = 8, kDirEndPos = 12, kDirLowKey = 16, kDirHighKey = 41, kDirKeyWidth = 25;
+inline constexpr int kDirLowPart2 = 66, kDirHighPart2 = 76, kDirLowPart3 = 86, kDirHighPart3 = 96;
+
+std::int32_t getLong(std::string_view bytes, std::size_t off);
+void setLong(std::string& bytes, std::size_t off, std::int64_t v);
+
+// The region (from 1) whose first position is pos, 0 when pos starts no region.
+std::int64_t regionOfStart(std::int64_t pos);
+
+// One entry taken out of a block image.
+struct Item {
+  std::string bytes;
+  std::int64_t from = 0;  // position it was read from, 0 for an entry new to the table
+};
+
+// A block's entries in memory. Entry i (from 0) stands at position start + i.
+class Image {
+ public:
+  Image(const Table& t, std::int32_t index, std::string dir, std::int64_t start, std::int64_t loadedEnd,
+        std::string bytes);
+  // A block that does not exist yet, in the region starting at start.
+  static Image fresh(const Table& t, std::int32_t index, std::int64_t start);
+
+  std::int64_t size() const { return static_cast<std::int64_t>(from_.size()); }
+  std::int64_t start() const { return start_; }
+  std::int64_t end() const { return start_ + size() - 1; }
+  std::int64_t loadedEnd() const { return loadedEnd_; }
+  std::string_view entry(std::int64_t i) const;
+  std::int64_t from(std::int64_t i) const { return from_[static_cast<std::size_t>(i)]; }
+  const std::string& key(std::int64_t i) const;
+  std::int64_t firstDirty() const { return firstDirty_; }
+
+  void insert(std::int64_t i, Item item);
+  Item erase(std::int64_t i);
+  Item back() const;
+  void replace(std::int64_t i, std::string_view bytes);
+
+  std::int32_t index = 0;  // directory record it is written to
+  std::string dir;         // its directory record
+  bool writeDir = true;    // the low-level shifts leave the directory to their caller
+
+ private:
+  void touch(std::int64_t i);
+  const Table* t_;
+  std::int64_t start_, loadedEnd_;
+  std::string bytes_;
+  std::vector<std::int64_t> from_;
+  mutable std::vector<std::optional<std::string>> keys_;
+  std::int64_t firstDirty_;
+};
+
+// The changes one call makes, written by Session::commit.
+struct Plan {
+  std::vector<Image*> images;
+  std::int32_t gapAt = 0;   // directory records gapAt..old count move up one record
+  std::int32_t dropAt = 0;  // directory record dropAt leaves the directory
+  struct Removed {
+    std::int32_t recNo;
+    std::int64_t pos;
+    bool mirrorKnown;  // the caller has read the record's mirror value and found pos there
+  };
+  std::vector<Removed> removed;
+  std::optional<Counters> counters;  // new counters, when they change
+};
+
+class Session {
+ public:
+  Session(const Table& t, RetryRule& rule) : t(t), rule_(rule) {}
+
+  const Table& t;
+
+  // Record I/O through a slot; a failure throws Failure{Io}.
+  void get(int slot, std::int64_t rec, void* buf, std::size_t len);
+  void put(int slot, std::int64_t rec, const void* buf, std::size_t len);
+  void pad(int slot, std::int64_t rec);
+  // Whole records in the file of a slot: its length at the first asking, and the writes since.
+  std::int64_t recordsIn(int slot, int recLen);
+  // Writes whole records, growing the file with blank records first when they start behind its end.
+  void putRecords(int slot, int recLen, std::int64_t rec, const void* buf, std::size_t len);
+
+  // The table's counters, read once per call; counters that no valid table has are Damaged.
+  void loadCounters();
+  const Counters& counters() const { return counters_; }
+  // The data set's record count, read at the first asking. Only writers ask: the record is the data
+  // set's write lock, which another program's save holds, and readers must not wait for it.
+  std::int32_t dataCount();
+
+  std::string readEntries(std::int64_t pos, std::int64_t count);
+  std::int64_t mirror(std::int32_t recNo);
+
+  // Directory records of the live count; beyond it a record reads as blank.
+  std::string_view dir(std::int64_t i);
+  const std::string& low(std::int64_t i);
+  const std::string& high(std::int64_t i);
+  // Reads records lo..hi ahead of a walk over them.
+  void warm(std::int64_t lo, std::int64_t hi);
+  std::int64_t dirStart(std::int64_t i) { return getLong(dir(i), kDirStartPos); }
+  std::int64_t dirEnd(std::int64_t i) { return getLong(dir(i), kDirEndPos); }
+  std::int64_t dirSize(std::int64_t i) { return dirStart(i) == 0 ? 0 : dirEnd(i) - dirStart(i) + 1; }
+
+  // A live block, checked against the layout, with its entries.
+  Image load(std::int32_t index);
+
+  // The finders of the insertion; n is the directory length searched, which may include the blank
+  // record the caller has just counted for a new block.
+  std::int32_t findBlockInfo(std::string_view key);
+  std::int64_t findInBlock(const Image& img, std::string_view key, bool capFullRun = true);
+  std::int32_t findBlockBinary(std::string_view key, std::int32_t n);
+  // The block holding pos, 0 when none does; the entry there may be handed in when it is read already.
+  std::int32_t blockOfPosition(std::int64_t pos, std::string_view entry = {});
+  // The block holding the live entry of recNo at pos, 0 when pos holds none.
+  std::int32_t liveBlockOf(std::int32_t recNo, std::int64_t pos);
+
+  void commit(Plan& plan);
+
+ private:
+  enum class Cls { Below, Inside, Above };
+  Cls classify(std::string_view key, std::int64_t i);
+  void setBounds(Image& img);
+  void moveDirRecords(std::int64_t first, std::int64_t last, int delta);
+  void writeMirror(std::vector<std::pair<std::int32_t, std::int32_t>>& writes);
+
+  RetryRule& rule_;
+  bool countersLoaded_ = false;
+  Counters counters_;
+  Typ_Kanri counterRecord_;
+  std::optional<std::int32_t> dataCount_;
+  static constexpr std::int64_t kPageRecords = 32;
+  std::unordered_map<std::int64_t, std::string> pages_;
+  std::unordered_map<std::int64_t, std::string> lows_, highs_;
+  std::unordered_map<int, std::int64_t> records_;
+};
+
+}  // namespace idx::detail

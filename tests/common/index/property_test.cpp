@@ -1,0 +1,119 @@
+// Thousands of random insertions, removals and key changes with many equal keys; the table must be
+// sound after every one of them and hold exactly the entries a plain map says it should.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <random>
+
+#include "tests/common/index/index_fixture.h"
+
+using namespace indextest;
+
+namespace {
+
+struct Config {
+  const char* name;
+  std::function<idx::Table()> table;
+  // An entry for record rec with a key drawn from few values (long runs of equal keys).
+  std::function<std::string(std::int32_t rec, std::mt19937& rng)> entry;
+};
+
+std::string pick(std::mt19937& rng, const std::vector<std::string>& from) {
+  return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
+}
+
+const Config kConfigs[] = {
+    {"slip partner numbers, mostly blank", [] { return idx::slipTable(1, true); },
+     [](std::int32_t rec, std::mt19937& rng) {
+       bool blank = std::bernoulli_distribution(0.35)(rng);
+       return slipEntry(rec, blank ? "" : pick(rng, {"A", "B", "B", "C", "D1", "D2", "E", "ＡＢ", "亜"}));
+     }},
+    {"own slip numbers as numbers",
+     [] {
+       Gbl_DenpyoNoKind = 0;
+       return idx::slipTable(0, true);
+     },
+     [](std::int32_t rec, std::mt19937& rng) {
+       int n = std::uniform_int_distribution<int>(0, 40)(rng);
+       std::string key = pick(rng, {std::to_string(n), std::to_string(n), "00" + std::to_string(n), "x", "1000"});
+       return slipEntry(rec, key);
+     }},
+    {"customer and billing date", [] { return idx::slipTable(4, true); },
+     [](std::int32_t rec, std::mt19937& rng) {
+       return slipEntry(rec, pick(rng, {"0000000001", "0000000002", "0000000002", "0000000003"}),
+                        pick(rng, {"0020090131", "0020090228", "0000000000"}), pick(rng, {"0020090101", "0020090115"}));
+     }},
+    {"customer names", [] { return idx::customerTable(1, true); },
+     [](std::int32_t rec, std::mt19937& rng) {
+       return customerEntry(rec, pick(rng, {"株式会社あ", "株式会社い", "ｶﾌﾞｼｷ", "", "Ａ商店", "Ａ商店", "Ａ商店本"}));
+     }},
+};
+
+// The table holds exactly the model's entries, each where its mirror says.
+void expectHolds(const idx::Table& t, const std::map<std::int32_t, std::string>& model) {
+  std::int64_t held = 0;
+  for (const Span& b : blocks(t)) held += b.end - b.start + 1;
+  EXPECT_EQ(held, static_cast<std::int64_t>(model.size()));
+  for (const auto& [rec, entry] : model) {
+    std::int64_t pos = mirrorOf(t, rec);
+    std::string stored;
+    ASSERT_TRUE(idx::readEntry(t, pos, stored));
+    EXPECT_EQ(stored, entry) << "record " << rec;
+  }
+}
+
+}  // namespace
+
+class Random : public ::testing::TestWithParam<int> {};
+
+TEST_P(Random, InsertRemoveAndRekeyKeepTheTableSound) {
+  const Config& cfg = kConfigs[GetParam()];
+  SCOPED_TRACE(cfg.name);
+  IndexFolder f;
+  idx::Table t = cfg.table();
+  std::mt19937 rng(20240611u + static_cast<unsigned>(GetParam()));
+  std::map<std::int32_t, std::string> model;
+  std::vector<std::int32_t> live;
+  std::int32_t records = 0;
+  constexpr int kOps = 3000;
+
+  for (int op = 0; op < kOps; ++op) {
+    // Grow for the first two thirds, then shrink: full blocks, hand-overs and dropped blocks all occur.
+    double growth = op < kOps * 2 / 3 ? 0.75 : 0.3;
+    double roll = std::uniform_real_distribution<double>(0, 1)(rng);
+    std::string what;
+    if (live.empty() || roll < growth) {
+      std::int32_t rec = ++records;
+      IndexFolder::setDataCount(t, records);
+      std::string e = cfg.entry(rec, rng);
+      ASSERT_TRUE(idx::insert(t, e)) << "op " << op << " fault " << static_cast<int>(idx::lastFault());
+      model[rec] = e;
+      live.push_back(rec);
+      what = "insert " + std::to_string(rec);
+    } else {
+      std::size_t i = std::uniform_int_distribution<std::size_t>(0, live.size() - 1)(rng);
+      std::int32_t rec = live[i];
+      if (roll < growth + (1 - growth) * 0.6) {
+        ASSERT_TRUE(idx::remove(t, rec)) << "op " << op << " fault " << static_cast<int>(idx::lastFault());
+        model.erase(rec);
+        live[i] = live.back();
+        live.pop_back();
+        what = "remove " + std::to_string(rec);
+      } else {
+        std::string e = cfg.entry(rec, rng);
+        ASSERT_TRUE(idx::put(t, e)) << "op " << op << " fault " << static_cast<int>(idx::lastFault());
+        model[rec] = e;
+        what = "put " + std::to_string(rec);
+      }
+    }
+    auto problems = idx::checkTable(t);
+    ASSERT_TRUE(problems.empty()) << "after op " << op << " (" << what << "): " << ::testing::PrintToString(problems);
+    if (op % 250 == 0) {
+      ASSERT_NO_FATAL_FAILURE(expectHolds(t, model));
+    }
+  }
+  expectHolds(t, model);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tables, Random, ::testing::Range(0, 4));
