@@ -1,0 +1,450 @@
+// The searches over the search tables. Each call reads through one engine session (one retry
+// budget for all its reads, the directory read page by page, each block's entries in one read) and
+// keeps nothing between calls.
+#include "common/index/search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <tuple>
+
+#include "common/foundation/fileio.h"
+#include "common/index/engine.h"
+#include "common/index/index_records.h"
+#include "common/index/session.h"
+#include "platform/core/sjis.h"
+
+namespace {
+
+using idx::detail::fail;
+using idx::detail::getLong;
+using idx::detail::guarded;
+using idx::detail::Session;
+
+constexpr int kDelFlagOffset = 162;                   // Typ_DenpyoSearch: the deleted mark
+constexpr int kCompanyOffset = 74, kShopOffset = 94;  // Typ_TokuisakiSearch
+constexpr int kHinmeiOffset = 79;                     // Typ_SyouhinSearch
+
+// A field cut at its first NUL, trimmed of blanks and decoded, as the engine reads keys (neither
+// byte can be the second byte of a double-byte character, so the cut works on the stored bytes).
+std::string fieldAt(std::string_view bytes, std::size_t off, std::size_t width) {
+  if (bytes.size() < off + width) return {};
+  std::string_view raw = bytes.substr(off, width);
+  raw = raw.substr(0, std::min(raw.find('\0'), raw.size()));
+  while (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
+  while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
+  return plat::sjis::decode(raw);
+}
+
+// How one search kind compares: the engine's order for the table, except that the two-part key of
+// slip table 4 (customer and billing date) leaves out the line date, which a search never names.
+struct Keys {
+  idx::Table t;
+  bool twoPart = false;
+
+  std::string entryKey(std::string_view e) const {
+    if (!twoPart) return idx::entryKey(t, e);
+    return fieldAt(e, idx::detail::kKeyOffset, static_cast<std::size_t>(t.keyWidth)) + ' ' +
+           fieldAt(e, idx::detail::kPart2Offset, idx::detail::kPartWidth);
+  }
+  std::string lowKey(std::string_view dir) const {
+    if (!twoPart) return idx::dirLowKey(t, dir);
+    return fieldAt(dir, idx::detail::kDirLowKey, idx::detail::kDirKeyWidth) + ' ' +
+           fieldAt(dir, idx::detail::kDirLowPart2, idx::detail::kPartWidth);
+  }
+  // The prefix mode compares text whatever the table's order: own numbers as typed.
+  std::string textKey(std::string_view e) const {
+    if (twoPart) return entryKey(e);
+    return fieldAt(e, idx::detail::kKeyOffset, static_cast<std::size_t>(t.keyWidth));
+  }
+  int compare(std::string_view a, std::string_view b) const { return idx::compareKeys(t, a, b); }
+};
+
+int sign(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
+
+// The first n characters of a UTF-8 text.
+std::string_view leadingChars(std::string_view s, std::size_t n) {
+  std::size_t i = 0;
+  for (; i < s.size() && n > 0; --n) {
+    ++i;
+    while (i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) ++i;
+  }
+  return s.substr(0, i);
+}
+
+std::size_t charCount(std::string_view s) {
+  return static_cast<std::size_t>(
+      std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// A key as a number that grows with the key, for guessing where a key lies among others: its
+// value for numeric keys, else its bytes behind the prefix it shares with both bounds.
+double position(const Keys& k, std::string_view key, std::size_t shared) {
+  if (k.t.order == idx::Order::Numeric) return std::strtod(std::string(key).c_str(), nullptr);
+  double v = 0;
+  for (std::size_t i = shared; i < shared + 6; ++i)
+    v = v * 256 + (i < key.size() ? static_cast<unsigned char>(key[i]) : 0);
+  return v;
+}
+
+std::size_t sharedPrefix(std::string_view a, std::string_view b) {
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  return i;
+}
+
+// The block a scan for the text starts at: the last block whose low key is strictly below the
+// text, so that a run of keys equal to the text is met at its first entry however many blocks it
+// spans; block 1 when there is none; 0 for an empty table.
+//
+// The directory is read a window of kWindow records at a time. Each window read settles all its
+// records at once, and the next window is guessed from where the text lies between the nearest
+// keys known below and above it (falling back to halving when a guess does not halve the range),
+// so a table of a million entries is positioned with a few reads instead of a dozen.
+std::int32_t startBlock(Session& s, const Keys& k, const std::string& text) {
+  constexpr std::int64_t kWindow = 32;  // the session reads the directory in pages of this size
+  s.loadCounters();
+  const std::int64_t n = s.counters().blocks;
+  if (n == 0) return 0;
+  auto below = [&](std::int64_t i) { return k.compare(k.lowKey(s.dir(i)), text) < 0; };
+  // The answer lies in [a - 1, b]: block a - 1 is below the text (or a is 1), block b + 1 is not
+  // (or b is n). keyA and keyB are the low keys of a - 1 and b + 1 once read.
+  std::int64_t a = 1, b = n;
+  std::string keyA, keyB;
+  bool haveA = false, haveB = false;
+  // Guesses that keep landing on one side pull the stale bound's weight down (so they reach
+  // past keys spread unevenly); two guesses in a row that do not halve the range give way to a
+  // halving.
+  double weightA = 1, weightB = 1;
+  int sameSide = 0, lastSide = 0, slow = 0;
+  while (a <= b) {
+    std::int64_t mid = a + (b - a) / 2;
+    bool guessed = false;
+    if (!haveA || !haveB) {
+      mid = haveA ? b : a;  // the ends first: they bound the first guess
+    } else if (slow < 2) {
+      const std::size_t shared = k.t.order == idx::Order::Numeric ? 0 : sharedPrefix(keyA, keyB);
+      const double dA = (position(k, text, shared) - position(k, keyA, shared)) * weightA;
+      const double dB = (position(k, keyB, shared) - position(k, text, shared)) * weightB;
+      const double f = dA / (dA + dB);  // not finite for keys like "inf", which count as 0
+      if (dA >= 0 && dB >= 0 && std::isfinite(f)) {
+        mid = std::clamp<std::int64_t>((a - 1) + static_cast<std::int64_t>(f * static_cast<double>(b - a + 2)), a, b);
+        guessed = true;
+      }
+    }
+    const std::int64_t first = std::max(a, (mid - 1) / kWindow * kWindow + 1);
+    const std::int64_t last = std::min(b, (mid - 1) / kWindow * kWindow + kWindow);
+    s.warm(first, last);
+    const std::int64_t before = b - a;
+    int side = 0;
+    if (!below(first)) {
+      b = first - 1;
+      keyB = k.lowKey(s.dir(first));
+      haveB = true;
+      side = 1;
+    } else if (below(last)) {
+      a = last + 1;
+      keyA = k.lowKey(s.dir(last));
+      haveA = true;
+      side = -1;
+    } else {
+      // The change from below to not below lies inside this window.
+      std::int64_t lo = first, hi = last;  // below(lo), !below(hi)
+      while (hi - lo > 1) {
+        std::int64_t m = lo + (hi - lo) / 2;
+        (below(m) ? lo : hi) = m;
+      }
+      return static_cast<std::int32_t>(lo);
+    }
+    if (!guessed) {
+      slow = 0;
+      continue;
+    }
+    slow = (b - a) * 2 <= before ? 0 : slow + 1;
+    sameSide = side == lastSide ? sameSide + 1 : 1;
+    lastSide = side;
+    if (side < 0) {
+      weightA = 1;
+      if (sameSide >= 2) weightB /= 2;
+    } else {
+      weightB = 1;
+      if (sameSide >= 2) weightA /= 2;
+    }
+  }
+  return static_cast<std::int32_t>(std::max<std::int64_t>(b, 1));
+}
+
+// The entries of a block in one read; empty for a blank directory record.
+std::string blockEntries(Session& s, std::int64_t index) {
+  std::string_view dir = s.dir(index);
+  std::int64_t start = getLong(dir, idx::detail::kDirStartPos), end = getLong(dir, idx::detail::kDirEndPos);
+  if (start == 0 || end == 0) return {};
+  if (start < 1 || end < start || end - start + 1 > idx::kBlockCapacity) fail(idx::Fault::Damaged);
+  return s.readEntries(start, end - start + 1);
+}
+
+std::string_view entryOf(const std::string& bytes, std::int64_t i) {
+  return std::string_view(bytes).substr(static_cast<std::size_t>(i * idx::kEntrySize), idx::kEntrySize);
+}
+
+struct ScanArgs {
+  std::int32_t maximum = 0;
+  std::int32_t mode = 0;
+  const std::string* text = nullptr;
+  bool skipDeleted = false;
+};
+
+// The scan behind every search: from the first entry whose key is not below the text, in table
+// order. `add` stores one hit at the index given; the count of hits is returned through `count`,
+// which stays valid when a read fails part-way.
+void scan(Session& s, const Keys& k, std::int32_t first, const ScanArgs& a, std::int32_t& count,
+          const std::function<void(std::string_view, std::int32_t)>& add) {
+  const std::string& text = *a.text;
+  const std::size_t width = charCount(text);
+  const std::int64_t n = s.counters().blocks;
+  auto live = [&](std::string_view e) { return !a.skipDeleted || e[kDelFlagOffset] == 0; };
+  // true: the scan has ended.
+  auto take = [&](std::string_view e) {
+    add(e, count);
+    ++count;
+    return a.maximum != 0 && count >= a.maximum;
+  };
+  bool started = false;
+  for (std::int64_t b = first; b <= n; ++b) {
+    const std::string bytes = blockEntries(s, b);
+    const std::int64_t size = static_cast<std::int64_t>(bytes.size()) / idx::kEntrySize;
+    if (size == 0) continue;
+    std::int64_t p = 0;
+    bool firstBlock = false;
+    if (!started) {
+      // The start block may end below the text: the run begins in the next block.
+      if (b == first && k.compare(k.entryKey(entryOf(bytes, size - 1)), text) < 0) continue;
+      started = firstBlock = true;
+      std::int64_t lo = 0, hi = size;  // first entry not below the text
+      while (lo < hi) {
+        std::int64_t mid = (lo + hi) / 2;
+        if (k.compare(k.entryKey(entryOf(bytes, mid)), text) < 0)
+          lo = mid + 1;
+        else
+          hi = mid;
+      }
+      p = lo;
+    }
+    for (; p < size; ++p) {
+      std::string_view e = entryOf(bytes, p);
+      switch (a.mode) {
+        case 0: {
+          int c = k.compare(k.entryKey(e), text);
+          if (c > 0) return;
+          // Equal entries of deleted slips are passed over, also where the run goes on in the next block.
+          if (c == 0 && live(e)) {
+            take(e);
+            return;
+          }
+          break;
+        }
+        case 1: {
+          int c = sign(leadingChars(k.textKey(e), width).compare(text));
+          if (c > 0) return;
+          if (c == 0 && live(e) && take(e)) return;
+          break;
+        }
+        default:
+          if (!firstBlock && k.compare(k.entryKey(e), text) < 0) break;
+          if (live(e) && take(e)) return;
+          break;
+      }
+    }
+  }
+}
+
+template <class Arrays>
+void sizeTo(Arrays& arrays, std::size_t n) {
+  std::apply([n](auto&... v) { (v.get().assign(n, {}), ...); }, arrays);
+}
+
+template <class Arrays>
+void growTo(Arrays& arrays, std::size_t n) {
+  std::apply([n](auto&... v) { (v.get().resize(n), ...); }, arrays);
+}
+
+// Runs one search: positioning, array sizing, scan. `fill` stores entry e as hit i.
+template <class Arrays, class Fill>
+bool search(const Keys& k, std::int32_t maximum, std::int32_t mode, const std::string& text, bool skipDeleted,
+            Arrays arrays, std::int32_t& count, Fill fill) {
+  count = 0;
+  return guarded([&] {
+    RetryRule rule;
+    Session s(k.t, rule);
+    std::int32_t first = startBlock(s, k, text);
+    if (first == 0) return true;  // empty table: arrays as passed
+    if (maximum > 0) sizeTo(arrays, static_cast<std::size_t>(maximum));
+    if (mode < 0 || mode > 2) return true;
+    ScanArgs a{maximum, mode, &text, skipDeleted};
+    scan(s, k, first, a, count, [&](std::string_view e, std::int32_t i) {
+      if (maximum <= 0) growTo(arrays, static_cast<std::size_t>(i) + 1);
+      fill(e, static_cast<std::size_t>(i));
+    });
+    return true;
+  });
+}
+
+bool findKeyBlock(const Keys& k, const std::string& text, std::int32_t& block) {
+  return guarded([&] {
+    RetryRule rule;
+    Session s(k.t, rule);
+    block = startBlock(s, k, text);
+    return true;
+  });
+}
+
+std::string trimmed(const std::string& s) { return Fnc_CutAtNulAndTrim(s, 1); }
+
+Keys slipKeys(std::int16_t kind) { return Keys{idx::slipTable(kind, false), kind == 4}; }
+
+}  // namespace
+
+bool Fnc_FindDenpyoKeyBlock(std::int16_t kind, const std::string& text, std::int32_t& block) {
+  if (kind < 0 || kind > 4) return false;
+  return findKeyBlock(slipKeys(kind), text, block);
+}
+
+bool Fnc_SearchDenpyo(std::int16_t kind, std::int32_t maximum, std::int32_t mode, const std::string& text,
+                      DenpyoHits& hits, std::int32_t& count, std::int16_t skipDeleted) {
+  count = 0;
+  if (kind < 0 || kind > 4) return false;
+  auto arrays = std::tuple{std::ref(hits.keyTexts),    std::ref(hits.denpyoNos),        std::ref(hits.companyNames),
+                           std::ref(hits.shopNames),   std::ref(hits.aiteDenpyoNos),    std::ref(hits.hacchuDates),
+                           std::ref(hits.nouhinDates), std::ref(hits.jitsuNouhinDates), std::ref(hits.recNos)};
+  return search(slipKeys(kind), maximum, mode, text, skipDeleted == 1, arrays, count,
+                [&](std::string_view bytes, std::size_t i) {
+                  Typ_DenpyoSearch e;
+                  codec::decode(bytes, e);
+                  hits.keyTexts[i] = trimmed(e.KeyText);
+                  hits.denpyoNos[i] = e.DenpyoNo;
+                  hits.companyNames[i] = trimmed(e.CompanyName);
+                  hits.shopNames[i] = trimmed(e.ShopName);
+                  hits.aiteDenpyoNos[i] = trimmed(e.AiteDenpyoNo);
+                  hits.hacchuDates[i] = trimmed(e.HacchuDate);
+                  hits.nouhinDates[i] = trimmed(e.NouhinDate);
+                  hits.jitsuNouhinDates[i] = trimmed(e.JitsuNouhinDate);
+                  hits.recNos[i] = e.RecNo;
+                });
+}
+
+bool Fnc_GetFirstLastDenpyo(std::int16_t first, std::int32_t& recNo) {
+  recNo = 0;
+  const idx::Table t = idx::slipTable(0, false);
+  return guarded([&] {
+    RetryRule rule;
+    Session s(t, rule);
+    s.loadCounters();
+    const std::int64_t n = s.counters().blocks;
+    for (std::int64_t j = 1; j <= n; ++j) {
+      const std::int64_t b = first ? j : n + 1 - j;
+      const std::string bytes = blockEntries(s, b);
+      const std::int64_t size = static_cast<std::int64_t>(bytes.size()) / idx::kEntrySize;
+      for (std::int64_t i = 0; i < size; ++i) {
+        std::string_view e = entryOf(bytes, first ? i : size - 1 - i);
+        if (e[kDelFlagOffset] == 0) {
+          recNo = idx::entryRecNo(t, e);
+          return true;
+        }
+      }
+    }
+    return true;
+  });
+}
+
+bool Fnc_FindDenpyoPrefixBlock(const std::string&, std::int32_t& block) {
+  return guarded([&] {
+    RetryRule rule;
+    Session s(idx::slipTable(0, false), rule);
+    s.loadCounters();
+    block = s.counters().blocks == 0 ? 0 : 1;
+    return true;
+  });
+}
+
+bool Fnc_GetMaxDenpyoNo(const std::string& prefix, std::string& number) {
+  // Own numbers of the year-month kinds are texts: compare them as text whatever the kind says now.
+  idx::Table t = idx::slipTable(0, false);
+  t.order = idx::Order::Text;
+  std::string found;
+  bool ok = guarded([&] {
+    RetryRule rule;
+    Session s(t, rule);
+    s.loadCounters();
+    const std::int64_t n = s.counters().blocks;
+    auto prefixOf = [](const std::string& key) { return std::string(leadingChars(key, 4)); };
+    for (std::int64_t b = 1; b <= n; ++b) {
+      std::string_view dir = s.dir(b);
+      std::int64_t start = getLong(dir, idx::detail::kDirStartPos), end = getLong(dir, idx::detail::kDirEndPos);
+      if (start == 0 || end == 0) continue;
+      // The block's highest number is the entry at its end: the directory's copy may lag behind.
+      const std::string high = idx::entryKey(t, s.readEntries(end, 1));
+      if (prefixOf(high).compare(prefix) <= 0) {
+        found = high;
+        continue;
+      }
+      const std::string bytes = blockEntries(s, b);
+      const std::int64_t size = static_cast<std::int64_t>(bytes.size()) / idx::kEntrySize;
+      for (std::int64_t i = 0; i < size; ++i) {
+        std::string key = idx::entryKey(t, entryOf(bytes, i));
+        int c = prefixOf(key).compare(prefix);
+        if (c > 0) break;
+        if (c == 0) found = std::move(key);
+      }
+      break;
+    }
+    return true;
+  });
+  if (ok) number = found;
+  return ok;
+}
+
+// ---- customers and products ----
+
+namespace {
+
+bool searchLedger(const idx::Table& t, std::int32_t maximum, std::int32_t mode, const std::string& text,
+                  LedgerHits& hits, std::int32_t& count, bool customers) {
+  auto arrays = std::tuple{std::ref(hits.keyTexts), std::ref(hits.names), std::ref(hits.recNos)};
+  return search(Keys{t, false}, maximum, mode, text, false, arrays, count, [&](std::string_view bytes, std::size_t i) {
+    // Only the listed fields are taken out of the entry (Typ_TokuisakiSearch, Typ_SyouhinSearch).
+    hits.keyTexts[i] = fieldAt(bytes, idx::detail::kKeyOffset, static_cast<std::size_t>(t.keyWidth));
+    hits.recNos[i] = idx::entryRecNo(t, bytes);
+    if (customers)
+      hits.names[i] =
+          Fnc_CutAtNulAndTrim(fieldAt(bytes, kCompanyOffset, 20) + " " + fieldAt(bytes, kShopOffset, 20), 1);
+    else
+      hits.names[i] = fieldAt(bytes, kHinmeiOffset, 25);
+  });
+}
+
+}  // namespace
+
+bool Fnc_SearchTokuisaki(std::int16_t kind, std::int32_t maximum, std::int32_t mode, const std::string& text,
+                         LedgerHits& hits, std::int32_t& count) {
+  count = 0;
+  if (kind < 0 || kind > 2) return false;
+  return searchLedger(idx::customerTable(kind, false), maximum, mode, text, hits, count, true);
+}
+
+bool Fnc_SearchSyouhin(std::int16_t kind, std::int32_t maximum, std::int32_t mode, const std::string& text,
+                       LedgerHits& hits, std::int32_t& count) {
+  count = 0;
+  if (kind < 0 || kind > 3) return false;
+  return searchLedger(idx::productTable(kind, false), maximum, mode, text, hits, count, false);
+}
+
+bool Fnc_FindTokuisakiKeyBlock(std::int16_t kind, const std::string& text, std::int32_t& block) {
+  if (kind < 0 || kind > 2) return false;
+  return findKeyBlock(Keys{idx::customerTable(kind, false), false}, text, block);
+}
+
+bool Fnc_FindSyouhinKeyBlock(std::int16_t kind, const std::string& text, std::int32_t& block) {
+  if (kind < 0 || kind > 3) return false;
+  return findKeyBlock(Keys{idx::productTable(kind, false), false}, text, block);
+}

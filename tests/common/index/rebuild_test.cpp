@@ -1,0 +1,349 @@
+// Rebuilding the product and customer search tables from their master files: the same answers as
+// the tables that saving kept, each record indexed once, the progress shown, a stop request, a
+// failing step and another program holding the ledger's lock.
+#include "common/index/rebuild.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <numeric>
+#include <random>
+#include <tuple>
+
+#include "common/foundation/datapaths.h"
+#include "common/foundation/filesets.h"
+#include "common/foundation/records_ledger.h"
+#include "common/index/engine.h"
+#include "common/index/index_records.h"
+#include "common/index/search.h"
+#include "tests/common/foundation/data_folder_fixture.h"
+
+namespace {
+
+// Records what a rebuild shows; `onEvents` runs where the window would process its events.
+struct Recorder : RebuildProgress {
+  std::vector<std::string> captions;
+  std::vector<int> values;
+  int min = -1, max = -1;
+  std::function<void(int record)> onEvents;
+  void setCaption(const std::string& text) override { captions.push_back(text); }
+  void setRange(int lo, int hi) override { min = lo, max = hi; }
+  void setValue(int value) override { values.push_back(value); }
+  void processEvents() override {
+    if (onEvents) onEvents(values.empty() ? 0 : values.back());
+  }
+};
+
+// One ledger as the tests see it.
+struct Ledger {
+  const char* name;
+  std::int32_t dataSetRec;
+  int tables;
+  idx::Table (*table)(int, bool);
+  bool (*rebuild)(RebuildProgress&);
+  const char* prefix;
+};
+const Ledger kProducts{"products",        KanriRec_Syouhin,         4,
+                       idx::productTable, Fnc_SyouhinSearchRebuild, "商品検索キー再構築中("};
+const Ledger kCustomers{"customers",        KanriRec_Tokuisaki,         3,
+                        idx::customerTable, Fnc_TokuisakiSearchRebuild, "得意先検索キー再構築中("};
+
+class RebuildTest : public ::testing::Test {
+ protected:
+  RebuildTest() {
+    EXPECT_TRUE(Fnc_SetDataPaths(true));
+    EXPECT_TRUE(Fnc_OpenKanriFiles());
+    EXPECT_TRUE(Fnc_OpenSyouhinFiles());
+    EXPECT_TRUE(Fnc_OpenTokuisakiFiles());
+  }
+  ~RebuildTest() override { Gbl_ReNewStop = 0; }
+
+  static void setCount(const Ledger& l, std::int32_t n) {
+    Typ_Kanri k;
+    ASSERT_TRUE(records::readAt(SLOT_KANRI, l.dataSetRec, k));
+    k.Value1[0] = n;
+    ASSERT_TRUE(records::writeAt(SLOT_KANRI, l.dataSetRec, k));
+  }
+
+  static void putProduct(std::int32_t n, const std::string& no, const std::string& code1, const std::string& code2,
+                         const std::string& name) {
+    Typ_Syouhin s = Fnc_ClearSyouhin();
+    s.SyouhinNo = no;
+    s.SyouhinCode1 = code1;
+    s.SyouhinCode2 = code2;
+    s.Hinmei = name;
+    ASSERT_TRUE(records::writeAt(SLOT_GOODS, n, s));
+  }
+  static void putCustomer(std::int32_t n, const std::string& no, const std::string& company, const std::string& shop) {
+    Typ_Tokuisaki c = Fnc_ClearTokuisaki();
+    c.TokuisakiNo = no;
+    c.CompanyName = company;
+    c.ShopName = shop;
+    ASSERT_TRUE(records::writeAt(SLOT_TOKUI, n, c));
+  }
+
+  // The entries a save of master record n writes, one per table.
+  static std::vector<std::string> savedEntries(const Ledger& l, std::int32_t n) {
+    std::vector<std::string> out;
+    if (&l == &kProducts) {
+      Typ_Syouhin s;
+      EXPECT_TRUE(Fnc_ReadSyouhin(n, s));
+      for (const std::string* key : {&s.SyouhinNo, &s.SyouhinCode1, &s.SyouhinCode2, &s.Hinmei}) {
+        Typ_SyouhinSearch e = Fnc_ClearSyouhinSearch();
+        e.KeyText = *key;
+        e.RecNo = n;
+        e.Hinmei = s.Hinmei;
+        out.push_back(codec::encode(e));
+      }
+    } else {
+      Typ_Tokuisaki c;
+      Typ_Tokuisaki2 c2;
+      EXPECT_TRUE(Fnc_ReadTokuisaki(n, c, c2));
+      for (const std::string* key : {&c.TokuisakiNo, &c.CompanyName, &c.ShopName}) {
+        Typ_TokuisakiSearch e = Fnc_ClearTokuisakiSearch();
+        e.KeyText = *key;
+        e.RecNo = n;
+        e.CompanyName = c.CompanyName;
+        e.ShopName = c.ShopName;
+        out.push_back(codec::encode(e));
+      }
+    }
+    return out;
+  }
+
+  // Saves of master record n as the ledger programs make them, under the ledger's write set.
+  static void save(const Ledger& l, std::int32_t n) {
+    auto entries = savedEntries(l, n);
+    for (int t = 0; t < l.tables; ++t) ASSERT_TRUE(idx::put(l.table(t, true), entries[t])) << l.name << " " << n;
+  }
+
+  static void openWrite(const Ledger& l) {
+    ASSERT_TRUE(&l == &kProducts ? Fnc_OpenSyouhinWriteFiles() : Fnc_OpenTokuisakiWriteFiles());
+    ASSERT_TRUE(Fnc_OpenKanriWriteFile());
+  }
+  static void closeWrite(const Ledger& l) {
+    &l == &kProducts ? Fnc_CloseSyouhinWriteFiles() : Fnc_CloseTokuisakiWriteFiles();
+    Fnc_CloseKanriWriteFile();
+  }
+
+  testsupport::DataFolder folder;
+};
+
+using Hit = std::tuple<std::string, std::string, std::int32_t>;  // key, name, record
+
+struct Answer {
+  std::vector<std::string> keys;  // in order
+  std::vector<Hit> hits;          // sorted: equal keys need not keep their order across layouts
+  bool operator==(const Answer&) const = default;
+};
+
+Answer ask(const Ledger& l, int kind, int mode, const std::string& text) {
+  LedgerHits h;
+  std::int32_t n = 0;
+  bool ok = &l == &kProducts ? Fnc_SearchSyouhin(static_cast<std::int16_t>(kind), 0, mode, text, h, n)
+                             : Fnc_SearchTokuisaki(static_cast<std::int16_t>(kind), 0, mode, text, h, n);
+  EXPECT_TRUE(ok);
+  Answer a;
+  for (std::int32_t i = 0; i < n; ++i) {
+    a.keys.push_back(h.keyTexts[i]);
+    a.hits.emplace_back(h.keyTexts[i], h.names[i], h.recNos[i]);
+  }
+  std::sort(a.hits.begin(), a.hits.end());
+  return a;
+}
+
+std::string firstChar(const std::string& s) {
+  std::size_t n = s.empty() ? 0 : 1;
+  while (n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) ++n;
+  return s.substr(0, n);
+}
+
+// Every search worth asking of a ledger: each mode from nothing and from every key and key prefix.
+std::vector<Answer> everyAnswer(const Ledger& l) {
+  std::vector<Answer> out;
+  for (int kind = 0; kind < l.tables; ++kind) {
+    std::vector<std::string> texts{""};
+    for (const std::string& k : ask(l, kind, 2, "").keys) {
+      texts.push_back(k);
+      texts.push_back(firstChar(k));
+    }
+    std::sort(texts.begin(), texts.end());
+    texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+    for (const std::string& text : texts)
+      for (int mode : {0, 1, 2}) {
+        Answer a = ask(l, kind, mode, text);
+        if (mode == 0) a.hits.clear();  // which of equal keys comes first depends on the layout
+        out.push_back(std::move(a));
+      }
+  }
+  return out;
+}
+
+void expectSound(const Ledger& l) {
+  for (int t = 0; t < l.tables; ++t) {
+    auto problems = idx::checkTable(l.table(t, false));
+    EXPECT_TRUE(problems.empty()) << l.name << " table " << t << ": " << ::testing::PrintToString(problems);
+  }
+}
+
+}  // namespace
+
+TEST_F(RebuildTest, RebuiltTablesAnswerEverySearchAsTheSavedOnes) {
+  std::mt19937 rng(20090105);
+  auto pick = [&](const std::vector<std::string>& v) {
+    return v[std::uniform_int_distribution<std::size_t>(0, v.size() - 1)(rng)];
+  };
+  const std::vector<std::string> names{"えんぴつ", "ボールペン", "消しゴム", "ノート", "", "A4用紙"};
+  const std::vector<std::string> companies{"山田商事", "川田物産", "", "丸海ストア"};
+  auto number = [&](const char* prefix) {
+    return prefix + std::to_string(std::uniform_int_distribution<int>(1, 400)(rng));
+  };
+  constexpr std::int32_t kRecords = 450;
+
+  for (const Ledger* l : {&kProducts, &kCustomers}) {
+    SCOPED_TRACE(l->name);
+    auto write = [&](std::int32_t n) {
+      if (l == &kProducts)
+        putProduct(n, number("P"), number(""), pick({"", "4901", "4902"}), pick(names));
+      else
+        putCustomer(n, number("C"), pick(companies), pick({"本店", "駅前店", "", "北店"}));
+    };
+    setCount(*l, kRecords);
+    std::vector<std::int32_t> order(kRecords);
+    std::iota(order.begin(), order.end(), 1);
+    std::shuffle(order.begin(), order.end(), rng);
+    openWrite(*l);
+    for (std::int32_t n : order) {
+      write(n);
+      save(*l, n);
+    }
+    // Changed keys move entries between blocks; a removed entry comes back later.
+    for (int i = 0; i < 300; ++i) {
+      std::int32_t n = order[std::uniform_int_distribution<std::size_t>(0, order.size() - 1)(rng)];
+      if (i % 5 == 0) {
+        for (int t = 0; t < l->tables; ++t) ASSERT_TRUE(idx::remove(l->table(t, true), n));
+        save(*l, n);
+      } else {
+        write(n);
+        save(*l, n);
+      }
+    }
+    closeWrite(*l);
+    expectSound(*l);
+    const std::vector<Answer> before = everyAnswer(*l);
+    ASSERT_EQ(ask(*l, 0, 2, "").keys.size(), static_cast<std::size_t>(kRecords));
+
+    // Rebuilt over the saved tables: the rebuild empties them itself, under its lock.
+    Recorder progress;
+    ASSERT_TRUE(l->rebuild(progress));
+    expectSound(*l);
+    for (int t = 0; t < l->tables; ++t) EXPECT_EQ(ask(*l, t, 2, "").keys.size(), static_cast<std::size_t>(kRecords));
+    EXPECT_EQ(everyAnswer(*l), before);
+  }
+}
+
+TEST_F(RebuildTest, ProgressShowsTheTruncatedPercentOfEachRecord) {
+  struct Case {
+    const Ledger* ledger;
+    std::int32_t count;
+    std::vector<std::string> captions;
+    int max;
+  } cases[] = {
+      {&kProducts, 0, {}, 2},
+      {&kProducts, 1, {"商品検索キー再構築中(100%)"}, 2},
+      {&kProducts, 3, {"商品検索キー再構築中(33%)", "商品検索キー再構築中(66%)", "商品検索キー再構築中(100%)"}, 3},
+      {&kCustomers,
+       3,
+       {"得意先検索キー再構築中(33%)", "得意先検索キー再構築中(66%)", "得意先検索キー再構築中(100%)"},
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ledger->name) + " " + std::to_string(c.count));
+    for (std::int32_t n = 1; n <= c.count; ++n) {
+      putProduct(n, "P" + std::to_string(n), "", "", "品");
+      putCustomer(n, "C" + std::to_string(n), "社", "");
+    }
+    setCount(*c.ledger, c.count);
+    Recorder progress;
+    ASSERT_TRUE(c.ledger->rebuild(progress));
+    EXPECT_EQ(progress.captions, c.captions);
+    EXPECT_EQ(progress.min, 1);
+    EXPECT_EQ(progress.max, c.max);
+    EXPECT_EQ(progress.values.size(), static_cast<std::size_t>(c.count));
+    for (int t = 0; t < c.ledger->tables; ++t) {
+      const idx::Table table = c.ledger->table(t, false);
+      idx::Counters counters;
+      ASSERT_TRUE(idx::readCounters(table, counters));
+      EXPECT_EQ(counters.blocks, c.count == 0 ? 0 : 1);
+      EXPECT_EQ(counters.regions, c.count == 0 ? 0 : 1);
+      if (c.count == 1) {
+        std::int64_t pos = 0;
+        ASSERT_TRUE(idx::positionOf(table, 1, pos));
+        EXPECT_EQ(pos, 101);
+      }
+    }
+    expectSound(*c.ledger);
+  }
+  EXPECT_EQ(rebuildCaption("(", 29, 100), "(28%)");  // 0.29 x 100 falls just short of 29
+}
+
+TEST_F(RebuildTest, AStopOrAFailedStepEndsThePassWithTheRecordsBeforeIt) {
+  struct Case {
+    const char* what;
+    const Ledger* ledger;
+    bool stop;  // else the counters of table 0 are damaged under the pass
+    bool result;
+  } cases[] = {
+      {"stop request", &kProducts, true, true},
+      {"stop request", &kCustomers, true, true},
+      {"damaged counters", &kProducts, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " " + c.ledger->name);
+    for (std::int32_t n = 1; n <= 10; ++n) {
+      putProduct(n, "P" + std::to_string(n), "", "", "品");
+      putCustomer(n, "C" + std::to_string(n), "社", "");
+    }
+    setCount(*c.ledger, 10);
+    Gbl_ReNewStop = 0;
+    Recorder progress;
+    progress.onEvents = [&](int record) {
+      if (record != 5) return;
+      if (c.stop) {
+        Gbl_ReNewStop = -1;
+      } else {
+        Typ_Kanri k;
+        ASSERT_TRUE(records::readAt(SLOT_KANRI, c.ledger->table(0, false).counterRec, k));
+        k.Value1[1] = 0;  // fewer regions than blocks
+        ASSERT_TRUE(records::writeAt(SLOT_KANRI, c.ledger->table(0, false).counterRec, k));
+      }
+    };
+    EXPECT_EQ(c.ledger->rebuild(progress), c.result);
+    Gbl_ReNewStop = 0;
+    // Records 1-4 are in every table; the stop leaves them all consistent.
+    EXPECT_EQ(ask(*c.ledger, 1, 2, "").keys.size(), 4u);
+    if (c.stop) expectSound(*c.ledger);
+    // The lock is free again.
+    std::int16_t err = 0;
+    EXPECT_TRUE(Fnc_RecordLock(Gbl_FileNo[SLOT_KANRI], c.ledger->dataSetRec, err));
+    Fnc_RecordUnlock(Gbl_FileNo[SLOT_KANRI], c.ledger->dataSetRec, err);
+  }
+}
+
+TEST_F(RebuildTest, AnotherProgramsLockLeavesTheTablesAlone) {
+  putProduct(1, "P1", "", "", "品");
+  setCount(kProducts, 1);
+  Recorder first;
+  ASSERT_TRUE(Fnc_SyouhinSearchRebuild(first));
+  const std::string before = testsupport::readFileBytes(folder.dataFile("GOODSS1.QVX"));
+  ASSERT_FALSE(before.empty());
+  std::int16_t err = 0;
+  ASSERT_TRUE(Fnc_RecordLock(Gbl_FileNo[SLOT_KANRI], KanriRec_Syouhin, err));  // another handle: another program
+  Recorder progress;
+  EXPECT_FALSE(Fnc_SyouhinSearchRebuild(progress));
+  Fnc_RecordUnlock(Gbl_FileNo[SLOT_KANRI], KanriRec_Syouhin, err);
+  EXPECT_TRUE(progress.captions.empty());
+  EXPECT_EQ(testsupport::readFileBytes(folder.dataFile("GOODSS1.QVX")), before);
+  EXPECT_EQ(Gbl_FileNo[SLOT_GOODS + SLOT_WRITE], 0);  // the write set is closed again
+}
