@@ -1,0 +1,333 @@
+// Cost of saving a new 9-line slip into data folders holding 10k, 100k and 1M slips: the whole
+// save (write bank opened and closed, lock, counters, own number, journal, 9 lines, header,
+// billing day, five search tables), against inserting the same header and lines with five indexes
+// into SQLite (journal and syncing off, as our files are not synced either).
+//
+// The folders are laid out directly. Their search tables are complete: slip i has own number i,
+// 伝票番号 i in 11 digits, order date 2000-01-01 + i / 50 days, delivery date three days later,
+// customer i mod 200 + 1 billed on the order date; every table in blocks of 150 entries. The
+// headers and lines of the stored slips are left blank (a sparse file): a new slip's save reads
+// none of them. A saved slip is dated after every stored one and goes to a random customer, so
+// tables 0 to 3 append and table 4 inserts in the middle of its blocks.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/foundation/codec.h"
+#include "common/foundation/datapaths.h"
+#include "common/foundation/filesets.h"
+#include "common/foundation/records_kanri.h"
+#include "common/foundation/records_slip.h"
+#include "common/index/engine.h"
+#include "common/index/index_records.h"
+#include "management/kanri_file.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/progdir.h"
+#include "slip_entry/core/required.h"
+#include "slip_entry/core/slip_buffers.h"
+#include "slip_entry/core/slip_save.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kPerBlock = 150;
+constexpr int kCustomers = 200;
+constexpr int kPerDay = 50;
+
+const fs::path& benchRoot() {
+  static struct Root {
+    fs::path path;
+    Root() {
+      char tmpl[] = "/tmp/bench-slipsave-XXXXXX";
+      path = mkdtemp(tmpl);
+    }
+    ~Root() {
+      std::error_code ec;
+      fs::remove_all(path, ec);
+    }
+  } root;
+  return root.path;
+}
+
+std::string dateText(int dayFrom2000) {
+  using namespace std::chrono;
+  const year_month_day d{sys_days{year{2000} / January / 1} + days{dayFrom2000}};
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d%02d%02d", int(d.year()), unsigned(d.month()), unsigned(d.day()));
+  return buf;
+}
+
+std::string digits(long long v, int width) {
+  std::string s = std::to_string(v);
+  return std::string(static_cast<std::size_t>(std::max<int>(0, width - static_cast<int>(s.size()))), '0') + s;
+}
+
+struct Stored {
+  std::int32_t rec;
+  std::string order, delivery, billing, aite;
+  int customer;
+};
+
+Stored storedSlip(std::int32_t i) {
+  Stored s;
+  s.rec = i;
+  s.order = dateText((i - 1) / kPerDay);
+  s.delivery = dateText((i - 1) / kPerDay + 3);
+  s.billing = s.order;
+  s.aite = digits(i, 11);
+  s.customer = (i - 1) % kCustomers + 1;
+  return s;
+}
+
+Typ_DenpyoSearch entryOf(int t, const Stored& s) {
+  Typ_DenpyoSearch e;
+  e.RecNo = s.rec;
+  e.DenpyoNo = Currency::fromUnits(s.rec);
+  e.CompanyName = "株式会社ベンチ";
+  e.AiteDenpyoNo = s.aite;
+  e.HacchuDate = s.order;
+  e.NouhinDate = s.delivery;
+  e.Flag[1] = 9;
+  switch (t) {
+    case 0: e.KeyText = std::to_string(s.rec); break;
+    case 1: e.KeyText = s.aite; break;
+    case 2: e.KeyText = s.order; break;
+    case 3: e.KeyText = s.delivery; break;
+    default:
+      e.KeyText = digits(s.customer, 10);
+      e.KeyPart2 = "00" + s.billing;
+      e.KeyPart3 = "00" + s.order;
+  }
+  return e;
+}
+
+void writeAt(int fd, std::int64_t offset, const std::string& bytes) {
+  if (::pwrite(fd, bytes.data(), bytes.size(), offset) != static_cast<ssize_t>(bytes.size())) std::abort();
+}
+
+// One search table of n slips in blocks of kPerBlock, in key order (ties by record number, as the
+// engine places equal keys behind their equals).
+void layOutTable(const fs::path& data, int t, std::int32_t n) {
+  std::vector<std::int32_t> order(static_cast<std::size_t>(n));
+  std::iota(order.begin(), order.end(), 1);
+  if (t == 4)
+    std::stable_sort(order.begin(), order.end(), [](std::int32_t a, std::int32_t b) {
+      return storedSlip(a).customer < storedSlip(b).customer;
+    });
+  const std::string stem = "DHEADS" + std::to_string(t + 1);
+  int table = ::open((data / (stem + ".QVX")).c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
+  int dir = ::open((data / (stem + "S.QVX")).c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
+  int mirrorFd = ::open((data / (stem + "M.QVX")).c_str(), O_RDWR | O_CREAT | O_TRUNC, 0666);
+  if (table < 0 || dir < 0 || mirrorFd < 0) std::abort();
+  std::vector<std::int32_t> mirror(static_cast<std::size_t>(n));
+  std::string dirBytes;
+  const int blocks = (n + kPerBlock - 1) / kPerBlock;
+  for (int b = 0; b < blocks; ++b) {
+    const std::int64_t start = idx::regionStart(b + 1);
+    const int first = b * kPerBlock, count = std::min(kPerBlock, n - first);
+    std::string run;
+    Typ_DenpyoSearch low, high;
+    for (int j = 0; j < count; ++j) {
+      const Typ_DenpyoSearch e = entryOf(t, storedSlip(order[static_cast<std::size_t>(first + j)]));
+      run += codec::encode(e);
+      mirror[static_cast<std::size_t>(e.RecNo - 1)] = static_cast<std::int32_t>(start + j);
+      if (j == 0) low = e;
+      high = e;
+    }
+    writeAt(table, (start - 1) * 256, run);
+    Typ_DenpyoSearchInfo d;
+    d.StartPos = static_cast<std::int32_t>(start);
+    d.EndPos = static_cast<std::int32_t>(start + count - 1);
+    d.LowKey = low.KeyText;
+    d.HighKey = high.KeyText;
+    d.LowKeyPart2 = low.KeyPart2;
+    d.HighKeyPart2 = high.KeyPart2;
+    d.LowKeyPart3 = low.KeyPart3;
+    d.HighKeyPart3 = high.KeyPart3;
+    dirBytes += codec::encode(d);
+  }
+  writeAt(mirrorFd, 0, std::string(reinterpret_cast<const char*>(mirror.data()), mirror.size() * 4));
+  writeAt(dir, 0, dirBytes);
+  ::close(table);
+  ::close(dir);
+  ::close(mirrorFd);
+  Typ_Kanri counters;
+  counters.Value1[0] = counters.Value1[1] = blocks;
+  if (!records::writeAt(SLOT_KANRI, KanriRec_DenpyoTable + t, counters)) std::abort();
+}
+
+// The folder of n slips, made the first time and opened the way the slip entry program opens it.
+void useFolder(std::int32_t n) {
+  static std::int32_t current = -1;
+  if (current == n) return;
+  Fnc_CloseAllFiles();
+  clearDataPaths();
+  const fs::path prog = benchRoot() / ("prog" + std::to_string(n));
+  const fs::path data = benchRoot() / ("data" + std::to_string(n));
+  ::setenv(plat::kProgramDirEnv, prog.c_str(), 1);
+  const bool fresh = fs::create_directory(prog);
+  if (fresh) {
+    fs::create_directory(data);
+    Gbl_DenpyoNoKind = 0;
+    if (!Fnc_KanriWrite({"ベンチ商事", "", ""}, data.string())) std::abort();
+  }
+  if (!Fnc_SetDataPaths(true) || !Fnc_OpenKanriFiles() || !Fnc_OpenDenpyoFiles()) std::abort();
+  if (fresh) {
+    Typ_Kanri k4;
+    if (!records::readAt(SLOT_KANRI, KanriRec_Denpyo, k4)) std::abort();
+    k4.Value1[kDenpyoHeadCount] = k4.Value1[kDenpyoNoCounter] = k4.Value1[kDenpyoLiveCount] = n;
+    k4.Value1[kDenpyoLineCount] = 9 * n;
+    if (!records::writeAt(SLOT_KANRI, KanriRec_Denpyo, k4)) std::abort();
+    // Stored headers and lines: blank, without taking room.
+    if (fileOf(Gbl_FileNo[SLOT_DHEAD])->truncate(std::int64_t{n} * 768) != 0) std::abort();
+    if (fileOf(Gbl_FileNo[SLOT_DMEISAI])->truncate(std::int64_t{9} * n * 256) != 0) std::abort();
+    for (int t = 0; t < 5; ++t) layOutTable(data, t, n);
+    for (int t = 0; t < 5; ++t)
+      if (!idx::checkTable(idx::slipTable(t, false)).empty()) std::abort();
+  }
+  if (!records::readAt(SLOT_KANRI, KanriRec_Winfo, Gbl_Winfo)) std::abort();
+  Gbl_KanriJisya = Typ_Kanri{};
+  current = n;
+}
+
+// The slip the benchmark saves: after every stored date, a random customer, 9 lines.
+void fillSlip(std::int32_t day, std::mt19937& rng) {
+  Fnc_ClearDenpyoBuffer("20000101");
+  Typ_DenpyoHead& h = Gbl_DenpyoHead[kDenpyoWorking];
+  h.TokuisakiRecNo = std::uniform_int_distribution<int>(1, kCustomers)(rng);
+  h.CompanyName = "株式会社ベンチ";
+  h.ShopName = "本店";
+  h.HacchuDate = dateText(day);
+  h.NouhinDate = dateText(day + 3);
+  h.SeikyuDate = dateText(day);
+  h.Flag[2] = 1;
+  for (int k = 0; k < 9; ++k) {
+    Typ_DenpyoMeisai& m = Gbl_DenpyoMeisai[kDenpyoWorking][static_cast<std::size_t>(k)];
+    m.Hinmei = "ボールペン黒" + std::to_string(k);
+    m.Irisu = 120;
+    m.CaseSu = 20;
+    m.Suryo = 240;
+    m.BaiTanka = Currency::fromUnits(200);
+    m.BaikaKingaku = Currency::fromUnits(4800);
+  }
+}
+
+void BM_SaveSlip(benchmark::State& st) {
+  const auto n = static_cast<std::int32_t>(st.range(0));
+  useFolder(n);
+  plat::setMessageBoxHook([](const plat::MessageBoxCall&) { return plat::MsgResult::Ok; });
+  std::mt19937 rng(3);
+  Typ_Kanri k4;
+  records::readAt(SLOT_KANRI, KanriRec_Denpyo, k4);
+  std::int32_t day = (k4.Value1[kDenpyoHeadCount] - 1) / kPerDay + 1;
+  for (auto _ : st) {
+    st.PauseTiming();
+    fillSlip(day++, rng);
+    st.ResumeTiming();
+    std::int32_t rec = 0;
+    if (!Fnc_DenpyouWrite4(rec, nullptr, "20240315")) st.SkipWithError("save failed");
+  }
+  plat::setMessageBoxHook({});
+}
+
+// ---- SQLite: the same slips, header and lines, with the five indexes ----
+
+sqlite3* useDatabase(std::int32_t n) {
+  static std::map<std::int32_t, sqlite3*> open;
+  if (auto it = open.find(n); it != open.end()) return it->second;
+  const fs::path file = benchRoot() / ("slips" + std::to_string(n) + ".sqlite");
+  sqlite3* db = nullptr;
+  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) std::abort();
+  sqlite3_exec(db,
+               "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
+               "CREATE TABLE head(rec INTEGER PRIMARY KEY, own_no INTEGER, aite TEXT, order_date TEXT,"
+               " delivery TEXT, customer TEXT, billing TEXT, line_date TEXT, body BLOB);"
+               "CREATE TABLE line(rec INTEGER PRIMARY KEY, head INTEGER, line_no INTEGER, body BLOB);"
+               "CREATE INDEX head1 ON head(own_no); CREATE INDEX head2 ON head(aite);"
+               "CREATE INDEX head3 ON head(order_date); CREATE INDEX head4 ON head(delivery);"
+               "CREATE INDEX head5 ON head(customer, billing, line_date);",
+               nullptr, nullptr, nullptr);
+  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3_stmt* ins = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO head VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &ins, nullptr);
+  const std::string body(Typ_DenpyoHead::kSize, 'h');
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const Stored s = storedSlip(i);
+    const std::string customer = digits(s.customer, 10);
+    sqlite3_bind_int(ins, 1, i);
+    sqlite3_bind_int(ins, 2, i);
+    sqlite3_bind_text(ins, 3, s.aite.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(ins, 4, s.order.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(ins, 5, s.delivery.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(ins, 6, customer.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(ins, 7, s.billing.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(ins, 8, s.order.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_blob(ins, 9, body.data(), static_cast<int>(body.size()), SQLITE_STATIC);
+    if (sqlite3_step(ins) != SQLITE_DONE) std::abort();
+    sqlite3_reset(ins);
+  }
+  sqlite3_finalize(ins);
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  open[n] = db;
+  return db;
+}
+
+void BM_SqliteSaveSlip(benchmark::State& st) {
+  const auto n = static_cast<std::int32_t>(st.range(0));
+  sqlite3* db = useDatabase(n);
+  sqlite3_stmt *head = nullptr, *line = nullptr;
+  sqlite3_prepare_v2(db, "INSERT INTO head VALUES(NULL, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &head, nullptr);
+  sqlite3_prepare_v2(db, "INSERT INTO line VALUES(NULL, ?, ?, ?)", -1, &line, nullptr);
+  const std::string headBody(Typ_DenpyoHead::kSize, 'h'), lineBody(Typ_DenpyoMeisai::kSize, 'l');
+  std::mt19937 rng(3);
+  std::int32_t next = n + 1;
+  for (auto _ : st) {
+    const Stored s = storedSlip(next);
+    const std::string customer = digits(std::uniform_int_distribution<int>(1, kCustomers)(rng), 10);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_bind_int(head, 1, next++);
+    sqlite3_bind_text(head, 2, s.aite.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(head, 3, s.order.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(head, 4, s.delivery.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(head, 5, customer.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(head, 6, s.billing.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(head, 7, s.order.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_blob(head, 8, headBody.data(), static_cast<int>(headBody.size()), SQLITE_STATIC);
+    if (sqlite3_step(head) != SQLITE_DONE) st.SkipWithError("insert failed");
+    sqlite3_reset(head);
+    const sqlite3_int64 headRec = sqlite3_last_insert_rowid(db);
+    for (int k = 1; k <= 9; ++k) {
+      sqlite3_bind_int64(line, 1, headRec);
+      sqlite3_bind_int(line, 2, k);
+      sqlite3_bind_blob(line, 3, lineBody.data(), static_cast<int>(lineBody.size()), SQLITE_STATIC);
+      if (sqlite3_step(line) != SQLITE_DONE) st.SkipWithError("insert failed");
+      sqlite3_reset(line);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  sqlite3_finalize(head);
+  sqlite3_finalize(line);
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+  for (int n : {10000, 100000, 1000000}) b->Arg(n);
+  b->Unit(benchmark::kMicrosecond);
+}
+
+}  // namespace
+
+BENCHMARK(BM_SaveSlip)->Apply(sizes);
+BENCHMARK(BM_SqliteSaveSlip)->Apply(sizes);
+
+BENCHMARK_MAIN();

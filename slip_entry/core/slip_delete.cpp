@@ -1,0 +1,95 @@
+#include "slip_entry/core/slip_delete.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "common/foundation/fileio.h"
+#include "common/foundation/filesets.h"
+#include "common/foundation/records_slip.h"
+#include "common/foundation/slots.h"
+#include "common/index/engine.h"
+#include "platform/core/msgbox.h"
+#include "slip_entry/core/slip_buffers.h"
+#include "slip_entry/core/slip_index.h"
+#include "slip_entry/core/slip_journal.h"
+
+namespace {
+
+constexpr std::size_t kEntryDelFlag = 162;
+constexpr std::int64_t kHeadRecLen = 768;
+
+// Under the lock: settles the marks (reads only), journals them, writes them.
+bool deleteLocked(std::int32_t recNo) {
+  if (!slipjournal::recoverLeftover()) return false;
+  RetryRule rule;
+  Typ_Kanri denpyo;
+  if (records::readAt(SLOT_KANRI, KanriRec_Denpyo, denpyo, rule) != 0) return false;
+  // A record the counters or the header file do not hold is no slip to delete; a slip already
+  // deleted (by another PC since it was called up) is not deleted twice.
+  if (recNo < 1 || recNo > denpyo.Value1[kDenpyoHeadCount]) return false;
+  plat::RecordFile* dhead = fileOf(Gbl_FileNo[SLOT_DHEAD]);
+  if (!dhead || dhead->size() < (std::int64_t{recNo} - 1) * kHeadRecLen + std::int64_t{Typ_DenpyoHead::kSize})
+    return false;
+  Typ_DenpyoHead head;
+  if (records::readAt(SLOT_DHEAD, recNo, head, rule) != 0 || head.DelFlag == 1) return false;
+
+  slipjournal::Journal j;
+  j.recNo = recNo;
+  j.denpyoNoKind = Gbl_DenpyoNoKind;
+  head.DelFlag = 1;
+  if (!slipjournal::note(j, SLOT_DHEAD, recNo, codec::encode(head), rule)) return false;
+
+  std::vector<std::int32_t> marked;
+  for (int i = 0; i < Typ_DenpyoHead::kMaxLines; ++i) {
+    const std::int32_t m = head.MeisaiRecNo[static_cast<std::size_t>(i)];
+    if (m < 1 || m > denpyo.Value1[kDenpyoLineCount]) continue;
+    if (std::find(marked.begin(), marked.end(), m) != marked.end()) continue;
+    marked.push_back(m);
+    Typ_DenpyoMeisai line;
+    if (records::readAt(SLOT_DMEISAI, m, line, rule) != 0) return false;
+    line.DelFlag = 1;
+    if (!slipjournal::note(j, SLOT_DMEISAI, m, codec::encode(line), rule)) return false;
+  }
+  if (!slipjournal::noteLength(j, SLOT_DMEISAI)) return false;
+
+  // The entry the mirror leads to, where it is this slip's; a table without one is passed over.
+  for (int t = 0; t < kDenpyoTables; ++t) {
+    StoredEntry e;
+    if (!findStoredEntry(idx::slipTable(t, false), recNo, e)) return false;
+    if (!e.found) continue;
+    e.bytes[kEntryDelFlag] = 1;
+    if (!slipjournal::note(j, SLOT_DHEADS1 + t, e.pos, e.bytes, rule)) return false;
+  }
+
+  --denpyo.Value1[kDenpyoLiveCount];
+  if (!slipjournal::note(j, SLOT_KANRI, KanriRec_Denpyo, codec::encode(denpyo), rule)) return false;
+
+  if (!slipjournal::begin(j)) return false;
+  if (slipjournal::apply(j, rule) && slipjournal::finish()) return true;
+  if (slipjournal::rollBack(j, 0) == slipjournal::Undo::Done)
+    slipjournal::finish();
+  else
+    slipjournal::keep();
+  return false;
+}
+
+}  // namespace
+
+bool Fnc_DenpyouDelete(std::int32_t& denpyoRecodeNo) {
+  if (denpyoRecodeNo == 0) return true;
+  const std::int16_t kanri = Gbl_FileNo[SLOT_KANRI];
+  std::int16_t err = 0;
+  bool ok = false;
+  if (kanri != 0 && Fnc_RecordLock(kanri, KanriRec_Denpyo, err)) {
+    ok = deleteLocked(denpyoRecodeNo);
+    Fnc_RecordUnlock(kanri, KanriRec_Denpyo, err);
+  }
+  if (!ok) {
+    plat::msgBox(kMsgDeleteFailed, plat::MsgIcon::Critical);
+    return false;
+  }
+  plat::msgBox(kMsgDeleted, plat::MsgIcon::Information);
+  Fnc_ClearDenpyoBuffer();
+  denpyoRecodeNo = 0;
+  return true;
+}

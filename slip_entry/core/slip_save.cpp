@@ -1,0 +1,471 @@
+#include "slip_entry/core/slip_save.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <ctime>
+#include <map>
+#include <set>
+
+#include "common/foundation/filesets.h"
+#include "common/foundation/records_slip.h"
+#include "common/foundation/slots.h"
+#include "common/index/engine.h"
+#include "platform/core/msgbox.h"
+#include "slip_entry/core/slip_buffers.h"
+#include "slip_entry/core/slip_index.h"
+#include "slip_entry/core/slip_journal.h"
+
+using plat::MsgIcon;
+
+namespace {
+
+constexpr std::int32_t kMaxKind0Number = 99999999;
+constexpr int kType1MaxLines = 6;
+constexpr std::size_t kHeadRecLen = 768;
+
+std::string clockToday() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%Y%m%d", &tm);
+  return buf;
+}
+
+bool allDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// YYMM of a stored date YYYYMMDD (its characters 3 to 6); empty when the text is not such a date.
+std::string yymmOf(const std::string& field) {
+  std::string d = Fnc_CutAtNulAndTrim(field, 1);
+  if (d.size() != 8 || !allDigits(d)) return {};
+  return d.substr(2, 4);
+}
+
+// The date field that governs the own number of kinds 2 (order date) and 3 (delivery date), with
+// its item number in the required-field numbering.
+const std::string* governingDate(const Typ_DenpyoHead& h, int kind, std::int16_t* item = nullptr) {
+  if (kind == 2) {
+    if (item) *item = 14;
+    return &h.HacchuDate;
+  }
+  if (kind == 3) {
+    if (item) *item = 15;
+    return &h.NouhinDate;
+  }
+  return nullptr;
+}
+
+int clampKind(std::int32_t v) { return v >= 0 && v <= 3 ? static_cast<int>(v) : 0; }
+
+bool increment(std::int32_t& v, std::int32_t by = 1) {
+  if (v < 0 || v > INT32_MAX - by) return false;
+  v += by;
+  return true;
+}
+
+// ---- own numbers of kinds 1-3 ----
+
+// Reads the entries of table 0 in key order from position `pos` on and hands each key text to
+// `visit` until it returns false or the table ends.
+template <class Visit>
+bool walkFrom(const idx::Table& t, std::int64_t pos, Visit visit) {
+  idx::Counters c;
+  if (!idx::readCounters(t, c)) return false;
+  if (c.blocks == 0) return true;
+  std::int32_t b = 0;
+  if (!idx::blockOfPosition(t, pos, b)) {
+    // Behind the end of a block: go on with the block after the one that ends just before.
+    if (pos <= idx::kFirstPosition || !idx::blockOfPosition(t, pos - 1, b)) return idx::lastFault() == idx::Fault::NotFound;
+    ++b;
+    pos = 0;
+  }
+  RetryRule rule;
+  for (; b <= c.blocks; ++b, pos = 0) {
+    idx::Block blk;
+    if (!idx::readBlock(t, b, blk)) return false;
+    const std::int64_t from = std::max(pos, blk.startPos);
+    const std::int64_t count = blk.endPos - from + 1;
+    if (count <= 0) continue;
+    std::string bytes(static_cast<std::size_t>(count) * idx::kEntrySize, '\0');
+    if (rule.get(Gbl_FileNo[t.tableSlot], from, bytes.data(), bytes.size()) != 0) return false;
+    for (std::int64_t i = 0; i < count; ++i)
+      if (!visit(idx::entryKey(t, std::string_view(bytes).substr(static_cast<std::size_t>(i) * idx::kEntrySize,
+                                                                 idx::kEntrySize))))
+        return true;
+  }
+  return true;
+}
+
+// The highest own number text of table 0 not above prefix + "9999" (the last number of that
+// month, or the last one before it); empty when there is none.
+bool Fnc_GetMaxDenpyoNo(const idx::Table& t, const std::string& prefix, std::string& out) {
+  out.clear();
+  idx::Counters c;
+  if (!idx::readCounters(t, c)) return false;
+  if (c.blocks == 0) return true;
+  std::int64_t pos = 0;
+  if (!idx::locate(t, prefix + "9999", pos)) return false;
+  std::int64_t before = pos - 1;
+  std::int32_t b = 0;
+  if (before < idx::kFirstPosition || !idx::blockOfPosition(t, before, b)) {
+    if (idx::lastFault() != idx::Fault::None && idx::lastFault() != idx::Fault::NotFound) return false;
+    // pos opens a block: the entry before it ends the block before.
+    if (!idx::blockOfPosition(t, pos, b)) return false;
+    if (b <= 1) return true;
+    idx::Block prev;
+    if (!idx::readBlock(t, b - 1, prev)) return false;
+    before = prev.endPos;
+  }
+  std::string entry;
+  if (!idx::readEntry(t, before, entry)) return false;
+  out = idx::entryKey(t, entry);
+  return true;
+}
+
+enum class Allocation { Ok, NoneFree, Failed };
+
+std::string serial4(int serial) {
+  std::string d = "000" + std::to_string(serial);
+  return d.substr(d.size() - 4);
+}
+
+// Own number YYMM + serial: one above the highest serial of the month; after serial 9999 the
+// lowest serial of the month that table 0 does not hold (deleted slips count as held).
+Allocation yearMonthNumber(const idx::Table& t, const std::string& prefix, std::string& number) {
+  std::string max;
+  if (!Fnc_GetMaxDenpyoNo(t, prefix, max)) return Allocation::Failed;
+  // Only a number of this month counts; anything else (an earlier month, a number of kind 0 left
+  // from before the kind was changed) means the month has none yet.
+  const bool ofMonth = max.size() == 8 && allDigits(max) && max.compare(0, 4, prefix) == 0;
+  if (!ofMonth) {
+    number = prefix + "0001";
+    return Allocation::Ok;
+  }
+  const int serial = std::stoi(max.substr(4));
+  if (serial < 9999) {
+    number = prefix + serial4(serial + 1);
+    return Allocation::Ok;
+  }
+  std::vector<bool> used(10000, false);
+  std::int64_t pos = 0;
+  if (!idx::locate(t, prefix, pos)) return Allocation::Failed;
+  bool ok = walkFrom(t, pos, [&](const std::string& key) {
+    if (key.compare(0, 4, prefix) != 0) return false;  // past the month
+    if (key.size() == 8 && allDigits(key)) used[static_cast<std::size_t>(std::stoi(key.substr(4)))] = true;
+    return true;
+  });
+  if (!ok) return Allocation::Failed;
+  for (int s = 1; s <= 9999; ++s)
+    if (!used[static_cast<std::size_t>(s)]) {
+      number = prefix + serial4(s);
+      return Allocation::Ok;
+    }
+  return Allocation::NoneFree;
+}
+
+void setOwnNumber(Typ_DenpyoHead& h, const std::string& number) {
+  h.DenpyoNoText = number;
+  h.DenpyoNo = Currency::fromUnits(std::stoll(number));
+}
+
+// The 伝票番号 from the own number: its digits, the last `width` of them, zero-filled on request.
+std::string aiteFromOwnNumber(const Currency& no, int width, bool zeroFill) {
+  std::string d = std::to_string(no.raw / Currency::kScale);
+  if (zeroFill) {
+    std::string z = std::string(static_cast<std::size_t>(width), '0') + d;
+    return z.substr(z.size() - static_cast<std::size_t>(width));
+  }
+  return d.size() > static_cast<std::size_t>(width) ? d.substr(d.size() - static_cast<std::size_t>(width)) : d;
+}
+
+// ---- the save ----
+
+enum class Outcome { Saved, Failed, Refused };
+
+struct Saving {
+  std::int32_t recNo = 0;
+  bool isNew = true;
+  int kind = 0;
+  std::int32_t lineDate = 0;
+  int n = 0;  // lines
+  Typ_DenpyoHead head;
+  DenpyoLines lines;
+  Typ_DenpyoHead stored;
+  NecessaryCheck refusedItem;
+};
+
+// The slip write lock. The save works through the read bank, as the deletion does: a second bank
+// opened and closed around every save would cost more than the save itself (every file mapped
+// afresh), and one handle per file locks the same.
+class SlipLock {
+ public:
+  ~SlipLock() { unlock(); }
+  bool lock() {
+    std::int16_t err = 0;
+    locked_ = Gbl_FileNo[SLOT_KANRI] != 0 && Fnc_RecordLock(Gbl_FileNo[SLOT_KANRI], KanriRec_Denpyo, err);
+    return locked_;
+  }
+  void unlock() {
+    if (!locked_) return;
+    std::int16_t err = 0;
+    Fnc_RecordUnlock(Gbl_FileNo[SLOT_KANRI], KanriRec_Denpyo, err);
+    locked_ = false;
+  }
+
+ private:
+  bool locked_ = false;
+};
+
+std::int64_t fileBytes(int slot) {
+  plat::RecordFile* f = fileOf(Gbl_FileNo[slot]);
+  return f ? f->size() : -1;
+}
+
+bool noteWrite(slipjournal::Journal& j, int readSlot, std::int64_t rec, std::string after, RetryRule& rule) {
+  return slipjournal::note(j, readSlot, rec, std::move(after), rule);
+}
+
+// Everything under the lock: settles the save (reads only), journals it, then writes it. On a
+// failed write everything written is put back from the journal.
+Outcome saveLocked(Saving& s, std::string_view today) {
+  if (!slipjournal::recoverLeftover()) return Outcome::Failed;
+  RetryRule rule;
+
+  Typ_Kanri denpyo;
+  if (records::readAt(SLOT_KANRI, KanriRec_Denpyo, denpyo, rule) != 0) return Outcome::Failed;
+  const Typ_Kanri denpyoBefore = denpyo;
+  s.kind = clampKind(denpyo.Value1[kDenpyoNoKindValue]);
+  Gbl_DenpyoNoKind = static_cast<std::int16_t>(s.kind);
+  if (denpyo.Value1[kDenpyoHeadCount] < 0 || denpyo.Value1[kDenpyoLineCount] < 0) return Outcome::Failed;
+
+  // The kind stored now rules: an order or delivery date it needs must be there.
+  std::int16_t dateItem = -1;
+  if (const std::string* d = governingDate(s.head, s.kind, &dateItem); d && yymmOf(*d).empty()) {
+    s.refusedItem.NecessaryCheckNo = dateItem;
+    return Outcome::Refused;
+  }
+
+  const idx::Table table0 = idx::slipTable(0, false);
+  Typ_DenpyoHead& h = s.head;
+  if (s.isNew) {
+    if (!increment(denpyo.Value1[kDenpyoHeadCount]) || !increment(denpyo.Value1[kDenpyoNoCounter]) ||
+        !increment(denpyo.Value1[kDenpyoLiveCount]))
+      return Outcome::Failed;
+    s.recNo = denpyo.Value1[kDenpyoHeadCount];
+    if (s.kind == 0) {
+      Fnc_GetNewDenpyouNo(denpyo.Value1[kDenpyoNoCounter], h.DenpyoNo);
+      h.DenpyoNoText = std::to_string(h.DenpyoNo.raw / Currency::kScale);
+    } else {
+      const std::string prefix = s.kind == 1 ? std::string(today.substr(2, 4)) : yymmOf(*governingDate(h, s.kind));
+      std::string number;
+      if (yearMonthNumber(table0, prefix, number) != Allocation::Ok) return Outcome::Failed;
+      setOwnNumber(h, number);
+    }
+  } else {
+    // The stored version as it is now: another PC may have deleted it since it was called up.
+    if (s.recNo < 1 || s.recNo > denpyoBefore.Value1[kDenpyoHeadCount]) return Outcome::Failed;
+    if (fileBytes(SLOT_DHEAD) < (std::int64_t{s.recNo} - 1) * std::int64_t{kHeadRecLen} + std::int64_t{Typ_DenpyoHead::kSize})
+      return Outcome::Failed;
+    if (records::readAt(SLOT_DHEAD, s.recNo, s.stored, rule) != 0 || s.stored.DelFlag == 1) return Outcome::Failed;
+    if (Gbl_Winfo.Item[kWinfoResetPrinted] == 1) h.Flag[0] = 0;
+    if (const std::string* d = governingDate(h, s.kind); d && yymmOf(*d) != yymmOf(*governingDate(s.stored, s.kind))) {
+      std::string number;
+      if (yearMonthNumber(table0, yymmOf(*d), number) != Allocation::Ok) return Outcome::Failed;
+      setOwnNumber(h, number);
+    }
+  }
+
+  // Line records: a changed slip keeps the records its stored version names, in order; every
+  // other line gets a new record. A record the stored version does not name is never written.
+  std::vector<std::int32_t> storedLines;
+  for (int i = 0; i < Typ_DenpyoHead::kMaxLines; ++i) {
+    std::int32_t m = s.isNew ? 0 : s.stored.MeisaiRecNo[static_cast<std::size_t>(i)];
+    if (m >= 1 && m <= denpyoBefore.Value1[kDenpyoLineCount] &&
+        std::find(storedLines.begin(), storedLines.end(), m) == storedLines.end())
+      storedLines.push_back(m);
+  }
+  std::vector<std::int32_t> reused;
+  for (int i = 0; i < Typ_DenpyoHead::kMaxLines; ++i) {
+    std::int32_t& m = h.MeisaiRecNo[static_cast<std::size_t>(i)];
+    if (i >= s.n) {
+      m = 0;
+      continue;
+    }
+    const bool keep = std::find(storedLines.begin(), storedLines.end(), m) != storedLines.end() &&
+                      std::find(reused.begin(), reused.end(), m) == reused.end();
+    if (keep) {
+      reused.push_back(m);
+    } else {
+      if (!increment(denpyo.Value1[kDenpyoLineCount])) return Outcome::Failed;
+      m = denpyo.Value1[kDenpyoLineCount];
+    }
+    s.lines[static_cast<std::size_t>(i)].DelFlag = 0;
+  }
+
+  // 伝票番号 from the own number.
+  if (Gbl_Winfo.Item[kWinfoAutoAiteDenpyoNo] == 1 && Fnc_CutAtNulAndTrim(h.AiteDenpyoNo, 1).empty()) {
+    const int width = std::clamp<int>(Gbl_Winfo.Item[kWinfoAiteDigits], 1, 11);
+    h.AiteDenpyoNo = aiteFromOwnNumber(h.DenpyoNo, width, Gbl_Winfo.Item[kWinfoAiteZeroFill] == 1);
+  }
+  h.Flag[1] = 0;
+  h.DelFlag = 0;
+
+  // The journal: every record with its bytes now and the bytes it gets.
+  slipjournal::Journal j;
+  j.recNo = s.recNo;
+  j.denpyoNoKind = static_cast<std::int16_t>(s.kind);
+  for (int slot : {int{SLOT_DHEAD}, int{SLOT_DMEISAI}})
+    if (!slipjournal::noteLength(j, slot)) return Outcome::Failed;
+  if (!(denpyo == denpyoBefore) &&
+      !noteWrite(j, SLOT_KANRI, KanriRec_Denpyo, codec::encode(denpyo), rule))
+    return Outcome::Failed;
+  for (std::int32_t m : storedLines) {
+    if (std::find(reused.begin(), reused.end(), m) != reused.end()) continue;
+    Typ_DenpyoMeisai old;
+    if (records::readAt(SLOT_DMEISAI, m, old, rule) != 0) return Outcome::Failed;
+    old.DelFlag = 1;
+    if (!noteWrite(j, SLOT_DMEISAI, m, codec::encode(old), rule)) return Outcome::Failed;
+  }
+  for (int i = 0; i < s.n; ++i)
+    if (!noteWrite(j, SLOT_DMEISAI, h.MeisaiRecNo[static_cast<std::size_t>(i)],
+                   codec::encode(s.lines[static_cast<std::size_t>(i)]), rule))
+      return Outcome::Failed;
+  if (!noteWrite(j, SLOT_DHEAD, s.recNo, codec::encode(h), rule)) return Outcome::Failed;
+  // Billing days: the old date's count down, the new one's up; a date before 2000-01-01 or none
+  // counts nowhere.
+  std::map<std::int32_t, std::int32_t> days;
+  if (!s.isNew)
+    if (std::int32_t r = ScheckRec_Day(s.stored.SeikyuDate); r > 0) --days[r];
+  if (std::int32_t r = ScheckRec_Day(h.SeikyuDate); r > 0) ++days[r];
+  if (std::any_of(days.begin(), days.end(), [](auto d) { return d.second != 0; }) &&
+      !slipjournal::noteLength(j, SLOT_SCHECK))
+    return Outcome::Failed;
+  for (auto [r, change] : days) {
+    if (change == 0) continue;
+    std::int32_t count = 0;
+    if (rule.get(Gbl_FileNo[SLOT_SCHECK], r, &count, sizeof count) != 0) return Outcome::Failed;
+    count += change;
+    if (!noteWrite(j, SLOT_SCHECK, r, std::string(reinterpret_cast<const char*>(&count), sizeof count), rule))
+      return Outcome::Failed;
+  }
+  std::array<StoredEntry, kDenpyoTables> storedEntries;
+  std::array<std::string, kDenpyoTables> oldKeys;
+  for (int t = 0; t < kDenpyoTables; ++t) {
+    auto& u = j.tables[static_cast<std::size_t>(t)];
+    u.touched = true;
+    if (s.isNew) continue;
+    if (!findStoredEntry(idx::slipTable(t, false), s.recNo, storedEntries[static_cast<std::size_t>(t)]))
+      return Outcome::Failed;
+    u.hadEntry = storedEntries[static_cast<std::size_t>(t)].found;
+    u.entry = storedEntries[static_cast<std::size_t>(t)].bytes;
+    oldKeys[static_cast<std::size_t>(t)] = denpyoOldSearchKey(t, s.stored, s.kind, s.lineDate);
+  }
+  if (!slipjournal::begin(j)) return Outcome::Failed;
+
+  // The writes: KANRI record 4, the lines, the header, SCHECK, then the five tables.
+  int tablesBegun = 0;
+  bool ok = slipjournal::apply(j, rule);
+  for (int t = 0; ok && t < kDenpyoTables; ++t) {
+    tablesBegun = t + 1;
+    const idx::Table table = idx::slipTable(t, false);
+    const Typ_DenpyoSearch entry = denpyoSearchEntry(t, h, s.recNo, s.n, s.kind, s.lineDate);
+    ok = Fnc_DenpyoSearchUpdate(table, entry, oldKeys[static_cast<std::size_t>(t)],
+                                storedEntries[static_cast<std::size_t>(t)]);
+  }
+  if (ok && slipjournal::finish()) return Outcome::Saved;
+  if (slipjournal::rollBack(j, tablesBegun) == slipjournal::Undo::Done)
+    slipjournal::finish();
+  else
+    slipjournal::keep();
+  return Outcome::Failed;
+}
+
+}  // namespace
+
+SlipBox requiredItemBox(const NecessaryCheck& missing) {
+  const int item = missing.NecessaryCheckNo;
+  static constexpr std::array<int, 7> kLeft{1, 4, 7, 10, 12, 14, 16};     // items 0-6
+  static constexpr std::array<int, 7> kRight{0, 2, 5, 7, 10, 13, 16};     // items 36-42
+  if (item >= 0 && item <= 6) return {0, kLeft[static_cast<std::size_t>(item)]};
+  if (item >= 7 && item <= 16) return {1, item - 6};
+  if (item >= kItemLineFirst && item <= kItemLineLast) {
+    if (missing.GyouNo < 0 || missing.GyouNo >= Typ_DenpyoHead::kMaxLines) return {};
+    return {2, (item - 16) + 20 * missing.GyouNo};
+  }
+  if (item >= 36 && item <= 42) return {3, kRight[static_cast<std::size_t>(item - 36)]};
+  if (item >= 43 && item <= 50) return {3, item - 22};
+  return {};
+}
+
+bool Fnc_GetNewDenpyouNo(std::int32_t sourceNo, Currency& retNo) {
+  std::int64_t v = sourceNo;
+  if (v >= 1) v = (v - 1) % kMaxKind0Number + 1;
+  retNo = Currency::fromUnits(v);
+  return true;
+}
+
+std::string denpyoNoShown(const Currency& denpyoNo, std::string_view denpyoNoText, int kind) {
+  if (kind == 0) return std::to_string(denpyoNo.raw / Currency::kScale);
+  return Fnc_CutAtNulAndTrim(denpyoNoText, 1);
+}
+
+bool Fnc_DenpyouWrite4(std::int32_t& denpyoRecodeNo, NecessaryCheck* missing, std::string_view today) {
+  if (missing) *missing = NecessaryCheck{};
+  auto refuseItem = [&](const NecessaryCheck& nc) {
+    if (missing) *missing = nc;
+    plat::msgBox(kMsgNecessaryInput, MsgIcon::Exclamation);
+    return false;
+  };
+  if (NecessaryCheck nc = Fnc_InputNecessaryCheck(); nc.NecessaryCheckNo != -1) return refuseItem(nc);
+
+  // The filled rows packed to the top of a copy, numbered 1..n.
+  Saving s;
+  s.isNew = denpyoRecodeNo == 0;
+  s.recNo = denpyoRecodeNo;
+  s.head = Fnc_CopyDenpyoHead(Gbl_DenpyoHead[kDenpyoWorking]);
+  for (const Typ_DenpyoMeisai& row : Gbl_DenpyoMeisai[kDenpyoWorking]) {
+    if (!Fnc_CheckMeisaiInput(row)) continue;
+    Typ_DenpyoMeisai line = Fnc_CopyDenpyoMeisai(row);
+    line.LineNo = static_cast<std::uint8_t>(s.n + 1);
+    s.lines[static_cast<std::size_t>(s.n++)] = line;
+  }
+  for (int k = s.n; k < Typ_DenpyoHead::kMaxLines; ++k) s.lines[static_cast<std::size_t>(k)] = Fnc_ClearMeisaiWork();
+  if (s.n == 0) {
+    plat::msgBox(kMsgNoMeisai, MsgIcon::Exclamation);
+    return false;
+  }
+  if (s.head.Flag[2] == 0 && s.n > kType1MaxLines) {
+    plat::msgBox(kMsgType1Lines, MsgIcon::None);
+    return false;
+  }
+  // Kinds 2 and 3 number the slip by its order or delivery date, which must be there.
+  std::int16_t dateItem = -1;
+  if (const std::string* d = governingDate(s.head, Gbl_DenpyoNoKind, &dateItem); d && yymmOf(*d).empty())
+    return refuseItem(NecessaryCheck{dateItem, -1});
+
+  Typ_Kanri calc;
+  Fnc_ReadKanri(KanriRec_SeikyuCalc, calc);
+  s.lineDate = calc.Value1[2];
+  const std::string todayText = today.size() == 8 ? std::string(today) : clockToday();
+
+  Outcome outcome = Outcome::Failed;
+  {
+    SlipLock lock;
+    if (lock.lock()) outcome = saveLocked(s, todayText);
+  }  // unlocked before any message is shown
+  if (outcome == Outcome::Refused) return refuseItem(s.refusedItem);
+  if (outcome == Outcome::Failed) {
+    plat::msgBox(kMsgSaveFailed, MsgIcon::Critical);
+    return false;
+  }
+  Gbl_DenpyoHead[kDenpyoWorking] = s.head;
+  Gbl_DenpyoMeisai[kDenpyoWorking] = s.lines;
+  Gbl_DenpyoHead[kDenpyoStored] = s.head;
+  Gbl_DenpyoMeisai[kDenpyoStored] = s.lines;
+  denpyoRecodeNo = s.recNo;
+  plat::msgBox(kMsgSaved + denpyoNoShown(s.head.DenpyoNo, s.head.DenpyoNoText, s.kind), MsgIcon::Information);
+  return true;
+}

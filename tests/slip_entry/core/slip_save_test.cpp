@@ -1,0 +1,572 @@
+#include "slip_entry/core/slip_save.h"
+
+#include <gtest/gtest.h>
+
+#include "common/foundation/fileio.h"
+#include "common/index/printed_mark.h"
+#include "platform/core/recfile.h"
+#include "slip_entry/core/slip_delete.h"
+#include "slip_entry/core/slip_index.h"
+#include "tests/slip_entry/core/slip_store_fixture.h"
+#include "tests/support/child.h"
+#include "tests/support/msgbox_recorder.h"
+
+using plat::MsgIcon;
+using slipstore::Folder;
+using slipstore::Slip;
+using slipstore::Snapshot;
+
+namespace {
+
+// Another program holding a record lock: args file, record length, record number.
+TEST_CHILD(holdRecordLock) {
+  const auto& a = testsupport::childArgs();
+  plat::RecordFile f;
+  if (f.open(a[0], plat::RecordFile::Access::ReadWrite, std::stoi(a[1])) != 0) return 1;
+  if (f.lock(std::stoll(a[2])) != 0) return 2;
+  testsupport::childSay("locked");
+  testsupport::childListen();
+  f.unlock(std::stoll(a[2]));
+  return 0;
+}
+
+class SlipSave : public ::testing::Test {
+ protected:
+  // Saves the working slip under the record number given; the window's variable afterwards.
+  bool save(std::int32_t& recNo, const char* today = "20240315") { return Fnc_DenpyouWrite4(recNo, &missing, today); }
+  std::int32_t saveNew(const Slip& s, const char* today = "20240315") {
+    slipstore::newSlip(s);
+    std::int32_t rec = 0;
+    EXPECT_TRUE(save(rec, today)) << (boxes.last() ? boxes.last()->text : "");
+    return rec;
+  }
+  std::string lastText() const { return boxes.last() ? boxes.last()->text : ""; }
+
+  testsupport::MessageBoxRecorder boxes;
+  NecessaryCheck missing;
+};
+
+std::string text(const std::string& bytes, std::size_t off, std::size_t len) {
+  return bytes.substr(off, len);
+}
+std::string padded(std::string s, std::size_t len) {
+  s.resize(len, ' ');
+  return s;
+}
+
+}  // namespace
+
+// The first slip of a new data folder: every record the save writes, at its offsets.
+TEST_F(SlipSave, FirstSaveWritesTheHeaderLinesCountersIndexesAndBillingDay) {
+  Folder f;
+  Slip s;
+  s.rows = {2, 5, 8};  // packed to lines 1-3
+  slipstore::newSlip(s);
+  std::int32_t rec = 0;
+  ASSERT_TRUE(save(rec));
+  EXPECT_EQ(rec, 1);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, "登録しました。\r\n自社伝票№：1");
+  EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Information);
+
+  // KANRI record 4: Value1(i) at byte 60 + 4i.
+  const std::string k4 = f.record("KANRI.QVX", 256, 4, 240);
+  EXPECT_EQ(Folder::longAt(k4, 60), 1);       // headers handed out
+  EXPECT_EQ(Folder::longAt(k4, 64), 1);       // own number counter
+  EXPECT_EQ(Folder::longAt(k4, 68), 1);       // live slips
+  EXPECT_EQ(Folder::longAt(k4, 80), 3);       // line records handed out
+
+  const std::string h = f.record("DHEAD.QVX", 768, 1, 708);
+  EXPECT_EQ(h[8], 0);                                           // DelFlag
+  EXPECT_EQ(Folder::longAt(h, 9), 12);                          // customer record
+  EXPECT_EQ(Folder::currencyAt(h, 13), 10000);                  // own number 1
+  EXPECT_EQ(text(h, 77, 11), "00000000001");                    // 伝票番号 filled, 11 digits with zeros
+  EXPECT_EQ(text(h, 96, 8), "20090202");                        // delivery date
+  EXPECT_EQ(text(h, 104, 8), "20090130");                       // order date
+  EXPECT_EQ(text(h, 592, 8), "20090203");                       // actual delivery date
+  EXPECT_EQ(h[602], 0);                                         // printed
+  EXPECT_EQ(h[604], 1);                                         // type 2
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(Folder::longAt(h, 612 + 4 * i), i < 3 ? i + 1 : 0) << i;
+  EXPECT_EQ(text(h, 692, 8), padded("1", 8));                   // own number text
+  EXPECT_EQ(text(h, 700, 8), "20090228");                       // billing date
+
+  for (int m = 1; m <= 3; ++m) {
+    const std::string l = f.record("DMEISAI.QVX", 256, m, 170);
+    EXPECT_EQ(l[0], m);                                                     // line number
+    EXPECT_EQ(text(l, 13, 25), padded(plat::sjis::encode("品名" + std::to_string(3 * m)), 25));  // rows 3, 6, 9
+    EXPECT_EQ(l[156], 0);                                                   // DelFlag
+  }
+
+  const char* keys[] = {"1", "00000000001", "20090130", "20090202", "0000000012"};
+  for (int t = 0; t < 5; ++t) {
+    const std::string n = std::to_string(t + 1);
+    const std::string e = f.record("DHEADS" + n + ".QVX", 256, 101, 256);
+    SCOPED_TRACE("table " + n);
+    EXPECT_EQ(e.substr(0, 50), std::string(50, '\0'));
+    EXPECT_EQ(text(e, 50, 25), padded(keys[t], 25));
+    EXPECT_EQ(Folder::longAt(e, 75), 1);
+    EXPECT_EQ(Folder::currencyAt(e, 79), 10000);
+    EXPECT_EQ(text(e, 87, 20), padded(plat::sjis::encode("丸山商事"), 20));
+    EXPECT_EQ(text(e, 127, 11), "00000000001");
+    EXPECT_EQ(text(e, 138, 8), "20090130");
+    EXPECT_EQ(text(e, 146, 8), "20090202");
+    EXPECT_EQ(text(e, 154, 8), "20090203");
+    EXPECT_EQ(e[162], 0);  // DelFlag
+    EXPECT_EQ(e[163], 0);  // printed
+    EXPECT_EQ(e[164], 3);  // lines
+    EXPECT_EQ(text(e, 173, 10), t == 4 ? "0020090228" : std::string(10, '\0'));
+    EXPECT_EQ(text(e, 183, 10), t == 4 ? "0020090130" : std::string(10, '\0'));  // order date by default
+    EXPECT_EQ(e.substr(193), std::string(63, '\0'));
+    EXPECT_EQ(Folder::longAt(f.record("DHEADS" + n + "M.QVX", 4, 1, 4), 0), 101);
+    const std::string d = f.record("DHEADS" + n + "S.QVX", 128, 1, 128);
+    EXPECT_EQ(Folder::longAt(d, 8), 101);
+    EXPECT_EQ(Folder::longAt(d, 12), 101);
+    EXPECT_EQ(text(d, 16, 25), padded(keys[t], 25));
+    EXPECT_EQ(text(d, 41, 25), padded(keys[t], 25));
+    const std::string c = f.record("KANRI.QVX", 256, 32 + t, 240);
+    EXPECT_EQ(Folder::longAt(c, 60), 1);
+    EXPECT_EQ(Folder::longAt(c, 64), 1);
+  }
+  // 2009-02-28 is day 3347 counted from 2000-01-01.
+  EXPECT_EQ(Folder::longAt(f.record("SCHECK.QVX", 4, 3347, 4), 0), 1);
+  EXPECT_FALSE(f.journalLeft());
+
+  // The working slip is what was stored, packed.
+  EXPECT_EQ(codec::encode(Gbl_DenpyoHead[kDenpyoWorking]), codec::encode(Folder::head(1)));
+  for (int k = 0; k < 9; ++k)
+    EXPECT_EQ(Gbl_DenpyoMeisai[kDenpyoWorking][static_cast<std::size_t>(k)].LineNo, k < 3 ? k + 1 : 0);
+}
+
+// Refused saves leave the files and the working slip exactly as they were.
+TEST_F(SlipSave, RefusalsChangeNothing) {
+  struct Case {
+    const char* what;
+    std::function<void()> setUp;
+    const char* message;
+    MsgIcon icon;
+    NecessaryCheck missing;
+    SlipBox box;
+  };
+  auto slipWith = [](auto change) {
+    return [change] {
+      Slip s;
+      change(s);
+      slipstore::newSlip(s);
+    };
+  };
+  const Case cases[] = {
+      {"required company name empty",
+       slipWith([](Slip& s) {
+         Gbl_KanriJisya.Item[7] = kItemRequired;
+         s.company = "  ";
+       }),
+       "必須入力項目が入力されていません。", MsgIcon::Exclamation, {7, -1}, {1, 1}},
+      {"required 品名 empty on screen line 3",
+       [] {
+         Gbl_KanriJisya.Item[17] = kItemRequired;
+         Slip s;
+         s.rows = {0, 2};
+         slipstore::newSlip(s);
+         Gbl_DenpyoMeisai[kDenpyoWorking][2].Hinmei = "";
+       },
+       "必須入力項目が入力されていません。", MsgIcon::Exclamation, {17, 2}, {2, 41}},
+      {"no line", slipWith([](Slip& s) { s.rows = {}; }), "明細行が入力されていません。", MsgIcon::Exclamation,
+       {-1, -1}, {-1, -1}},
+      {"type 1 with 7 lines", slipWith([](Slip& s) {
+         s.type = 0;
+         s.rows = {0, 1, 2, 3, 4, 5, 8};
+       }),
+       "ターンアラウンド用1型では明細行数は6行まです。", MsgIcon::None, {-1, -1}, {-1, -1}},
+      {"kind 2 without order date", slipWith([](Slip& s) {
+         Folder::setValue1(KanriRec_Denpyo, kDenpyoNoKindValue, 2);
+         Gbl_DenpyoNoKind = 2;
+         s.order = "";
+       }),
+       "必須入力項目が入力されていません。", MsgIcon::Exclamation, {14, -1}, {1, 8}},
+      {"kind 3 (set by another PC) without delivery date", slipWith([](Slip& s) {
+         Folder::setValue1(KanriRec_Denpyo, kDenpyoNoKindValue, 3);
+         s.delivery = "";
+       }),
+       "必須入力項目が入力されていません。", MsgIcon::Exclamation, {15, -1}, {1, 9}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder f;
+    saveNew(Slip{});
+    c.setUp();
+    const Snapshot before = f.snapshot();
+    const auto head = Gbl_DenpyoHead;
+    const auto lines = Gbl_DenpyoMeisai;
+    boxes.shown.clear();
+    std::int32_t rec = 0;
+    EXPECT_FALSE(save(rec));
+    EXPECT_EQ(rec, 0);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, c.message);
+    EXPECT_EQ(boxes.shown[0].icon, c.icon);
+    EXPECT_EQ(f.snapshot(), before);
+    EXPECT_TRUE(Gbl_DenpyoHead == head);
+    EXPECT_TRUE(Gbl_DenpyoMeisai == lines);
+    EXPECT_EQ(missing.NecessaryCheckNo, c.missing.NecessaryCheckNo);
+    EXPECT_EQ(missing.GyouNo, c.missing.GyouNo);
+    const SlipBox b = requiredItemBox(missing);
+    EXPECT_EQ(b.area, c.box.area);
+    EXPECT_EQ(b.index, c.box.index);
+  }
+}
+TEST(SlipSaveFocus, RequiredItemsMapToTheirBoxes) {
+  struct Case {
+    std::int16_t item, line;
+    int area, index;
+  } cases[] = {{0, -1, 0, 1},   {3, -1, 0, 10},  {4, -1, 0, 12}, {6, -1, 0, 16},  {7, -1, 1, 1},    {16, -1, 1, 10},
+               {35, 8, 2, 179}, {20, 0, 2, 4},   {36, -1, 3, 0}, {42, -1, 3, 16}, {43, -1, 3, 21}, {50, -1, 3, 28},
+               {51, -1, -1, -1}, {17, -1, -1, -1}};
+  for (const Case& c : cases) {
+    SlipBox b = requiredItemBox(NecessaryCheck{c.item, c.line});
+    EXPECT_EQ(b.area, c.area) << c.item;
+    EXPECT_EQ(b.index, c.index) << c.item;
+  }
+}
+
+// Lines fill the slip up to its type's limit.
+TEST_F(SlipSave, Type1TakesSixLinesAndType2Nine) {
+  Folder f;
+  Slip s;
+  s.type = 0;
+  s.rows = {0, 1, 2, 3, 4, 5};
+  std::int32_t r1 = saveNew(s);
+  s.type = 1;
+  s.rows = {0, 1, 2, 3, 4, 5, 6, 7, 8};
+  std::int32_t r2 = saveNew(s);
+  EXPECT_EQ(Folder::head(r1).MeisaiRecNo[5], 6);
+  EXPECT_EQ(Folder::head(r2).MeisaiRecNo[8], 15);
+  EXPECT_EQ(Folder::kanri(KanriRec_Denpyo).Value1[kDenpyoLineCount], 15);
+  EXPECT_EQ(static_cast<int>(Folder::entryOf(4, r2)[164]), 9);
+}
+
+// Another program holding the slip write lock: nothing is written anywhere, by the save or the
+// deletion, and the working slip stays as it was.
+TEST_F(SlipSave, LockHeldElsewhereLeavesEveryFileByteIdentical) {
+  Folder f;
+  saveNew(Slip{});
+  auto holder = testsupport::startChild("holdRecordLock", {f.file("KANRI.QVX"), "256", "4"});
+  ASSERT_TRUE(holder.waitForLine("locked"));
+  const Snapshot before = f.snapshot();
+
+  slipstore::newSlip(Slip{});
+  const auto head = Gbl_DenpyoHead;
+  const auto lines = Gbl_DenpyoMeisai;
+  std::int32_t rec = 0;
+  boxes.shown.clear();
+  EXPECT_FALSE(save(rec));
+  EXPECT_EQ(lastText(), "登録に失敗しました。");
+  EXPECT_EQ(boxes.last()->icon, MsgIcon::Critical);
+  EXPECT_EQ(rec, 0);
+  EXPECT_TRUE(Gbl_DenpyoHead == head);
+  EXPECT_TRUE(Gbl_DenpyoMeisai == lines);
+
+  std::int32_t stored = 1;  // re-saving the stored slip
+  EXPECT_FALSE(save(stored));
+  std::int32_t doomed = 1;
+  EXPECT_FALSE(Fnc_DenpyouDelete(doomed));
+  EXPECT_EQ(lastText(), "削除に失敗しました。");
+  EXPECT_EQ(doomed, 1);
+  EXPECT_EQ(f.snapshot(), before);
+
+  holder.say("go");
+  EXPECT_EQ(holder.wait(), 0);
+  EXPECT_TRUE(save(rec));
+  EXPECT_EQ(rec, 2);
+}
+
+// Saving a stored slip again: unchanged keys are rewritten where they stand, changed ones move;
+// fewer lines leave the rest marked deleted, more lines take new records.
+TEST_F(SlipSave, ResavesKeepRecordsAndMoveOnlyChangedKeys) {
+  Folder f;
+  Slip s;
+  s.rows = {0, 1, 2, 3, 4};
+  const std::int32_t other = saveNew(s);  // a neighbour in every table
+  const std::int32_t rec = saveNew(s);
+  ASSERT_EQ(rec, 2);
+
+  // Unchanged: not a byte of any file changes.
+  {
+    const Snapshot before = f.snapshot();
+    std::int32_t r = rec;
+    ASSERT_TRUE(save(r));
+    EXPECT_EQ(r, rec);
+    EXPECT_EQ(lastText(), "登録しました。\r\n自社伝票№：2");
+    EXPECT_EQ(f.snapshot(), before);
+  }
+
+  // Order date and billing date changed, lines 5 -> 3.
+  const std::array<std::int64_t, 5> posBefore{Folder::positionOf(0, rec), Folder::positionOf(1, rec),
+                                              Folder::positionOf(2, rec), Folder::positionOf(3, rec),
+                                              Folder::positionOf(4, rec)};
+  s.order = "20090101";  // before the neighbour's: table 2 entry moves in front of it
+  s.billing = "20090331";
+  s.rows = {0, 1, 2};
+  slipstore::fillWorking(s);
+  std::int32_t r = rec;
+  ASSERT_TRUE(save(r));
+  const Typ_DenpyoHead h = Folder::head(rec);
+  EXPECT_EQ(h.MeisaiRecNo[0], 6);
+  EXPECT_EQ(h.MeisaiRecNo[2], 8);
+  for (int i = 3; i < 20; ++i) EXPECT_EQ(h.MeisaiRecNo[static_cast<std::size_t>(i)], 0) << i;
+  EXPECT_EQ(Folder::line(9).DelFlag, 1);
+  EXPECT_EQ(Folder::line(10).DelFlag, 1);
+  EXPECT_EQ(Folder::line(8).DelFlag, 0);
+  EXPECT_EQ(Folder::kanri(KanriRec_Denpyo).Value1[kDenpyoLineCount], 10);
+  EXPECT_EQ(Folder::scheck("20090228"), 1);  // the neighbour's
+  EXPECT_EQ(Folder::scheck("20090331"), 1);
+  for (int t : {0, 1, 3}) EXPECT_EQ(Folder::positionOf(t, rec), posBefore[static_cast<std::size_t>(t)]) << t;
+  EXPECT_EQ(Folder::positionOf(2, rec), 101);  // now first
+  EXPECT_EQ(Folder::positionOf(2, other), 102);
+  EXPECT_EQ(Folder::positionOf(4, rec), 102);  // billing date is in table 4's key: placed again, behind
+  EXPECT_EQ(Folder::entryOf(4, rec).substr(173, 10), "0020090331");
+  for (int t = 0; t < 5; ++t) EXPECT_EQ(static_cast<int>(Folder::entryOf(t, rec)[164]), 3) << t;
+  Folder::expectTablesSound("after the change");
+
+  // 3 -> 5 lines: two new records, counted one by one.
+  s.rows = {0, 1, 2, 3, 4};
+  slipstore::fillWorking(s);
+  ASSERT_TRUE(save(r));
+  const Typ_DenpyoHead h2 = Folder::head(rec);
+  EXPECT_EQ(h2.MeisaiRecNo[3], 11);
+  EXPECT_EQ(h2.MeisaiRecNo[4], 12);
+  EXPECT_EQ(Folder::kanri(KanriRec_Denpyo).Value1[kDenpyoLineCount], 12);
+  EXPECT_EQ(Folder::kanri(KanriRec_Denpyo).Value1[kDenpyoHeadCount], 2);
+  EXPECT_EQ(Folder::kanri(KanriRec_Denpyo).Value1[kDenpyoLiveCount], 2);
+  Folder::expectTablesSound("after adding lines");
+}
+
+// The printed mark of a changed slip follows KANRI record 24 item 59.
+TEST_F(SlipSave, ChangedSlipLosesItsPrintedMarkWhenTheSettingsSaySo) {
+  for (std::uint8_t item59 : {1, 0}) {
+    SCOPED_TRACE(int(item59));
+    Folder f;
+    const std::int32_t rec = saveNew(Slip{});
+    ASSERT_TRUE(Fnc_SetDenpyoPrinted(rec));
+    Folder::setWinfo(kWinfoResetPrinted, item59);
+    Gbl_DenpyoHead[kDenpyoWorking] = Folder::head(rec);  // called up again
+    std::int32_t r = rec;
+    ASSERT_TRUE(save(r));
+    EXPECT_EQ(Folder::head(rec).Flag[0], item59 == 1 ? 0 : 1);
+    for (int t = 0; t < 5; ++t) EXPECT_EQ(Folder::entryOf(t, rec)[163], item59 == 1 ? 0 : 1) << t;
+  }
+}
+
+// A slip another PC deleted after it was called up is not brought back.
+TEST_F(SlipSave, SlipDeletedMeanwhileIsNotResurrected) {
+  Folder f;
+  const std::int32_t rec = saveNew(Slip{});
+  const auto working = Gbl_DenpyoHead;
+  const auto lines = Gbl_DenpyoMeisai;
+  std::int32_t elsewhere = rec;
+  ASSERT_TRUE(Fnc_DenpyouDelete(elsewhere));
+  Gbl_DenpyoHead = working;
+  Gbl_DenpyoMeisai = lines;
+  const Snapshot before = f.snapshot();
+  std::int32_t r = rec;
+  EXPECT_FALSE(save(r));
+  EXPECT_EQ(lastText(), "登録に失敗しました。");
+  EXPECT_EQ(f.snapshot(), before);
+  // Nor a record number the files never handed out.
+  r = 7;
+  EXPECT_FALSE(save(r));
+  EXPECT_EQ(f.snapshot(), before);
+}
+
+// The own number by allocation kind, across month changes and the end of the serials.
+TEST_F(SlipSave, OwnNumbersOfEveryKind) {
+  struct Step {
+    const char* today;
+    const char* order;      // order date of the slip saved
+    std::int32_t resave;    // 0 = a new slip, else this record changed
+    const char* expected;   // own number shown
+  };
+  struct Case {
+    const char* what;
+    std::int16_t kind;
+    std::int32_t counterStart;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"kind 0 wraps the number, never the counter", 0, 99999998,
+       {{"20240315", "20090130", 0, "99999999"}, {"20240315", "20090130", 0, "1"}, {"20240401", "20090130", 1, "99999999"}}},
+      {"kind 1 by the day of the save", 1, 0,
+       {{"20240315", "20090130", 0, "24030001"}, {"20240331", "20090130", 0, "24030002"},
+        {"20240401", "20090130", 0, "24040001"}, {"20240402", "20090130", 1, "24030001"}}},
+      {"kind 1 after an earlier month", 1, 0, {{"20231231", "20090130", 0, "23120001"}, {"20240105", "", 0, "24010001"}}},
+      {"kind 1 in a year beginning with 0", 1, 0, {{"20050315", "20090130", 0, "05030001"}}},
+      {"kind 2 by order date; a change of month renumbers", 2, 0,
+       {{"20240315", "20090130", 0, "09010001"}, {"20240315", "20090105", 0, "09010002"},
+        {"20240315", "20090202", 1, "09020001"}, {"20240315", "20090228", 1, "09020001"},
+        {"20240315", "20090131", 2, "09010002"}}},
+      {"kind 3 by delivery date", 3, 0, {{"20240315", "20090130", 0, "09020001"}}},
+      {"a stored kind outside 0-3 counts as 0", 7, 41, {{"20240315", "20090130", 0, "42"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder f(c.kind, c.counterStart);
+    for (const Step& st : c.steps) {
+      SCOPED_TRACE(st.today);
+      Slip s;
+      s.order = st.order;
+      std::int32_t rec = st.resave;
+      if (rec == 0) {
+        slipstore::newSlip(s);
+      } else {
+        slipstore::callUp(rec);
+        Gbl_DenpyoHead[kDenpyoWorking].HacchuDate = s.order;
+      }
+      ASSERT_TRUE(save(rec, st.today)) << lastText();
+      EXPECT_EQ(lastText(), std::string("登録しました。\r\n自社伝票№：") + st.expected);
+      const Typ_DenpyoHead h = Folder::head(rec);
+      EXPECT_EQ(Fnc_CutAtNulAndTrim(h.DenpyoNoText, 1), st.expected);
+      EXPECT_EQ(h.DenpyoNo.raw, std::stoll(st.expected) * 10000);
+      EXPECT_EQ(Folder::entryOf(0, rec).substr(50, 8), std::string(st.expected).substr(0, 8).append(
+                                                           8 - std::min<std::size_t>(8, std::string(st.expected).size()), ' '));
+    }
+    // Every new slip counts, whatever the kind.
+    std::int32_t news = 0;
+    for (const Step& st : c.steps) news += st.resave == 0;
+    EXPECT_EQ(Folder::kanri(KanriRec_Denpyo).Value1[kDenpyoNoCounter], c.counterStart + news);
+    Folder::expectTablesSound(c.what);
+  }
+}
+
+// After serial 9999 of a month the lowest serial table 0 does not hold is used, deleted slips'
+// numbers counting as held; with none left the save fails and writes nothing.
+TEST_F(SlipSave, SerialsPastTheEndOfAMonthFillTheGaps) {
+  Folder f(1);
+  for (int i = 0; i < 3; ++i) saveNew(Slip{});  // 24030001 .. 24030003
+  std::int32_t second = 2;
+  ASSERT_TRUE(Fnc_DenpyouDelete(second));
+  // A slip numbered 24039999 (as the year-month wrap of another program left it).
+  auto addNumber = [](const std::string& number) {
+    std::int32_t rec = Folder::kanri(KanriRec_Denpyo).Value1[kDenpyoHeadCount] + 1;
+    Folder::setValue1(KanriRec_Denpyo, kDenpyoHeadCount, rec);
+    Typ_DenpyoSearch e;
+    e.KeyText = number;
+    e.RecNo = rec;
+    ASSERT_TRUE(idx::insert(idx::slipTable(0, false), codec::encode(e)));
+  };
+  addNumber("24039999");
+  EXPECT_EQ(saveNew(Slip{}), 5);
+  EXPECT_EQ(lastText(), "登録しました。\r\n自社伝票№：24030004");
+
+  for (int serial = 5; serial <= 9998; ++serial) {
+    std::string n = "000" + std::to_string(serial);
+    addNumber("2403" + n.substr(n.size() - 4));
+  }
+  slipstore::newSlip(Slip{});
+  const Snapshot before = f.snapshot();
+  std::int32_t rec = 0;
+  EXPECT_FALSE(save(rec));
+  EXPECT_EQ(lastText(), "登録に失敗しました。");
+  EXPECT_EQ(f.snapshot(), before);
+  // Another month still has its numbers.
+  EXPECT_TRUE(save(rec, "20240401"));
+  EXPECT_EQ(lastText(), "登録しました。\r\n自社伝票№：24040001");
+}
+
+// 伝票番号 from the own number, by KANRI record 24 items 50 to 52.
+TEST_F(SlipSave, AiteDenpyoNoFilledFromTheOwnNumber) {
+  struct Case {
+    std::int16_t kind;
+    std::int32_t counterStart;  // own number of kind 0 = start + 1
+    std::uint8_t item50, item51, item52;
+    const char* typed;
+    const char* expected;
+  } cases[] = {
+      {0, 122, 1, 5, 1, "", "00123"},    {0, 122, 1, 5, 0, "", "123"},         {0, 123455, 1, 4, 1, "", "3456"},
+      {0, 123455, 1, 4, 0, "", "3456"},  {0, 122, 0, 5, 1, "", ""},            {0, 122, 1, 5, 1, "A-77", "A-77"},
+      {0, 122, 1, 0, 0, "", "3"},        {0, 122, 1, 200, 1, "", "00000000123"},
+      {1, 0, 1, 8, 1, "", "05030001"},   {1, 0, 1, 8, 0, "", "5030001"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.counterStart) + " " + std::to_string(c.item51) + " " + c.typed);
+    Folder f(c.kind, c.counterStart);
+    Folder::setWinfo(kWinfoAutoAiteDenpyoNo, c.item50);
+    Folder::setWinfo(kWinfoAiteDigits, c.item51);
+    Folder::setWinfo(kWinfoAiteZeroFill, c.item52);
+    Slip s;
+    s.aite = c.typed;
+    slipstore::newSlip(s);
+    std::int32_t rec = 0;
+    ASSERT_TRUE(save(rec, "20050320"));
+    EXPECT_EQ(Fnc_CutAtNulAndTrim(Folder::head(rec).AiteDenpyoNo, 1), c.expected);
+    EXPECT_EQ(Fnc_CutAtNulAndTrim(Gbl_DenpyoHead[kDenpyoWorking].AiteDenpyoNo, 1), c.expected);
+    EXPECT_EQ(Fnc_CutAtNulAndTrim(Folder::entryOf(1, rec).substr(50, 25), 1), c.expected);
+  }
+}
+
+// The billing-day counts: one per slip and day; a change of day moves the count; no billing date
+// or one before 2000-01-01 counts nowhere.
+TEST_F(SlipSave, BillingDayCounts) {
+  Folder f;
+  Slip s;
+  s.billing = "20000101";
+  std::int32_t rec = saveNew(s);
+  EXPECT_EQ(Folder::longAt(f.record("SCHECK.QVX", 4, 1, 4), 0), 1);
+  s.billing = "20090131";
+  slipstore::fillWorking(s);
+  ASSERT_TRUE(save(rec));
+  EXPECT_EQ(Folder::longAt(f.record("SCHECK.QVX", 4, 1, 4), 0), 0);
+  EXPECT_EQ(Folder::longAt(f.record("SCHECK.QVX", 4, 3319, 4), 0), 1);
+  saveNew(s);
+  EXPECT_EQ(Folder::scheck("20090131"), 2);
+  slipstore::callUp(rec);
+  s.billing = "20090228";
+  slipstore::fillWorking(s);
+  ASSERT_TRUE(save(rec));
+  EXPECT_EQ(Folder::longAt(f.record("SCHECK.QVX", 4, 3319, 4), 0), 1);
+  EXPECT_EQ(Folder::longAt(f.record("SCHECK.QVX", 4, 3347, 4), 0), 1);
+
+  for (const char* none : {"", "19991231"}) {
+    const std::string scheck = testsupport::readFileBytes(f.file("SCHECK.QVX"));
+    s.billing = none;
+    const std::int32_t r = saveNew(s);
+    EXPECT_EQ(testsupport::readFileBytes(f.file("SCHECK.QVX")), scheck) << none;
+    EXPECT_EQ(Folder::entryOf(4, r).substr(173, 10), *none ? "0019991231" : "0000000000");
+  }
+}
+
+// Table 4's keys: customer with 10 digits, billing date and the invoice line date chosen by KANRI
+// record 37 Value1(2).
+TEST_F(SlipSave, CustomerTableKeysFollowTheInvoiceLineDateSetting) {
+  struct Case {
+    std::int32_t setting;
+    const char* part3;
+  } cases[] = {{0, "0020090130"}, {1, "0020090202"}, {2, "0020090203"}, {9, "0020090130"}};
+  for (const auto& c : cases) {
+    Folder f;
+    Folder::setValue1(KanriRec_SeikyuCalc, 2, c.setting);
+    Slip s;
+    s.billing = "";
+    const std::int32_t rec = saveNew(s);
+    const std::string e = Folder::entryOf(4, rec);
+    EXPECT_EQ(e.substr(50, 10), "0000000012");
+    EXPECT_EQ(e.substr(173, 10), "0000000000");
+    EXPECT_EQ(e.substr(183, 10), c.part3) << c.setting;
+  }
+  // An entry stored under another invoice line date setting is placed again by the key it gets,
+  // even when the slip's dates did not change: rewritten in place it would stand out of order.
+  Folder f;
+  Slip a;
+  a.customer = 5;
+  a.order = "20090301";
+  saveNew(a);
+  Slip b = a;
+  b.order = "20090101";
+  b.actual = "20091231";
+  const std::int32_t rec = saveNew(b);
+  ASSERT_EQ(Folder::positionOf(4, rec), 101);  // by order date: before the first slip
+  Folder::setValue1(KanriRec_SeikyuCalc, 2, 2);  // from now on by the actual delivery date
+  std::int32_t r = rec;
+  ASSERT_TRUE(save(r));
+  EXPECT_EQ(Folder::positionOf(4, rec), 102);
+  EXPECT_EQ(Folder::entryOf(4, rec).substr(183, 10), "0020091231");
+  Folder::expectTablesSound("after the setting changed");
+}
