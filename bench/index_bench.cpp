@@ -4,7 +4,7 @@
 // the mirror were renumbered by scanning it.
 //
 // The tables are laid out directly: random 10-character keys in key order, 150 entries a block
-// (blocks fill between 100 and 200). Record numbers either in random order against the keys (a
+// (blocks fill between 100 and 200), the rest of each region blank. Record numbers either in random order against the keys (a
 // ledger searched by name: its records were entered in another order than their keys) or in key
 // order (slips by own number or date: entered in about the order of their keys).
 #include <benchmark/benchmark.h>
@@ -130,6 +130,8 @@ idx::Table useTable(int n, bool recordsInKeyOrder) {
       run += codec::encode(e);
       mirror[static_cast<std::size_t>(e.RecNo - 1)] = static_cast<std::int32_t>(start + j);
     }
+    // Blank entries to the end of the region, as the engine leaves a file it has grown.
+    if (b + 1 < blocks) run.append(static_cast<std::size_t>(idx::kBlockCapacity - count) * idx::kEntrySize, '\0');
     putBytes(t.tableSlot, start, run);
     Typ_DenpyoSearchInfo d;
     d.StartPos = static_cast<std::int32_t>(start);

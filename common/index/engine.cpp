@@ -12,6 +12,7 @@ namespace idx {
 
 using detail::fail;
 using detail::guarded;
+using detail::Access;
 using detail::Image;
 using detail::Item;
 using detail::Plan;
@@ -92,7 +93,7 @@ bool commit(Session& s, Plan plan) {
 // when that is full too, to a new block placed between them in the directory.
 bool insertIn(Session& s, std::string_view entry) {
   checkEntrySize(entry);
-  s.loadCounters();
+  s.loadCounters(true);
   const std::int32_t recNo = entryRecNo(s.t, entry);
   if (recNo < 1 || recNo > s.dataCount()) fail(Fault::BadArgument);
   // A record with a live entry would end up with two.
@@ -195,7 +196,7 @@ bool insertIn(Session& s, std::string_view entry) {
 
 // mirrorKnown: the caller found pos as the record's mirror value.
 bool removeIn(Session& s, std::int64_t pos, std::int32_t block, bool mirrorKnown) {
-  s.loadCounters();
+  s.loadCounters(true);
   const Counters counters = s.counters();
   if (block < 1 || block > counters.blocks) fail(Fault::BadArgument);
   Image d = s.load(block);
@@ -225,7 +226,7 @@ Image loadNamed(Session& s, std::int32_t block) {
 bool insert(const Table& t, std::string_view entry) {
   return guarded([&] {
     RetryRule rule;
-    Session s(t, rule);
+    Session s(t, rule, Access::Writer);
     return insertIn(s, entry);
   });
 }
@@ -233,8 +234,8 @@ bool insert(const Table& t, std::string_view entry) {
 bool remove(const Table& t, std::int32_t recNo) {
   return guarded([&] {
     RetryRule rule;
-    Session s(t, rule);
-    s.loadCounters();
+    Session s(t, rule, Access::Writer);
+    s.loadCounters(true);
     std::int64_t pos = s.mirror(recNo);
     if (pos == 0) return true;
     std::int32_t b = s.liveBlockOf(recNo, pos);
@@ -247,8 +248,8 @@ bool put(const Table& t, std::string_view entry) {
   return guarded([&] {
     checkEntrySize(entry);
     RetryRule rule;
-    Session s(t, rule);
-    s.loadCounters();
+    Session s(t, rule, Access::Writer);
+    s.loadCounters(true);
     const std::int32_t recNo = entryRecNo(t, entry);
     if (recNo < 1 || recNo > s.dataCount()) fail(Fault::BadArgument);
     std::int64_t pos = s.mirror(recNo);
@@ -263,7 +264,7 @@ bool put(const Table& t, std::string_view entry) {
       return commit(s, std::move(plan));
     }
     removeIn(s, pos, b, true);
-    Session again(t, rule);  // the files have changed under the first session's caches
+    Session again(t, rule, Access::Writer);  // the files have changed under the first session's caches
     return insertIn(again, entry);
   });
 }
@@ -271,7 +272,7 @@ bool put(const Table& t, std::string_view entry) {
 bool removeAt(const Table& t, std::int64_t pos, std::int32_t block) {
   return guarded([&] {
     RetryRule rule;
-    Session s(t, rule);
+    Session s(t, rule, Access::Writer);
     return removeIn(s, pos, block, false);
   });
 }
@@ -279,7 +280,7 @@ bool removeAt(const Table& t, std::int64_t pos, std::int32_t block) {
 bool shiftThroughEnd(const Table& t, std::int32_t block, std::int64_t p) {
   return guarded([&] {
     RetryRule rule;
-    Session s(t, rule);
+    Session s(t, rule, Access::Writer);
     Image d = loadNamed(s, block);
     if (p < d.start() || p > d.end() + 1) fail(Fault::BadArgument);
     if (p == d.end() + 1) return true;                         // nothing behind p
@@ -296,7 +297,7 @@ bool shiftThroughEnd(const Table& t, std::int32_t block, std::int64_t p) {
 bool shiftBeforeEnd(const Table& t, std::int32_t block, std::int64_t p) {
   return guarded([&] {
     RetryRule rule;
-    Session s(t, rule);
+    Session s(t, rule, Access::Writer);
     Image d = loadNamed(s, block);
     if (p < d.start() || p > d.end()) fail(Fault::BadArgument);
     std::int64_t i = p - d.start();
@@ -312,7 +313,7 @@ bool shiftBeforeEnd(const Table& t, std::int32_t block, std::int64_t p) {
 bool openDirGap(const Table& t, std::int32_t q) {
   return guarded([&] {
     RetryRule rule;
-    Session s(t, rule);
+    Session s(t, rule, Access::Writer);
     s.loadCounters();
     if (q < 1) fail(Fault::BadArgument);
     if (q > s.counters().blocks) return true;
@@ -327,7 +328,7 @@ bool moveRun(const Table& t, std::int64_t from, std::int64_t to) {
     if (t.order == Order::ThreePart) fail(Fault::BadArgument);
     if (from == to) return true;
     RetryRule rule;
-    Session s(t, rule);
+    Session s(t, rule, Access::Writer);
     std::int32_t b = s.blockOfPosition(from);
     if (b == 0) fail(Fault::NotFound);
     Image d = s.load(b);

@@ -1,6 +1,7 @@
 #include "common/index/session.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "common/foundation/filesets.h"
@@ -93,21 +94,57 @@ Image::Image(const Table& t, std::int32_t index, std::string dir, std::int64_t s
       loadedEnd_(loadedEnd),
       bytes_(std::move(bytes)),
       firstDirty_(std::numeric_limits<std::int64_t>::max()) {
-  std::int64_t n = static_cast<std::int64_t>(bytes_.size()) / kEntrySize;
-  from_.resize(static_cast<std::size_t>(n));
-  for (std::int64_t i = 0; i < n; ++i) from_[static_cast<std::size_t>(i)] = start + i;
-  keys_.resize(static_cast<std::size_t>(n));
+  const auto n = static_cast<std::size_t>(bytes_.size() / kEntrySize);
+  read_.assign(n, 1);
+  from_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) from_[i] = start + static_cast<std::int64_t>(i);
+  keys_.resize(n);
+}
+
+Image::Image(const Table& t, std::int32_t index, std::string dir, std::int64_t start, std::int64_t loadedEnd,
+             Session& s, const plat::RecordFile::Window& region)
+    : Image(t, index, std::move(dir), start, loadedEnd, std::string()) {
+  const auto n = static_cast<std::size_t>(std::max<std::int64_t>(loadedEnd - start + 1, 0));
+  bytes_.reserve((n + 1) * kEntrySize);  // room for the entry an insertion adds
+  bytes_.resize(n * kEntrySize);
+  read_.assign(n, 0);
+  from_.resize(n);
+  for (std::size_t i = 0; i < n; ++i) from_[i] = start + static_cast<std::int64_t>(i);
+  keys_.resize(n);
+  session_ = &s;
+  region_ = region;
 }
 
 Image Image::fresh(const Table& t, std::int32_t index, std::int64_t start) {
   std::string d(kDirSize, '\0');
-  Image img(t, index, std::move(d), start, start - 1, {});
+  Image img(t, index, std::move(d), start, start - 1, std::string());
   img.firstDirty_ = 0;
   return img;
 }
 
+// An entry not read yet still stands where it was read from: entries move in memory only.
+void Image::need(std::int64_t i) const {
+  auto& done = read_[static_cast<std::size_t>(i)];
+  if (done) return;
+  session_->readEntry(region_, from(i), bytes_.data() + i * kEntrySize);
+  done = 1;
+}
+
 std::string_view Image::entry(std::int64_t i) const {
+  need(i);
   return std::string_view(bytes_).substr(static_cast<std::size_t>(i * kEntrySize), kEntrySize);
+}
+
+std::string_view Image::entriesFrom(std::int64_t i) const {
+  for (std::int64_t j = i; j < size(); ++j) need(j);
+  return std::string_view(bytes_).substr(static_cast<std::size_t>(i * kEntrySize));
+}
+
+void Image::prepareWrite() const {
+  if (size() == 0) return;
+  entriesFrom(std::min(firstDirty_, size()));
+  need(0);
+  need(size() - 1);
 }
 
 const std::string& Image::key(std::int64_t i) const {
@@ -120,6 +157,7 @@ void Image::touch(std::int64_t i) { firstDirty_ = std::min(firstDirty_, i); }
 
 void Image::insert(std::int64_t i, Item item) {
   bytes_.insert(static_cast<std::size_t>(i * kEntrySize), item.bytes);
+  read_.insert(read_.begin() + i, 1);
   from_.insert(from_.begin() + i, item.from);
   keys_.insert(keys_.begin() + i, std::nullopt);
   touch(i);
@@ -128,6 +166,7 @@ void Image::insert(std::int64_t i, Item item) {
 Item Image::erase(std::int64_t i) {
   Item it{std::string(entry(i)), from(i)};
   bytes_.erase(static_cast<std::size_t>(i * kEntrySize), kEntrySize);
+  read_.erase(read_.begin() + i);
   from_.erase(from_.begin() + i);
   keys_.erase(keys_.begin() + i);
   touch(i);
@@ -138,43 +177,82 @@ Item Image::back() const { return Item{std::string(entry(size() - 1)), from(size
 
 void Image::replace(std::int64_t i, std::string_view b) {
   bytes_.replace(static_cast<std::size_t>(i * kEntrySize), kEntrySize, b);
+  read_[static_cast<std::size_t>(i)] = 1;
   keys_[static_cast<std::size_t>(i)].reset();
   touch(i);
 }
 
 // ---- I/O ----
 
+plat::RecordFile& Session::file(int slot) {
+  plat::RecordFile* f = fileOf(Gbl_FileNo[slot]);
+  if (!f) fail(Fault::Io);
+  return *f;
+}
+
 void Session::get(int slot, std::int64_t rec, void* buf, std::size_t len) {
-  if (rule_.get(Gbl_FileNo[slot], rec, buf, len) != 0) fail(Fault::Io);
+  plat::RecordFile& f = file(slot);
+  const plat::RecordFile::ReadPiece piece{rec, buf, len};
+  int rc = rule_.run([&] { return writer_ ? f.readBatch({&piece, 1}) : f.read(rec, buf, len); });
+  if (rc != 0) fail(Fault::Io);
 }
 
 void Session::put(int slot, std::int64_t rec, const void* buf, std::size_t len) {
-  if (rule_.put(Gbl_FileNo[slot], rec, buf, len) != 0) fail(Fault::Io);
+  plat::RecordFile& f = file(slot);
+  const plat::RecordFile::WritePiece piece{rec, buf, len};
+  int rc = rule_.run([&] { return writer_ ? f.writeBatch({&piece, 1}) : f.write(rec, buf, len); });
+  if (rc != 0) fail(Fault::Io);
 }
 
 void Session::pad(int slot, std::int64_t rec) {
   if (!Fnc_PadRandomFile(slot, rec)) fail(Fault::Io);
 }
 
-std::int64_t Session::recordsIn(int slot, int recLen) {
-  auto it = records_.find(slot);
-  if (it != records_.end()) return it->second;
-  plat::RecordFile* f = fileOf(Gbl_FileNo[slot]);
-  std::int64_t size = f ? f->size() : -1;
+std::int64_t Session::recordsIn(int slot, int recLen, bool exact) {
+  plat::RecordFile& f = file(slot);
+  std::int64_t size = exact ? -1 : f.knownSize();
+  if (size < 0) size = f.size();
   if (size < 0) fail(Fault::Io);
-  return records_[slot] = size / recLen;
+  return size / recLen;
 }
 
 void Session::putRecords(int slot, int recLen, std::int64_t rec, const void* buf, std::size_t len) {
-  std::int64_t have = recordsIn(slot, recLen);
-  if (rec > have + 1) pad(slot, rec);
+  if (rec > recordsIn(slot, recLen) + 1) pad(slot, rec);
   put(slot, rec, buf, len);
-  records_[slot] = std::max(have, rec + static_cast<std::int64_t>(len) / recLen - 1);
 }
 
-void Session::loadCounters() {
+void Session::putBatch(int slot, int recLen, const std::vector<plat::RecordFile::WritePiece>& pieces, bool grows) {
+  if (pieces.empty()) return;
+  if (!writer_) {
+    for (const auto& p : pieces) putRecords(slot, recLen, p.n, p.buf, p.len);
+    return;
+  }
+  std::int64_t lastStart = 0;
+  for (const auto& p : pieces) lastStart = std::max(lastStart, p.n);
+  // Blank records in every gap the pieces leave behind the end, as record-by-record writes leave
+  // them (the pieces then overwrite their own records).
+  if (lastStart > recordsIn(slot, recLen, grows) + 1) pad(slot, lastStart);
+  plat::RecordFile& f = file(slot);
+  if (rule_.run([&] { return f.writeBatch(pieces); }) != 0) fail(Fault::Io);
+}
+
+void Session::loadCounters(bool withDataCount) {
+  if (countersLoaded_ && (!withDataCount || dataCount_)) return;
+  if (writer_ && withDataCount) {
+    std::string counterBytes(Typ_Kanri::kSize, '\0'), dataSetBytes(Typ_Kanri::kSize, '\0');
+    const plat::RecordFile::ReadPiece pieces[] = {{t.counterRec, counterBytes.data(), counterBytes.size()},
+                                                  {t.dataSetRec, dataSetBytes.data(), dataSetBytes.size()}};
+    plat::RecordFile& f = file(t.kanriSlot);
+    if (rule_.run([&] { return f.readBatch(pieces); }) != 0) fail(Fault::Io);
+    Typ_Kanri dataSet;
+    codec::decode(dataSetBytes, dataSet);
+    if (dataSet.Value1[0] < 0) fail(Fault::Damaged);
+    dataCount_ = dataSet.Value1[0];
+    if (!countersLoaded_) codec::decode(counterBytes, counterRecord_);
+  } else if (!countersLoaded_) {
+    if (records::readAt(t.kanriSlot, t.counterRec, counterRecord_, rule_) != 0) fail(Fault::Io);
+  }
   if (countersLoaded_) return;
-  if (records::readAt(t.kanriSlot, t.counterRec, counterRecord_, rule_) != 0) fail(Fault::Io);
   counters_.blocks = counterRecord_.Value1[0];
   counters_.regions = counterRecord_.Value1[1];
   if (counters_.blocks < 0 || counters_.regions < 0 || (counters_.blocks > 0 && counters_.regions < counters_.blocks))
@@ -192,9 +270,28 @@ std::int32_t Session::dataCount() {
   return *dataCount_;
 }
 
+const plat::RecordFile::Window& Session::regionWindow(std::int64_t first) {
+  if (!region_.isOpen() || regionStart_ != first) {
+    plat::RecordFile& f = file(t.tableSlot);
+    const std::size_t len = std::size_t{kBlockCapacity} * kEntrySize;
+    if (rule_.run([&] { return f.window(first, len, region_); }) != 0) fail(Fault::Io);
+    regionStart_ = first;
+  }
+  return region_;
+}
+
 std::string Session::readEntries(std::int64_t pos, std::int64_t count) {
-  std::string buf(static_cast<std::size_t>(count * kEntrySize), '\0');
-  if (count > 0) get(t.tableSlot, pos, buf.data(), buf.size());
+  std::string buf(static_cast<std::size_t>(std::max<std::int64_t>(count, 0) * kEntrySize), '\0');
+  if (count <= 0) return buf;
+  // A writer tests a block's whole region at its first read there: the entry it removes and then
+  // the block around it are read under one test.
+  const std::int64_t k = (pos + 99) / 200, first = regionStart(k);
+  if (writer_ && k >= 1 && pos + count <= first + kBlockCapacity) {
+    plat::RecordFile::Window w = regionWindow(first);
+    if (rule_.run([&] { return w.read(pos, buf.data(), buf.size()); }) != 0) fail(Fault::Io);
+    return buf;
+  }
+  get(t.tableSlot, pos, buf.data(), buf.size());
   return buf;
 }
 
@@ -205,19 +302,34 @@ std::int64_t Session::mirror(std::int32_t recNo) {
   return v;
 }
 
+void Session::readDir(std::int64_t rec, void* buf, std::size_t len) {
+  if (!writer_) return get(t.dirSlot, rec, buf, len);
+  // A writer tests the whole directory once and reads its records as the search comes to them.
+  plat::RecordFile& f = file(t.dirSlot);
+  if (!dirWindow_.isOpen()) {
+    const auto windowLen = static_cast<std::size_t>(counters_.blocks) * kDirSize;
+    if (rule_.run([&] { return f.window(1, windowLen, dirWindow_); }) != 0) fail(Fault::Io);
+  }
+  if (rule_.run([&] { return dirWindow_.read(rec, buf, len); }) != 0) fail(Fault::Io);
+}
+
 std::string_view Session::dir(std::int64_t i) {
   if (i < 1 || i > counters_.blocks) return blankDir();
-  std::int64_t page = (i - 1) / kPageRecords;
+  // A reader reads pages of records, a system call each; a writer's reads cost a copy only, so it
+  // copies no more than the records its search visits.
+  const std::int64_t perPage = writer_ ? 1 : kPageRecords;
+  std::int64_t page = (i - 1) / perPage;
   auto it = pages_.find(page);
   if (it == pages_.end()) {
-    std::string buf(static_cast<std::size_t>(kPageRecords * kDirSize), '\0');
-    get(t.dirSlot, page * kPageRecords + 1, buf.data(), buf.size());
+    std::string buf(static_cast<std::size_t>(perPage * kDirSize), '\0');
+    readDir(page * perPage + 1, buf.data(), buf.size());
     it = pages_.emplace(page, std::move(buf)).first;
   }
-  return std::string_view(it->second).substr(static_cast<std::size_t>((i - 1) % kPageRecords * kDirSize), kDirSize);
+  return std::string_view(it->second).substr(static_cast<std::size_t>((i - 1) % perPage * kDirSize), kDirSize);
 }
 
 void Session::warm(std::int64_t lo, std::int64_t hi) {
+  if (writer_) return;  // its pages cost no system call
   lo = std::max<std::int64_t>(lo, 1);
   hi = std::min<std::int64_t>(hi, counters_.blocks);
   if (lo > hi) return;
@@ -259,7 +371,14 @@ Image Session::load(std::int32_t index) {
   std::int64_t start = getLong(d, kDirStartPos), end = getLong(d, kDirEndPos);
   std::int64_t k = regionOfStart(start);
   if (k < 1 || k > counters_.regions || end < start || end - start + 1 > kBlockCapacity) fail(Fault::Damaged);
-  return Image(t, index, std::move(d), start, end, readEntries(start, end - start + 1));
+  if (!writer_) return Image(t, index, std::move(d), start, end, readEntries(start, end - start + 1));
+  // Entry by entry through the region's window, a copy of which the image keeps: the call may read
+  // in other regions meanwhile.
+  return Image(t, index, std::move(d), start, end, *this, regionWindow(start));
+}
+
+void Session::readEntry(const plat::RecordFile::Window& region, std::int64_t pos, char* to) {
+  if (rule_.run([&] { return region.read(pos, to, kEntrySize); }) != 0) fail(Fault::Io);
 }
 
 // ---- finders ----
@@ -486,35 +605,13 @@ void Session::moveDirRecords(std::int64_t first, std::int64_t last, int delta) {
   }
 }
 
-void Session::writeMirror(std::vector<std::pair<std::int32_t, std::int32_t>>& writes) {
-  if (writes.empty()) return;
-  std::stable_sort(writes.begin(), writes.end(), [](auto& a, auto& b) { return a.first < b.first; });
-  // The same record twice: the later value holds.
-  std::vector<std::pair<std::int32_t, std::int32_t>> unique;
-  for (auto& w : writes) {
-    if (!unique.empty() && unique.back().first == w.first)
-      unique.back().second = w.second;
-    else
-      unique.push_back(w);
-  }
-  // A write costs far more than the bytes it carries (a lock test and a system call each, several
-  // microseconds against well under one for 64 KB of copying): records near one another go out
-  // in one write of the stretch between them, the Longs in between as they were just read (the
-  // caller holds the data set's lock, so nobody else changes them meanwhile).
-  constexpr std::int32_t kNear = 16384, kMaxSpan = 65536;  // records (64 KB, 256 KB)
-  std::size_t i = 0;
-  while (i < unique.size()) {
-    std::size_t j = i;
-    while (j + 1 < unique.size() && unique[j + 1].first - unique[j].first <= kNear &&
-           unique[j + 1].first - unique[i].first < kMaxSpan)
-      ++j;
-    const std::int32_t lo = unique[i].first, hi = unique[j].first;
-    std::vector<std::int32_t> span(static_cast<std::size_t>(hi - lo + 1), 0);
-    if (span.size() != j - i + 1) get(t.mirrorSlot, lo, span.data(), span.size() * 4);  // past the end: 0
-    for (std::size_t k = i; k <= j; ++k) span[static_cast<std::size_t>(unique[k].first - lo)] = unique[k].second;
-    putRecords(t.mirrorSlot, 4, lo, span.data(), span.size() * 4);
-    i = j + 1;
-  }
+void Session::writeMirror(const std::vector<std::pair<std::int32_t, std::int32_t>>& writes) {
+  // The moved entries' records lie anywhere in the mirror: one batch writes them all. Pieces go
+  // out in their order, so where a record comes twice its later value holds.
+  std::vector<plat::RecordFile::WritePiece> pieces;
+  pieces.reserve(writes.size());
+  for (const auto& w : writes) pieces.push_back({w.first, &w.second, sizeof w.second});
+  putBatch(t.mirrorSlot, 4, pieces);
 }
 
 void Session::commit(Plan& plan) {
@@ -531,25 +628,46 @@ void Session::commit(Plan& plan) {
     indexes.push_back(img->index);
   }
 
+  for (Image* img : plan.images) img->prepareWrite();
+
   // 1. Entries: from the first changed one to the block's end, and blanks where it ended before.
+  // All blocks in one batch, the changed entries straight from their images.
+  std::size_t blankCount = 0;
+  for (Image* img : plan.images) blankCount += static_cast<std::size_t>(std::max<std::int64_t>(img->loadedEnd() - img->end(), 0));
+  std::string blanks;
+  blanks.reserve(blankCount * kEntrySize);
   const std::string blank = blankEntryOf(t);
+  std::vector<plat::RecordFile::WritePiece> entries;
   for (Image* img : plan.images) {
     std::int64_t i0 = std::min(img->firstDirty(), img->size());
-    std::int64_t from = img->start() + i0;
-    std::int64_t to = std::max(img->end(), img->loadedEnd());
     if (img->firstDirty() > img->size() && img->end() == img->loadedEnd()) continue;
-    if (to < from) continue;
-    std::string buf;
-    buf.reserve(static_cast<std::size_t>((to - from + 1) * kEntrySize));
-    for (std::int64_t i = i0; i < img->size(); ++i) buf += img->entry(i);
-    for (std::int64_t p = img->end() + 1; p <= img->loadedEnd(); ++p) buf += blank;
-    putRecords(t.tableSlot, kEntrySize, from, buf.data(), buf.size());
+    if (std::max(img->end(), img->loadedEnd()) < img->start() + i0) continue;
+    std::string_view tail = img->entriesFrom(i0);
+    if (!tail.empty()) entries.push_back({img->start() + i0, tail.data(), tail.size()});
+    if (img->loadedEnd() > img->end()) {
+      const std::size_t at = blanks.size();
+      for (std::int64_t p = img->end() + 1; p <= img->loadedEnd(); ++p) blanks += blank;
+      entries.push_back({img->end() + 1, blanks.data() + at, blanks.size() - at});
+    }
   }
+  // A new block's region may lie past the end of the file, to be padded with blank entries.
+  const bool newRegion = std::any_of(plan.images.begin(), plan.images.end(),
+                                     [](const Image* img) { return img->loadedEnd() < img->start(); });
+  putBatch(t.tableSlot, kEntrySize, entries, newRegion);
 
   // 2. Mirror: the values of the entries that changed place, directly. A moved entry's record is
   // only written inside the data set's count and the mirror's length, as a scan of the mirror
-  // would; a removed entry's value becomes 0 where it still points at it.
-  const std::int64_t mirrorRecs = recordsIn(t.mirrorSlot, 4);
+  // would; a removed entry's value becomes 0 where it still points at it. The length is asked for
+  // only where a record lies beyond what the handle knows of it.
+  std::int64_t mirrorRecs = recordsIn(t.mirrorSlot, 4);
+  bool mirrorAsked = false;
+  auto inMirror = [&](std::int64_t rec) {
+    if (rec > mirrorRecs && !mirrorAsked) {
+      mirrorRecs = recordsIn(t.mirrorSlot, 4, true);
+      mirrorAsked = true;
+    }
+    return rec <= mirrorRecs;
+  };
   std::vector<std::pair<std::int32_t, std::int32_t>> writes;
   for (Image* img : plan.images) {
     for (std::int64_t i = std::min(img->firstDirty(), img->size()); i < img->size(); ++i) {
@@ -557,32 +675,35 @@ void Session::commit(Plan& plan) {
       if (img->from(i) == pos) continue;
       std::int32_t rec = entryRecNo(t, img->entry(i));
       bool isNew = img->from(i) == 0;
-      if (rec < 1 || rec > dataCount() || (!isNew && rec > mirrorRecs)) continue;
+      if (rec < 1 || rec > dataCount() || (!isNew && !inMirror(rec))) continue;
       writes.emplace_back(rec, static_cast<std::int32_t>(pos));
     }
   }
   for (const Plan::Removed& r : plan.removed)
-    if (r.recNo >= 1 && r.recNo <= dataCount() && r.recNo <= mirrorRecs && (r.mirrorKnown || mirror(r.recNo) == r.pos))
+    if (r.recNo >= 1 && r.recNo <= dataCount() && inMirror(r.recNo) && (r.mirrorKnown || mirror(r.recNo) == r.pos))
       writes.emplace_back(r.recNo, 0);
   writeMirror(writes);
 
   // 3. Directory.
   if (plan.gapAt > 0) moveDirRecords(plan.gapAt, counters_.blocks, +1);
+  std::vector<plat::RecordFile::WritePiece> dirs;
   if (plan.dropAt > 0) {
     moveDirRecords(plan.dropAt + 1, counters_.blocks, -1);
-    putRecords(t.dirSlot, kDirSize, counters_.blocks, blankDir().data(), kDirSize);
+    dirs.push_back({counters_.blocks, blankDir().data(), kDirSize});
   }
   for (Image* img : plan.images) {
     if (!img->writeDir) continue;
     setBounds(*img);
-    putRecords(t.dirSlot, kDirSize, img->index, img->dir.data(), kDirSize);
+    dirs.push_back({img->index, img->dir.data(), kDirSize});
   }
+  putBatch(t.dirSlot, kDirSize, dirs);
 
   // 4. Counters.
   if (plan.counters) {
     counterRecord_.Value1[0] = plan.counters->blocks;
     counterRecord_.Value1[1] = plan.counters->regions;
-    if (records::writeAt(t.kanriSlot, t.counterRec, counterRecord_, rule_) != 0) fail(Fault::Io);
+    const std::string bytes = codec::encode(counterRecord_);
+    put(t.kanriSlot, t.counterRec, bytes.data(), bytes.size());
   }
 }
 

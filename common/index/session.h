@@ -48,17 +48,26 @@ void setLong(std::string& bytes, std::size_t off, std::int64_t v);
 // The region (from 1) whose first position is pos, 0 when pos starts no region.
 std::int64_t regionOfStart(std::int64_t pos);
 
+class Session;
+
 // One entry taken out of a block image.
 struct Item {
   std::string bytes;
   std::int64_t from = 0;  // position it was read from, 0 for an entry new to the table
 };
 
-// A block's entries in memory. Entry i (from 0) stands at position start + i.
+// A block's entries in memory. Entry i (from 0) stands at position start + i. A block is read
+// entry by entry as the call comes to its entries - a search reads a few of them, a shift the ones
+// behind the insertion point - so that the rest of it is never copied; the entries that are to be
+// written are all read before anything is written (prepareWrite).
 class Image {
  public:
+
   Image(const Table& t, std::int32_t index, std::string dir, std::int64_t start, std::int64_t loadedEnd,
         std::string bytes);
+  // Read as needed through a window on the block's region.
+  Image(const Table& t, std::int32_t index, std::string dir, std::int64_t start, std::int64_t loadedEnd,
+        Session& s, const plat::RecordFile::Window& region);
   // A block that does not exist yet, in the region starting at start.
   static Image fresh(const Table& t, std::int32_t index, std::int64_t start);
 
@@ -67,6 +76,8 @@ class Image {
   std::int64_t end() const { return start_ + size() - 1; }
   std::int64_t loadedEnd() const { return loadedEnd_; }
   std::string_view entry(std::int64_t i) const;
+  // Entries i.. to the end, as they lie one after another.
+  std::string_view entriesFrom(std::int64_t i) const;
   std::int64_t from(std::int64_t i) const { return from_[static_cast<std::size_t>(i)]; }
   const std::string& key(std::int64_t i) const;
   std::int64_t firstDirty() const { return firstDirty_; }
@@ -75,6 +86,8 @@ class Image {
   Item erase(std::int64_t i);
   Item back() const;
   void replace(std::int64_t i, std::string_view bytes);
+  // Reads every entry that the commit writes or looks at.
+  void prepareWrite() const;
 
   std::int32_t index = 0;  // directory record it is written to
   std::string dir;         // its directory record
@@ -82,9 +95,13 @@ class Image {
 
  private:
   void touch(std::int64_t i);
+  void need(std::int64_t i) const;
   const Table* t_;
   std::int64_t start_, loadedEnd_;
-  std::string bytes_;
+  mutable std::string bytes_;  // every entry's place; those not read yet hold nothing of worth
+  mutable std::vector<std::uint8_t> read_;
+  Session* session_ = nullptr;
+  plat::RecordFile::Window region_;
   std::vector<std::int64_t> from_;
   mutable std::vector<std::optional<std::string>> keys_;
   std::int64_t firstDirty_;
@@ -104,9 +121,15 @@ struct Plan {
   std::optional<Counters> counters;  // new counters, when they change
 };
 
+// How a call reaches the files. A writer holds the data set's write lock, under which alone the
+// index files are emptied, so its files cannot be cut short during the call and are read and
+// written through their mappings in batches; a reader holds no lock and reads record by record.
+enum class Access : std::uint8_t { Reader, Writer };
+
 class Session {
  public:
-  Session(const Table& t, RetryRule& rule) : t(t), rule_(rule) {}
+  Session(const Table& t, RetryRule& rule, Access access = Access::Reader)
+      : t(t), rule_(rule), writer_(access == Access::Writer) {}
 
   const Table& t;
 
@@ -114,13 +137,20 @@ class Session {
   void get(int slot, std::int64_t rec, void* buf, std::size_t len);
   void put(int slot, std::int64_t rec, const void* buf, std::size_t len);
   void pad(int slot, std::int64_t rec);
-  // Whole records in the file of a slot: its length at the first asking, and the writes since.
-  std::int64_t recordsIn(int slot, int recLen);
+  // Whole records in the file of a slot. Without `exact`, as far as its handle knows without asking
+  // the system: the index files are cut short only by the emptying of the tables under the data
+  // set's lock, which leaves them sound, so what the tables refer to lies inside that; writes that
+  // may reach past the end ask.
+  std::int64_t recordsIn(int slot, int recLen, bool exact = false);
   // Writes whole records, growing the file with blank records first when they start behind its end.
   void putRecords(int slot, int recLen, std::int64_t rec, const void* buf, std::size_t len);
+  // Several such writes under one range test, in their order; `grows` when they may reach past the
+  // end of the file.
+  void putBatch(int slot, int recLen, const std::vector<plat::RecordFile::WritePiece>& pieces, bool grows = false);
 
-  // The table's counters, read once per call; counters that no valid table has are Damaged.
-  void loadCounters();
+  // The table's counters, read once per call; counters that no valid table has are Damaged. A
+  // writer that needs the data set's count anyway reads both records together.
+  void loadCounters(bool withDataCount = false);
   const Counters& counters() const { return counters_; }
   // The data set's record count, read at the first asking. Only writers ask: the record is the data
   // set's write lock, which another program's save holds, and readers must not wait for it.
@@ -133,6 +163,8 @@ class Session {
   std::string_view dir(std::int64_t i);
   const std::string& low(std::int64_t i);
   const std::string& high(std::int64_t i);
+  // The entry at pos through a window on its region (256 bytes to `to`).
+  void readEntry(const plat::RecordFile::Window& region, std::int64_t pos, char* to);
   // Reads records lo..hi ahead of a walk over them.
   void warm(std::int64_t lo, std::int64_t hi);
   std::int64_t dirStart(std::int64_t i) { return getLong(dir(i), kDirStartPos); }
@@ -159,9 +191,17 @@ class Session {
   Cls classify(std::string_view key, std::int64_t i);
   void setBounds(Image& img);
   void moveDirRecords(std::int64_t first, std::int64_t last, int delta);
-  void writeMirror(std::vector<std::pair<std::int32_t, std::int32_t>>& writes);
+  void writeMirror(const std::vector<std::pair<std::int32_t, std::int32_t>>& writes);
+
+  plat::RecordFile& file(int slot);
+  const plat::RecordFile::Window& regionWindow(std::int64_t first);
+  void readDir(std::int64_t rec, void* buf, std::size_t len);
 
   RetryRule& rule_;
+  const bool writer_;
+  // A writer's tested ranges: the directory, and the region of the search table it reads in.
+  plat::RecordFile::Window dirWindow_, region_;
+  std::int64_t regionStart_ = 0;
   bool countersLoaded_ = false;
   Counters counters_;
   Typ_Kanri counterRecord_;
@@ -169,7 +209,6 @@ class Session {
   static constexpr std::int64_t kPageRecords = 32;
   std::unordered_map<std::int64_t, std::string> pages_;
   std::unordered_map<std::int64_t, std::string> lows_, highs_;
-  std::unordered_map<int, std::int64_t> records_;
 };
 
 }  // namespace idx::detail

@@ -1,12 +1,20 @@
 #include "platform/core/recfile.h"
 
 #include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace plat {
 
@@ -45,16 +53,19 @@ int setLock(int fd, short type, std::int64_t start, std::int64_t len) {
 
 RecordFile::~RecordFile() { close(); }
 
-RecordFile::RecordFile(RecordFile&& o) noexcept
-    : fd_(std::exchange(o.fd_, -1)), recLen_(o.recLen_), writable_(o.writable_), path_(std::move(o.path_)) {}
+RecordFile::RecordFile(RecordFile&& o) noexcept { *this = std::move(o); }
 
 RecordFile& RecordFile::operator=(RecordFile&& o) noexcept {
   if (this != &o) {
     close();
     fd_ = std::exchange(o.fd_, -1);
     recLen_ = o.recLen_;
+    maxRecord_ = o.maxRecord_;
     writable_ = o.writable_;
     path_ = std::move(o.path_);
+    size_ = std::exchange(o.size_, -1);
+    map_ = std::exchange(o.map_, nullptr);
+    mapLen_ = std::exchange(o.mapLen_, 0);
   }
   return *this;
 }
@@ -92,12 +103,15 @@ int RecordFile::open(const std::string& path, Access access, int recordLength) {
   }
   fd_ = fd;
   recLen_ = recordLength > 0 ? recordLength : 0;
+  maxRecord_ = recLen_ > 0 ? kInUseByte / recLen_ : kInUseByte;
   writable_ = access != Access::Read;
   path_ = path;
   return kErrNone;
 }
 
 int RecordFile::close() {
+  unmap();
+  size_ = -1;
   if (fd_ < 0) return kErrNone;
   int fd = std::exchange(fd_, -1);
   // Closing the description releases every lock it holds, the in-use mark included.
@@ -108,7 +122,7 @@ int RecordFile::close() {
 bool RecordFile::rangeOf(std::int64_t n, std::size_t len, std::int64_t& off) const {
   if (n < 1) return false;
   if (recLen_ > 0) {
-    if (n > (kInUseByte / recLen_)) return false;
+    if (n > maxRecord_) return false;
     off = (n - 1) * static_cast<std::int64_t>(recLen_);
   } else {
     off = n - 1;
@@ -164,6 +178,7 @@ int RecordFile::write(std::int64_t n, const void* buf, std::size_t len) {
     }
     done += static_cast<std::size_t>(r);
   }
+  if (size_ >= 0) size_ = std::max(size_, off + static_cast<std::int64_t>(len));
   return kErrNone;
 }
 
@@ -185,10 +200,8 @@ int RecordFile::unlock(std::int64_t n) {
 }
 
 std::int64_t RecordFile::size() const {
-  if (fd_ < 0) return -1;
-  struct stat st{};
-  if (fstat(fd_, &st) != 0) return -1;
-  return st.st_size;
+  if (fd_ < 0 || !learnSize()) return -1;
+  return size_;
 }
 
 std::int64_t RecordFile::recordCount() const {
@@ -200,7 +213,280 @@ std::int64_t RecordFile::recordCount() const {
 int RecordFile::truncate(std::int64_t bytes) {
   if (fd_ < 0) return kErrBadFileMode;
   if (::ftruncate(fd_, bytes) != 0) return kErrOther + errno;
+  size_ = bytes;
   return kErrNone;
+}
+
+// ---- batches ----
+
+namespace {
+
+// A store into a mapped page costs next to nothing and a system call about as much as copying a
+// few kilobytes; larger pieces go out by pwrite, which also spares the mapping the page faults.
+constexpr std::size_t kStoreLimit = 4096;
+constexpr std::size_t kMinMapping = std::size_t{1} << 20;
+
+// A copy to or from a mapping meets SIGBUS where the page lies past the end of its file: another
+// program has cut the file short since this handle learnt its length (or, storing into a hole, the
+// disk is full). The handler below turns that into a failed copy, which the caller then repeats
+// by pread / pwrite; any other SIGBUS goes where it went before.
+thread_local sigjmp_buf* tlsCopyJump = nullptr;
+struct sigaction gPreviousBus{};
+
+void onBus(int sig, siginfo_t* info, void* context) {
+  if (sigjmp_buf* jump = tlsCopyJump) {
+    tlsCopyJump = nullptr;
+    siglongjmp(*jump, 1);
+  }
+  if (gPreviousBus.sa_flags & SA_SIGINFO) {
+    gPreviousBus.sa_sigaction(sig, info, context);
+  } else if (gPreviousBus.sa_handler != SIG_DFL && gPreviousBus.sa_handler != SIG_IGN) {
+    gPreviousBus.sa_handler(sig);
+  } else {
+    // The default action: the faulting access runs again and ends the program as it would have.
+    signal(SIGBUS, SIG_DFL);
+  }
+}
+
+// Files are mapped only once the handler is in place.
+bool busHandlerInstalled() {
+  static const bool installed = [] {
+    struct sigaction sa{};
+    sa.sa_sigaction = onBus;
+    // No deferral: the jump out of the handler leaves the signal mask as it is, and SIGBUS must
+    // not stay blocked after it.
+    sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&sa.sa_mask);
+    return sigaction(SIGBUS, &sa, &gPreviousBus) == 0;
+  }();
+  return installed;
+}
+
+// Runs copy(0) .. copy(count - 1), each a copy to or from a mapping, under one guard; returns how
+// many of them were done before one met a fault (count when none did).
+template <class Copy>
+std::size_t copyMapped(std::size_t count, Copy copy) {
+  volatile std::size_t done = 0;
+  sigjmp_buf jump;
+  if (sigsetjmp(jump, 0) == 0) {
+    tlsCopyJump = &jump;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    for (std::size_t i = 0; i < count; i = done) {
+      copy(i);
+      done = i + 1;
+    }
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+  }
+  tlsCopyJump = nullptr;
+  return done;
+}
+
+// pwritev of all the bytes, resumed where the system wrote less.
+int pwriteAll(int fd, std::int64_t off, iovec* iov, int count) {
+  while (count > 0) {
+    ssize_t r = ::pwritev(fd, iov, std::min(count, IOV_MAX), off);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return kErrOther + errno;
+    }
+    off += r;
+    auto done = static_cast<std::size_t>(r);
+    while (count > 0 && done >= iov->iov_len) {
+      done -= iov->iov_len;
+      ++iov;
+      --count;
+    }
+    if (count > 0) {
+      iov->iov_base = static_cast<char*>(iov->iov_base) + done;
+      iov->iov_len -= done;
+    }
+  }
+  return kErrNone;
+}
+
+}  // namespace
+
+template <class Piece>
+int RecordFile::prepareBatch(std::span<const Piece> pieces) {
+  if (fd_ < 0) return kErrBadFileMode;
+  std::int64_t lo = 0, hi = 0, off = 0;
+  std::size_t used = 0;
+  for (const Piece& p : pieces) {
+    if (!rangeOf(p.n, p.len, off)) return kErrBadRecordNumber;
+    if (p.len == 0) continue;
+    const std::int64_t end = off + static_cast<std::int64_t>(p.len);
+    lo = used ? std::min(lo, off) : off;
+    hi = used ? std::max(hi, end) : end;
+    ++used;
+  }
+  int rc = testRange(lo, hi - lo);
+  if (rc != kErrLocked || used < 2) return rc;
+  // Someone's lock lies in the span: it only counts where a piece meets it.
+  for (const Piece& p : pieces) {
+    rangeOf(p.n, p.len, off);
+    if (int r = testRange(off, static_cast<std::int64_t>(p.len)); r != kErrNone) return r;
+  }
+  return kErrNone;
+}
+
+bool RecordFile::learnSize() const {
+  struct stat st{};
+  if (fstat(fd_, &st) != 0) return false;
+  size_ = st.st_size;
+  return true;
+}
+
+bool RecordFile::mapUpTo(std::int64_t end) {
+  if (end <= 0) return false;
+  if (static_cast<std::uint64_t>(end) <= mapLen_) return true;
+  if (!busHandlerInstalled()) return false;
+  // Room to grow, so that a file lengthened by its writers is seldom mapped again; the part past
+  // the file's end is address space only.
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  std::size_t want = std::max(static_cast<std::size_t>(end) + static_cast<std::size_t>(end) / 2, kMinMapping);
+  want = (want + page - 1) / page * page;
+  const int prot = PROT_READ | (writable_ ? PROT_WRITE : 0);
+  void* m = map_ ? mremap(map_, mapLen_, want, MREMAP_MAYMOVE) : mmap(nullptr, want, prot, MAP_SHARED, fd_, 0);
+  if (m == MAP_FAILED) {
+    unmap();
+    return false;
+  }
+  map_ = static_cast<unsigned char*>(m);
+  mapLen_ = want;
+  return true;
+}
+
+void RecordFile::unmap() {
+  if (map_) munmap(map_, mapLen_);
+  map_ = nullptr;
+  mapLen_ = 0;
+}
+
+int RecordFile::readAt(std::int64_t off, void* buf, std::size_t len) {
+  auto* p = static_cast<unsigned char*>(buf);
+  const std::int64_t end = off + static_cast<std::int64_t>(len);
+  // Past the length last learnt the file may have grown meanwhile.
+  if ((size_ < 0 || end > size_) && !learnSize()) return kErrOther + errno;
+  const auto avail = static_cast<std::size_t>(std::clamp<std::int64_t>(size_ - off, 0, static_cast<std::int64_t>(len)));
+  if (avail == 0) {
+    std::memset(p, 0, len);
+    return kErrNone;
+  }
+  if (mapUpTo(off + static_cast<std::int64_t>(avail)) &&
+      copyMapped(1, [&](std::size_t) { std::memcpy(p, map_ + off, avail); }) == 1) {
+    std::memset(p + avail, 0, len - avail);
+    return kErrNone;
+  }
+  learnSize();  // cut short meanwhile: read what is left
+  std::size_t done = 0;
+  while (done < len) {
+    ssize_t r = ::pread(fd_, p + done, len - done, off + static_cast<std::int64_t>(done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return kErrOther + errno;
+    }
+    if (r == 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  if (done < len) std::memset(p + done, 0, len - done);
+  return kErrNone;
+}
+
+int RecordFile::readBatch(std::span<const ReadPiece> pieces) {
+  if (int rc = prepareBatch(pieces); rc != kErrNone) return rc;
+  for (const ReadPiece& p : pieces) {
+    std::int64_t off = 0;
+    rangeOf(p.n, p.len, off);
+    if (int rc = readAt(off, p.buf, p.len); rc != kErrNone) return rc;
+  }
+  return kErrNone;
+}
+
+int RecordFile::writeBatch(std::span<const WritePiece> pieces) {
+  if (fd_ >= 0 && !writable_) return kErrBadFileMode;
+  if (int rc = prepareBatch(pieces); rc != kErrNone) return rc;
+  constexpr std::size_t kInline = 256;
+  std::int64_t inlineOffs[kInline];
+  std::vector<std::int64_t> moreOffs;
+  std::int64_t* offs = inlineOffs;
+  if (pieces.size() > kInline) {
+    moreOffs.resize(pieces.size());
+    offs = moreOffs.data();
+  }
+  for (std::size_t i = 0; i < pieces.size(); ++i) rangeOf(pieces[i].n, pieces[i].len, offs[i]);
+  auto endOf = [&](std::size_t i) { return offs[i] + static_cast<std::int64_t>(pieces[i].len); };
+
+  // Stores into the mapping need the file's true length: a store past its end within the last
+  // page would be lost. It is learnt once, where two or more pieces make it worth a system call.
+  std::size_t small = 0;
+  for (const WritePiece& p : pieces) small += p.len > 0 && p.len <= kStoreLimit;
+  bool store = small >= 2 && learnSize();
+  if (store) {
+    std::int64_t top = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+      if (pieces[i].len <= kStoreLimit) top = std::max(top, std::min(endOf(i), size_));
+    store = mapUpTo(top);
+  }
+  auto storable = [&](std::size_t i) {
+    return store && pieces[i].len > 0 && pieces[i].len <= kStoreLimit && endOf(i) <= size_;
+  };
+
+  // What is not stored goes out by pwritev, pieces that follow one another in the file together.
+  constexpr std::size_t kRunMax = 64;
+  iovec run[kRunMax];
+  std::size_t runCount = 0;
+  std::int64_t runAt = 0, runEnd = 0;
+  auto flush = [&]() -> int {
+    if (runCount == 0) return kErrNone;
+    int rc = pwriteAll(fd_, runAt, run, static_cast<int>(runCount));
+    runCount = 0;
+    if (rc == kErrNone && size_ >= 0) size_ = std::max(size_, runEnd);
+    return rc;
+  };
+  std::size_t i = 0;
+  while (i < pieces.size()) {
+    if (pieces[i].len == 0) {
+      ++i;
+      continue;
+    }
+    if (storable(i)) {
+      if (int rc = flush(); rc != kErrNone) return rc;  // in order, should pieces overlap
+      std::size_t j = i;
+      while (j < pieces.size() && storable(j)) ++j;
+      const std::size_t first = i;
+      i += copyMapped(j - i, [&](std::size_t k) { std::memcpy(map_ + offs[first + k], pieces[first + k].buf, pieces[first + k].len); });
+      if (i == j) continue;
+      // Cut short meanwhile, or no room on the disk for a hole: pwrite tells.
+      learnSize();
+    }
+    if (runCount == kRunMax || (runCount > 0 && offs[i] != runEnd))
+      if (int rc = flush(); rc != kErrNone) return rc;
+    if (runCount == 0) runAt = offs[i];
+    run[runCount++] = {const_cast<void*>(pieces[i].buf), pieces[i].len};
+    runEnd = endOf(i);
+    ++i;
+  }
+  return flush();
+}
+
+int RecordFile::window(std::int64_t n, std::size_t len, Window& w) {
+  w = Window{};
+  if (fd_ < 0) return kErrBadFileMode;
+  std::int64_t off = 0;
+  if (!rangeOf(n, len, off)) return kErrBadRecordNumber;
+  if (int rc = testRange(off, static_cast<std::int64_t>(len)); rc != kErrNone) return rc;
+  w.file_ = this;
+  w.from_ = off;
+  w.to_ = off + static_cast<std::int64_t>(len);
+  return kErrNone;
+}
+
+int RecordFile::Window::read(std::int64_t n, void* buf, std::size_t len) const {
+  if (!file_) return kErrBadFileMode;
+  std::int64_t off = 0;
+  if (!file_->rangeOf(n, len, off)) return kErrBadRecordNumber;
+  if (off < from_ || off + static_cast<std::int64_t>(len) > to_) return file_->read(n, buf, len);
+  return file_->readAt(off, buf, len);
 }
 
 ExclusiveUse::~ExclusiveUse() { release(); }

@@ -5,6 +5,7 @@
 // in-use mark that data maintenance tests before it deletes or replaces files.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace plat {
@@ -64,13 +65,70 @@ class RecordFile {
   std::int64_t recordCount() const;
   int truncate(std::int64_t bytes);
 
+  // ---- batches ----
+  // Pieces read or written together: the span from the lowest to the highest byte of the batch is
+  // tested once for another open file's lock, and only when a lock lies somewhere in it are the
+  // pieces tested one by one, so a batch fails with kErrLocked exactly when one of its pieces
+  // would on its own. A failed test reads and writes nothing; a bad record number in any piece
+  // fails the batch before anything is done. Pieces are handled in their order; bytes past the end
+  // of the file read as zero, as with read.
+  //
+  // Batches go through a shared mapping of the file (the page cache that every other open file's
+  // reads and writes see), which spares the system call per piece. A page of the mapping that lies
+  // past the end of the file because another program has cut the file short is caught and read or
+  // written by pread / pwrite instead. Small pieces of a write batch are stored in the mapping
+  // inside the length learnt at that batch; everything else is written by pwrite, pieces that
+  // follow one another in one call.
+  struct ReadPiece {
+    std::int64_t n;
+    void* buf;
+    std::size_t len;
+  };
+  struct WritePiece {
+    std::int64_t n;
+    const void* buf;
+    std::size_t len;
+  };
+  int readBatch(std::span<const ReadPiece> pieces);
+  int writeBatch(std::span<const WritePiece> pieces);
+
+  // A read batch whose pieces are not known ahead (a search): the range is tested once when the
+  // window is opened, and reads inside it need no further test. A read outside it is tested on its
+  // own. A window reads from the file it was opened on while that stays open.
+  class Window {
+   public:
+    int read(std::int64_t n, void* buf, std::size_t len) const;
+    bool isOpen() const { return file_ != nullptr; }
+
+   private:
+    friend class RecordFile;
+    RecordFile* file_ = nullptr;
+    std::int64_t from_ = 0, to_ = 0;  // bytes [from_, to_)
+  };
+  int window(std::int64_t n, std::size_t len, Window& w);
+
+  // The file's length in bytes as this handle last learnt it (its own writes included), without
+  // asking the system; -1 before it has learnt it. The true length is greater where other programs
+  // have lengthened the file since, and smaller only where one has cut it short.
+  std::int64_t knownSize() const { return size_; }
+
  private:
   bool rangeOf(std::int64_t n, std::size_t len, std::int64_t& off) const;
   int testRange(std::int64_t off, std::int64_t len) const;
+  template <class Piece>
+  int prepareBatch(std::span<const Piece> pieces);
+  int readAt(std::int64_t off, void* buf, std::size_t len);
+  bool learnSize() const;
+  bool mapUpTo(std::int64_t end);
+  void unmap();
   int fd_ = -1;
   int recLen_ = 0;
+  std::int64_t maxRecord_ = 0;  // the last record below the in-use mark
   bool writable_ = false;
   std::string path_;
+  mutable std::int64_t size_ = -1;
+  unsigned char* map_ = nullptr;
+  std::size_t mapLen_ = 0;
 };
 
 // Exclusive use of a data file, for deleting, replacing or restoring it: held while the object
