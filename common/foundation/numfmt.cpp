@@ -230,3 +230,17 @@ bool Fnc_GetField(std::string_view text, std::string_view delimiter, std::int32_
     return false;
   }
 }
+
+std::string plainNumber(Currency value) {
+  const bool negative = value.raw < 0;
+  const std::uint64_t m =
+      negative ? 0 - static_cast<std::uint64_t>(value.raw) : static_cast<std::uint64_t>(value.raw);
+  std::string out = (negative ? "-" : "") + std::to_string(m / Currency::kScale);
+  if (std::uint64_t frac = m % Currency::kScale) {
+    std::string digits = std::to_string(frac);
+    digits.insert(0, 4 - digits.size(), '0');
+    while (digits.back() == '0') digits.pop_back();
+    out += "." + digits;
+  }
+  return out;
+}

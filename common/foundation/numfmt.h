@@ -47,3 +47,7 @@ bool Fnc_FormatNumber(T value, std::int16_t width, std::int16_t decimals, bool t
 // characters). The field is empty when the text has fewer fields, when the text or the delimiter
 // is empty, or when n < 1; the result is true in all these cases.
 bool Fnc_GetField(std::string_view text, std::string_view delimiter, std::int32_t n, std::string& field);
+
+// A Currency value in digits, with a leading minus when negative, no separators, and decimals only
+// when it is not whole: 5000, -12.5, 1234.5.
+std::string plainNumber(Currency value);

@@ -80,20 +80,6 @@ std::string printerMissingMessage(std::string_view name) {
          " の情報がこのPCに存在しません。\r\n印刷設定画面を開きプリンタを登録しなおしてください。";
 }
 
-std::string plainNumber(Currency value) {
-  const bool negative = value.raw < 0;
-  const std::uint64_t m =
-      negative ? 0 - static_cast<std::uint64_t>(value.raw) : static_cast<std::uint64_t>(value.raw);
-  std::string out = (negative ? "-" : "") + std::to_string(m / Currency::kScale);
-  if (std::uint64_t frac = m % Currency::kScale) {
-    std::string digits = std::to_string(frac);
-    digits.insert(0, 4 - digits.size(), '0');
-    while (digits.back() == '0') digits.pop_back();
-    out += "." + digits;
-  }
-  return out;
-}
-
 bool readsAsNumber(std::string_view text, double& value) {
   std::string t = trimBlanks(text);
   std::string plain;

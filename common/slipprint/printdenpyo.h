@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/foundation/numfmt.h"
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/records_slip.h"
 
@@ -87,10 +88,6 @@ bool Fnc_PrintDenpyoType2(const Typ_DenpyoHead& head, const DenpyoLines& lines, 
 // forms show its first four characters on one row and the rest on the next. nullopt when the text
 // does not read as a number.
 std::optional<std::string> Fnc_OwnDenpyoNoText(const Typ_DenpyoHead& head);
-
-// A Currency value in digits, with a leading minus when negative, no separators, and decimals only
-// when it is not whole: 5000, -12.5.
-std::string plainNumber(Currency value);
 
 // True with the value when the text (blanks around it allowed) is a decimal number: an optional
 // sign, digits with optional "," between them, an optional "." and fraction digits.

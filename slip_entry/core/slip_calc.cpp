@@ -402,4 +402,3 @@ bool slipNumber(std::string_view text, Currency& value) {
   return v.has_value();
 }
 
-std::string plainNumber(Currency value) { return plain(exactOf(value)); }

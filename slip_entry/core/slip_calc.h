@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "common/foundation/codec.h"
+#include "common/foundation/numfmt.h"
 
 // One rounding mode per amount slot, in the modes of Fnc_FormatNumber (1 up whenever a digit is
 // dropped, 2-9 up when the first dropped digit is at least the mode, otherwise truncate).
@@ -118,5 +119,3 @@ std::string Fnc_GetValidDay(std::string_view date, int day);
 // digits, blanks around it (fields are cut at their first NUL first); rounded to 4 decimals. Not a
 // number, or out of the Currency range: false.
 bool slipNumber(std::string_view text, Currency& value);
-// The plain form of a value: no separators, as many decimals as it has (1234.50 is "1234.5").
-std::string plainNumber(Currency value);
