@@ -29,10 +29,19 @@ int itemOf(int area, int index) {
 
 // Items set to 2 (no input) in KANRI record 1 disable their boxes for the whole run (on every
 // line for the line items); then the Enter order is built from records 5 and 6. One retry budget
-// covers the three reads; when one fails the rest is not applied.
+// covers the three reads; when one fails the reads stop there and false is returned. The move
+// tables are built in every case, from blank copies for what could not be read (every box in box
+// order, every box a stop): a record held by the management program at start-up must not leave
+// the screen without any Enter order for the whole run.
 bool SFrm_Main::Fnc_InputKanri() {
+  Gbl_MoveTarget = Typ_Kanri{};
+  Gbl_MoveOrder = Typ_Kanri{};
   RetryRule rule;
-  if (readKanriJisya(rule) != 0) return false;
+  const bool ok = readKanriJisya(rule) == 0 &&
+                  records::readAt(SLOT_KANRI, KanriRec_MoveTarget, Gbl_MoveTarget, rule) == 0 &&
+                  records::readAt(SLOT_KANRI, KanriRec_MoveOrder, Gbl_MoveOrder, rule) == 0;
+  if (!ok) Gbl_MoveTarget = Gbl_MoveOrder = Typ_Kanri{};  // a record read alone gives no order
+
   auto off = [](int inputItem) { return inputItem >= 0 && Gbl_KanriJisya.Item[inputItem] == kItemNoInput; };
   for (int b = 0; b < slipform::kRText01Count; ++b)
     if (off(slipform::groupOf(slipform::kRText01, b)->inputItem)) RText01(b)->setEnabled(false);
@@ -40,18 +49,15 @@ bool SFrm_Main::Fnc_InputKanri() {
     if (off(slipform::kHText01[b].inputItem)) HText01(b)->setEnabled(false);
   for (int line = 0; line < slipform::kLines; ++line)
     for (int c = 0; c < 20; ++c)
-      if (off(slipform::kMText01[c].inputItem)) MText01(c + 20 * line)->setEnabled(false);
+      if (off(slipform::kMText01[c].inputItem)) MText01(Gbl_MeisaiIndex[c][line])->setEnabled(false);
   for (int b = 0; b < slipform::kRText02Count; ++b)
     if (off(slipform::groupOf(slipform::kRText02, b)->inputItem)) RText02(b)->setEnabled(false);
 
-  if (records::readAt(SLOT_KANRI, KanriRec_MoveTarget, Gbl_MoveTarget, rule) != 0 ||
-      records::readAt(SLOT_KANRI, KanriRec_MoveOrder, Gbl_MoveOrder, rule) != 0)
-    return false;
   Gbl_MoveTousyo1 = Fnc_SetMoveTable(MoveArea::Tousyo1, Gbl_MoveTarget, Gbl_MoveOrder);
   Gbl_MoveTousyo2 = Fnc_SetMoveTable(MoveArea::Tousyo2, Gbl_MoveTarget, Gbl_MoveOrder);
   Gbl_MoveMeisai = Fnc_SetMoveTable(MoveArea::Meisai, Gbl_MoveTarget, Gbl_MoveOrder);
   Gbl_MoveTousyo3 = Fnc_SetMoveTable(MoveArea::Tousyo3, Gbl_MoveTarget, Gbl_MoveOrder);
-  return true;
+  return ok;
 }
 
 // The focus colour and the status bar text are the form's; here the whole text is selected, the

@@ -77,7 +77,9 @@ Typ_MoveTable Fnc_SetMoveTable(MoveArea area, const Typ_Kanri& moveTarget, const
   for (int i : Fnc_MoveOrderItems(area, moveOrder)) {
     for (int b : boxesOf(area, i)) {
       t.OrderBox[j] = static_cast<std::int16_t>(b);
-      t.OrderFlag[j] = moveTarget.Item[s.base + i] == 1 ? 1 : 0;
+      // The management program writes 0 and 1 only; any other mark is no stop, as its window
+      // shows the item unticked.
+      t.OrderFlag[j] = moveTarget.Item[s.base + i] == 0 ? 0 : 1;
       ++j;
     }
   }

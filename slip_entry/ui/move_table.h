@@ -1,8 +1,9 @@
 #pragma once
 // Where Enter goes on the slip form. Management record 6 gives every settings item its position in
-// its area, record 5 its mark (0 = Enter stops at its boxes, 1 = Enter passes over them). At
-// start-up they become one move table per box array; the line table repeats the configured column
-// order for each of the nine lines. Up follows the plain box index instead (prevFocus).
+// its area, record 5 its mark (0 = Enter stops at its boxes, 1 or any other value = Enter passes
+// over them). At start-up they become one move table per box array; the line table repeats the
+// configured column order for each of the nine lines. Up follows the plain box index instead
+// (Fnc_PrevFocus).
 //
 // A damaged record 6 (a position outside 0..n-1, or one taken twice) puts the item in the first
 // free position, as the management program's Enter-order window shows it; there 伝票種類 and 請求日

@@ -85,6 +85,20 @@ TEST(MoveTable, AMovedItemTakesItsMarkAlongAndUpStaysByIndex) {
   EXPECT_EQ(Fnc_PrevFocus(10, [](int) { return true; }), 9);
 }
 
+// Only 0 makes a stop: a mark the management program never writes passes, as its window shows the
+// item unticked, and a pass box reached with the mouse still goes on to the very next box.
+TEST(MoveTable, AnyMarkButZeroPasses) {
+  Typ_Kanri target = defaultRecord(KanriRec_MoveTarget);
+  const Typ_Kanri order = defaultRecord(KanriRec_MoveOrder);
+  target.Item[29] = 2;    // 分類コード
+  target.Item[34] = 255;  // 納品日
+  const Typ_MoveTable t = Fnc_SetMoveTable(MoveArea::Tousyo2, target, order);
+  EXPECT_EQ(walk(t), (std::vector<int>{0, 5, 6, 8, 10}));
+  EXPECT_EQ(Fnc_NextFocus(t, 4, false, [](int) { return true; }), 5);
+  for (const SFrm_Sub03::Row& r : SFrm_Sub03::Fnc_GroupRows(1, target, order))
+    EXPECT_EQ(r.checked, r.k != 4 && r.k != 9 && target.Item[25 + r.k] == 0) << r.k;
+}
+
 // A damaged record 6 gives the order the management program's Enter-order window shows, and every
 // table stays a permutation of its boxes whose chain ends.
 TEST(MoveTable, ADamagedOrderRecordReadsAsTheSettingsWindowShowsIt) {
