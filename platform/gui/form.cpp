@@ -607,7 +607,14 @@ bool Form::eventFilter(QObject* obj, QEvent* e) {
     case QEvent::KeyPress:
       // A key the control ignored travels on to its parents: it was handled at the control.
       if (obj != QApplication::focusWidget()) return false;
-      return handleKey(obj, w, static_cast<QKeyEvent*>(e));
+      if (auto* k = static_cast<QKeyEvent*>(e); !handleKey(obj, w, k)) {
+        passedKey_ = {e, k->timestamp(), k->key()};
+        return false;
+      }
+      return true;
+    case QEvent::KeyRelease:
+      passedKey_ = {};  // the press it ends has gone wherever it went
+      return false;
     case QEvent::InputMethod:
       if (obj != QApplication::focusWidget()) return false;
       return handleInputMethod(obj, w, static_cast<QInputMethodEvent*>(e));
@@ -643,12 +650,18 @@ bool Form::event(QEvent* e) {
     case QEvent::KeyPress: {
       // Keys of a form without a focused control. A key that closed the form travels on to the
       // hidden form afterwards: it must not count as a second key of the form.
+      auto* k = static_cast<QKeyEvent*>(e);
+      if (passedKey_.event == e && passedKey_.timestamp == k->timestamp() && passedKey_.key == k->key()) {
+        passedKey_ = {};
+        break;
+      }
       QWidget* fw = QApplication::focusWidget();
       if (!dying_ && loaded_ && isVisible() && (fw == nullptr || fw == this) &&
           handleKey(this, this, static_cast<QKeyEvent*>(e)))
         return true;
       break;
     }
+    case QEvent::KeyRelease: passedKey_ = {}; break;
     case QEvent::WindowActivate: {
       bool fromOwnWindow = !activatedOnce_ || (g_lastActive && g_lastActive != this);
       activatedOnce_ = true;

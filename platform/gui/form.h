@@ -284,6 +284,14 @@ class Form : public QWidget {
   QPointer<QWidget> keptFocus_;  // control that lost the focus only because the window did
   QPointer<QPushButton> defaultButton_, cancelButton_;
   const QEvent* resent_ = nullptr;  // an event this form re-sent with changed characters
+  // The last key event handled at a control and passed on. A control that ignores it hands the same
+  // event to its parents; when a message box opened and closed meanwhile no control has the focus
+  // any more, and the form would take the key as a second key of its own.
+  struct PassedKey {
+    const QEvent* event = nullptr;
+    quint64 timestamp = 0;
+    int key = 0;
+  } passedKey_;
   int order_ = 0;
   bool keyPreview_ = false;
   bool highlightFocus_ = true, statusFollowsFocus_ = true;

@@ -1,6 +1,7 @@
 #include "slip_entry/ui/input_rules.h"
 
 #include <QDate>
+#include <algorithm>
 #include <cstdio>
 
 #include "common/foundation/datetime.h"
@@ -44,13 +45,20 @@ std::string hundredth(Currency value) {
 std::optional<QString> zeroFillTokuisakiNo(const QString& text, int digits) {
   const QString t = trimBlanks(text);
   if (t.isEmpty()) return QString();
-  if (t.left(2).toUpper() == QLatin1String("A-")) return QStringLiteral("A") + (QStringLiteral("00000000") + t.mid(2)).right(7);
+  if (t.left(2).toUpper() == QLatin1String("A-")) {
+    // Kept to the box's bytes as the box would keep it (only double-byte text can pass them).
+    const QString filled = QStringLiteral("A") + (QStringLiteral("00000000") + t.mid(2)).right(7);
+    std::string kept;
+    Fnc_AnsiLeft(filled.toStdString(), kNumberWidth, kept);
+    return QString::fromStdString(kept);
+  }
   return zeroFillSyouhinNo(t, digits);
 }
 
 std::optional<QString> zeroFillSyouhinNo(const QString& text, int digits) {
   const QString t = trimBlanks(text);
   if (t.isEmpty()) return QString();
+  digits = std::min(digits, kNumberWidth);
   if (t.size() >= digits) return std::nullopt;
   return t.rightJustified(digits, QLatin1Char('0'));
 }

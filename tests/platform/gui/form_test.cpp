@@ -221,6 +221,20 @@ TEST(Form, KeysReachTheWindowFirstAndCanBeSwallowed) {
     EXPECT_EQ(box->text(), c.text) << c.what;
   }
   EXPECT_EQ(backClicks, 1);
+
+  // A handler that opens a message box leaves no control focused once the box has gone; the key
+  // the box ignored then reaches the form, which must not take it as a second key of its own.
+  f.on("Text1").keyDown = [&](int i, int& key, int shift) {
+    f.log.push_back("ctl down " + std::to_string(i) + " " + std::to_string(key) + " " + std::to_string(shift));
+    box->clearFocus();
+  };
+  f.log.clear();
+  sendKey(box, Qt::Key_F4);
+  EXPECT_EQ(f.log, (std::vector<std::string>{"form down 115", "ctl down 1 115 0"}));
+  // The form still takes a key of its own when no control has the focus.
+  f.log.clear();
+  sendKey(&f, Qt::Key_F4);
+  EXPECT_EQ(f.log, (std::vector<std::string>{"form down 115"}));
 }
 
 TEST(Form, FocusColourStatusTextAndLeaveReason) {

@@ -19,6 +19,10 @@ TEST(InputRules, NumbersArePaddedToTheirDigitCount) {
       {"", 5, "", ""},
       {"a-12", 5, "A0000012", "0a-12"},  // only customer numbers know the A- form
       {"A-123456", 8, "A0123456", std::nullopt},
+      {"12", 8, "00000012", "00000012"},
+      {"12", 9, "00000012", "00000012"},  // never wider than a number: the box would cut the digits
+      {"12345678", 9, std::nullopt, std::nullopt},
+      {"A-あいう", 5, "A0000あ", std::nullopt},  // kept to the box's 8 bytes
   };
   for (const Case& c : cases) {
     EXPECT_EQ(zeroFillTokuisakiNo(QString::fromUtf8(c.typed), c.digits), c.customer) << c.typed;
