@@ -2,6 +2,8 @@
 // product number with its padding and lookup, the amount boxes' formatting, the line keys, and
 // inserting and deleting lines.
 #include <QLineEdit>
+#include <cstdlib>
+#include <limits>
 
 #include "common/foundation/keys.h"
 #include "common/foundation/numfmt.h"
@@ -92,20 +94,23 @@ bool SFrm_Main::lookUpProduct(int line, const std::string& number) {
   if (!found || *found == 0) return false;
   Gbl_Syouhin = Fnc_ClearSyouhin();
   if (!Fnc_ReadSyouhin(*found, Gbl_Syouhin)) return false;
-  Fnc_SetSyouhinToMeisai(line, *found);
-  return true;
+  return Fnc_SetSyouhinToMeisai(line, *found);
 }
 
 // The product in the module buffer becomes line `line`'s: its number, names, codes, 入数, unit
 // cost and price. Each box write runs the arithmetic, so the quantity and amounts follow.
+// The product is read for its number before the line is touched: a product that cannot be read
+// leaves the line as it was rather than linked to a record its box does not name.
 bool SFrm_Main::Fnc_SetSyouhinToMeisai(int line, std::int32_t recNo) {
-  Gbl_DenpyoMeisai[kDenpyoWorking][line].SyouhinRecNo = recNo;
-  auto box = [&](int column) { return static_cast<int>(Gbl_MeisaiIndex[column][line]); };
+  if (line < 0 || line >= slipform::kLines) return false;
   QString number;
   if (recNo != 0) {
     Typ_Syouhin s;
-    if (Fnc_ReadSyouhin(recNo, s)) number = QString::fromStdString(Fnc_CutAtNulAndTrim(s.SyouhinNo, 1));
+    if (!Fnc_ReadSyouhin(recNo, s)) return false;
+    number = QString::fromStdString(Fnc_CutAtNulAndTrim(s.SyouhinNo, 1));
   }
+  Gbl_DenpyoMeisai[kDenpyoWorking][line].SyouhinRecNo = recNo;
+  auto box = [&](int column) { return static_cast<int>(Gbl_MeisaiIndex[column][line]); };
   writeMeisai(box(kColSyouhinNo), number);
   const Typ_Syouhin& p = Gbl_Syouhin;
   Typ_DenpyoMeisai& m = Gbl_DenpyoMeisai[kDenpyoWorking][line];
@@ -119,15 +124,14 @@ bool SFrm_Main::Fnc_SetSyouhinToMeisai(int line, std::int32_t recNo) {
   writeMeisai(box(kColSyouhinCodeLower), shown(p.SyouhinCode2));
   m.Iro = p.Iro;
   writeMeisai(box(kColIro), shown(p.Iro));
-  m.Irisu = p.Irisu;
+  // The numbers reach the line through their boxes' change handling only: a value too wide for
+  // its box is not shown, and the line must not keep a value that its box does not show.
   writeMeisai(box(kColIrisu), tenths(p.Irisu));
   m.Size = p.Size;
   writeMeisai(box(kColSize), shown(p.Size));
   m.Tani = p.Tani;
   writeMeisai(box(kColTani), shown(p.Tani));
-  m.GenTanka = p.GenTanka;
   writeMeisai(box(kColGenTanka), QString::fromStdString(hundredth(p.GenTanka)));
-  m.BaiTanka = p.BaiTanka;
   writeMeisai(box(kColBaiTanka), QString::fromStdString(plainNumber(p.BaiTanka)));
   return true;
 }
@@ -137,20 +141,19 @@ bool SFrm_Main::Fnc_MeisaiKeyDown(int index, int& keyCode) {
   const int line = index / 20, column = index % 20;
   bool dropped = false;
   if (keyCode == plat::vk::Up) {
-    bool moved = false;
     if (column != kColSyouhinNo) {
       const int b = Fnc_GetPrevMeisaiFocus(index);
-      moved = focusBox(MText01(b >= 0 ? b : 0));
+      focusBox(MText01(b >= 0 ? b : 0));
     } else if (line > 0) {
-      moved = focusBox(MText01(Gbl_MeisaiIndex[0][line - 1]));
+      focusBox(MText01(Gbl_MeisaiIndex[0][line - 1]));
     } else if (int h = Fnc_GetPrevHText01Focus(slipform::kHText01Count); h >= 0) {
-      moved = focusBox(HText01(h));
+      focusBox(HText01(h));
     } else if (int r = Fnc_GetPrevRText01Focus(slipform::kRText01Count); r >= 0) {
-      moved = focusBox(RText01(r));
+      focusBox(RText01(r));
     } else {
-      moved = focusBox(Text1());
+      focusBox(Text1());
     }
-    if (moved) keyCode = 0;
+    keyCode = 0;
   } else if (keyCode == plat::vk::Down) {
     if (column != kColSyouhinNo) Fnc_MeisaiKeyEnter(index, plat::vk::Return, dropped);
     else if (line < slipform::kLines - 1) focusBox(MText01(Gbl_MeisaiIndex[0][line + 1]));
@@ -161,8 +164,7 @@ bool SFrm_Main::Fnc_MeisaiKeyDown(int index, int& keyCode) {
     const std::int32_t recNo = chooseSyouhin(this);
     if (recNo == 0) return true;
     Gbl_Syouhin = Fnc_ClearSyouhin();
-    if (!Fnc_ReadSyouhin(recNo, Gbl_Syouhin)) return true;
-    Fnc_SetSyouhinToMeisai(line, recNo);
+    if (!Fnc_ReadSyouhin(recNo, Gbl_Syouhin) || !Fnc_SetSyouhinToMeisai(line, recNo)) return false;
     Gbl_SyouhinSetDone = true;
     if (int b = Fnc_NextFocusMText01(index, false); b >= 0) MText01(b)->setFocus(Qt::OtherFocusReason);
     else if (int r = Fnc_GetNextRText02Focus(-1); r >= 0) RText02(r)->setFocus(Qt::OtherFocusReason);

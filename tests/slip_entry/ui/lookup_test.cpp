@@ -136,4 +136,43 @@ TEST_F(Lookup, ListsFillTheHeaderTheLineAndCallSlipsUp) {
   EXPECT_EQ(focusedName(), "Text1");
 }
 
+// The product list opens from a product number box only, and no product is looked up by any
+// path while a save runs.
+TEST_F(Lookup, NoProductLookupOutsideTheNumberBoxOrDuringASave) {
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  w->MText01(1)->setFocus();
+  {
+    ListClerk clerk({Qt::Key_Escape});
+    press(Qt::Key_F3);
+    QTest::qWait(50);
+    EXPECT_FALSE(clerk.served);
+  }
+  EXPECT_EQ(focusedName(), "MText01(1)");
+
+  w->MText01(0)->setFocus();
+  type("2");
+  w->Gbl_WriteBusy = true;
+  {
+    ListClerk clerk({Qt::Key_Return, Qt::Key_Return});
+    press(Qt::Key_F3);
+    w->ctl<QPushButton>(u"Command5", 0)->click();
+    press(Qt::Key_Return);
+    w->MText01(1)->setFocus();  // leaving a changed number looks it up, when no save runs
+    QTest::qWait(50);
+    EXPECT_FALSE(clerk.served);
+  }
+  EXPECT_EQ(Gbl_DenpyoMeisai[kDenpyoWorking][0].SyouhinRecNo, 0);
+  EXPECT_EQ(w->MText01(1)->text(), "");
+  EXPECT_EQ(w->MText01(0)->text(), "2");
+  w->Gbl_WriteBusy = false;
+
+  // The save over, the same number is looked up.
+  w->MText01(0)->setFocus();
+  press(Qt::Key_Return);
+  EXPECT_EQ(Gbl_DenpyoMeisai[kDenpyoWorking][0].SyouhinRecNo, 2);
+  EXPECT_EQ(w->MText01(1)->text(), "ノート");
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
 }  // namespace

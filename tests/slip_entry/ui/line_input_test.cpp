@@ -1,0 +1,311 @@
+// The line rows by keys: a product by its number fills the line and the arithmetic follows, the
+// product number's Enter and leave rules, the amount boxes' formats, byte caps, and inserting and
+// deleting lines with the corrected totals.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/slip_entry/ui/tarnwick_fixture.h"
+
+using namespace tarnwick;
+
+namespace {
+
+std::string cut(const std::string& field) { return Fnc_CutAtNulAndTrim(field, 1); }
+const Typ_DenpyoHead& working() { return Gbl_DenpyoHead[kDenpyoWorking]; }
+const Typ_DenpyoMeisai& workingLine(int l) { return Gbl_DenpyoMeisai[kDenpyoWorking][l]; }
+
+// Any text, one key per character as a keyboard or an input method delivers it.
+void typeText(const QString& text) {
+  for (QChar ch : text) {
+    ASSERT_NE(focused(), nullptr);
+    QTest::sendKeyEvent(QTest::Click, focused(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+  }
+}
+
+class LineInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Folder::add(Product{});  // 00001: 入数 12, 原単価 150.00, 売単価 200
+    Folder::add(Product{.rec = 2, .no = "00002", .hinmei = "ノート", .irisu = 7, .genTanka = 110, .baiTanka = 3});
+    Folder::add(Product{.rec = 3, .no = "00003", .hinmei = "消しゴム", .irisu = 125, .genTanka = 1250, .baiTanka = 99});
+    Folder::add(Product{.rec = 4, .no = "7", .hinmei = "定規"});
+    Folder::add(Product{.rec = 5, .no = "000012", .hinmei = "のり"});
+  }
+  // Types into box i over its text, then Enter.
+  void enterAt(SFrm_Main& w, int i, const QString& text) {
+    w.MText01(i)->setFocus();
+    enter(text);
+  }
+  testsupport::MessageBoxRecorder boxes;
+  Folder folder;
+};
+
+// A product number and Enter: the line takes the product, the focus goes on to the cases, and the
+// cases give the quantity (cases x pieces, cut to tenths, exactly) and the amounts and totals.
+TEST_F(LineInput, AProductByNumberFillsTheLineAndItsAmountsFollow) {
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  enterAt(*w, 0, "1");
+  const std::pair<int, const char*> filled[] = {
+      {0, "00001"}, {1, "ボールペン黒"}, {2, "0.5mm"}, {3, "4901234567890"}, {4, "BP-05K"}, {5, "黒"}, {6, "12"},
+      {7, "M"},     {9, "本"},           {14, "150"},  {17, "200"},
+  };
+  for (auto [column, text] : filled) EXPECT_EQ(w->MText01(column)->text(), QString::fromUtf8(text)) << column;
+  EXPECT_EQ(workingLine(0).SyouhinRecNo, 1);
+  EXPECT_EQ(cut(workingLine(0).Hinmei), "ボールペン黒");
+  EXPECT_EQ(workingLine(0).Irisu, 120);
+  EXPECT_EQ(workingLine(0).GenTanka, Currency::fromUnits(15000));
+  EXPECT_EQ(workingLine(0).BaiTanka, Currency::fromUnits(200));
+  EXPECT_EQ(focusedName(), "MText01(8)");
+
+  struct Case {
+    int line;
+    const char* product;
+    const char* cases;
+    const char* qty;  // shown
+    std::int32_t suryo;
+    const char *genka, *baika;
+  };
+  const Case cases[] = {
+      {0, "1", "3", "36", 360, "5,400", "7,200"},  // 12 x 3; 150 x 36, 200 x 36
+      {1, "2", "3", "2.1", 21, "2", "6"},          // 0.7 x 3 is 2.1 exactly; 1.10 x 2.1 = 2.31, 3 x 2.1 = 6.3
+      {2, "3", "0.5", "6.2", 62, "78", "614"},     // 12.5 x 0.5 = 6.25 cut to 6.2; 12.50 x 6.2 = 77.5, 99 x 6.2 = 613.8
+  };
+  for (const Case& c : cases) {
+    enterAt(*w, 20 * c.line, c.product);
+    ASSERT_EQ(focusedName(), QString("MText01(%1)").arg(20 * c.line + 8)) << c.line;
+    enter(c.cases);
+    EXPECT_EQ(w->MText01(20 * c.line + 11)->text(), c.qty) << c.line;
+    EXPECT_EQ(workingLine(c.line).Suryo, c.suryo) << c.line;
+    EXPECT_EQ(w->MText01(20 * c.line + 16)->text(), c.genka) << c.line;
+    EXPECT_EQ(w->MText01(20 * c.line + 19)->text(), c.baika) << c.line;
+  }
+  EXPECT_EQ(w->RText02(21)->text(), "44.3");  // 36 + 2.1 + 6.2
+  EXPECT_EQ(working().TotalQty, 443);
+  EXPECT_EQ(w->RText02(23)->text(), "5,480");
+  EXPECT_EQ(w->RText02(25)->text(), "7,820");
+
+  // Another product on a line with cases takes its pieces per case; the quantity follows.
+  enterAt(*w, 0, "3");
+  EXPECT_EQ(w->MText01(11)->text(), "37.5");  // 3 cases of 12.5
+  EXPECT_EQ(w->MText01(1)->text(), "消しゴム");
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+// Enter in the product number box: not found stays, empty unlinks and keeps the line, unchanged
+// without a product stays; a short number is padded first. Leaving the box looks up unpadded.
+TEST_F(LineInput, ProductNumberEnterAndLeaveRules) {
+  Folder::setItem(KanriRec_Winfo, 63, 6);  // zero fill to 6 digits
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+
+  enterAt(*w, 0, "99");  // padded to 000099: no such product
+  EXPECT_EQ(w->MText01(0)->text(), "000099");
+  EXPECT_EQ(focusedName(), "MText01(0)");
+  EXPECT_EQ(workingLine(0).SyouhinRecNo, 0);
+  EXPECT_EQ(w->MText01(1)->text(), "");
+
+  enter("12");  // padded to 000012 before the search
+  EXPECT_EQ(w->MText01(0)->text(), "000012");
+  EXPECT_EQ(w->MText01(1)->text(), "のり");
+  EXPECT_EQ(workingLine(0).SyouhinRecNo, 5);
+  EXPECT_EQ(focusedName(), "MText01(8)");
+
+  // Emptied: the product is unlinked, the rest of the line stays, and the focus goes to the first
+  // empty box on the way.
+  w->MText01(2)->clear();
+  w->MText01(0)->setFocus();
+  w->MText01(0)->clear();
+  press(Qt::Key_Return);
+  EXPECT_EQ(workingLine(0).SyouhinRecNo, 0);
+  EXPECT_EQ(w->MText01(1)->text(), "のり");
+  EXPECT_EQ(cut(workingLine(0).Hinmei), "のり");
+  EXPECT_EQ(workingLine(0).GenTanka, Currency::fromUnits(15000));
+  EXPECT_EQ(focusedName(), "MText01(2)");
+
+  // Leaving with a new number looks it up as typed: "7" is found, not padded to 000007.
+  w->MText01(20)->setFocus();
+  type("7");
+  w->MText01(21)->setFocus();
+  EXPECT_EQ(w->MText01(20)->text(), "7");
+  EXPECT_EQ(workingLine(1).SyouhinRecNo, 4);
+  EXPECT_EQ(w->MText01(21)->text(), "定規");
+
+  // A number not found on leaving changes nothing; Enter on it unchanged, with no product, stays.
+  w->MText01(40)->setFocus();
+  type("5");
+  w->MText01(41)->setFocus();
+  EXPECT_EQ(workingLine(2).SyouhinRecNo, 0);
+  w->MText01(40)->setFocus();
+  press(Qt::Key_Return);
+  EXPECT_EQ(w->MText01(40)->text(), "000005");
+  EXPECT_EQ(focusedName(), "MText01(40)");
+  EXPECT_EQ(workingLine(2).SyouhinRecNo, 0);
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+// The amount boxes: plain while focused, formatted with their rounding when left; text a box
+// cannot show is cleared, never kept.
+TEST_F(LineInput, AmountBoxesArePlainWhileFocusedAndFormattedWhenLeft) {
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  struct Case {
+    int column;
+    const char* typed;
+    const char* left;     // after leaving
+    const char* focused;  // after coming back
+  };
+  const Case cases[] = {
+      {14, "1234", "1,234.00", "1234"},
+      {14, "12.345", "12.35", "12.35"},
+      {14, "abc", "0.00", "0"},
+      {16, "1235", "1,235", "1,235"},
+      {16, "x", "0", "0"},
+      {17, "99.5", "100", "100"},
+      {15, "1234.5", "1,235", "1,235"},
+      {15, "abc", "", ""},
+      {18, "12345678901", "", ""},
+      {19, "-1234", "-1,234", "-1,234"},
+  };
+  for (const Case& c : cases) {
+    QLineEdit* box = w->MText01(20 + c.column);
+    box->setFocus();
+    // Pasted: the boxes reformat at every change, so a typed decimal point would vanish.
+    box->selectAll();
+    box->insert(QString::fromUtf8(c.typed));
+    w->MText01(20)->setFocus();
+    EXPECT_EQ(box->text(), c.left) << c.column << " " << c.typed;
+    box->setFocus();
+    EXPECT_EQ(box->text(), c.focused) << c.column << " " << c.typed;
+  }
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+// Text boxes keep their bytes of Shift-JIS: whole characters only, the rest cut off at once.
+TEST_F(LineInput, BoxesKeepTheirByteCaps) {
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  struct Case {
+    int column;
+    QString typed, kept;
+  };
+  const QString kanji12 = QString(12, QChar(0x54C1));  // 品 x 12 = 24 bytes
+  const Case cases[] = {
+      {1, kanji12 + "AB", kanji12 + "A"},
+      {1, QString(13, QChar(0x54C1)), kanji12},
+      {0, "123456789", "12345678"},
+      {9, QString::fromUtf8("個個"), QString::fromUtf8("個")},
+  };
+  for (const Case& c : cases) {
+    QLineEdit* box = w->MText01(40 + c.column);
+    box->setFocus();
+    box->selectAll();
+    typeText(c.typed);
+    EXPECT_EQ(box->text(), c.kept) << c.column;
+  }
+  EXPECT_EQ(cut(workingLine(2).Tani), "個");
+  EXPECT_EQ(cut(workingLine(2).Hinmei), kanji12.toStdString());
+
+  // A product's 入数 too wide for its box is not shown, and then not kept either: the line holds
+  // what its boxes show.
+  Folder::add(Product{.rec = 6, .no = "00006", .hinmei = "大箱", .irisu = 99999999});
+  w->MText01(66)->setFocus();
+  w->MText01(66)->clear();
+  enterAt(*w, 60, "6");
+  EXPECT_EQ(w->MText01(61)->text(), "大箱");
+  EXPECT_EQ(w->MText01(66)->text(), "");
+  EXPECT_EQ(workingLine(3).Irisu, 0);
+  EXPECT_EQ(workingLine(3).SyouhinRecNo, 6);
+}
+
+// Letters in a number box: refused by the box's character kind, or, where the settings let every
+// character in, counted as no number; never stored as a value.
+TEST_F(LineInput, LettersInNumberBoxesAreRefusedOrCountAsNoNumber) {
+  for (int item : {56, 60, 64}) Folder::setItem(KanriRec_StringKindDenpyo, item, 0);  // 入数, 訂正後数量, 原単価
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  enterAt(*w, 0, "1");  // 入数 12, 原単価 150, 売単価 200
+  struct Case {
+    int column;
+    const char* typed;
+    const char* shown;
+    std::function<bool()> stored;
+  };
+  const Case cases[] = {
+      {8, "2b", "2", [] { return workingLine(0).CaseSu == 20 && workingLine(0).Suryo == 240; }},
+      {11, "3x", "3", [] { return workingLine(0).Suryo == 30; }},
+      {10, "x", "x",
+       [] { return cut(workingLine(0).SuryoTeisei).empty() && cut(workingLine(0).GenkaKingakuTeisei).empty(); }},
+      {14, "abc", "0.00", [] { return workingLine(0).GenTanka.raw == 0 && workingLine(0).GenkaKingaku.raw == 0; }},
+      {6, "1a", "1a", [] { return workingLine(0).Irisu == 0 && workingLine(0).Suryo == 0; }},
+  };
+  for (const Case& c : cases) {
+    QLineEdit* box = w->MText01(c.column);
+    box->setFocus();
+    box->selectAll();
+    type(c.typed);
+    press(Qt::Key_Return);
+    EXPECT_EQ(box->text(), c.shown) << c.typed;
+    EXPECT_TRUE(c.stored()) << c.typed;
+  }
+  EXPECT_EQ(w->MText01(11)->text(), "0");
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+// Deleting and inserting lines at the last line, and the corrected totals that follow.
+TEST_F(LineInput, LineKeysAtTheLastLineAndCorrectedTotals) {
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  enterAt(*w, 0, "1");
+  enter("1");  // 12, cost 1,800, sale 2,400
+  enterAt(*w, 20, "1");
+  enter("2");            // 24, cost 3,600, sale 4,800
+  enterAt(*w, 30, "0");  // corrected quantity 0
+  enterAt(*w, 40, "1");
+  enter("2");             // 24, cost 3,600, sale 4,800
+  enterAt(*w, 50, "20");  // corrected 20: cost 3,000, sale 4,000
+  EXPECT_EQ(w->MText01(55)->text(), "3,000");
+  EXPECT_EQ(w->MText01(58)->text(), "4,000");
+  EXPECT_EQ(w->RText02(22)->text(), "20");
+  EXPECT_EQ(w->RText02(24)->text(), "4,800");  // 1,800 plain + 0 corrected + 3,000 corrected
+  EXPECT_EQ(w->RText02(26)->text(), "6,400");
+
+  struct Step {
+    int line;
+    Qt::Key key;
+    const char *qtyTeisei, *genkaTeisei, *baikaTeisei;
+    std::int32_t totalQty;
+  };
+  const Step steps[] = {
+      {2, Qt::Key_F2, "0", "1,800", "2,400", 360},  // corrected quantities left add up to 0
+      {1, Qt::Key_F2, "", "", "", 120},             // none left: the corrected totals are empty
+  };
+  for (const Step& s : steps) {
+    w->MText01(20 * s.line)->setFocus();
+    press(s.key);
+    EXPECT_EQ(w->RText02(22)->text(), s.qtyTeisei) << s.line;
+    EXPECT_EQ(cut(working().TotalQtyTeisei), s.qtyTeisei) << s.line;
+    EXPECT_EQ(w->RText02(24)->text(), s.genkaTeisei) << s.line;
+    EXPECT_EQ(w->RText02(26)->text(), s.baikaTeisei) << s.line;
+    EXPECT_EQ(working().TotalQty, s.totalQty) << s.line;
+  }
+
+  // Line 9: deleting or inserting there only blanks it.
+  for (Qt::Key key : {Qt::Key_F2, Qt::Key_F12}) {
+    enterAt(*w, 160, "1");
+    enter("1");
+    EXPECT_EQ(working().TotalQty, 240);
+    w->MText01(160)->setFocus();
+    press(key);
+    EXPECT_EQ(w->MText01(160)->text(), "");
+    EXPECT_EQ(w->MText01(161)->text(), "");
+    EXPECT_EQ(workingLine(8).SyouhinRecNo, 0);
+    EXPECT_EQ(working().TotalQty, 120);
+    EXPECT_EQ(w->RText02(21)->text(), "12");
+    EXPECT_EQ(w->MText01(0)->text(), "00001");
+  }
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+}  // namespace
