@@ -14,6 +14,7 @@
 #include "platform/gui/desktop.h"
 #include "slip_entry/core/slip_buffers.h"
 #include "slip_entry/core/slip_calc.h"
+#include "slip_entry/ui/code_change.h"
 #include "slip_entry/ui/form_tables.h"
 
 namespace {
@@ -37,8 +38,14 @@ QLineEdit* SFrm_Main::RText02(int i) const { return ctl<QLineEdit>(u"RText02", i
 
 void SFrm_Main::wireEvents() {
   form::Events& text1 = on("Text1");
-  text1.gotFocus = [this](int) { Text1()->selectAll(); };
+  text1.gotFocus = [this](int) {
+    // Back in the box: its next leave is the clerk's own again.
+    skipText1Leave_ = false;
+    Text1()->selectAll();
+  };
   text1.keyDown = [this](int, int& keyCode, int) { Text1_KeyDown(keyCode); };
+  // A number typed after the new command kept the read slip is the clerk's: its leave calls it up.
+  connect(Text1(), &QLineEdit::textEdited, this, [this] { skipText1Leave_ = false; });
   text1.keyPress = [this](int, int& keyAscii) { Text1_KeyPress(keyAscii); };
   text1.lostFocus = [this](int, form::FocusLeave why) { Text1_LostFocus(why); };
 
@@ -67,6 +74,7 @@ void SFrm_Main::wireEvents() {
   on("MENU_Delete").click = [this](int) { Command3_Click(2); };
   on("MENU_Close").click = [this](int) { Command3_Click(1); };
   on("MENU_PrintInfo").click = [this](int i) { openPrintSettings(i); };
+  on("MENU_ChangeCode").click = [this](int) { MENU_ChangeCode_Click(); };
   on("MENU_HelpShow").click = [](int) { plat::openWithDesktop(QString::fromStdString(Gbl_HelpPath)); };
   on("MENU_About").click = [this](int) {
     SFrm_About about(this);
@@ -175,6 +183,16 @@ void SFrm_Main::openPrintSettings(int slipType) {
   if (heldBySave()) return;
   Gbl_PrintType = static_cast<std::int16_t>(slipType);
   SFrm_Option_Print::open(this);
+}
+
+// The own slip number change of the stored slip on screen; the slip is read again afterwards.
+void SFrm_Main::MENU_ChangeCode_Click() {
+  if (heldBySave() || Gbl_DenpyoRecodeNo == 0) return;
+  Gbl_CodeChangeDone = false;
+  Gbl_CodeChangeRecodeNo = Gbl_DenpyoRecodeNo;
+  SFrm_CodeChange dlg(this);
+  dlg.showModal();
+  if (Gbl_CodeChangeDone) loadSlip(Gbl_CodeChangeRecodeNo);
 }
 
 void SFrm_Main::Command4_Click() {

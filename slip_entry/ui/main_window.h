@@ -14,6 +14,7 @@
 //   input_header.cpp    header boxes and the customer lookup
 //   input_columns.cpp   columns A to L and the footer
 //   input_lines.cpp     line boxes, product lookup, line insertion and deletion
+// The own slip number change dialog behind the hidden Tools entry is SFrm_CodeChange (code_change.h).
 #include <QPalette>
 #include <QString>
 #include <array>
@@ -77,6 +78,7 @@ class SFrm_Main : public form::Form {
   bool Fnc_SetFKeyDisp();
   bool Fnc_ReadWindowSettings();
   void openPrintSettings(int slipType);
+  void MENU_ChangeCode_Click();  // the hidden own slip number change
   void Command4_Click();
   void Command5_Click(int line);
   void setButtonBarEnabled(bool on);

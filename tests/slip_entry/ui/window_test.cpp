@@ -84,6 +84,7 @@ TEST_F(Window, StartUpStopsAtTheFirstFileSetThatCannotOpen) {
     const char* message;
   };
   const Case cases[] = {
+      {"../prog/Data2/SPRINT.QVX", "管理ファイルがオープンできません。"},  // the per-PC part of the set
       {"GOODS.QVX", "商品ファイルがオープンできません。"},
       {"TOKUI2.QVX", "得意先ファイルがオープンできません。"},
       {"DHEADS3M.QVX", "伝票ファイルがオープンできません。"},
