@@ -1,6 +1,7 @@
 // The searches over the search tables. Each call reads through one engine session (one retry
-// budget for all its reads, the directory read page by page, each block's entries in one read) and
-// keeps nothing between calls.
+// budget for all its reads, the directory tested once and read record by record, or page by page
+// where another program holds a lock in it, each block's entries in one read) and keeps nothing
+// between calls.
 #include "common/index/search.h"
 
 #include <algorithm>
@@ -103,7 +104,7 @@ std::size_t sharedPrefix(std::string_view a, std::string_view b) {
 // keys known below and above it (falling back to halving when a guess does not halve the range),
 // so a table of a million entries is positioned with a few reads instead of a dozen.
 std::int32_t startBlock(Session& s, const Keys& k, const std::string& text) {
-  constexpr std::int64_t kWindow = 32;  // the session reads the directory in pages of this size
+  constexpr std::int64_t kWindow = 32;  // the size of the session's directory pages
   s.loadCounters();
   const std::int64_t n = s.counters().blocks;
   if (n == 0) return 0;

@@ -136,7 +136,22 @@ std::string_view Image::entry(std::int64_t i) const {
 }
 
 std::string_view Image::entriesFrom(std::int64_t i) const {
-  for (std::int64_t j = i; j < size(); ++j) need(j);
+  // Entries not read yet that still stand one after another in the file are read in one copy.
+  for (std::int64_t j = i; j < size();) {
+    if (read_[static_cast<std::size_t>(j)]) {
+      ++j;
+      continue;
+    }
+    std::int64_t k = j + 1;
+    while (k < size() && !read_[static_cast<std::size_t>(k)] && from(k) == from(k - 1) + 1) ++k;
+    if (k == j + 1) {
+      need(j);
+    } else {
+      session_->readEntries(region_, from(j), k - j, bytes_.data() + j * kEntrySize);
+      std::fill(read_.begin() + j, read_.begin() + k, std::uint8_t{1});
+    }
+    j = k;
+  }
   return std::string_view(bytes_).substr(static_cast<std::size_t>(i * kEntrySize));
 }
 
@@ -192,8 +207,10 @@ plat::RecordFile& Session::file(int slot) {
 
 void Session::get(int slot, std::int64_t rec, void* buf, std::size_t len) {
   plat::RecordFile& f = file(slot);
+  // A batch of one piece: tested as a read is, and copied from the file's mapping without a
+  // system call of its own.
   const plat::RecordFile::ReadPiece piece{rec, buf, len};
-  int rc = rule_.run([&] { return writer_ ? f.readBatch({&piece, 1}) : f.read(rec, buf, len); });
+  int rc = rule_.run([&] { return f.readBatch({&piece, 1}); });
   if (rc != 0) fail(Fault::Io);
 }
 
@@ -202,6 +219,18 @@ void Session::put(int slot, std::int64_t rec, const void* buf, std::size_t len) 
   const plat::RecordFile::WritePiece piece{rec, buf, len};
   int rc = rule_.run([&] { return writer_ ? f.writeBatch({&piece, 1}) : f.write(rec, buf, len); });
   if (rc != 0) fail(Fault::Io);
+}
+
+void Session::remember(int slot, const plat::RecordFile::Window& w) {
+  if (writer_) tested_.emplace_back(slot, w);
+}
+
+void Session::getTested(int slot, std::int64_t rec, void* buf, std::size_t len) {
+  plat::RecordFile& f = file(slot);
+  plat::RecordFile::Window w;
+  if (rule_.run([&] { return f.window(rec, len, w); }) != 0) fail(Fault::Io);
+  if (rule_.run([&] { return w.read(rec, buf, len); }) != 0) fail(Fault::Io);
+  remember(slot, w);
 }
 
 void Session::pad(int slot, std::int64_t rec) {
@@ -233,7 +262,13 @@ void Session::putBatch(int slot, int recLen, const std::vector<plat::RecordFile:
   // them (the pieces then overwrite their own records).
   if (lastStart > recordsIn(slot, recLen, grows) + 1) pad(slot, lastStart);
   plat::RecordFile& f = file(slot);
-  if (rule_.run([&] { return f.writeBatch(pieces); }) != 0) fail(Fault::Io);
+  // Pieces inside ranges this call has tested already (the regions of the blocks it read, the
+  // directory, a mirror record) go out without a second test: the data set's lock is held
+  // throughout the call.
+  std::vector<plat::RecordFile::Window> tested;
+  for (const auto& [s, w] : tested_)
+    if (s == slot) tested.push_back(w);
+  if (rule_.run([&] { return f.writeBatch(pieces, tested); }) != 0) fail(Fault::Io);
 }
 
 void Session::loadCounters(bool withDataCount) {
@@ -250,7 +285,9 @@ void Session::loadCounters(bool withDataCount) {
     dataCount_ = dataSet.Value1[0];
     if (!countersLoaded_) codec::decode(counterBytes, counterRecord_);
   } else if (!countersLoaded_) {
-    if (records::readAt(t.kanriSlot, t.counterRec, counterRecord_, rule_) != 0) fail(Fault::Io);
+    std::string bytes(Typ_Kanri::kSize, '\0');
+    get(t.kanriSlot, t.counterRec, bytes.data(), bytes.size());
+    codec::decode(bytes, counterRecord_);
   }
   if (countersLoaded_) return;
   counters_.blocks = counterRecord_.Value1[0];
@@ -262,8 +299,10 @@ void Session::loadCounters(bool withDataCount) {
 
 std::int32_t Session::dataCount() {
   if (!dataCount_) {
+    std::string bytes(Typ_Kanri::kSize, '\0');
+    get(t.kanriSlot, t.dataSetRec, bytes.data(), bytes.size());
     Typ_Kanri dataSet;
-    if (records::readAt(t.kanriSlot, t.dataSetRec, dataSet, rule_) != 0) fail(Fault::Io);
+    codec::decode(bytes, dataSet);
     if (dataSet.Value1[0] < 0) fail(Fault::Damaged);
     dataCount_ = dataSet.Value1[0];
   }
@@ -276,6 +315,7 @@ const plat::RecordFile::Window& Session::regionWindow(std::int64_t first) {
     const std::size_t len = std::size_t{kBlockCapacity} * kEntrySize;
     if (rule_.run([&] { return f.window(first, len, region_); }) != 0) fail(Fault::Io);
     regionStart_ = first;
+    remember(t.tableSlot, region_);
   }
   return region_;
 }
@@ -298,26 +338,45 @@ std::string Session::readEntries(std::int64_t pos, std::int64_t count) {
 std::int64_t Session::mirror(std::int32_t recNo) {
   if (recNo < 1) fail(Fault::BadArgument);
   std::int32_t v = 0;
-  get(t.mirrorSlot, recNo, &v, sizeof v);
+  if (!writer_) {
+    get(t.mirrorSlot, recNo, &v, sizeof v);
+    return v;
+  }
+  for (const auto& [r, value] : mirrors_)
+    if (r == recNo) return value;
+  getTested(t.mirrorSlot, recNo, &v, sizeof v);
+  mirrors_.emplace_back(recNo, v);
   return v;
 }
 
-void Session::readDir(std::int64_t rec, void* buf, std::size_t len) {
-  if (!writer_) return get(t.dirSlot, rec, buf, len);
-  // A writer tests the whole directory once and reads its records as the search comes to them.
+bool Session::dirWindowed() {
+  if (dirWindow_.isOpen()) return true;
+  if (dirPaged_) return false;
+  // The whole directory is tested once and its records are read as the search comes to them. A
+  // reader meeting a lock somewhere in it (or any other failure) reads page by page instead, each
+  // page tested on its own, so that it fails only where a page it reads is locked.
   plat::RecordFile& f = file(t.dirSlot);
-  if (!dirWindow_.isOpen()) {
-    const auto windowLen = static_cast<std::size_t>(counters_.blocks) * kDirSize;
+  const auto windowLen = static_cast<std::size_t>(counters_.blocks) * kDirSize;
+  if (writer_) {
     if (rule_.run([&] { return f.window(1, windowLen, dirWindow_); }) != 0) fail(Fault::Io);
+    remember(t.dirSlot, dirWindow_);
+    return true;
   }
+  if (f.window(1, windowLen, dirWindow_) == plat::kErrNone) return true;
+  dirPaged_ = true;
+  return false;
+}
+
+void Session::readDir(std::int64_t rec, void* buf, std::size_t len) {
+  if (!dirWindowed()) return get(t.dirSlot, rec, buf, len);
   if (rule_.run([&] { return dirWindow_.read(rec, buf, len); }) != 0) fail(Fault::Io);
 }
 
 std::string_view Session::dir(std::int64_t i) {
   if (i < 1 || i > counters_.blocks) return blankDir();
-  // A reader reads pages of records, a system call each; a writer's reads cost a copy only, so it
-  // copies no more than the records its search visits.
-  const std::int64_t perPage = writer_ ? 1 : kPageRecords;
+  // Through the directory's window a read costs a copy only, so no more than the records the
+  // search visits are copied; otherwise pages of records, a tested read each.
+  const std::int64_t perPage = dirWindowed() ? 1 : kPageRecords;
   std::int64_t page = (i - 1) / perPage;
   auto it = pages_.find(page);
   if (it == pages_.end()) {
@@ -329,7 +388,7 @@ std::string_view Session::dir(std::int64_t i) {
 }
 
 void Session::warm(std::int64_t lo, std::int64_t hi) {
-  if (writer_) return;  // its pages cost no system call
+  if (dirWindowed()) return;  // its records cost no system call
   lo = std::max<std::int64_t>(lo, 1);
   hi = std::min<std::int64_t>(hi, counters_.blocks);
   if (lo > hi) return;
@@ -379,6 +438,11 @@ Image Session::load(std::int32_t index) {
 
 void Session::readEntry(const plat::RecordFile::Window& region, std::int64_t pos, char* to) {
   if (rule_.run([&] { return region.read(pos, to, kEntrySize); }) != 0) fail(Fault::Io);
+}
+
+void Session::readEntries(const plat::RecordFile::Window& region, std::int64_t pos, std::int64_t count, char* to) {
+  const auto len = static_cast<std::size_t>(count) * kEntrySize;
+  if (rule_.run([&] { return region.read(pos, to, len); }) != 0) fail(Fault::Io);
 }
 
 // ---- finders ----
@@ -612,6 +676,7 @@ void Session::writeMirror(const std::vector<std::pair<std::int32_t, std::int32_t
   pieces.reserve(writes.size());
   for (const auto& w : writes) pieces.push_back({w.first, &w.second, sizeof w.second});
   putBatch(t.mirrorSlot, 4, pieces);
+  mirrors_.clear();
 }
 
 void Session::commit(Plan& plan) {

@@ -123,7 +123,8 @@ struct Plan {
 
 // How a call reaches the files. A writer holds the data set's write lock, under which alone the
 // index files are emptied, so its files cannot be cut short during the call and are read and
-// written through their mappings in batches; a reader holds no lock and reads record by record.
+// written through their mappings in batches; a reader holds no lock and tests each read on its own
+// (the directory once as a whole where no lock lies in it).
 enum class Access : std::uint8_t { Reader, Writer };
 
 class Session {
@@ -165,6 +166,7 @@ class Session {
   const std::string& high(std::int64_t i);
   // The entry at pos through a window on its region (256 bytes to `to`).
   void readEntry(const plat::RecordFile::Window& region, std::int64_t pos, char* to);
+  void readEntries(const plat::RecordFile::Window& region, std::int64_t pos, std::int64_t count, char* to);
   // Reads records lo..hi ahead of a walk over them.
   void warm(std::int64_t lo, std::int64_t hi);
   std::int64_t dirStart(std::int64_t i) { return getLong(dir(i), kDirStartPos); }
@@ -196,11 +198,24 @@ class Session {
   plat::RecordFile& file(int slot);
   const plat::RecordFile::Window& regionWindow(std::int64_t first);
   void readDir(std::int64_t rec, void* buf, std::size_t len);
+  bool dirWindowed();
+
+  // A writer's record reads through a window over just the record, whose test then also stands
+  // for writing it back in this call.
+  void getTested(int slot, std::int64_t rec, void* buf, std::size_t len);
+  void remember(int slot, const plat::RecordFile::Window& w);
 
   RetryRule& rule_;
   const bool writer_;
-  // A writer's tested ranges: the directory, and the region of the search table it reads in.
+  // A writer's tested ranges by slot: what it reads under its lock it may write without testing
+  // again within the call.
+  std::vector<std::pair<int, plat::RecordFile::Window>> tested_;
+  // A writer's mirror values read in this call (its own writes come at the very end).
+  std::vector<std::pair<std::int32_t, std::int32_t>> mirrors_;
+  // Tested ranges: the directory (a reader's too), and the region of the search table a writer
+  // reads in.
   plat::RecordFile::Window dirWindow_, region_;
+  bool dirPaged_ = false;  // a reader that could not open the directory's window
   std::int64_t regionStart_ = 0;
   bool countersLoaded_ = false;
   Counters counters_;

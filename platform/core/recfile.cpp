@@ -365,19 +365,13 @@ void RecordFile::unmap() {
 int RecordFile::readAt(std::int64_t off, void* buf, std::size_t len) {
   auto* p = static_cast<unsigned char*>(buf);
   const std::int64_t end = off + static_cast<std::int64_t>(len);
-  // Past the length last learnt the file may have grown meanwhile.
-  if ((size_ < 0 || end > size_) && !learnSize()) return kErrOther + errno;
-  const auto avail = static_cast<std::size_t>(std::clamp<std::int64_t>(size_ - off, 0, static_cast<std::int64_t>(len)));
-  if (avail == 0) {
-    std::memset(p, 0, len);
-    return kErrNone;
-  }
-  if (mapUpTo(off + static_cast<std::int64_t>(avail)) &&
-      copyMapped(1, [&](std::size_t) { std::memcpy(p, map_ + off, avail); }) == 1) {
-    std::memset(p + avail, 0, len - avail);
-    return kErrNone;
-  }
-  learnSize();  // cut short meanwhile: read what is left
+  if (len == 0) return kErrNone;
+  // No need to ask for the length first: the shared pages hold what every writer wrote, their
+  // bytes past the end of the file read as zero, and a page wholly past the end (the file is
+  // shorter than this handle knew, or it has not grown that far) faults, whereupon pread reads
+  // what is there.
+  if (mapUpTo(end) && copyMapped(1, [&](std::size_t) { std::memcpy(p, map_ + off, len); }) == 1) return kErrNone;
+  learnSize();
   std::size_t done = 0;
   while (done < len) {
     ssize_t r = ::pread(fd_, p + done, len - done, off + static_cast<std::int64_t>(done));
@@ -405,6 +399,11 @@ int RecordFile::readBatch(std::span<const ReadPiece> pieces) {
 int RecordFile::writeBatch(std::span<const WritePiece> pieces) {
   if (fd_ >= 0 && !writable_) return kErrBadFileMode;
   if (int rc = prepareBatch(pieces); rc != kErrNone) return rc;
+  return writePieces(pieces);
+}
+
+// The pieces of a write batch whose range has been tested.
+int RecordFile::writePieces(std::span<const WritePiece> pieces) {
   constexpr std::size_t kInline = 256;
   std::int64_t inlineOffs[kInline];
   std::vector<std::int64_t> moreOffs;
@@ -487,6 +486,25 @@ int RecordFile::Window::read(std::int64_t n, void* buf, std::size_t len) const {
   if (!file_->rangeOf(n, len, off)) return kErrBadRecordNumber;
   if (off < from_ || off + static_cast<std::int64_t>(len) > to_) return file_->read(n, buf, len);
   return file_->readAt(off, buf, len);
+}
+
+bool RecordFile::Window::covers(std::int64_t n, std::size_t len) const {
+  std::int64_t off = 0;
+  return file_ && file_->rangeOf(n, len, off) && off >= from_ && off + static_cast<std::int64_t>(len) <= to_;
+}
+
+int RecordFile::writeBatch(std::span<const WritePiece> pieces, std::span<const Window> tested) {
+  auto covered = [&](const WritePiece& p) {
+    return p.len == 0 ||
+           std::any_of(tested.begin(), tested.end(), [&](const Window& w) { return w.file_ == this && w.covers(p.n, p.len); });
+  };
+  if (!std::all_of(pieces.begin(), pieces.end(), covered)) return writeBatch(pieces);
+  if (fd_ < 0 || !writable_) return kErrBadFileMode;
+  // Bad record numbers fail the batch before anything is written, as writeBatch fails it.
+  std::int64_t off = 0;
+  for (const WritePiece& p : pieces)
+    if (!rangeOf(p.n, p.len, off)) return kErrBadRecordNumber;
+  return writePieces(pieces);
 }
 
 ExclusiveUse::~ExclusiveUse() { release(); }

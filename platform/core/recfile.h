@@ -74,9 +74,10 @@ class RecordFile {
   // of the file read as zero, as with read.
   //
   // Batches go through a shared mapping of the file (the page cache that every other open file's
-  // reads and writes see), which spares the system call per piece. A page of the mapping that lies
-  // past the end of the file because another program has cut the file short is caught and read or
-  // written by pread / pwrite instead. Small pieces of a write batch are stored in the mapping
+  // reads and writes see), which spares the system call per piece. Reads need no length: bytes of
+  // the file's last page past its end read as zero there. A page of the mapping that lies wholly
+  // past the end of the file (it has not grown so far, or another program has cut it short) is
+  // caught and read or written by pread / pwrite instead. Small pieces of a write batch are stored in the mapping
   // inside the length learnt at that batch; everything else is written by pwrite, pieces that
   // follow one another in one call.
   struct ReadPiece {
@@ -99,6 +100,8 @@ class RecordFile {
    public:
     int read(std::int64_t n, void* buf, std::size_t len) const;
     bool isOpen() const { return file_ != nullptr; }
+    // True when the window holds the bytes of (n, len) (n as for read).
+    bool covers(std::int64_t n, std::size_t len) const;
 
    private:
     friend class RecordFile;
@@ -106,6 +109,12 @@ class RecordFile {
     std::int64_t from_ = 0, to_ = 0;  // bytes [from_, to_)
   };
   int window(std::int64_t n, std::size_t len, Window& w);
+
+  // A write batch by a caller that holds the lock under which the file is written, after it has
+  // opened windows on this file in the same call: where every piece lies inside one of them, their
+  // tests still stand for the writes, and the batch is written as writeBatch writes it without
+  // another test; otherwise it is tested as writeBatch tests it.
+  int writeBatch(std::span<const WritePiece> pieces, std::span<const Window> tested);
 
   // The file's length in bytes as this handle last learnt it (its own writes included), without
   // asking the system; -1 before it has learnt it. The true length is greater where other programs
@@ -117,6 +126,7 @@ class RecordFile {
   int testRange(std::int64_t off, std::int64_t len) const;
   template <class Piece>
   int prepareBatch(std::span<const Piece> pieces);
+  int writePieces(std::span<const WritePiece> pieces);
   int readAt(std::int64_t off, void* buf, std::size_t len);
   bool learnSize() const;
   bool mapUpTo(std::int64_t end);

@@ -82,6 +82,7 @@ bool Fnc_DenpyouDelete(std::int32_t& denpyoRecodeNo) {
   bool ok = false;
   if (kanri != 0 && Fnc_RecordLock(kanri, KanriRec_Denpyo, err)) {
     ok = deleteLocked(denpyoRecodeNo);
+    slipjournal::release();
     Fnc_RecordUnlock(kanri, KanriRec_Denpyo, err);
   }
   if (!ok) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include "common/foundation/datapaths.h"
@@ -22,6 +23,8 @@ constexpr std::size_t kBodyAt = 8;  // Long: body length, then the body
 constexpr std::size_t kEntryBytes = 256;
 
 int g_fd = -1;
+// g_fd is a journal file made empty by recoverLeftover that no write has begun yet.
+bool g_prepared = false;
 
 void putBytes(std::string& out, const void* p, std::size_t n) { out.append(static_cast<const char*>(p), n); }
 template <class T>
@@ -180,6 +183,11 @@ bool note(Journal& j, int slot, std::int64_t rec, std::string after, RetryRule& 
   return true;
 }
 
+void noteRead(Journal& j, int slot, std::int64_t rec, std::string before, std::string after) {
+  before.resize(after.size(), '\0');
+  j.writes.push_back(RecordWrite{slot, rec, std::move(before), std::move(after)});
+}
+
 bool noteLength(Journal& j, int slot) {
   plat::RecordFile* f = fileOf(Gbl_FileNo[slot]);
   std::int64_t bytes = f ? f->size() : -1;
@@ -188,27 +196,114 @@ bool noteLength(Journal& j, int slot) {
   return true;
 }
 
-bool apply(const Journal& j, RetryRule& rule) {
+namespace {
+
+// What apply knows of a file it writes.
+struct Grown {
+  std::int64_t bytes = -1;  // its length as the writes leave it: noted in the journal, or asked once
+  std::int64_t whole = 0;   // records known to be whole
+};
+
+}  // namespace
+
+bool readTested(int slot, std::int64_t rec, void* buf, std::size_t len, RetryRule& rule, Tested& out) {
+  plat::RecordFile* f = fileOf(Gbl_FileNo[slot]);
+  if (!f) return false;
+  out.slot = slot;
+  if (rule.run([&] { return f->window(rec, len, out.window); }) != 0) return false;
+  return rule.run([&] { return out.window.read(rec, buf, len); }) == 0;
+}
+
+bool apply(const Journal& j, RetryRule& rule, const std::vector<Tested>& tested) {
   // Per file, the records known to be whole: all but a last one that may be short, then every
   // record written. Only a record past them needs the file grown with blank records first.
-  std::map<int, std::int64_t> whole;
-  for (const RecordWrite& w : j.writes) {
-    auto it = whole.find(w.slot);
-    if (it == whole.end()) {
-      plat::RecordFile* f = fileOf(Gbl_FileNo[w.slot]);
-      if (!f) return false;
-      it = whole.emplace(w.slot, std::max<std::int64_t>(0, f->recordCount() - 1)).first;
+  std::map<int, Grown> files;
+  std::string run;
+  for (std::size_t i = 0; i < j.writes.size();) {
+    const RecordWrite& w = j.writes[i];
+    plat::RecordFile* f = fileOf(Gbl_FileNo[w.slot]);
+    if (!f) return false;
+    const std::int64_t recLen = f->isRecordMode() ? f->recordLength() : 0;
+    auto it = files.find(w.slot);
+    if (it == files.end()) {
+      Grown g;
+      // The length noted under the lock is the length now: nothing but the journal has been
+      // written since.
+      auto noted = std::find_if(j.lengths.begin(), j.lengths.end(), [&](const FileLength& l) { return l.slot == w.slot; });
+      if (noted != j.lengths.end()) {
+        g.bytes = noted->bytes;
+      } else if (w.slot == SLOT_KANRI || w.slot == SLOT_KANRI2) {
+        g.whole = std::numeric_limits<std::int64_t>::max() / 2;  // never padded: its length is not needed
+      } else if (recLen > 0 && (g.bytes = f->size()) < 0) {
+        return false;
+      }
+      if (recLen > 0 && g.bytes >= 0) g.whole = std::max<std::int64_t>(0, (g.bytes + recLen - 1) / recLen - 1);
+      it = files.emplace(w.slot, g).first;
     }
-    if (w.rec > it->second + 1 && !Fnc_PadRandomFile(w.slot, w.rec)) return false;
-    if (rule.put(Gbl_FileNo[w.slot], w.rec, w.after.data(), w.after.size()) != 0) return false;
-    it->second = std::max(it->second, w.rec);
+    Grown& g = it->second;
+    if (recLen > 0 && w.rec > g.whole + 1) {
+      // The padding's own test, answered from the length known here: a last record that fills a
+      // tenth of its slot counts. Only a real gap asks the padding (and the file) again.
+      const std::int64_t have = g.bytes <= 0 ? 0 : (g.bytes * 10 + 9 * recLen) / (10 * recLen);
+      if (have < w.rec - 1) {
+        if (!Fnc_PadRandomFile(w.slot, w.rec)) return false;
+        if ((g.bytes = f->size()) < 0) return false;
+      }
+    }
+    // Records that follow one another past the end of the file go out in one write, the bytes
+    // between them (past the end, so zeros either way) written as zeros.
+    std::size_t k = i + 1;
+    std::int64_t end = recLen > 0 ? (w.rec - 1) * recLen + static_cast<std::int64_t>(w.after.size()) : 0;
+    if (recLen > 0 && g.bytes >= 0 && end >= g.bytes) {
+      while (k < j.writes.size() && j.writes[k].slot == w.slot && j.writes[k].rec == j.writes[k - 1].rec + 1 &&
+             j.writes[k].after.size() <= static_cast<std::size_t>(recLen) && end >= g.bytes &&
+             end <= (j.writes[k].rec - 1) * recLen) {
+        end = (j.writes[k].rec - 1) * recLen + static_cast<std::int64_t>(j.writes[k].after.size());
+        ++k;
+      }
+    }
+    bool written = false;
+    if (k > i + 1) {
+      const std::int64_t from = (w.rec - 1) * recLen;
+      run.assign(static_cast<std::size_t>(end - from), '\0');
+      for (std::size_t m = i; m < k; ++m)
+        run.replace(static_cast<std::size_t>((j.writes[m].rec - 1) * recLen - from), j.writes[m].after.size(),
+                    j.writes[m].after);
+      // Tried once as one write; a lock met anywhere in it sends the records out one by one under
+      // the retry rule, as they would go on their own.
+      const int rc = f->write(w.rec, run.data(), run.size());
+      if (rc != plat::kErrNone && rc != plat::kErrLocked) return false;
+      written = rc == plat::kErrNone;
+    }
+    for (std::size_t m = i; m < k && !written; ++m) {
+      const RecordWrite& one = j.writes[m];
+      auto read = std::find_if(tested.begin(), tested.end(), [&](const Tested& t) {
+        return t.slot == one.slot && t.window.covers(one.rec, one.after.size());
+      });
+      if (read != tested.end()) {
+        const plat::RecordFile::WritePiece piece{one.rec, one.after.data(), one.after.size()};
+        if (rule.run([&] { return f->writeBatch({&piece, 1}, {&read->window, 1}); }) != 0) return false;
+      } else if (rule.put(Gbl_FileNo[one.slot], one.rec, one.after.data(), one.after.size()) != 0) {
+        return false;
+      }
+    }
+    for (std::size_t m = i; m < k; ++m) {
+      g.whole = std::max(g.whole, j.writes[m].rec);
+      if (recLen > 0 && g.bytes >= 0)
+        g.bytes = std::max(g.bytes, (j.writes[m].rec - 1) * recLen + static_cast<std::int64_t>(j.writes[m].after.size()));
+    }
+    i = k;
   }
   return true;
 }
 
 bool begin(const Journal& j) {
-  if (g_fd >= 0) ::close(g_fd);
-  g_fd = ::open(journalPath().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // The empty file made when the lock was taken, else a new one.
+  if (!g_prepared) {
+    if (g_fd >= 0) ::close(g_fd);
+    g_fd = ::open(journalPath().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  }
+  g_prepared = false;
   if (g_fd < 0) return false;
   std::string bytes = encode(j);
   // The mark goes last: until it is there, the journal does not count.
@@ -220,17 +315,28 @@ bool begin(const Journal& j) {
 }
 
 bool finish() {
-  // The mark goes first: a journal that outlived its write would undo it at the next writer.
+  g_prepared = false;
+  // Removing the journal is what ends it; only where it cannot be removed is it disarmed, so that
+  // a journal that outlived its write does not undo it at the next writer.
+  if (::unlink(journalPath().c_str()) == 0 || errno == ENOENT) {
+    keep();
+    return true;
+  }
   bool disarmed = g_fd < 0 || writeAll(g_fd, std::string(sizeof kMark, '\0'), 0);
-  if (g_fd >= 0) ::close(g_fd);
-  g_fd = -1;
-  if (::unlink(journalPath().c_str()) == 0 || errno == ENOENT) return true;
+  keep();
   return disarmed;
 }
 
 void keep() {
+  g_prepared = false;
   if (g_fd >= 0) ::close(g_fd);
   g_fd = -1;
+}
+
+void release() {
+  if (!g_prepared) return;
+  ::unlink(journalPath().c_str());
+  keep();
 }
 
 Undo rollBack(const Journal& j, int tablesBegun) {
@@ -262,6 +368,14 @@ Undo rollBack(const Journal& j, int tablesBegun) {
 
 bool recoverLeftover() {
   const std::string path = journalPath();
+  keep();
+  // Where there is no journal, the writer's own is made at once (empty, so it does not count).
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    g_fd = fd;
+    g_prepared = true;
+    return true;
+  }
   std::string bytes;
   bool exists = false;
   if (!readWhole(path, bytes, exists)) return false;

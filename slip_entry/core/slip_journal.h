@@ -56,9 +56,20 @@ std::string journalPath();
 bool noteLength(Journal& j, int slot);
 // Adds a record to the journal: the bytes there now and `after`.
 bool note(Journal& j, int slot, std::int64_t rec, std::string after, RetryRule& rule);
+// The same for a record the writer has just read under the lock: `before` is the bytes read.
+void noteRead(Journal& j, int slot, std::int64_t rec, std::string before, std::string after);
+// A record the writer has read through a window under the lock: the window's test stands for
+// writing the record back within the same write.
+struct Tested {
+  int slot = 0;
+  plat::RecordFile::Window window;
+};
+// Reads len bytes of record rec through a window opened on just them, under the rule.
+bool readTested(int slot, std::int64_t rec, void* buf, std::size_t len, RetryRule& rule, Tested& out);
+
 // Writes the journal's records in order, each file grown with blank records first when a record
-// lies beyond its end.
-bool apply(const Journal& j, RetryRule& rule);
+// lies beyond its end. A record inside one of `tested` is written without testing it again.
+bool apply(const Journal& j, RetryRule& rule, const std::vector<Tested>& tested = {});
 
 // Writes the journal; the mark that makes it count is written last, so a journal cut short by the
 // end of a program counts as absent. False when it cannot be written (nothing has been changed).
@@ -68,6 +79,9 @@ bool begin(const Journal& j);
 bool finish();
 // Closes the journal and leaves it for the next writer (its undo failed).
 void keep();
+// The writer ends without a write (refused, or failed before begin): the empty journal file made
+// by recoverLeftover is removed. Call before the lock is let go.
+void release();
 
 enum class Undo : std::uint8_t {
   Done,    // everything is as before the writer began
@@ -81,7 +95,8 @@ Undo rollBack(const Journal& j, int tablesBegun = 5);
 // Under the lock, before the writer's own work: rolls back a journal left behind by a program that
 // ended mid-write. A journal whose records hold neither their old nor their new bytes belongs to
 // other files (the data were restored or initialised since) and is removed unread. True when no
-// journal is left; false when the rollback failed (the writer must not go on).
+// journal is left; false when the rollback failed (the writer must not go on). Where there was
+// none, the writer's journal file is made here, empty: begin writes it, release removes it.
 bool recoverLeftover();
 
 // The bytes of a journal and back (for tests).

@@ -234,8 +234,14 @@ Outcome saveLocked(Saving& s, std::string_view today) {
   if (!slipjournal::recoverLeftover()) return Outcome::Failed;
   RetryRule rule;
 
+  // Read as bytes, which the journal keeps as the record's bytes before, through a window whose
+  // test stands for writing the record back (KANRI record 4 and the billing day's count).
+  std::vector<slipjournal::Tested> tested(1);
+  std::string denpyoBytes(Typ_Kanri::kSize, '\0');
+  if (!slipjournal::readTested(SLOT_KANRI, KanriRec_Denpyo, denpyoBytes.data(), denpyoBytes.size(), rule, tested[0]))
+    return Outcome::Failed;
   Typ_Kanri denpyo;
-  if (records::readAt(SLOT_KANRI, KanriRec_Denpyo, denpyo, rule) != 0) return Outcome::Failed;
+  codec::decode(denpyoBytes, denpyo);
   const Typ_Kanri denpyoBefore = denpyo;
   s.kind = clampKind(denpyo.Value1[kDenpyoNoKindValue]);
   Gbl_DenpyoNoKind = static_cast<std::int16_t>(s.kind);
@@ -319,9 +325,7 @@ Outcome saveLocked(Saving& s, std::string_view today) {
   j.denpyoNoKind = static_cast<std::int16_t>(s.kind);
   for (int slot : {int{SLOT_DHEAD}, int{SLOT_DMEISAI}})
     if (!slipjournal::noteLength(j, slot)) return Outcome::Failed;
-  if (!(denpyo == denpyoBefore) &&
-      !noteWrite(j, SLOT_KANRI, KanriRec_Denpyo, codec::encode(denpyo), rule))
-    return Outcome::Failed;
+  if (!(denpyo == denpyoBefore)) slipjournal::noteRead(j, SLOT_KANRI, KanriRec_Denpyo, denpyoBytes, codec::encode(denpyo));
   for (std::int32_t m : storedLines) {
     if (std::find(reused.begin(), reused.end(), m) != reused.end()) continue;
     Typ_DenpyoMeisai old;
@@ -346,10 +350,12 @@ Outcome saveLocked(Saving& s, std::string_view today) {
   for (auto [r, change] : days) {
     if (change == 0) continue;
     std::int32_t count = 0;
-    if (rule.get(Gbl_FileNo[SLOT_SCHECK], r, &count, sizeof count) != 0) return Outcome::Failed;
-    count += change;
-    if (!noteWrite(j, SLOT_SCHECK, r, std::string(reinterpret_cast<const char*>(&count), sizeof count), rule))
+    if (!slipjournal::readTested(SLOT_SCHECK, r, &count, sizeof count, rule, tested.emplace_back()))
       return Outcome::Failed;
+    std::string before(reinterpret_cast<const char*>(&count), sizeof count);
+    count += change;
+    slipjournal::noteRead(j, SLOT_SCHECK, r, std::move(before),
+                          std::string(reinterpret_cast<const char*>(&count), sizeof count));
   }
   std::array<StoredEntry, kDenpyoTables> storedEntries;
   std::array<std::string, kDenpyoTables> oldKeys;
@@ -367,7 +373,7 @@ Outcome saveLocked(Saving& s, std::string_view today) {
 
   // The writes: KANRI record 4, the lines, the header, SCHECK, then the five tables.
   int tablesBegun = 0;
-  bool ok = slipjournal::apply(j, rule);
+  bool ok = slipjournal::apply(j, rule, tested);
   for (int t = 0; ok && t < kDenpyoTables; ++t) {
     tablesBegun = t + 1;
     const idx::Table table = idx::slipTable(t, false);
@@ -454,7 +460,10 @@ bool Fnc_DenpyouWrite4(std::int32_t& denpyoRecodeNo, NecessaryCheck* missing, st
   Outcome outcome = Outcome::Failed;
   {
     SlipLock lock;
-    if (lock.lock()) outcome = saveLocked(s, todayText);
+    if (lock.lock()) {
+      outcome = saveLocked(s, todayText);
+      slipjournal::release();
+    }
   }  // unlocked before any message is shown
   if (outcome == Outcome::Refused) return refuseItem(s.refusedItem);
   if (outcome == Outcome::Failed) {

@@ -169,7 +169,9 @@ TEST(Search, ArraysAreSizedByTheMaximum) {
     EXPECT_EQ(h.keyTexts.size(), c.size);
     EXPECT_EQ(h.names.size(), c.size);
     EXPECT_EQ(h.recNos.size(), c.size);
-    if (c.max > 0 && c.size > static_cast<std::size_t>(n)) EXPECT_EQ(h.keyTexts.back(), "");  // old contents dropped
+    if (c.max > 0 && c.size > static_cast<std::size_t>(n)) {
+      EXPECT_EQ(h.keyTexts.back(), "");  // old contents dropped
+    }
   }
   // An empty table leaves the arrays as they were.
   LedgerHits h{stale, stale, {}};

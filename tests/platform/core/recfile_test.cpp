@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/core/recfile.h"
 #include "tests/support/child.h"
@@ -80,4 +81,69 @@ TEST(RecordFile, InUseMarkSeenFromAnotherProcess) {
   RecordFile g;
   ASSERT_EQ(g.open(p, RecordFile::Access::ReadWrite, 8), 0);
   EXPECT_EQ(f.lock(0), 0);
+}
+
+// Reads through the shared mapping ask for no length: what another handle wrote past the length
+// this one knew is read, bytes past the end read as zero, and a file cut short meanwhile reads as
+// zeros where it no longer reaches.
+TEST(RecordFile, BatchReadsSeeOtherHandlesGrowAndCutTheFile) {
+  TempDir d;
+  RecordFile a, b;
+  ASSERT_EQ(a.open(d.file("r.qvx"), RecordFile::Access::ReadWrite, 8), 0);
+  ASSERT_EQ(b.open(d.file("r.qvx"), RecordFile::Access::ReadWrite, 8), 0);
+  ASSERT_EQ(a.write(1, "AAAAAAAA", 8), 0);
+  auto readOne = [&](std::int64_t n) {
+    std::string buf(8, 'x');
+    const RecordFile::ReadPiece piece{n, buf.data(), buf.size()};
+    EXPECT_EQ(a.readBatch({&piece, 1}), 0) << n;
+    return buf;
+  };
+  EXPECT_EQ(readOne(1), "AAAAAAAA");
+  ASSERT_EQ(b.write(3, "CCCCCCCC", 8), 0);
+  ASSERT_EQ(b.write(700, "ZZZZZZZZ", 8), 0);  // a later page
+  EXPECT_EQ(readOne(3), "CCCCCCCC");
+  EXPECT_EQ(readOne(2), std::string(8, '\0'));
+  EXPECT_EQ(readOne(700), "ZZZZZZZZ");
+  EXPECT_EQ(readOne(701), std::string(8, '\0'));
+  ASSERT_EQ(b.truncate(4), 0);
+  EXPECT_EQ(readOne(1), std::string("AAAA") + std::string(4, '\0'));
+  EXPECT_EQ(readOne(700), std::string(8, '\0'));
+}
+
+// A write batch after windows opened in the same call: pieces inside them are not tested again,
+// a piece outside every window of this file is, and a bad record number writes nothing.
+TEST(RecordFile, WriteBatchTestsOnlyWhatItsWindowsDoNotHold) {
+  TempDir d;
+  RecordFile a, b, other;
+  ASSERT_EQ(a.open(d.file("r.qvx"), RecordFile::Access::ReadWrite, 8), 0);
+  ASSERT_EQ(b.open(d.file("r.qvx"), RecordFile::Access::ReadWrite, 8), 0);
+  ASSERT_EQ(other.open(d.file("o.qvx"), RecordFile::Access::ReadWrite, 8), 0);
+  RecordFile::Window w, elsewhere;
+  ASSERT_EQ(a.window(1, 24, w), 0);  // records 1-3
+  ASSERT_EQ(other.window(1, 80, elsewhere), 0);
+  ASSERT_EQ(b.lock(5), 0);
+  const RecordFile::Window both[] = {w, elsewhere};
+  struct Case {
+    const char* what;
+    std::vector<RecordFile::WritePiece> pieces;
+    int rc;
+  } cases[] = {
+      {"inside the window", {{1, "11111111", 8}, {3, "33333333", 8}}, plat::kErrNone},
+      {"one piece on the lock outside it", {{3, "33333333", 8}, {5, "55555555", 8}}, plat::kErrLocked},
+      {"a bad record number", {{2, "22222222", 8}, {0, "00000000", 8}}, plat::kErrBadRecordNumber},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(a.writeBatch(c.pieces, both), c.rc);
+  }
+  char buf[8];
+  ASSERT_EQ(b.read(1, buf, 8), 0);
+  EXPECT_EQ(std::string(buf, 8), "11111111");
+  ASSERT_EQ(b.read(2, buf, 8), 0);
+  EXPECT_EQ(std::string(buf, 8), std::string(8, '\0'));
+  ASSERT_EQ(b.unlock(5), 0);
+  // Another file's window holds nothing of this one: the lock on record 2 is met.
+  ASSERT_EQ(b.lock(2), 0);
+  const RecordFile::WritePiece two{2, "22222222", 8};
+  EXPECT_EQ(a.writeBatch({&two, 1}, {&elsewhere, 1}), plat::kErrLocked);
 }

@@ -211,3 +211,54 @@ TEST(SlipJournalFormat, RoundTrips) {
   for (std::size_t cut : {bytes.size() - 1, std::size_t{20}, std::size_t{0}})
     EXPECT_FALSE(slipjournal::decode(bytes.substr(0, cut), back)) << cut;
 }
+
+// New line records past the end of the file go out together; a lock met there sends them one by
+// one, so a lock on a line fails the save (whose undo, meeting the same lock, leaves the journal to
+// the next writer) and one on bytes no line covers (the unused tail of a record slot, locked
+// through a byte-mode handle) does not.
+TEST_F(SlipJournal, LinesPastTheEndMeetLocksOnlyWhereTheyAreWritten) {
+  std::string unlocked;  // DMEISAI after two saves with no lock anywhere
+  {
+    Folder f;
+    saveNew(Slip{});
+    saveNew(Slip{});
+    unlocked = f.snapshot().at("DMEISAI.QVX");
+  }
+  // The second save writes lines 4-6 at 768, 1024 and 1280, 170 bytes each.
+  struct Case {
+    const char* what;
+    int recLen;         // of the handle holding the lock (0 byte mode)
+    std::int64_t at;    // its record or byte position
+    bool saved;
+  } cases[] = {{"line 5 locked", 256, 5, false}, {"tail of line 4 locked", 0, 951, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder f;
+    saveNew(Slip{});
+    whileLocked(f.file("DMEISAI.QVX"), c.recLen, c.at, [&] {
+      slipstore::newSlip(Slip{});
+      std::int32_t rec = 0;
+      EXPECT_EQ(Fnc_DenpyouWrite4(rec, nullptr, "20240315"), c.saved);
+    });
+    EXPECT_EQ(f.journalLeft(), !c.saved);
+    if (!c.saved) {
+      EXPECT_EQ(saveNew(Slip{}), 2);  // put back first, then saved
+    }
+    EXPECT_FALSE(f.journalLeft());
+    EXPECT_EQ(f.snapshot().at("DMEISAI.QVX"), unlocked);
+    EXPECT_EQ(Folder::kanri(KanriRec_Denpyo).Value1[kDenpyoLineCount], 6);
+    Folder::expectTablesSound(c.what);
+  }
+}
+
+// A writer that ended between taking the lock and writing its journal leaves the journal file
+// empty; the next writer drops it and saves.
+TEST_F(SlipJournal, EmptyJournalOfAWriterThatEndedEarlyIsDropped) {
+  Folder f;
+  testsupport::writeFileBytes(slipjournal::journalPath(), "");
+  EXPECT_EQ(saveNew(Slip{}), 1);
+  EXPECT_FALSE(f.journalLeft());
+  std::int32_t rec = 1;
+  EXPECT_TRUE(Fnc_DenpyouDelete(rec));
+  EXPECT_FALSE(f.journalLeft());
+}

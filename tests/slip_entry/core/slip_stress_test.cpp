@@ -148,7 +148,9 @@ TEST_P(SlipStress, FourProgramsSavingAtOnce) {
   }
   // Line records no slip names any more are the ones its changes left marked deleted.
   for (std::int32_t m = 1; m <= lineRecords; ++m)
-    if (!lineOwner.count(m)) EXPECT_EQ(Folder::line(m).DelFlag, 1) << "line record " << m;
+    if (!lineOwner.count(m)) {
+      EXPECT_EQ(Folder::line(m).DelFlag, 1) << "line record " << m;
+    }
   // The own numbers are the first 1200 of their kind, each once.
   std::set<std::string> expected;
   for (int i = 1; i <= kSlips; ++i) {
