@@ -49,6 +49,22 @@ int setLock(int fd, short type, std::int64_t start, std::int64_t len) {
   return kErrOther + e;
 }
 
+// Reads len bytes at off; what lies past the end of the file reads as zero.
+int readFully(int fd, unsigned char* p, std::size_t len, std::int64_t off) {
+  std::size_t done = 0;
+  while (done < len) {
+    ssize_t r = ::pread(fd, p + done, len - done, off + static_cast<std::int64_t>(done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return kErrOther + errno;
+    }
+    if (r == 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  if (done < len) std::memset(p + done, 0, len - done);
+  return kErrNone;
+}
+
 }  // namespace
 
 RecordFile::~RecordFile() { close(); }
@@ -148,18 +164,7 @@ int RecordFile::read(std::int64_t n, void* buf, std::size_t len) {
   if (!rangeOf(n, len, off)) return kErrBadRecordNumber;
   if (int rc = testRange(off, static_cast<std::int64_t>(len)); rc != kErrNone) return rc;
   auto* p = static_cast<unsigned char*>(buf);
-  std::size_t done = 0;
-  while (done < len) {
-    ssize_t r = ::pread(fd_, p + done, len - done, off + static_cast<std::int64_t>(done));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return kErrOther + errno;
-    }
-    if (r == 0) break;
-    done += static_cast<std::size_t>(r);
-  }
-  if (done < len) std::memset(p + done, 0, len - done);
-  return kErrNone;
+  return readFully(fd_, p, len, off);
 }
 
 int RecordFile::write(std::int64_t n, const void* buf, std::size_t len) {
@@ -372,18 +377,7 @@ int RecordFile::readAt(std::int64_t off, void* buf, std::size_t len) {
   // what is there.
   if (mapUpTo(end) && copyMapped(1, [&](std::size_t) { std::memcpy(p, map_ + off, len); }) == 1) return kErrNone;
   learnSize();
-  std::size_t done = 0;
-  while (done < len) {
-    ssize_t r = ::pread(fd_, p + done, len - done, off + static_cast<std::int64_t>(done));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return kErrOther + errno;
-    }
-    if (r == 0) break;
-    done += static_cast<std::size_t>(r);
-  }
-  if (done < len) std::memset(p + done, 0, len - done);
-  return kErrNone;
+  return readFully(fd_, p, len, off);
 }
 
 int RecordFile::readBatch(std::span<const ReadPiece> pieces) {
