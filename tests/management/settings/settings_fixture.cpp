@@ -14,6 +14,7 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/vkeys.h"
 #include "tests/platform/gui/gui_wait.h"
+#include "tests/support/record_lock_child.h"
 #include "tests/support/temp_dir.h"
 
 namespace settings_test {
@@ -197,16 +198,7 @@ ListRows rowsOf(const form::Form& w, const char* name, int index) {
   return rows;
 }
 
-TEST_CHILD(settingsHoldLock) {
-  const auto& args = testsupport::childArgs();
-  std::int16_t no = 0, err = 0;
-  if (!Fnc_FileOpenRandom("管理ファイル", args.at(0), no, true, kAccessReadWrite, kLockShared, 256, err)) return 1;
-  if (!Fnc_RecordLock(no, std::stoi(args.at(1)), err)) return 2;
-  testsupport::childSay("locked");
-  testsupport::childListen();
-  Fnc_RecordUnlock(no, std::stoi(args.at(1)), err);
-  return 0;
-}
+TEST_CHILD(settingsHoldLock) { return testsupport::holdRecordLockChild(); }
 
 LockHolder::LockHolder(const std::string& kanriPath, std::int32_t recNo)
     : child_(testsupport::startChild("settingsHoldLock", {kanriPath, std::to_string(recNo)})) {

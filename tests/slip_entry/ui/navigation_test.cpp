@@ -12,6 +12,7 @@
 #include "platform/gui/controls.h"
 #include "tests/slip_entry/ui/tarnwick_fixture.h"
 #include "tests/support/child.h"
+#include "tests/support/record_lock_child.h"
 
 using plat::MsgResult;
 using namespace tarnwick;
@@ -19,16 +20,7 @@ using namespace tarnwick;
 namespace {
 
 // Another program holding the record lock of one management record until told to let go.
-TEST_CHILD(tarnwickHoldKanriRecord) {
-  const auto& args = testsupport::childArgs();
-  std::int16_t no = 0, err = 0;
-  if (!Fnc_FileOpenRandom("管理ファイル", args.at(0), no, true, kAccessReadWrite, kLockShared, 256, err)) return 1;
-  if (!Fnc_RecordLock(no, std::stoi(args.at(1)), err)) return 2;
-  testsupport::childSay("locked");
-  testsupport::childListen();
-  Fnc_RecordUnlock(no, std::stoi(args.at(1)), err);
-  return 0;
-}
+TEST_CHILD(tarnwickHoldKanriRecord) { return testsupport::holdRecordLockChild(); }
 
 std::string name(const char* array, int index) { return std::string(array) + "(" + std::to_string(index) + ")"; }
 bool isProductBox(const std::string& n) {
