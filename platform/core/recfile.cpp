@@ -65,6 +65,29 @@ int readFully(int fd, unsigned char* p, std::size_t len, std::int64_t off) {
   return kErrNone;
 }
 
+// pwritev of all the bytes, resumed where the system wrote less.
+int pwriteAll(int fd, std::int64_t off, iovec* iov, int count) {
+  while (count > 0) {
+    ssize_t r = ::pwritev(fd, iov, std::min(count, IOV_MAX), off);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return kErrOther + errno;
+    }
+    off += r;
+    auto done = static_cast<std::size_t>(r);
+    while (count > 0 && done >= iov->iov_len) {
+      done -= iov->iov_len;
+      ++iov;
+      --count;
+    }
+    if (count > 0) {
+      iov->iov_base = static_cast<char*>(iov->iov_base) + done;
+      iov->iov_len -= done;
+    }
+  }
+  return kErrNone;
+}
+
 }  // namespace
 
 RecordFile::~RecordFile() { close(); }
@@ -173,16 +196,8 @@ int RecordFile::write(std::int64_t n, const void* buf, std::size_t len) {
   std::int64_t off = 0;
   if (!rangeOf(n, len, off)) return kErrBadRecordNumber;
   if (int rc = testRange(off, static_cast<std::int64_t>(len)); rc != kErrNone) return rc;
-  auto* p = static_cast<const unsigned char*>(buf);
-  std::size_t done = 0;
-  while (done < len) {
-    ssize_t r = ::pwrite(fd_, p + done, len - done, off + static_cast<std::int64_t>(done));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return kErrOther + errno;
-    }
-    done += static_cast<std::size_t>(r);
-  }
+  iovec all{const_cast<void*>(buf), len};
+  if (int rc = pwriteAll(fd_, off, &all, 1); rc != kErrNone) return rc;
   if (size_ >= 0) size_ = std::max(size_, off + static_cast<std::int64_t>(len));
   return kErrNone;
 }
@@ -239,7 +254,9 @@ thread_local sigjmp_buf* tlsCopyJump = nullptr;
 struct sigaction gPreviousBus{};
 
 void onBus(int sig, siginfo_t* info, void* context) {
-  if (sigjmp_buf* jump = tlsCopyJump) {
+  // A SIGBUS sent by kill or raise carries a code <= 0; only a fault comes from a copy.
+  const bool sent = info->si_code <= 0;
+  if (sigjmp_buf* jump = tlsCopyJump; jump && !sent) {
     tlsCopyJump = nullptr;
     siglongjmp(*jump, 1);
   }
@@ -247,9 +264,11 @@ void onBus(int sig, siginfo_t* info, void* context) {
     gPreviousBus.sa_sigaction(sig, info, context);
   } else if (gPreviousBus.sa_handler != SIG_DFL && gPreviousBus.sa_handler != SIG_IGN) {
     gPreviousBus.sa_handler(sig);
-  } else {
-    // The default action: the faulting access runs again and ends the program as it would have.
+  } else if (!(sent && gPreviousBus.sa_handler == SIG_IGN)) {
+    // The default action: the faulting access runs again and ends the program as it would have;
+    // a sent signal, which would not come again, is raised once more.
     signal(SIGBUS, SIG_DFL);
+    if (sent) raise(sig);
   }
 }
 
@@ -284,29 +303,6 @@ std::size_t copyMapped(std::size_t count, Copy copy) {
   }
   tlsCopyJump = nullptr;
   return done;
-}
-
-// pwritev of all the bytes, resumed where the system wrote less.
-int pwriteAll(int fd, std::int64_t off, iovec* iov, int count) {
-  while (count > 0) {
-    ssize_t r = ::pwritev(fd, iov, std::min(count, IOV_MAX), off);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return kErrOther + errno;
-    }
-    off += r;
-    auto done = static_cast<std::size_t>(r);
-    while (count > 0 && done >= iov->iov_len) {
-      done -= iov->iov_len;
-      ++iov;
-      --count;
-    }
-    if (count > 0) {
-      iov->iov_base = static_cast<char*>(iov->iov_base) + done;
-      iov->iov_len -= done;
-    }
-  }
-  return kErrNone;
 }
 
 }  // namespace
@@ -420,8 +416,11 @@ int RecordFile::writePieces(std::span<const WritePiece> pieces) {
       if (pieces[i].len <= kStoreLimit) top = std::max(top, std::min(endOf(i), size_));
     store = mapUpTo(top);
   }
+  // size_ grows as the pieces written by pwrite lengthen the file, the mapping does not: a piece
+  // must lie inside both.
   auto storable = [&](std::size_t i) {
-    return store && pieces[i].len > 0 && pieces[i].len <= kStoreLimit && endOf(i) <= size_;
+    return store && pieces[i].len > 0 && pieces[i].len <= kStoreLimit && endOf(i) <= size_ &&
+           static_cast<std::uint64_t>(endOf(i)) <= mapLen_;
   };
 
   // What is not stored goes out by pwritev, pieces that follow one another in the file together.

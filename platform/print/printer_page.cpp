@@ -124,8 +124,8 @@ class PrinterPage final : public Page {
     painter_.setPen(QPen(Qt::black));
     painter_.setBackgroundMode(Qt::TransparentMode);
     // The programs give the cell's top-left corner; the painter wants the baseline.
-    const QFontMetricsF fm(qfont_, &printer_);
-    painter_.drawText(QPointF(x * dpi(), y * dpi() + fm.ascent()), QString::fromUtf8(t.data(), qsizetype(t.size())));
+    painter_.drawText(QPointF(x * dpi(), y * dpi() + metrics().ascent()),
+                      QString::fromUtf8(t.data(), qsizetype(t.size())));
     return true;
   }
 

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -146,4 +148,44 @@ TEST(RecordFile, WriteBatchTestsOnlyWhatItsWindowsDoNotHold) {
   ASSERT_EQ(b.lock(2), 0);
   const RecordFile::WritePiece two{2, "22222222", 8};
   EXPECT_EQ(a.writeBatch({&two, 1}, {&elsewhere, 1}), plat::kErrLocked);
+}
+
+// A large piece written by pwrite lengthens the file in the middle of a batch; a later small piece
+// that now lies inside the file but past the part of it mapped for this batch must still reach the
+// file (and nothing else in memory).
+TEST(RecordFile, WriteBatchStoresNothingPastItsMapping) {
+  TempDir d;
+  RecordFile a, b;
+  ASSERT_EQ(a.open(d.file("r.qvx"), RecordFile::Access::ReadWrite, 0), 0);
+  ASSERT_EQ(b.open(d.file("r.qvx"), RecordFile::Access::ReadWrite, 0), 0);
+  ASSERT_EQ(a.write(1, std::string(100, '.').data(), 100), 0);
+  const std::string big(5000, 'B');
+  const std::int64_t far = std::int64_t{3} << 20, beyond = std::int64_t{2} << 20;
+  const std::vector<RecordFile::WritePiece> pieces = {
+      {1, "aaaaaaaa", 8}, {far + 1, big.data(), big.size()}, {9, "cccccccc", 8}, {beyond + 1, "dddddddd", 8}};
+  ASSERT_EQ(a.writeBatch(pieces), 0);
+  const std::pair<std::int64_t, std::string> expected[] = {
+      {1, "aaaaaaaa"}, {9, "cccccccc"}, {beyond + 1, "dddddddd"}, {far + 1, "BBBBBBBB"}, {far + 4993, "BBBBBBBB"}};
+  for (const auto& [pos, text] : expected) {
+    char buf[8];
+    ASSERT_EQ(b.read(pos, buf, 8), 0);
+    EXPECT_EQ(std::string(buf, 8), text) << pos;
+  }
+  EXPECT_EQ(b.size(), far + 5000);
+}
+
+// The guard of the mapped copies takes SIGBUS over for the whole program: one that another program
+// sends must still end it, as it did before the guard was put in place.
+void mapThenReceiveBusError() {
+  TempDir d;
+  RecordFile f;
+  char buf[8];
+  const RecordFile::ReadPiece piece{1, buf, sizeof buf};
+  if (f.open(d.file("r.qvx"), RecordFile::Access::ReadWrite, 8) != 0 || f.readBatch({&piece, 1}) != 0) _exit(2);
+  kill(getpid(), SIGBUS);
+  _exit(0);
+}
+
+TEST(RecordFileDeathTest, SentBusErrorStillEndsTheProgram) {
+  EXPECT_EXIT(mapThenReceiveBusError(), testing::KilledBySignal(SIGBUS), "");
 }
