@@ -29,12 +29,6 @@ std::string Gbl_ScheckPath;
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-  std::size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
 void setDataFolderPaths(const std::string& folder) {
   Gbl_GoodsPath = folder + "GOODS.QVX";
   Gbl_TokuiPath = folder + "TOKUI.QVX";
@@ -63,7 +57,6 @@ void clearDataPaths() {
   Gbl_Kanri2Path.clear();
   Gbl_SprintPath.clear();
   Gbl_Sprint2Path.clear();
-  setDataFolderPaths({});
   for (auto* group : {&Gbl_GoodsTablePath, &Gbl_GoodsMirrorPath, &Gbl_GoodsRecordPath})
     for (auto& p : *group) p.clear();
   for (auto* group : {&Gbl_TokuiTablePath, &Gbl_TokuiMirrorPath, &Gbl_TokuiRecordPath})
@@ -115,7 +108,7 @@ bool Fnc_SetDataPaths(bool quiet) {
 
   std::string folder;
   Fnc_ReadIni(iniPath, "FILE", "FOLDER", folder);
-  folder = trimmed(folder);
+  folder = Fnc_CutAtNulAndTrim(folder, 1);
   if (folder.empty()) folder = Fnc_JoinPath(progDir, "Data");
   if (folder.back() != '/') folder += '/';
 

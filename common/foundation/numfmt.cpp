@@ -196,12 +196,7 @@ bool Fnc_FormatNumber(float value, std::int16_t width, std::int16_t decimals, bo
 
 bool Fnc_FormatNumber(Currency value, std::int16_t width, std::int16_t decimals, bool thousands,
                       std::int16_t mode, std::string_view fill, bool point, std::string& output) {
-  // Unsigned magnitude: the most negative value has no positive counterpart.
-  std::uint64_t mag = value.raw < 0 ? 0 - static_cast<std::uint64_t>(value.raw) : static_cast<std::uint64_t>(value.raw);
-  std::string frac = std::to_string(mag % Currency::kScale);
-  std::string text = (value.raw < 0 ? "-" : "") + std::to_string(mag / Currency::kScale) + "." +
-                     std::string(4 - frac.size(), '0') + frac;
-  return Fnc_FormatNumber(std::string_view(text), width, decimals, thousands, mode, fill, point, output);
+  return Fnc_FormatNumber(std::string_view(plainNumber(value)), width, decimals, thousands, mode, fill, point, output);
 }
 
 bool Fnc_GetField(std::string_view text, std::string_view delimiter, std::int32_t n, std::string& field) {
@@ -233,6 +228,7 @@ bool Fnc_GetField(std::string_view text, std::string_view delimiter, std::int32_
 
 std::string plainNumber(Currency value) {
   const bool negative = value.raw < 0;
+  // Unsigned magnitude: the most negative value has no positive counterpart.
   const std::uint64_t m =
       negative ? 0 - static_cast<std::uint64_t>(value.raw) : static_cast<std::uint64_t>(value.raw);
   std::string out = (negative ? "-" : "") + std::to_string(m / Currency::kScale);
@@ -243,4 +239,20 @@ std::string plainNumber(Currency value) {
     out += "." + digits;
   }
   return out;
+}
+
+bool readsAsNumber(std::string_view text, double& value) {
+  try {
+    const auto d = readDecimal(text);
+    if (!d) return false;
+    std::string plain = (d->negative ? "-" : "") + d->integer;
+    if (!d->fraction.empty()) plain += "." + d->fraction;
+    double v = 0;
+    auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), v);
+    if (ec != std::errc() || end != plain.data() + plain.size()) return false;
+    value = v;
+    return true;
+  } catch (...) {
+    return false;
+  }
 }

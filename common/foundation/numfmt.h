@@ -48,6 +48,11 @@ bool Fnc_FormatNumber(T value, std::int16_t width, std::int16_t decimals, bool t
 // is empty, or when n < 1; the result is true in all these cases.
 bool Fnc_GetField(std::string_view text, std::string_view delimiter, std::int32_t n, std::string& field);
 
+// True with the value when the text is a number as Fnc_FormatNumber reads a text value (digits
+// with an optional sign, "," between integer digits, an optional "." and fraction digits, blanks
+// around it); value is left alone otherwise.
+bool readsAsNumber(std::string_view text, double& value);
+
 // A Currency value in digits, with a leading minus when negative, no separators, and decimals only
 // when it is not whole: 5000, -12.5, 1234.5.
 std::string plainNumber(Currency value);

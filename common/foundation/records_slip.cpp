@@ -81,15 +81,3 @@ bool Fnc_ReadScheck(int slot, std::int32_t recNo, std::int32_t& count) {
   count = v;
   return true;
 }
-
-bool Fnc_UpdateScheck(int slot, std::string_view date, std::int32_t change) {
-  std::int64_t r = dayRecord(date);
-  if (r < 0) return true;   // no billing date: nothing to count
-  if (r == 0) return false;  // before 2000-01-01: no record to count it in
-  RetryRule rule;
-  std::int32_t v = 0;
-  if (rule.get(records::fileNoOf(slot), r, &v, sizeof v) != 0) return false;
-  v += change;
-  if (!Fnc_PadRandomFile(slot, r)) return false;
-  return rule.put(records::fileNoOf(slot), r, &v, sizeof v) == 0;
-}

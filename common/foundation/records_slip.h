@@ -178,7 +178,3 @@ std::int32_t ScheckRec_Day(std::string_view date);
 // The count of record recNo read through `slot` (SLOT_SCHECK or its write handle); a record past
 // the end reads as 0. False for recNo < 1 or when the read fails.
 bool Fnc_ReadScheck(int slot, std::int32_t recNo, std::int32_t& count);
-// Adds change (+1 / -1) to the count of the date's record through `slot`, padding the file up to it
-// first. An empty or invalid date changes nothing and gives true; a date before 2000-01-01 changes
-// nothing and gives false (it counts nowhere; the caller decides whether that matters).
-bool Fnc_UpdateScheck(int slot, std::string_view date, std::int32_t change);

@@ -1,6 +1,5 @@
 #include "common/slipprint/printdenpyo.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "common/foundation/fileio.h"
@@ -78,36 +77,6 @@ Origin itemOrigin(int item) {
 std::string printerMissingMessage(std::string_view name) {
   return "現在選択されているプリンタ " + std::string(name) +
          " の情報がこのPCに存在しません。\r\n印刷設定画面を開きプリンタを登録しなおしてください。";
-}
-
-bool readsAsNumber(std::string_view text, double& value) {
-  std::string t = trimBlanks(text);
-  std::string plain;
-  std::size_t i = 0;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) plain += t[i++];
-  bool digits = false, point = false;
-  for (; i < t.size(); ++i) {
-    const char c = t[i];
-    if (c >= '0' && c <= '9') {
-      plain += c;
-      digits = true;
-    } else if (c == ',' && !point && digits && i + 1 < t.size() && t[i + 1] >= '0' && t[i + 1] <= '9') {
-      continue;
-    } else if (c == '.' && !point) {
-      plain += c;
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  if (!digits) return false;
-  if (plain.back() == '.') plain.pop_back();
-  const char* first = plain.data() + (plain[0] == '+' ? 1 : 0);
-  double v = 0;
-  auto [end, ec] = std::from_chars(first, plain.data() + plain.size(), v);
-  if (ec != std::errc() || end != plain.data() + plain.size()) return false;
-  value = v;
-  return true;
 }
 
 std::optional<std::string> Fnc_OwnDenpyoNoText(const Typ_DenpyoHead& head) {

@@ -88,7 +88,3 @@ bool Fnc_PrintDenpyoType2(const Typ_DenpyoHead& head, const DenpyoLines& lines, 
 // forms show its first four characters on one row and the rest on the next. nullopt when the text
 // does not read as a number.
 std::optional<std::string> Fnc_OwnDenpyoNoText(const Typ_DenpyoHead& head);
-
-// True with the value when the text (blanks around it allowed) is a decimal number: an optional
-// sign, digits with optional "," between them, an optional "." and fraction digits.
-bool readsAsNumber(std::string_view text, double& value);

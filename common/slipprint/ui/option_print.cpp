@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -11,7 +12,7 @@
 
 #include "common/foundation/fileio.h"
 #include "common/foundation/keys.h"
-#include "common/slipprint/printdenpyo.h"
+#include "common/foundation/numfmt.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/sjis.h"
 #include "platform/gui/controls.h"
@@ -115,24 +116,6 @@ std::vector<Control> controls() {
   return c;
 }
 
-// The control at each tab position, for the Enter walk.
-struct Slot {
-  const char16_t* name;
-  int index;
-};
-constexpr std::array<Slot, 34> kTabOrder{{
-    {u"Fra_Printer", -1},      {u"Lbl_Printer", -1},     {u"Cmb_Printer", -1},     {u"Fra_Paper", -1},
-    {u"Chk_PSAssign", -1},     {u"Lbl_PaperWidth", -1},  {u"Txt_PaperSize", 0},    {u"Lbl_PaperHeight", -1},
-    {u"Txt_PaperSize", 1},     {u"Lbl_Inch", -1},        {u"Fra_Font", -1},        {u"Lbl_FontName", -1},
-    {u"Cmb_FontName", -1},     {u"Lbl_FontSize", -1},    {u"Txt_FontSize", -1},    {u"Fra_Continuous", -1},
-    {u"Chk_SetDefPerChk", -1}, {u"Fra_DpNo", -1},        {u"Opt_DpNoPrint", 0},    {u"Opt_DpNoPrint", 1},
-    {u"Opt_DpNoPrint", 2},     {u"Fra_Align", -1},       {u"Lbl_PrtAlign", 0},     {u"Cmb_PrtAlign", 0},
-    {u"Lbl_PrtAlign", 1},      {u"Cmb_PrtAlign", 1},     {u"Lbl_PrtAlign", 2},     {u"Cmb_PrtAlign", 2},
-    {u"Lbl_PrtAlign", 3},      {u"Cmb_PrtAlign", 3},     {u"Lbl_PrtAlign", 4},     {u"Cmb_PrtAlign", 4},
-    {u"Cmd_OK", -1},           {u"Cmd_Cancel", -1},
-}};
-constexpr int kFirstOption = 18, kAfterOptions = 21;
-
 QString trimmedUpper(const std::string& text) {
   return QString::fromStdString(Fnc_CutAtNulAndTrim(text, 1)).toUpper();
 }
@@ -156,8 +139,11 @@ bool number(const QString& text, double& v) { return readsAsNumber(text.toStdStr
 }  // namespace
 
 SFrm_Option_Print::SFrm_Option_Print(QWidget* owner) : Form(kForm, owner) {
-  const std::vector<Control> table = controls();
+  std::vector<Control> table = controls();
   build(table);
+  // The Enter walk follows the tab order of the table.
+  std::ranges::stable_sort(table, {}, &Control::tabIndex);
+  for (const Control& c : table) tabOrder_.push_back(find(QString::fromUtf8(c.name), c.index));
   setStatusFollowsFocus(false);  // no status bar: tooltips show in the usual way
 
   on("Cmd_OK").click = [this](int) { Cmd_OK_Click(); };
@@ -296,13 +282,15 @@ void SFrm_Option_Print::leavePaperSize(int index) {
 
 void SFrm_Option_Print::leaveFontSize() {
   double v = 0;
-  if (!number(text(u"Txt_FontSize"), v)) setText(u"Txt_FontSize", "11");
-  number(text(u"Txt_FontSize"), v);
-  if (static_cast<float>(v) > 99.9f) setText(u"Txt_FontSize", "99.9");
-  if (text(u"Txt_FontSize").contains('.')) {
-    number(text(u"Txt_FontSize"), v);
-    setText(u"Txt_FontSize", oneDecimal(v));
+  if (!number(text(u"Txt_FontSize"), v)) {
+    v = 11;
+    setText(u"Txt_FontSize", "11");
   }
+  if (static_cast<float>(v) > 99.9f) {
+    v = 99.9;
+    setText(u"Txt_FontSize", "99.9");
+  }
+  if (text(u"Txt_FontSize").contains('.')) setText(u"Txt_FontSize", oneDecimal(v));
 }
 
 bool SFrm_Option_Print::Fnc_SetFocusTo(QWidget* control) {
@@ -313,24 +301,30 @@ bool SFrm_Option_Print::Fnc_SetFocusTo(QWidget* control) {
 }
 
 void SFrm_Option_Print::Fnc_NextControlFocus() {
-  const QWidget* focused = focusWidget();
-  int from = -1;
-  for (int p = 0; p < int(kTabOrder.size()); ++p)
-    if (find(kTabOrder[p].name, kTabOrder[p].index) == focused) from = p;
+  const int count = int(tabOrder_.size());
+  auto isOption = [&](int p) { return qobject_cast<QRadioButton*>(tabOrder_[std::size_t(p)]) != nullptr; };
+  // The end of the option group that starts at p.
+  auto groupEnd = [&](int p) {
+    while (p < count && isOption(p)) ++p;
+    return p;
+  };
+  const auto at = std::ranges::find(tabOrder_, focusWidget());
+  const int from = at == tabOrder_.end() ? -1 : int(at - tabOrder_.begin());
   // From an option button the walk goes on after the whole option group.
-  int p = from >= kFirstOption && from < kAfterOptions ? kAfterOptions : from + 1;
-  for (std::size_t tries = 0; tries < kTabOrder.size(); ++tries, ++p) {
-    if (p >= int(kTabOrder.size())) p = 0;
-    if (p >= kFirstOption && p < kAfterOptions) {
+  int p = from >= 0 && isOption(from) ? groupEnd(from) : from + 1;
+  for (int tries = 0; tries < count; ++tries, ++p) {
+    if (p >= count) p = 0;
+    if (isOption(p)) {
       // The option group takes the focus on its selected button.
-      int chosen = 0;
-      for (int i = 0; i < 3; ++i)
-        if (ctl<QRadioButton>(u"Opt_DpNoPrint", i)->isChecked()) chosen = i;
-      if (Fnc_SetFocusTo(find(u"Opt_DpNoPrint", chosen))) return;
-      p = kAfterOptions - 1;
+      const int end = groupEnd(p);
+      QWidget* chosen = tabOrder_[std::size_t(p)];
+      for (int i = p; i < end; ++i)
+        if (static_cast<QRadioButton*>(tabOrder_[std::size_t(i)])->isChecked()) chosen = tabOrder_[std::size_t(i)];
+      if (Fnc_SetFocusTo(chosen)) return;
+      p = end - 1;
       continue;
     }
-    if (Fnc_SetFocusTo(find(kTabOrder[p].name, kTabOrder[p].index))) return;
+    if (Fnc_SetFocusTo(tabOrder_[std::size_t(p)])) return;
   }
 }
 

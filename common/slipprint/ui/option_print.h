@@ -9,6 +9,7 @@
 //   SFrm_Option_Print::open(this);
 // KANRI (SLOT_KANRI, for the function keys) and KANRI2 (SLOT_KANRI2) must be open.
 #include <cstdint>
+#include <vector>
 
 #include "common/foundation/records_kanri.h"
 #include "platform/gui/form.h"
@@ -46,6 +47,7 @@ class SFrm_Option_Print : public form::Form {
   void leavePaperSize(int index);
   void leaveFontSize();
 
+  std::vector<QWidget*> tabOrder_;  // every control of the table, in tab order
   Typ_FKey fkey_{};
   Typ_PrintText printer_{};
   Typ_PrintFont font_{};

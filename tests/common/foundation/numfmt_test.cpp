@@ -136,6 +136,26 @@ TEST(FormatNumber, OutputMayBeTheValueItself) {
   EXPECT_EQ(field, "   1,234.50");
 }
 
+TEST(ReadsAsNumber, TakesTheTextsTheFormatterTakes) {
+  const struct {
+    const char* text;
+    double value;
+  } numbers[] = {
+      {" 1,234.5 ", 1234.5}, {"+7", 7}, {"-0.50", -0.5}, {"12.", 12}, {".5", 0.5}, {"0000", 0}, {"-0", 0},
+      {"12,345,678", 12345678},
+  };
+  for (const auto& c : numbers) {
+    double v = -1;
+    EXPECT_TRUE(readsAsNumber(c.text, v)) << c.text;
+    EXPECT_EQ(v, c.value) << c.text;
+  }
+  for (const char* text : {"", "   ", "-", ".", "+.", "1,", ",1", "1,,2", "1.2,3", "1e3", "0x1", "1 2", "1..2", "１"}) {
+    double v = -1;
+    EXPECT_FALSE(readsAsNumber(text, v)) << text;
+    EXPECT_EQ(v, -1) << text;  // left alone
+  }
+}
+
 TEST(GetField, CutsAtEveryDelimiter) {
   struct Case {
     const char* text;

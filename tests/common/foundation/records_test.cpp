@@ -455,27 +455,19 @@ TEST(Scheck, RecordOfADate) {
   for (const auto& c : cases) EXPECT_EQ(ScheckRec_Day(c.date), c.rec) << c.date;
 }
 
-TEST_F(RecordFiles, ScheckCountsPerBillingDayAndNeverBeforeTheFirstDay) {
+TEST_F(RecordFiles, ScheckCountsAreReadByDayRecord) {
+  // The file as the slip save leaves it: one slip billed on 2009-01-31 (record 3319), zero Longs
+  // before it.
+  std::string bytes(3319u * 4, '\0');
+  bytes[3318u * 4] = 1;
+  writeFileBytes(Gbl_ScheckPath, bytes);
   ASSERT_TRUE(Fnc_OpenDenpyoFiles());
-  ASSERT_TRUE(Fnc_OpenDenpyoWriteFiles());
-  const int w = SLOT_SCHECK_WRITE;
-  EXPECT_TRUE(Fnc_UpdateScheck(w, "20090131", +1));
-  EXPECT_EQ(readFileBytes(Gbl_ScheckPath).size(), 3319u * 4);  // padded with zero Longs up to the day
-  EXPECT_TRUE(Fnc_UpdateScheck(w, "20090131", +1));
-  EXPECT_TRUE(Fnc_UpdateScheck(w, "20090131", -1));  // re-saved: -1 then +1 elsewhere
-  EXPECT_TRUE(Fnc_UpdateScheck(w, "20090228", +1));
   std::int32_t n = -1;
-  EXPECT_TRUE(Fnc_ReadScheck(SLOT_SCHECK, 3319, n));
+  EXPECT_TRUE(Fnc_ReadScheck(SLOT_SCHECK, ScheckRec_Day("20090131"), n));
   EXPECT_EQ(n, 1);
-  EXPECT_TRUE(Fnc_ReadScheck(SLOT_SCHECK, 3347, n));
-  EXPECT_EQ(n, 1);
+  EXPECT_TRUE(Fnc_ReadScheck(SLOT_SCHECK, 3318, n));
+  EXPECT_EQ(n, 0);
   EXPECT_TRUE(Fnc_ReadScheck(SLOT_SCHECK, 100000, n));  // past the end
   EXPECT_EQ(n, 0);
   EXPECT_FALSE(Fnc_ReadScheck(SLOT_SCHECK, 0, n));
-
-  std::string before = readFileBytes(Gbl_ScheckPath);
-  EXPECT_TRUE(Fnc_UpdateScheck(w, std::string(8, '\0'), +1));  // no billing date: nothing to count
-  EXPECT_TRUE(Fnc_UpdateScheck(w, "20090230", +1));
-  EXPECT_FALSE(Fnc_UpdateScheck(w, "19991231", +1));  // counts nowhere
-  EXPECT_EQ(readFileBytes(Gbl_ScheckPath), before);
 }
