@@ -1,6 +1,8 @@
 #include "management/kanri_file.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <utility>
 
 #include "common/foundation/codec.h"
@@ -52,11 +54,6 @@ bool failed() {
   return false;
 }
 
-std::string rtrimBlanks(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 bool openSlot(int slot, const std::string& path) {
   std::int16_t no = 0, err = 0;
   if (!Fnc_FileOpenRandom("", path, no, true, kAccessReadWrite, kLockShared, 256, err)) return false;
@@ -89,18 +86,10 @@ bool createKanriRecords() {
 // Stores the names in record 1, read again under its lock so that the rest of the record keeps what
 // is stored; false, nothing written, when the lock cannot be had or the read or write fails.
 bool writeNames(const std::array<std::string, 3>& names) {
-  const std::int16_t no = Gbl_FileNo[SLOT_KANRI];
-  std::int16_t err = 0;
-  if (!Fnc_RecordLock(no, KanriRec_Jisya, err)) return false;
-  Typ_Kanri jisya;
-  RetryRule rule;
-  int rc = records::readAt(SLOT_KANRI, KanriRec_Jisya, jisya, rule);
-  if (rc == 0) {
-    for (int i = 0; i < 3; ++i) jisya.Name[i] = rtrimBlanks(names[i]);
-    rc = records::writeAt(SLOT_KANRI, KanriRec_Jisya, jisya, rule);
-  }
-  Fnc_RecordUnlock(no, KanriRec_Jisya, err);
-  return rc == 0;
+  KanriWriter writer;
+  return writer.update(KanriRec_Jisya, [&](Typ_Kanri& jisya) {
+    for (int i = 0; i < 3; ++i) jisya.Name[i] = Fnc_CutAtNulAndTrim(names[i], 3);
+  });
 }
 
 // KANRI2, SPRINT and SPRINT2 in Data2 exist afterwards (opening creates a missing file); the chain
@@ -127,6 +116,38 @@ bool openKanriFile() {
 }
 
 void closeKanriFile() { closeSlot(SLOT_KANRI); }
+
+KanriWriter::~KanriWriter() {
+  while (!locked_.empty()) unlock(locked_.back());
+}
+
+bool KanriWriter::lock(std::int32_t recNo) {
+  std::int16_t err = 0;
+  if (!Fnc_RecordLock(Gbl_FileNo[SLOT_KANRI], recNo, err)) return false;
+  locked_.push_back(recNo);
+  return true;
+}
+
+void KanriWriter::unlock(std::int32_t recNo) {
+  auto it = std::find(locked_.rbegin(), locked_.rend(), recNo);
+  if (it == locked_.rend()) return;
+  locked_.erase(std::next(it).base());
+  std::int16_t err = 0;
+  Fnc_RecordUnlock(Gbl_FileNo[SLOT_KANRI], recNo, err);
+}
+
+bool KanriWriter::update(std::int32_t recNo, const std::function<void(Typ_Kanri&)>& change) {
+  if (!lock(recNo)) return false;
+  Typ_Kanri rec;
+  if (!read(recNo, rec)) {
+    unlock(recNo);
+    return false;
+  }
+  change(rec);
+  const bool written = write(recNo, rec);
+  unlock(recNo);
+  return written;
+}
 
 std::string dazuriIniPath() { return Fnc_JoinPath(plat::programDir(), kDazuriIniName); }
 

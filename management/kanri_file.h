@@ -1,10 +1,13 @@
 #pragma once
 // Finding, creating and registering the management file KANRI.QVX: the rule by which the management
-// program finds it from DazuriZ3.INI, the 37 records a new file starts with, and the registration of
-// the data folder and the three company name lines.
+// program finds it from DazuriZ3.INI, the 37 records a new file starts with, the registration of
+// the data folder and the three company name lines, and the locked writer through which the
+// registration and the settings windows change its records.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "common/foundation/records_kanri.h"
 
@@ -24,6 +27,39 @@ enum : std::int32_t {
 // program holds it open only for the length of one operation or one settings window.
 bool openKanriFile();
 void closeKanriFile();
+
+// One registration's access to the management file open in SLOT_KANRI: the record locks it holds
+// and one budget of retries for all its reads and writes (a statement refused with 70 waits
+// Gbl_RetryWait and runs again, at most 11 times in the whole registration). Every lock still held
+// is released, last taken first, when the writer ends. Writers read a record again under its lock
+// and change only their own fields, so that what another program stored meanwhile survives; a
+// record that cannot be read again is not written at all.
+class KanriWriter {
+ public:
+  KanriWriter() = default;
+  KanriWriter(const KanriWriter&) = delete;
+  KanriWriter& operator=(const KanriWriter&) = delete;
+  ~KanriWriter();
+
+  // Seven immediate attempts; false when another program keeps the record locked or no file is open.
+  bool lock(std::int32_t recNo);
+  void unlock(std::int32_t recNo);
+  template <class T>
+  bool read(std::int32_t recNo, T& rec) {
+    return records::readAt(SLOT_KANRI, recNo, rec, rule_) == 0;
+  }
+  template <class T>
+  bool write(std::int32_t recNo, const T& rec) {
+    return records::writeAt(SLOT_KANRI, recNo, rec, rule_) == 0;
+  }
+  // Lock, read again, let `change` set the caller's fields, write, unlock. False (nothing written)
+  // when the lock or the read fails, or when the write fails.
+  bool update(std::int32_t recNo, const std::function<void(Typ_Kanri&)>& change);
+
+ private:
+  RetryRule rule_;
+  std::vector<std::int32_t> locked_;
+};
 
 // <program folder>/DazuriZ3.INI
 std::string dazuriIniPath();

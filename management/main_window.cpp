@@ -83,12 +83,7 @@ constexpr char kMsgCannotRegister[] = "データのバージョンが違いま�
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // Blanks (U+0020) at both ends removed, as the boxes keep their texts.
-QString trimBlanks(const QString& s) {
-  qsizetype b = 0, e = s.size();
-  while (b < e && s[b] == QLatin1Char(' ')) ++b;
-  while (e > b && s[e - 1] == QLatin1Char(' ')) --e;
-  return s.mid(b, e - b);
-}
+std::string trimBlanks(const QString& s) { return Fnc_CutAtNulAndTrim(s.toStdString(), 1); }
 
 bool fileIsEmpty(const std::string& path) {
   struct stat st{};
@@ -290,7 +285,7 @@ void SFrm_Main::registration() {
 }
 
 void SFrm_Main::Command2_Click() {
-  QString folder = trimBlanks(text(u"Text1", kFolderBox));
+  QString folder = q(trimBlanks(text(u"Text1", kFolderBox)));
   if (folder.isEmpty()) folder = q(plat::programDir());
   if (Fnc_BrowseFolder(this, folder)) setText(u"Text1", kFolderBox, folder);
 }
@@ -316,7 +311,7 @@ void SFrm_Main::Text1_Change(int index) {
   }
   auto* box = ctl<QLineEdit>(u"Text1", index);
   const QString was = box->text();
-  const QString now = q(plat::sjis::left(trimBlanks(was).toStdString(), 20));
+  const QString now = q(plat::sjis::left(trimBlanks(was), 20));
   if (now == was) return;
   const bool caretAtStart = box->cursorPosition() == 0;
   writingText_ = true;

@@ -3,6 +3,7 @@
 #include <QListWidget>
 
 #include "common/foundation/keys.h"
+#include "common/index/ui/help_dialogs.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/controls.h"
 
@@ -11,17 +12,7 @@ namespace {
 using form::Control;
 using form::Kind;
 
-constexpr form::FormSpec kForm{
-    .name = "SFrm_Sub07",
-    .caption = "キー設定",
-    .width = 4215,
-    .height = 3345,
-    .border = form::Border::FixedDialog,
-    .showInTaskbar = false,
-    .keyPreview = true,
-    .position = form::StartPosition::CenterOwner,
-    .font = settings::kGothic,
-};
+constexpr form::FormSpec kForm = settings::dialogSpec("SFrm_Sub07", "キー設定", 4215, 3345);
 
 const std::array<Control, 7> kControls{{
     {.name = "Label1", .kind = Kind::Label, .rect = {120, 90, 2775, 240}, .text = "キー割り当てリスト(&L):",
@@ -68,7 +59,7 @@ bool SFrm_Sub07::loadRecords() {
     return false;
   }
   QListWidget* l = list("List1");
-  settings::setListTabStopsDbu(l, 40);
+  Fnc_SetListTabStops(l, 1, {settings::kListTabStop});
   KeyUsed.fill(false);
   for (int k = 0; k < kFKeyEntries; ++k) {
     // A stored key number outside the key list shows no key and frees none.
@@ -78,7 +69,6 @@ bool SFrm_Sub07::loadRecords() {
   }
   l->setCurrentRow(0);
   Fnc_List2SReset();
-  loaded_ = true;
   return true;
 }
 
@@ -110,8 +100,9 @@ bool SFrm_Sub07::writeRecords() { return Fnc_FkeyWrite(); }
 
 bool SFrm_Sub07::Fnc_FkeyWrite() {
   QListWidget* funcs = list("List1");
-  if (!loaded_ || funcs->count() < kFKeyEntries) return false;
-  settings::KanriWriter writer;
+  // A table that did not load left the list empty: there is nothing to register.
+  if (funcs->count() < kFKeyEntries) return false;
+  KanriWriter writer;
   if (!writer.lock(KanriRec_FKey)) return false;
   // Read under the lock so that entries 10 to 19 keep what the file holds; a failed read writes nothing.
   Typ_FKey table;

@@ -28,7 +28,6 @@ class SFrm_Sub07 : public settings::SettingsForm {
   QListWidget* list(const char* name) const;
 
   Typ_FKey table_;  // the window's copy of record 23
-  bool loaded_ = false;
   std::array<QString, kKeys> KeyName;
   std::array<bool, kKeys> KeyUsed{};
 };

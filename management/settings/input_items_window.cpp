@@ -15,17 +15,7 @@ constexpr int kItems = 51;
 constexpr int kLeft = 0, kRight = 1;
 enum : std::uint8_t { kInput = 0, kRequired = 1, kNoInput = 2 };
 
-constexpr form::FormSpec kForm{
-    .name = "SFrm_Sub02",
-    .caption = "伝票入力項目設定",
-    .width = 8370,
-    .height = 5040,
-    .border = form::Border::FixedDialog,
-    .showInTaskbar = false,
-    .keyPreview = true,
-    .position = form::StartPosition::CenterOwner,
-    .font = settings::kGothic,
-};
+constexpr form::FormSpec kForm = settings::dialogSpec("SFrm_Sub02", "伝票入力項目設定", 8370, 5040);
 
 const std::array<Control, 12> kControls{{
     {.name = "Label1", .index = 0, .kind = Kind::Label, .rect = {120, 120, 3255, 240}, .text = "入力可(&E):",
@@ -186,7 +176,7 @@ bool SFrm_Sub02::writeRecords() { return Fnc_KanriWrite(); }
 bool SFrm_Sub02::Fnc_KanriWrite() {
   QListWidget* left = list(kLeft);
   QListWidget* right = list(kRight);
-  settings::KanriWriter writer;
+  KanriWriter writer;
   return writer.update(KanriRec_Jisya, [&](Typ_Kanri& rec) {
     for (int row = 0; row < left->count(); ++row)
       rec.Item[form::itemData(left, row)] = settings::isRowChecked(left, row) ? kRequired : kInput;

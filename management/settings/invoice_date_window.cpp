@@ -12,17 +12,7 @@ using form::Kind;
 
 constexpr int kDateKindItem = 2;  // Value1(2) of record 37
 
-constexpr form::FormSpec kForm{
-    .name = "SFrm_Sub14",
-    .caption = "請求書日付設定",
-    .width = 3615,
-    .height = 2115,
-    .border = form::Border::FixedDialog,
-    .showInTaskbar = false,
-    .keyPreview = true,
-    .position = form::StartPosition::CenterOwner,
-    .font = settings::kGothic,
-};
+constexpr form::FormSpec kForm = settings::dialogSpec("SFrm_Sub14", "請求書日付設定", 3615, 2115);
 
 const std::array<Control, 6> kControls{{
     {.name = "Frame1", .kind = Kind::Frame, .rect = {120, 60, 3375, 1335}, .text = "明細欄の日付種類"},
@@ -73,7 +63,7 @@ bool SFrm_Sub14::Fnc_WriteData() {
     if (ctl<QRadioButton>(u"Option1", i)->isChecked()) chosen = i;
   // Only the date kind is this window's: the tax rate and rounding of the same record belong to the
   // invoice program, which may have saved them since this window loaded.
-  settings::KanriWriter writer;
+  KanriWriter writer;
   return writer.update(KanriRec_SeikyuCalc, [chosen](Typ_Kanri& calc) {
     if (chosen >= 0) calc.Value1[kDateKindItem] = chosen;
   });

@@ -3,6 +3,7 @@
 #include <QListWidget>
 #include <QTabBar>
 
+#include "common/index/ui/help_dialogs.h"
 #include "platform/gui/controls.h"
 
 namespace settings {
@@ -78,7 +79,7 @@ bool ItemCodeWindow::Fnc_DataSet() {
   for (int tab = 0; tab < 3; ++tab) {
     QListWidget* l = itemList(tab);
     l->clear();
-    setListTabStopsDbu(l, 40);
+    Fnc_SetListTabStops(l, 1, {kListTabStop});
     for (const ItemRow& r : rowsOf(tab)) {
       const int code = buffers_[tab].Item[r.item];
       form::addItem(l, rowText(QString::fromUtf8(r.name), code), code);
@@ -119,10 +120,8 @@ void ItemCodeWindow::assignCode() {
   form::setItemData(l, row, code);
 }
 
-bool ItemCodeWindow::writeRecords() { return Fnc_CodesWrite(); }
-
 bool ItemCodeWindow::Fnc_CodesWrite() {
-  settings::KanriWriter writer;
+  KanriWriter writer;
   for (int tab = 0; tab < 3; ++tab) {
     QListWidget* l = itemList(tab);
     const auto rows = rowsOf(tab);
@@ -179,16 +178,8 @@ constexpr std::array<Control, 15> itemCodeControls(const char* listTip, const ch
   }};
 }
 
-constexpr form::FormSpec kImeForm{
-    .name = "SFrm_Sub05",
-    .caption = "入力時IMEモード設定",
-    .width = 7005,
-    .height = 5310,
-    .border = form::Border::FixedDialog,
-    .showInTaskbar = false,
-    .keyPreview = true,
-    .position = form::StartPosition::CenterOwner,
-};
+// These two windows keep the default font; their item lists and the IME code list set their own.
+constexpr form::FormSpec kImeForm = settings::dialogSpec("SFrm_Sub05", "入力時IMEモード設定", 7005, 5310, {});
 constexpr std::array<Control, 15> kImeControls =
     itemCodeControls("IMEモードを指定する入力項目を選択します。", "IMEモード(&I)", {3720, 390, 3255, 1815}, kGothic,
                      "IMEモードを選択します。");
@@ -197,16 +188,7 @@ constexpr std::array<const char*, 9> kImeModes{
     "8-半角英数",
 };
 
-constexpr form::FormSpec kKindForm{
-    .name = "SFrm_Sub06",
-    .caption = "入力文字種設定",
-    .width = 7020,
-    .height = 5310,
-    .border = form::Border::FixedDialog,
-    .showInTaskbar = false,
-    .keyPreview = true,
-    .position = form::StartPosition::CenterOwner,
-};
+constexpr form::FormSpec kKindForm = settings::dialogSpec("SFrm_Sub06", "入力文字種設定", 7020, 5310, {});
 constexpr std::array<Control, 15> kKindControls = itemCodeControls(
     "文字種を指定する入力項目を選択します。", "文字種", {3720, 390, 3255, 1140}, {}, "文字種を選択します。");
 constexpr std::array<const char*, 6> kKinds{

@@ -32,7 +32,6 @@ class ItemCodeWindow : public SettingsForm {
                  std::span<const char* const> codes);
 
   bool loadRecords() override;
-  bool writeRecords() override;
 
   bool Fnc_DataSet();
   bool Fnc_SetTab();
@@ -60,6 +59,9 @@ class SFrm_Sub05 : public settings::ItemCodeWindow {
   static void open(QWidget* owner);
   // Records 8, 10 and 22 from the three lists.
   bool Fnc_IMEInfoWrite() { return Fnc_CodesWrite(); }
+
+ protected:
+  bool writeRecords() override { return Fnc_IMEInfoWrite(); }
 };
 
 // "入力文字種設定": the characters a box accepts from the keyboard.
@@ -69,4 +71,7 @@ class SFrm_Sub06 : public settings::ItemCodeWindow {
   static void open(QWidget* owner);
   // Records 9, 11 and 7 from the three lists.
   bool Fnc_StringKindWrite() { return Fnc_CodesWrite(); }
+
+ protected:
+  bool writeRecords() override { return Fnc_StringKindWrite(); }
 };

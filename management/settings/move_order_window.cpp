@@ -10,17 +10,7 @@ namespace {
 using form::Control;
 using form::Kind;
 
-constexpr form::FormSpec kForm{
-    .name = "SFrm_Sub03",
-    .caption = "項目移動順設定",
-    .width = 10755,
-    .height = 6735,
-    .border = form::Border::FixedDialog,
-    .showInTaskbar = false,
-    .keyPreview = true,
-    .position = form::StartPosition::CenterOwner,
-    .font = settings::kGothic,
-};
+constexpr form::FormSpec kForm = settings::dialogSpec("SFrm_Sub03", "項目移動順設定", 10755, 6735);
 
 constexpr form::Font kArrowFont{.face = "ＭＳ ゴシック", .size = 8.25};
 constexpr char kDown[] = "移動順番を下げます。";
@@ -176,7 +166,7 @@ void SFrm_Sub03::Command2_Click(int index) {
 bool SFrm_Sub03::writeRecords() { return Fnc_DataWrite(); }
 
 bool SFrm_Sub03::Fnc_DataWrite() {
-  settings::KanriWriter writer;
+  KanriWriter writer;
   if (!writer.lock(KanriRec_MoveTarget) || !writer.lock(KanriRec_MoveOrder)) return false;
   Typ_Kanri target, order;
   if (!writer.read(KanriRec_MoveTarget, target) || !writer.read(KanriRec_MoveOrder, order)) return false;

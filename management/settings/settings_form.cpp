@@ -1,53 +1,12 @@
 #include "management/settings/settings_form.h"
 
-#include <QFontMetrics>
 #include <QListWidget>
-#include <algorithm>
 
-#include "common/foundation/datapaths.h"
 #include "common/foundation/keys.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/controls.h"
 
 namespace settings {
-
-KanriWriter::~KanriWriter() {
-  while (!locked_.empty()) unlock(locked_.back());
-}
-
-bool KanriWriter::lock(std::int32_t recNo) {
-  std::int16_t err = 0;
-  if (!Fnc_RecordLock(Gbl_FileNo[SLOT_KANRI], recNo, err)) return false;
-  locked_.push_back(recNo);
-  return true;
-}
-
-void KanriWriter::unlock(std::int32_t recNo) {
-  auto it = std::find(locked_.rbegin(), locked_.rend(), recNo);
-  if (it == locked_.rend()) return;
-  locked_.erase(std::next(it).base());
-  std::int16_t err = 0;
-  Fnc_RecordUnlock(Gbl_FileNo[SLOT_KANRI], recNo, err);
-}
-
-bool KanriWriter::update(std::int32_t recNo, const std::function<void(Typ_Kanri&)>& change) {
-  if (!lock(recNo)) return false;
-  Typ_Kanri rec;
-  if (!read(recNo, rec)) {
-    unlock(recNo);
-    return false;
-  }
-  change(rec);
-  const bool written = write(recNo, rec);
-  unlock(recNo);
-  return written;
-}
-
-void setListTabStopsDbu(QListWidget* list, int dialogUnits) {
-  if (!list) return;
-  const int avg = QFontMetrics(list->font()).averageCharWidth();
-  form::setListTabStops(list, {dialogUnits * avg / 4});
-}
 
 void swapListRows(QListWidget* list, int a, int b) {
   QListWidgetItem* ia = list->item(a);
@@ -86,9 +45,7 @@ SettingsForm::SettingsForm(const form::FormSpec& spec, QWidget* owner, const cha
 }
 
 void SettingsForm::Form_Load() {
-  std::int16_t err = 0;
-  fileOpen_ = Fnc_FileOpenRandom("管理ファイル", Gbl_KanriPath, Gbl_FileNo[SLOT_KANRI], true, kAccessReadWrite,
-                                 kLockShared, 256, err);
+  fileOpen_ = openKanriFile();
   if (!fileOpen_) {
     plat::msgBox(kMsgOpenFailed, plat::MsgIcon::Critical);
     return;
@@ -110,8 +67,7 @@ void SettingsForm::Form_KeyDown(int& keyCode, int) {
 
 void SettingsForm::Form_Unload(bool&) {
   if (fileOpen_) {
-    std::int16_t err = 0;
-    Fnc_FileClose(Gbl_FileNo[SLOT_KANRI], err);
+    closeKanriFile();
     fileOpen_ = false;
   }
 }

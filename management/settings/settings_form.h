@@ -9,18 +9,15 @@
 // and still reach the focused control. Registering asks "登録します。" / "よろしいですか？" first and
 // reports "登録しました。" or "登録に失敗しました。"; the window stays open either way.
 //
-// Writers take the record lock of every record they change, read the record again under the lock
-// and change only the fields the window owns, so that what another program stored meanwhile
-// survives. A record that cannot be read again under its lock is not written at all: a blank
-// buffer written back would erase names, settings and the data version.
+// Writers go through a KanriWriter (management/kanri_file.h): they take the record lock of every
+// record they change, read the record again under the lock and change only the fields the window
+// owns, so that what another program stored meanwhile survives. A record that cannot be read again
+// under its lock is not written at all: a blank buffer written back would erase names, settings
+// and the data version.
 #include <QString>
 #include <cstdint>
-#include <functional>
-#include <vector>
 
-#include "common/foundation/fileio.h"
-#include "common/foundation/records_kanri.h"
-#include "common/foundation/slots.h"
+#include "management/kanri_file.h"
 #include "platform/gui/form.h"
 
 class QListWidget;
@@ -36,40 +33,24 @@ inline constexpr char kTipBack[] = "前の画面に戻ります。";
 // The font of the settings windows' controls.
 inline constexpr form::Font kGothic{.face = "ＭＳ ゴシック", .size = 9.75};
 
-// One registration's access to the management file: the record locks it holds and one budget of
-// retries for all its reads and writes (a statement refused with 70 waits Gbl_RetryWait and runs
-// again, at most 11 times in the whole registration). Every lock still held is released, last
-// taken first, when the writer ends.
-class KanriWriter {
- public:
-  KanriWriter() = default;
-  KanriWriter(const KanriWriter&) = delete;
-  KanriWriter& operator=(const KanriWriter&) = delete;
-  ~KanriWriter();
+// The frame of every settings window: a fixed dialog centred on its owner, out of the task bar,
+// that sees keys before its controls (the function keys of Form_KeyDown depend on it).
+constexpr form::FormSpec dialogSpec(const char* name, const char* caption, int width, int height,
+                                    form::Font font = kGothic) {
+  return {.name = name,
+          .caption = caption,
+          .width = width,
+          .height = height,
+          .border = form::Border::FixedDialog,
+          .showInTaskbar = false,
+          .keyPreview = true,
+          .position = form::StartPosition::CenterOwner,
+          .font = font};
+}
 
-  // Seven immediate attempts; false when another program keeps the record locked or no file is open.
-  bool lock(std::int32_t recNo);
-  void unlock(std::int32_t recNo);
-  template <class T>
-  bool read(std::int32_t recNo, T& rec) {
-    return records::readAt(SLOT_KANRI, recNo, rec, rule_) == 0;
-  }
-  template <class T>
-  bool write(std::int32_t recNo, const T& rec) {
-    return records::writeAt(SLOT_KANRI, recNo, rec, rule_) == 0;
-  }
-  // Lock, read again, let `change` set the window's fields, write, unlock. False (nothing written)
-  // when the lock or the read fails, or when the write fails.
-  bool update(std::int32_t recNo, const std::function<void(Typ_Kanri&)>& change);
-
- private:
-  RetryRule rule_;
-  std::vector<std::int32_t> locked_;
-};
-
-// Tab stops of a list in dialog units (a quarter of the list font's average character width), as
-// the item lists of the settings windows give them.
-void setListTabStopsDbu(QListWidget* list, int dialogUnits);
+// The width of the one tab stop of the item lists (Fnc_SetListTabStops): the names before it, the
+// key or code after it.
+inline constexpr std::int32_t kListTabStop = 40;
 
 // Exchanges two rows of a list: their texts, item data and check states; a current row stays with
 // its content.

@@ -31,17 +31,7 @@ enum : int {
   kCostRounding = 64,
 };
 
-constexpr form::FormSpec kForm{
-    .name = "SFrm_Sub09",
-    .caption = "入力&登録処理設定",
-    .width = 7245,
-    .height = 7560,
-    .border = form::Border::FixedDialog,
-    .showInTaskbar = false,
-    .keyPreview = true,
-    .position = form::StartPosition::CenterOwner,
-    .font = settings::kGothic,
-};
+constexpr form::FormSpec kForm = settings::dialogSpec("SFrm_Sub09", "入力&登録処理設定", 7245, 7560);
 
 const std::array<Control, 32> kControls{{
     {.name = "Frame1", .kind = Kind::Frame, .rect = {120, 120, 7035, 1125}, .text = "全登録設定"},
@@ -277,7 +267,7 @@ bool SFrm_Sub09::writeRecords() { return Fnc_WriteWinfo(); }
 bool SFrm_Sub09::Fnc_WriteWinfo() {
   auto flag = [this](const char* name, int index = -1) -> std::uint8_t { return checked(name, index) ? 1 : 0; };
   auto text = [this](const char* name, int index = -1) { return this->text(QString::fromUtf8(name), index); };
-  settings::KanriWriter writer;
+  KanriWriter writer;
   return writer.update(KanriRec_Winfo, [&](Typ_Kanri& rec) {
     auto& item = rec.Item;
     long v = 0;
