@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "common/foundation/codec.h"
 #include "common/foundation/fileio.h"
 #include "common/foundation/filesets.h"
@@ -31,32 +32,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench::openInto;
+using bench::randomKey;
 constexpr int kTable = 1;  // slip table 1, text keys
 constexpr int kPerBlock = 150;
 constexpr int kPayload = 200;  // bytes of a row besides its key, as an entry carries summary fields
 
-std::string randomKey(std::mt19937& rng) {
-  static const char kChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  std::string k(10, ' ');
-  for (char& c : k) c = kChars[std::uniform_int_distribution<int>(0, 35)(rng)];
-  return k;
-}
-
-// A folder that is removed when the program ends.
-const fs::path& benchRoot() {
-  static struct Root {
-    fs::path path;
-    Root() {
-      char tmpl[] = "/tmp/bench-index-XXXXXX";
-      path = mkdtemp(tmpl);
-    }
-    ~Root() {
-      std::error_code ec;
-      fs::remove_all(path, ec);
-    }
-  } root;
-  return root.path;
-}
+const fs::path& benchRoot() { return bench::benchRoot("index"); }
 
 const std::vector<std::string>& probeKeys() {
   static const std::vector<std::string> keys = [] {
@@ -70,12 +52,6 @@ const std::vector<std::string>& probeKeys() {
 
 // ---- our files ----
 
-void openInto(int slot, const fs::path& file, int recLen) {
-  std::int16_t no = 0, err = 0;
-  if (!Fnc_FileOpenRandom("bench", file.string(), no, true, 3, 4, static_cast<std::int16_t>(recLen), err)) std::abort();
-  Gbl_FileNo[slot] = no;
-}
-
 void closeSlots() {
   for (int slot : {int{SLOT_KANRI}, SLOT_KANRI + SLOT_WRITE, SLOT_DHEADS1 + kTable + SLOT_WRITE,
                    SLOT_DHEADS1M + kTable + SLOT_WRITE, SLOT_DHEADS1S + kTable + SLOT_WRITE}) {
@@ -83,11 +59,6 @@ void closeSlots() {
     if (Gbl_FileNo[slot]) Fnc_FileClose(Gbl_FileNo[slot], err);
     Gbl_FileNo[slot] = 0;
   }
-}
-
-void putBytes(int slot, std::int64_t rec, const std::string& bytes) {
-  RetryRule r;
-  if (r.put(Gbl_FileNo[slot], rec, bytes.data(), bytes.size()) != 0) std::abort();
 }
 
 // Opens (building it the first time) the table of n entries in the slots of slip table 1.
@@ -115,38 +86,16 @@ idx::Table useTable(int n, bool recordsInKeyOrder) {
   std::iota(recs.begin(), recs.end(), 1);
   if (!recordsInKeyOrder) std::shuffle(recs.begin(), recs.end(), rng);
 
-  std::vector<std::int32_t> mirror(static_cast<std::size_t>(n));
-  std::string dirBytes;
-  const int blocks = (n + kPerBlock - 1) / kPerBlock;
-  for (int b = 0; b < blocks; ++b) {
-    const std::int64_t start = idx::regionStart(b + 1);
-    const int first = b * kPerBlock, count = std::min(kPerBlock, n - first);
-    std::string run;
-    for (int j = 0; j < count; ++j) {
-      Typ_DenpyoSearch e;
-      e.KeyText = keys[static_cast<std::size_t>(first + j)];
-      e.RecNo = recs[static_cast<std::size_t>(first + j)];
-      e.CompanyName = "株式会社ベンチ";
-      run += codec::encode(e);
-      mirror[static_cast<std::size_t>(e.RecNo - 1)] = static_cast<std::int32_t>(start + j);
-    }
-    // Blank entries to the end of the region, as the engine leaves a file it has grown.
-    if (b + 1 < blocks) run.append(static_cast<std::size_t>(idx::kBlockCapacity - count) * idx::kEntrySize, '\0');
-    putBytes(t.tableSlot, start, run);
-    Typ_DenpyoSearchInfo d;
-    d.StartPos = static_cast<std::int32_t>(start);
-    d.EndPos = static_cast<std::int32_t>(start + count - 1);
-    d.LowKey = keys[static_cast<std::size_t>(first)];
-    d.HighKey = keys[static_cast<std::size_t>(first + count - 1)];
-    dirBytes += codec::encode(d);
-  }
-  putBytes(t.mirrorSlot, 1, std::string(reinterpret_cast<const char*>(mirror.data()), mirror.size() * 4));
-  putBytes(t.dirSlot, 1, dirBytes);
-  Typ_Kanri counters, dataSet;
-  counters.Value1[0] = counters.Value1[1] = blocks;
-  dataSet.Value1[0] = n + 1;  // record n + 1 is the one the benchmark adds and removes
-  putBytes(SLOT_KANRI, KanriRec_DenpyoTable + kTable, codec::encode(counters));
-  putBytes(SLOT_KANRI, KanriRec_Denpyo, codec::encode(dataSet));
+  bench::layOutTable<Typ_DenpyoSearchInfo>(
+      t, n, kPerBlock,
+      [&](int i) {
+        Typ_DenpyoSearch e;
+        e.KeyText = keys[static_cast<std::size_t>(i)];
+        e.RecNo = recs[static_cast<std::size_t>(i)];
+        e.CompanyName = "株式会社ベンチ";
+        return e;
+      },
+      /*padRegions=*/true, n + 1);  // record n + 1 is the one the benchmark adds and removes
   return t;
 }
 

@@ -15,16 +15,22 @@ namespace {
 constexpr int kRecLen = 256;
 constexpr int kRecords = 4096;
 
+// A scratch file removed when the program ends.
 std::string benchFile() {
-  static std::string path = [] {
-    char tmpl[] = "/tmp/bench-recfile-XXXXXX";
-    int fd = mkstemp(tmpl);
-    std::string buf(kRecLen * kRecords, 'x');
-    [[maybe_unused]] auto r = ::write(fd, buf.data(), buf.size());
-    ::close(fd);
-    return std::string(tmpl);
-  }();
-  return path;
+  static struct File {
+    std::string path;
+    File() {
+      char tmpl[] = "/tmp/bench-recfile-XXXXXX";
+      int fd = mkstemp(tmpl);
+      if (fd < 0) std::abort();
+      std::string buf(kRecLen * kRecords, 'x');
+      [[maybe_unused]] auto r = ::write(fd, buf.data(), buf.size());
+      ::close(fd);
+      path = tmpl;
+    }
+    ~File() { ::unlink(path.c_str()); }
+  } file;
+  return file.path;
 }
 
 void BM_PlainPread(benchmark::State& st) {

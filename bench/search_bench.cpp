@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "common/foundation/codec.h"
 #include "common/foundation/datapaths.h"
 #include "common/foundation/fileio.h"
@@ -33,32 +34,15 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench::openInto;
+using bench::putBytes;
+using bench::randomKey;
 constexpr int kSearchEntries = 1'000'000;
 constexpr int kRebuildRecords = 100'000;
 constexpr int kKind = 3;  // product names
 constexpr int kPerBlock = 150;
 
-std::string randomKey(std::mt19937& rng) {
-  static const char kChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  std::string k(10, ' ');
-  for (char& c : k) c = kChars[std::uniform_int_distribution<int>(0, 35)(rng)];
-  return k;
-}
-
-const fs::path& benchRoot() {
-  static struct Root {
-    fs::path path;
-    Root() {
-      char tmpl[] = "/tmp/bench-search-XXXXXX";
-      path = mkdtemp(tmpl);
-    }
-    ~Root() {
-      std::error_code ec;
-      fs::remove_all(path, ec);
-    }
-  } root;
-  return root.path;
-}
+const fs::path& benchRoot() { return bench::benchRoot("search"); }
 
 // The sorted keys of the table, the same for our files and SQLite.
 const std::vector<std::string>& tableKeys() {
@@ -88,17 +72,6 @@ const std::vector<std::string>& probes(bool existing) {
   return existing ? hits : prefixes;
 }
 
-void openInto(int slot, const fs::path& file, int recLen) {
-  std::int16_t no = 0, err = 0;
-  if (!Fnc_FileOpenRandom("bench", file.string(), no, true, 3, 4, static_cast<std::int16_t>(recLen), err)) std::abort();
-  Gbl_FileNo[slot] = no;
-}
-
-void putBytes(int slot, std::int64_t rec, const std::string& bytes) {
-  RetryRule r;
-  if (r.put(Gbl_FileNo[slot], rec, bytes.data(), bytes.size()) != 0) std::abort();
-}
-
 // Opens (building it the first time) product table 3 of 1M entries in the read bank.
 void useSearchTable() {
   static bool built = false;
@@ -118,36 +91,16 @@ void useSearchTable() {
   std::vector<std::int32_t> recs(n);
   std::iota(recs.begin(), recs.end(), 1);
   std::shuffle(recs.begin(), recs.end(), rng);
-  std::vector<std::int32_t> mirror(n);
-  std::string dirBytes;
-  const int blocks = (n + kPerBlock - 1) / kPerBlock;
-  for (int b = 0; b < blocks; ++b) {
-    const std::int64_t start = idx::regionStart(b + 1);
-    const int first = b * kPerBlock, count = std::min(kPerBlock, n - first);
-    std::string run;
-    for (int j = 0; j < count; ++j) {
-      Typ_SyouhinSearch e;
-      e.KeyText = keys[first + j];
-      e.RecNo = recs[first + j];
-      e.Hinmei = keys[first + j];
-      run += codec::encode(e);
-      mirror[e.RecNo - 1] = static_cast<std::int32_t>(start + j);
-    }
-    putBytes(t.tableSlot, start, run);
-    Typ_SearchInfo d;
-    d.StartPos = static_cast<std::int32_t>(start);
-    d.EndPos = static_cast<std::int32_t>(start + count - 1);
-    d.LowKey = keys[first];
-    d.HighKey = keys[first + count - 1];
-    dirBytes += codec::encode(d);
-  }
-  putBytes(t.mirrorSlot, 1, std::string(reinterpret_cast<const char*>(mirror.data()), mirror.size() * 4));
-  putBytes(t.dirSlot, 1, dirBytes);
-  Typ_Kanri counters, dataSet;
-  counters.Value1[0] = counters.Value1[1] = blocks;
-  dataSet.Value1[0] = n;
-  putBytes(SLOT_KANRI, t.counterRec, codec::encode(counters));
-  putBytes(SLOT_KANRI, t.dataSetRec, codec::encode(dataSet));
+  bench::layOutTable<Typ_SearchInfo>(
+      t, n, kPerBlock,
+      [&](int i) {
+        Typ_SyouhinSearch e;
+        e.KeyText = keys[i];
+        e.RecNo = recs[i];
+        e.Hinmei = keys[i];
+        return e;
+      },
+      /*padRegions=*/false, n);
   built = true;
 }
 

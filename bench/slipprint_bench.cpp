@@ -115,6 +115,8 @@ void BM_PrintSlipsToPdf(benchmark::State& state) {
   const std::vector<std::int32_t> slips = setUp(root);
   if (slips.empty() || !Fnc_LoadPrintInfo(0)) {
     state.SkipWithError("could not set up the data folder");
+    Fnc_CloseAllFiles();
+    std::filesystem::remove_all(root);
     return;
   }
   const std::string pdf = root + "/slips.pdf";

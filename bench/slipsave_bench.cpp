@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "common/foundation/codec.h"
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
@@ -45,20 +46,7 @@ constexpr int kPerBlock = 150;
 constexpr int kCustomers = 200;
 constexpr int kPerDay = 50;
 
-const fs::path& benchRoot() {
-  static struct Root {
-    fs::path path;
-    Root() {
-      char tmpl[] = "/tmp/bench-slipsave-XXXXXX";
-      path = mkdtemp(tmpl);
-    }
-    ~Root() {
-      std::error_code ec;
-      fs::remove_all(path, ec);
-    }
-  } root;
-  return root.path;
-}
+const fs::path& benchRoot() { return bench::benchRoot("slipsave"); }
 
 std::string dateText(int dayFrom2000) {
   using namespace std::chrono;

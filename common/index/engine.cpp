@@ -18,46 +18,42 @@ using detail::Item;
 using detail::Plan;
 using detail::Session;
 
-Table slipTable(int t, bool writeHandles) {
+namespace {
+
+// Table t of a data set whose first table's files sit in the given slots and whose counters start
+// at KANRI record counterRec0; the read bank, or the write bank for writers.
+Table tableOf(int tableSlot0, int mirrorSlot0, int dirSlot0, std::int32_t counterRec0, std::int32_t dataSetRec, int t,
+              bool writeHandles) {
   const int bank = writeHandles ? SLOT_WRITE : 0;
   Table d;
-  d.tableSlot = SLOT_DHEADS1 + t + bank;
-  d.mirrorSlot = SLOT_DHEADS1M + t + bank;
-  d.dirSlot = SLOT_DHEADS1S + t + bank;
+  d.tableSlot = tableSlot0 + t + bank;
+  d.mirrorSlot = mirrorSlot0 + t + bank;
+  d.dirSlot = dirSlot0 + t + bank;
   d.kanriSlot = SLOT_KANRI + bank;
-  d.counterRec = KanriRec_DenpyoTable + t;
-  d.dataSetRec = KanriRec_Denpyo;
-  d.keyWidth = 25;
-  d.recNoOffset = 75;
+  d.counterRec = counterRec0 + t;
+  d.dataSetRec = dataSetRec;
+  return d;
+}
+
+}  // namespace
+
+Table slipTable(int t, bool writeHandles) {
+  Table d = tableOf(SLOT_DHEADS1, SLOT_DHEADS1M, SLOT_DHEADS1S, KanriRec_DenpyoTable, KanriRec_Denpyo, t, writeHandles);
   d.order = t == 4 ? Order::ThreePart : (t == 0 && Gbl_DenpyoNoKind == 0 ? Order::Numeric : Order::Text);
   return d;
 }
 
 Table productTable(int t, bool writeHandles) {
-  const int bank = writeHandles ? SLOT_WRITE : 0;
-  Table d;
-  d.tableSlot = SLOT_GOODSS1 + t + bank;
-  d.mirrorSlot = SLOT_GOODSS1M + t + bank;
-  d.dirSlot = SLOT_GOODSS1S + t + bank;
-  d.kanriSlot = SLOT_KANRI + bank;
-  d.counterRec = KanriRec_SyouhinTable + t;
-  d.dataSetRec = KanriRec_Syouhin;
-  d.keyWidth = 25;
-  d.recNoOffset = 75;
+  Table d =
+      tableOf(SLOT_GOODSS1, SLOT_GOODSS1M, SLOT_GOODSS1S, KanriRec_SyouhinTable, KanriRec_Syouhin, t, writeHandles);
   d.productBlank = true;
   return d;
 }
 
 Table customerTable(int t, bool writeHandles) {
-  const int bank = writeHandles ? SLOT_WRITE : 0;
-  Table d;
-  d.tableSlot = SLOT_TOKUIS1 + t + bank;
-  d.mirrorSlot = SLOT_TOKUIS1M + t + bank;
-  d.dirSlot = SLOT_TOKUIS1S + t + bank;
-  d.kanriSlot = SLOT_KANRI + bank;
-  d.counterRec = KanriRec_TokuisakiTable + t;
-  d.dataSetRec = KanriRec_Tokuisaki;
-  d.keyWidth = 20;
+  Table d = tableOf(SLOT_TOKUIS1, SLOT_TOKUIS1M, SLOT_TOKUIS1S, KanriRec_TokuisakiTable, KanriRec_Tokuisaki, t,
+                    writeHandles);
+  d.keyWidth = 20;  // the record number follows the 20-byte key
   d.recNoOffset = 70;
   return d;
 }

@@ -14,11 +14,11 @@
 #include "common/index/engine.h"
 #include "common/index/index_records.h"
 #include "common/index/session.h"
-#include "platform/core/sjis.h"
 
 namespace {
 
 using idx::detail::fail;
+using idx::detail::field;
 using idx::detail::getLong;
 using idx::detail::guarded;
 using idx::detail::Session;
@@ -26,17 +26,6 @@ using idx::detail::Session;
 constexpr int kDelFlagOffset = 162;                   // Typ_DenpyoSearch: the deleted mark
 constexpr int kCompanyOffset = 74, kShopOffset = 94;  // Typ_TokuisakiSearch
 constexpr int kHinmeiOffset = 79;                     // Typ_SyouhinSearch
-
-// A field cut at its first NUL, trimmed of blanks and decoded, as the engine reads keys (neither
-// byte can be the second byte of a double-byte character, so the cut works on the stored bytes).
-std::string fieldAt(std::string_view bytes, std::size_t off, std::size_t width) {
-  if (bytes.size() < off + width) return {};
-  std::string_view raw = bytes.substr(off, width);
-  raw = raw.substr(0, std::min(raw.find('\0'), raw.size()));
-  while (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
-  while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
-  return plat::sjis::decode(raw);
-}
 
 // How one search kind compares: the engine's order for the table, except that the two-part key of
 // slip table 4 (customer and billing date) leaves out the line date, which a search never names.
@@ -46,18 +35,18 @@ struct Keys {
 
   std::string entryKey(std::string_view e) const {
     if (!twoPart) return idx::entryKey(t, e);
-    return fieldAt(e, idx::detail::kKeyOffset, static_cast<std::size_t>(t.keyWidth)) + ' ' +
-           fieldAt(e, idx::detail::kPart2Offset, idx::detail::kPartWidth);
+    return field(e, idx::detail::kKeyOffset, static_cast<std::size_t>(t.keyWidth)) + ' ' +
+           field(e, idx::detail::kPart2Offset, idx::detail::kPartWidth);
   }
   std::string lowKey(std::string_view dir) const {
     if (!twoPart) return idx::dirLowKey(t, dir);
-    return fieldAt(dir, idx::detail::kDirLowKey, idx::detail::kDirKeyWidth) + ' ' +
-           fieldAt(dir, idx::detail::kDirLowPart2, idx::detail::kPartWidth);
+    return field(dir, idx::detail::kDirLowKey, idx::detail::kDirKeyWidth) + ' ' +
+           field(dir, idx::detail::kDirLowPart2, idx::detail::kPartWidth);
   }
   // The prefix mode compares text whatever the table's order: own numbers as typed.
   std::string textKey(std::string_view e) const {
     if (twoPart) return entryKey(e);
-    return fieldAt(e, idx::detail::kKeyOffset, static_cast<std::size_t>(t.keyWidth));
+    return field(e, idx::detail::kKeyOffset, static_cast<std::size_t>(t.keyWidth));
   }
   int compare(std::string_view a, std::string_view b) const { return idx::compareKeys(t, a, b); }
 };
@@ -414,13 +403,13 @@ bool searchLedger(const idx::Table& t, std::int32_t maximum, std::int32_t mode, 
   auto arrays = std::tuple{std::ref(hits.keyTexts), std::ref(hits.names), std::ref(hits.recNos)};
   return search(Keys{t, false}, maximum, mode, text, false, arrays, count, [&](std::string_view bytes, std::size_t i) {
     // Only the listed fields are taken out of the entry (Typ_TokuisakiSearch, Typ_SyouhinSearch).
-    hits.keyTexts[i] = fieldAt(bytes, idx::detail::kKeyOffset, static_cast<std::size_t>(t.keyWidth));
+    hits.keyTexts[i] = field(bytes, idx::detail::kKeyOffset, static_cast<std::size_t>(t.keyWidth));
     hits.recNos[i] = idx::entryRecNo(t, bytes);
     if (customers)
       hits.names[i] =
-          Fnc_CutAtNulAndTrim(fieldAt(bytes, kCompanyOffset, 20) + " " + fieldAt(bytes, kShopOffset, 20), 1);
+          Fnc_CutAtNulAndTrim(field(bytes, kCompanyOffset, 20) + " " + field(bytes, kShopOffset, 20), 1);
     else
-      hits.names[i] = fieldAt(bytes, kHinmeiOffset, 25);
+      hits.names[i] = field(bytes, kHinmeiOffset, 25);
   });
 }
 

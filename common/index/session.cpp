@@ -79,6 +79,14 @@ void copyField(std::string& dir, int dirOff, std::string_view entry, int entryOf
   dir.replace(static_cast<std::size_t>(dirOff), f.size(), f);
 }
 
+// The record count Value1(0) of a data set's KANRI record; a negative count is Damaged.
+std::int32_t recordCountOf(const std::string& bytes) {
+  Typ_Kanri dataSet;
+  codec::decode(bytes, dataSet);
+  if (dataSet.Value1[0] < 0) fail(Fault::Damaged);
+  return dataSet.Value1[0];
+}
+
 }  // namespace
 
 void setLastFault(Fault f) { tlsFault = f; }
@@ -188,8 +196,6 @@ Item Image::erase(std::int64_t i) {
   return it;
 }
 
-Item Image::back() const { return Item{std::string(entry(size() - 1)), from(size() - 1)}; }
-
 void Image::replace(std::int64_t i, std::string_view b) {
   bytes_.replace(static_cast<std::size_t>(i * kEntrySize), kEntrySize, b);
   read_[static_cast<std::size_t>(i)] = 1;
@@ -279,10 +285,7 @@ void Session::loadCounters(bool withDataCount) {
                                                   {t.dataSetRec, dataSetBytes.data(), dataSetBytes.size()}};
     plat::RecordFile& f = file(t.kanriSlot);
     if (rule_.run([&] { return f.readBatch(pieces); }) != 0) fail(Fault::Io);
-    Typ_Kanri dataSet;
-    codec::decode(dataSetBytes, dataSet);
-    if (dataSet.Value1[0] < 0) fail(Fault::Damaged);
-    dataCount_ = dataSet.Value1[0];
+    dataCount_ = recordCountOf(dataSetBytes);
     if (!countersLoaded_) codec::decode(counterBytes, counterRecord_);
   } else if (!countersLoaded_) {
     std::string bytes(Typ_Kanri::kSize, '\0');
@@ -301,10 +304,7 @@ std::int32_t Session::dataCount() {
   if (!dataCount_) {
     std::string bytes(Typ_Kanri::kSize, '\0');
     get(t.kanriSlot, t.dataSetRec, bytes.data(), bytes.size());
-    Typ_Kanri dataSet;
-    codec::decode(bytes, dataSet);
-    if (dataSet.Value1[0] < 0) fail(Fault::Damaged);
-    dataCount_ = dataSet.Value1[0];
+    dataCount_ = recordCountOf(bytes);
   }
   return *dataCount_;
 }

@@ -42,6 +42,9 @@ inline constexpr int kPart2Offset = 173, kPart3Offset = 183, kPartWidth = 10;
 inline constexpr int kDirStartPos = 8, kDirEndPos = 12, kDirLowKey = 16, kDirHighKey = 41, kDirKeyWidth = 25;
 inline constexpr int kDirLowPart2 = 66, kDirHighPart2 = 76, kDirLowPart3 = 86, kDirHighPart3 = 96;
 
+// The text of a field of an entry or directory record, as keys are compared: cut at its first NUL,
+// trimmed of blanks and decoded from Shift-JIS; empty when the bytes end before the field does.
+std::string field(std::string_view bytes, std::size_t off, std::size_t width);
 std::int32_t getLong(std::string_view bytes, std::size_t off);
 void setLong(std::string& bytes, std::size_t off, std::int64_t v);
 
@@ -84,7 +87,6 @@ class Image {
 
   void insert(std::int64_t i, Item item);
   Item erase(std::int64_t i);
-  Item back() const;
   void replace(std::int64_t i, std::string_view bytes);
   // Reads every entry that the commit writes or looks at.
   void prepareWrite() const;

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "common/foundation/datetime.h"
+#include "common/foundation/fileio.h"
 #include "common/foundation/keys.h"
 #include "common/index/search.h"
 #include "platform/core/msgbox.h"
@@ -33,13 +34,6 @@ const form::Font kListFont{.face = "ＭＳ ゴシック", .size = 9.75};
 // The classic system font is 8 pixels wide on average; a quarter of it is the unit the widths
 // are given in.
 constexpr std::int64_t kDialogBaseUnit = 8 / 4;
-
-std::string trimBlanks(const QString& s) {
-  qsizetype b = 0, e = s.size();
-  while (b < e && s[b] == u' ') ++b;
-  while (e > b && s[e - 1] == u' ') --e;
-  return s.mid(b, e - b).toStdString();
-}
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -193,7 +187,7 @@ bool HelpDialogBase::Fnc_SelectListData() {
 
 void HelpDialogBase::search() {
   const int kind = ctl<QComboBox>(u"Combo1")->currentIndex();
-  if (!fillList(kind, q(trimBlanks(text(u"Text1"))))) {
+  if (!fillList(kind, q(Fnc_CutAtNulAndTrim(text(u"Text1").toStdString(), 1)))) {
     list()->clear();
     plat::msgBox(kMsgNotFound, plat::MsgIcon::Exclamation);
     setFocusTo(u"Text1");

@@ -1,0 +1,100 @@
+#pragma once
+// Fixture pieces the benchmarks share: a scratch folder removed when the program ends, random keys,
+// files opened straight into the slots of the file table and written record-wise, and a search
+// table laid out directly, without the engine.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/foundation/codec.h"
+#include "common/foundation/fileio.h"
+#include "common/foundation/slots.h"
+#include "common/foundation/records_kanri.h"
+#include "common/index/engine.h"
+
+namespace bench {
+
+// A folder /tmp/bench-<tag>-XXXXXX, made at the first call (whose tag names it) and removed when
+// the program ends.
+inline const std::filesystem::path& benchRoot(const char* tag) {
+  static struct Root {
+    std::filesystem::path path;
+    explicit Root(const char* tag) {
+      std::string tmpl = std::string("/tmp/bench-") + tag + "-XXXXXX";
+      if (!::mkdtemp(tmpl.data())) std::abort();
+      path = tmpl;
+    }
+    ~Root() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  } root(tag);
+  return root.path;
+}
+
+// Ten characters of digits and capitals.
+inline std::string randomKey(std::mt19937& rng) {
+  static const char kChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string k(10, ' ');
+  for (char& c : k) c = kChars[std::uniform_int_distribution<int>(0, 35)(rng)];
+  return k;
+}
+
+// Opens (creating) a file of recLen-byte records into a slot.
+inline void openInto(int slot, const std::filesystem::path& file, int recLen) {
+  std::int16_t no = 0, err = 0;
+  if (!Fnc_FileOpenRandom("bench", file.string(), no, true, 3, 4, static_cast<std::int16_t>(recLen), err)) std::abort();
+  Gbl_FileNo[slot] = no;
+}
+
+// Writes bytes (whole records) from record rec on through a slot.
+inline void putBytes(int slot, std::int64_t rec, const std::string& bytes) {
+  RetryRule r;
+  if (r.put(Gbl_FileNo[slot], rec, bytes.data(), bytes.size()) != 0) std::abort();
+}
+
+// Lays out table t, whose files and KANRI are open in its slots, with the n entries entryAt(0) ..
+// entryAt(n - 1) in key order, perBlock a block from region 1 on, and writes its mirror, directory
+// (Info records with the low and high KeyText of each block) and block counters, and dataCount as
+// the data set's record count. With padRegions every region but the last is filled up with blank
+// entries, as the engine leaves a file it has grown.
+template <class Info, class EntryAt>
+void layOutTable(const idx::Table& t, int n, int perBlock, EntryAt entryAt, bool padRegions, std::int32_t dataCount) {
+  std::vector<std::int32_t> mirror(static_cast<std::size_t>(n));
+  std::string dirBytes;
+  const int blocks = (n + perBlock - 1) / perBlock;
+  for (int b = 0; b < blocks; ++b) {
+    const std::int64_t start = idx::regionStart(b + 1);
+    const int first = b * perBlock, count = std::min(perBlock, n - first);
+    std::string run;
+    Info d;
+    for (int j = 0; j < count; ++j) {
+      const auto e = entryAt(first + j);
+      run += codec::encode(e);
+      mirror[static_cast<std::size_t>(e.RecNo - 1)] = static_cast<std::int32_t>(start + j);
+      if (j == 0) d.LowKey = e.KeyText;
+      if (j == count - 1) d.HighKey = e.KeyText;
+    }
+    if (padRegions && b + 1 < blocks)
+      run.append(static_cast<std::size_t>(idx::kBlockCapacity - count) * idx::kEntrySize, '\0');
+    putBytes(t.tableSlot, start, run);
+    d.StartPos = static_cast<std::int32_t>(start);
+    d.EndPos = static_cast<std::int32_t>(start + count - 1);
+    dirBytes += codec::encode(d);
+  }
+  putBytes(t.mirrorSlot, 1, std::string(reinterpret_cast<const char*>(mirror.data()), mirror.size() * 4));
+  putBytes(t.dirSlot, 1, dirBytes);
+  Typ_Kanri counters, dataSet;
+  counters.Value1[0] = counters.Value1[1] = blocks;
+  dataSet.Value1[0] = dataCount;
+  putBytes(t.kanriSlot, t.counterRec, codec::encode(counters));
+  putBytes(t.kanriSlot, t.dataSetRec, codec::encode(dataSet));
+}
+
+}  // namespace bench
