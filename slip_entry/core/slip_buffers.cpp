@@ -15,7 +15,9 @@ namespace {
 const Typ_DenpyoHead kBlankHead{};
 const Typ_DenpyoMeisai kBlankLine{};
 
-std::string todayText() {
+}  // namespace
+
+std::string clockToday() {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
@@ -24,9 +26,7 @@ std::string todayText() {
   return buf;
 }
 
-}  // namespace
-
-bool Fnc_ClearDenpyoBuffer() { return Fnc_ClearDenpyoBuffer(todayText()); }
+bool Fnc_ClearDenpyoBuffer() { return Fnc_ClearDenpyoBuffer(clockToday()); }
 
 bool Fnc_ClearDenpyoBuffer(std::string_view today) {
   for (int s : {kDenpyoStored, kDenpyoWorking}) {

@@ -10,6 +10,7 @@
 // Gbl_DenpyoMeisai[0][n] and its copy into Gbl_DenpyoMeisai[1][n]; every other line stays blank.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "common/foundation/records_kanri.h"
@@ -39,6 +40,8 @@ enum : int {
 bool Fnc_ClearDenpyoBuffer();
 // The same with "today" given as "YYYYMMDD".
 bool Fnc_ClearDenpyoBuffer(std::string_view today);
+// Today's date on the computer clock as "YYYYMMDD": the default order date and the save's date.
+std::string clockToday();
 
 // The blank header and line: every number 0, every text all NUL, which reads back empty once cut
 // at its first NUL and encodes to the all-zero record.

@@ -135,8 +135,6 @@ struct Calc {
     if (!Fnc_FormatNumber(std::string_view(plain(e)), 11, 0, true, slots[slot], "0", false, out)) return {};
     return Fnc_CutAtNulAndTrim(out, 1);
   }
-  // The rounded whole amount of a computed product, 0 when it cannot be shown.
-  Currency rounded(Exact e, int slot) const { return numberOf(amount(e, slot)).value_or(Currency{}); }
 
   void change(int column, std::string_view typed);
   void changeCount(int column, const std::string& text);
@@ -144,6 +142,7 @@ struct Calc {
   void changeSuryoTeisei(const std::string& text);
   void changeGenTanka(const std::string& text);
   void changeBaiTanka(const std::string& text);
+  void priceAmounts(bool genka);
   void changeKingaku(int column, const std::string& text);
   void changeKingakuTeisei(int column, const std::string& text);
 
@@ -245,11 +244,7 @@ void Calc::changeGenTanka(const std::string& text) {
   }
   m.GenTanka = Currency{static_cast<std::int64_t>(raw)};
   show(kColGenTanka, shownText);
-  m.GenkaKingaku = m.Suryo == 0 ? Currency{} : rounded({i128{m.GenTanka.raw} * m.Suryo, 7}, kHasuuGenka);
-  change(kColGenka, amount(exactOf(m.GenkaKingaku), kHasuuGenka));
-  std::string teisei;
-  if (auto st = fieldNumber(m.SuryoTeisei)) teisei = amount({i128{m.GenTanka.raw} * st->raw, 11}, kHasuuGenkaTeisei);
-  change(kColGenkaTeisei, teisei);
+  priceAmounts(true);
 }
 
 // 売単価: rounded to a whole price by its slot at every change; a price that does not fit the box
@@ -262,11 +257,23 @@ void Calc::changeBaiTanka(const std::string& text) {
     formatted = Fnc_CutAtNulAndTrim(formatted, 1);
   m.BaiTanka = numberOf(formatted).value_or(Currency{});
   show(kColBaiTanka, formatted);
-  m.BaikaKingaku = m.Suryo == 0 ? Currency{} : rounded({i128{m.BaiTanka.raw} * m.Suryo, 5}, kHasuuBaika);
-  change(kColBaika, amount(exactOf(m.BaikaKingaku), kHasuuBaika));
+  priceAmounts(false);
+}
+
+// After a unit price change: the cost (genka) or sale amount from the quantity and the corrected
+// amount from the corrected quantity. GenTanka is kept x 100, so its products carry two more
+// decimals; SuryoTeisei holds tenths as digits, read back as a Currency (four more decimals).
+void Calc::priceAmounts(bool genka) {
+  const Typ_DenpyoMeisai& m = row();
+  const Currency price = genka ? m.GenTanka : m.BaiTanka;
+  const int scale = genka ? 7 : 5;
+  Exact product{};
+  if (m.Suryo != 0) product = {i128{price.raw} * m.Suryo, scale};
+  change(genka ? kColGenka : kColBaika, amount(product, genka ? kHasuuGenka : kHasuuBaika));
   std::string teisei;
-  if (auto st = fieldNumber(m.SuryoTeisei)) teisei = amount({i128{m.BaiTanka.raw} * st->raw, 9}, kHasuuBaikaTeisei);
-  change(kColBaikaTeisei, teisei);
+  if (auto st = fieldNumber(m.SuryoTeisei))
+    teisei = amount({i128{price.raw} * st->raw, scale + 4}, genka ? kHasuuGenkaTeisei : kHasuuBaikaTeisei);
+  change(genka ? kColGenkaTeisei : kColBaikaTeisei, teisei);
 }
 
 // 原価金額 / 売価金額: the shown, rounded amount is the stored one; its total follows. The corrected

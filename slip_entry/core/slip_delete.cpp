@@ -12,11 +12,11 @@
 #include "slip_entry/core/slip_buffers.h"
 #include "slip_entry/core/slip_index.h"
 #include "slip_entry/core/slip_journal.h"
+#include "slip_entry/core/slip_save.h"
 
 namespace {
 
 constexpr std::size_t kEntryDelFlag = 162;
-constexpr std::int64_t kHeadRecLen = 768;
 
 // Under the lock: settles the marks (reads only), journals them, writes them.
 bool deleteLocked(std::int32_t recNo) {
@@ -26,12 +26,8 @@ bool deleteLocked(std::int32_t recNo) {
   if (records::readAt(SLOT_KANRI, KanriRec_Denpyo, denpyo, rule) != 0) return false;
   // A record the counters or the header file do not hold is no slip to delete; a slip already
   // deleted (by another PC since it was called up) is not deleted twice.
-  if (recNo < 1 || recNo > denpyo.Value1[kDenpyoHeadCount]) return false;
-  plat::RecordFile* dhead = fileOf(Gbl_FileNo[SLOT_DHEAD]);
-  if (!dhead || dhead->size() < (std::int64_t{recNo} - 1) * kHeadRecLen + std::int64_t{Typ_DenpyoHead::kSize})
-    return false;
   Typ_DenpyoHead head;
-  if (records::readAt(SLOT_DHEAD, recNo, head, rule) != 0 || head.DelFlag == 1) return false;
+  if (!readLiveHead(recNo, denpyo, head, rule)) return false;
 
   slipjournal::Journal j;
   j.recNo = recNo;

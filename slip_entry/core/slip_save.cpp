@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <ctime>
 #include <map>
 #include <set>
 
@@ -23,15 +22,6 @@ namespace {
 constexpr std::int32_t kMaxKind0Number = 99999999;
 constexpr int kType1MaxLines = 6;
 constexpr std::size_t kHeadRecLen = 768;
-
-std::string clockToday() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char buf[16];
-  std::strftime(buf, sizeof buf, "%Y%m%d", &tm);
-  return buf;
-}
 
 bool allDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -219,15 +209,6 @@ class SlipLock {
   bool locked_ = false;
 };
 
-std::int64_t fileBytes(int slot) {
-  plat::RecordFile* f = fileOf(Gbl_FileNo[slot]);
-  return f ? f->size() : -1;
-}
-
-bool noteWrite(slipjournal::Journal& j, int readSlot, std::int64_t rec, std::string after, RetryRule& rule) {
-  return slipjournal::note(j, readSlot, rec, std::move(after), rule);
-}
-
 // Everything under the lock: settles the save (reads only), journals it, then writes it. On a
 // failed write everything written is put back from the journal.
 Outcome saveLocked(Saving& s, std::string_view today) {
@@ -272,10 +253,7 @@ Outcome saveLocked(Saving& s, std::string_view today) {
     }
   } else {
     // The stored version as it is now: another PC may have deleted it since it was called up.
-    if (s.recNo < 1 || s.recNo > denpyoBefore.Value1[kDenpyoHeadCount]) return Outcome::Failed;
-    if (fileBytes(SLOT_DHEAD) < (std::int64_t{s.recNo} - 1) * std::int64_t{kHeadRecLen} + std::int64_t{Typ_DenpyoHead::kSize})
-      return Outcome::Failed;
-    if (records::readAt(SLOT_DHEAD, s.recNo, s.stored, rule) != 0 || s.stored.DelFlag == 1) return Outcome::Failed;
+    if (!readLiveHead(s.recNo, denpyoBefore, s.stored, rule)) return Outcome::Failed;
     if (Gbl_Winfo.Item[kWinfoResetPrinted] == 1) h.Flag[0] = 0;
     if (const std::string* d = governingDate(h, s.kind); d && yymmOf(*d) != yymmOf(*governingDate(s.stored, s.kind))) {
       std::string number;
@@ -331,13 +309,13 @@ Outcome saveLocked(Saving& s, std::string_view today) {
     Typ_DenpyoMeisai old;
     if (records::readAt(SLOT_DMEISAI, m, old, rule) != 0) return Outcome::Failed;
     old.DelFlag = 1;
-    if (!noteWrite(j, SLOT_DMEISAI, m, codec::encode(old), rule)) return Outcome::Failed;
+    if (!slipjournal::note(j, SLOT_DMEISAI, m, codec::encode(old), rule)) return Outcome::Failed;
   }
   for (int i = 0; i < s.n; ++i)
-    if (!noteWrite(j, SLOT_DMEISAI, h.MeisaiRecNo[static_cast<std::size_t>(i)],
-                   codec::encode(s.lines[static_cast<std::size_t>(i)]), rule))
+    if (!slipjournal::note(j, SLOT_DMEISAI, h.MeisaiRecNo[static_cast<std::size_t>(i)],
+                           codec::encode(s.lines[static_cast<std::size_t>(i)]), rule))
       return Outcome::Failed;
-  if (!noteWrite(j, SLOT_DHEAD, s.recNo, codec::encode(h), rule)) return Outcome::Failed;
+  if (!slipjournal::note(j, SLOT_DHEAD, s.recNo, codec::encode(h), rule)) return Outcome::Failed;
   // Billing days: the old date's count down, the new one's up; a date before 2000-01-01 or none
   // counts nowhere.
   std::map<std::int32_t, std::int32_t> days;
@@ -411,6 +389,14 @@ bool Fnc_GetNewDenpyouNo(std::int32_t sourceNo, Currency& retNo) {
   if (v >= 1) v = (v - 1) % kMaxKind0Number + 1;
   retNo = Currency::fromUnits(v);
   return true;
+}
+
+bool readLiveHead(std::int32_t recNo, const Typ_Kanri& denpyo, Typ_DenpyoHead& head, RetryRule& rule) {
+  if (recNo < 1 || recNo > denpyo.Value1[kDenpyoHeadCount]) return false;
+  plat::RecordFile* dhead = fileOf(Gbl_FileNo[SLOT_DHEAD]);
+  const std::int64_t end = (std::int64_t{recNo} - 1) * std::int64_t{kHeadRecLen} + std::int64_t{Typ_DenpyoHead::kSize};
+  if (!dhead || dhead->size() < end) return false;
+  return records::readAt(SLOT_DHEAD, recNo, head, rule) == 0 && head.DelFlag != 1;
 }
 
 std::string denpyoNoShown(const Currency& denpyoNo, std::string_view denpyoNoText, int kind) {

@@ -6,7 +6,6 @@
 #include "common/foundation/fileio.h"
 #include "common/foundation/keyfilter.h"
 #include "common/foundation/keys.h"
-#include "common/foundation/numfmt.h"
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/records_slip.h"
 #include "common/foundation/slots.h"
@@ -17,6 +16,7 @@
 #include "platform/core/msgbox.h"
 #include "platform/gui/vkeys.h"
 #include "slip_entry/core/slip_index.h"
+#include "slip_entry/core/slip_save.h"
 
 namespace {
 
@@ -63,9 +63,7 @@ constexpr int kDigits = 3;  // character kind of the number boxes: half-width di
 std::string trimmed(const QString& s) { return Fnc_CutAtNulAndTrim(s.toStdString(), 1); }
 
 // The own number of a header as the window shows it.
-std::string ownNumber(const Typ_DenpyoHead& h) {
-  return Gbl_DenpyoNoKind != 0 ? Fnc_CutAtNulAndTrim(h.DenpyoNoText, 1) : plainNumber(h.DenpyoNo);
-}
+std::string ownNumber(const Typ_DenpyoHead& h) { return denpyoNoShown(h.DenpyoNo, h.DenpyoNoText, Gbl_DenpyoNoKind); }
 
 bool allDigits(const std::string& s) {
   return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;

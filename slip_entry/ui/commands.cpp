@@ -80,13 +80,8 @@ void SFrm_Main::saveCommand() {
   }
   Gbl_WriteBusy = false;
   banner->hide();
-  if (const auto [area, index] = std::exchange(focusAfterSave_, {-1, -1}); area >= 0) {
-    QLineEdit* box = area == kAreaRText01 ? RText01(index)
-                     : area == kAreaHText01 ? HText01(index)
-                     : area == kAreaMText01 ? MText01(index)
-                                            : RText02(index);
-    box->setFocus(Qt::OtherFocusReason);
-  }
+  if (const auto [area, index] = std::exchange(focusAfterSave_, {-1, -1}); area >= 0)
+    boxAt(area, index)->setFocus(Qt::OtherFocusReason);
 }
 
 void SFrm_Main::deleteCommand() {
@@ -158,7 +153,5 @@ void SFrm_Main::newCommand() {
 // the focus stays when there is none.
 void SFrm_Main::focusFirstBox() {
   if (int b = Fnc_GetNextRText01Focus(-1); b >= 0) RText01(b)->setFocus(Qt::OtherFocusReason);
-  else if (int h = Fnc_GetNextHText01Focus(-1, false); h >= 0) HText01(h)->setFocus(Qt::OtherFocusReason);
-  else if (int m = Fnc_NextFocusMText01(-1, false); m >= 0) MText01(m)->setFocus(Qt::OtherFocusReason);
-  else if (int r = Fnc_GetNextRText02Focus(-1); r >= 0) RText02(r)->setFocus(Qt::OtherFocusReason);
+  else focusFirstAfter(kAreaRText01);
 }

@@ -15,6 +15,7 @@
 #include "platform/gui/vkeys.h"
 #include "slip_entry/core/slip_buffers.h"
 #include "slip_entry/core/slip_calc.h"
+#include "slip_entry/core/slip_save.h"
 #include "slip_entry/ui/form_tables.h"
 #include "slip_entry/ui/input_rules.h"
 #include "slip_entry/ui/main_window.h"
@@ -201,7 +202,7 @@ bool SFrm_Main::Fnc_GetDenpyoNo(std::int32_t recNo, std::string& denpyoNo) {
   if (recNo <= 0) return true;
   Typ_DenpyoHead head;
   if (!records::readAt(SLOT_DHEAD, recNo, head)) return false;
-  denpyoNo = Gbl_DenpyoNoKind != 0 ? Fnc_CutAtNulAndTrim(head.DenpyoNoText, 1) : plainNumber(head.DenpyoNo);
+  denpyoNo = denpyoNoShown(head.DenpyoNo, head.DenpyoNoText, Gbl_DenpyoNoKind);
   return true;
 }
 

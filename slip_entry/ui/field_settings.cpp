@@ -64,10 +64,7 @@ bool SFrm_Main::Fnc_InputKanri() {
 // box takes the IME mode of its item and the header and line boxes keep their text at entry.
 void SFrm_Main::gotFocus(int area, int index) {
   if (heldBySave()) return;
-  QLineEdit* box = area == kAreaRText01 ? RText01(index)
-                   : area == kAreaHText01 ? HText01(index)
-                   : area == kAreaMText01 ? MText01(index)
-                                          : RText02(index);
+  QLineEdit* box = boxAt(area, index);
   form::setImeMode(box, Gbl_IMEDenpyo.Item[itemOf(area, index)]);
   if (area == kAreaHText01) Fnc_HText01GotFocus(index);
   if (area == kAreaMText01) Fnc_MeisaiGotFocus(index);

@@ -113,6 +113,7 @@ class SFrm_Main : public form::Form {
 
   // navigation.cpp
   bool boxOf(QWidget* w, int& area, int& index) const;
+  QLineEdit* boxAt(int area, int index) const;
   bool usable(QWidget* w) const;
   bool focusBox(QWidget* w);
   bool focusFirstAfter(int area);

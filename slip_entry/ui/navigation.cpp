@@ -26,6 +26,15 @@ bool SFrm_Main::boxOf(QWidget* w, int& area, int& index) const {
   return false;
 }
 
+QLineEdit* SFrm_Main::boxAt(int area, int index) const {
+  switch (area) {
+    case kAreaRText01: return RText01(index);
+    case kAreaHText01: return HText01(index);
+    case kAreaMText01: return MText01(index);
+    default: return RText02(index);
+  }
+}
+
 bool SFrm_Main::usable(QWidget* w) const { return w && w->isEnabled() && w->isVisibleTo(this); }
 
 bool SFrm_Main::focusBox(QWidget* w) {
@@ -75,8 +84,7 @@ bool SFrm_Main::focusFirstAfter(int area) {
       default: break;
     }
     if (b < 0) continue;
-    QLineEdit* box = a == kAreaHText01 ? HText01(b) : a == kAreaMText01 ? MText01(b) : RText02(b);
-    box->setFocus(Qt::OtherFocusReason);
+    boxAt(a, b)->setFocus(Qt::OtherFocusReason);
     return true;
   }
   return false;

@@ -7,6 +7,7 @@
 #include "tests/support/msgbox_recorder.h"
 
 using slipstore::Folder;
+using slipstore::saveNew;
 using slipstore::Slip;
 using slipstore::Snapshot;
 
@@ -14,12 +15,6 @@ namespace {
 
 class SlipDelete : public ::testing::Test {
  protected:
-  std::int32_t saveNew(const Slip& s) {
-    slipstore::newSlip(s);
-    std::int32_t rec = 0;
-    EXPECT_TRUE(Fnc_DenpyouWrite4(rec, nullptr, "20240315"));
-    return rec;
-  }
   static void flip(Snapshot& s, const std::string& name, std::size_t off, char v) {
     ASSERT_GT(s[name].size(), off) << name;
     s[name][off] = v;
@@ -104,4 +99,23 @@ TEST_F(SlipDelete, MirrorLeadingElsewhereIsPassedOver) {
   ASSERT_TRUE(idx::readEntry(idx::slipTable(2, false), secondsPos, e));
   EXPECT_EQ(e[162], 0);
   EXPECT_EQ(Folder::head(first).DelFlag, 0);
+}
+
+// Counters that name a header record the header file no longer holds whole (an older copy of the
+// file put back): neither the deletion nor a save of the slip on screen writes anything.
+TEST_F(SlipDelete, ASlipPastTheEndOfTheHeaderFileIsLeftAlone) {
+  Folder f;
+  saveNew(Slip{});
+  const std::int32_t rec = saveNew(Slip{});
+  std::filesystem::resize_file(f.file("DHEAD.QVX"), (rec - 1) * 768 + 100);
+  const Snapshot before = f.snapshot();
+
+  std::int32_t r = rec;
+  EXPECT_FALSE(Fnc_DenpyouDelete(r));
+  EXPECT_EQ(boxes.last()->text, "削除に失敗しました。");
+  r = rec;
+  EXPECT_FALSE(Fnc_DenpyouWrite4(r, nullptr, "20240315"));
+  EXPECT_EQ(boxes.last()->text, "登録に失敗しました。");
+  EXPECT_EQ(r, rec);
+  EXPECT_EQ(f.snapshot(), before);
 }

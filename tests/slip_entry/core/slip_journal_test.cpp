@@ -13,6 +13,7 @@
 #include "tests/support/msgbox_recorder.h"
 
 using slipstore::Folder;
+using slipstore::saveNew;
 using slipstore::Slip;
 using slipstore::Snapshot;
 
@@ -38,12 +39,6 @@ std::vector<std::string> contents(int t) {
 
 class SlipJournal : public ::testing::Test {
  protected:
-  std::int32_t saveNew(const Slip& s) {
-    slipstore::newSlip(s);
-    std::int32_t rec = 0;
-    EXPECT_TRUE(Fnc_DenpyouWrite4(rec, nullptr, "20240315"));
-    return rec;
-  }
   // Another program locks record n of a file while `body` runs.
   template <class Body>
   void whileLocked(const std::string& file, int recLen, std::int64_t n, Body body) {

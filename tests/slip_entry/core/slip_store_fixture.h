@@ -24,6 +24,7 @@
 #include "slip_entry/core/required.h"
 #include "slip_entry/core/slip_buffers.h"
 #include "slip_entry/core/slip_journal.h"
+#include "slip_entry/core/slip_save.h"
 #include "tests/support/temp_dir.h"
 
 namespace slipstore {
@@ -222,6 +223,14 @@ inline void callUp(std::int32_t rec) {
 inline void newSlip(const Slip& s) {
   Fnc_ClearDenpyoBuffer("20000101");
   fillWorking(s);
+}
+
+// The slip saved as a new one; its header's record number.
+inline std::int32_t saveNew(const Slip& s) {
+  newSlip(s);
+  std::int32_t rec = 0;
+  EXPECT_TRUE(Fnc_DenpyouWrite4(rec, nullptr, "20240315"));
+  return rec;
 }
 
 }  // namespace slipstore

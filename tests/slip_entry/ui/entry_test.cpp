@@ -16,8 +16,6 @@ using namespace tarnwick;
 
 namespace {
 
-std::string cut(const std::string& field) { return Fnc_CutAtNulAndTrim(field, 1); }
-
 class Entry : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -18,10 +18,7 @@ using namespace tarnwick;
 
 namespace {
 
-std::string cut(const std::string& field) { return Fnc_CutAtNulAndTrim(field, 1); }
-Typ_DenpyoHead& working() { return Gbl_DenpyoHead[kDenpyoWorking]; }
-
-enum : int { kWinfoSaveAfterLast = 1, kWinfoPreset = 57, kWinfoPresetDays = 58, kWinfoFill = 60, kWinfoDigits = 61 };
+enum : int { kWinfoPreset = 57, kWinfoPresetDays = 58, kWinfoFill = 60, kWinfoDigits = 61 };
 
 // Message boxes as real windows: each one is shown over the slip window and takes the activation
 // from it, as a message box does on a desktop, then closes with the next answer.
@@ -49,14 +46,6 @@ class RealMessageBoxes {
   std::vector<plat::MessageBoxCall> shown;
   std::deque<MsgResult> answers;
 };
-
-// Types any text one key per character, as a keyboard or an input method delivers it.
-void typeText(const QString& text) {
-  for (QChar ch : text) {
-    ASSERT_NE(focused(), nullptr);
-    QTest::sendKeyEvent(QTest::Click, focused(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
-  }
-}
 
 // Offscreen nothing gives the window the focus back when another window closes; a desktop does.
 void reactivate(QWidget& w) {

@@ -10,10 +10,6 @@ using namespace tarnwick;
 
 namespace {
 
-std::string cut(const std::string& field) { return Fnc_CutAtNulAndTrim(field, 1); }
-const Typ_DenpyoHead& working() { return Gbl_DenpyoHead[kDenpyoWorking]; }
-const Typ_DenpyoMeisai& workingLine(int l) { return Gbl_DenpyoMeisai[kDenpyoWorking][l]; }
-
 class Input : public ::testing::Test {
  protected:
   void SetUp() override {

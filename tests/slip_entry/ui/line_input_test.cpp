@@ -11,18 +11,6 @@ using namespace tarnwick;
 
 namespace {
 
-std::string cut(const std::string& field) { return Fnc_CutAtNulAndTrim(field, 1); }
-const Typ_DenpyoHead& working() { return Gbl_DenpyoHead[kDenpyoWorking]; }
-const Typ_DenpyoMeisai& workingLine(int l) { return Gbl_DenpyoMeisai[kDenpyoWorking][l]; }
-
-// Any text, one key per character as a keyboard or an input method delivers it.
-void typeText(const QString& text) {
-  for (QChar ch : text) {
-    ASSERT_NE(focused(), nullptr);
-    QTest::sendKeyEvent(QTest::Click, focused(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
-  }
-}
-
 class LineInput : public ::testing::Test {
  protected:
   void SetUp() override {

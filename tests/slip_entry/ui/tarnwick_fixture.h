@@ -172,6 +172,12 @@ class Folder {
   std::optional<std::string> oldProgDir_;
 };
 
+// A stored text field as the boxes show it: cut at its first NUL and trimmed.
+inline std::string cut(const std::string& field) { return Fnc_CutAtNulAndTrim(field, 1); }
+// The working slip the window shows and edits.
+inline Typ_DenpyoHead& working() { return Gbl_DenpyoHead[kDenpyoWorking]; }
+inline Typ_DenpyoMeisai& workingLine(int l) { return Gbl_DenpyoMeisai[kDenpyoWorking][static_cast<std::size_t>(l)]; }
+
 // Keys to the focused control, as the keyboard sends them.
 inline QWidget* focused() { return QApplication::focusWidget(); }
 inline QString focusedName() { return focused() ? focused()->objectName() : QString(); }
@@ -182,6 +188,14 @@ inline void press(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
 inline void type(const QString& text) {
   ASSERT_NE(focused(), nullptr);
   QTest::keyClicks(focused(), text);
+}
+// Any text, one key per character as a keyboard or an input method delivers it (keyClicks above
+// sends Latin-1 key codes only).
+inline void typeText(const QString& text) {
+  for (QChar ch : text) {
+    ASSERT_NE(focused(), nullptr);
+    QTest::sendKeyEvent(QTest::Click, focused(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
+  }
 }
 // Types the text into the focused box over what it holds, then Enter.
 inline void enter(const QString& text = {}) {
