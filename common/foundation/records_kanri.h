@@ -205,8 +205,28 @@ enum : int {
   kDenpyoNoKindValue = 3,
   kDenpyoLineCount = 5,
 };
-// Item elements of KANRI record 24 holding the data version; the suite's layout is version 2.
-enum : int { kWinfoVersionItem = 97, kWinfoVersion2Item = 98, kWinfoVersion3Item = 99 };
+// Item elements of KANRI record 24: the input and registration behaviour that the management
+// program sets and the slip entry program follows (flags are 1 for on), and the data version.
+enum : int {
+  kWinfoClearAfterSave = 0,     // blank the screen after a save
+  kWinfoSaveAfterLast = 1,      // Enter after the last box saves
+  kWinfoAutoAiteDenpyoNo = 50,  // an empty 伝票番号 is numbered when the slip is saved
+  kWinfoAiteDigits = 51,        // digits (1-11) of the own number that go into the 伝票番号
+  kWinfoAiteZeroFill = 52,      // fill the 伝票番号 with leading zeros to those digits
+  kWinfoPrintAfterSave = 55,    // print a slip as soon as it is saved
+  kWinfoOrderDateToday = 56,    // a new slip gets today's date as order date
+  kWinfoPresetDelivery = 57,    // preset the delivery date from the order date
+  kWinfoDeliveryDays = 58,      // by so many days
+  kWinfoResetPrinted = 59,      // a changed slip counts as not yet printed
+  kWinfoTokuisakiFill = 60,     // customer numbers have a fixed digit count
+  kWinfoTokuisakiDigits = 61,
+  kWinfoSyouhinFill = 62,       // product numbers have a fixed digit count
+  kWinfoSyouhinDigits = 63,
+  kWinfoCostRounding = 64,      // 0 truncate, 1 half up, 2 up
+  kWinfoVersionItem = 97,       // the data version; the suite's layout is version 2
+  kWinfoVersion2Item = 98,
+  kWinfoVersion3Item = 99,
+};
 inline constexpr std::int32_t kDataVersion = 2;
 
 // Record numbers of KANRI2.QVX (256-byte records 1 to 16).

@@ -13,23 +13,6 @@ using form::Control;
 using form::Kind;
 
 // Items of record 24 that the window edits.
-enum : int {
-  kNewAfterSave = 0,
-  kSaveAfterLast = 1,
-  kAutoSlipNo = 50,
-  kSlipNoDigits = 51,
-  kSlipNoZeros = 52,
-  kPrintAfterSave = 55,
-  kTodayOrderDate = 56,
-  kPresetDelivery = 57,
-  kDeliveryDays = 58,
-  kReissue = 59,
-  kCustomerFixed = 60,
-  kCustomerDigits = 61,
-  kProductFixed = 62,
-  kProductDigits = 63,
-  kCostRounding = 64,
-};
 
 constexpr form::FormSpec kForm = settings::dialogSpec("SFrm_Sub09", "入力&登録処理設定", 7245, 7560);
 
@@ -239,26 +222,26 @@ bool SFrm_Sub09::loadRecords() {
   Fnc_ReadKanri(KanriRec_Winfo, winfo_);
   const auto& item = winfo_.Item;
   auto number = [](std::uint8_t v) { return QString::number(v); };
-  setChecked("Check1", 0, item[kNewAfterSave] != 0);
-  setChecked("Check1", 1, item[kSaveAfterLast] != 0);
-  setText(u"Text1", number(item[kSlipNoDigits]));
-  setChecked("Check3", -1, item[kSlipNoZeros] != 0);
-  setChecked("Check2", 0, item[kAutoSlipNo] != 0);
-  enable("Text1", -1, item[kAutoSlipNo] != 0);
-  enable("Check3", -1, item[kAutoSlipNo] != 0);
-  setChecked("Check2", 1, item[kPrintAfterSave] != 0);
-  setChecked("Check2", 2, item[kTodayOrderDate] != 0);
-  setText(u"Text2", number(item[kDeliveryDays]));
-  setChecked("Check4", -1, item[kPresetDelivery] != 0);
-  enable("Text2", -1, item[kPresetDelivery] != 0);
-  setChecked("Check5", -1, item[kReissue] != 0);
-  setChecked("Check6", 0, item[kCustomerFixed] != 0);
-  setText(u"Text3", 0, number(item[kCustomerDigits]));
-  enable("Text3", 0, item[kCustomerFixed] != 0);
-  setChecked("Check6", 1, item[kProductFixed] != 0);
-  setText(u"Text3", 1, number(item[kProductDigits]));
-  enable("Text3", 1, item[kProductFixed] != 0);
-  setText(u"Text4", number(item[kCostRounding]));
+  setChecked("Check1", 0, item[kWinfoClearAfterSave] != 0);
+  setChecked("Check1", 1, item[kWinfoSaveAfterLast] != 0);
+  setText(u"Text1", number(item[kWinfoAiteDigits]));
+  setChecked("Check3", -1, item[kWinfoAiteZeroFill] != 0);
+  setChecked("Check2", 0, item[kWinfoAutoAiteDenpyoNo] != 0);
+  enable("Text1", -1, item[kWinfoAutoAiteDenpyoNo] != 0);
+  enable("Check3", -1, item[kWinfoAutoAiteDenpyoNo] != 0);
+  setChecked("Check2", 1, item[kWinfoPrintAfterSave] != 0);
+  setChecked("Check2", 2, item[kWinfoOrderDateToday] != 0);
+  setText(u"Text2", number(item[kWinfoDeliveryDays]));
+  setChecked("Check4", -1, item[kWinfoPresetDelivery] != 0);
+  enable("Text2", -1, item[kWinfoPresetDelivery] != 0);
+  setChecked("Check5", -1, item[kWinfoResetPrinted] != 0);
+  setChecked("Check6", 0, item[kWinfoTokuisakiFill] != 0);
+  setText(u"Text3", 0, number(item[kWinfoTokuisakiDigits]));
+  enable("Text3", 0, item[kWinfoTokuisakiFill] != 0);
+  setChecked("Check6", 1, item[kWinfoSyouhinFill] != 0);
+  setText(u"Text3", 1, number(item[kWinfoSyouhinDigits]));
+  enable("Text3", 1, item[kWinfoSyouhinFill] != 0);
+  setText(u"Text4", number(item[kWinfoCostRounding]));
   return true;
 }
 
@@ -271,28 +254,28 @@ bool SFrm_Sub09::Fnc_WriteWinfo() {
   return writer.update(KanriRec_Winfo, [&](Typ_Kanri& rec) {
     auto& item = rec.Item;
     long v = 0;
-    item[kNewAfterSave] = flag("Check1", 0);
-    item[kSaveAfterLast] = flag("Check1", 1);
+    item[kWinfoClearAfterSave] = flag("Check1", 0);
+    item[kWinfoSaveAfterLast] = flag("Check1", 1);
     // The dependent boxes are enabled by a registration whatever their check boxes say, until a
     // check box is clicked again.
     enable("Text1", -1, true);
     enable("Check3", -1, true);
-    item[kSlipNoZeros] = flag("Check3");
-    item[kSlipNoDigits] = numericValue(text("Text1"), v) && v >= 1 && v <= 11 ? static_cast<std::uint8_t>(v) : 11;
-    item[kAutoSlipNo] = flag("Check2", 0);
-    item[kPrintAfterSave] = flag("Check2", 1);
-    item[kTodayOrderDate] = flag("Check2", 2);
+    item[kWinfoAiteZeroFill] = flag("Check3");
+    item[kWinfoAiteDigits] = numericValue(text("Text1"), v) && v >= 1 && v <= 11 ? static_cast<std::uint8_t>(v) : 11;
+    item[kWinfoAutoAiteDenpyoNo] = flag("Check2", 0);
+    item[kWinfoPrintAfterSave] = flag("Check2", 1);
+    item[kWinfoOrderDateToday] = flag("Check2", 2);
     enable("Text2", -1, true);
-    item[kDeliveryDays] = numericValue(text("Text2"), v) && v >= 0 && v <= 99 ? static_cast<std::uint8_t>(v) : 0;
-    item[kPresetDelivery] = flag("Check4");
-    item[kReissue] = flag("Check5");
-    item[kCustomerFixed] = flag("Check6", 0);
+    item[kWinfoDeliveryDays] = numericValue(text("Text2"), v) && v >= 0 && v <= 99 ? static_cast<std::uint8_t>(v) : 0;
+    item[kWinfoPresetDelivery] = flag("Check4");
+    item[kWinfoResetPrinted] = flag("Check5");
+    item[kWinfoTokuisakiFill] = flag("Check6", 0);
     enable("Text3", 0, true);
-    item[kCustomerDigits] = isDigitCount(text("Text3", 0)) ? static_cast<std::uint8_t>(text("Text3", 0).toInt()) : 0;
-    item[kProductFixed] = flag("Check6", 1);
+    item[kWinfoTokuisakiDigits] = isDigitCount(text("Text3", 0)) ? static_cast<std::uint8_t>(text("Text3", 0).toInt()) : 0;
+    item[kWinfoSyouhinFill] = flag("Check6", 1);
     enable("Text3", 1, true);
-    item[kProductDigits] = isDigitCount(text("Text3", 1)) ? static_cast<std::uint8_t>(text("Text3", 1).toInt()) : 0;
-    item[kCostRounding] = numericValue(text("Text4"), v) && v >= 0 && v <= 255 ? static_cast<std::uint8_t>(v) : 1;
+    item[kWinfoSyouhinDigits] = isDigitCount(text("Text3", 1)) ? static_cast<std::uint8_t>(text("Text3", 1).toInt()) : 0;
+    item[kWinfoCostRounding] = numericValue(text("Text4"), v) && v >= 0 && v <= 255 ? static_cast<std::uint8_t>(v) : 1;
     winfo_ = rec;
   });
 }

@@ -26,14 +26,6 @@ extern std::array<DenpyoLines, 2> Gbl_DenpyoMeisai;
 
 // KANRI record 24 as the screen read it at start-up.
 extern Typ_Kanri Gbl_Winfo;
-// Items of record 24 that the working slip and its checks read (1 = on).
-enum : int {
-  kWinfoClearAfterSave = 0,   // blank the screen after a save
-  kWinfoSaveAfterLast = 1,    // Enter after the last box saves
-  kWinfoAutoAiteDenpyoNo = 50,  // an empty 伝票番号 is numbered when the slip is saved
-  kWinfoOrderDateToday = 56,  // a new slip gets today's date as order date
-  kWinfoCostRounding = 64,    // 0 truncate, 1 half up, 2 up
-};
 
 // Both sets blank; when Gbl_Winfo item 56 is 1 the working header's HacchuDate becomes today's
 // date "YYYYMMDD" (the stored copy never gets it). True.

@@ -34,13 +34,6 @@ inline constexpr const char* kMsgType1Lines = "ターンアラウンド用1型�
 inline constexpr const char* kMsgSaveFailed = "登録に失敗しました。";
 inline constexpr const char* kMsgSaved = "登録しました。\r\n自社伝票№：";
 
-// Items of KANRI record 24 that the save reads (Gbl_Winfo).
-enum : int {
-  kWinfoAiteDigits = 51,       // digits (1-11) of the own number that go into the 伝票番号
-  kWinfoAiteZeroFill = 52,     // 1 = fill the 伝票番号 with leading zeros to those digits
-  kWinfoResetPrinted = 59,     // 1 = a changed slip counts as not yet printed
-};
-
 // The box that gets the focus after "必須入力項目が入力されていません。": area 0 RText01, 1 HText01,
 // 2 MText01, 3 RText02 (the window's SlipArea numbering) and the box index in that array; area -1
 // when the focus stays where it is.

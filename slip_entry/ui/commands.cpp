@@ -26,8 +26,6 @@ constexpr char kMsgNoSlipToPrint[] = "印刷する伝票を呼び出して下さ
 constexpr char kMsgKeepAsNew[] = "読込伝票の内容を新規データにしますか？";
 constexpr form::Color kRed = 0x000000FF;
 
-enum : int { kWinfoPrintAfterSave = 55 };
-
 // The button bar is disabled for the length of a command, whichever way it ends.
 class BarOff {
  public:

@@ -15,13 +15,6 @@ namespace {
 
 using namespace slipform;
 
-enum : int {
-  kWinfoPresetDelivery = 57,  // 1 = preset the delivery date from the order date
-  kWinfoDeliveryDays = 58,    // by so many days
-  kWinfoTokuisakiFill = 60,   // 1 = customer numbers have a fixed digit count
-  kWinfoTokuisakiDigits = 61,
-};
-
 std::string trimmed(const QString& s) { return Fnc_CutAtNulAndTrim(s.toStdString(), 1); }
 QString shown(const std::string& field) { return QString::fromStdString(Fnc_CutAtNulAndTrim(field, 3)); }
 

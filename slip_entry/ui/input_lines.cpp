@@ -17,11 +17,6 @@
 
 namespace {
 
-enum : int {
-  kWinfoSyouhinFill = 62,  // 1 = product numbers have a fixed digit count
-  kWinfoSyouhinDigits = 63,
-};
-
 std::string trimmed(const QString& s) { return Fnc_CutAtNulAndTrim(s.toStdString(), 1); }
 QString shown(const std::string& field) { return QString::fromStdString(Fnc_CutAtNulAndTrim(field, 3)); }
 QString tenths(std::int32_t v) { return QString::fromStdString(plainNumber(Currency{std::int64_t{v} * 1000})); }

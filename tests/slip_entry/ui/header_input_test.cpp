@@ -18,7 +18,6 @@ using namespace tarnwick;
 
 namespace {
 
-enum : int { kWinfoPreset = 57, kWinfoPresetDays = 58, kWinfoFill = 60, kWinfoDigits = 61 };
 
 // Message boxes as real windows: each one is shown over the slip window and takes the activation
 // from it, as a message box does on a desktop, then closes with the next answer.
@@ -110,8 +109,8 @@ TEST_F(HeaderInput, ACustomerNumberIsPaddedFoundAndShown) {
   };
   for (const Case& c : cases) {
     newSlip(*w);
-    Gbl_Winfo.Item[kWinfoFill] = static_cast<std::uint8_t>(c.fill);
-    Gbl_Winfo.Item[kWinfoDigits] = static_cast<std::uint8_t>(c.digits);
+    Gbl_Winfo.Item[kWinfoTokuisakiFill] = static_cast<std::uint8_t>(c.fill);
+    Gbl_Winfo.Item[kWinfoTokuisakiDigits] = static_cast<std::uint8_t>(c.digits);
     w->HText01(0)->setFocus();
     enter(QString::fromUtf8(c.typed));
     const std::string what = std::string(c.typed) + " fill " + std::to_string(c.fill) + "/" + std::to_string(c.digits);
@@ -131,8 +130,8 @@ TEST_F(HeaderInput, ACustomerNumberIsPaddedFoundAndShown) {
 
   // Leaving the box looks up what it shows, not padded: "12" is customer 12, not 00012.
   newSlip(*w);
-  Gbl_Winfo.Item[kWinfoFill] = 1;
-  Gbl_Winfo.Item[kWinfoDigits] = 5;
+  Gbl_Winfo.Item[kWinfoTokuisakiFill] = 1;
+  Gbl_Winfo.Item[kWinfoTokuisakiDigits] = 5;
   typeAndLeave(*w, w->HText01(0), "12");
   EXPECT_EQ(w->HText01(0)->text(), "12");
   EXPECT_EQ(working().TokuisakiRecNo, 4);
@@ -258,8 +257,8 @@ TEST_F(HeaderInput, TheBillingDateIsWorkedOutWhenTheOrderDateIsLeft) {
 // With the preset on, leaving 発注日 fills an empty 納品日 with the order date plus the set days;
 // a delivery date already there is never overwritten. The date boxes keep 10 and 11 bytes.
 TEST_F(HeaderInput, TheDeliveryDateIsPresetFromTheOrderDate) {
-  Folder::setItem(KanriRec_Winfo, kWinfoPreset, 1);
-  Folder::setItem(KanriRec_Winfo, kWinfoPresetDays, 3);
+  Folder::setItem(KanriRec_Winfo, kWinfoPresetDelivery, 1);
+  Folder::setItem(KanriRec_Winfo, kWinfoDeliveryDays, 3);
   testsupport::MessageBoxRecorder boxes;
   auto w = openWindow(folder);
   ASSERT_TRUE(w);
@@ -277,7 +276,7 @@ TEST_F(HeaderInput, TheDeliveryDateIsPresetFromTheOrderDate) {
 
   typeAndLeave(*w, delivery, "");
   EXPECT_EQ(cut(working().NouhinDate), "");
-  Gbl_Winfo.Item[kWinfoPreset] = 0;
+  Gbl_Winfo.Item[kWinfoPresetDelivery] = 0;
   typeAndLeave(*w, order, "2009/12/30");
   EXPECT_EQ(delivery->text(), "");
   EXPECT_EQ(cut(working().NouhinDate), "");
