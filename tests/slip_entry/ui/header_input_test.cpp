@@ -18,7 +18,6 @@ using namespace tarnwick;
 
 namespace {
 
-
 // Message boxes as real windows: each one is shown over the slip window and takes the activation
 // from it, as a message box does on a desktop, then closes with the next answer.
 class RealMessageBoxes {
