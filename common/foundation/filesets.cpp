@@ -79,7 +79,7 @@ SlotInfo infoOf(int slot) {
     return {&Gbl_TokuiMirrorPath[slot - SLOT_TOKUIS1M], kTokuiLabels[slot - SLOT_TOKUIS1M][1], kLongSize};
   if (in(SLOT_TOKUIS1S, 3))
     return {&Gbl_TokuiRecordPath[slot - SLOT_TOKUIS1S], kTokuiLabels[slot - SLOT_TOKUIS1S][2], 128};
-  if (slot == SLOT_DHEAD) return {&Gbl_DheadPath, "伝票頭書台帳", 768};
+  if (slot == SLOT_DHEAD) return {&Gbl_DheadPath, "伝票頭書台帳", kDheadRecordLength};
   if (slot == SLOT_DMEISAI) return {&Gbl_DmeisaiPath, "伝票明細台帳", 256};
   if (in(SLOT_DHEADS1, 5)) return {&Gbl_DheadTablePath[slot - SLOT_DHEADS1], kDheadLabels[slot - SLOT_DHEADS1][0], 256};
   if (in(SLOT_DHEADS1M, 5))

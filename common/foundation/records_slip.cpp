@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "common/foundation/fileio.h"
 #include "common/foundation/filesets.h"
 
 bool Fnc_ReadDenpyoHead(std::int32_t recNo, Typ_DenpyoHead& head) {
@@ -80,4 +81,11 @@ bool Fnc_ReadScheck(int slot, std::int32_t recNo, std::int32_t& count) {
   if (rule.get(records::fileNoOf(slot), recNo, &v, sizeof v) != 0) return false;
   count = v;
   return true;
+}
+
+bool Fnc_DheadHolds(std::int32_t recNo) {
+  if (recNo < 1) return false;
+  plat::RecordFile* dhead = fileOf(Gbl_FileNo[SLOT_DHEAD]);
+  const std::int64_t end = (std::int64_t{recNo} - 1) * kDheadRecordLength + std::int64_t{Typ_DenpyoHead::kSize};
+  return dhead && dhead->size() >= end;
 }

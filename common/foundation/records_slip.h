@@ -14,6 +14,9 @@
 
 #include "common/foundation/records_kanri.h"
 
+// DHEAD's record length: the 708 bytes of a header and room behind them.
+inline constexpr int kDheadRecordLength = 768;
+
 // The slip header, 708 bytes of a 768-byte record. Fields in record order (not the form's).
 struct Typ_DenpyoHead {
   std::string Reserved = records::nul(8);
@@ -178,3 +181,7 @@ std::int32_t ScheckRec_Day(std::string_view date);
 // The count of record recNo read through `slot` (SLOT_SCHECK or its write handle); a record past
 // the end reads as 0. False for recNo < 1 or when the read fails.
 bool Fnc_ReadScheck(int slot, std::int32_t recNo, std::int32_t& count);
+
+// True when DHEAD, through the read bank, holds the whole header of record recNo (from 1). A record
+// past its end reads as a blank slip, which a writer must not take for a stored one.
+bool Fnc_DheadHolds(std::int32_t recNo);

@@ -21,8 +21,7 @@ bool mark(std::int32_t recNo, RetryRule& rule) {
   if (records::readAt(SLOT_KANRI, KanriRec_Denpyo, denpyo, rule) != 0) return false;
   if (recNo < 1 || recNo > denpyo.Value1[kDenpyoHeadCount]) return false;
   // A header record the file does not hold would be written as a blank slip with the mark.
-  plat::RecordFile* dhead = fileOf(Gbl_FileNo[SLOT_DHEAD]);
-  if (!dhead || dhead->size() < (std::int64_t{recNo} - 1) * 768 + std::int64_t{Typ_DenpyoHead::kSize}) return false;
+  if (!Fnc_DheadHolds(recNo)) return false;
 
   Typ_DenpyoHead head;
   if (records::readAt(SLOT_DHEAD, recNo, head, rule) != 0) return false;

@@ -21,7 +21,6 @@ namespace {
 
 constexpr std::int32_t kMaxKind0Number = 99999999;
 constexpr int kType1MaxLines = 6;
-constexpr std::size_t kHeadRecLen = 768;
 
 bool allDigits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -393,9 +392,7 @@ bool Fnc_GetNewDenpyouNo(std::int32_t sourceNo, Currency& retNo) {
 
 bool readLiveHead(std::int32_t recNo, const Typ_Kanri& denpyo, Typ_DenpyoHead& head, RetryRule& rule) {
   if (recNo < 1 || recNo > denpyo.Value1[kDenpyoHeadCount]) return false;
-  plat::RecordFile* dhead = fileOf(Gbl_FileNo[SLOT_DHEAD]);
-  const std::int64_t end = (std::int64_t{recNo} - 1) * std::int64_t{kHeadRecLen} + std::int64_t{Typ_DenpyoHead::kSize};
-  if (!dhead || dhead->size() < end) return false;
+  if (!Fnc_DheadHolds(recNo)) return false;
   return records::readAt(SLOT_DHEAD, recNo, head, rule) == 0 && head.DelFlag != 1;
 }
 
