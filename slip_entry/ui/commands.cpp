@@ -103,7 +103,7 @@ void SFrm_Main::deleteCommand() {
 }
 
 // Prints the slip as stored, not as the screen shows it, and marks it printed only when the
-// printer took it.
+// printer took it whole; otherwise the clerk is told, since the sheet may lack numbers.
 void SFrm_Main::printCommand() {
   if (Gbl_DenpyoRecodeNo == 0) {
     plat::msgBox(kMsgNoSlipToPrint);
@@ -117,8 +117,10 @@ void SFrm_Main::printCommand() {
   if (plat::msgBox(question, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes) return;
   Fnc_LoadPrintInfo(type);
   if (!Fnc_PrinterReady()) return;
-  if (Fnc_PrintDenpyo(Gbl_DenpyoRecodeNo)) Fnc_SetDenpyoPrinted(Gbl_DenpyoRecodeNo);
+  const bool printed = Fnc_PrintDenpyo(Gbl_DenpyoRecodeNo);
+  if (printed) Fnc_SetDenpyoPrinted(Gbl_DenpyoRecodeNo);
   Fnc_PrintEnd();
+  if (!printed) plat::msgBox(kMsgPrintFailed, MsgIcon::Critical);
 }
 
 void SFrm_Main::newCommand() {
