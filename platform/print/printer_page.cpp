@@ -12,7 +12,6 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGlyphRun>
-#include <QHash>
 #include <QRawFont>
 #include <QPageLayout>
 #include <QPageSize>
@@ -24,6 +23,7 @@
 #include <QTemporaryFile>
 #include <cmath>
 #include <list>
+#include <unordered_map>
 
 #include "platform/core/msgbox.h"
 #include "platform/print/page.h"
@@ -64,7 +64,7 @@ QList<qreal> dashPattern(PenStyle s) {
 
 class PrinterPage final : public Page {
  public:
-  explicit PrinterPage(const std::string& pdfPath) : printer_(QPrinter::HighResolution) {
+  explicit PrinterPage(const std::string& pdfPath) : printer_(QPrinter::HighResolution), dpi_(printer_.resolution()) {
     if (!pdfPath.empty()) {
       pdfPath_ = QString::fromStdString(pdfPath);
       printer_.setOutputFormat(QPrinter::PdfFormat);
@@ -104,6 +104,7 @@ class PrinterPage final : public Page {
     // paper its queue is set up with.
     useQueueDefaultPaper();
     fromPaperCorner();
+    deviceChanged();
     return true;
   }
 
@@ -237,7 +238,7 @@ class PrinterPage final : public Page {
 
  private:
   bool onPrinter() const { return pdfPath_.isEmpty() && printer_.outputFormat() == QPrinter::NativeFormat; }
-  double dpi() const { return printer_.resolution(); }
+  double dpi() const { return dpi_; }
 
   // A font as the device draws it, made once: the family the stored face maps to, its raw form at
   // the device's resolution, the metrics and the glyphs looked up so far.
@@ -247,7 +248,7 @@ class PrinterPage final : public Page {
     QRawFont raw;
     QFontMetricsF metrics;
     double ascent = 0;  // device dots from the cell's top to the baseline
-    QHash<QString, quint32> glyphs;
+    std::unordered_map<char32_t, quint32> glyphs;
   };
 
   Resolved& resolved() const {
@@ -262,17 +263,30 @@ class PrinterPage final : public Page {
     return *(current_ = &fonts_.back());
   }
 
+  // The code point of one UTF-8 character; 0 for a malformed one.
+  static char32_t codePoint(std::string_view utf8) {
+    const auto b = [&](std::size_t i) { return char32_t(static_cast<unsigned char>(utf8[i])); };
+    switch (utf8.size()) {
+      case 1: return b(0) < 0x80 ? b(0) : 0;
+      case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+      case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+      case 4: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+      default: return 0;
+    }
+  }
+
   // The glyph of one character in the raw font; 0 when the font has none.
   static quint32 glyphOf(Resolved& f, std::string_view utf8) {
-    const QString ch = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    auto it = f.glyphs.constFind(ch);
-    if (it != f.glyphs.constEnd()) return *it;
+    const char32_t cp = codePoint(utf8);
+    if (cp == 0) return 0;
+    auto it = f.glyphs.find(cp);
+    if (it != f.glyphs.end()) return it->second;
     quint32 glyph = 0;
     if (f.raw.isValid()) {
-      const QList<quint32> g = f.raw.glyphIndexesForString(ch);
+      const QList<quint32> g = f.raw.glyphIndexesForString(QString::fromUcs4(&cp, 1));
       if (g.size() == 1) glyph = g[0];
     }
-    f.glyphs.insert(ch, glyph);
+    f.glyphs.emplace(cp, glyph);
     return glyph;
   }
 
@@ -312,6 +326,15 @@ class PrinterPage final : public Page {
       painter_.drawGlyphRun(QPointF(0, 0), glyphs);
     }
     run_.clear();
+  }
+
+  // Fonts are resolved at the device's resolution, which another queue may not share.
+  void deviceChanged() {
+    const double d = printer_.resolution();
+    if (d == dpi_) return;
+    dpi_ = d;
+    fonts_.clear();
+    current_ = nullptr;
   }
 
   // The paper the queue is set up with, or none when the system does not tell.
@@ -375,6 +398,7 @@ class PrinterPage final : public Page {
 
   bool beginDocument() {
     if (pdfPath_.isEmpty() && !onPrinter()) return false;  // no printer installed, no file named
+    deviceChanged();
     if (onPrinter()) {
       // A job goes through a spool file of our own, so that an aborted document never reaches
       // the queue (the print engine cannot take back a job it has handed over).
@@ -413,6 +437,7 @@ class PrinterPage final : public Page {
   }
 
   QPrinter printer_;
+  double dpi_;  // the device's, kept here: asking the engine for it costs a lookup a character
   QPainter painter_;
   QString pdfPath_;
   QString spoolPath_;
