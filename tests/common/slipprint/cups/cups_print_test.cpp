@@ -4,6 +4,8 @@
 // scheduler and queues are never touched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 
@@ -20,7 +22,6 @@ namespace {
 // A queue set up as a slip printer's is, on the form's paper, and an office printer's on A4.
 const std::string kSlipQueue = "SlipForm";
 const std::string kOfficeQueue = "OfficeA4";
-constexpr double kA4Width = 210 / 25.4, kA4Height = 297 / 25.4;
 constexpr float kFontPoints = 11;
 
 class RealPrint : public ::testing::Test {
@@ -112,6 +113,41 @@ TEST_F(RealPrint, WidestSlipsPrintWholeAtTheirCellsWithThePaperSwitchOffAndOn) {
       EXPECT_EQ(r.code, 0) << r.output;
     }
   }
+}
+
+// The program keeps one printer page for its run. A slip printed with the paper switch on asks for
+// the form's paper; the next one, of a type whose switch is off, gets the queue's paper again
+// instead of inheriting the last request.
+TEST_F(RealPrint, TheQueuesPaperComesBackWhenThePaperSwitchIsOff) {
+  slipfix::Folder folder;
+  for (std::uint8_t type : {0, 1}) {
+    slipfix::Settings s;
+    s.printer = kOfficeQueue;
+    s.font.PaperSizeAssign = type == 0 ? 1 : 0;
+    folder.put(type, s);
+  }
+  Typ_DenpyoHead h = slipfix::widestHead(0);
+  const std::int32_t first = folder.putSlip(h, {});
+  h.Flag[2] = 1;
+  const std::int32_t second = folder.putSlip(h, {});
+
+  testsupport::MessageBoxRecorder boxes;
+  plat::setPrinter(plat::makePrinterPage());
+  ASSERT_TRUE(printSlip(0, first));
+  ASSERT_EQ(cups_->waitForPdfs(1, 90000).size(), 1u) << cups_->logTail();
+  // The second slip's numbers on the right do not fit A4: not whole, but printed.
+  EXPECT_FALSE(printSlip(1, second));
+  plat::setPrinter(nullptr);
+  const auto pdfs = cups_->waitForPdfs(2, 90000);
+  ASSERT_EQ(pdfs.size(), 2u) << cups_->logTail();
+  std::vector<std::pair<int, int>> sizes;
+  for (const std::string& pdf : pdfs) {
+    const slipfix::PdfSheet sheet = slipfix::pdfSheet(pdf);
+    sizes.emplace_back(int(std::lround(sheet.width)), int(std::lround(sheet.height)));
+  }
+  std::sort(sizes.begin(), sizes.end());
+  const std::vector<std::pair<int, int>> want{{595, 842}, {792, 360}};
+  EXPECT_EQ(sizes, want);
 }
 
 }  // namespace
