@@ -118,10 +118,11 @@ class PrinterPage final : public Page {
     return size && requestPaperSize(size->width, size->height);
   }
 
-  double paperWidth() const override { return printer_.pageLayout().fullRect(QPageLayout::Inch).width(); }
-  double paperHeight() const override { return printer_.pageLayout().fullRect(QPageLayout::Inch).height(); }
-  double pageWidth() const override { return printer_.pageLayout().paintRect(QPageLayout::Inch).width(); }
-  double pageHeight() const override { return printer_.pageLayout().paintRect(QPageLayout::Inch).height(); }
+  // The whole sheet is the printable area (full-page mode, no margins).
+  double paperWidth() const override { return paper_.width(); }
+  double paperHeight() const override { return paper_.height(); }
+  double pageWidth() const override { return paper_.width(); }
+  double pageHeight() const override { return paper_.height(); }
   double dotsPerInch() const override { return printer_.resolution(); }
 
   bool setFont(const PrintFont& f) override {
@@ -347,6 +348,9 @@ class PrinterPage final : public Page {
   void fromPaperCorner() {
     printer_.setFullPage(true);
     printer_.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
+    // Kept here: the grid tests every field against the page's size, and Qt builds the page
+    // layout anew for each question.
+    paper_ = printer_.pageLayout().paintRect(QPageLayout::Inch).size();
   }
 
   // The media option for the queue: the queue's own name for the paper when Qt found one, else the
@@ -438,6 +442,7 @@ class PrinterPage final : public Page {
 
   QPrinter printer_;
   double dpi_;  // the device's, kept here: asking the engine for it costs a lookup a character
+  QSizeF paper_;
   QPainter painter_;
   QString pdfPath_;
   QString spoolPath_;
