@@ -314,11 +314,8 @@ class Printing : public Entry {
 // F4 prints the slip as stored and marks it printed; a print that fails marks nothing. New from a
 // printed slip copies it as a slip of its own that is not printed.
 TEST_F(Printing, F4PrintsTheStoredSlipAndMarksItOnlyWhenPrinted) {
-  auto w = openWindow(folder);
+  auto w = openOnSavedSlip(folder, boxes);
   ASSERT_TRUE(w);
-  boxes.answers = {MsgResult::Yes, MsgResult::Ok};
-  keySlip("12", {{"1", "3"}});
-  press(Qt::Key_F10);
   ASSERT_EQ(w->Gbl_DenpyoRecodeNo, 1);
 
   plat::RecordingPage& printed = page();

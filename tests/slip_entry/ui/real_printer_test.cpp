@@ -70,11 +70,8 @@ TEST(RealPrinter, F4OnAnA4QueueLeavesOffTheNumbersThatDoNotFitAndDoesNotMarkTheS
   Folder::add(Product{});
   Folder::setItem(KanriRec_Winfo, 55, 0);  // no print right after the save
   putPrintSettings();
-  auto w = openWindow(folder);
+  auto w = openOnSavedSlip(folder, boxes);
   ASSERT_TRUE(w);
-  boxes.answers = {MsgResult::Yes, MsgResult::Ok};
-  keySlip("12", {{"1", "3"}});
-  press(Qt::Key_F10);
   ASSERT_EQ(w->Gbl_DenpyoRecodeNo, 1);
   widenStoredSlip(1);
 
