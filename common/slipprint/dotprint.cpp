@@ -80,7 +80,8 @@ struct GridText {
   bool rowFits = false;
   bool whole = false;  // every character's cell fits
   double y = 0;
-  std::vector<plat::PlacedCharacter>* ink = nullptr;  // the characters before the first that does not fit, blanks left out
+  // The characters before the first that does not fit, blanks left out.
+  std::vector<plat::PlacedCharacter>* ink = nullptr;
 };
 
 GridText layOut(int column, int row, std::string_view text, std::int64_t leftMm, std::int64_t topMm, float cpi,

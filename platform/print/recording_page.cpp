@@ -110,9 +110,10 @@ bool RecordingPage::newPage() {
 
 bool RecordingPage::endDocument() {
   ++endCalls;
+  const bool sent = open_;
   if (open_) documents.back().ended = true;
   open_ = pageHasOutput_ = newPagePending_ = false;
-  return true;
+  return !(sent && setup_.refuseDocuments);
 }
 
 bool RecordingPage::abortDocument() {

@@ -59,6 +59,8 @@ class RecordingPage final : public Page {
     // The unprintable border on each side; the printable area is the paper less these.
     double left = 0, top = 0, right = 0, bottom = 0;
     double dotsPerInch = 600;
+    // endDocument() reports that the device did not take the document (a queue refusing the job).
+    bool refuseDocuments = false;
   };
 
   RecordingPage();
