@@ -193,7 +193,6 @@ void BM_PrintSlipsToPdf(benchmark::State& state) {
   state.counters["pdf_bytes"] = double(std::filesystem::file_size(pdf));
   plat::setPrinter(nullptr);
 }
-BENCHMARK(BM_PrintSlipsToPdf)->ArgName("widest")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 // One slip's page as the anchor draws it: glyph runs by row and the strike lines, in device dots.
 struct AnchorPage {
@@ -273,16 +272,25 @@ void BM_BareQPrinterSamePages(benchmark::State& state) {
       benchmark::Counter(double(state.iterations() * kSlips), benchmark::Counter::kIsRate);
   state.counters["pdf_bytes"] = double(std::filesystem::file_size(pdf.toStdString()));
 }
-BENCHMARK(BM_BareQPrinterSamePages)->ArgName("widest")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+// Ours and the anchor side by side for each workload, three times each, so that the load of the
+// machine at one moment does not decide the ratio; the ratio is taken of the medians.
+#define SLIP_PRINT_BENCH(fn, widest)                                                                 \
+  BENCHMARK(fn)->ArgName("widest")->Arg(widest)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2) \
+      ->Repetitions(3)->ReportAggregatesOnly(true)
+SLIP_PRINT_BENCH(BM_PrintSlipsToPdf, 0);
+SLIP_PRINT_BENCH(BM_BareQPrinterSamePages, 0);
+SLIP_PRINT_BENCH(BM_PrintSlipsToPdf, 1);
+SLIP_PRINT_BENCH(BM_BareQPrinterSamePages, 1);
 
-// Prints as the console does and keeps each benchmark's slip rate for the ratios.
+// Prints as the console does and keeps each benchmark's median slip rate for the ratios.
 class RateKeeper : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> rates;
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       auto it = r.counters.find("slips_per_second");
-      if (it != r.counters.end() && r.run_type == Run::RT_Iteration) rates[r.benchmark_name()] = it->second;
+      if (it != r.counters.end() && r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        rates[r.benchmark_name()] = it->second;
     }
     ConsoleReporter::ReportRuns(runs);
   }
