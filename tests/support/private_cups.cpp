@@ -231,10 +231,11 @@ PrivateCups::PrivateCups() {
   if (const char* old = std::getenv("CUPS_SERVER")) hadServer_ = true, oldServer_ = old;
   ::setenv("CUPS_SERVER", socket_.c_str(), 1);
   switchCupsLibrary(socket_.c_str());
+  serverSet_ = true;
 }
 
 PrivateCups::~PrivateCups() {
-  if (!folder_.empty() && pid_ > 0) {
+  if (serverSet_) {
     if (hadServer_)
       ::setenv("CUPS_SERVER", oldServer_.c_str(), 1);
     else

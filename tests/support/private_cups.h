@@ -54,7 +54,7 @@ class PrivateCups {
 
   std::string folder_, socket_, error_;
   int pid_ = -1;
-  bool hadServer_ = false;
+  bool serverSet_ = false, hadServer_ = false;
   std::string oldServer_;
 };
 
