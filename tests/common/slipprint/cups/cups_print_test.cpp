@@ -63,6 +63,9 @@ struct Case {
   const char* picture;  // the PNG left in the screenshot folder, or none
 };
 
+// Every field of both forms, up to column 108, comes out whole and in its cell, with the paper
+// switch off on a queue set up with the form's paper and on with an A4 queue. A type 1 slip holds
+// six lines at most: its form has six line rows and the save refuses more.
 TEST_F(RealPrint, WidestSlipsPrintWholeAtTheirCellsWithThePaperSwitchOffAndOn) {
   const Case cases[] = {
       {"type 1, the queue's paper", 0, 6, kSlipQueue, false, "slip_type1_queue_paper"},
