@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "platform/core/sjis.h"
 #include "platform/print/page.h"
@@ -72,13 +73,29 @@ bool Fnc_DotPrintInit(std::int32_t paperWidth, std::int32_t paperHeight, std::st
       [&] { return page.pageWidth(); });
 }
 
-bool Fnc_DotPrintText(int column, int row, std::string_view text, std::int64_t leftMm, std::int64_t topMm, float cpi,
-                      float lpi) {
-  if (pageSuppressed()) return true;
+namespace {
+
+// The cells of a text on the grid, tested as Fnc_DotPrintText tests them.
+struct GridText {
+  bool rowFits = false;
+  bool whole = false;  // every character's cell fits
+  double y = 0;
+  // The characters before the first that does not fit, blanks left out.
+  std::vector<plat::PlacedCharacter>* ink = nullptr;
+};
+
+GridText layOut(int column, int row, std::string_view text, std::int64_t leftMm, std::int64_t topMm, float cpi,
+                float lpi) {
+  // One buffer for every call: a form has thousands of fields.
+  static std::vector<plat::PlacedCharacter> ink;
+  ink.clear();
+  GridText g;
+  g.ink = &ink;
   plat::Page& page = plat::printer();
   const double colWidth = 1.0 / cpi, rowHeight = 1.0 / lpi;
-  const double y = double(topMm) * kDotInchPerMm + row / double(lpi);
-  if (page.pageHeight() + kEdgeSlack < y + rowHeight || y < 0) return false;
+  g.y = double(topMm) * kDotInchPerMm + row / double(lpi);
+  if (page.pageHeight() + kEdgeSlack < g.y + rowHeight || g.y < 0) return g;
+  g.rowFits = true;
 
   const double left = double(leftMm) * kDotInchPerMm + column / double(cpi);
   const double width = page.pageWidth();
@@ -89,12 +106,37 @@ bool Fnc_DotPrintText(int column, int row, std::string_view text, std::int64_t l
     i += n;
     const double x = left + used * colWidth;
     // One column is tested also for a double-byte character, as the forms were laid out with it.
-    if (width + kEdgeSlack < x + colWidth || x < 0) return false;
+    if (width + kEdgeSlack < x + colWidth || x < 0) return g;
     // A blank takes its cell but leaves no ink; the device is spared the empty glyph.
-    if (ch != " " && ch != "\u3000" && !page.drawText(x, y, ch)) return false;
-    used += plat::sjis::byteLength(ch) == 1 ? 1 : 2;
+    if (ch != " " && ch != "\u3000") ink.push_back({x, ch});
+    used += n == 1 ? 1 : plat::sjis::byteLength(ch) == 1 ? 1 : 2;
   }
-  return true;
+  g.whole = true;
+  return g;
+}
+
+// Sends the characters that fit as one row; false when the row does not fit, when a character was
+// left out or when the device failed.
+bool printLaidOut(const GridText& g) {
+  if (!g.rowFits) return false;
+  if (!g.ink->empty() && !plat::printer().drawCharacters(g.y, *g.ink)) return false;
+  return g.whole;
+}
+
+}  // namespace
+
+bool Fnc_DotPrintText(int column, int row, std::string_view text, std::int64_t leftMm, std::int64_t topMm, float cpi,
+                      float lpi) {
+  if (pageSuppressed()) return true;
+  return printLaidOut(layOut(column, row, text, leftMm, topMm, cpi, lpi));
+}
+
+bool dotPrintTextWhole(int column, int row, std::string_view text, std::int64_t leftMm, std::int64_t topMm, float cpi,
+                       float lpi) {
+  if (pageSuppressed()) return true;
+  const GridText g = layOut(column, row, text, leftMm, topMm, cpi, lpi);
+  if (!g.rowFits || !g.whole) return false;
+  return printLaidOut(g);
 }
 
 bool Fnc_DotPrintLine(float x1, float y1, float x2, float y2, int drawStyle, std::int64_t leftMm, std::int64_t topMm,

@@ -35,11 +35,18 @@ bool Fnc_DotPrintInit(std::int32_t paperWidth, std::int32_t paperHeight, std::st
                       std::string_view fontName, float fontSize, std::int32_t startPage, bool setPaperSize);
 
 // Prints text from cell (column, row) to the right, one character per cell (two for a double-byte
-// character). False when the row does not lie wholly inside the printable height (nothing printed)
-// or when a character's cell does not fit the printable width (the characters before it stay
-// printed, the rest is dropped). An empty text only runs the row test.
+// character); the characters go to the device in one call with their cells' positions. False when
+// the row does not lie wholly inside the printable height (nothing printed) or when a character's
+// cell does not fit the printable width (the characters before it stay printed, the rest is
+// dropped). An empty text only runs the row test.
 bool Fnc_DotPrintText(int column, int row, std::string_view text, std::int64_t leftMm, std::int64_t topMm, float cpi,
                       float lpi);
+
+// Prints text as Fnc_DotPrintText does when every character's cell fits the printable page, and
+// nothing at all otherwise (then false). For numbers: a number cut at the paper's edge would print
+// as another number ("4,752" as "47").
+bool dotPrintTextWhole(int column, int row, std::string_view text, std::int64_t leftMm, std::int64_t topMm, float cpi,
+                       float lpi);
 
 // A thin solid (style 0) or patterned line between two grid points (fractions allowed). The x ends
 // are pulled 0.01 inch left so that a strike line starts on the digit's ink, not the cell's edge.

@@ -19,6 +19,9 @@ float Gbl_PrtLpi = 6.0f;
 
 namespace {
 
+// Set when a number of the slip being printed did not fit the page and was left off.
+bool g_numberLeftOut = false;
+
 std::string trimBlanks(std::string_view s) {
   std::size_t b = 0, e = s.size();
   while (b < e && s[b] == ' ') ++b;
@@ -37,6 +40,33 @@ std::size_t charCount(std::string_view utf8) {
   std::size_t n = 0;
   for (unsigned char c : utf8) n += (c & 0xC0) != 0x80;
   return n;
+}
+
+// A text that shows a number: digits (half or full width) with only signs, points, commas and blanks
+// beside them. Part of such a text prints as another number, so it is printed whole or not at all.
+bool showsNumber(std::string_view utf8) {
+  bool digit = false;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      if (c >= '0' && c <= '9') digit = true;
+      else if (c != '-' && c != '+' && c != '.' && c != ',' && c != ' ') return false;
+      ++i;
+      continue;
+    }
+    // Full-width digits U+FF10..FF19, signs U+FF0B/FF0C/FF0D/FF0E and the ideographic blank U+3000.
+    if (i + 3 > utf8.size()) return false;
+    const std::string_view ch = utf8.substr(i, 3);
+    i += 3;
+    if (ch == "\u3000" || ch == "\uFF0B" || ch == "\uFF0C" || ch == "\uFF0D" || ch == "\uFF0E") continue;
+    if (ch[0] == '\xEF' && ch[1] == '\xBC' && static_cast<unsigned char>(ch[2]) >= 0x90 &&
+        static_cast<unsigned char>(ch[2]) <= 0x99) {
+      digit = true;
+      continue;
+    }
+    return false;
+  }
+  return digit;
 }
 
 // Right-aligns within `width` Shift-JIS bytes, keeping the rightmost bytes of a longer text. A
@@ -144,6 +174,7 @@ bool Fnc_PrintDenpyo(std::int32_t recNo) {
   DenpyoLines lines;
   std::int16_t lineCount = 0;
   if (!Fnc_ReadDenpyo(recNo, head, lines, lineCount)) return false;
+  g_numberLeftOut = false;
   bool laidOut = false;
   switch (head.Flag[2]) {
     case 0: laidOut = Fnc_PrintDenpyoType1(head, lines, lineCount); break;
@@ -151,7 +182,10 @@ bool Fnc_PrintDenpyo(std::int32_t recNo) {
     default: return false;  // no form of that type: nothing printed, and not to be marked printed
   }
   if (!laidOut) return false;
-  return Gbl_PrtFont.InitPerSlip != 0 ? Fnc_DotEndDoc() : Fnc_DotNewPage();
+  const bool ended = Gbl_PrtFont.InitPerSlip != 0 ? Fnc_DotEndDoc() : Fnc_DotNewPage();
+  // The sheet goes out with what fits, but a slip that lacks a number did not print whole: its
+  // caller treats it as a failed print and does not mark it printed.
+  return ended && !g_numberLeftOut;
 }
 
 bool Fnc_PrintEnd() { return Fnc_DotEndDoc(); }
@@ -165,7 +199,12 @@ bool Fnc_PrintItem(std::string_view value, int column, int row, int item, int st
 
   const Origin origin = itemOrigin(item);
   const std::string shown = trimBlanks(x);
-  if (!shown.empty()) Fnc_DotPrintText(column, row, x, origin.left, origin.top, Gbl_PrtCpi, Gbl_PrtLpi);
+  if (!shown.empty()) {
+    if (!showsNumber(shown))
+      Fnc_DotPrintText(column, row, x, origin.left, origin.top, Gbl_PrtCpi, Gbl_PrtLpi);  // a text may be cut
+    else if (!dotPrintTextWhole(column, row, x, origin.left, origin.top, Gbl_PrtCpi, Gbl_PrtLpi))
+      g_numberLeftOut = true;
+  }
 
   if (strike == 1 && !Fnc_CutAtNulAndTrim(corrected, 1).empty()) {
     const float from = float(column) + float(charCount(x) - charCount(shown));

@@ -41,6 +41,9 @@ inline constexpr int kPrintItems = 51;
 inline constexpr const char* kMsgNoPrinterChosen =
     "印刷に使用するプリンタが選択されていません。\r\n印刷設定画面を開きプリンタを登録してください。";
 std::string printerMissingMessage(std::string_view name);
+// The suite's message of a print that failed or did not print whole (critical icon).
+inline constexpr const char* kMsgPrintFailed =
+    "印刷時に問題が発生しました。印刷状態を確認してください。\r\n印刷は中断されます。";
 
 // slipType 0 (type 1 forms) reads KANRI2 records 2, 3 and 4, slipType 1 (type 2) records 5, 6 and
 // 7, both after KANRI record 1. False at the first failed read (or another slip type), the module
@@ -56,8 +59,10 @@ bool Fnc_PrinterReady();
 // Reads the slip (header record recNo of DHEAD and its lines) and prints it on the form of its type
 // (header Flag(2): 0 type 1, 1 type 2), then ends its document (InitPerSlip) or its page. False
 // when the slip cannot be read, when its type is neither 0 nor 1 (nothing printed), when the
-// layout fails (what was sent stays, the page is not ended) or when the ended document was not
-// accepted by the printer; the caller marks the slip printed only after true.
+// layout fails (what was sent stays, the page is not ended), when a number did not fit the page
+// (the page is still ended with the fields that fit: the slip did not print whole) or when the
+// ended document was not accepted by the printer; the caller marks the slip printed only after
+// true, and otherwise shows kMsgPrintFailed.
 bool Fnc_PrintDenpyo(std::int32_t recNo);
 
 // Ends the print document. False when the printer did not accept it.
@@ -71,7 +76,10 @@ bool Fnc_PrintEnd();
 //    other digits keep their columns);
 //  - blankZero leaves a value that reads as the number 0 blank;
 //  - strike == 1 with a non-blank corrected value draws a line through the printed characters at
-//    half the row's height.
+//    half the row's height;
+//  - a value that shows a number is printed whole or not at all: when one of its cells lies off
+//    the page nothing of it prints and the slip counts as not printed whole. Other texts are cut
+//    at the first character that does not fit.
 // The origin is LeftMargin / TopMargin (1/100 mm) plus the item's offsets (mm + 127), rounded to
 // whole millimetres, halves to even. A field that does not fit the page is skipped; true.
 bool Fnc_PrintItem(std::string_view value, int column, int row, int item, int strike, std::string_view corrected,

@@ -21,6 +21,12 @@ void releaseWithApplication() {
 }
 }  // namespace
 
+bool Page::drawCharacters(double y, std::span<const PlacedCharacter> characters) {
+  for (const PlacedCharacter& c : characters)
+    if (!drawText(c.x, y, c.utf8)) return false;
+  return true;
+}
+
 Page& printer() {
   auto& p = currentPrinter();
   if (!p) {

@@ -3,9 +3,11 @@
 // name, on which texts, lines and boxes are placed at absolute positions of a page.
 //
 // Units and origin: every position and size is in inches (double), measured from the top-left
-// corner of the printable area of the page (the part of the sheet the printer can reach), x to the
-// right and y downwards. A text is placed by the top-left corner of its cell, not by its baseline.
-// Font sizes are in points.
+// corner of the printable area of the page, x to the right and y downwards. On the printing and PDF
+// pages the printable area is the whole sheet: the origin is the paper's corner and no margin of
+// the toolkit or the driver moves it, since pre-printed forms are aligned to the paper (a printer
+// that cannot reach its border simply leaves that ink off). A text is placed by the top-left corner
+// of its cell, not by its baseline. Font sizes are in points.
 //
 // Documents and pages: the first drawing after construction or after endDocument() begins a
 // document. newPage() only closes the current page; the next page is started by the next drawing,
@@ -14,6 +16,7 @@
 // harmless. abortDocument() discards the document in progress.
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +52,12 @@ struct PrintPen {
   bool operator==(const PrintPen&) const = default;
 };
 
+// One character of a row of a character grid: its UTF-8 text and the x of its cell (inches).
+struct PlacedCharacter {
+  double x = 0;
+  std::string_view utf8;
+};
+
 class Page {
  public:
   virtual ~Page() = default;
@@ -59,9 +68,9 @@ class Page {
   virtual std::string defaultPrinterName() const = 0;
   // The device name of the current printer; empty when output does not go to a printer.
   virtual std::string printerName() const = 0;
-  // Makes the printer whose device name equals `name` exactly (same case, no trimming) current.
-  // False, with the current printer kept, when none has that name or a document is in progress
-  // on another printer.
+  // Makes the printer whose device name equals `name` exactly (same case, no trimming) current,
+  // with the queue's default paper, as a freshly chosen printer has. False, with the current
+  // printer kept, when none has that name or a document is in progress on another printer.
   virtual bool selectPrinter(std::string_view name) = 0;
 
   // Requests a paper size; false when the size is not positive or the name unknown. Between
@@ -89,6 +98,11 @@ class Page {
   // Texts are drawn in black with a transparent background: what lies beneath stays visible
   // around the letters.
   virtual bool drawText(double x, double y, std::string_view utf8) = 0;
+  // The characters of one row at their own x, all with their cell's top at y, in the current font:
+  // what drawText does for each of them, in one call, so that a device can send a row as one run
+  // of glyphs. The characters are drawn exactly at the given positions (no kerning or shaping
+  // moves them).
+  virtual bool drawCharacters(double y, std::span<const PlacedCharacter> characters);
   virtual bool drawLine(double x1, double y1, double x2, double y2, const PrintPen& pen) = 0;
   // The outline of the rectangle with opposite corners (x1, y1) and (x2, y2); an InsideSolid pen
   // keeps the outline inside those corners.

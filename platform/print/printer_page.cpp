@@ -1,10 +1,18 @@
 // The page on real devices: QPrinter with a QPainter, CUPS queues through QPrinterInfo, or a PDF
-// file. Positions arrive in inches from the printable area's corner; the painter works in device
-// dots with its origin at that same corner (full-page mode off).
+// file. Every output has the same geometry: full-page mode with no margins, so the painter's origin
+// is the paper's top-left corner and the printable area is the whole sheet. Positions arrive in
+// inches from that corner; the painter works in device dots.
+//
+// Speed: a printed form is thousands of single characters. Each font is resolved once (the family,
+// the raw font, its metrics and a glyph table) and kept for the page's life, and the characters of
+// one row in one font are collected and drawn as one glyph run with explicit positions, which the
+// PDF holds as one text object.
 #include <QDir>
 #include <QFile>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -14,6 +22,8 @@
 #include <QProcess>
 #include <QTemporaryFile>
 #include <cmath>
+#include <list>
+#include <unordered_map>
 
 #include "platform/core/msgbox.h"
 #include "platform/print/page.h"
@@ -54,14 +64,15 @@ QList<qreal> dashPattern(PenStyle s) {
 
 class PrinterPage final : public Page {
  public:
-  explicit PrinterPage(const std::string& pdfPath) : printer_(QPrinter::HighResolution) {
-    printer_.setFullPage(false);
+  explicit PrinterPage(const std::string& pdfPath) : printer_(QPrinter::HighResolution), dpi_(printer_.resolution()) {
     if (!pdfPath.empty()) {
       pdfPath_ = QString::fromStdString(pdfPath);
       printer_.setOutputFormat(QPrinter::PdfFormat);
       printer_.setOutputFileName(pdfPath_);
-      printer_.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Inch);  // a file has no unprintable border
+    } else if (onPrinter()) {
+      useQueueDefaultPaper();
     }
+    fromPaperCorner();
     setFont(PrintFont{});
   }
 
@@ -80,12 +91,20 @@ class PrinterPage final : public Page {
   bool selectPrinter(std::string_view name) override {
     const QString q = QString::fromUtf8(name.data(), qsizetype(name.size()));
     if (!QPrinterInfo::availablePrinterNames().contains(q)) return false;
-    if (onPrinter() && printer_.printerName() == q) return true;
-    if (painter_.isActive()) return false;  // a device cannot be changed under an open document
-    printer_.setOutputFileName(QString());
-    printer_.setPrinterName(q);
-    if (printer_.outputFormat() != QPrinter::NativeFormat || printer_.printerName() != q) return false;
-    pdfPath_.clear();
+    const bool same = onPrinter() && printer_.printerName() == q;
+    // A device cannot be changed under an open document, nor its paper in the middle of it.
+    if (painter_.isActive()) return same;
+    if (!same) {
+      printer_.setOutputFileName(QString());
+      printer_.setPrinterName(q);
+      if (printer_.outputFormat() != QPrinter::NativeFormat || printer_.printerName() != q) return false;
+      pdfPath_.clear();
+    }
+    // Qt carries the last paper over to a newly chosen queue; a chosen printer starts from the
+    // paper its queue is set up with.
+    useQueueDefaultPaper();
+    fromPaperCorner();
+    deviceChanged();
     return true;
   }
 
@@ -99,39 +118,62 @@ class PrinterPage final : public Page {
     return size && requestPaperSize(size->width, size->height);
   }
 
-  double paperWidth() const override { return printer_.pageLayout().fullRect(QPageLayout::Inch).width(); }
-  double paperHeight() const override { return printer_.pageLayout().fullRect(QPageLayout::Inch).height(); }
-  double pageWidth() const override { return printer_.pageLayout().paintRect(QPageLayout::Inch).width(); }
-  double pageHeight() const override { return printer_.pageLayout().paintRect(QPageLayout::Inch).height(); }
+  // The whole sheet is the printable area (full-page mode, no margins).
+  double paperWidth() const override { return paper_.width(); }
+  double paperHeight() const override { return paper_.height(); }
+  double pageWidth() const override { return paper_.width(); }
+  double pageHeight() const override { return paper_.height(); }
   double dotsPerInch() const override { return printer_.resolution(); }
 
   bool setFont(const PrintFont& f) override {
     if (f.face.empty() || !(f.points > 0) || !std::isfinite(f.points)) return false;
     font_ = f;
-    qfont_ = toQFont(f);
+    current_ = nullptr;  // resolved on first use
     return true;
   }
   const PrintFont& font() const override { return font_; }
 
   double textWidth(std::string_view t) const override {
-    return metrics().horizontalAdvance(QString::fromUtf8(t.data(), qsizetype(t.size()))) / dpi();
+    return resolved().metrics.horizontalAdvance(QString::fromUtf8(t.data(), qsizetype(t.size()))) / dpi();
   }
-  double textHeight(std::string_view) const override { return metrics().height() / dpi(); }
+  double textHeight(std::string_view) const override { return resolved().metrics.height() / dpi(); }
 
   bool drawText(double x, double y, std::string_view t) override {
     if (!readyToDraw()) return false;
-    painter_.setFont(qfont_);
-    painter_.setPen(QPen(Qt::black));
-    painter_.setBackgroundMode(Qt::TransparentMode);
-    // The programs give the cell's top-left corner; the painter wants the baseline.
-    painter_.drawText(QPointF(x * dpi(), y * dpi() + metrics().ascent()),
-                      QString::fromUtf8(t.data(), qsizetype(t.size())));
+    flushRun();
+    drawOneText(resolved(), x, y, QString::fromUtf8(t.data(), qsizetype(t.size())));
+    return true;
+  }
+
+  bool drawCharacters(double y, std::span<const PlacedCharacter> characters) override {
+    if (characters.empty()) return true;
+    if (!readyToDraw()) return false;
+    Resolved& f = resolved();
+    const double baseline = y * dpi() + f.ascent;
+    if (run_.font != &f || run_.baseline != baseline) flushRun();
+    run_.font = &f;
+    run_.baseline = baseline;
+    for (const PlacedCharacter& c : characters) {
+      const quint32 glyph = glyphOf(f, c.utf8);
+      if (glyph == 0) {
+        // Not in the form's font: the toolkit's fallback font draws it, at the same cell.
+        flushRun();
+        drawOneText(f, c.x, y, QString::fromUtf8(c.utf8.data(), qsizetype(c.utf8.size())));
+        run_.font = &f;
+        run_.baseline = baseline;
+        continue;
+      }
+      run_.glyphs.push_back(glyph);
+      run_.positions.push_back(QPointF(c.x * dpi(), baseline));
+    }
     return true;
   }
 
   bool drawLine(double x1, double y1, double x2, double y2, const PrintPen& pen) override {
     if (!readyToDraw()) return false;
     if (pen.style == PenStyle::Invisible) return true;
+    flushRun();
+    textPenSet_ = false;
     painter_.setBrush(Qt::NoBrush);
     painter_.setPen(toQPen(pen));
     painter_.drawLine(QPointF(x1 * dpi(), y1 * dpi()), QPointF(x2 * dpi(), y2 * dpi()));
@@ -146,6 +188,8 @@ class PrinterPage final : public Page {
       const double half = penDots(pen) / 2;
       r.adjust(half, half, -half, -half);
     }
+    flushRun();
+    textPenSet_ = false;
     painter_.setBrush(Qt::NoBrush);
     painter_.setPen(toQPen(pen));
     painter_.drawRect(r);
@@ -154,12 +198,14 @@ class PrinterPage final : public Page {
 
   bool fillBox(double x1, double y1, double x2, double y2, PrintColor color) override {
     if (!readyToDraw()) return false;
+    flushRun();
     painter_.fillRect(QRectF(QPointF(x1 * dpi(), y1 * dpi()), QPointF(x2 * dpi(), y2 * dpi())).normalized(),
                       toQColor(color));
     return true;
   }
 
   bool newPage() override {
+    flushRun();
     if (painter_.isActive() && pageHasOutput_) {
       newPagePending_ = true;
       pageHasOutput_ = false;
@@ -169,6 +215,7 @@ class PrinterPage final : public Page {
 
   bool endDocument() override {
     if (!painter_.isActive()) return true;
+    flushRun();
     bool ok = painter_.end();
     if (!spoolPath_.isEmpty()) {
       ok = ok && submitSpool();
@@ -178,6 +225,7 @@ class PrinterPage final : public Page {
   }
 
   bool abortDocument() override {
+    run_.clear();
     if (!painter_.isActive()) return true;
     painter_.end();
     if (!spoolPath_.isEmpty())
@@ -191,8 +239,128 @@ class PrinterPage final : public Page {
 
  private:
   bool onPrinter() const { return pdfPath_.isEmpty() && printer_.outputFormat() == QPrinter::NativeFormat; }
-  double dpi() const { return printer_.resolution(); }
-  QFontMetricsF metrics() const { return QFontMetricsF(qfont_, &printer_); }
+  double dpi() const { return dpi_; }
+
+  // A font as the device draws it, made once: the family the stored face maps to, its raw form at
+  // the device's resolution, the metrics and the glyphs looked up so far.
+  struct Resolved {
+    PrintFont key;
+    QFont font;
+    QRawFont raw;
+    QFontMetricsF metrics;
+    double ascent = 0;  // device dots from the cell's top to the baseline
+    std::unordered_map<char32_t, quint32> glyphs;
+  };
+
+  Resolved& resolved() const {
+    if (current_) return *current_;
+    for (Resolved& r : fonts_)
+      if (r.key == font_) return *(current_ = &r);
+    QFont q = toQFont(font_);
+    QFontMetricsF m(q, const_cast<QPrinter*>(&printer_));
+    QRawFont raw = QRawFont::fromFont(q);
+    raw.setPixelSize(font_.points * dpi() / 72.0);
+    fonts_.push_back(Resolved{font_, q, raw, m, m.ascent(), {}});
+    return *(current_ = &fonts_.back());
+  }
+
+  // The code point of one UTF-8 character; 0 for a malformed one.
+  static char32_t codePoint(std::string_view utf8) {
+    const auto b = [&](std::size_t i) { return char32_t(static_cast<unsigned char>(utf8[i])); };
+    switch (utf8.size()) {
+      case 1: return b(0) < 0x80 ? b(0) : 0;
+      case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+      case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+      case 4: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+      default: return 0;
+    }
+  }
+
+  // The glyph of one character in the raw font; 0 when the font has none.
+  static quint32 glyphOf(Resolved& f, std::string_view utf8) {
+    const char32_t cp = codePoint(utf8);
+    if (cp == 0) return 0;
+    auto it = f.glyphs.find(cp);
+    if (it != f.glyphs.end()) return it->second;
+    quint32 glyph = 0;
+    if (f.raw.isValid()) {
+      const QList<quint32> g = f.raw.glyphIndexesForString(QString::fromUcs4(&cp, 1));
+      if (g.size() == 1) glyph = g[0];
+    }
+    f.glyphs.emplace(cp, glyph);
+    return glyph;
+  }
+
+  void setTextPen() {
+    if (textPenSet_) return;
+    painter_.setPen(QPen(Qt::black));
+    textPenSet_ = true;
+  }
+
+  void drawOneText(Resolved& f, double x, double y, const QString& text) {
+    setTextPen();
+    painter_.setFont(f.font);
+    // The programs give the cell's top-left corner; the painter wants the baseline.
+    painter_.drawText(QPointF(x * dpi(), y * dpi() + f.ascent), text);
+  }
+
+  // The characters collected for one row in one font.
+  struct Run {
+    Resolved* font = nullptr;
+    double baseline = 0;
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    void clear() {
+      font = nullptr;
+      glyphs.clear();
+      positions.clear();
+    }
+  };
+
+  void flushRun() {
+    if (!run_.glyphs.isEmpty() && painter_.isActive()) {
+      QGlyphRun glyphs;
+      glyphs.setRawFont(run_.font->raw);
+      glyphs.setGlyphIndexes(run_.glyphs);
+      glyphs.setPositions(run_.positions);
+      setTextPen();
+      painter_.drawGlyphRun(QPointF(0, 0), glyphs);
+    }
+    run_.clear();
+  }
+
+  // Fonts are resolved at the device's resolution, which another queue may not share.
+  void deviceChanged() {
+    const double d = printer_.resolution();
+    if (d == dpi_) return;
+    dpi_ = d;
+    fonts_.clear();
+    current_ = nullptr;
+  }
+
+  // The paper the queue is set up with, or none when the system does not tell.
+  void useQueueDefaultPaper() {
+    const QPageSize paper = QPrinterInfo::printerInfo(printer_.printerName()).defaultPageSize();
+    if (paper.isValid()) printer_.setPageSize(paper);
+  }
+
+  // The origin on the paper's corner, whatever margins Qt or the driver would give the page.
+  void fromPaperCorner() {
+    printer_.setFullPage(true);
+    printer_.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
+    // Kept here: the grid tests every field against the page's size, and Qt builds the page
+    // layout anew for each question.
+    paper_ = printer_.pageLayout().paintRect(QPageLayout::Inch).size();
+  }
+
+  // The media option for the queue: the queue's own name for the paper when Qt found one, else the
+  // size itself in points.
+  QString mediaOption() const {
+    const QPageSize paper = printer_.pageLayout().pageSize();
+    if (!paper.key().startsWith(QLatin1String("Custom."))) return paper.key();
+    const QSizeF pt = paper.size(QPageSize::Point);
+    return QStringLiteral("Custom.%1x%2").arg(pt.width(), 0, 'f', 2).arg(pt.height(), 0, 'f', 2);
+  }
   double penDots(const PrintPen& p) const { return std::max(p.width * dpi(), 0.0); }
 
   QPen toQPen(const PrintPen& p) const {
@@ -215,7 +383,7 @@ class PrinterPage final : public Page {
 
   bool applyPaper(const QPageSize& size) {
     if (!printer_.setPageSize(size)) return false;
-    if (!pdfPath_.isEmpty()) printer_.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
+    fromPaperCorner();
     return true;
   }
 
@@ -234,6 +402,7 @@ class PrinterPage final : public Page {
 
   bool beginDocument() {
     if (pdfPath_.isEmpty() && !onPrinter()) return false;  // no printer installed, no file named
+    deviceChanged();
     if (onPrinter()) {
       // A job goes through a spool file of our own, so that an aborted document never reaches
       // the queue (the print engine cannot take back a job it has handed over).
@@ -250,13 +419,14 @@ class PrinterPage final : public Page {
       return false;
     }
     painter_.setBackgroundMode(Qt::TransparentMode);
+    textPenSet_ = false;
     pageHasOutput_ = false;
     newPagePending_ = false;
     return true;
   }
 
   bool submitSpool() {
-    QStringList args{"-d", printer_.printerName(), "-o", "media=" + printer_.pageLayout().pageSize().key()};
+    QStringList args{"-d", printer_.printerName(), "-o", "media=" + mediaOption()};
     if (!printer_.docName().isEmpty()) args << "-t" << printer_.docName();
     args << spoolPath_;
     QProcess lp;
@@ -271,11 +441,16 @@ class PrinterPage final : public Page {
   }
 
   QPrinter printer_;
+  double dpi_;  // the device's, kept here: asking the engine for it costs a lookup a character
+  QSizeF paper_;
   QPainter painter_;
   QString pdfPath_;
   QString spoolPath_;
   PrintFont font_;
-  QFont qfont_;
+  mutable std::list<Resolved> fonts_;  // stable addresses for current_ and run_
+  mutable Resolved* current_ = nullptr;
+  Run run_;
+  bool textPenSet_ = false;
   bool pageHasOutput_ = false;
   bool newPagePending_ = false;
 };

@@ -9,7 +9,11 @@ namespace plat {
 
 RecordingPage::RecordingPage() : RecordingPage(Setup{}) {}
 
-RecordingPage::RecordingPage(Setup setup) : setup_(std::move(setup)), current_(setup_.defaultPrinter) {}
+RecordingPage::RecordingPage(Setup setup)
+    : setup_(std::move(setup)),
+      current_(setup_.defaultPrinter),
+      paperWidth_(setup_.paperWidth),
+      paperHeight_(setup_.paperHeight) {}
 
 std::size_t RecordingPage::endedDocuments() const {
   std::size_t n = 0;
@@ -23,6 +27,7 @@ bool RecordingPage::selectPrinter(std::string_view name) {
     if (p != name) continue;
     if (open_ && p != current_) return false;
     current_ = p;
+    if (!open_) paperWidth_ = setup_.paperWidth, paperHeight_ = setup_.paperHeight;
     return true;
   }
   return false;
@@ -32,8 +37,8 @@ bool RecordingPage::requestPaperSize(double w, double h) {
   const bool ok = w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h);
   paperRequests.push_back({w, h, ok});
   if (ok) {
-    setup_.paperWidth = w;
-    setup_.paperHeight = h;
+    paperWidth_ = w;
+    paperHeight_ = h;
   }
   return ok;
 }
@@ -57,7 +62,7 @@ double RecordingPage::textHeight(std::string_view) const { return font_.points /
 
 RecordedPageContent& RecordingPage::pageToDraw() {
   if (!open_) {
-    documents.push_back({current_, setup_.paperWidth, setup_.paperHeight, {{}}, false, false});
+    documents.push_back({current_, paperWidth_, paperHeight_, {{}}, false, false});
     open_ = true;
   } else if (newPagePending_) {
     documents.back().pages.emplace_back();
@@ -105,9 +110,10 @@ bool RecordingPage::newPage() {
 
 bool RecordingPage::endDocument() {
   ++endCalls;
+  const bool sent = open_;
   if (open_) documents.back().ended = true;
   open_ = pageHasOutput_ = newPagePending_ = false;
-  return true;
+  return !(sent && setup_.refuseDocuments);
 }
 
 bool RecordingPage::abortDocument() {

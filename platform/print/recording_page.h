@@ -54,10 +54,13 @@ class RecordingPage final : public Page {
   struct Setup {
     std::vector<std::string> printers{"Recording Printer"};
     std::string defaultPrinter = "Recording Printer";  // also the current printer at the start
+    // The default paper of every printer, which selecting a printer brings back.
     double paperWidth = 8.5, paperHeight = 11.0;
     // The unprintable border on each side; the printable area is the paper less these.
     double left = 0, top = 0, right = 0, bottom = 0;
     double dotsPerInch = 600;
+    // endDocument() reports that the device did not take the document (a queue refusing the job).
+    bool refuseDocuments = false;
   };
 
   RecordingPage();
@@ -84,10 +87,10 @@ class RecordingPage final : public Page {
   bool selectPrinter(std::string_view name) override;
   bool requestPaperSize(double widthInches, double heightInches) override;
   bool requestPaperSize(std::string_view name) override;
-  double paperWidth() const override { return setup_.paperWidth; }
-  double paperHeight() const override { return setup_.paperHeight; }
-  double pageWidth() const override { return setup_.paperWidth - setup_.left - setup_.right; }
-  double pageHeight() const override { return setup_.paperHeight - setup_.top - setup_.bottom; }
+  double paperWidth() const override { return paperWidth_; }
+  double paperHeight() const override { return paperHeight_; }
+  double pageWidth() const override { return paperWidth_ - setup_.left - setup_.right; }
+  double pageHeight() const override { return paperHeight_ - setup_.top - setup_.bottom; }
   double dotsPerInch() const override { return setup_.dotsPerInch; }
   bool setFont(const PrintFont& font) override;
   const PrintFont& font() const override { return font_; }
@@ -107,6 +110,7 @@ class RecordingPage final : public Page {
 
   Setup setup_;
   std::string current_;
+  double paperWidth_ = 0, paperHeight_ = 0;
   PrintFont font_;
   bool open_ = false;
   bool pageHasOutput_ = false;

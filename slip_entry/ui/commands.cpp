@@ -102,8 +102,9 @@ void SFrm_Main::deleteCommand() {
   for (std::size_t i = 0; i < frames.size(); ++i) frames[i]->setPalette(Gbl_SaveBackColor[i]);
 }
 
-// Prints the slip as stored, not as the screen shows it, and marks it printed only when the
-// printer took it.
+// Prints the slip as stored, not as the screen shows it, and marks it printed only when it printed
+// whole and the queue took the job (a document of several slips goes out at its end); otherwise
+// the clerk is told, since the sheet may lack numbers or never come out.
 void SFrm_Main::printCommand() {
   if (Gbl_DenpyoRecodeNo == 0) {
     plat::msgBox(kMsgNoSlipToPrint);
@@ -117,8 +118,12 @@ void SFrm_Main::printCommand() {
   if (plat::msgBox(question, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes) return;
   Fnc_LoadPrintInfo(type);
   if (!Fnc_PrinterReady()) return;
-  if (Fnc_PrintDenpyo(Gbl_DenpyoRecodeNo)) Fnc_SetDenpyoPrinted(Gbl_DenpyoRecodeNo);
-  Fnc_PrintEnd();
+  const bool whole = Fnc_PrintDenpyo(Gbl_DenpyoRecodeNo);
+  const bool sent = Fnc_PrintEnd();
+  if (whole && sent)
+    Fnc_SetDenpyoPrinted(Gbl_DenpyoRecodeNo);
+  else
+    plat::msgBox(kMsgPrintFailed, MsgIcon::Critical);
 }
 
 void SFrm_Main::newCommand() {

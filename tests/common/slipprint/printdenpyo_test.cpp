@@ -106,6 +106,41 @@ TEST(PrintItem, OriginFromMarginsAndOffsetsInWholeMillimetres) {
   }
 }
 
+// A recording page with the fixture's printers on a paper of the given width.
+RecordingPage& pageOfWidth(double inches) {
+  return plat::installRecordingPage({.printers = {"Other Printer", slipfix::kPrinter},
+                                     .defaultPrinter = "Other Printer", .paperWidth = inches, .paperHeight = 5});
+}
+
+// On a page narrower than the form (8 in: cells up to column 79 fit), a value that shows a number
+// prints whole or not at all; any other text is cut at the first cell that does not fit.
+TEST(PrintItem, NumbersPrintWholeOrNotAtAllAtThePageEdge) {
+  struct Case {
+    const char* name;
+    std::string value;
+    int col, width;
+    std::vector<Expect> cells;  // all on row 3
+  };
+  const Case cases[] = {
+      {"a number ending on the last cell", "4752", 76, 0, {{3, 76, "4752"}}},
+      {"a number one cell past the edge", "4752", 77, 0, {}},
+      {"a right-aligned amount past the edge", "15502", 75, 9, {}},
+      {"a date past the edge", "241231", 78, 0, {}},
+      {"full-width digits past the edge", "１２３", 76, 0, {}},
+      {"a signed decimal past the edge", "-12.5", 76, 0, {}},
+      {"a text is cut at the edge", "ABCDEF", 77, 0, {{3, 77, "ABC"}}},
+      {"a name of digits and kanji is a text", "本店12345", 74, 0, {{3, 74, "本店12"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingPage& page = pageOfWidth(8);
+    resetDriver();
+    EXPECT_TRUE(Fnc_PrintItem(c.value, c.col, 3, 20, 0, "", c.width, 0, true));
+    const auto content = page.documents.empty() ? plat::RecordedPageContent{} : page.documents[0].pages.at(0);
+    EXPECT_EQ(cellsOf(content), cellsFor(c.cells));
+  }
+}
+
 class Driver : public testing::Test {
  protected:
   void SetUp() override {
@@ -239,6 +274,44 @@ TEST_F(Driver, SlipsShareADocumentOrEachEndTheirOwn) {
     const auto& second = initPerSlip ? page->documents[1].pages[0] : page->documents[0].pages[1];
     EXPECT_EQ(cellsOf(first).count({4, 7}), 1u);
     EXPECT_EQ(cellsOf(second).count({3, 7}), 1u);
+  }
+}
+
+// A slip one of whose numbers does not fit the paper did not print whole: the sheet still goes out
+// with everything else in place (its page ended), but the print reports failure, so that no
+// caller marks the slip printed. Texts cut at the edge do not count.
+TEST_F(Driver, ASlipMissingANumberDidNotPrintWhole) {
+  struct Case {
+    const char* name;
+    double paperWidth;
+    const char* ownCompany;  // printed from column 71 of row 4
+    std::int64_t total;      // 原価金額合計, right-aligned in columns 85 to 93
+    bool whole;
+  };
+  const Case cases[] = {
+      {"the form's paper", 11, "自社商事株式会社", 5000, true},
+      {"a text cut at the edge", 7.5, "自社商事株式会社", 0, true},
+      {"an amount past the edge", 9.0, "", 5000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Typ_Kanri jisya;
+    jisya.Name = {c.ownCompany, "", ""};
+    folder.data.putKanri(KanriRec_Jisya, jisya);
+    Typ_DenpyoHead h = slip(0);
+    h.TotalGenka = Currency::fromUnits(c.total);
+    const std::int32_t rec = folder.putSlip(h, {});
+    page = &pageOfWidth(c.paperWidth);
+    ASSERT_TRUE(Fnc_LoadPrintInfo(0));
+    ASSERT_TRUE(Fnc_PrinterReady());
+    EXPECT_EQ(Fnc_PrintDenpyo(rec), c.whole);
+    EXPECT_TRUE(Fnc_PrintEnd());
+    ASSERT_EQ(page->endedDocuments(), 1u);
+    const Cells cells = cellsOf(page->documents[0].pages.at(0));
+    EXPECT_EQ(cells.count({0, 5}), 1u) << "the fields that fit are printed";
+    if (c.whole && c.total != 0) EXPECT_EQ(cells.at({23, 93}), "0");
+    if (!c.whole)
+      for (const auto& [at, ch] : cells) EXPECT_FALSE(at.first == 23) << "a digit of the cut amount: " << ch;
   }
 }
 

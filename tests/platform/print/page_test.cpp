@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -254,5 +255,58 @@ TEST(PdfPage, PagesOnlyWhereSomethingIsDrawn) {
     } else {
       EXPECT_EQ(pdfInfo(pdf).pages, c.pagesPerDocument.back()) << c.name;
     }
+  }
+}
+
+// A row of characters goes to the device in one call, each at its own x: digits, kanji and a
+// character the form's font lacks (drawn by a fallback font) land where asked, in two fonts.
+TEST(PdfPage, RowsOfCharactersLandAtTheirOwnPositions) {
+  struct Row {
+    PrintFont font;
+    double y;
+    std::vector<plat::PlacedCharacter> chars;
+  };
+  // 0.3 in apart, so that pdftotext reads every character as a word of its own.
+  const Row rows[] = {
+      {kMincho, 1.0, {{0.5, "1"}, {0.8, "2"}, {1.1, "漢"}, {1.4, "A"}, {1.7, "Ա"}}},
+      {kGothicBold, 2.0, {{0.5, "9"}, {0.8, "字"}, {1.1, "-"}}},
+  };
+  TempDir dir;
+  const std::string pdf = dir.file("rows.pdf");
+  auto page = plat::makePdfPage(pdf);
+  ASSERT_TRUE(page->requestPaperSize(11, 5));
+  for (const Row& r : rows) {
+    ASSERT_TRUE(page->setFont(r.font));
+    ASSERT_TRUE(page->drawCharacters(r.y, r.chars));
+  }
+  ASSERT_TRUE(page->endDocument());
+
+  const auto words = pdfWords(pdf);
+  std::size_t expected = 0;
+  for (const Row& r : rows) {
+    for (const auto& c : r.chars) {
+      ++expected;
+      const auto it = std::find_if(words.begin(), words.end(), [&](const PdfWord& w) {
+        return std::abs(w.xMin - c.x * 72) < 0.5 && std::abs(w.yMin - r.y * 72) < 1.0;
+      });
+      ASSERT_NE(it, words.end()) << c.utf8;
+      EXPECT_EQ(it->text, QString::fromUtf8(c.utf8.data(), qsizetype(c.utf8.size())));
+    }
+  }
+  EXPECT_EQ(words.size(), expected);
+}
+
+// The recording page keeps a row as one text a character, at the positions given.
+TEST(RecordingPage, KeepsARowOfCharactersOneTextEach) {
+  RecordingPage page;
+  const std::vector<plat::PlacedCharacter> row{{0.5, "1"}, {0.6, "漢"}, {0.8, "2"}};
+  ASSERT_TRUE(page.drawCharacters(1.5, row));
+  ASSERT_TRUE(page.endDocument());
+  const auto& texts = page.documents.at(0).pages.at(0).texts;
+  ASSERT_EQ(texts.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(texts[i].text, row[i].utf8);
+    EXPECT_DOUBLE_EQ(texts[i].x, row[i].x);
+    EXPECT_DOUBLE_EQ(texts[i].y, 1.5);
   }
 }

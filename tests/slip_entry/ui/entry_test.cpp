@@ -301,8 +301,9 @@ class Printing : public Entry {
     EXPECT_TRUE(Fnc_WritePrintText(Kanri2Rec_Printer1, printer, kFileKanri2));
     Folder::setItem(KanriRec_Winfo, 55, 0);  // no print right after the save
   }
-  plat::RecordingPage& page() {
+  plat::RecordingPage& page(bool refuse = false) {
     plat::RecordingPage::Setup setup;
+    setup.refuseDocuments = refuse;
     setup.printers = {"Office Printer"};
     setup.defaultPrinter = "Office Printer";
     setup.paperWidth = 11;
@@ -314,11 +315,8 @@ class Printing : public Entry {
 // F4 prints the slip as stored and marks it printed; a print that fails marks nothing. New from a
 // printed slip copies it as a slip of its own that is not printed.
 TEST_F(Printing, F4PrintsTheStoredSlipAndMarksItOnlyWhenPrinted) {
-  auto w = openWindow(folder);
+  auto w = openOnSavedSlip(folder, boxes);
   ASSERT_TRUE(w);
-  boxes.answers = {MsgResult::Yes, MsgResult::Ok};
-  keySlip("12", {{"1", "3"}});
-  press(Qt::Key_F10);
   ASSERT_EQ(w->Gbl_DenpyoRecodeNo, 1);
 
   plat::RecordingPage& printed = page();
@@ -365,6 +363,23 @@ TEST_F(Printing, F4PrintsTheStoredSlipAndMarksItOnlyWhenPrinted) {
   press(Qt::Key_F4);
   EXPECT_EQ(boxes.shown[0].text, "伝票種類：\r\n\r\n伝票を印刷します。\r\nよろしいですか?");
   EXPECT_EQ(Folder::head(2).Flag[0], 0);
+}
+
+// The slip's document goes out when it ends; a printer that does not take it leaves the slip
+// unmarked, and the clerk is told.
+TEST_F(Printing, F4MarksNothingWhenThePrinterRefusesTheDocument) {
+  auto w = openOnSavedSlip(folder, boxes);
+  ASSERT_TRUE(w);
+  ASSERT_EQ(w->Gbl_DenpyoRecodeNo, 1);
+  plat::RecordingPage& printed = page(true);
+  boxes.shown.clear();
+  boxes.answers = {MsgResult::Yes};
+  press(Qt::Key_F4);
+  EXPECT_EQ(printed.endCalls, 1);
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[1].text, kMsgPrintFailed);
+  EXPECT_EQ(boxes.shown[1].icon, MsgIcon::Critical);
+  EXPECT_EQ(Folder::head(1).Flag[0], 0);
 }
 
 }  // namespace

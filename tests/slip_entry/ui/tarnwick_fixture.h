@@ -222,4 +222,15 @@ inline std::unique_ptr<SFrm_Main> openWindow(Folder& folder) {
   return w;
 }
 
+// The window with one slip keyed in (customer 12, one line of product 1), saved and read back as
+// slip record 1; the recorder answers the save's question and report.
+inline std::unique_ptr<SFrm_Main> openOnSavedSlip(Folder& folder, testsupport::MessageBoxRecorder& boxes) {
+  auto w = openWindow(folder);
+  if (!w) return w;
+  boxes.answers = {plat::MsgResult::Yes, plat::MsgResult::Ok};
+  keySlip("12", {{"1", "3"}});
+  press(Qt::Key_F10);
+  return w;
+}
+
 }  // namespace tarnwick

@@ -87,6 +87,8 @@ TEST_F(OptionPrint, ShowsAndRegistersTheRecordsOfItsTypeByteForByte) {
     EXPECT_EQ(w->windowTitle(), type == 0 ? "印刷設定 - ターンアラウンド1型" : "印刷設定 - ターンアラウンド2型");
     EXPECT_EQ(w->text(u"Cmb_Printer"), "Office Printer");
     EXPECT_TRUE(w->ctl<QCheckBox>(u"Chk_PSAssign")->isChecked());
+    // The tooltip stays as the suite has always shown it; the README says which queue wants the switch.
+    EXPECT_EQ(w->ctl<QCheckBox>(u"Chk_PSAssign")->toolTip(), "Windows98(SE)/MEの場合にチェックを付けます。");
     EXPECT_EQ(w->text(u"Txt_PaperSize", 0), "9");
     EXPECT_EQ(w->text(u"Txt_PaperSize", 1), "4");
     EXPECT_EQ(w->text(u"Cmb_FontName"), "ＭＳ ゴシック");
