@@ -241,6 +241,20 @@ std::string plainNumber(Currency value) {
   return out;
 }
 
+std::optional<Currency> currencyOf(std::string_view text) {
+  const auto d = readDecimal(text);
+  if (!d || d->integer.size() > 14) return std::nullopt;
+  std::int64_t raw = 0;
+  for (char c : d->integer) raw = raw * 10 + (c - '0');
+  for (std::size_t k = 0; k < 4; ++k) raw = raw * 10 + (k < d->fraction.size() ? d->fraction[k] - '0' : 0);
+  if (d->fraction.size() > 4) {
+    const char first = d->fraction[4];
+    const bool restZero = d->fraction.find_first_not_of('0', 5) == std::string::npos;
+    if (first > '5' || (first == '5' && (!restZero || raw % 2 == 1))) ++raw;
+  }
+  return Currency{d->negative ? -raw : raw};
+}
+
 bool readsAsNumber(std::string_view text, double& value) {
   try {
     const auto d = readDecimal(text);

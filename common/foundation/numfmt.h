@@ -21,6 +21,7 @@
 // A result whose digits are all zero is shown without a minus sign.
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +53,10 @@ bool Fnc_GetField(std::string_view text, std::string_view delimiter, std::int32_
 // with an optional sign, "," between integer digits, an optional "." and fraction digits, blanks
 // around it); value is left alone otherwise.
 bool readsAsNumber(std::string_view text, double& value);
+
+// The value of a text as readsAsNumber reads it, exactly: four decimals, a longer fraction rounded
+// half to even (as a conversion to Currency does); nothing when it is no number or does not fit.
+std::optional<Currency> currencyOf(std::string_view text);
 
 // A Currency value in digits, with a leading minus when negative, no separators, and decimals only
 // when it is not whole: 5000, -12.5, 1234.5.

@@ -9,6 +9,7 @@
 #include "common/foundation/records_ledger.h"
 #include "common/index/engine.h"
 #include "common/index/index_records.h"
+#include "customer_ledger/shared/ledger_tables.h"
 
 inline constexpr int kTokuisakiTables = 3;
 
@@ -28,19 +29,10 @@ namespace customer {
 // record number, the company and shop names; every other byte as in the blank entry.
 Typ_TokuisakiSearch searchEntry(int t, const Typ_Tokuisaki& tokui, std::int32_t recNo);
 
-// What the table holds for a record: no entry (mirror 0), its live entry at pos, or damage (the
-// mirror leads to a position no block holds, or to another record's entry).
-enum class Stored { None, Live, Damaged };
-struct StoredEntry {
-  Stored state = Stored::None;
-  std::int64_t pos = 0;
-  std::string bytes;  // the 256 bytes of a live entry
-};
-// False when the files cannot be read.
-bool storedEntry(const idx::Table& table, std::int32_t recNo, StoredEntry& out);
-
-// True when the directory records around the block a key goes to read blank although the block
-// count says they exist: the insertion would be led astray there.
-bool directoryDamagedNear(const idx::Table& table, const std::string& key);
+// The checks of a customer's entries before a write (customer_ledger/shared/ledger_tables.h).
+using ledger::directoryDamagedNear;
+using ledger::Stored;
+using ledger::StoredEntry;
+using ledger::storedEntry;
 
 }  // namespace customer

@@ -145,47 +145,11 @@ ledger::ChangeOutcome changeCustomerNo(std::int32_t recNo, const std::string& ol
 }
 
 bool Fnc_GetFirstLastTokuisaki(std::int16_t first, std::int32_t& recNo) {
-  recNo = 0;
-  const idx::Table table = idx::customerTable(0, false);
-  idx::Counters c;
-  if (!idx::readCounters(table, c)) return false;
-  if (c.blocks == 0) return true;
-  idx::Block block;
-  if (!idx::readBlock(table, first != 0 ? 1 : c.blocks, block)) return false;
-  const std::int64_t pos = first != 0 ? block.startPos : block.endPos;
-  if (pos == 0) return true;
-  std::string entry;
-  if (!idx::readEntry(table, pos, entry)) return false;
-  recNo = idx::entryRecNo(table, entry);
-  return true;
+  return ledger::firstLastRecord(idx::customerTable(0, false), first != 0, recNo);
 }
 
 bool nextPrevCustomer(std::int32_t recNo, bool next, std::int32_t& found) {
-  found = 0;
-  const idx::Table table = idx::customerTable(0, false);
-  std::int64_t pos = 0;
-  std::int32_t b = 0;
-  if (!idx::positionOf(table, recNo, pos)) return false;
-  if (pos < 1) return true;
-  if (!Fnc_TokuisakiSearchFindBlockByPos(0, pos, b, 0)) return idx::lastFault() == idx::Fault::NotFound;
-  idx::Counters c;
-  idx::Block block;
-  if (!idx::readCounters(table, c) || !idx::readBlock(table, b, block)) return false;
-  if (next && pos == block.endPos) {
-    if (b >= c.blocks) return true;
-    if (!idx::readBlock(table, b + 1, block)) return false;
-    pos = block.startPos;
-  } else if (!next && pos == block.startPos) {
-    if (b <= 1) return true;
-    if (!idx::readBlock(table, b - 1, block)) return false;
-    pos = block.endPos;
-  } else {
-    pos += next ? 1 : -1;
-  }
-  std::string entry;
-  if (pos < 1 || !idx::readEntry(table, pos, entry)) return false;
-  found = idx::entryRecNo(table, entry);
-  return true;
+  return ledger::nextPrevRecord(idx::customerTable(0, false), recNo, next, found);
 }
 
 namespace {

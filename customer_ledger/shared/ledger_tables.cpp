@@ -1,0 +1,76 @@
+#include "customer_ledger/shared/ledger_tables.h"
+
+#include <algorithm>
+
+namespace ledger {
+
+bool storedEntry(const idx::Table& table, std::int32_t recNo, StoredEntry& out) {
+  out = StoredEntry{};
+  if (!idx::positionOf(table, recNo, out.pos)) return false;
+  if (out.pos == 0) return true;
+  std::int32_t block = 0;
+  if (!idx::blockOfPosition(table, out.pos, block)) {
+    if (idx::lastFault() != idx::Fault::NotFound) return false;
+    out.state = Stored::Damaged;
+    return true;
+  }
+  if (!idx::readEntry(table, out.pos, out.bytes)) return false;
+  out.state = idx::entryRecNo(table, out.bytes) == recNo ? Stored::Live : Stored::Damaged;
+  return true;
+}
+
+bool directoryDamagedNear(const idx::Table& table, const std::string& key) {
+  idx::Counters c;
+  std::int32_t b = 0;
+  if (!idx::readCounters(table, c) || c.blocks == 0) return false;
+  if (!idx::findBlock(table, key, b)) return true;
+  for (std::int32_t i = std::max(1, b - 1); i <= std::min(c.blocks, b + 1); ++i) {
+    idx::Block block;
+    if (!idx::readBlock(table, i, block) || block.startPos == 0) return true;
+  }
+  return false;
+}
+
+bool firstLastRecord(const idx::Table& table, bool first, std::int32_t& recNo) {
+  recNo = 0;
+  idx::Counters c;
+  if (!idx::readCounters(table, c)) return false;
+  if (c.blocks == 0) return true;
+  idx::Block block;
+  if (!idx::readBlock(table, first ? 1 : c.blocks, block)) return false;
+  const std::int64_t pos = first ? block.startPos : block.endPos;
+  if (pos == 0) return true;
+  std::string entry;
+  if (!idx::readEntry(table, pos, entry)) return false;
+  recNo = idx::entryRecNo(table, entry);
+  return true;
+}
+
+bool nextPrevRecord(const idx::Table& table, std::int32_t recNo, bool next, std::int32_t& found) {
+  found = 0;
+  std::int64_t pos = 0;
+  std::int32_t b = 0;
+  if (!idx::positionOf(table, recNo, pos)) return false;
+  if (pos < 1) return true;
+  if (!idx::blockOfPosition(table, pos, b)) return idx::lastFault() == idx::Fault::NotFound;
+  idx::Counters c;
+  idx::Block block;
+  if (!idx::readCounters(table, c) || !idx::readBlock(table, b, block)) return false;
+  if (next && pos == block.endPos) {
+    if (b >= c.blocks) return true;
+    if (!idx::readBlock(table, b + 1, block)) return false;
+    pos = block.startPos;
+  } else if (!next && pos == block.startPos) {
+    if (b <= 1) return true;
+    if (!idx::readBlock(table, b - 1, block)) return false;
+    pos = block.endPos;
+  } else {
+    pos += next ? 1 : -1;
+  }
+  std::string entry;
+  if (pos < 1 || !idx::readEntry(table, pos, entry)) return false;
+  found = idx::entryRecNo(table, entry);
+  return true;
+}
+
+}  // namespace ledger

@@ -1,0 +1,36 @@
+#pragma once
+// A ledger record's entries in its search tables, for both ledgers: what a table holds for a
+// record (checked before a writer relies on it), damage where an insertion would work, and the
+// walk in table 0's order that the editors' ▼/▲ follow. Tables are engine descriptions
+// (idx::customerTable, idx::productTable).
+#include <cstdint>
+#include <string>
+
+#include "common/index/engine.h"
+
+namespace ledger {
+
+// What the table holds for a record: no entry (mirror 0), its live entry at pos, or damage (the
+// mirror leads to a position no block holds, or to another record's entry).
+enum class Stored { None, Live, Damaged };
+struct StoredEntry {
+  Stored state = Stored::None;
+  std::int64_t pos = 0;
+  std::string bytes;  // the 256 bytes of a live entry
+};
+// False when the files cannot be read.
+bool storedEntry(const idx::Table& table, std::int32_t recNo, StoredEntry& out);
+
+// True when the directory records around the block a key goes to read blank although the block
+// count says they exist: the insertion would be led astray there.
+bool directoryDamagedNear(const idx::Table& table, const std::string& key);
+
+// The record of the first (first) or last entry in the table's order; 0 when the table is empty.
+// False when a read failed.
+bool firstLastRecord(const idx::Table& table, bool first, std::int32_t& recNo);
+
+// The record after (next) or before recNo's entry in the table's order: found = its record, or 0 at
+// either end and when recNo's entry lies in no block. False when a read failed.
+bool nextPrevRecord(const idx::Table& table, std::int32_t recNo, bool next, std::int32_t& found);
+
+}  // namespace ledger

@@ -1,0 +1,229 @@
+#include "product_ledger/ui/main_window.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "common/foundation/datapaths.h"
+#include "common/foundation/filesets.h"
+#include "common/foundation/keyfilter.h"
+#include "common/foundation/keys.h"
+#include "common/foundation/ui/about.h"
+#include "common/foundation/ui/prev_instance.h"
+#include "customer_ledger/shared/editor_handlers.h"
+#include "platform/core/msgbox.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/desktop.h"
+#include "platform/gui/vkeys.h"
+#include "product_ledger/ui/form_tables.h"
+
+namespace {
+
+constexpr char kMsgQuit[] = "プログラムを終了します。\r\nよろしいですか？";
+
+}  // namespace
+
+SFrm_Main::SFrm_Main(const QString& exePath) : Form(productform::formSpec()), exePath_(exePath) {
+  build(productform::controls());
+  buildMenu(productform::menus());
+  for (int i = 0; i < productform::kBoxCount; ++i)
+    Text1(i)->setMaxLength(productform::kBoxes[static_cast<std::size_t>(i)].maxChars);
+  wireEvents();
+}
+
+QLineEdit* SFrm_Main::Text1(int i) const { return ctl<QLineEdit>(u"Text1", i); }
+
+void SFrm_Main::wireEvents() {
+  form::Events& box = on("Text1");
+  box.gotFocus = [this](int i) { Text1_GotFocus(i); };
+  box.lostFocus = [this](int i, form::FocusLeave why) {
+    // A message box or dialog in front leaves the box where it is: nothing is read or formatted.
+    if (why == form::FocusLeave::InWindow) Text1_LostFocus(i);
+  };
+  box.keyDown = [this](int i, int& keyCode, int) { Text1_KeyDown(i, keyCode); };
+  box.keyPress = [this](int i, int& keyAscii) { Text1_KeyPress(i, keyAscii); };
+
+  on("Command1").click = [this](int) { saveCommand(); };
+  on("Command2").click = [this](int i) { browse(i == 0); };
+  on("Command3").click = [this](int) { unload(); };
+  on("Command4").click = [this](int) { lookup(); };
+  on("Command5").click = [this](int) { newCommand(); };
+  on("MENU_Save").click = [this](int) { saveCommand(); };
+  on("MENU_New").click = [this](int) { newCommand(); };
+  on("MENU_Close").click = [this](int) { unload(); };
+  on("MENU_ChangeCode").click = [this](int) { renumberCommand(); };
+  on("MENU_HELP1").click = [](int) { plat::openWithDesktop(QString::fromStdString(Gbl_HelpPath)); };
+  on("MENU_HELP_SUB").click = [this](int) {
+    SFrm_About about(this);
+    about.showModal();
+  };
+}
+
+void SFrm_Main::Form_Load() {
+  if (Fnc_ActivatePrevInstance(this, exePath_)) {
+    endProgram();
+    return;
+  }
+  setWindowIcon(SFrm_Icon());
+  Gbl_AppTitle = windowTitle();
+  if (!Fnc_SetDataPaths(false) || !openStartupFileSets(true, false, false)) {
+    endProgram();
+    return;
+  }
+  Fnc_SetInputColors();
+  form::setInputColors(Gbl_FocusColor, Gbl_NormalColor);
+  Fnc_LoadFKeyAssign(Gbl_FKey);
+  Fnc_SetFKeyDisp();
+  // Unreadable settings stay blank: no IME control, no filter, no clear after save, no save from
+  // the last box, no zero padding.
+  Fnc_ReadKanri(KanriRec_IMESyouhin, KanriIME);
+  Fnc_ReadKanri(KanriRec_StringKindSyouhin, KanriStringKind);
+  Fnc_ReadKanri(KanriRec_Winfo, KanriWinfo);
+  setStored(0);
+  Fnc_DispDataCount();
+  WriteBusy = false;
+  Text1(productform::kNumberBox)->setFocus(Qt::OtherFocusReason);
+}
+
+bool SFrm_Main::Fnc_SetFKeyDisp() {
+  auto caption = [](const char* word, int entry) { return QString::fromStdString(Fnc_FKeyCaption(word, Gbl_FKey, entry)); };
+  setText(u"Command2", 1, caption("▲", kFKeyPrev));
+  setText(u"Command2", 0, caption("▼", kFKeyNext));
+  setText(u"Command4", caption("一覧", kFKeyList));
+  setText(u"Command1", caption("登録", kFKeyRegister));
+  setText(u"Command5", caption("新規", kFKeyNew));
+  setText(u"Command3", caption("閉じる", kFKeyClose));
+  return true;
+}
+
+bool SFrm_Main::Fnc_DispDataCount() {
+  Typ_Kanri count;
+  const bool ok = Fnc_ReadKanri(KanriRec_Syouhin, count);
+  setText(u"Label2", QString("登録数(%1件)").arg(ok ? count.Value1[0] : 0));
+  return ok;
+}
+
+bool SFrm_Main::Fnc_ClearData() {
+  for (int i = 0; i < productform::kBoxCount; ++i)
+    setText(u"Text1", i, productform::kBoxes[static_cast<std::size_t>(i)].cleared);
+  shown_.reset();
+  return true;
+}
+
+bool SFrm_Main::Fnc_GoodsBuffToText() {
+  const product::BoxTexts texts = product::Fnc_GoodsTexts(GoodsBuff);
+  for (int i = 0; i < productform::kBoxCount; ++i)
+    setText(u"Text1", i, QString::fromStdString(texts[static_cast<std::size_t>(i)]));
+  // What the boxes hold now, cut to their caps: the marks of unedited boxes.
+  shown_ = boxTexts();
+  return true;
+}
+
+product::BoxTexts SFrm_Main::boxTexts() const {
+  product::BoxTexts t;
+  for (int i = 0; i < productform::kBoxCount; ++i) t[static_cast<std::size_t>(i)] = Text1(i)->text().toStdString();
+  return t;
+}
+
+bool SFrm_Main::Fnc_SetSyouhinNoToText(int index) {
+  if (KanriWinfo.Item[kWinfoSyouhinFill] != 1) return true;
+  if (auto filled = ledger::zeroFilledNumber(Text1(index)->text().toStdString(), KanriWinfo.Item[kWinfoSyouhinDigits]))
+    setText(u"Text1", index, QString::fromStdString(*filled));
+  return true;
+}
+
+void SFrm_Main::setStored(std::int32_t recNo) {
+  CurRecodeNo = recNo;
+  menu(u"MENU_ChangeCode")->setEnabled(recNo != 0);
+}
+
+void SFrm_Main::Text1_GotFocus(int index) {
+  QLineEdit* box = Text1(index);
+  box->selectAll();
+  form::setImeMode(box, KanriIME.Item[static_cast<std::size_t>(index)]);
+}
+
+void SFrm_Main::Text1_LostFocus(int index) {
+  if (index == productform::kNumberBox) {
+    if (std::exchange(skipNumberLeave_, false)) return;
+    readByNumber();
+    return;
+  }
+  if (index != product::kGenTankaBox && index != product::kBaiTankaBox) return;
+  const std::string text = product::leaveText(index, Text1(index)->text().toStdString());
+  if (QString::fromStdString(text) != Text1(index)->text()) setText(u"Text1", index, QString::fromStdString(text));
+}
+
+void SFrm_Main::Text1_KeyPress(int index, int& keyAscii) {
+  const int kind = KanriStringKind.Item[static_cast<std::size_t>(index)];
+  // Enter passes the filter and is then dropped: no box ever receives it.
+  if (!Fnc_InputCodeCheck(static_cast<std::int16_t>(kind), static_cast<std::int16_t>(keyAscii)) ||
+      keyAscii == plat::vk::Return)
+    keyAscii = 0;
+}
+
+void SFrm_Main::Text1_KeyDown(int index, int& keyCode) {
+  const bool forward = keyCode == plat::vk::Return || keyCode == plat::vk::Down;
+  if (index == productform::kNumberBox) {
+    if (keyCode == Gbl_FKey.KeyCode[kFKeyList] && keyCode > 0) {
+      lookup();
+      keyCode = 0;
+    } else if (keyCode == plat::vk::Up) {
+      keyCode = 0;
+    } else if (forward) {
+      // The number is padded here and the product read as the box is left.
+      if (!Fnc_CutAtNulAndTrim(Text1(index)->text().toStdString(), 1).empty()) {
+        Fnc_SetSyouhinNoToText(index);
+        ledger::Fnc_SetNextFocus(*this, index);
+      }
+      keyCode = 0;
+    }
+    return;
+  }
+  if (keyCode == plat::vk::Up) {
+    ledger::Fnc_SetBeforeFoucs(*this, index);
+    keyCode = 0;
+  } else if (forward) {
+    keyCode = 0;
+    if (index == productform::kLastBox) {
+      if (KanriWinfo.Item[kWinfoSaveAfterLast] == 1) {
+        // The price is formatted as on leaving the box, then saved as it shows.
+        Text1_LostFocus(index);
+        saveCommand();
+      }
+    } else {
+      ledger::Fnc_SetNextFocus(*this, index);
+    }
+  }
+}
+
+// The window sees every key first; the key then goes on to the focused box (which is how the list
+// key reaches box 0). While a save runs no key reaches the window or its boxes.
+void SFrm_Main::Form_KeyDown(int& keyCode, int) {
+  if (WriteBusy) {
+    keyCode = 0;
+    return;
+  }
+  switch (Fnc_FindFKeyEntry(Gbl_FKey, keyCode,
+                            {kFKeyDelete, kFKeyList, kFKeyPrint, kFKeyNew, kFKeyRegister, kFKeySearch, kFKeyPrev,
+                             kFKeyNext, kFKeyClose})) {
+    case kFKeyNew: clearCommand(); break;
+    case kFKeyRegister: saveCommand(); break;
+    case kFKeyPrev: browse(false); break;
+    case kFKeyNext: browse(true); break;
+    case kFKeyClose: unload(); break;
+    default: break;
+  }
+}
+
+void SFrm_Main::Form_Unload(bool& cancel) {
+  if (WriteBusy) {
+    cancel = true;
+    return;
+  }
+  if (plat::msgBox(kMsgQuit, plat::MsgIcon::Question, plat::MsgButtons::YesNo) != plat::MsgResult::Yes) {
+    cancel = true;
+    return;
+  }
+  Fnc_CloseAllFiles();
+}
