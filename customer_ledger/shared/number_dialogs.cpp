@@ -7,6 +7,7 @@
 #include "common/foundation/keyfilter.h"
 #include "common/foundation/keys.h"
 #include "common/foundation/records_kanri.h"
+#include "customer_ledger/shared/ledger_write.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/vkeys.h"
@@ -225,6 +226,7 @@ bool SFrm_CodeChange::Fnc_ChangeNo() {
     case ChangeOutcome::ChangedAlready: plat::msgBox(kMsgChangedAlready, MsgIcon::Exclamation); break;
     case ChangeOutcome::Duplicate: plat::msgBox("同一" + word(ledger_, "№が存在します。"), MsgIcon::Exclamation); break;
     case ChangeOutcome::Failed: plat::msgBox(kMsgFailed, MsgIcon::Critical); break;
+    case ChangeOutcome::JournalDamaged: plat::msgBox(kMsgJournalDamaged, MsgIcon::Critical); break;
   }
   return false;
 }
