@@ -12,6 +12,8 @@
 //   best       the next number, names after every stored one (every table appends)
 //   worst      names before every stored one and a number below all (the front of full first
 //              blocks: the most entries move, and a block splits)
+// Each also without flushes on both sides (our journal and data files not synced, SQLite with
+// synchronous=OFF), which measures the work itself where a busy disk's flushes drown it.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -34,6 +36,7 @@
 #include "customer_ledger/core/customer_index.h"
 #include "customer_ledger/core/customer_store.h"
 #include "management/kanri_file.h"
+#include "platform/core/filesystem.h"
 #include "platform/core/progdir.h"
 
 namespace {
@@ -138,10 +141,35 @@ void useFolder(std::int32_t n) {
 
 enum Workload { kRealistic = 0, kBest = 1, kWorst = 2 };
 
+// The POSIX file system without its flushes.
+class NoFlush final : public plat::FileSystem {
+ public:
+  int open(const std::string& p, unsigned f, int& fd) override { return real_.open(p, f, fd); }
+  int close(int fd) override { return real_.close(fd); }
+  int pread(int fd, void* b, std::size_t n, std::int64_t o, std::size_t& got) override { return real_.pread(fd, b, n, o, got); }
+  int pwritev(int fd, const iovec* v, int c, std::int64_t o) override { return real_.pwritev(fd, v, c, o); }
+  int truncate(int fd, std::int64_t n) override { return real_.truncate(fd, n); }
+  int dataSync(int) override { return plat::kErrNone; }
+  int size(int fd, std::int64_t& n, bool* d) override { return real_.size(fd, n, d); }
+  int setLock(int fd, plat::LockType t, std::int64_t s, std::int64_t n) override { return real_.setLock(fd, t, s, n); }
+  int testLock(int fd, std::int64_t s, std::int64_t n, bool& h) override { return real_.testLock(fd, s, n, h); }
+  int rename(const std::string& a, const std::string& b) override { return real_.rename(a, b); }
+  int unlink(const std::string& p) override { return real_.unlink(p); }
+  int makeDir(const std::string& p) override { return real_.makeDir(p); }
+  int syncDir(const std::string&) override { return plat::kErrNone; }
+  int info(const std::string& p, plat::PathInfo& out) override { return real_.info(p, out); }
+  bool mappedWrites() const override { return real_.mappedWrites(); }
+
+ private:
+  plat::FileSystem& real_ = plat::posixFileSystem();
+};
+
 void BM_SaveNewCustomer(benchmark::State& st) {
   const auto n = static_cast<std::int32_t>(st.range(0));
   const auto load = static_cast<Workload>(st.range(1));
   useFolder(n);
+  NoFlush noFlush;
+  if (st.range(2) == 0) plat::setFileSystem(&noFlush);
   std::mt19937 rng(7);
   Typ_Kanri count;
   records::readAt(SLOT_KANRI, KanriRec_Tokuisaki, count);
@@ -175,6 +203,7 @@ void BM_SaveNewCustomer(benchmark::State& st) {
       break;
     }
   }
+  plat::setFileSystem(nullptr);
 }
 
 // ---- SQLite: the same customers with their three indexes ----
@@ -213,6 +242,7 @@ sqlite3* useDatabase(std::int32_t n) {
 void BM_SqliteSaveNewCustomer(benchmark::State& st) {
   const auto n = static_cast<std::int32_t>(st.range(0));
   sqlite3* db = useDatabase(n);
+  sqlite3_exec(db, st.range(1) ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
   sqlite3_stmt* ins = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO customer VALUES(NULL, ?, ?, ?, ?)", -1, &ins, nullptr);
   const std::string body(Typ_Tokuisaki::kSize + Typ_Tokuisaki2::kSize, 'c');
@@ -233,14 +263,16 @@ void BM_SqliteSaveNewCustomer(benchmark::State& st) {
 }
 
 void ledgers(benchmark::internal::Benchmark* b) {
-  for (int load : {kRealistic, kBest, kWorst})
-    for (int n : {10000, 100000}) b->Args({n, load});
-  b->ArgNames({"customers", "workload"})->Unit(benchmark::kMicrosecond);
+  for (int flush : {1, 0})
+    for (int load : {kRealistic, kBest, kWorst})
+      for (int n : {10000, 100000}) b->Args({n, load, flush});
+  b->ArgNames({"customers", "workload", "flush"})->Unit(benchmark::kMicrosecond);
 }
 
 void sqliteLedgers(benchmark::internal::Benchmark* b) {
-  for (int n : {10000, 100000}) b->Arg(n);
-  b->ArgName("customers")->Unit(benchmark::kMicrosecond);
+  for (int flush : {1, 0})
+    for (int n : {10000, 100000}) b->Args({n, flush});
+  b->ArgNames({"customers", "flush"})->Unit(benchmark::kMicrosecond);
 }
 
 }  // namespace
