@@ -20,10 +20,9 @@ constexpr int kTokuiWrite = SLOT_TOKUI + SLOT_WRITE;
 constexpr int kTokui2Write = SLOT_TOKUI2 + SLOT_WRITE;
 
 std::string cut(const std::string& field) { return Fnc_CutAtNulAndTrim(field, 1); }
-std::string journal() { return ledger::journalPath(Gbl_TokuiPath, "TOKUI.JNL"); }
-
-ledger::WriteLock customerLock() {
-  return ledger::WriteLock(Fnc_OpenTokuisakiWriteFiles, Fnc_CloseTokuisakiWriteFiles, KanriRec_Tokuisaki);
+ledger::LedgerWrite customerWrite() {
+  return ledger::LedgerWrite(ledger::Book::Customers, Fnc_OpenTokuisakiWriteFiles, Fnc_CloseTokuisakiWriteFiles,
+                             journalDataSet());
 }
 
 // Adds the entry of table t for the customer to the plan, after checking the table where the
@@ -36,10 +35,9 @@ bool planEntry(ledger::WritePlan& plan, int t, const Typ_Tokuisaki& tokui, std::
   if (stored) {
     StoredEntry old;
     if (!storedEntry(table, recNo, old) || old.state == Stored::Damaged) return false;
-    e.hadEntry = old.state == Stored::Live;
-    e.oldEntry = old.bytes;
     // An unchanged key is rewritten where it stands and touches no directory record.
-    if (e.hadEntry && idx::compareKeys(table, idx::entryKey(table, old.bytes), idx::entryKey(table, e.entry)) == 0) {
+    if (old.state == Stored::Live &&
+        idx::compareKeys(table, idx::entryKey(table, old.bytes), idx::entryKey(table, e.entry)) == 0) {
       plan.entries.push_back(std::move(e));
       return true;
     }
@@ -50,6 +48,8 @@ bool planEntry(ledger::WritePlan& plan, int t, const Typ_Tokuisaki& tokui, std::
 }
 
 }  // namespace
+
+journal::DataSet journalDataSet() { return ledger::dataSet(Gbl_TokuiPath, "TOKUI.JNL", KanriRec_Tokuisaki); }
 
 bool numberTaken(const std::string& number, std::int32_t self, bool& taken) {
   LedgerHits hits;
@@ -67,8 +67,12 @@ bool numberTaken(const std::string& number, std::int32_t self, bool& taken) {
 
 SaveOutcome saveCustomer(std::int32_t& recNo, const std::string& number, Typ_Tokuisaki& tokui,
                          Typ_Tokuisaki2& tokui2) {
-  ledger::WriteLock lock = customerLock();
-  if (!lock.take() || !ledger::recoverLeftover(journal())) return SaveOutcome::Failed;
+  ledger::LedgerWrite write = customerWrite();
+  switch (write.take()) {
+    case ledger::Taken::Ok: break;
+    case ledger::Taken::JournalDamaged: return SaveOutcome::JournalDamaged;
+    case ledger::Taken::Failed: return SaveOutcome::Failed;
+  }
   RetryRule rule;
   Typ_Kanri count;
   if (records::readAt(kKanriWrite, KanriRec_Tokuisaki, count, rule) != 0) return SaveOutcome::Failed;
@@ -95,16 +99,14 @@ SaveOutcome saveCustomer(std::int32_t& recNo, const std::string& number, Typ_Tok
   }
 
   ledger::WritePlan plan;
-  plan.book = ledger::Book::Customers;
-  plan.recNo = r;
   if (!stored) plan.records.push_back({kKanriWrite, KanriRec_Tokuisaki, codec::encode(count)});
   plan.records.push_back({kTokuiWrite, r, codec::encode(t)});
   plan.records.push_back({kTokui2Write, r, codec::encode(tokui2)});
-  // The count must already name a new record when the engine checks its number: the tables are
-  // planned against the files as they stand, and the engine is called after the records.
+  // The tables are checked against the files as they stand; the engine works after the records
+  // are staged, when the count already names a new record.
   for (int table = 0; table < kTokuisakiTables; ++table)
     if (!planEntry(plan, table, t, r, stored)) return SaveOutcome::Failed;
-  if (!ledger::commitPlan(plan, journal())) return SaveOutcome::Failed;
+  if (!write.commit(plan)) return SaveOutcome::Failed;
   recNo = r;
   tokui = t;
   return SaveOutcome::Saved;
@@ -127,8 +129,12 @@ ledger::ChangeOutcome changeCustomerNo(std::int32_t recNo, const std::string& ol
   Typ_Tokuisaki r;
   if (auto refused = check(SLOT_TOKUI, r, rule)) return *refused;
 
-  ledger::WriteLock lock = customerLock();
-  if (!lock.take() || !ledger::recoverLeftover(journal())) return ChangeOutcome::Failed;
+  ledger::LedgerWrite write = customerWrite();
+  switch (write.take()) {
+    case ledger::Taken::Ok: break;
+    case ledger::Taken::JournalDamaged: return ChangeOutcome::JournalDamaged;
+    case ledger::Taken::Failed: return ChangeOutcome::Failed;
+  }
   Typ_Kanri count;
   if (records::readAt(kKanriWrite, KanriRec_Tokuisaki, count, rule) != 0 || recNo > count.Value1[0])
     return ChangeOutcome::Failed;
@@ -137,11 +143,9 @@ ledger::ChangeOutcome changeCustomerNo(std::int32_t recNo, const std::string& ol
   // Only the number changes: another program's edits of the other fields stay.
   r.TokuisakiNo = newNo;
   ledger::WritePlan plan;
-  plan.book = ledger::Book::Customers;
-  plan.recNo = recNo;
   plan.records.push_back({kTokuiWrite, recNo, codec::encode(r)});
   if (!planEntry(plan, 0, r, recNo, true)) return ChangeOutcome::Failed;
-  return ledger::commitPlan(plan, journal()) ? ChangeOutcome::Changed : ChangeOutcome::Failed;
+  return write.commit(plan) ? ChangeOutcome::Changed : ChangeOutcome::Failed;
 }
 
 bool Fnc_GetFirstLastTokuisaki(std::int16_t first, std::int32_t& recNo) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/foundation/records_ledger.h"
+#include "common/foundation/before_image_journal.h"
 #include "customer_ledger/shared/number_dialogs.h"
 
 namespace customer {
@@ -21,7 +22,12 @@ enum class SaveOutcome {
   Saved,
   Duplicate,  // a new customer, or a changed number, that another customer already has in table 0
   Failed,     // the lock, a read or write, or damage in the tables: nothing written
+  JournalDamaged,  // a journal left behind failed its check and was set aside: refused once
 };
+
+// The customer ledger's journal (TOKUI.JNL beside TOKUI.QVX, under the lock on KANRI record 2);
+// the program puts back what a writer that ended mid-write left when it opens the files.
+journal::DataSet journalDataSet();
 
 // Stores the working records as customer recNo (0: a new customer, whose record number is the
 // count in KANRI record 2 plus one). number: the trimmed customer number to store; the record's

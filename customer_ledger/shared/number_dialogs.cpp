@@ -7,6 +7,7 @@
 #include "common/foundation/keyfilter.h"
 #include "common/foundation/keys.h"
 #include "common/foundation/records_kanri.h"
+#include "customer_ledger/shared/ledger_write.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/vkeys.h"
@@ -39,38 +40,6 @@ int dialogCommand(int keyCode) {
   }
 }
 
-// Item(0) of the ledger's IME and character-kind records; a record that cannot be read counts as
-// 0 (no IME control, every character).
-void readNumberSettings(const LedgerDialogs& l, int& ime, int& kind) {
-  Typ_Kanri k;
-  ime = Fnc_ReadKanri(l.imeRecord, k) ? k.Item[0] : 0;
-  kind = Fnc_ReadKanri(l.kindRecord, k) ? k.Item[0] : 0;
-}
-
-// The handlers of a number box: the focus look with the IME mode, Enter to 登録, the key filter
-// (an accepted Enter is dropped too, so that it does not beep).
-void wireNumberBox(form::Form& f, const int& ime, const int& kind) {
-  form::Events& e = f.on("Text1");
-  e.gotFocus = [&f, &ime](int i) {
-    auto* box = f.ctl<QLineEdit>(u"Text1", i);
-    box->selectAll();
-    form::setImeMode(box, ime);
-  };
-  e.keyDown = [&f](int, int& keyCode, int) {
-    if (keyCode == plat::vk::Return) f.setFocusTo(u"Command1", 0);
-  };
-  e.keyPress = [&kind](int, int& keyAscii) {
-    if (!Fnc_InputCodeCheck(static_cast<std::int16_t>(kind), static_cast<std::int16_t>(keyAscii)) ||
-        keyAscii == plat::vk::Return)
-      keyAscii = 0;
-  };
-}
-
-void setButtonCaptions(form::Form& f) {
-  f.setText(u"Command1", 0, QString::fromStdString(Fnc_FKeyCaption("登録", Gbl_FKey, kFKeyRegister)));
-  f.setText(u"Command1", 1, QString::fromStdString(Fnc_FKeyCaption("戻る", Gbl_FKey, kFKeyClose)));
-}
-
 // The caption names the ledger and is set by the constructor.
 form::FormSpec dialogSpec(const char* name, int width, int height) {
   return {.name = name,
@@ -85,10 +54,52 @@ form::FormSpec dialogSpec(const char* name, int width, int height) {
 
 }  // namespace
 
+// ---- the part both dialogs share ----
+
+NumberDialog::NumberDialog(const char* name, int width, int height, QWidget* owner, const LedgerDialogs& ledger)
+    : Form(dialogSpec(name, width, height), owner), ledger_(ledger) {}
+
+void NumberDialog::loadSettings() {
+  // A record that cannot be read counts as 0: no IME control, every character.
+  Typ_Kanri k;
+  ime_ = Fnc_ReadKanri(ledger_.imeRecord, k) ? k.Item[0] : 0;
+  kind_ = Fnc_ReadKanri(ledger_.kindRecord, k) ? k.Item[0] : 0;
+  Fnc_SetFKeyDisp();
+}
+
+bool NumberDialog::Fnc_SetFKeyDisp() {
+  setText(u"Command1", 0, QString::fromStdString(Fnc_FKeyCaption("登録", Gbl_FKey, kFKeyRegister)));
+  setText(u"Command1", 1, QString::fromStdString(Fnc_FKeyCaption("戻る", Gbl_FKey, kFKeyClose)));
+  return true;
+}
+
+void NumberDialog::Form_KeyDown(int& keyCode, int) {
+  if (int command = dialogCommand(keyCode); command >= 0) Command1_Click(command);
+}
+
+void NumberDialog::wireNumberBoxes() {
+  form::Events& e = on("Text1");
+  e.gotFocus = [this](int i) {
+    auto* box = ctl<QLineEdit>(u"Text1", i);
+    box->selectAll();
+    form::setImeMode(box, ime_);
+  };
+  e.keyDown = [this](int, int& keyCode, int) {
+    if (keyCode == plat::vk::Return) setFocusTo(u"Command1", 0);
+  };
+  // An accepted Enter is dropped too, so that it does not beep.
+  e.keyPress = [this](int, int& keyAscii) {
+    if (!Fnc_InputCodeCheck(static_cast<std::int16_t>(kind_), static_cast<std::int16_t>(keyAscii)) ||
+        keyAscii == plat::vk::Return)
+      keyAscii = 0;
+  };
+  on("Command1").click = [this](int i) { Command1_Click(i); };
+}
+
 // ---- SFrm_CodeInput ----
 
 SFrm_CodeInput::SFrm_CodeInput(QWidget* owner, const LedgerDialogs& ledger)
-    : Form(dialogSpec("SFrm_CodeInput", 3450, 1335), owner), ledger_(ledger) {
+    : NumberDialog("SFrm_CodeInput", 3450, 1335, owner, ledger) {
   setWindowTitle(QString::fromStdString(word(ledger, "№入力")));
   const std::string prompt = word(ledger, "№を入力して下さい。");
   const std::string tip = word(ledger, "№を入力します。");
@@ -105,23 +116,10 @@ SFrm_CodeInput::SFrm_CodeInput(QWidget* owner, const LedgerDialogs& ledger)
   }};
   build(controls);
   ctl<QLineEdit>(u"Text1")->setMaxLength(ledger.maxLength);
-  wireNumberBox(*this, ime_, kind_);
-  on("Command1").click = [this](int i) { Command1_Click(i); };
+  wireNumberBoxes();
 }
 
-void SFrm_CodeInput::Form_Load() {
-  readNumberSettings(ledger_, ime_, kind_);
-  Fnc_SetFKeyDisp();
-}
-
-bool SFrm_CodeInput::Fnc_SetFKeyDisp() {
-  setButtonCaptions(*this);
-  return true;
-}
-
-void SFrm_CodeInput::Form_KeyDown(int& keyCode, int) {
-  if (int command = dialogCommand(keyCode); command >= 0) Command1_Click(command);
-}
+void SFrm_CodeInput::Form_Load() { loadSettings(); }
 
 void SFrm_CodeInput::Command1_Click(int index) {
   if (index == 1) {
@@ -149,7 +147,7 @@ void SFrm_CodeInput::Command1_Click(int index) {
 // ---- SFrm_CodeChange ----
 
 SFrm_CodeChange::SFrm_CodeChange(QWidget* owner, const LedgerDialogs& ledger)
-    : Form(dialogSpec("SFrm_CodeChange", 4335, 1935), owner), ledger_(ledger) {
+    : NumberDialog("SFrm_CodeChange", 4335, 1935, owner, ledger) {
   setWindowTitle(QString::fromStdString(word(ledger, "№変更")));
   const std::string oldLabel = "旧" + word(ledger, "№(&O):");
   const std::string newLabel = "新" + word(ledger, "№(&N):");
@@ -173,26 +171,15 @@ SFrm_CodeChange::SFrm_CodeChange(QWidget* owner, const LedgerDialogs& ledger)
   build(controls);
   ctl<QLineEdit>(u"Text1", 0)->setMaxLength(kNumberBytes);
   ctl<QLineEdit>(u"Text1", 1)->setMaxLength(ledger.maxLength);
-  wireNumberBox(*this, ime_, kind_);
-  on("Command1").click = [this](int i) { Command1_Click(i); };
+  wireNumberBoxes();
 }
 
 void SFrm_CodeChange::Form_Load() {
   oldNo_.clear();
   if (Gbl_CodeChangeRecodeNo > 0) ledger_.readNumber(Gbl_CodeChangeRecodeNo, oldNo_);
-  readNumberSettings(ledger_, ime_, kind_);
-  Fnc_SetFKeyDisp();
+  loadSettings();
   setText(u"Text1", 0, QString::fromStdString(oldNo_));
   find(u"Text1", 0)->setEnabled(false);
-}
-
-bool SFrm_CodeChange::Fnc_SetFKeyDisp() {
-  setButtonCaptions(*this);
-  return true;
-}
-
-void SFrm_CodeChange::Form_KeyDown(int& keyCode, int) {
-  if (int command = dialogCommand(keyCode); command >= 0) Command1_Click(command);
 }
 
 void SFrm_CodeChange::Command1_Click(int index) {
@@ -225,6 +212,7 @@ bool SFrm_CodeChange::Fnc_ChangeNo() {
     case ChangeOutcome::ChangedAlready: plat::msgBox(kMsgChangedAlready, MsgIcon::Exclamation); break;
     case ChangeOutcome::Duplicate: plat::msgBox("同一" + word(ledger_, "№が存在します。"), MsgIcon::Exclamation); break;
     case ChangeOutcome::Failed: plat::msgBox(kMsgFailed, MsgIcon::Critical); break;
+    case ChangeOutcome::JournalDamaged: plat::msgBox(kMsgJournalDamaged, MsgIcon::Critical); break;
   }
   return false;
 }

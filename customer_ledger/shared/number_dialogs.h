@@ -26,7 +26,7 @@ inline std::string Gbl_CodeInputNo;            // the accepted number; "" = none
 inline std::int32_t Gbl_CodeChangeRecodeNo = 0;  // the record to renumber
 inline bool Gbl_CodeChangeDone = false;          // the change procedure has run, whatever its outcome
 
-enum class ChangeOutcome { Changed, ChangedAlready, Duplicate, Failed };
+enum class ChangeOutcome { Changed, ChangedAlready, Duplicate, Failed, JournalDamaged };
 
 struct LedgerDialogs {
   const char* noun;             // 得意先 or 商品: in captions, labels, tooltips and messages
@@ -43,41 +43,49 @@ struct LedgerDialogs {
 
 inline constexpr int kNumberBytes = 8;
 
-class SFrm_CodeInput : public form::Form {
+// What the two dialogs share: the ledger's settings, Item(0) of its IME and character-kind
+// records (read when the dialog loads), the captions of 登録 and 戻る with their keys, the keys of
+// the form and the handlers of the number boxes.
+class NumberDialog : public form::Form {
+  Q_OBJECT
+ protected:
+  NumberDialog(const char* name, int width, int height, QWidget* owner, const LedgerDialogs& ledger);
+  // Reads the settings and sets the captions; the derived Form_Load calls it first.
+  void loadSettings();
+  void Form_KeyDown(int& keyCode, int shift) override;
+  virtual void Command1_Click(int index) = 0;
+  bool Fnc_SetFKeyDisp();
+  // The Text1 handlers: focus look with the IME mode, Enter to 登録, the key filter.
+  void wireNumberBoxes();
+
+  const LedgerDialogs& ledger_;
+  int ime_ = 0, kind_ = 0;
+};
+
+class SFrm_CodeInput : public NumberDialog {
   Q_OBJECT
  public:
   SFrm_CodeInput(QWidget* owner, const LedgerDialogs& ledger);
 
  protected:
   void Form_Load() override;
-  void Form_KeyDown(int& keyCode, int shift) override;
-
- private:
-  void Command1_Click(int index);
-  bool Fnc_SetFKeyDisp();
-
-  const LedgerDialogs& ledger_;
-  int ime_ = 0, kind_ = 0;  // Item(0) of the ledger's IME and character-kind records
+  void Command1_Click(int index) override;
 };
 
-class SFrm_CodeChange : public form::Form {
+class SFrm_CodeChange : public NumberDialog {
   Q_OBJECT
  public:
   SFrm_CodeChange(QWidget* owner, const LedgerDialogs& ledger);
 
  protected:
   void Form_Load() override;
-  void Form_KeyDown(int& keyCode, int shift) override;
+  void Command1_Click(int index) override;
 
  private:
-  void Command1_Click(int index);
-  bool Fnc_SetFKeyDisp();
   bool Fnc_ChangeNo();
 
-  const LedgerDialogs& ledger_;
-  int ime_ = 0, kind_ = 0;  // Item(0) of the ledger's IME and character-kind records
-  std::string oldNo_;      // the number as read when the dialog opened
-  bool running_ = false;   // a change is running: a second confirm does nothing
+  std::string oldNo_;     // the number as read when the dialog opened
+  bool running_ = false;  // a change is running: a second confirm does nothing
 };
 
 }  // namespace ledger

@@ -14,6 +14,7 @@
 #include "common/index/ui/help_dialogs.h"
 #include "customer_ledger/core/customer_store.h"
 #include "customer_ledger/shared/editor_handlers.h"
+#include "customer_ledger/shared/ledger_write.h"
 #include "customer_ledger/shared/number_dialogs.h"
 #include "customer_ledger/ui/form_tables.h"
 #include "customer_ledger/ui/main_window.h"
@@ -192,6 +193,9 @@ bool SFrm_Main::Fnc_CustomerWrite4() {
       return false;
     case customer::SaveOutcome::Failed:
       plat::msgBox(kMsgSaveFailed, MsgIcon::Critical);
+      return false;
+    case customer::SaveOutcome::JournalDamaged:
+      plat::msgBox(ledger::kMsgJournalDamaged, MsgIcon::Critical);
       return false;
     case customer::SaveOutcome::Saved: break;
   }

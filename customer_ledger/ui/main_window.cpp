@@ -10,6 +10,7 @@
 #include "common/foundation/keys.h"
 #include "common/foundation/ui/about.h"
 #include "common/foundation/ui/prev_instance.h"
+#include "customer_ledger/core/customer_store.h"
 #include "customer_ledger/shared/editor_handlers.h"
 #include "customer_ledger/ui/form_tables.h"
 #include "platform/core/msgbox.h"
@@ -75,6 +76,9 @@ void SFrm_Main::Form_Load() {
     endProgram();
     return;
   }
+  // A customer write that ended mid-way (its program gone) is put back before anything is read;
+  // one still running is left to its writer.
+  journal::recoverOnOpen(customer::journalDataSet());
   Fnc_SetInputColors();
   form::setInputColors(Gbl_FocusColor, Gbl_NormalColor);
   Fnc_LoadFKeyAssign(Gbl_FKey);

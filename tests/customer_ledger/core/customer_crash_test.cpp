@@ -1,38 +1,39 @@
-// The customer writes land whole or not at all: a step that fails puts every file back byte for
-// byte, a program that ends at any step leaves a journal that the next writer puts back, and two
-// programs saving at once lose nothing.
+// The customer writes land whole or not at all: a file operation that fails leaves every file
+// byte for byte as it was, a program that stops at any file operation leaves the folder so that
+// the next program to open it finds the write wholly there or wholly absent, with sound tables;
+// and two programs saving at once lose nothing.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 #include <set>
 
-#include "customer_ledger/shared/ledger_write.h"
+#include "common/foundation/before_image_journal.h"
+#include "platform/core/fault_filesystem.h"
 #include "tests/customer_ledger/customer_fixture.h"
 #include "tests/support/child.h"
 
 using namespace dornhelm;
 using customer::SaveOutcome;
+using ledger::ChangeOutcome;
 
 namespace {
 
 struct Operation {
   const char* what;
-  int steps;                     // journal, record writes, tables
-  std::function<bool()> run;     // true when it reports success
+  std::function<bool()> run;  // true when it reports success
 };
 
-// Three customers to work on; the operations touch the second.
+// Three customers to work on; the operations touch the second or add a fourth.
 void prepare() {
   Folder::add("00001", "A商事", "A店");
   Folder::add("00002", "B商事", "B店");
   Folder::add("00003", "C商事", "C店");
 }
 
-std::vector<Operation> operations() {
-  return {
-      {"new customer", 7,
+const std::vector<Operation>& operations() {
+  static const std::vector<Operation> ops{
+      {"new customer",
        [] {
          Typ_Tokuisaki t;
          Typ_Tokuisaki2 t2;
@@ -41,7 +42,7 @@ std::vector<Operation> operations() {
          std::int32_t recNo = 0;
          return customer::saveCustomer(recNo, "00004", t, t2) == SaveOutcome::Saved;
        }},
-      {"changed keys", 6,
+      {"changed keys",
        [] {
          auto [t, t2] = Folder::read(2);
          t.CompanyName = "D商事";
@@ -50,86 +51,98 @@ std::vector<Operation> operations() {
          std::int32_t recNo = 2;
          return customer::saveCustomer(recNo, "00002", t, t2) == SaveOutcome::Saved;
        }},
-      {"renumbering", 3,
-       [] { return customer::changeCustomerNo(2, "00002", "00009") == ledger::ChangeOutcome::Changed; }},
+      {"renumbering", [] { return customer::changeCustomerNo(2, "00002", "00009") == ChangeOutcome::Changed; }},
   };
+  return ops;
 }
 
-// The next writer of the customer ledger: takes the lock and puts back what was left.
-bool recoverAsNextWriter() {
-  ledger::WriteLock lock(Fnc_OpenTokuisakiWriteFiles, Fnc_CloseTokuisakiWriteFiles, KanriRec_Tokuisaki);
-  return lock.take() && ledger::recoverLeftover(ledger::journalPath(Gbl_TokuiPath, "TOKUI.JNL"));
-}
-
-TEST(CustomerCrash, AFailedStepPutsEveryFileBack) {
-  for (const Operation& op : operations()) {
-    for (int k = 1; k <= op.steps; ++k) {
-      Folder folder;
-      prepare();
-      const auto before = folder.files();
-      ledger::injectFault(k, false);
-      EXPECT_FALSE(op.run()) << op.what << " step " << k;
-      ledger::injectFault(0, false);
-      EXPECT_EQ(folder.files(), before) << op.what << " step " << k;
-    }
-    Folder folder;
-    prepare();
+// The data folder after the operation has run whole, and the number of file operations it makes.
+std::map<std::string, std::string> wholeRun(const Operation& op, int& fileOperations) {
+  Folder folder;
+  prepare();
+  plat::FaultFileSystem fs;
+  {
+    plat::ScopedFileSystem use(fs);
     EXPECT_TRUE(op.run()) << op.what;
-    EXPECT_TRUE(tableProblems().empty()) << op.what;
   }
+  fileOperations = fs.operations();
+  EXPECT_TRUE(tableProblems().empty()) << op.what;
+  return folder.files();
 }
 
-TEST(CustomerCrash, AProgramEndingAtAnyStepIsPutBackByTheNextWriter) {
+TEST(CustomerCrash, AFailedFileOperationLeavesEveryFileAsItWas) {
   for (const Operation& op : operations()) {
-    for (int k = 1; k <= op.steps; ++k) {
+    int n = 0;
+    wholeRun(op, n);
+    ASSERT_GT(n, 4) << op.what;
+    int refused = 0;
+    for (int k = 1; k <= n; ++k) {
       Folder folder;
       prepare();
       const auto before = folder.files();
-      const pid_t pid = ::fork();
-      ASSERT_GE(pid, 0);
-      if (pid == 0) {
-        ledger::injectFault(k, true);
-        op.run();
-        ::_exit(3);  // the fault did not strike
+      plat::FaultFileSystem fs;
+      fs.arm(plat::FaultFileSystem::Mode::Fail, k);
+      bool reported = false;
+      {
+        plat::ScopedFileSystem use(fs);
+        reported = op.run();
       }
-      int status = 0;
-      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << op.what << " step " << k;
-      // Before the journal counts (step 1) nothing is there to put back.
-      EXPECT_EQ(::access((folder.data + "/TOKUI.JNL").c_str(), F_OK) == 0, k > 1) << op.what << " step " << k;
-      ASSERT_TRUE(recoverAsNextWriter()) << op.what << " step " << k;
-      EXPECT_EQ(folder.files(), before) << op.what << " step " << k;
-      EXPECT_TRUE(tableProblems().empty()) << op.what << " step " << k;
+      const std::string at = std::string(op.what) + " failing at " + (k <= (int)fs.log().size() ? fs.log()[k - 1] : "?");
+      // A failure after the journal is gone (the last flush of the folder) leaves the whole write.
+      if (reported) continue;
+      ++refused;
+      EXPECT_EQ(folder.files(), before) << at;
     }
+    // Only the removal of the journal and the flush after it come after the write is made.
+    EXPECT_GE(refused, n - 2) << op.what;
   }
 }
 
-// A damaged journal is never applied: it is set aside and the next save works.
-TEST(CustomerCrash, ADamagedJournalIsSetAside) {
+TEST(CustomerCrash, AProgramStoppingAtAnyFileOperationLeavesTheWriteWholeOrAbsent) {
+  for (const Operation& op : operations()) {
+    int n = 0;
+    const auto whole = wholeRun(op, n);
+    int stoppedWhole = 0;
+    for (int k = 1; k <= n; ++k) {
+      Folder folder;
+      prepare();
+      const auto before = folder.files();
+      plat::FaultFileSystem fs;
+      fs.arm(plat::FaultFileSystem::Mode::Crash, k);
+      {
+        plat::ScopedFileSystem use(fs);
+        op.run();
+      }
+      const std::string at = std::string(op.what) + " stopping at " + fs.log()[static_cast<std::size_t>(k - 1)];
+      // The next program opens the folder.
+      Fnc_CloseAllFiles();
+      folder.open();
+      EXPECT_EQ(journal::recoverOnOpen(customer::journalDataSet()), journal::Status::Ok) << at;
+      const auto after = folder.files();
+      EXPECT_TRUE(after == before || after == whole) << at;
+      stoppedWhole += after == whole;
+      EXPECT_TRUE(tableProblems().empty()) << at;
+    }
+    EXPECT_LE(stoppedWhole, 2) << op.what;
+  }
+}
+
+// A damaged journal is never applied: it is set aside, the write that meets it is refused once
+// with its message, and the next one goes ahead.
+TEST(CustomerCrash, ADamagedJournalIsSetAsideAndRefusesOneWrite) {
   Folder folder;
   prepare();
   const std::string journal = folder.data + "/TOKUI.JNL";
-  const auto before = folder.files();
-  // A journal of a new customer, with one byte of its body changed.
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ledger::injectFault(2, true);
-    Folder::add("00004", "D商事");
-    ::_exit(3);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  std::string bytes = testsupport::readFileBytes(journal);
-  ASSERT_GT(bytes.size(), 40u);
-  bytes[30] ^= 0x5A;
-  testsupport::writeFileBytes(journal, bytes);
-  auto files = before;
-  files["TOKUI.JNL"] = bytes;
-  EXPECT_EQ(folder.files(), files);
-  Folder::add("00004", "D商事");
-  EXPECT_EQ(testsupport::readFileBytes(journal + ".bad"), bytes);
-  EXPECT_EQ(Folder::kanri(KanriRec_Tokuisaki).Value1[0], 4);
+  const std::string junk = std::string("BIJNL001") + std::string(40, '\x7f');
+  testsupport::writeFileBytes(journal, junk);
+  Typ_Tokuisaki t;
+  Typ_Tokuisaki2 t2;
+  t.CompanyName = "D商事";
+  std::int32_t recNo = 0;
+  EXPECT_EQ(customer::saveCustomer(recNo, "00004", t, t2), SaveOutcome::JournalDamaged);
+  EXPECT_EQ(testsupport::readFileBytes(journal + ".bad"), junk);
+  EXPECT_EQ(customer::saveCustomer(recNo, "00004", t, t2), SaveOutcome::Saved);
+  EXPECT_EQ(recNo, 4);
   EXPECT_TRUE(tableProblems().empty());
 }
 

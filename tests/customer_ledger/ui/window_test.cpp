@@ -63,6 +63,29 @@ TEST_F(Window, StartsWithCaptionsCountAndTheFocusInTheNumberBox) {
   EXPECT_FALSE(w->menu(u"MENU_ChangeCode")->isEnabled());
   EXPECT_EQ(w->Gbl_TokuisakiRecodeNo, 0);
   EXPECT_TRUE(boxes.shown.empty());
+  // A label's access key leads to its box.
+  press(Qt::Key_M, Qt::AltModifier);
+  EXPECT_EQ(focusedName(), "Text1(1)");
+  press(Qt::Key_B, Qt::AltModifier);
+  EXPECT_EQ(focusedName(), "Text1(22)");
+}
+
+// Each box takes the IME mode of its settings item from KANRI record 10; the two 備考 boxes share
+// item 20, the two telephone boxes item 10.
+TEST_F(Window, BoxesTakeTheImeModeOfTheirItem) {
+  Typ_Kanri ime;
+  ime.Item[0] = 8;
+  ime.Item[1] = 4;
+  ime.Item[10] = 2;
+  ime.Item[20] = 5;
+  Folder::putKanri(KanriRec_IMETokuisaki, ime);
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  const std::pair<int, int> cases[] = {{0, 8}, {1, 4}, {11, 2}, {12, 2}, {22, 5}, {23, 5}, {2, 0}};
+  for (auto [b, mode] : cases) {
+    w->Text1(b)->setFocus();
+    EXPECT_EQ(form::imeMode(w->Text1(b)), mode) << b;
+  }
 }
 
 // Caps in Shift-JIS bytes, the kinds of KANRI record 11 and Enter never reaching a box.
