@@ -25,26 +25,8 @@ ledger::LedgerWrite customerWrite() {
                              journalDataSet());
 }
 
-// Adds the entry of table t for the customer to the plan, after checking the table where the
-// engine will work on it. False on damage or a failed read.
 bool planEntry(ledger::WritePlan& plan, int t, const Typ_Tokuisaki& tokui, std::int32_t recNo, bool stored) {
-  const idx::Table table = ledger::tableOf(ledger::Book::Customers, t);
-  ledger::WritePlan::Entry e;
-  e.t = t;
-  e.entry = codec::encode(searchEntry(t, tokui, recNo));
-  if (stored) {
-    StoredEntry old;
-    if (!storedEntry(table, recNo, old) || old.state == Stored::Damaged) return false;
-    // An unchanged key is rewritten where it stands and touches no directory record.
-    if (old.state == Stored::Live &&
-        idx::compareKeys(table, idx::entryKey(table, old.bytes), idx::entryKey(table, e.entry)) == 0) {
-      plan.entries.push_back(std::move(e));
-      return true;
-    }
-  }
-  if (directoryDamagedNear(table, idx::entryKey(table, e.entry))) return false;
-  plan.entries.push_back(std::move(e));
-  return true;
+  return ledger::planEntry(plan, ledger::Book::Customers, t, codec::encode(searchEntry(t, tokui, recNo)), recNo, stored);
 }
 
 }  // namespace

@@ -31,6 +31,23 @@ bool directoryDamagedNear(const idx::Table& table, const std::string& key) {
   return false;
 }
 
+bool planEntry(WritePlan& plan, Book book, int t, std::string entry, std::int32_t recNo, bool stored) {
+  const idx::Table table = tableOf(book, t);
+  if (stored) {
+    StoredEntry old;
+    if (!storedEntry(table, recNo, old) || old.state == Stored::Damaged) return false;
+    // An unchanged key is rewritten where it stands and touches no directory record.
+    if (old.state == Stored::Live &&
+        idx::compareKeys(table, idx::entryKey(table, old.bytes), idx::entryKey(table, entry)) == 0) {
+      plan.entries.push_back({t, std::move(entry)});
+      return true;
+    }
+  }
+  if (directoryDamagedNear(table, idx::entryKey(table, entry))) return false;
+  plan.entries.push_back({t, std::move(entry)});
+  return true;
+}
+
 bool firstLastRecord(const idx::Table& table, bool first, std::int32_t& recNo) {
   recNo = 0;
   idx::Counters c;

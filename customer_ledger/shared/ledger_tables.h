@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/index/engine.h"
+#include "customer_ledger/shared/ledger_write.h"
 
 namespace ledger {
 
@@ -24,6 +25,11 @@ bool storedEntry(const idx::Table& table, std::int32_t recNo, StoredEntry& out);
 // True when the directory records around the block a key goes to read blank although the block
 // count says they exist: the insertion would be led astray there.
 bool directoryDamagedNear(const idx::Table& table, const std::string& key);
+
+// Adds the record's entry of table t (256 bytes) to a writer's plan, after checking the table where
+// the engine will work on it: a stored record (stored) must have a live entry or none there. False
+// on damage or a failed read; nothing is planned then.
+bool planEntry(WritePlan& plan, Book book, int t, std::string entry, std::int32_t recNo, bool stored);
 
 // The record of the first (first) or last entry in the table's order; 0 when the table is empty.
 // False when a read failed.

@@ -20,36 +20,18 @@ constexpr int kKanriWrite = SLOT_KANRI + SLOT_WRITE;
 constexpr int kGoodsWrite = SLOT_GOODS + SLOT_WRITE;
 
 std::string cut(const std::string& field) { return Fnc_CutAtNulAndTrim(field, 1); }
-std::string journal() { return ledger::journalPath(Gbl_GoodsPath, "GOODS.JNL"); }
-
-ledger::WriteLock productLock() {
-  return ledger::WriteLock(Fnc_OpenSyouhinWriteFiles, Fnc_CloseSyouhinWriteFiles, KanriRec_Syouhin);
+ledger::LedgerWrite productWrite() {
+  return ledger::LedgerWrite(ledger::Book::Products, Fnc_OpenSyouhinWriteFiles, Fnc_CloseSyouhinWriteFiles,
+                             journalDataSet());
 }
 
-// Adds the entry of table t for the product to the plan, after checking the table where the
-// engine will work on it. False on damage or a failed read.
 bool planEntry(ledger::WritePlan& plan, int t, const Typ_Syouhin& goods, std::int32_t recNo, bool stored) {
-  const idx::Table table = ledger::tableOf(ledger::Book::Products, t);
-  ledger::WritePlan::Entry e;
-  e.t = t;
-  e.entry = codec::encode(searchEntry(t, goods, recNo));
-  if (stored) {
-    ledger::StoredEntry old;
-    if (!ledger::storedEntry(table, recNo, old) || old.state == ledger::Stored::Damaged) return false;
-    e.hadEntry = old.state == ledger::Stored::Live;
-    e.oldEntry = old.bytes;
-    // An unchanged key is rewritten where it stands and touches no directory record.
-    if (e.hadEntry && idx::compareKeys(table, idx::entryKey(table, old.bytes), idx::entryKey(table, e.entry)) == 0) {
-      plan.entries.push_back(std::move(e));
-      return true;
-    }
-  }
-  if (ledger::directoryDamagedNear(table, idx::entryKey(table, e.entry))) return false;
-  plan.entries.push_back(std::move(e));
-  return true;
+  return ledger::planEntry(plan, ledger::Book::Products, t, codec::encode(searchEntry(t, goods, recNo)), recNo, stored);
 }
 
 }  // namespace
+
+journal::DataSet journalDataSet() { return ledger::dataSet(Gbl_GoodsPath, "GOODS.JNL", KanriRec_Syouhin); }
 
 bool numberTaken(const std::string& number, std::int32_t self, bool& taken) {
   LedgerHits hits;
@@ -65,8 +47,12 @@ bool numberTaken(const std::string& number, std::int32_t self, bool& taken) {
 }
 
 SaveOutcome saveProduct(std::int32_t& recNo, const std::string& number, Typ_Syouhin& goods) {
-  ledger::WriteLock lock = productLock();
-  if (!lock.take() || !ledger::recoverLeftover(journal())) return SaveOutcome::Failed;
+  ledger::LedgerWrite write = productWrite();
+  switch (write.take()) {
+    case ledger::Taken::Ok: break;
+    case ledger::Taken::JournalDamaged: return SaveOutcome::JournalDamaged;
+    case ledger::Taken::Failed: return SaveOutcome::Failed;
+  }
   RetryRule rule;
   Typ_Kanri count;
   if (records::readAt(kKanriWrite, KanriRec_Syouhin, count, rule) != 0) return SaveOutcome::Failed;
@@ -93,15 +79,13 @@ SaveOutcome saveProduct(std::int32_t& recNo, const std::string& number, Typ_Syou
   }
 
   ledger::WritePlan plan;
-  plan.book = ledger::Book::Products;
-  plan.recNo = r;
   if (!stored) plan.records.push_back({kKanriWrite, KanriRec_Syouhin, codec::encode(count)});
   plan.records.push_back({kGoodsWrite, r, codec::encode(g)});
   // The tables are checked against the files as they stand; the engine works after the records
-  // are written, when the count already names a new record.
+  // are staged, when the count already names a new record.
   for (int table = 0; table < kSyouhinTables; ++table)
     if (!planEntry(plan, table, g, r, stored)) return SaveOutcome::Failed;
-  if (!ledger::commitPlan(plan, journal())) return SaveOutcome::Failed;
+  if (!write.commit(plan)) return SaveOutcome::Failed;
   recNo = r;
   goods = g;
   return SaveOutcome::Saved;
@@ -124,8 +108,12 @@ ledger::ChangeOutcome changeProductNo(std::int32_t recNo, const std::string& old
   Typ_Syouhin g;
   if (auto refused = check(SLOT_GOODS, g, rule)) return *refused;
 
-  ledger::WriteLock lock = productLock();
-  if (!lock.take() || !ledger::recoverLeftover(journal())) return ChangeOutcome::Failed;
+  ledger::LedgerWrite write = productWrite();
+  switch (write.take()) {
+    case ledger::Taken::Ok: break;
+    case ledger::Taken::JournalDamaged: return ChangeOutcome::JournalDamaged;
+    case ledger::Taken::Failed: return ChangeOutcome::Failed;
+  }
   Typ_Kanri count;
   if (records::readAt(kKanriWrite, KanriRec_Syouhin, count, rule) != 0 || recNo > count.Value1[0])
     return ChangeOutcome::Failed;
@@ -135,11 +123,9 @@ ledger::ChangeOutcome changeProductNo(std::int32_t recNo, const std::string& old
   // are not touched (their keys and entries do not hold the number).
   g.SyouhinNo = newNo;
   ledger::WritePlan plan;
-  plan.book = ledger::Book::Products;
-  plan.recNo = recNo;
   plan.records.push_back({kGoodsWrite, recNo, codec::encode(g)});
   if (!planEntry(plan, 0, g, recNo, true)) return ChangeOutcome::Failed;
-  return ledger::commitPlan(plan, journal()) ? ChangeOutcome::Changed : ChangeOutcome::Failed;
+  return write.commit(plan) ? ChangeOutcome::Changed : ChangeOutcome::Failed;
 }
 
 bool Fnc_GetFirstLastSyouhin(std::int16_t first, std::int32_t& recNo) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/foundation/before_image_journal.h"
 #include "common/foundation/records_ledger.h"
 #include "customer_ledger/shared/number_dialogs.h"
 
@@ -21,7 +22,12 @@ enum class SaveOutcome {
   Saved,
   Duplicate,  // a new product, or a changed number, that another product already has in table 0
   Failed,     // the lock, a read or write, or damage in the tables: nothing written
+  JournalDamaged,  // a journal left behind failed its check and was set aside: refused once
 };
+
+// The product ledger's journal (GOODS.JNL beside GOODS.QVX, under the lock on KANRI record 3); the
+// program puts back what a writer that ended mid-write left when it opens the files.
+journal::DataSet journalDataSet();
 
 // Stores the working record as product recNo (0: a new product, whose record number is the count
 // in KANRI record 3 plus one). number: the trimmed product number to store; the record's number

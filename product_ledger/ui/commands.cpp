@@ -13,6 +13,7 @@
 #include "common/index/search.h"
 #include "common/index/ui/help_dialogs.h"
 #include "customer_ledger/shared/editor_handlers.h"
+#include "customer_ledger/shared/ledger_write.h"
 #include "customer_ledger/shared/number_dialogs.h"
 #include "platform/core/msgbox.h"
 #include "product_ledger/core/product_store.h"
@@ -186,6 +187,9 @@ bool SFrm_Main::Fnc_SyouhinWrite4() {
       return false;
     case product::SaveOutcome::Failed:
       plat::msgBox(kMsgSaveFailed, MsgIcon::Critical);
+      return false;
+    case product::SaveOutcome::JournalDamaged:
+      plat::msgBox(ledger::kMsgJournalDamaged, MsgIcon::Critical);
       return false;
     case product::SaveOutcome::Saved: break;
   }

@@ -15,6 +15,7 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/desktop.h"
 #include "platform/gui/vkeys.h"
+#include "product_ledger/core/product_store.h"
 #include "product_ledger/ui/form_tables.h"
 
 namespace {
@@ -70,6 +71,9 @@ void SFrm_Main::Form_Load() {
     endProgram();
     return;
   }
+  // A product write that ended mid-way (its program gone) is put back before anything is read;
+  // one still running is left to its writer.
+  journal::recoverOnOpen(product::journalDataSet());
   Fnc_SetInputColors();
   form::setInputColors(Gbl_FocusColor, Gbl_NormalColor);
   Fnc_LoadFKeyAssign(Gbl_FKey);

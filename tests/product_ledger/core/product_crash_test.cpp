@@ -1,38 +1,39 @@
-// The product writes land whole or not at all: a step that fails puts every file back byte for
-// byte, a program that ends at any step leaves a journal that the next writer puts back, and two
+// The product writes land whole or not at all: a file operation that fails leaves every file byte
+// for byte as it was, a program that stops at any file operation leaves the folder so that the next
+// program to open it finds the write wholly there or wholly absent, with sound tables; and two
 // programs saving at once lose nothing.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 #include <set>
 
-#include "customer_ledger/shared/ledger_write.h"
+#include "common/foundation/before_image_journal.h"
+#include "platform/core/fault_filesystem.h"
 #include "tests/product_ledger/product_fixture.h"
 #include "tests/support/child.h"
 
 using namespace pratmoor;
+using ledger::ChangeOutcome;
 using product::SaveOutcome;
 
 namespace {
 
 struct Operation {
   const char* what;
-  int steps;                  // journal, record writes, tables
   std::function<bool()> run;  // true when it reports success
 };
 
-// Three products to work on; the operations touch the second.
+// Three products to work on; the operations touch the second or add a fourth.
 void prepare() {
   Folder::add("00001", "A品", "A1", "A2");
   Folder::add("00002", "B品", "B1", "B2");
   Folder::add("00003", "C品", "C1", "C2");
 }
 
-std::vector<Operation> operations() {
-  return {
-      {"new product", 7,
+const std::vector<Operation>& operations() {
+  static const std::vector<Operation> ops{
+      {"new product",
        [] {
          Typ_Syouhin g = Fnc_ClearSyouhin();
          g.Hinmei = "0品";  // lowest in table 3: the entries there move
@@ -40,7 +41,7 @@ std::vector<Operation> operations() {
          std::int32_t recNo = 0;
          return product::saveProduct(recNo, "00004", g) == SaveOutcome::Saved;
        }},
-      {"changed key", 6,
+      {"changed key",
        [] {
          Typ_Syouhin g = Folder::read(2);
          g.SyouhinCode2 = "02";
@@ -48,58 +49,99 @@ std::vector<Operation> operations() {
          std::int32_t recNo = 2;
          return product::saveProduct(recNo, "00002", g) == SaveOutcome::Saved;
        }},
-      {"renumbering", 3,
-       [] { return product::changeProductNo(2, "00002", "00009") == ledger::ChangeOutcome::Changed; }},
+      {"renumbering", [] { return product::changeProductNo(2, "00002", "00009") == ChangeOutcome::Changed; }},
   };
+  return ops;
 }
 
-// The next writer of the product ledger: takes the lock and puts back what was left.
-bool recoverAsNextWriter() {
-  ledger::WriteLock lock(Fnc_OpenSyouhinWriteFiles, Fnc_CloseSyouhinWriteFiles, KanriRec_Syouhin);
-  return lock.take() && ledger::recoverLeftover(ledger::journalPath(Gbl_GoodsPath, "GOODS.JNL"));
-}
-
-TEST(ProductCrash, AFailedStepPutsEveryFileBack) {
-  for (const Operation& op : operations()) {
-    for (int k = 1; k <= op.steps; ++k) {
-      Folder folder;
-      prepare();
-      const auto before = folder.files();
-      ledger::injectFault(k, false);
-      EXPECT_FALSE(op.run()) << op.what << " step " << k;
-      ledger::injectFault(0, false);
-      EXPECT_EQ(folder.files(), before) << op.what << " step " << k;
-    }
-    Folder folder;
-    prepare();
+// The data folder after the operation has run whole, and the number of file operations it makes.
+std::map<std::string, std::string> wholeRun(const Operation& op, int& fileOperations) {
+  Folder folder;
+  prepare();
+  plat::FaultFileSystem fs;
+  {
+    plat::ScopedFileSystem use(fs);
     EXPECT_TRUE(op.run()) << op.what;
-    EXPECT_TRUE(tableProblems().empty()) << op.what;
   }
+  fileOperations = fs.operations();
+  EXPECT_TRUE(tableProblems().empty()) << op.what;
+  return folder.files();
 }
 
-TEST(ProductCrash, AProgramEndingAtAnyStepIsPutBackByTheNextWriter) {
+TEST(ProductCrash, AFailedFileOperationLeavesEveryFileAsItWas) {
   for (const Operation& op : operations()) {
-    for (int k = 1; k <= op.steps; ++k) {
+    int n = 0;
+    wholeRun(op, n);
+    ASSERT_GT(n, 4) << op.what;
+    int refused = 0;
+    for (int k = 1; k <= n; ++k) {
       Folder folder;
       prepare();
       const auto before = folder.files();
-      const pid_t pid = ::fork();
-      ASSERT_GE(pid, 0);
-      if (pid == 0) {
-        ledger::injectFault(k, true);
-        op.run();
-        ::_exit(3);  // the fault did not strike
+      plat::FaultFileSystem fs;
+      fs.arm(plat::FaultFileSystem::Mode::Fail, k);
+      bool reported = false;
+      {
+        plat::ScopedFileSystem use(fs);
+        reported = op.run();
       }
-      int status = 0;
-      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << op.what << " step " << k;
-      // Before the journal counts (step 1) nothing is there to put back.
-      EXPECT_EQ(::access((folder.data + "/GOODS.JNL").c_str(), F_OK) == 0, k > 1) << op.what << " step " << k;
-      ASSERT_TRUE(recoverAsNextWriter()) << op.what << " step " << k;
-      EXPECT_EQ(folder.files(), before) << op.what << " step " << k;
-      EXPECT_TRUE(tableProblems().empty()) << op.what << " step " << k;
+      const std::string at =
+          std::string(op.what) + " failing at " + (k <= static_cast<int>(fs.log().size()) ? fs.log()[k - 1] : "?");
+      // A failure after the journal is gone (the last flush of the folder) leaves the whole write.
+      if (reported) continue;
+      ++refused;
+      EXPECT_EQ(folder.files(), before) << at;
     }
+    // Only the removal of the journal and the flush after it come after the write is made.
+    EXPECT_GE(refused, n - 2) << op.what;
   }
+}
+
+TEST(ProductCrash, AProgramStoppingAtAnyFileOperationLeavesTheWriteWholeOrAbsent) {
+  for (const Operation& op : operations()) {
+    int n = 0;
+    const auto whole = wholeRun(op, n);
+    int stoppedWhole = 0;
+    for (int k = 1; k <= n; ++k) {
+      Folder folder;
+      prepare();
+      const auto before = folder.files();
+      plat::FaultFileSystem fs;
+      fs.arm(plat::FaultFileSystem::Mode::Crash, k);
+      {
+        plat::ScopedFileSystem use(fs);
+        op.run();
+      }
+      const std::string at = std::string(op.what) + " stopping at " + fs.log()[static_cast<std::size_t>(k - 1)];
+      // The next program opens the folder.
+      Fnc_CloseAllFiles();
+      folder.open();
+      EXPECT_EQ(journal::recoverOnOpen(product::journalDataSet()), journal::Status::Ok) << at;
+      const auto after = folder.files();
+      EXPECT_TRUE(after == before || after == whole) << at;
+      stoppedWhole += after == whole;
+      EXPECT_TRUE(tableProblems().empty()) << at;
+    }
+    EXPECT_LE(stoppedWhole, 2) << op.what;
+  }
+}
+
+// A damaged journal is never applied: it is set aside, the write that meets it is refused once
+// with its message, and the next one goes ahead.
+TEST(ProductCrash, ADamagedJournalIsSetAsideAndRefusesOneWrite) {
+  Folder folder;
+  prepare();
+  const std::string journal = folder.data + "/GOODS.JNL";
+  const std::string junk = std::string("BIJNL001") + std::string(40, '\x7f');
+  testsupport::writeFileBytes(journal, junk);
+  Typ_Syouhin g = Fnc_ClearSyouhin();
+  g.Hinmei = "D品";
+  std::int32_t recNo = 0;
+  EXPECT_EQ(product::saveProduct(recNo, "00004", g), SaveOutcome::JournalDamaged);
+  EXPECT_EQ(testsupport::readFileBytes(journal + ".bad"), junk);
+  EXPECT_EQ(product::saveProduct(recNo, "00004", g), SaveOutcome::Saved);
+  EXPECT_EQ(recNo, 4);
+  EXPECT_TRUE(tableProblems().empty());
 }
 
 }  // namespace
