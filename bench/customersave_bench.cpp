@@ -141,34 +141,11 @@ void useFolder(std::int32_t n) {
 
 enum Workload { kRealistic = 0, kBest = 1, kWorst = 2 };
 
-// The POSIX file system without its flushes.
-class NoFlush final : public plat::FileSystem {
- public:
-  int open(const std::string& p, unsigned f, int& fd) override { return real_.open(p, f, fd); }
-  int close(int fd) override { return real_.close(fd); }
-  int pread(int fd, void* b, std::size_t n, std::int64_t o, std::size_t& got) override { return real_.pread(fd, b, n, o, got); }
-  int pwritev(int fd, const iovec* v, int c, std::int64_t o) override { return real_.pwritev(fd, v, c, o); }
-  int truncate(int fd, std::int64_t n) override { return real_.truncate(fd, n); }
-  int dataSync(int) override { return plat::kErrNone; }
-  int size(int fd, std::int64_t& n, bool* d) override { return real_.size(fd, n, d); }
-  int setLock(int fd, plat::LockType t, std::int64_t s, std::int64_t n) override { return real_.setLock(fd, t, s, n); }
-  int testLock(int fd, std::int64_t s, std::int64_t n, bool& h) override { return real_.testLock(fd, s, n, h); }
-  int rename(const std::string& a, const std::string& b) override { return real_.rename(a, b); }
-  int unlink(const std::string& p) override { return real_.unlink(p); }
-  int makeDir(const std::string& p) override { return real_.makeDir(p); }
-  int syncDir(const std::string&) override { return plat::kErrNone; }
-  int info(const std::string& p, plat::PathInfo& out) override { return real_.info(p, out); }
-  bool mappedWrites() const override { return real_.mappedWrites(); }
-
- private:
-  plat::FileSystem& real_ = plat::posixFileSystem();
-};
-
 void BM_SaveNewCustomer(benchmark::State& st) {
   const auto n = static_cast<std::int32_t>(st.range(0));
   const auto load = static_cast<Workload>(st.range(1));
   useFolder(n);
-  NoFlush noFlush;
+  bench::NoFlush noFlush;
   if (st.range(2) == 0) plat::setFileSystem(&noFlush);
   std::mt19937 rng(7);
   Typ_Kanri count;
