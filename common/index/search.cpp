@@ -13,6 +13,7 @@
 #include "common/foundation/fileio.h"
 #include "common/index/engine.h"
 #include "common/index/index_records.h"
+#include "common/index/range_walk.h"
 #include "common/index/session.h"
 
 namespace {
@@ -393,6 +394,53 @@ bool Fnc_GetMaxDenpyoNo(const std::string& prefix, std::string& number) {
   if (ok) number = found;
   return ok;
 }
+
+namespace idx {
+
+bool walkRange(const RangeWalk& w, const std::function<void(std::string_view)>& take) {
+  const Keys k{w.table, w.billingKey};
+  return guarded([&] {
+    RetryRule rule;
+    Session s(k.t, rule);
+    const std::int32_t first = startBlock(s, k, w.from);
+    if (first == 0) return true;
+    const std::int64_t n = s.counters().blocks;
+    bool started = false;
+    for (std::int64_t b = first; b <= n; ++b) {
+      const std::string bytes = blockEntries(s, b);
+      const std::int64_t size = static_cast<std::int64_t>(bytes.size()) / kEntrySize;
+      if (size == 0) continue;
+      std::int64_t p = 0;
+      if (!started) {
+        // The start block may end below the range: the run begins in the next block.
+        if (b == first && k.compare(k.entryKey(entryOf(bytes, size - 1)), w.from) < 0) continue;
+        started = true;
+        std::int64_t lo = 0, hi = size;  // first entry not below `from`
+        while (lo < hi) {
+          const std::int64_t mid = (lo + hi) / 2;
+          if (k.compare(k.entryKey(entryOf(bytes, mid)), w.from) < 0)
+            lo = mid + 1;
+          else
+            hi = mid;
+        }
+        p = lo;
+      }
+      for (; p < size; ++p) {
+        const std::string_view e = entryOf(bytes, p);
+        switch (w.place(k.entryKey(e))) {
+          case Place::Below: break;
+          case Place::Above: return true;
+          case Place::Inside:
+            if (!w.keep || w.keep(e)) take(e);
+            break;
+        }
+      }
+    }
+    return true;
+  });
+}
+
+}  // namespace idx
 
 // ---- customers and products ----
 
