@@ -13,6 +13,8 @@
 #include "platform/print/recording_page.h"
 #include "tests/invoice/sprint_fixture.h"
 
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace invoicetest {
 
 inline plat::RecordingPage::Setup a4Printer() {
