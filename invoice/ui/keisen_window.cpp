@@ -9,7 +9,6 @@
 #include "common/foundation/fileio.h"
 #include "common/foundation/keys.h"
 #include "common/foundation/numfmt.h"
-#include "common/index/ui/help_dialogs.h"
 #include "invoice/default_layout.h"
 #include "invoice/ui/access_keys.h"
 #include "invoice/ui/print_image_window.h"
@@ -56,7 +55,7 @@ constexpr int kBoxWidth[kBoxes] = {855, 855, 855, 855, 495, 435, 435, 1215};
                                                                                          : form::Align::Left, \
    .imeMode = 3}
 
-const std::array<Control, 29> kControls{{
+const std::array<Control, 28> kControls{{
     HEAD(0, "X1"), HEAD(1, "X2"), HEAD(2, "Y1"), HEAD(3, "Y2"), HEAD(4, "幅"), HEAD(5, "種類"), HEAD(6, "Box"),
     HEAD(7, "色"),
     {.name = "List1", .kind = Kind::ListBox, .rect = {kListLeft, kListTop, 6555, 3720}, .tip = "罫線を選択します。",
@@ -86,7 +85,6 @@ const std::array<Control, 29> kControls{{
      .tip = "設定内容を登録します。", .tabIndex = 15},
     {.name = "Command1", .index = 3, .kind = Kind::CommandButton, .rect = {6960, 5220, 2280, 450}, .text = "戻る",
      .tip = "前の画面に戻ります。", .tabIndex = 16},
-    {.name = "Label2", .kind = Kind::Label, .rect = {120, 4620, 6700, 240}, .text = "単位：X・Yは文字単位、幅は印刷機のドット"},
     {.name = "StatusBar1", .kind = Kind::StatusBar, .rect = {0, 5730, 9480, 360}},
 }};
 #undef HEAD
@@ -227,7 +225,12 @@ int Sfrm_Keisen::selectedRow() const {
 
 void Sfrm_Keisen::Form_Load() {
   list()->clear();
-  Fnc_SetListTabStops(list(), 7, {9, 18, 27, 37, 43, 48, 51});
+  // The columns stand under their heads and above their boxes; the stored design's stops
+  // (Fnc_SetListTabStops 9, 18, 27, 37, 43, 48, 51) are narrower than seven characters of this
+  // font, which would push every field past its head.
+  std::vector<int> stops;
+  for (int i = 1; i < kBoxes; ++i) stops.push_back(form::px(kBoxLeft[i] - kListLeft));
+  form::setListTabStops(list(), stops);
   Fnc_ReadData();
   Fnc_SetFKeyDisp();
 }

@@ -11,9 +11,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QPixmap>
 #include <cstdlib>
 
+#include "invoice/ui/keisen_window.h"
+#include "invoice/ui/layout_item_window.h"
 #include "invoice/ui/print_image_window.h"
 #include "tests/invoice/sprint_fixture.h"
 #include "common/foundation/keys.h"
@@ -40,6 +43,18 @@ TEST(Screenshot, InvoiceLayoutPreview) {
   pagePath.replace(".png", "_page.png");
   ASSERT_TRUE(w.pagePicture().save(pagePath));
   std::printf("written %s and %s\n", qPrintable(QFileInfo(g_out).absoluteFilePath()), qPrintable(pagePath));
+  // The two editors of the same layout beside it.
+  Sfrm_Keisen keisen;
+  ASSERT_TRUE(keisen.showForm());
+  keisen.list()->setCurrentRow(1, QItemSelectionModel::ClearAndSelect);
+  QApplication::processEvents();
+  QString other = g_out;
+  ASSERT_TRUE(keisen.grab().save(other.replace(".png", "_keisen.png")));
+  SFrm_SeikyuLayOut items;
+  ASSERT_TRUE(items.showForm());
+  QApplication::processEvents();
+  other = g_out;
+  ASSERT_TRUE(items.grab().save(other.replace(".png", "_items.png")));
   plat::setPrinter(nullptr);
 }
 
