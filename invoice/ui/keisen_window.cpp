@@ -10,7 +10,7 @@
 #include "common/foundation/keys.h"
 #include "common/foundation/numfmt.h"
 #include "invoice/default_layout.h"
-#include "invoice/ui/access_keys.h"
+#include "invoice/ui/window_keys.h"
 #include "invoice/ui/print_image_window.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/controls.h"
@@ -441,19 +441,5 @@ bool Sfrm_Keisen::Fnc_WriteData() {
 
 void Sfrm_Keisen::Form_KeyDown(int& keyCode, int shift) {
   if (!isLoaded()) return;
-  if (invoice::pressAccessKey(this, keyCode, shift)) {
-    keyCode = 0;
-    return;
-  }
-  switch (Fnc_FindFKeyEntry(Gbl_FKey, keyCode, {kFKeyRegister, kFKeyClose})) {
-    case kFKeyRegister:
-      keyCode = 0;
-      Fnc_WriteData();
-      break;
-    case kFKeyClose:
-      keyCode = 0;
-      unload();
-      break;
-    default: break;
-  }
+  invoice::layoutWindowKey(this, keyCode, shift, [this] { Fnc_WriteData(); }, [this] { unload(); });
 }

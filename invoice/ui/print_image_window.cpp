@@ -9,6 +9,7 @@
 #include "common/foundation/fileio.h"
 #include "common/foundation/keys.h"
 #include "common/foundation/numfmt.h"
+#include "invoice/ui/window_keys.h"
 #include "platform/gui/fonts.h"
 #include "platform/print/page.h"
 
@@ -357,7 +358,8 @@ void SFrm_PrintImage::Form_Resize() {
   if (auto* image = find(u"Image1")) image->resize(width(), height());
 }
 
-void SFrm_PrintImage::Form_KeyDown(int& keyCode, int) {
+void SFrm_PrintImage::Form_KeyDown(int& keyCode, int shift) {
   if (!isLoaded()) return;
-  if (Fnc_FindFKeyEntry(Gbl_FKey, keyCode, {kFKeyClose}) == kFKeyClose) unload();
+  // Only the close key acts here (no save key), and 切替 has no access key.
+  invoice::layoutWindowKey(this, keyCode, shift, {}, [this] { unload(); });
 }

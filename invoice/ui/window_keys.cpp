@@ -1,9 +1,11 @@
-#include "invoice/ui/access_keys.h"
+#include "invoice/ui/window_keys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+
+#include "common/foundation/keys.h"
 
 namespace invoice {
 
@@ -63,6 +65,26 @@ bool pressAccessKey(QWidget* window, int keyCode, int shift) {
     return true;
   }
   return false;
+}
+
+void layoutWindowKey(QWidget* window, int& keyCode, int shift, const std::function<void()>& onRegister,
+                     const std::function<void()>& onClose) {
+  if (pressAccessKey(window, keyCode, shift)) {
+    keyCode = 0;
+    return;
+  }
+  switch (Fnc_FindFKeyEntry(Gbl_FKey, keyCode, {kFKeyRegister, kFKeyClose})) {
+    case kFKeyRegister:
+      if (!onRegister) return;
+      keyCode = 0;
+      onRegister();
+      break;
+    case kFKeyClose:
+      keyCode = 0;
+      onClose();
+      break;
+    default: break;
+  }
 }
 
 }  // namespace invoice
