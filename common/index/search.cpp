@@ -44,11 +44,6 @@ struct Keys {
     return field(dir, idx::detail::kDirLowKey, idx::detail::kDirKeyWidth) + ' ' +
            field(dir, idx::detail::kDirLowPart2, idx::detail::kPartWidth);
   }
-  // The prefix mode compares text whatever the table's order: own numbers as typed.
-  std::string textKey(std::string_view e) const {
-    if (twoPart) return entryKey(e);
-    return field(e, idx::detail::kKeyOffset, static_cast<std::size_t>(t.keyWidth));
-  }
   int compare(std::string_view a, std::string_view b) const { return idx::compareKeys(t, a, b); }
 };
 
@@ -179,43 +174,28 @@ std::string_view entryOf(const std::string& bytes, std::int64_t i) {
   return std::string_view(bytes).substr(static_cast<std::size_t>(i * idx::kEntrySize), idx::kEntrySize);
 }
 
-struct ScanArgs {
-  std::int32_t maximum = 0;
-  std::int32_t mode = 0;
-  const std::string* text = nullptr;
-  bool skipDeleted = false;
-};
-
-// The scan behind every search: from the first entry whose key is not below the text, in table
-// order. `add` stores one hit at the index given; the count of hits is returned through `count`,
-// which stays valid when a read fails part-way.
-void scan(Session& s, const Keys& k, std::int32_t first, const ScanArgs& a, std::int32_t& count,
-          const std::function<void(std::string_view, std::int32_t)>& add) {
-  const std::string& text = *a.text;
-  const std::size_t width = charCount(text);
+// The walk behind every search and range listing: from the first entry whose key is not below
+// `from`, in table order. Each entry's key is placed against the range: Below is passed over (only
+// blocks after the first can hold such entries), Above ends the walk, Inside is handed to `take`
+// when `keep` (if given) keeps it; `take` returns true to end the walk.
+void walk(Session& s, const Keys& k, std::int32_t first, const std::string& from,
+          const std::function<idx::Place(const std::string&)>& place,
+          const std::function<bool(std::string_view)>& keep, const std::function<bool(std::string_view)>& take) {
   const std::int64_t n = s.counters().blocks;
-  auto live = [&](std::string_view e) { return !a.skipDeleted || e[kDelFlagOffset] == 0; };
-  // true: the scan has ended.
-  auto take = [&](std::string_view e) {
-    add(e, count);
-    ++count;
-    return a.maximum != 0 && count >= a.maximum;
-  };
   bool started = false;
   for (std::int64_t b = first; b <= n; ++b) {
     const std::string bytes = blockEntries(s, b);
     const std::int64_t size = static_cast<std::int64_t>(bytes.size()) / idx::kEntrySize;
     if (size == 0) continue;
     std::int64_t p = 0;
-    bool firstBlock = false;
     if (!started) {
-      // The start block may end below the text: the run begins in the next block.
-      if (b == first && k.compare(k.entryKey(entryOf(bytes, size - 1)), text) < 0) continue;
-      started = firstBlock = true;
-      std::int64_t lo = 0, hi = size;  // first entry not below the text
+      // The start block may end below `from`: the run begins in the next block.
+      if (b == first && k.compare(k.entryKey(entryOf(bytes, size - 1)), from) < 0) continue;
+      started = true;
+      std::int64_t lo = 0, hi = size;  // first entry not below `from`
       while (lo < hi) {
-        std::int64_t mid = (lo + hi) / 2;
-        if (k.compare(k.entryKey(entryOf(bytes, mid)), text) < 0)
+        const std::int64_t mid = (lo + hi) / 2;
+        if (k.compare(k.entryKey(entryOf(bytes, mid)), from) < 0)
           lo = mid + 1;
         else
           hi = mid;
@@ -223,31 +203,46 @@ void scan(Session& s, const Keys& k, std::int32_t first, const ScanArgs& a, std:
       p = lo;
     }
     for (; p < size; ++p) {
-      std::string_view e = entryOf(bytes, p);
-      switch (a.mode) {
-        case 0: {
-          int c = k.compare(k.entryKey(e), text);
-          if (c > 0) return;
-          // Equal entries of deleted slips are passed over, also where the run goes on in the next block.
-          if (c == 0 && live(e)) {
-            take(e);
-            return;
-          }
-          break;
-        }
-        case 1: {
-          int c = sign(leadingChars(k.textKey(e), width).compare(text));
-          if (c > 0) return;
-          if (c == 0 && live(e) && take(e)) return;
-          break;
-        }
-        default:
-          if (!firstBlock && k.compare(k.entryKey(e), text) < 0) break;
-          if (live(e) && take(e)) return;
+      const std::string_view e = entryOf(bytes, p);
+      switch (place(k.entryKey(e))) {
+        case idx::Place::Below: break;
+        case idx::Place::Above: return;
+        case idx::Place::Inside:
+          if ((!keep || keep(e)) && take(e)) return;
           break;
       }
     }
   }
+}
+
+struct ScanArgs {
+  std::int32_t maximum = 0;
+  std::int32_t mode = 0;
+  const std::string* text = nullptr;
+  bool skipDeleted = false;
+};
+
+// The scan behind every search: the walk from the text with the match mode as the range. `add`
+// stores one hit at the index given; the count of hits is returned through `count`, which stays
+// valid when a read fails part-way.
+void scan(Session& s, const Keys& k, std::int32_t first, const ScanArgs& a, std::int32_t& count,
+          const std::function<void(std::string_view, std::int32_t)>& add) {
+  const std::string& text = *a.text;
+  const std::size_t width = charCount(text);
+  auto against = [](int c) { return c < 0 ? idx::Place::Below : (c > 0 ? idx::Place::Above : idx::Place::Inside); };
+  std::function<idx::Place(const std::string&)> place;
+  switch (a.mode) {
+    case 0: place = [&](const std::string& key) { return against(k.compare(key, text)); }; break;
+    case 1: place = [&](const std::string& key) { return against(sign(leadingChars(key, width).compare(text))); }; break;
+    default: place = [&](const std::string& key) { return k.compare(key, text) < 0 ? idx::Place::Below : idx::Place::Inside; };
+  }
+  // Equal entries of deleted slips are passed over, also where the run goes on in the next block.
+  auto live = [&](std::string_view e) { return !a.skipDeleted || e[kDelFlagOffset] == 0; };
+  walk(s, k, first, text, place, live, [&](std::string_view e) {
+    add(e, count);
+    ++count;
+    return a.mode == 0 || (a.maximum != 0 && count >= a.maximum);  // an exact search takes one
+  });
 }
 
 template <class Arrays>
@@ -404,38 +399,10 @@ bool walkRange(const RangeWalk& w, const std::function<void(std::string_view)>& 
     Session s(k.t, rule);
     const std::int32_t first = startBlock(s, k, w.from);
     if (first == 0) return true;
-    const std::int64_t n = s.counters().blocks;
-    bool started = false;
-    for (std::int64_t b = first; b <= n; ++b) {
-      const std::string bytes = blockEntries(s, b);
-      const std::int64_t size = static_cast<std::int64_t>(bytes.size()) / kEntrySize;
-      if (size == 0) continue;
-      std::int64_t p = 0;
-      if (!started) {
-        // The start block may end below the range: the run begins in the next block.
-        if (b == first && k.compare(k.entryKey(entryOf(bytes, size - 1)), w.from) < 0) continue;
-        started = true;
-        std::int64_t lo = 0, hi = size;  // first entry not below `from`
-        while (lo < hi) {
-          const std::int64_t mid = (lo + hi) / 2;
-          if (k.compare(k.entryKey(entryOf(bytes, mid)), w.from) < 0)
-            lo = mid + 1;
-          else
-            hi = mid;
-        }
-        p = lo;
-      }
-      for (; p < size; ++p) {
-        const std::string_view e = entryOf(bytes, p);
-        switch (w.place(k.entryKey(e))) {
-          case Place::Below: break;
-          case Place::Above: return true;
-          case Place::Inside:
-            if (!w.keep || w.keep(e)) take(e);
-            break;
-        }
-      }
-    }
+    walk(s, k, first, w.from, w.place, w.keep, [&](std::string_view e) {
+      take(e);
+      return false;
+    });
     return true;
   });
 }
