@@ -1,5 +1,7 @@
 #include "invoice/print_engine.h"
 
+#include "invoice/layout_loader.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/print/recording_page.h"
@@ -149,4 +151,25 @@ TEST(InvoiceEngine, PrinterByExactNameAndOneDocumentPerPage) {
   EXPECT_EQ(p.endedDocuments(), 2u);
   EXPECT_EQ(p.documents[1].printer, "Invoice-Printer");
   EXPECT_EQ(p.documents[1].pages.size(), 1u);
+}
+
+TEST(InvoiceLoader, StoredCountsAreWholeAndBounded) {
+  struct Case {
+    float stored;
+    std::int32_t max, want;
+  };
+  const Case cases[] = {{2, 9, 2},     {2.5f, 9, 2},  {3.5f, 9, 4},   {-1, 9, 0},
+                        {50, 9, 9},    {1e30f, 99, 99}, {19, 99, 19},
+                        {std::numeric_limits<float>::quiet_NaN(), 99, 0},
+                        {std::numeric_limits<float>::infinity(), 99, 0}};
+  for (const Case& c : cases) EXPECT_EQ(invoice::clampedCount(c.stored, c.max), c.want) << c.stored;
+  // Item slots and their records, both ways.
+  EXPECT_EQ(invoice::itemSlotRecord(0), 50);
+  EXPECT_EQ(invoice::itemSlotRecord(22), 104);
+  EXPECT_EQ(invoice::itemSlotRecord(33), 200);
+  EXPECT_EQ(invoice::itemSlotRecord(60), 252);
+  EXPECT_EQ(invoice::itemSlotRecord(61), 0);
+  EXPECT_EQ(invoice::itemSlotOf(173), 56);
+  EXPECT_EQ(invoice::itemSlotOf(201), 59);
+  EXPECT_EQ(invoice::itemSlotOf(18), -1);
 }

@@ -147,3 +147,40 @@ TEST(LayoutPreview, DamagedNumbersAndPrinterRecord) {
     EXPECT_EQ(folder.page->printerName(), "Invoice-Printer");
   }
 }
+
+TEST(LayoutPreview, LargePagesNaNLinesAndPrintersWithoutResolution) {
+  // A sheet 40 inches tall is 57,600 twips: more than a 16-bit scroll range, and still loaded.
+  {
+    LayoutFolder folder;
+    Typ_SeikyuLayout paper;
+    paper.Flag[0] = 1;
+    paper.Value[0] = 8.5f;
+    paper.Value[1] = 40;
+    ASSERT_TRUE(Fnc_WriteSeikyuLayout(SprintRec_Printer, paper));
+    SFrm_PrintImage w;
+    ASSERT_TRUE(w.showForm());
+    auto* v = w.ctl<QScrollBar>(u"VScroll1");
+    EXPECT_GT(v->maximum(), 32767);
+    EXPECT_EQ(v->maximum(), std::lround(40 * 1440 / 15.0) * 15 - 7545);
+    EXPECT_EQ(w.text(u"Command1", 0), "戻る[ESC]");  // loading ran to its end
+  }
+  // A ruled line whose corner is not a number is left out; the others are drawn. A printer that
+  // reports no resolution draws one-pixel pens instead of dividing by zero.
+  plat::RecordingPage::Setup s = a4Printer();
+  s.dotsPerInch = 0;
+  LayoutFolder folder;
+  plat::installRecordingPage(s);
+  Typ_SeikyuKeisen first;
+  ASSERT_TRUE(Fnc_ReadSeikyuKeisen(3, first));
+  first.X1[1] = std::numeric_limits<float>::quiet_NaN();
+  ASSERT_TRUE(Fnc_WriteSeikyuKeisen(3, first));
+  SFrm_PrintImage w;
+  ASSERT_TRUE(w.showForm());
+  std::size_t lines = 0;
+  for (const Drawn& d : w.drawn())
+    if (d.kind != Drawn::Kind::Text) {
+      ++lines;
+      EXPECT_EQ(d.penPixels, 1);
+    }
+  EXPECT_EQ(lines, 28u);
+}
