@@ -186,7 +186,9 @@ TEST(LayoutItemEditor, StandardValuesEqualTheStartUpLayout) {
   for (const invoice::DefaultItem& d : invoice::kDefaultItems) {
     SCOPED_TRACE(d.item);
     EXPECT_EQ(e.folder.record(e.folder.sprint(), 50 + d.item), invoice::layoutRecordBytes(invoice::defaultItemRecord(d)));
-    if (d.hasText) EXPECT_EQ(e.folder.record(e.folder.sprint2(), 50 + d.item), sjisField(std::string(d.text), 256));
+    if (d.hasText) {
+      EXPECT_EQ(e.folder.record(e.folder.sprint2(), 50 + d.item), sjisField(std::string(d.text), 256));
+    }
   }
   for (int rec = 53; rec <= 67; ++rec)
     EXPECT_EQ(e.folder.record(e.folder.sprint2(), rec), own.substr(static_cast<std::size_t>(rec - 1) * 256, 256)) << rec;

@@ -34,7 +34,9 @@ class LayoutFolder : public SprintFiles {
     Fnc_SetDefaultFKeys(Gbl_FKey);
     Fnc_SetInputColors();
     page = &plat::installRecordingPage(a4Printer());
-    if (standardLayout) EXPECT_TRUE(Fnc_SeikyuLayoutFileInit());
+    if (standardLayout) {
+      EXPECT_TRUE(Fnc_SeikyuLayoutFileInit());
+    }
   }
   ~LayoutFolder() { plat::setPrinter(nullptr); }
   plat::RecordingPage* page = nullptr;
