@@ -183,19 +183,29 @@ void walk(Session& s, const Keys& k, std::int32_t first, const std::string& from
           const std::function<bool(std::string_view)>& keep, const std::function<bool(std::string_view)>& take) {
   const std::int64_t n = s.counters().blocks;
   bool started = false;
+  std::string buf(idx::kEntrySize, '\0');
   for (std::int64_t b = first; b <= n; ++b) {
-    const std::string bytes = blockEntries(s, b);
-    const std::int64_t size = static_cast<std::int64_t>(bytes.size()) / idx::kEntrySize;
-    if (size == 0) continue;
+    const std::string_view dir = s.dir(b);
+    const std::int64_t start = getLong(dir, idx::detail::kDirStartPos), end = getLong(dir, idx::detail::kDirEndPos);
+    if (start == 0 || end == 0) continue;
+    if (start < 1 || end < start || end - start + 1 > idx::kBlockCapacity) fail(idx::Fault::Damaged);
+    const std::int64_t size = end - start + 1;
+    // Entries are read one by one through the region's window: the binary search and the run it
+    // finds are all a walk looks at, a few entries of a block of up to 200.
+    const plat::RecordFile::Window& region = s.regionOf(start);
+    auto entry = [&](std::int64_t i) {
+      s.readEntry(region, start + i, buf.data());
+      return std::string_view(buf);
+    };
     std::int64_t p = 0;
     if (!started) {
       // The start block may end below `from`: the run begins in the next block.
-      if (b == first && k.compare(k.entryKey(entryOf(bytes, size - 1)), from) < 0) continue;
+      if (b == first && k.compare(k.entryKey(entry(size - 1)), from) < 0) continue;
       started = true;
       std::int64_t lo = 0, hi = size;  // first entry not below `from`
       while (lo < hi) {
         const std::int64_t mid = (lo + hi) / 2;
-        if (k.compare(k.entryKey(entryOf(bytes, mid)), from) < 0)
+        if (k.compare(k.entryKey(entry(mid)), from) < 0)
           lo = mid + 1;
         else
           hi = mid;
@@ -203,7 +213,7 @@ void walk(Session& s, const Keys& k, std::int32_t first, const std::string& from
       p = lo;
     }
     for (; p < size; ++p) {
-      const std::string_view e = entryOf(bytes, p);
+      const std::string_view e = entry(p);
       switch (place(k.entryKey(e))) {
         case idx::Place::Below: break;
         case idx::Place::Above: return;

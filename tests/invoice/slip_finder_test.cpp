@@ -59,6 +59,9 @@ TEST(SlipFinder, BillingDatesAcrossMonthEndsAndDeletedSlips) {
   addSlip(9, 9, "20090215");
   addSlip(10, 9, "20090215", true);
   addSlip(11, 9, "20090215");
+  addSlip(12, 10, "20090228");
+  addSlip(13, 10, "20090230");  // damaged: no such day
+  addSlip(14, 10, "20090301");
   indextest::expectSound(kBilling);
 
   struct Case {
@@ -77,6 +80,8 @@ TEST(SlipFinder, BillingDatesAcrossMonthEndsAndDeletedSlips) {
       {"no slip that day, next customer follows", 6, "2009/01/31", "", {}},
       {"last date before the first", 7, "2009/02/02", "2009/01/30", {}},
       {"customer without slips", 5, "2009/01/30", "2009/02/28", {}},
+      {"a billing date that is no day is left out", 10, "2009/02/27", "2009/03/01", {12, 14}},
+      {"the same date asked again", 7, "2009/01/31", "", {4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
