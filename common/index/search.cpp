@@ -183,29 +183,35 @@ void walk(Session& s, const Keys& k, std::int32_t first, const std::string& from
           const std::function<bool(std::string_view)>& keep, const std::function<bool(std::string_view)>& take) {
   const std::int64_t n = s.counters().blocks;
   bool started = false;
-  std::string buf(idx::kEntrySize, '\0');
+  constexpr std::int64_t kRun = 16;  // entries read at a time while walking forward
+  std::string buf(static_cast<std::size_t>(kRun * idx::kEntrySize), '\0');
   for (std::int64_t b = first; b <= n; ++b) {
     const std::string_view dir = s.dir(b);
     const std::int64_t start = getLong(dir, idx::detail::kDirStartPos), end = getLong(dir, idx::detail::kDirEndPos);
     if (start == 0 || end == 0) continue;
     if (start < 1 || end < start || end - start + 1 > idx::kBlockCapacity) fail(idx::Fault::Damaged);
     const std::int64_t size = end - start + 1;
-    // Entries are read one by one through the region's window: the binary search and the run it
-    // finds are all a walk looks at, a few entries of a block of up to 200.
+    // Entries are read through the region's window as the walk needs them: one at a time for the
+    // binary search, a few at a time along the run it finds; rarely the whole block of up to 200.
     const plat::RecordFile::Window& region = s.regionOf(start);
-    auto entry = [&](std::int64_t i) {
-      s.readEntry(region, start + i, buf.data());
-      return std::string_view(buf);
+    std::int64_t from0 = -1, count0 = 0;  // the entries held in buf
+    auto entry = [&](std::int64_t i, std::int64_t ahead) {
+      if (i < from0 || i >= from0 + count0) {
+        from0 = i;
+        count0 = std::min(ahead, size - i);
+        s.readEntries(region, start + i, count0, buf.data());
+      }
+      return std::string_view(buf).substr(static_cast<std::size_t>((i - from0) * idx::kEntrySize), idx::kEntrySize);
     };
     std::int64_t p = 0;
     if (!started) {
       // The start block may end below `from`: the run begins in the next block.
-      if (b == first && k.compare(k.entryKey(entry(size - 1)), from) < 0) continue;
+      if (b == first && k.compare(k.entryKey(entry(size - 1, 1)), from) < 0) continue;
       started = true;
       std::int64_t lo = 0, hi = size;  // first entry not below `from`
       while (lo < hi) {
         const std::int64_t mid = (lo + hi) / 2;
-        if (k.compare(k.entryKey(entry(mid)), from) < 0)
+        if (k.compare(k.entryKey(entry(mid, 1)), from) < 0)
           lo = mid + 1;
         else
           hi = mid;
@@ -213,7 +219,7 @@ void walk(Session& s, const Keys& k, std::int32_t first, const std::string& from
       p = lo;
     }
     for (; p < size; ++p) {
-      const std::string_view e = entry(p);
+      const std::string_view e = entry(p, kRun);
       switch (place(k.entryKey(e))) {
         case idx::Place::Below: break;
         case idx::Place::Above: return;
