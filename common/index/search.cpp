@@ -183,8 +183,11 @@ void walk(Session& s, const Keys& k, std::int32_t first, const std::string& from
           const std::function<bool(std::string_view)>& keep, const std::function<bool(std::string_view)>& take) {
   const std::int64_t n = s.counters().blocks;
   bool started = false;
-  constexpr std::int64_t kRun = 16;  // entries read at a time while walking forward
-  std::string buf(static_cast<std::size_t>(kRun * idx::kEntrySize), '\0');
+  // Entries read at a time while walking forward: a run of equal keys is mostly short, a listing
+  // long, so each read of a walk takes twice the entries of the one before, up to kRunMax.
+  constexpr std::int64_t kRunFirst = 4, kRunMax = 32;
+  std::int64_t run = kRunFirst;
+  std::string buf(static_cast<std::size_t>(kRunMax * idx::kEntrySize), '\0');
   for (std::int64_t b = first; b <= n; ++b) {
     const std::string_view dir = s.dir(b);
     const std::int64_t start = getLong(dir, idx::detail::kDirStartPos), end = getLong(dir, idx::detail::kDirEndPos);
@@ -200,6 +203,7 @@ void walk(Session& s, const Keys& k, std::int32_t first, const std::string& from
         from0 = i;
         count0 = std::min(ahead, size - i);
         s.readEntries(region, start + i, count0, buf.data());
+        if (ahead > 1) run = std::min(run * 2, kRunMax);
       }
       return std::string_view(buf).substr(static_cast<std::size_t>((i - from0) * idx::kEntrySize), idx::kEntrySize);
     };
@@ -219,7 +223,7 @@ void walk(Session& s, const Keys& k, std::int32_t first, const std::string& from
       p = lo;
     }
     for (; p < size; ++p) {
-      const std::string_view e = entry(p, kRun);
+      const std::string_view e = entry(p, run);
       switch (place(k.entryKey(e))) {
         case idx::Place::Below: break;
         case idx::Place::Above: return;
