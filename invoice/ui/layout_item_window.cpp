@@ -119,10 +119,18 @@ const std::vector<Control>& controls() {
                      .tabIndex = 10000 + gi, .flags = form::Borderless});
     for (int c = 0; c < 9; ++c)
       table.push_back({.name = "Label2", .index = gi * 9 + c, .kind = Kind::Label,
-                       .rect = {kColLeft[c], 60, kColWidth[c], 240}, .text = kHeads[c], .container = frame,
+                       .rect = c == 0 ? form::Rect{60, 60, 480, 240} : form::Rect{kColLeft[c], 60, kColWidth[c], 240},
+                       .text = kHeads[c], .container = frame,
                        .align = c == 1 || c == 8 ? form::Align::Left : form::Align::Center});
     int row = 0;
     for (const ItemRow& r : groups()[g].items) {
+      if (r.item == 13) {
+        // The four messages stand under a heading of their own.
+        table.push_back({.name = "Label3", .kind = Kind::Label,
+                         .rect = {kColLeft[1], kRowTop + row * kRowHeight, kColWidth[1], 300}, .text = "メッセージ",
+                         .container = frame});
+        ++row;
+      }
       const int top = kRowTop + row * kRowHeight;
       auto cell = [&](int c) { return form::Rect{kColLeft[c], top, kColWidth[c], 300}; };
       table.push_back({.name = "Check3", .index = r.item, .kind = Kind::CheckBox, .rect = cell(0),

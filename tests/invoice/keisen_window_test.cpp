@@ -65,6 +65,7 @@ TEST(RuledLineEditor, ShowsTheStoredLinesAsRows) {
   // Choosing a row fills the boxes; the arrows walk the list and keep the column.
   choose(e, 1);
   e.focusBox(2);
+  EXPECT_EQ(e.w.statusText(), "左上のY座標を入力します。(文字単位)");  // the focused box's tooltip
   press(Qt::Key_Down);
   EXPECT_EQ(e.w.selectedRow(), 2);
   EXPECT_EQ(e.box(2)->text(), "19");
@@ -136,9 +137,14 @@ TEST(RuledLineEditor, AddTypeMoveDeleteByKeys) {
   ASSERT_EQ(e.boxes.shown.size(), 1u);
   EXPECT_EQ(e.boxes.shown[0].text, "これ以上罫線は追加できません。");
 
-  // The preview button and the colour key.
+  // The preview button, a double click on the window's background, and the colour key.
   press(Qt::Key_S, Qt::AltModifier);
   EXPECT_EQ(e.previews, 1);
+  QWidget* background = e.w.childAt(QPoint(form::px(6820), form::px(4000)));
+  ASSERT_NE(background, nullptr);
+  EXPECT_EQ(background->objectName(), "client");  // the window's background, no control
+  QTest::mouseDClick(background, Qt::LeftButton, {}, background->mapFrom(&e.w, QPoint(form::px(6820), form::px(4000))));
+  EXPECT_EQ(e.previews, 2);
   std::uint32_t given = 1;
   Sfrm_Keisen::chooseColour = [&](std::uint32_t c) -> std::optional<std::uint32_t> {
     given = c;

@@ -62,6 +62,9 @@ TEST(LayoutItemEditor, ShowsTheStoredItemsWithAccessKeys) {
   EXPECT_FALSE(e.check("Check3", 157)->isChecked());
   EXPECT_EQ(e.w.find(u"Text4", 3), nullptr);  // own-company lines have no text box here
   EXPECT_EQ(e.w.text(u"Label1", 0), "請求書文字(&A):");
+  EXPECT_EQ(e.w.text(u"Label3"), "メッセージ");
+  EXPECT_LT(e.w.find(u"Label3")->y(), e.w.find(u"Label1", 13)->y());
+  EXPECT_GT(e.w.find(u"Label3")->y(), e.w.find(u"Label1", 12)->y());
   EXPECT_EQ(e.w.text(u"Label1", 17), "[2枚目以降](&T):");
   EXPECT_EQ(e.w.text(u"Label1", 167), "　データ(&T):");
   EXPECT_EQ(e.w.text(u"Command1", 0), "登録[F7]");

@@ -67,7 +67,13 @@ inline void type(const QString& text) {
 // Every caption of the window fits its control: no label, button or check box cuts its text.
 inline void expectNoClippedText(QWidget* window) {
   for (auto* label : window->findChildren<QLabel*>()) {
-    if (label->text().isEmpty() || !label->isVisibleTo(window) || label->wordWrap()) continue;
+    if (label->text().isEmpty() || !label->isVisibleTo(window)) continue;
+    if (label->wordWrap()) {
+      // A wrapping label must show all its lines.
+      EXPECT_LE(label->heightForWidth(label->width()), label->height())
+          << label->objectName().toStdString() << " " << label->text().toStdString();
+      continue;
+    }
     const int need = label->fontMetrics().horizontalAdvance(QString(label->text()).remove('&'));
     EXPECT_LE(need, label->contentsRect().width()) << label->objectName().toStdString() << " "
                                                    << label->text().toStdString();
