@@ -81,6 +81,11 @@ void layOutTable(const idx::Table& t, int n, int perBlock, EntryAt entryAt, bool
       mirror[static_cast<std::size_t>(e.RecNo - 1)] = static_cast<std::int32_t>(start + j);
       if (j == 0) d.LowKey = e.KeyText;
       if (j == count - 1) d.HighKey = e.KeyText;
+      // The billing-date table keeps the further key parts of both ends in its directory too.
+      if constexpr (requires { d.LowKeyPart2; e.KeyPart2; }) {
+        if (j == 0) d.LowKeyPart2 = e.KeyPart2, d.LowKeyPart3 = e.KeyPart3;
+        if (j == count - 1) d.HighKeyPart2 = e.KeyPart2, d.HighKeyPart3 = e.KeyPart3;
+      }
     }
     if (padRegions && b + 1 < blocks)
       run.append(static_cast<std::size_t>(idx::kBlockCapacity - count) * idx::kEntrySize, '\0');

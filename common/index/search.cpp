@@ -13,6 +13,7 @@
 #include "common/foundation/fileio.h"
 #include "common/index/engine.h"
 #include "common/index/index_records.h"
+#include "common/index/range_walk.h"
 #include "common/index/session.h"
 
 namespace {
@@ -42,11 +43,6 @@ struct Keys {
     if (!twoPart) return idx::dirLowKey(t, dir);
     return field(dir, idx::detail::kDirLowKey, idx::detail::kDirKeyWidth) + ' ' +
            field(dir, idx::detail::kDirLowPart2, idx::detail::kPartWidth);
-  }
-  // The prefix mode compares text whatever the table's order: own numbers as typed.
-  std::string textKey(std::string_view e) const {
-    if (twoPart) return entryKey(e);
-    return field(e, idx::detail::kKeyOffset, static_cast<std::size_t>(t.keyWidth));
   }
   int compare(std::string_view a, std::string_view b) const { return idx::compareKeys(t, a, b); }
 };
@@ -178,43 +174,48 @@ std::string_view entryOf(const std::string& bytes, std::int64_t i) {
   return std::string_view(bytes).substr(static_cast<std::size_t>(i * idx::kEntrySize), idx::kEntrySize);
 }
 
-struct ScanArgs {
-  std::int32_t maximum = 0;
-  std::int32_t mode = 0;
-  const std::string* text = nullptr;
-  bool skipDeleted = false;
-};
-
-// The scan behind every search: from the first entry whose key is not below the text, in table
-// order. `add` stores one hit at the index given; the count of hits is returned through `count`,
-// which stays valid when a read fails part-way.
-void scan(Session& s, const Keys& k, std::int32_t first, const ScanArgs& a, std::int32_t& count,
-          const std::function<void(std::string_view, std::int32_t)>& add) {
-  const std::string& text = *a.text;
-  const std::size_t width = charCount(text);
+// The walk behind every search and range listing: from the first entry whose key is not below
+// `from`, in table order. Each entry's key is placed against the range: Below is passed over (only
+// blocks after the first can hold such entries), Above ends the walk, Inside is handed to `take`
+// when `keep` (if given) keeps it; `take` returns true to end the walk.
+void walk(Session& s, const Keys& k, std::int32_t first, const std::string& from,
+          const std::function<idx::Place(const std::string&)>& place,
+          const std::function<bool(std::string_view)>& keep, const std::function<bool(std::string_view)>& take) {
   const std::int64_t n = s.counters().blocks;
-  auto live = [&](std::string_view e) { return !a.skipDeleted || e[kDelFlagOffset] == 0; };
-  // true: the scan has ended.
-  auto take = [&](std::string_view e) {
-    add(e, count);
-    ++count;
-    return a.maximum != 0 && count >= a.maximum;
-  };
   bool started = false;
+  // Entries read at a time while walking forward: a run of equal keys is mostly short, a listing
+  // long, so each read of a walk takes twice the entries of the one before, up to kRunMax.
+  constexpr std::int64_t kRunFirst = 4, kRunMax = 32;
+  std::int64_t run = kRunFirst;
+  std::string buf(static_cast<std::size_t>(kRunMax * idx::kEntrySize), '\0');
   for (std::int64_t b = first; b <= n; ++b) {
-    const std::string bytes = blockEntries(s, b);
-    const std::int64_t size = static_cast<std::int64_t>(bytes.size()) / idx::kEntrySize;
-    if (size == 0) continue;
+    const std::string_view dir = s.dir(b);
+    const std::int64_t start = getLong(dir, idx::detail::kDirStartPos), end = getLong(dir, idx::detail::kDirEndPos);
+    if (start == 0 || end == 0) continue;
+    if (start < 1 || end < start || end - start + 1 > idx::kBlockCapacity) fail(idx::Fault::Damaged);
+    const std::int64_t size = end - start + 1;
+    // Entries are read through the region's window as the walk needs them: one at a time for the
+    // binary search, a few at a time along the run it finds; rarely the whole block of up to 200.
+    const plat::RecordFile::Window& region = s.regionOf(start);
+    std::int64_t from0 = -1, count0 = 0;  // the entries held in buf
+    auto entry = [&](std::int64_t i, std::int64_t ahead) {
+      if (i < from0 || i >= from0 + count0) {
+        from0 = i;
+        count0 = std::min(ahead, size - i);
+        s.readEntries(region, start + i, count0, buf.data());
+        if (ahead > 1) run = std::min(run * 2, kRunMax);
+      }
+      return std::string_view(buf).substr(static_cast<std::size_t>((i - from0) * idx::kEntrySize), idx::kEntrySize);
+    };
     std::int64_t p = 0;
-    bool firstBlock = false;
     if (!started) {
-      // The start block may end below the text: the run begins in the next block.
-      if (b == first && k.compare(k.entryKey(entryOf(bytes, size - 1)), text) < 0) continue;
-      started = firstBlock = true;
-      std::int64_t lo = 0, hi = size;  // first entry not below the text
+      // The start block may end below `from`: the run begins in the next block.
+      if (b == first && k.compare(k.entryKey(entry(size - 1, 1)), from) < 0) continue;
+      started = true;
+      std::int64_t lo = 0, hi = size;  // first entry not below `from`
       while (lo < hi) {
-        std::int64_t mid = (lo + hi) / 2;
-        if (k.compare(k.entryKey(entryOf(bytes, mid)), text) < 0)
+        const std::int64_t mid = (lo + hi) / 2;
+        if (k.compare(k.entryKey(entry(mid, 1)), from) < 0)
           lo = mid + 1;
         else
           hi = mid;
@@ -222,31 +223,46 @@ void scan(Session& s, const Keys& k, std::int32_t first, const ScanArgs& a, std:
       p = lo;
     }
     for (; p < size; ++p) {
-      std::string_view e = entryOf(bytes, p);
-      switch (a.mode) {
-        case 0: {
-          int c = k.compare(k.entryKey(e), text);
-          if (c > 0) return;
-          // Equal entries of deleted slips are passed over, also where the run goes on in the next block.
-          if (c == 0 && live(e)) {
-            take(e);
-            return;
-          }
-          break;
-        }
-        case 1: {
-          int c = sign(leadingChars(k.textKey(e), width).compare(text));
-          if (c > 0) return;
-          if (c == 0 && live(e) && take(e)) return;
-          break;
-        }
-        default:
-          if (!firstBlock && k.compare(k.entryKey(e), text) < 0) break;
-          if (live(e) && take(e)) return;
+      const std::string_view e = entry(p, run);
+      switch (place(k.entryKey(e))) {
+        case idx::Place::Below: break;
+        case idx::Place::Above: return;
+        case idx::Place::Inside:
+          if ((!keep || keep(e)) && take(e)) return;
           break;
       }
     }
   }
+}
+
+struct ScanArgs {
+  std::int32_t maximum = 0;
+  std::int32_t mode = 0;
+  const std::string* text = nullptr;
+  bool skipDeleted = false;
+};
+
+// The scan behind every search: the walk from the text with the match mode as the range. `add`
+// stores one hit at the index given; the count of hits is returned through `count`, which stays
+// valid when a read fails part-way.
+void scan(Session& s, const Keys& k, std::int32_t first, const ScanArgs& a, std::int32_t& count,
+          const std::function<void(std::string_view, std::int32_t)>& add) {
+  const std::string& text = *a.text;
+  const std::size_t width = charCount(text);
+  auto against = [](int c) { return c < 0 ? idx::Place::Below : (c > 0 ? idx::Place::Above : idx::Place::Inside); };
+  std::function<idx::Place(const std::string&)> place;
+  switch (a.mode) {
+    case 0: place = [&](const std::string& key) { return against(k.compare(key, text)); }; break;
+    case 1: place = [&](const std::string& key) { return against(sign(leadingChars(key, width).compare(text))); }; break;
+    default: place = [&](const std::string& key) { return k.compare(key, text) < 0 ? idx::Place::Below : idx::Place::Inside; };
+  }
+  // Equal entries of deleted slips are passed over, also where the run goes on in the next block.
+  auto live = [&](std::string_view e) { return !a.skipDeleted || e[kDelFlagOffset] == 0; };
+  walk(s, k, first, text, place, live, [&](std::string_view e) {
+    add(e, count);
+    ++count;
+    return a.mode == 0 || (a.maximum != 0 && count >= a.maximum);  // an exact search takes one
+  });
 }
 
 template <class Arrays>
@@ -393,6 +409,25 @@ bool Fnc_GetMaxDenpyoNo(const std::string& prefix, std::string& number) {
   if (ok) number = found;
   return ok;
 }
+
+namespace idx {
+
+bool walkRange(const RangeWalk& w, const std::function<void(std::string_view)>& take) {
+  const Keys k{w.table, w.billingKey};
+  return guarded([&] {
+    RetryRule rule;
+    Session s(k.t, rule);
+    const std::int32_t first = startBlock(s, k, w.from);
+    if (first == 0) return true;
+    walk(s, k, first, w.from, w.place, w.keep, [&](std::string_view e) {
+      take(e);
+      return false;
+    });
+    return true;
+  });
+}
+
+}  // namespace idx
 
 // ---- customers and products ----
 

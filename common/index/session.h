@@ -166,6 +166,9 @@ class Session {
   std::string_view dir(std::int64_t i);
   const std::string& low(std::int64_t i);
   const std::string& high(std::int64_t i);
+  // A tested window over the region of the search table that holds pos, through which a block's
+  // entries are read one at a time without a test each: a walk copies only what it compares.
+  const plat::RecordFile::Window& regionOf(std::int64_t pos) { return regionWindow(regionStart((pos + 99) / 200)); }
   // The entry at pos through a window on its region (256 bytes to `to`).
   void readEntry(const plat::RecordFile::Window& region, std::int64_t pos, char* to);
   void readEntries(const plat::RecordFile::Window& region, std::int64_t pos, std::int64_t count, char* to);

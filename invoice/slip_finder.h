@@ -1,0 +1,22 @@
+#pragma once
+// The two listings of the invoice run, linked also by the export programs: the slips of one
+// customer whose billing date lies in a date range (company-and-billing-date table DHEADS5), and
+// the customers of a key range or of a whole customer table. Both only read the index files (no
+// lock) and return the record numbers in positions 0 to count - 1 of the caller's list, which grows
+// by one element per result and keeps what the caller passed when nothing is found.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Slips of the customer (TOKUI record number) billed from firstDate to lastDate (an empty lastDate
+// means firstDate alone), deleted slips left out, by billing date and within a date in table
+// order. Dates may be typed with "/" or "-"; a date that is not one gives false with count 0. A
+// last date before the first gives true with count 0.
+bool Fnc_SearchSeikyuDenpyo(std::int32_t customerRecNo, const std::string& firstDate, std::vector<std::int32_t>& list,
+                            std::int32_t& count, const std::string& lastDate);
+
+// Customers in table order. Modes: -2 every entry of the company-name table, -1 every entry of the
+// customer-number table (keys ignored); 0 customer number, 1 company name, 2 shop name: the entries
+// whose key text lies from lower to upper, both included, compared as text. Keys are used as passed.
+bool Fnc_ListTokuisakiRange(std::int16_t mode, const std::string& lower, const std::string& upper,
+                            std::vector<std::int32_t>& list, std::int32_t& count);

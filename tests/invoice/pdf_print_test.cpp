@@ -1,0 +1,105 @@
+// The standard layout printed through the real printer page into a PDF file, read back with
+// pdftotext -bbox: the texts stand where the engine put them on the recording page.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include "invoice/layout_loader.h"
+#include "invoice/default_layout.h"
+#include "platform/print/page.h"
+#include "platform/print/recording_page.h"
+#include "tests/invoice/sprint_fixture.h"
+
+using namespace invoicetest;
+
+namespace {
+
+struct Word {
+  QString text;
+  double x, y;  // points from the page's top left corner
+};
+
+std::vector<Word> wordsOf(const std::string& pdf) {
+  QProcess p;
+  p.start("pdftotext", {"-bbox", QString::fromStdString(pdf), "-"});
+  EXPECT_TRUE(p.waitForFinished(30000));
+  const QString out = QString::fromUtf8(p.readAllStandardOutput());
+  static const QRegularExpression re(
+      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re");
+  std::vector<Word> words;
+  for (auto it = re.globalMatch(out); it.hasNext();) {
+    const auto m = it.next();
+    words.push_back({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+  }
+  return words;
+}
+
+// One page of the layout as the invoice run opens it: ruled lines, then every printed item that
+// has a fixed text (title, headings, own-company lines).
+void printLayoutPage() {
+  invoice::BaseSettings base;
+  Fnc_ReadStdFontData(base);
+  Fnc_ReadFontData();
+  invoice::setUpGrid(base, 0, 0);
+  invoice::KeisenSet lines;
+  invoice::readKeisenSet(lines);
+  for (int n = 0; n < lines.count; ++n) {
+    const invoice::KeisenLine l = invoice::keisenLine(lines.records, n);
+    Fnc_PrintGridLine(l.x1, l.y1, l.x2, l.y2, l.width, l.lineKind, l.boxOrLine, l.color);
+  }
+  for (int slot : {0, 3, 4, 5, 6, 7, 8, 9, 13, 14, 23, 24, 25, 26, 28, 30, 33, 35, 37, 43, 46, 49, 51, 53, 55, 58}) {
+    const Typ_SeikyuLayout& item = Gbl_SeikyuLayout[static_cast<std::size_t>(slot)];
+    if (item.PrintOn == 0) continue;
+    Fnc_SetItemFont(item);
+    Fnc_PrintGridString(item.PosX, item.PosY, Fnc_CutAtNulAndTrim(Gbl_SeikyuText[slot].Text, 3), 0);
+  }
+  Fnc_EndPrintDoc();
+}
+
+}  // namespace
+
+TEST(InvoicePdf, StandardLayoutTextsAtTheirGridPositions) {
+  if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext missing";
+  SprintFiles files;
+  ASSERT_TRUE(Fnc_SeikyuLayoutFileInit());
+
+  // Where the engine puts each text, from the recording page.
+  plat::RecordingPage& rec = plat::installRecordingPage();
+  printLayoutPage();
+  ASSERT_EQ(rec.endedDocuments(), 1u);
+  const plat::RecordedPageContent recorded = rec.documents[0].pages.at(0);
+
+  const std::string pdf = files.dir.file("invoice.pdf");
+  plat::setPrinter(plat::makePdfPage(pdf));
+  ASSERT_TRUE(plat::printer().requestPaperSize("A4"));
+  printLayoutPage();
+  plat::setPrinter(nullptr);
+  const std::vector<Word> words = wordsOf(pdf);
+  ASSERT_FALSE(words.empty());
+
+  const double mm = 72.0 / 25.4;
+  int checked = 0;
+  for (const char* want : {"ご請求書", "前回請求額", "御入金額", "今回金額", "伝票番号", "品名・規格", "株式会社サンプル商事",
+                           "毎度ありがとうございます｡", "〒", "TEL:03-0000-0000"}) {
+    SCOPED_TRACE(want);
+    const auto r = std::find_if(recorded.texts.begin(), recorded.texts.end(),
+                                [&](const plat::RecordedText& t) { return t.text.rfind(want, 0) == 0; });
+    ASSERT_NE(r, recorded.texts.end());
+    // pdftotext may split a text where its glyphs are spaced apart: its first word starts it.
+    const auto w = std::find_if(words.begin(), words.end(), [&](const Word& w) {
+      return !w.text.isEmpty() && QString::fromUtf8(want).startsWith(w.text);
+    });
+    ASSERT_NE(w, words.end());
+    EXPECT_NEAR(w->x, r->x * 72, 0.5 * mm);
+    EXPECT_NEAR(w->y, r->y * 72, 0.5 * mm);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 10);
+  // The title at column 60, row 1 of 110 x 240 twips below a 480-twip margin.
+  const auto title = std::find_if(words.begin(), words.end(), [](const Word& w) { return w.text == "ご"; });
+  ASSERT_NE(title, words.end());
+  EXPECT_NEAR(title->x, 59 * 110 / 20.0, 0.5 * mm);
+  EXPECT_NEAR(title->y, (240 + 480) / 20.0, 0.5 * mm);
+}
