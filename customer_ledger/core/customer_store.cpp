@@ -1,7 +1,6 @@
 #include "customer_ledger/core/customer_store.h"
 
 #include <climits>
-#include <optional>
 
 #include "common/foundation/datapaths.h"
 #include "common/foundation/fileio.h"
@@ -10,7 +9,7 @@
 #include "common/foundation/slots.h"
 #include "common/index/search.h"
 #include "customer_ledger/core/customer_index.h"
-#include "customer_ledger/shared/ledger_write.h"
+#include "customer_ledger/shared/ledger_numbers.h"
 
 namespace customer {
 namespace {
@@ -20,36 +19,33 @@ constexpr int kTokuiWrite = SLOT_TOKUI + SLOT_WRITE;
 constexpr int kTokui2Write = SLOT_TOKUI2 + SLOT_WRITE;
 
 std::string cut(const std::string& field) { return Fnc_CutAtNulAndTrim(field, 1); }
-ledger::LedgerWrite customerWrite() {
-  return ledger::LedgerWrite(ledger::Book::Customers, Fnc_OpenTokuisakiWriteFiles, Fnc_CloseTokuisakiWriteFiles,
-                             journalDataSet());
+std::string encodedEntry(int t, const Typ_Tokuisaki& tokui, std::int32_t recNo) {
+  return codec::encode(searchEntry(t, tokui, recNo));
 }
 
-bool planEntry(ledger::WritePlan& plan, int t, const Typ_Tokuisaki& tokui, std::int32_t recNo, bool stored) {
-  return ledger::planEntry(plan, ledger::Book::Customers, t, codec::encode(searchEntry(t, tokui, recNo)), recNo, stored);
-}
+const ledger::NumberedLedger<Typ_Tokuisaki> kCustomers{
+    .book = ledger::Book::Customers,
+    .masterSlot = SLOT_TOKUI,
+    .countRecord = KanriRec_Tokuisaki,
+    .openWriteFiles = Fnc_OpenTokuisakiWriteFiles,
+    .closeWriteFiles = Fnc_CloseTokuisakiWriteFiles,
+    .journal = journalDataSet,
+    .number = &Typ_Tokuisaki::TokuisakiNo,
+    .search = Fnc_SearchTokuisaki,
+    .entry = encodedEntry,
+};
 
 }  // namespace
 
 journal::DataSet journalDataSet() { return ledger::dataSet(Gbl_TokuiPath, "TOKUI.JNL", KanriRec_Tokuisaki); }
 
 bool numberTaken(const std::string& number, std::int32_t self, bool& taken) {
-  LedgerHits hits;
-  std::int32_t count = 0;
-  taken = false;
-  // The entries from the number onward, equal ones first: a few, in case duplicates were stored
-  // before the save refused them.
-  if (!Fnc_SearchTokuisaki(0, 16, static_cast<std::int32_t>(idx::MatchMode::From), number, hits, count))
-    return false;
-  for (std::int32_t i = 0; i < count; ++i)
-    if (cut(hits.keyTexts[static_cast<std::size_t>(i)]) == number && hits.recNos[static_cast<std::size_t>(i)] != self)
-      taken = true;
-  return true;
+  return ledger::numberTakenIn(Fnc_SearchTokuisaki, number, self, taken);
 }
 
 SaveOutcome saveCustomer(std::int32_t& recNo, const std::string& number, Typ_Tokuisaki& tokui,
                          Typ_Tokuisaki2& tokui2) {
-  ledger::LedgerWrite write = customerWrite();
+  ledger::LedgerWrite write = ledger::writeOf(kCustomers);
   switch (write.take()) {
     case ledger::Taken::Ok: break;
     case ledger::Taken::JournalDamaged: return SaveOutcome::JournalDamaged;
@@ -87,7 +83,8 @@ SaveOutcome saveCustomer(std::int32_t& recNo, const std::string& number, Typ_Tok
   // The tables are checked against the files as they stand; the engine works after the records
   // are staged, when the count already names a new record.
   for (int table = 0; table < kTokuisakiTables; ++table)
-    if (!planEntry(plan, table, t, r, stored)) return SaveOutcome::Failed;
+    if (!ledger::planEntry(plan, ledger::Book::Customers, table, encodedEntry(table, t, r), r, stored))
+      return SaveOutcome::Failed;
   if (!write.commit(plan)) return SaveOutcome::Failed;
   recNo = r;
   tokui = t;
@@ -95,39 +92,7 @@ SaveOutcome saveCustomer(std::int32_t& recNo, const std::string& number, Typ_Tok
 }
 
 ledger::ChangeOutcome changeCustomerNo(std::int32_t recNo, const std::string& oldNo, const std::string& newNo) {
-  using ledger::ChangeOutcome;
-  if (recNo < 1 || newNo.empty()) return ChangeOutcome::Failed;
-  // Both checks are made before the lock, as the clerk expects an answer at once, and again under
-  // it, so that no other program's write comes between them and the change.
-  const auto check = [&](int tokuiSlot, Typ_Tokuisaki& r, RetryRule& rule) -> std::optional<ChangeOutcome> {
-    bool taken = false;
-    if (!numberTaken(newNo, 0, taken)) return ChangeOutcome::Failed;
-    if (taken) return ChangeOutcome::Duplicate;
-    if (records::readAt(tokuiSlot, recNo, r, rule) != 0) return ChangeOutcome::Failed;
-    if (cut(r.TokuisakiNo) != oldNo) return ChangeOutcome::ChangedAlready;
-    return std::nullopt;
-  };
-  RetryRule rule;
-  Typ_Tokuisaki r;
-  if (auto refused = check(SLOT_TOKUI, r, rule)) return *refused;
-
-  ledger::LedgerWrite write = customerWrite();
-  switch (write.take()) {
-    case ledger::Taken::Ok: break;
-    case ledger::Taken::JournalDamaged: return ChangeOutcome::JournalDamaged;
-    case ledger::Taken::Failed: return ChangeOutcome::Failed;
-  }
-  Typ_Kanri count;
-  if (records::readAt(kKanriWrite, KanriRec_Tokuisaki, count, rule) != 0 || recNo > count.Value1[0])
-    return ChangeOutcome::Failed;
-  if (auto refused = check(kTokuiWrite, r, rule)) return *refused;
-
-  // Only the number changes: another program's edits of the other fields stay.
-  r.TokuisakiNo = newNo;
-  ledger::WritePlan plan;
-  plan.records.push_back({kTokuiWrite, recNo, codec::encode(r)});
-  if (!planEntry(plan, 0, r, recNo, true)) return ChangeOutcome::Failed;
-  return write.commit(plan) ? ChangeOutcome::Changed : ChangeOutcome::Failed;
+  return ledger::changeNumber(kCustomers, recNo, oldNo, newNo);
 }
 
 bool Fnc_GetFirstLastTokuisaki(std::int16_t first, std::int32_t& recNo) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "common/foundation/fileio.h"
+#include "customer_ledger/shared/ledger_numbers.h"
+
 namespace ledger {
 
 bool storedEntry(const idx::Table& table, std::int32_t recNo, StoredEntry& out) {
@@ -87,6 +90,20 @@ bool nextPrevRecord(const idx::Table& table, std::int32_t recNo, bool next, std:
   std::string entry;
   if (pos < 1 || !idx::readEntry(table, pos, entry)) return false;
   found = idx::entryRecNo(table, entry);
+  return true;
+}
+
+bool numberTakenIn(LedgerSearch search, const std::string& number, std::int32_t self, bool& taken) {
+  LedgerHits hits;
+  std::int32_t count = 0;
+  taken = false;
+  // The entries from the number onward, equal ones first: a few, in case duplicates were stored
+  // before the save refused them.
+  if (!search(0, 16, static_cast<std::int32_t>(idx::MatchMode::From), number, hits, count)) return false;
+  for (std::int32_t i = 0; i < count; ++i)
+    if (Fnc_CutAtNulAndTrim(hits.keyTexts[static_cast<std::size_t>(i)], 1) == number &&
+        hits.recNos[static_cast<std::size_t>(i)] != self)
+      taken = true;
   return true;
 }
 
