@@ -81,9 +81,8 @@ const std::vector<std::string>& shops() {
 }
 
 std::string number(long long i) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%06lld", i);
-  return buf;
+  std::string s = std::to_string(i);
+  return s.size() < 6 ? std::string(6 - s.size(), '0') + s : s;
 }
 
 Typ_Tokuisaki storedCustomer(std::int32_t i) {

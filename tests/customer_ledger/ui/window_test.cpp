@@ -223,6 +223,27 @@ TEST_F(Window, ASaveUnderAnotherCustomersNumberIsRefused) {
   EXPECT_EQ(w->Gbl_TokuisakiRecodeNo, 0);
 }
 
+// The customer write lock held by another program: the save fails with its message, every file as
+// it was, and the screen stays for another try.
+TEST_F(Window, ASaveWithTheLockHeldElsewhereFailsAndWritesNothing) {
+  Folder::add("00012", "丸山商事");
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  auto child = testsupport::startChild("dornhelmHoldRecord", {folder.data + "/KANRI.QVX", "2"});
+  ASSERT_TRUE(child.waitForLine("locked"));
+  const auto before = folder.files();
+  keyCustomer(*w, "00013", "川上商店");
+  child.say("go");
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"登録します。\r\nよろしいですか？", "登録に失敗しました。"}));
+  EXPECT_EQ(boxes.shown.back().icon, MsgIcon::Critical);
+  EXPECT_EQ(folder.files(), before);
+  EXPECT_EQ(box(*w, 1), "川上商店");
+  EXPECT_EQ(w->Gbl_TokuisakiRecodeNo, 0);
+  // The count is read again after every save; the record it lives in is the locked one.
+  EXPECT_EQ(w->text(u"Label2"), "登録数(0件)");
+}
+
 TEST_F(Window, AnEmptyNumberAsksForOneAndNamesAreRequired) {
   Folder::add("00012", "丸山商事");
   auto w = openWindow(folder);
