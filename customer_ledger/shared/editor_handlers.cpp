@@ -1,9 +1,16 @@
 #include "customer_ledger/shared/editor_handlers.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QWidget>
 #include <algorithm>
 
 #include "common/foundation/fileio.h"
+#include "common/foundation/filesets.h"
+#include "common/foundation/keyfilter.h"
+#include "common/foundation/keys.h"
+#include "platform/core/msgbox.h"
+#include "platform/gui/vkeys.h"
 
 namespace ledger {
 namespace {
@@ -36,6 +43,76 @@ std::optional<std::string> zeroFilledNumber(const std::string& text, int digits)
   digits = std::min(digits, 8);
   if (chars >= digits) return std::nullopt;
   return std::string(static_cast<std::size_t>(digits - chars), '0') + t;
+}
+
+bool setEditorCaptions(form::Form& w) {
+  auto caption = [](const char* word, int entry) { return QString::fromStdString(Fnc_FKeyCaption(word, Gbl_FKey, entry)); };
+  w.setText(u"Command2", 1, caption("▲", kFKeyPrev));
+  w.setText(u"Command2", 0, caption("▼", kFKeyNext));
+  w.setText(u"Command4", caption("一覧", kFKeyList));
+  w.setText(u"Command1", caption("登録", kFKeyRegister));
+  w.setText(u"Command5", caption("新規", kFKeyNew));
+  w.setText(u"Command3", caption("閉じる", kFKeyClose));
+  return true;
+}
+
+EditorKey editorKey(int keyCode) {
+  switch (Fnc_FindFKeyEntry(Gbl_FKey, keyCode,
+                            {kFKeyDelete, kFKeyList, kFKeyPrint, kFKeyNew, kFKeyRegister, kFKeySearch, kFKeyPrev,
+                             kFKeyNext, kFKeyClose})) {
+    case kFKeyNew: return EditorKey::Clear;
+    case kFKeyRegister: return EditorKey::Save;
+    case kFKeyPrev: return EditorKey::Previous;
+    case kFKeyNext: return EditorKey::Next;
+    case kFKeyClose: return EditorKey::Close;
+    default: return EditorKey::None;
+  }
+}
+
+void wireEditorCommands(form::Form& w, const EditorCommands& c) {
+  w.on("Command1").click = [save = c.save](int) { save(); };
+  w.on("Command2").click = [browse = c.browse](int i) { browse(i == 0); };
+  w.on("Command3").click = [&w](int) { w.unload(); };
+  w.on("Command4").click = [lookup = c.lookup](int) { lookup(); };
+  w.on("Command5").click = [newRecord = c.newRecord](int) { newRecord(); };
+  w.on("MENU_Save").click = [save = c.save](int) { save(); };
+  w.on("MENU_New").click = [newRecord = c.newRecord](int) { newRecord(); };
+  w.on("MENU_Close").click = [&w](int) { w.unload(); };
+  w.on("MENU_ChangeCode").click = [renumber = c.renumber](int) { renumber(); };
+}
+
+void filterBoxKey(int kind, int& keyAscii) {
+  if (!Fnc_InputCodeCheck(static_cast<std::int16_t>(kind), static_cast<std::int16_t>(keyAscii)) ||
+      keyAscii == plat::vk::Return)
+    keyAscii = 0;
+}
+
+SaveInProgress::SaveInProgress(form::Form& w, bool& busy) : window_(w), busy_(busy) {
+  busy_ = true;
+  auto* banner = w.ctl<QLabel>(u"Text2");
+  w.ctl<QPushButton>(u"Command1")->setEnabled(false);
+  banner->show();
+  banner->raise();
+  banner->repaint();
+}
+
+SaveInProgress::~SaveInProgress() {
+  busy_ = false;
+  window_.ctl<QPushButton>(u"Command1")->setEnabled(true);
+  window_.ctl<QLabel>(u"Text2")->hide();
+}
+
+void editorUnload(bool busy, bool& cancel) {
+  if (busy) {
+    cancel = true;
+    return;
+  }
+  if (plat::msgBox("プログラムを終了します。\r\nよろしいですか？", plat::MsgIcon::Question, plat::MsgButtons::YesNo) !=
+      plat::MsgResult::Yes) {
+    cancel = true;
+    return;
+  }
+  Fnc_CloseAllFiles();
 }
 
 }  // namespace ledger

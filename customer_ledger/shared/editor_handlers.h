@@ -4,6 +4,7 @@
 // Box-to-box moves: Up goes to the nearest usable box before, Enter and Down to the nearest after, both in
 // index order of the window's box array (Text1). A box counts when it is visible and enabled; the
 // search stops at the first or last box without moving.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -21,5 +22,45 @@ bool Fnc_SetNextFocus(form::Form& window, int index);
 // left as typed (not even trimmed), when it already has `digits` characters or more. Padding stops
 // at the 8 characters of the number field: a longer pad would be cut back and name another record.
 std::optional<std::string> zeroFilledNumber(const std::string& text, int digits);
+
+// Both editors name their controls alike: Command1 登録, Command2(0) ▼ and (1) ▲, Command3 閉じる,
+// Command4 一覧, Command5 新規, the banner Text2 "登録中です。"; menu entries MENU_Save, MENU_New,
+// MENU_Close and MENU_ChangeCode.
+
+// The six buttons' captions with their keys (登録[F7], ▼[F10], ▲[F9], 閉じる[ESC], 一覧[F3], 新規[F6]).
+bool setEditorCaptions(form::Form& window);
+
+// What a key does in an editor's window, from the function-key table: slots 0 to 2, 5 and 8 nothing.
+enum class EditorKey { None, Clear, Save, Previous, Next, Close };
+EditorKey editorKey(int keyCode);
+
+// The commands of an editor, wired to its buttons and its File and Tools menus.
+struct EditorCommands {
+  std::function<void()> save, newRecord, lookup, renumber;
+  std::function<void(bool next)> browse;
+};
+void wireEditorCommands(form::Form& window, const EditorCommands& commands);
+
+// A box's typed character: dropped (0) when the box's character kind refuses it; Enter is dropped
+// too, so that no box ever receives it.
+void filterBoxKey(int kind, int& keyAscii);
+
+// The window while a save runs: the busy flag set, 登録 disabled and the banner shown, all undone
+// when the save ends, whichever way.
+class SaveInProgress {
+ public:
+  SaveInProgress(form::Form& window, bool& busy);
+  ~SaveInProgress();
+  SaveInProgress(const SaveInProgress&) = delete;
+  SaveInProgress& operator=(const SaveInProgress&) = delete;
+
+ private:
+  form::Form& window_;
+  bool& busy_;
+};
+
+// Closing an editor: refused without a word while a save runs, else after the closing question,
+// with every file closed.
+void editorUnload(bool busy, bool& cancel);
 
 }  // namespace ledger

@@ -138,23 +138,7 @@ void SFrm_Main::saveCommand() {
   if (Gbl_WriteBusy) return;  // a second save while one runs does nothing, not even ask
   if (plat::msgBox(kMsgSave, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes) return;
   if (Gbl_WriteBusy) return;
-  Gbl_WriteBusy = true;
-  auto* button = ctl<QPushButton>(u"Command1");
-  auto* banner = ctl<QLabel>(u"Text2");
-  button->setEnabled(false);
-  banner->show();
-  banner->raise();
-  banner->repaint();
-  struct Done {
-    SFrm_Main* w;
-    QPushButton* button;
-    QLabel* banner;
-    ~Done() {
-      w->Gbl_WriteBusy = false;
-      button->setEnabled(true);
-      banner->hide();
-    }
-  } done{this, button, banner};
+  const ledger::SaveInProgress running(*this, Gbl_WriteBusy);
   if (!Fnc_CustomerWrite4()) return;
   if (Gbl_Winfo.Item[kWinfoClearAfterSave] == 1) startNew();
   skipNumberLeave_ = false;

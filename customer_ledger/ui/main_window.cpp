@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr char kMsgQuit[] = "プログラムを終了します。\r\nよろしいですか？";
-
 int itemOf(int box) { return customerform::kBoxes[static_cast<std::size_t>(box)].item; }
 
 }  // namespace
@@ -49,15 +47,11 @@ void SFrm_Main::wireEvents() {
   box.keyDown = [this](int i, int& keyCode, int) { Text1_KeyDown(i, keyCode); };
   box.keyPress = [this](int i, int& keyAscii) { Text1_KeyPress(i, keyAscii); };
 
-  on("Command1").click = [this](int) { saveCommand(); };
-  on("Command2").click = [this](int i) { browse(i == 0); };
-  on("Command3").click = [this](int) { unload(); };
-  on("Command4").click = [this](int) { lookup(); };
-  on("Command5").click = [this](int) { newCommand(); };
-  on("MENU_Save").click = [this](int) { saveCommand(); };
-  on("MENU_New").click = [this](int) { newCommand(); };
-  on("MENU_Close").click = [this](int) { unload(); };
-  on("MENU_ChangeCode").click = [this](int) { renumberCommand(); };
+  ledger::wireEditorCommands(*this, {.save = [this] { saveCommand(); },
+                                     .newRecord = [this] { newCommand(); },
+                                     .lookup = [this] { lookup(); },
+                                     .renumber = [this] { renumberCommand(); },
+                                     .browse = [this](bool next) { browse(next); }});
   on("MENU_HelpShow").click = [](int) { plat::openWithDesktop(QString::fromStdString(Gbl_HelpPath)); };
   on("MENU_About").click = [this](int) {
     SFrm_About about(this);
@@ -94,16 +88,7 @@ void SFrm_Main::Form_Load() {
   Text1(customerform::kNumberBox)->setFocus(Qt::OtherFocusReason);
 }
 
-bool SFrm_Main::Fnc_SetFKeyDisp() {
-  auto caption = [](const char* word, int entry) { return QString::fromStdString(Fnc_FKeyCaption(word, Gbl_FKey, entry)); };
-  setText(u"Command2", 1, caption("▲", kFKeyPrev));
-  setText(u"Command2", 0, caption("▼", kFKeyNext));
-  setText(u"Command4", caption("一覧", kFKeyList));
-  setText(u"Command1", caption("登録", kFKeyRegister));
-  setText(u"Command5", caption("新規", kFKeyNew));
-  setText(u"Command3", caption("閉じる", kFKeyClose));
-  return true;
-}
+bool SFrm_Main::Fnc_SetFKeyDisp() { return ledger::setEditorCaptions(*this); }
 
 bool SFrm_Main::Fnc_DispDataCount() {
   Typ_Kanri count;
@@ -153,11 +138,7 @@ void SFrm_Main::Text1_GotFocus(int index) {
 }
 
 void SFrm_Main::Text1_KeyPress(int index, int& keyAscii) {
-  const int kind = Gbl_StringKindTokuisaki.Item[static_cast<std::size_t>(itemOf(index))];
-  // Enter passes the filter and is then dropped: no box ever receives it.
-  if (!Fnc_InputCodeCheck(static_cast<std::int16_t>(kind), static_cast<std::int16_t>(keyAscii)) ||
-      keyAscii == plat::vk::Return)
-    keyAscii = 0;
+  ledger::filterBoxKey(Gbl_StringKindTokuisaki.Item[static_cast<std::size_t>(itemOf(index))], keyAscii);
 }
 
 void SFrm_Main::Text1_KeyDown(int index, int& keyCode) {
@@ -196,26 +177,14 @@ void SFrm_Main::Form_KeyDown(int& keyCode, int) {
     keyCode = 0;
     return;
   }
-  switch (Fnc_FindFKeyEntry(Gbl_FKey, keyCode,
-                            {kFKeyDelete, kFKeyList, kFKeyPrint, kFKeyNew, kFKeyRegister, kFKeySearch, kFKeyPrev,
-                             kFKeyNext, kFKeyClose})) {
-    case kFKeyNew: clearCommand(); break;
-    case kFKeyRegister: saveCommand(); break;
-    case kFKeyPrev: browse(false); break;
-    case kFKeyNext: browse(true); break;
-    case kFKeyClose: unload(); break;
-    default: break;
+  switch (ledger::editorKey(keyCode)) {
+    case ledger::EditorKey::Clear: clearCommand(); break;
+    case ledger::EditorKey::Save: saveCommand(); break;
+    case ledger::EditorKey::Previous: browse(false); break;
+    case ledger::EditorKey::Next: browse(true); break;
+    case ledger::EditorKey::Close: unload(); break;
+    case ledger::EditorKey::None: break;
   }
 }
 
-void SFrm_Main::Form_Unload(bool& cancel) {
-  if (Gbl_WriteBusy) {
-    cancel = true;
-    return;
-  }
-  if (plat::msgBox(kMsgQuit, plat::MsgIcon::Question, plat::MsgButtons::YesNo) != plat::MsgResult::Yes) {
-    cancel = true;
-    return;
-  }
-  Fnc_CloseAllFiles();
-}
+void SFrm_Main::Form_Unload(bool& cancel) { ledger::editorUnload(Gbl_WriteBusy, cancel); }

@@ -5,9 +5,7 @@
 // when the read succeeded: a failed read leaves the screen, GoodsBuff and CurRecodeNo as they were,
 // so that a save can never write a blank record over a stored product. While a save runs (it lets
 // the window process events between block moves), none of them acts.
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 #include "common/foundation/fileio.h"
 #include "common/index/search.h"
@@ -133,23 +131,7 @@ void SFrm_Main::saveCommand() {
   if (WriteBusy) return;  // a second save while one runs does nothing, not even ask
   if (plat::msgBox(kMsgSave, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes) return;
   if (WriteBusy) return;
-  WriteBusy = true;
-  auto* button = ctl<QPushButton>(u"Command1");
-  auto* banner = ctl<QLabel>(u"Text2");
-  button->setEnabled(false);
-  banner->show();
-  banner->raise();
-  banner->repaint();
-  struct Done {
-    SFrm_Main* w;
-    QPushButton* button;
-    QLabel* banner;
-    ~Done() {
-      w->WriteBusy = false;
-      button->setEnabled(true);
-      banner->hide();
-    }
-  } done{this, button, banner};
+  const ledger::SaveInProgress running(*this, WriteBusy);
   if (!Fnc_SyouhinWrite4()) return;
   if (KanriWinfo.Item[kWinfoClearAfterSave] == 1) startNew();
   skipNumberLeave_ = false;

@@ -18,12 +18,6 @@
 #include "product_ledger/core/product_store.h"
 #include "product_ledger/ui/form_tables.h"
 
-namespace {
-
-constexpr char kMsgQuit[] = "プログラムを終了します。\r\nよろしいですか？";
-
-}  // namespace
-
 SFrm_Main::SFrm_Main(const QString& exePath) : Form(productform::formSpec()), exePath_(exePath) {
   build(productform::controls());
   buildMenu(productform::menus());
@@ -44,15 +38,11 @@ void SFrm_Main::wireEvents() {
   box.keyDown = [this](int i, int& keyCode, int) { Text1_KeyDown(i, keyCode); };
   box.keyPress = [this](int i, int& keyAscii) { Text1_KeyPress(i, keyAscii); };
 
-  on("Command1").click = [this](int) { saveCommand(); };
-  on("Command2").click = [this](int i) { browse(i == 0); };
-  on("Command3").click = [this](int) { unload(); };
-  on("Command4").click = [this](int) { lookup(); };
-  on("Command5").click = [this](int) { newCommand(); };
-  on("MENU_Save").click = [this](int) { saveCommand(); };
-  on("MENU_New").click = [this](int) { newCommand(); };
-  on("MENU_Close").click = [this](int) { unload(); };
-  on("MENU_ChangeCode").click = [this](int) { renumberCommand(); };
+  ledger::wireEditorCommands(*this, {.save = [this] { saveCommand(); },
+                                     .newRecord = [this] { newCommand(); },
+                                     .lookup = [this] { lookup(); },
+                                     .renumber = [this] { renumberCommand(); },
+                                     .browse = [this](bool next) { browse(next); }});
   on("MENU_HELP1").click = [](int) { plat::openWithDesktop(QString::fromStdString(Gbl_HelpPath)); };
   on("MENU_HELP_SUB").click = [this](int) {
     SFrm_About about(this);
@@ -89,16 +79,7 @@ void SFrm_Main::Form_Load() {
   Text1(productform::kNumberBox)->setFocus(Qt::OtherFocusReason);
 }
 
-bool SFrm_Main::Fnc_SetFKeyDisp() {
-  auto caption = [](const char* word, int entry) { return QString::fromStdString(Fnc_FKeyCaption(word, Gbl_FKey, entry)); };
-  setText(u"Command2", 1, caption("▲", kFKeyPrev));
-  setText(u"Command2", 0, caption("▼", kFKeyNext));
-  setText(u"Command4", caption("一覧", kFKeyList));
-  setText(u"Command1", caption("登録", kFKeyRegister));
-  setText(u"Command5", caption("新規", kFKeyNew));
-  setText(u"Command3", caption("閉じる", kFKeyClose));
-  return true;
-}
+bool SFrm_Main::Fnc_SetFKeyDisp() { return ledger::setEditorCaptions(*this); }
 
 bool SFrm_Main::Fnc_DispDataCount() {
   Typ_Kanri count;
@@ -159,11 +140,7 @@ void SFrm_Main::Text1_LostFocus(int index) {
 }
 
 void SFrm_Main::Text1_KeyPress(int index, int& keyAscii) {
-  const int kind = KanriStringKind.Item[static_cast<std::size_t>(index)];
-  // Enter passes the filter and is then dropped: no box ever receives it.
-  if (!Fnc_InputCodeCheck(static_cast<std::int16_t>(kind), static_cast<std::int16_t>(keyAscii)) ||
-      keyAscii == plat::vk::Return)
-    keyAscii = 0;
+  ledger::filterBoxKey(KanriStringKind.Item[static_cast<std::size_t>(index)], keyAscii);
 }
 
 void SFrm_Main::Text1_KeyDown(int index, int& keyCode) {
@@ -208,26 +185,14 @@ void SFrm_Main::Form_KeyDown(int& keyCode, int) {
     keyCode = 0;
     return;
   }
-  switch (Fnc_FindFKeyEntry(Gbl_FKey, keyCode,
-                            {kFKeyDelete, kFKeyList, kFKeyPrint, kFKeyNew, kFKeyRegister, kFKeySearch, kFKeyPrev,
-                             kFKeyNext, kFKeyClose})) {
-    case kFKeyNew: clearCommand(); break;
-    case kFKeyRegister: saveCommand(); break;
-    case kFKeyPrev: browse(false); break;
-    case kFKeyNext: browse(true); break;
-    case kFKeyClose: unload(); break;
-    default: break;
+  switch (ledger::editorKey(keyCode)) {
+    case ledger::EditorKey::Clear: clearCommand(); break;
+    case ledger::EditorKey::Save: saveCommand(); break;
+    case ledger::EditorKey::Previous: browse(false); break;
+    case ledger::EditorKey::Next: browse(true); break;
+    case ledger::EditorKey::Close: unload(); break;
+    case ledger::EditorKey::None: break;
   }
 }
 
-void SFrm_Main::Form_Unload(bool& cancel) {
-  if (WriteBusy) {
-    cancel = true;
-    return;
-  }
-  if (plat::msgBox(kMsgQuit, plat::MsgIcon::Question, plat::MsgButtons::YesNo) != plat::MsgResult::Yes) {
-    cancel = true;
-    return;
-  }
-  Fnc_CloseAllFiles();
-}
+void SFrm_Main::Form_Unload(bool& cancel) { ledger::editorUnload(WriteBusy, cancel); }
