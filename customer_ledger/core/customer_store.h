@@ -14,16 +14,12 @@
 
 #include "common/foundation/records_ledger.h"
 #include "common/foundation/before_image_journal.h"
+#include "customer_ledger/shared/ledger_numbers.h"
 #include "customer_ledger/shared/number_dialogs.h"
 
 namespace customer {
 
-enum class SaveOutcome {
-  Saved,
-  Duplicate,  // a new customer, or a changed number, that another customer already has in table 0
-  Failed,     // the lock, a read or write, or damage in the tables: nothing written
-  JournalDamaged,  // a journal left behind failed its check and was set aside: refused once
-};
+using ledger::SaveOutcome;
 
 // The customer ledger's journal (TOKUI.JNL beside TOKUI.QVX, under the lock on KANRI record 2);
 // the program puts back what a writer that ended mid-write left when it opens the files.

@@ -1,6 +1,13 @@
 #pragma once
 // A ledger record's number, for both ledgers: whether another record has it in table 0, the
-// ledger's write, and the change of a stored record's number (the renumber dialog's work).
+// ledger's write, the save of a record, and the change of a stored record's number (the renumber
+// dialog's work).
+//
+// The save stores a new record (record number = the count in the ledger's KANRI record plus one) or
+// a stored one, with its entries in every table. Under the lock, a new record, or a stored one whose
+// number changed, is refused when another record has the number in table 0; a record stored under a
+// duplicate number before that rule can still be saved. The number field is replaced only when it
+// differs from the stored one trimmed, so that unedited bytes stay.
 //
 // The change touches only the master record that holds the number (TOKUI, GOODS) and the record's
 // entry in table 0. Both refusals (another record has the number; another program changed this
@@ -8,7 +15,9 @@
 // once, and again under it, so that no other program's write comes between them and the change.
 // Only the number field is replaced, in the record as read under the lock: another program's edits
 // of the other fields stay.
+#include <climits>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -41,13 +50,76 @@ struct NumberedLedger {
   journal::DataSet (*journal)();
   std::string Rec::*number;  // the number field
   LedgerSearch search;
+  int tables;                // its search tables, 0 the number's
   std::string (*entry)(int t, const Rec& rec, std::int32_t recNo);  // the record's entry of table t
 };
+
+enum class SaveOutcome {
+  Saved,
+  Duplicate,       // a new record, or a changed number, that another record already has in table 0
+  Failed,          // the lock, a read or write, or damage in the tables: nothing written
+  JournalDamaged,  // a journal left behind failed its check and was set aside: refused once
+};
+
+inline std::optional<SaveOutcome> refusalOf(Taken taken) {
+  switch (taken) {
+    case Taken::Ok: return std::nullopt;
+    case Taken::JournalDamaged: return SaveOutcome::JournalDamaged;
+    case Taken::Failed: break;
+  }
+  return SaveOutcome::Failed;
+}
 
 // One write of the ledger (its lock, write bank and journal).
 template <class Rec>
 LedgerWrite writeOf(const NumberedLedger<Rec>& l) {
   return LedgerWrite(l.book, l.openWriteFiles, l.closeWriteFiles, l.journal());
+}
+
+// Stores `rec` as record recNo (0: a new record) under `number` (trimmed), then what `more` adds to
+// the plan for record r (a second master record). On Saved, recNo is the record written and rec
+// holds what was stored; on any other outcome nothing changed, rec and recNo included.
+template <class Rec>
+SaveOutcome saveRecord(const NumberedLedger<Rec>& l, std::int32_t& recNo, const std::string& number, Rec& rec,
+                       const std::function<void(std::int32_t r, WritePlan& plan)>& more = {}) {
+  LedgerWrite write = writeOf(l);
+  if (auto refused = refusalOf(write.take())) return *refused;
+  RetryRule rule;
+  Typ_Kanri count;
+  if (records::readAt(SLOT_KANRI + SLOT_WRITE, l.countRecord, count, rule) != 0) return SaveOutcome::Failed;
+
+  const bool stored = recNo != 0;
+  std::int32_t r = recNo;
+  Rec g = rec;
+  bool numberChanged = true;
+  if (stored) {
+    Rec old;
+    if (r < 1 || r > count.Value1[0] || records::readAt(l.masterSlot + SLOT_WRITE, r, old, rule) != 0)
+      return SaveOutcome::Failed;
+    numberChanged = Fnc_CutAtNulAndTrim(old.*l.number, 1) != number;
+  } else {
+    if (count.Value1[0] >= INT32_MAX) return SaveOutcome::Failed;
+    r = ++count.Value1[0];
+  }
+  if (numberChanged || Fnc_CutAtNulAndTrim(g.*l.number, 1) != number) g.*l.number = number;
+  if (numberChanged) {
+    bool taken = false;
+    if (!numberTakenIn(l.search, number, stored ? r : 0, taken)) return SaveOutcome::Failed;
+    if (taken) return SaveOutcome::Duplicate;
+  }
+
+  WritePlan plan;
+  if (!stored) plan.records.push_back({SLOT_KANRI + SLOT_WRITE, l.countRecord, codec::encode(count)});
+  plan.records.push_back({l.masterSlot + SLOT_WRITE, r, codec::encode(g)});
+  if (more) more(r, plan);
+  // The tables are checked against the files as they stand; the engine works after the records
+  // are staged, when the count already names a new record.
+  for (int t = 0; t < l.tables; ++t)
+    if (!planEntry(plan, l.book, t, l.entry(t, g, r), r, stored)) return SaveOutcome::Failed;
+  if (!write.commit(plan)) return SaveOutcome::Failed;
+  recNo = r;
+  rec = g;
+  return SaveOutcome::Saved;
 }
 
 // Gives record recNo the number newNo; oldNo is the number as the dialog read it.
@@ -68,11 +140,8 @@ ChangeOutcome changeNumber(const NumberedLedger<Rec>& l, std::int32_t recNo, con
   if (auto refused = check(l.masterSlot, r, rule)) return *refused;
 
   LedgerWrite write = writeOf(l);
-  switch (write.take()) {
-    case Taken::Ok: break;
-    case Taken::JournalDamaged: return ChangeOutcome::JournalDamaged;
-    case Taken::Failed: return ChangeOutcome::Failed;
-  }
+  if (auto refused = refusalOf(write.take()))
+    return *refused == SaveOutcome::JournalDamaged ? ChangeOutcome::JournalDamaged : ChangeOutcome::Failed;
   Typ_Kanri count;
   if (records::readAt(SLOT_KANRI + SLOT_WRITE, l.countRecord, count, rule) != 0 || recNo > count.Value1[0])
     return ChangeOutcome::Failed;

@@ -1,7 +1,5 @@
 #include "product_ledger/core/product_store.h"
 
-#include <climits>
-
 #include "common/foundation/datapaths.h"
 #include "common/foundation/fileio.h"
 #include "common/foundation/filesets.h"
@@ -14,8 +12,6 @@
 namespace product {
 namespace {
 
-constexpr int kKanriWrite = SLOT_KANRI + SLOT_WRITE;
-constexpr int kGoodsWrite = SLOT_GOODS + SLOT_WRITE;
 
 std::string cut(const std::string& field) { return Fnc_CutAtNulAndTrim(field, 1); }
 std::string encodedEntry(int t, const Typ_Syouhin& goods, std::int32_t recNo) {
@@ -31,6 +27,7 @@ const ledger::NumberedLedger<Typ_Syouhin> kProducts{
     .journal = journalDataSet,
     .number = &Typ_Syouhin::SyouhinNo,
     .search = Fnc_SearchSyouhin,
+    .tables = kSyouhinTables,
     .entry = encodedEntry,
 };
 
@@ -43,49 +40,7 @@ bool numberTaken(const std::string& number, std::int32_t self, bool& taken) {
 }
 
 SaveOutcome saveProduct(std::int32_t& recNo, const std::string& number, Typ_Syouhin& goods) {
-  ledger::LedgerWrite write = ledger::writeOf(kProducts);
-  switch (write.take()) {
-    case ledger::Taken::Ok: break;
-    case ledger::Taken::JournalDamaged: return SaveOutcome::JournalDamaged;
-    case ledger::Taken::Failed: return SaveOutcome::Failed;
-  }
-  RetryRule rule;
-  Typ_Kanri count;
-  if (records::readAt(kKanriWrite, KanriRec_Syouhin, count, rule) != 0) return SaveOutcome::Failed;
-
-  const bool stored = recNo != 0;
-  std::int32_t r = recNo;
-  Typ_Syouhin g = goods;
-  bool numberChanged = true;
-  if (stored) {
-    Typ_Syouhin old;
-    if (r < 1 || r > count.Value1[0] || records::readAt(kGoodsWrite, r, old, rule) != 0) return SaveOutcome::Failed;
-    numberChanged = cut(old.SyouhinNo) != number;
-  } else {
-    if (count.Value1[0] >= INT32_MAX) return SaveOutcome::Failed;
-    r = ++count.Value1[0];
-  }
-  if (numberChanged || cut(g.SyouhinNo) != number) g.SyouhinNo = number;
-  // A new product, or a number changed in box 0, must not take another product's number; a
-  // duplicate stored before this rule can still be edited.
-  if (numberChanged) {
-    bool taken = false;
-    if (!numberTaken(number, stored ? r : 0, taken)) return SaveOutcome::Failed;
-    if (taken) return SaveOutcome::Duplicate;
-  }
-
-  ledger::WritePlan plan;
-  if (!stored) plan.records.push_back({kKanriWrite, KanriRec_Syouhin, codec::encode(count)});
-  plan.records.push_back({kGoodsWrite, r, codec::encode(g)});
-  // The tables are checked against the files as they stand; the engine works after the records
-  // are staged, when the count already names a new record.
-  for (int table = 0; table < kSyouhinTables; ++table)
-    if (!ledger::planEntry(plan, ledger::Book::Products, table, encodedEntry(table, g, r), r, stored))
-      return SaveOutcome::Failed;
-  if (!write.commit(plan)) return SaveOutcome::Failed;
-  recNo = r;
-  goods = g;
-  return SaveOutcome::Saved;
+  return ledger::saveRecord(kProducts, recNo, number, goods);
 }
 
 ledger::ChangeOutcome changeProductNo(std::int32_t recNo, const std::string& oldNo, const std::string& newNo) {

@@ -14,16 +14,12 @@
 
 #include "common/foundation/before_image_journal.h"
 #include "common/foundation/records_ledger.h"
+#include "customer_ledger/shared/ledger_numbers.h"
 #include "customer_ledger/shared/number_dialogs.h"
 
 namespace product {
 
-enum class SaveOutcome {
-  Saved,
-  Duplicate,  // a new product, or a changed number, that another product already has in table 0
-  Failed,     // the lock, a read or write, or damage in the tables: nothing written
-  JournalDamaged,  // a journal left behind failed its check and was set aside: refused once
-};
+using ledger::SaveOutcome;
 
 // The product ledger's journal (GOODS.JNL beside GOODS.QVX, under the lock on KANRI record 3); the
 // program puts back what a writer that ended mid-write left when it opens the files.
