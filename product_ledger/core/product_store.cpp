@@ -12,7 +12,6 @@
 namespace product {
 namespace {
 
-
 std::string cut(const std::string& field) { return Fnc_CutAtNulAndTrim(field, 1); }
 std::string encodedEntry(int t, const Typ_Syouhin& goods, std::int32_t recNo) {
   return codec::encode(searchEntry(t, goods, recNo));
