@@ -9,6 +9,7 @@
 #include "common/foundation/filesets.h"
 #include "common/foundation/keyfilter.h"
 #include "common/foundation/keys.h"
+#include "customer_ledger/shared/number_dialogs.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/vkeys.h"
 
@@ -100,6 +101,38 @@ SaveInProgress::~SaveInProgress() {
   busy_ = false;
   window_.ctl<QPushButton>(u"Command1")->setEnabled(true);
   window_.ctl<QLabel>(u"Text2")->hide();
+}
+
+bool runSave(form::Form& w, bool& busy, const std::function<bool()>& write) {
+  if (busy) return false;  // a second save while one runs does nothing, not even ask
+  if (plat::msgBox("登録します。\r\nよろしいですか？", plat::MsgIcon::Question, plat::MsgButtons::YesNo) !=
+      plat::MsgResult::Yes)
+    return false;
+  if (busy) return false;
+  const SaveInProgress running(w, busy);
+  return write();
+}
+
+std::string numberToSave(form::Form& w, const LedgerDialogs& ledger, const QString& boxText) {
+  std::string number = Fnc_CutAtNulAndTrim(boxText.toStdString(), 1);
+  if (!number.empty()) return number;
+  plat::msgBox(std::string(ledger.noun) + "№を入力して下さい。", plat::MsgIcon::Exclamation);
+  Gbl_CodeInputNo.clear();
+  SFrm_CodeInput dlg(&w, ledger);
+  dlg.showModal();
+  return Fnc_CutAtNulAndTrim(Gbl_CodeInputNo, 1);
+}
+
+bool savedOrReported(SaveOutcome outcome, const LedgerDialogs& ledger) {
+  switch (outcome) {
+    case SaveOutcome::Saved: return true;
+    case SaveOutcome::Duplicate:
+      plat::msgBox("同一" + std::string(ledger.noun) + "№が存在します。", plat::MsgIcon::Exclamation);
+      return false;
+    case SaveOutcome::Failed: plat::msgBox("登録に失敗しました。", plat::MsgIcon::Critical); return false;
+    case SaveOutcome::JournalDamaged: plat::msgBox(kMsgJournalDamaged, plat::MsgIcon::Critical); return false;
+  }
+  return false;
 }
 
 void editorUnload(bool busy, bool& cancel) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "customer_ledger/shared/ledger_numbers.h"
 #include "platform/gui/form.h"
 
 namespace ledger {
@@ -58,6 +59,18 @@ class SaveInProgress {
   form::Form& window_;
   bool& busy_;
 };
+
+// The save command: unless a save runs, asks "登録します。" CRLF "よろしいですか？" and on Yes runs
+// `write` while the banner shows (SaveInProgress); true when it wrote.
+bool runSave(form::Form& window, bool& busy, const std::function<bool()>& write);
+
+// The number a save stores: the box's text trimmed, else (after "<noun>№を入力して下さい。") the
+// number entry dialog's; empty when the clerk left the dialog without one.
+std::string numberToSave(form::Form& window, const LedgerDialogs& ledger, const QString& boxText);
+
+// Shows why a save did not store (another record's number, the failure, a damaged journal set
+// aside); true, with nothing shown, when it stored.
+bool savedOrReported(SaveOutcome outcome, const LedgerDialogs& ledger);
 
 // Closing an editor: refused without a word while a save runs, else after the closing question,
 // with every file closed.

@@ -26,13 +26,9 @@ using plat::MsgButtons;
 using plat::MsgIcon;
 using plat::MsgResult;
 
-constexpr char kMsgSave[] = "登録します。\r\nよろしいですか？";
 constexpr char kMsgKeepAsNew[] = "読込得意先の内容を新規データにしますか？";
 constexpr char kMsgClear[] = "編集中データをクリアします。\r\nよろしいですか？";
-constexpr char kMsgNoNumber[] = "得意先№を入力して下さい。";
 constexpr char kMsgNoName[] = "社名又は店名を入力して下さい。";
-constexpr char kMsgDuplicate[] = "同一得意先№が存在します。";
-constexpr char kMsgSaveFailed[] = "登録に失敗しました。";
 constexpr char kMsgSaved[] = "登録しました。";
 
 std::string trimmed(const QString& s) { return Fnc_CutAtNulAndTrim(s.toStdString(), 1); }
@@ -135,11 +131,7 @@ void SFrm_Main::clearCommand() {
 }
 
 void SFrm_Main::saveCommand() {
-  if (Gbl_WriteBusy) return;  // a second save while one runs does nothing, not even ask
-  if (plat::msgBox(kMsgSave, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes) return;
-  if (Gbl_WriteBusy) return;
-  const ledger::SaveInProgress running(*this, Gbl_WriteBusy);
-  if (!Fnc_CustomerWrite4()) return;
+  if (!ledger::runSave(*this, Gbl_WriteBusy, [this] { return Fnc_CustomerWrite4(); })) return;
   if (Gbl_Winfo.Item[kWinfoClearAfterSave] == 1) startNew();
   skipNumberLeave_ = false;
   Text1(0)->setFocus(Qt::OtherFocusReason);
@@ -150,15 +142,8 @@ bool SFrm_Main::Fnc_CustomerWrite4() {
     SFrm_Main* w;
     ~Count() { w->Fnc_DispDataCount(); }
   } count{this};
-  std::string number = trimmed(Text1(0)->text());
-  if (number.empty()) {
-    plat::msgBox(kMsgNoNumber, MsgIcon::Exclamation);
-    ledger::Gbl_CodeInputNo.clear();
-    ledger::SFrm_CodeInput dlg(this, customer::kCustomerDialogs);
-    dlg.showModal();
-    number = Fnc_CutAtNulAndTrim(ledger::Gbl_CodeInputNo, 1);
-    if (number.empty()) return false;
-  }
+  const std::string number = ledger::numberToSave(*this, customer::kCustomerDialogs, Text1(0)->text());
+  if (number.empty()) return false;
   const customer::BoxTexts texts = boxTexts();
   if (trimmed(Text1(1)->text()).empty() && trimmed(Text1(2)->text()).empty()) {
     plat::msgBox(kMsgNoName, MsgIcon::Exclamation);
@@ -171,18 +156,7 @@ bool SFrm_Main::Fnc_CustomerWrite4() {
   Typ_Tokuisaki2 t2 = Gbl_Tokuisaki2;
   customer::Fnc_TextToCustomer(texts, keep, t, t2);
   std::int32_t recNo = Gbl_TokuisakiRecodeNo;
-  switch (customer::saveCustomer(recNo, number, t, t2)) {
-    case customer::SaveOutcome::Duplicate:
-      plat::msgBox(kMsgDuplicate, MsgIcon::Exclamation);
-      return false;
-    case customer::SaveOutcome::Failed:
-      plat::msgBox(kMsgSaveFailed, MsgIcon::Critical);
-      return false;
-    case customer::SaveOutcome::JournalDamaged:
-      plat::msgBox(ledger::kMsgJournalDamaged, MsgIcon::Critical);
-      return false;
-    case customer::SaveOutcome::Saved: break;
-  }
+  if (!ledger::savedOrReported(customer::saveCustomer(recNo, number, t, t2), customer::kCustomerDialogs)) return false;
   Gbl_Tokuisaki = t;
   Gbl_Tokuisaki2 = t2;
   setStored(recNo);

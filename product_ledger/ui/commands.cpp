@@ -24,13 +24,9 @@ using plat::MsgButtons;
 using plat::MsgIcon;
 using plat::MsgResult;
 
-constexpr char kMsgSave[] = "登録します。\r\nよろしいですか？";
 constexpr char kMsgKeepAsNew[] = "読込商品の内容を新規データにしますか？";
 constexpr char kMsgClear[] = "編集中データをクリアします。\r\nよろしいですか？";
-constexpr char kMsgNoNumber[] = "商品№を入力して下さい。";
 constexpr char kMsgNoName[] = "品名又は規格を入力して下さい。";
-constexpr char kMsgDuplicate[] = "同一商品№が存在します。";
-constexpr char kMsgSaveFailed[] = "登録に失敗しました。";
 constexpr char kMsgSaved[] = "登録しました。";
 
 std::string trimmed(const QString& s) { return Fnc_CutAtNulAndTrim(s.toStdString(), 1); }
@@ -128,11 +124,7 @@ void SFrm_Main::clearCommand() {
 }
 
 void SFrm_Main::saveCommand() {
-  if (WriteBusy) return;  // a second save while one runs does nothing, not even ask
-  if (plat::msgBox(kMsgSave, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes) return;
-  if (WriteBusy) return;
-  const ledger::SaveInProgress running(*this, WriteBusy);
-  if (!Fnc_SyouhinWrite4()) return;
+  if (!ledger::runSave(*this, WriteBusy, [this] { return Fnc_SyouhinWrite4(); })) return;
   if (KanriWinfo.Item[kWinfoClearAfterSave] == 1) startNew();
   skipNumberLeave_ = false;
   Text1(0)->setFocus(Qt::OtherFocusReason);
@@ -143,15 +135,8 @@ bool SFrm_Main::Fnc_SyouhinWrite4() {
     SFrm_Main* w;
     ~Count() { w->Fnc_DispDataCount(); }
   } count{this};
-  std::string number = trimmed(Text1(0)->text());
-  if (number.empty()) {
-    plat::msgBox(kMsgNoNumber, MsgIcon::Exclamation);
-    ledger::Gbl_CodeInputNo.clear();
-    ledger::SFrm_CodeInput dlg(this, product::kProductDialogs);
-    dlg.showModal();
-    number = Fnc_CutAtNulAndTrim(ledger::Gbl_CodeInputNo, 1);
-    if (number.empty()) return false;
-  }
+  const std::string number = ledger::numberToSave(*this, product::kProductDialogs, Text1(0)->text());
+  if (number.empty()) return false;
   const product::BoxTexts texts = boxTexts();
   if (trimmed(Text1(1)->text()).empty() && trimmed(Text1(2)->text()).empty()) {
     plat::msgBox(kMsgNoName, MsgIcon::Exclamation);
@@ -163,18 +148,7 @@ bool SFrm_Main::Fnc_SyouhinWrite4() {
   Typ_Syouhin g = GoodsBuff;
   product::Fnc_TextToGoods(texts, keep, g);
   std::int32_t recNo = CurRecodeNo;
-  switch (product::saveProduct(recNo, number, g)) {
-    case product::SaveOutcome::Duplicate:
-      plat::msgBox(kMsgDuplicate, MsgIcon::Exclamation);
-      return false;
-    case product::SaveOutcome::Failed:
-      plat::msgBox(kMsgSaveFailed, MsgIcon::Critical);
-      return false;
-    case product::SaveOutcome::JournalDamaged:
-      plat::msgBox(ledger::kMsgJournalDamaged, MsgIcon::Critical);
-      return false;
-    case product::SaveOutcome::Saved: break;
-  }
+  if (!ledger::savedOrReported(product::saveProduct(recNo, number, g), product::kProductDialogs)) return false;
   GoodsBuff = g;
   setStored(recNo);
   // The boxes now stand for what was stored.
