@@ -156,6 +156,22 @@ TEST(ReadsAsNumber, TakesTheTextsTheFormatterTakes) {
   }
 }
 
+// Exact to four decimals, the fifth and later rounding half to even, never through binary fractions.
+TEST(CurrencyOf, ReadsTheTextExactlyToFourDecimals) {
+  const std::pair<const char*, std::int64_t> numbers[] = {
+      {"2.35", 23500},          {" 1,234.56 ", 12345600}, {"0.00005", 0},     {"0.00015", 2},
+      {"0.000151", 2},          {"-0.00015", -2},         {"12.", 120000},    {".1", 1000},
+      {"99999999999999", 999999999999990000}, {"0.1", 1000},
+  };
+  for (const auto& [text, raw] : numbers) {
+    const std::optional<Currency> v = currencyOf(text);
+    ASSERT_TRUE(v) << text;
+    EXPECT_EQ(v->raw, raw) << text;
+  }
+  for (const char* text : {"", "abc", "1e3", "1,,2", "100000000000000"})  // the last does not fit
+    EXPECT_FALSE(currencyOf(text)) << text;
+}
+
 TEST(GetField, CutsAtEveryDelimiter) {
   struct Case {
     const char* text;

@@ -10,6 +10,7 @@
 #include "common/index/ui/help_dialogs.h"
 #include "customer_ledger/shared/number_dialogs.h"
 #include "platform/core/sjis.h"
+#include "platform/gui/controls.h"
 #include "tests/product_ledger/ui/pratmoor_fixture.h"
 #include "tests/support/child.h"
 #include "tests/support/record_lock_child.h"
@@ -66,6 +67,21 @@ TEST_F(PratmoorWindow, StartsWithCaptionsCountAndTheFocusInTheNumberBox) {
   // The number and price boxes stand right where numbers are.
   EXPECT_EQ(w->Text1(9)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
   EXPECT_EQ(w->Text1(1)->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+}
+
+// Box i takes IME mode i of KANRI record 8, as the management program sets it (3 for numbers and
+// codes, 4 for names) or as changed there.
+TEST_F(PratmoorWindow, BoxesTakeTheImeModeOfTheirItem) {
+  Typ_Kanri ime = Folder::kanri(KanriRec_IMESyouhin);
+  ime.Item[2] = 8;
+  Folder::putKanri(KanriRec_IMESyouhin, ime);
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  const std::pair<int, int> cases[] = {{0, 3}, {1, 4}, {2, 8}, {3, 3}, {5, 4}, {6, 3}, {9, 3}, {10, 3}};
+  for (auto [b, mode] : cases) {
+    w->Text1(b)->setFocus();
+    EXPECT_EQ(form::imeMode(w->Text1(b)), mode) << b;
+  }
 }
 
 // Caps in Shift-JIS bytes and the character kinds the management program sets for products:
