@@ -1,5 +1,7 @@
 #include "platform/core/recfile.h"
 
+#include "platform/core/staged_writes.h"
+
 #include <fcntl.h>
 #include <setjmp.h>
 #include <signal.h>
@@ -18,75 +20,17 @@
 
 namespace plat {
 
-int errorFromErrno(int e) {
-  switch (e) {
-    case 0: return kErrNone;
-    case EAGAIN:
-#if EAGAIN != EWOULDBLOCK
-    case EWOULDBLOCK:
-#endif
-    case EACCES: return kErrLocked;
-    case ENOENT: return kErrFileNotFound;
-    case ENOTDIR: return kErrPathNotFound;
-    case EPERM:
-    case EROFS: return kErrAccess;
-    default: return kErrOther + e;
-  }
-}
-
 namespace {
 
 int setLock(int fd, short type, std::int64_t start, std::int64_t len) {
-  struct flock fl{};
-  fl.l_type = type;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = start;
-  fl.l_len = len;
-  fl.l_pid = 0;
-  if (fcntl(fd, F_OFD_SETLK, &fl) == 0) return kErrNone;
-  int e = errno;
-  if (e == EAGAIN || e == EACCES) return kErrLocked;
-  return kErrOther + e;
+  const LockType t = type == F_RDLCK ? LockType::Read : type == F_WRLCK ? LockType::Write : LockType::Unlock;
+  return fs().setLock(fd, t, start, len);
 }
 
 // Reads len bytes at off; what lies past the end of the file reads as zero.
-int readFully(int fd, unsigned char* p, std::size_t len, std::int64_t off) {
-  std::size_t done = 0;
-  while (done < len) {
-    ssize_t r = ::pread(fd, p + done, len - done, off + static_cast<std::int64_t>(done));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return kErrOther + errno;
-    }
-    if (r == 0) break;
-    done += static_cast<std::size_t>(r);
-  }
-  if (done < len) std::memset(p + done, 0, len - done);
-  return kErrNone;
-}
+int readFully(int fd, unsigned char* p, std::size_t len, std::int64_t off) { return fs().preadFull(fd, p, len, off); }
 
-// pwritev of all the bytes, resumed where the system wrote less.
-int pwriteAll(int fd, std::int64_t off, iovec* iov, int count) {
-  while (count > 0) {
-    ssize_t r = ::pwritev(fd, iov, std::min(count, IOV_MAX), off);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return kErrOther + errno;
-    }
-    off += r;
-    auto done = static_cast<std::size_t>(r);
-    while (count > 0 && done >= iov->iov_len) {
-      done -= iov->iov_len;
-      ++iov;
-      --count;
-    }
-    if (count > 0) {
-      iov->iov_base = static_cast<char*>(iov->iov_base) + done;
-      iov->iov_len -= done;
-    }
-  }
-  return kErrNone;
-}
+int pwriteAll(int fd, std::int64_t off, iovec* iov, int count) { return fs().pwritev(fd, iov, count, off); }
 
 }  // namespace
 
@@ -112,32 +56,20 @@ RecordFile& RecordFile::operator=(RecordFile&& o) noexcept {
 int RecordFile::open(const std::string& path, Access access, int recordLength) {
   if (fd_ >= 0) close();
   if (path.empty()) return kErrFileNotFound;
-  int flags = O_CLOEXEC;
-  switch (access) {
-    case Access::Read: flags |= O_RDONLY; break;
-    // A write-only handle still opens for reading: the in-use mark is a read lock.
-    case Access::Write:
-    case Access::ReadWrite: flags |= O_RDWR | O_CREAT; break;
-  }
-  int fd = ::open(path.c_str(), flags, 0666);
-  if (fd < 0) {
-    int e = errno;
-    if (e == ENOENT) {
-      // Tell a missing folder from a missing file, as the callers' messages differ.
-      std::string dir = path.substr(0, path.find_last_of('/'));
-      struct stat st{};
-      if (!dir.empty() && dir != path && ::stat(dir.c_str(), &st) != 0) return kErrPathNotFound;
-    }
-    return errorFromErrno(e);
-  }
-  struct stat st{};
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
+  unsigned flags = kOpenRead;
+  // A write-only handle still opens for reading: the in-use mark is a read lock.
+  if (access != Access::Read) flags = kOpenReadWrite | kOpenCreate;
+  int fd = -1;
+  if (int rc = fs().open(path, flags, fd); rc != kErrNone) return rc;
+  std::int64_t bytes = 0;
+  bool isDir = false;
+  if (fs().size(fd, bytes, &isDir) == kErrNone && isDir) {
+    fs().close(fd);
     return kErrAccess;
   }
   int rc = setLock(fd, F_RDLCK, kInUseByte, 1);
   if (rc != kErrNone) {
-    ::close(fd);
+    fs().close(fd);
     return rc;
   }
   fd_ = fd;
@@ -154,8 +86,7 @@ int RecordFile::close() {
   if (fd_ < 0) return kErrNone;
   int fd = std::exchange(fd_, -1);
   // Closing the description releases every lock it holds, the in-use mark included.
-  if (::close(fd) != 0) return errorFromErrno(errno);
-  return kErrNone;
+  return fs().close(fd);
 }
 
 bool RecordFile::rangeOf(std::int64_t n, std::size_t len, std::int64_t& off) const {
@@ -171,14 +102,9 @@ bool RecordFile::rangeOf(std::int64_t n, std::size_t len, std::int64_t& off) con
 
 int RecordFile::testRange(std::int64_t off, std::int64_t len) const {
   if (len <= 0) return kErrNone;
-  struct flock fl{};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = off;
-  fl.l_len = len;
-  fl.l_pid = 0;
-  if (fcntl(fd_, F_OFD_GETLK, &fl) != 0) return kErrOther + errno;
-  return fl.l_type == F_UNLCK ? kErrNone : kErrLocked;
+  bool held = false;
+  if (int rc = fs().testLock(fd_, off, len, held); rc != kErrNone) return rc;
+  return held ? kErrLocked : kErrNone;
 }
 
 int RecordFile::read(std::int64_t n, void* buf, std::size_t len) {
@@ -187,7 +113,9 @@ int RecordFile::read(std::int64_t n, void* buf, std::size_t len) {
   if (!rangeOf(n, len, off)) return kErrBadRecordNumber;
   if (int rc = testRange(off, static_cast<std::int64_t>(len)); rc != kErrNone) return rc;
   auto* p = static_cast<unsigned char*>(buf);
-  return readFully(fd_, p, len, off);
+  if (int rc = readFully(fd_, p, len, off); rc != kErrNone) return rc;
+  if (StagedWrites* st = stage()) st->overlay(path_, off, p, len);
+  return kErrNone;
 }
 
 int RecordFile::write(std::int64_t n, const void* buf, std::size_t len) {
@@ -196,6 +124,12 @@ int RecordFile::write(std::int64_t n, const void* buf, std::size_t len) {
   std::int64_t off = 0;
   if (!rangeOf(n, len, off)) return kErrBadRecordNumber;
   if (int rc = testRange(off, static_cast<std::int64_t>(len)); rc != kErrNone) return rc;
+  if (StagedWrites* st = stage()) {
+    const std::int64_t real = st->find(path_) ? -1 : size();
+    st->write(path_, real, off, buf, len);
+    size_ = st->sizeOf(path_, real);
+    return kErrNone;
+  }
   iovec all{const_cast<void*>(buf), len};
   if (int rc = pwriteAll(fd_, off, &all, 1); rc != kErrNone) return rc;
   if (size_ >= 0) size_ = std::max(size_, off + static_cast<std::int64_t>(len));
@@ -232,7 +166,12 @@ std::int64_t RecordFile::recordCount() const {
 
 int RecordFile::truncate(std::int64_t bytes) {
   if (fd_ < 0) return kErrBadFileMode;
-  if (::ftruncate(fd_, bytes) != 0) return kErrOther + errno;
+  if (StagedWrites* st = stage()) {
+    st->truncate(path_, st->find(path_) ? -1 : size(), bytes);
+    size_ = bytes;
+    return kErrNone;
+  }
+  if (int rc = fs().truncate(fd_, bytes); rc != kErrNone) return rc;
   size_ = bytes;
   return kErrNone;
 }
@@ -331,10 +270,27 @@ int RecordFile::prepareBatch(std::span<const Piece> pieces) {
 }
 
 bool RecordFile::learnSize() const {
-  struct stat st{};
-  if (fstat(fd_, &st) != 0) return false;
-  size_ = st.st_size;
+  std::int64_t bytes = 0;
+  if (fs().size(fd_, bytes) != kErrNone) return false;
+  epoch_ = stageEpoch();
+  const StagedWrites* st = stage();
+  size_ = st ? st->sizeOf(path_, bytes) : bytes;
   return true;
+}
+
+std::int64_t RecordFile::knownSize() const {
+  // A length learnt before a stage began or ended may be the stage's or stale.
+  if (epoch_ != stageEpoch()) return -1;
+  return size_;
+}
+
+StagedWrites* RecordFile::stage() const {
+  StagedWrites* st = activeStage();
+  if (epoch_ != stageEpoch()) {
+    size_ = -1;
+    epoch_ = stageEpoch();
+  }
+  return st;
 }
 
 bool RecordFile::mapUpTo(std::int64_t end) {
@@ -371,9 +327,12 @@ int RecordFile::readAt(std::int64_t off, void* buf, std::size_t len) {
   // bytes past the end of the file read as zero, and a page wholly past the end (the file is
   // shorter than this handle knew, or it has not grown that far) faults, whereupon pread reads
   // what is there.
-  if (mapUpTo(end) && copyMapped(1, [&](std::size_t) { std::memcpy(p, map_ + off, len); }) == 1) return kErrNone;
-  learnSize();
-  return readFully(fd_, p, len, off);
+  if (!(mapUpTo(end) && copyMapped(1, [&](std::size_t) { std::memcpy(p, map_ + off, len); }) == 1)) {
+    learnSize();
+    if (int rc = readFully(fd_, p, len, off); rc != kErrNone) return rc;
+  }
+  if (const StagedWrites* st = stage()) st->overlay(path_, off, p, len);
+  return kErrNone;
 }
 
 int RecordFile::readBatch(std::span<const ReadPiece> pieces) {
@@ -394,6 +353,16 @@ int RecordFile::writeBatch(std::span<const WritePiece> pieces) {
 
 // The pieces of a write batch whose range has been tested.
 int RecordFile::writePieces(std::span<const WritePiece> pieces) {
+  if (StagedWrites* st = stage()) {
+    std::int64_t real = st->find(path_) ? -1 : size(), off = 0;
+    for (const WritePiece& p : pieces) {
+      rangeOf(p.n, p.len, off);
+      st->write(path_, real, off, p.buf, p.len);
+      real = -1;
+    }
+    size_ = st->sizeOf(path_, -1);
+    return kErrNone;
+  }
   constexpr std::size_t kInline = 256;
   std::int64_t inlineOffs[kInline];
   std::vector<std::int64_t> moreOffs;
@@ -409,7 +378,7 @@ int RecordFile::writePieces(std::span<const WritePiece> pieces) {
   // page would be lost. It is learnt once, where two or more pieces make it worth a system call.
   std::size_t small = 0;
   for (const WritePiece& p : pieces) small += p.len > 0 && p.len <= kStoreLimit;
-  bool store = small >= 2 && learnSize();
+  bool store = small >= 2 && fs().mappedWrites() && learnSize();
   if (store) {
     std::int64_t top = 0;
     for (std::size_t i = 0; i < pieces.size(); ++i)
@@ -504,11 +473,11 @@ ExclusiveUse::~ExclusiveUse() { release(); }
 
 int ExclusiveUse::acquire(const std::string& path) {
   release();
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? kErrNone : errorFromErrno(errno);
+  int fd = -1;
+  if (int rc = fs().open(path, kOpenReadWrite, fd); rc != kErrNone) return rc == kErrFileNotFound ? kErrNone : rc;
   int rc = setLock(fd, F_WRLCK, RecordFile::kInUseByte, 1);
   if (rc != kErrNone) {
-    ::close(fd);
+    fs().close(fd);
     return rc;
   }
   fd_ = fd;
@@ -516,19 +485,15 @@ int ExclusiveUse::acquire(const std::string& path) {
 }
 
 void ExclusiveUse::release() {
-  if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  if (fd_ >= 0) fs().close(std::exchange(fd_, -1));
 }
 
 bool isFileInUse(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct flock fl{};
-  fl.l_type = F_WRLCK;
-  fl.l_whence = SEEK_SET;
-  fl.l_start = RecordFile::kInUseByte;
-  fl.l_len = 1;
-  bool inUse = fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
-  ::close(fd);
+  int fd = -1;
+  if (fs().open(path, kOpenRead, fd) != kErrNone) return false;
+  bool held = false;
+  const bool inUse = fs().testLock(fd, RecordFile::kInUseByte, 1, held) == kErrNone && held;
+  fs().close(fd);
   return inUse;
 }
 

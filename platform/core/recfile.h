@@ -8,21 +8,11 @@
 #include <span>
 #include <string>
 
+#include "platform/core/filesystem.h"
+
 namespace plat {
 
-// Error numbers handed back by file operations. Only kErrLocked is interpreted by the suite.
-enum : int {
-  kErrNone = 0,
-  kErrBadRecordNumber = 63,
-  kErrLocked = 70,          // permission denied: another handle holds a lock on the range
-  kErrFileNotFound = 53,
-  kErrPathNotFound = 76,
-  kErrAccess = 75,
-  kErrBadFileMode = 54,
-  kErrOther = 1000,         // kErrOther + errno for anything else
-};
-
-int errorFromErrno(int e);
+class StagedWrites;
 
 class RecordFile {
  public:
@@ -119,7 +109,7 @@ class RecordFile {
   // The file's length in bytes as this handle last learnt it (its own writes included), without
   // asking the system; -1 before it has learnt it. The true length is greater where other programs
   // have lengthened the file since, and smaller only where one has cut it short.
-  std::int64_t knownSize() const { return size_; }
+  std::int64_t knownSize() const;
 
  private:
   bool rangeOf(std::int64_t n, std::size_t len, std::int64_t& off) const;
@@ -129,6 +119,8 @@ class RecordFile {
   int writePieces(std::span<const WritePiece> pieces);
   int readAt(std::int64_t off, void* buf, std::size_t len);
   bool learnSize() const;
+  // The staged change this handle's writes go to and its reads see, or nullptr.
+  StagedWrites* stage() const;
   bool mapUpTo(std::int64_t end);
   void unmap();
   int fd_ = -1;
@@ -137,6 +129,7 @@ class RecordFile {
   bool writable_ = false;
   std::string path_;
   mutable std::int64_t size_ = -1;
+  mutable std::uint64_t epoch_ = 0;  // the stage epoch size_ was learnt in
   unsigned char* map_ = nullptr;
   std::size_t mapLen_ = 0;
 };

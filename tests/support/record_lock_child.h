@@ -17,6 +17,9 @@ inline int holdRecordLockChild() {
   childSay("locked");
   childListen();
   Fnc_RecordUnlock(no, std::stoi(args.at(1)), err);
+  // Closed here, not by the file table's destruction at exit, which may come after the file
+  // system's own.
+  Fnc_FileClose(no, err);
   return 0;
 }
 

@@ -28,6 +28,7 @@
 #include "slip_entry/core/slip_buffers.h"
 #include "slip_entry/ui/main_window.h"
 #include "tests/platform/gui/gui_wait.h"
+#include "tests/support/gui_keys.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
 
@@ -178,33 +179,13 @@ inline std::string cut(const std::string& field) { return Fnc_CutAtNulAndTrim(fi
 inline Typ_DenpyoHead& working() { return Gbl_DenpyoHead[kDenpyoWorking]; }
 inline Typ_DenpyoMeisai& workingLine(int l) { return Gbl_DenpyoMeisai[kDenpyoWorking][static_cast<std::size_t>(l)]; }
 
-// Keys to the focused control, as the keyboard sends them.
-inline QWidget* focused() { return QApplication::focusWidget(); }
-inline QString focusedName() { return focused() ? focused()->objectName() : QString(); }
-inline void press(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
-  ASSERT_NE(focused(), nullptr);
-  QTest::keyClick(focused(), key, mods);
-}
-inline void type(const QString& text) {
-  ASSERT_NE(focused(), nullptr);
-  QTest::keyClicks(focused(), text);
-}
-// Any text, one key per character as a keyboard or an input method delivers it (keyClicks above
-// sends Latin-1 key codes only).
-inline void typeText(const QString& text) {
-  for (QChar ch : text) {
-    ASSERT_NE(focused(), nullptr);
-    QTest::sendKeyEvent(QTest::Click, focused(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
-  }
-}
-// Types the text into the focused box over what it holds, then Enter.
-inline void enter(const QString& text = {}) {
-  if (!text.isEmpty()) {
-    if (auto* e = qobject_cast<QLineEdit*>(focused())) e->selectAll();
-    type(text);
-  }
-  press(Qt::Key_Return);
-}
+// Keys to the focused control (tests/support/gui_keys.h).
+using testsupport::enter;
+using testsupport::focused;
+using testsupport::focusedName;
+using testsupport::press;
+using testsupport::type;
+using testsupport::typeText;
 
 // Keys a slip in from the own slip number box along the default Enter order: the customer number,
 // the order date, and per line a product number and its cases; then F7 unless told not to. The
@@ -227,13 +208,7 @@ inline void keySlip(const QString& customer, const std::vector<std::pair<QString
   if (save) press(Qt::Key_F7);
 }
 
-// A window that ends the program while it loads asks the application to quit, which makes every
-// later modal loop of this test process return at once; running the application's own loop once
-// clears that, as the end of a program's run would.
-inline void clearQuitRequest() {
-  QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-  QApplication::exec();
-}
+using testsupport::clearQuitRequest;
 
 // The window on the folder, shown and active with the focus in the own slip number box. The files
 // the fixture opened are closed first: the window opens its own.

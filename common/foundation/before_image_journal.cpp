@@ -1,0 +1,335 @@
+#include "common/foundation/before_image_journal.h"
+
+#include <array>
+#include <cstring>
+
+#include "platform/core/filesystem.h"
+#include "platform/core/recfile.h"
+
+namespace journal {
+namespace {
+
+constexpr char kMagic[8] = {'B', 'I', 'J', 'N', 'L', '0', '0', '1'};
+constexpr std::size_t kHeader = sizeof kMagic + 4 + 4;  // magic, body length, CRC-32 of the body
+// Bounds that no journal of a real write comes near; a damaged length must not make us allocate.
+constexpr std::uint32_t kMaxPath = 4096;
+constexpr std::uint64_t kMaxBody = std::uint64_t{1} << 31;
+
+std::uint32_t crc32(std::string_view s) {
+  static const std::array<std::uint32_t, 256> table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      t[i] = c;
+    }
+    return t;
+  }();
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char ch : s) c = table[(c ^ ch) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+template <class T>
+void put(std::string& out, T v) {
+  out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string_view s) : s_(s) {}
+  template <class T>
+  bool value(T& v) {
+    if (s_.size() - at_ < sizeof v) return false;
+    std::memcpy(&v, s_.data() + at_, sizeof v);
+    at_ += sizeof v;
+    return true;
+  }
+  bool bytes(std::string& v, std::size_t n) {
+    if (s_.size() - at_ < n) return false;
+    v.assign(s_.data() + at_, n);
+    at_ += n;
+    return true;
+  }
+  bool atEnd() const { return at_ == s_.size(); }
+
+ private:
+  std::string_view s_;
+  std::size_t at_ = 0;
+};
+
+std::string badPath(const std::string& journalPath) { return journalPath + ".bad"; }
+
+// Lengths learnt by open handles are stale once files change under them.
+void forgetLengths() { plat::setActiveStage(plat::activeStage()); }
+
+enum class Found { None, Whole, Empty, Damaged, Unreadable };
+
+Found readJournal(const std::string& path, Images& images) {
+  plat::PathInfo pi;
+  if (plat::fs().info(path, pi) != plat::kErrNone) return Found::Unreadable;
+  if (!pi.exists) return Found::None;
+  std::string bytes;
+  const int rc = plat::fs().readWhole(path, bytes);
+  if (rc == plat::kErrFileNotFound) return Found::None;
+  if (rc != plat::kErrNone) return Found::Unreadable;
+  // Made, but its writer stopped before a byte of it was written: no data file was touched.
+  if (bytes.empty()) return Found::Empty;
+  return decode(bytes, images) ? Found::Whole : Found::Damaged;
+}
+
+bool removeJournal(const std::string& path) {
+  const int rc = plat::fs().unlink(path);
+  if (rc != plat::kErrNone && rc != plat::kErrFileNotFound) return false;
+  return plat::fs().syncDir(plat::folderOf(path)) == plat::kErrNone;
+}
+
+bool setAside(const std::string& path) {
+  if (plat::fs().rename(path, badPath(path)) != plat::kErrNone) return false;
+  plat::fs().syncDir(plat::folderOf(path));
+  return true;
+}
+
+// Rolls back what is there; the caller holds the lock. setAsideDamaged: a damaged journal is
+// renamed aside (a writer's begin), else left (a reader's open).
+Status recoverHeld(const DataSet& ds, bool setAsideDamaged) {
+  Images images;
+  switch (readJournal(ds.journalPath, images)) {
+    case Found::None: return Status::Ok;
+    case Found::Unreadable: return Status::Failed;
+    case Found::Empty: return removeJournal(ds.journalPath) ? Status::Ok : Status::Failed;
+    case Found::Damaged:
+      if (!setAsideDamaged) return Status::Damaged;
+      return setAside(ds.journalPath) ? Status::Damaged : Status::Failed;
+    case Found::Whole: break;
+  }
+  const bool ok = rollBack(images);
+  forgetLengths();
+  if (!ok) return Status::Failed;
+  return removeJournal(ds.journalPath) ? Status::Ok : Status::Failed;
+}
+
+}  // namespace
+
+std::string encode(const Images& images) {
+  std::string body;
+  put(body, static_cast<std::uint32_t>(images.size()));
+  for (const FileImage& f : images) {
+    put(body, static_cast<std::uint32_t>(f.path.size()));
+    body += f.path;
+    put(body, f.lengthBefore);
+    put(body, static_cast<std::uint32_t>(f.ranges.size()));
+    for (const FileImage::Range& r : f.ranges) {
+      put(body, r.offset);
+      put(body, static_cast<std::uint32_t>(r.bytes.size()));
+      body += r.bytes;
+    }
+  }
+  std::string out(kMagic, sizeof kMagic);
+  put(out, static_cast<std::uint32_t>(body.size()));
+  put(out, crc32(body));
+  return out + body;
+}
+
+bool decode(const std::string& bytes, Images& images) {
+  images.clear();
+  if (bytes.size() < kHeader || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return false;
+  Reader head(std::string_view(bytes).substr(sizeof kMagic, 8));
+  std::uint32_t bodyLen = 0, crc = 0;
+  head.value(bodyLen);
+  head.value(crc);
+  if (bodyLen > kMaxBody || bytes.size() != kHeader + bodyLen) return false;
+  const std::string_view body = std::string_view(bytes).substr(kHeader);
+  if (crc32(body) != crc) return false;
+  // The checksum holds, so the body is as written; its bounds are checked all the same.
+  Reader r(body);
+  std::uint32_t files = 0;
+  if (!r.value(files) || files > body.size()) return false;
+  for (std::uint32_t i = 0; i < files; ++i) {
+    FileImage f;
+    std::uint32_t pathLen = 0, ranges = 0;
+    if (!r.value(pathLen) || pathLen == 0 || pathLen > kMaxPath || !r.bytes(f.path, pathLen)) return false;
+    if (f.path.find('\0') != std::string::npos) return false;
+    if (!r.value(f.lengthBefore) || f.lengthBefore < 0 || f.lengthBefore >= plat::RecordFile::kInUseByte) return false;
+    if (!r.value(ranges) || ranges > body.size()) return false;
+    for (std::uint32_t k = 0; k < ranges; ++k) {
+      FileImage::Range range;
+      std::uint32_t len = 0;
+      if (!r.value(range.offset) || !r.value(len) || !r.bytes(range.bytes, len)) return false;
+      // Before-images lie inside the file as it was.
+      if (range.offset < 0 || range.offset + static_cast<std::int64_t>(len) > f.lengthBefore) return false;
+      f.ranges.push_back(std::move(range));
+    }
+    images.push_back(std::move(f));
+  }
+  return r.atEnd();
+}
+
+bool rollBack(const Images& images) {
+  bool ok = true;
+  for (const FileImage& f : images) {
+    int fd = -1;
+    // A file that is not there was never written by the journal's writer (it makes no files).
+    const int rc = plat::fs().open(f.path, plat::kOpenReadWrite, fd);
+    if (rc == plat::kErrFileNotFound && f.lengthBefore == 0) continue;
+    if (rc != plat::kErrNone) {
+      ok = false;
+      continue;
+    }
+    bool fileOk = true;
+    for (const FileImage::Range& r : f.ranges)
+      fileOk = fileOk && plat::fs().pwrite(fd, r.bytes.data(), r.bytes.size(), r.offset) == plat::kErrNone;
+    std::int64_t now = 0;
+    fileOk = fileOk && plat::fs().size(fd, now) == plat::kErrNone;
+    if (fileOk && now != f.lengthBefore) fileOk = plat::fs().truncate(fd, f.lengthBefore) == plat::kErrNone;
+    fileOk = fileOk && plat::fs().dataSync(fd) == plat::kErrNone;
+    plat::fs().close(fd);
+    ok = ok && fileOk;
+  }
+  return ok;
+}
+
+Status recoverOnOpen(const DataSet& ds) {
+  plat::PathInfo pi;
+  if (plat::fs().info(ds.journalPath, pi) != plat::kErrNone) return Status::Failed;
+  if (!pi.exists) return Status::Ok;
+  // The writer's lock tells a save in progress from one whose program has gone; taken here, it
+  // also keeps another writer out while the files are put back.
+  plat::RecordFile lock;
+  if (lock.open(ds.lockFile, plat::RecordFile::Access::ReadWrite, ds.lockRecordLength) != plat::kErrNone)
+    return Status::Failed;
+  const int rc = lock.lock(ds.lockRecord);
+  if (rc == plat::kErrLocked) return Status::Busy;
+  if (rc != plat::kErrNone) return Status::Failed;
+  const Status s = recoverHeld(ds, /*setAsideDamaged=*/false);
+  lock.unlock(ds.lockRecord);
+  return s;
+}
+
+Status Writer::begin() {
+  abandon();
+  const Status s = recoverHeld(ds_, /*setAsideDamaged=*/true);
+  if (s != Status::Ok) return s;
+  stage_.clear();
+  plat::setActiveStage(&stage_);
+  staging_ = true;
+  return Status::Ok;
+}
+
+void Writer::abandon() {
+  if (!staging_) return;
+  staging_ = false;
+  plat::setActiveStage(nullptr);
+  stage_.clear();
+}
+
+bool Writer::arm(const std::string& bytes) {
+  int fd = -1;
+  if (plat::fs().open(ds_.journalPath, plat::kOpenReadWrite | plat::kOpenCreate | plat::kOpenTruncate, fd) !=
+      plat::kErrNone)
+    return false;
+  bool ok = plat::fs().pwrite(fd, bytes.data(), bytes.size(), 0) == plat::kErrNone &&
+            plat::fs().dataSync(fd) == plat::kErrNone;
+  plat::fs().close(fd);
+  // The folder entry too: a journal that vanishes with a power cut protects nothing.
+  ok = ok && plat::fs().syncDir(plat::folderOf(ds_.journalPath)) == plat::kErrNone;
+  return ok;
+}
+
+bool Writer::disarm() { return removeJournal(ds_.journalPath); }
+
+// Puts the before-images back after a failed write: armed says whether the journal is still on the
+// disk (if not, it is written again first, so that a stop while putting back still finds it).
+bool Writer::undo(const Images& images, bool armed, const std::string& bytes) {
+  if (!armed && !arm(bytes)) return false;
+  const bool ok = rollBack(images);
+  forgetLengths();
+  // Where putting back failed, the journal stays for the next opener.
+  if (ok) disarm();
+  return false;
+}
+
+bool Writer::commit() {
+  if (!staging_) return false;
+  staging_ = false;
+  plat::setActiveStage(nullptr);
+  plat::StagedWrites stage = std::move(stage_);
+  stage_.clear();
+  if (stage.empty()) return true;
+
+  // 1. The before-images, read under the lock from the files as they are now.
+  struct Open {
+    int fd = -1;
+    const plat::StagedWrites::File* planned = nullptr;
+  };
+  std::vector<Open> files;
+  Images images;
+  auto closeAll = [&] {
+    for (Open& o : files)
+      if (o.fd >= 0) plat::fs().close(o.fd);
+  };
+  for (const auto& [path, planned] : stage.files()) {
+    Open o;
+    o.planned = &planned;
+    if (plat::fs().open(path, plat::kOpenReadWrite, o.fd) != plat::kErrNone) {
+      closeAll();
+      return false;
+    }
+    files.push_back(o);
+    FileImage img;
+    img.path = path;
+    if (plat::fs().size(o.fd, img.lengthBefore) != plat::kErrNone) {
+      closeAll();
+      return false;
+    }
+    auto keep = [&](std::int64_t from, std::int64_t to) {
+      to = std::min(to, img.lengthBefore);
+      if (from >= to) return true;
+      FileImage::Range r;
+      r.offset = from;
+      r.bytes.resize(static_cast<std::size_t>(to - from));
+      if (plat::fs().preadFull(o.fd, r.bytes.data(), r.bytes.size(), from) != plat::kErrNone) return false;
+      img.ranges.push_back(std::move(r));
+      return true;
+    };
+    bool ok = true;
+    if (planned.cut >= 0) ok = keep(planned.cut, img.lengthBefore);
+    for (const auto& [off, bytes] : planned.extents)
+      if (planned.cut < 0 || off < planned.cut) ok = ok && keep(off, off + static_cast<std::int64_t>(bytes.size()));
+    if (!ok) {
+      closeAll();
+      return false;
+    }
+    images.push_back(std::move(img));
+  }
+
+  // 2. The journal, flushed with its folder before the first data write.
+  const std::string bytes = encode(images);
+  if (!arm(bytes)) {
+    closeAll();
+    disarm();
+    return false;
+  }
+
+  // 3. The change, and every file it wrote flushed.
+  bool ok = true;
+  for (Open& o : files) {
+    const plat::StagedWrites::File& p = *o.planned;
+    if (ok && p.cut >= 0) ok = plat::fs().truncate(o.fd, p.cut) == plat::kErrNone;
+    for (const auto& [off, b] : p.extents) {
+      if (!ok) break;
+      ok = plat::fs().pwrite(o.fd, b.data(), b.size(), off) == plat::kErrNone;
+    }
+  }
+  for (Open& o : files) ok = ok && plat::fs().dataSync(o.fd) == plat::kErrNone;
+  closeAll();
+  forgetLengths();
+  if (!ok) return undo(images, true, bytes);
+
+  // 4. The journal removed, and the removal made to last.
+  if (plat::fs().unlink(ds_.journalPath) != plat::kErrNone) return undo(images, true, bytes);
+  if (plat::fs().syncDir(plat::folderOf(ds_.journalPath)) != plat::kErrNone) return undo(images, false, bytes);
+  return true;
+}
+
+}  // namespace journal

@@ -1,0 +1,101 @@
+#pragma once
+// The crash-safe write path of every data set (slips, customers, products, and whatever rebuilds,
+// imports or marks them): a journal of before-images.
+//
+// A writer, holding its data set's write lock, works out its whole change first: between begin()
+// and commit() every RecordFile write of this program is staged in memory (plat::StagedWrites),
+// and every read sees the staged bytes, so the engine and the record code plan their writes
+// exactly as they would make them. commit() then
+//   1. reads the bytes now in every range the change will write (and the length of each file),
+//      and writes them as the journal, with a checksum over its body;
+//   2. flushes the journal and its folder;
+//   3. writes the change, and flushes every data file it wrote;
+//   4. removes the journal and flushes the folder.
+// A write that fails on the way puts the before-images back at once. A program that ends on the
+// way (or a machine that stops) leaves the journal, and whoever opens the folder next puts the
+// before-images back, byte for byte, before reading: recoverOnOpen() where the writer is gone
+// (its lock is free), the next writer's begin() in any case. Putting back is idempotent, so a
+// recovery that is itself cut short is simply run again.
+//
+// A journal that fails its check (a damaged disk, a foreign file) is renamed aside to
+// <journal>.bad, never deleted and never applied; the writer that meets it is refused once
+// (Status::Damaged), and the next write goes ahead.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/staged_writes.h"
+
+namespace journal {
+
+// A data set's journal file and the lock under which alone its files are written.
+struct DataSet {
+  std::string journalPath;        // e.g. <slip folder>/DENPYO.JNL
+  std::string lockFile;           // the file that holds the write lock (KANRI.QVX)
+  std::int64_t lockRecord = 0;    // its record number (from 1)
+  int lockRecordLength = 0;       // and record length
+};
+
+enum class Status : std::uint8_t {
+  Ok,       // no journal left, or one rolled back
+  Failed,   // a read or write failed; the journal (if any) stays for the next try
+  Damaged,  // a journal failed its check and was set aside as <journal>.bad; nothing applied
+  Busy,     // recoverOnOpen only: the journal's writer still holds the lock (a save in progress)
+};
+
+// What a journal holds: per file, its length before and the bytes before of every range written.
+struct FileImage {
+  std::string path;
+  std::int64_t lengthBefore = 0;
+  struct Range {
+    std::int64_t offset = 0;
+    std::string bytes;
+  };
+  std::vector<Range> ranges;
+};
+using Images = std::vector<FileImage>;
+
+std::string encode(const Images& images);
+// False when the bytes are not a whole journal whose checksum holds.
+bool decode(const std::string& bytes, Images& images);
+
+// Puts the before-images back and flushes the files. Running it again gives the same files.
+bool rollBack(const Images& images);
+
+// For a program opening the data set's files, before it reads them: a journal whose writer is
+// gone is rolled back; one whose writer holds the lock is left alone (Busy). A damaged journal is
+// left where it is for the next writer to set aside and report (Damaged).
+Status recoverOnOpen(const DataSet& ds);
+
+// One write of a data set. The caller holds the data set's write lock from before begin() until
+// after commit() or abandon().
+class Writer {
+ public:
+  explicit Writer(DataSet ds) : ds_(std::move(ds)) {}
+  ~Writer() { abandon(); }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  // Rolls back a journal left behind (whatever state its writer's lock is in: the caller holds
+  // it now), then stages every write until commit. Ok: go on. Damaged: the journal was set aside;
+  // the write is refused with the data set's damaged-journal message. Failed: the rollback could
+  // not be made; the write must not go on.
+  Status begin();
+  // The staged change, for a writer that must look at it.
+  const plat::StagedWrites& planned() const { return stage_; }
+  // Writes the staged change crash-safely. False: nothing changed, every file is as it was before
+  // begin() (or, where even putting back failed, the journal stays for the next opener).
+  bool commit();
+  // Drops the staged change; no file has been touched.
+  void abandon();
+
+ private:
+  bool arm(const std::string& bytes);
+  bool disarm();
+  bool undo(const Images& images, bool armed, const std::string& bytes);
+  DataSet ds_;
+  plat::StagedWrites stage_;
+  bool staging_ = false;
+};
+
+}  // namespace journal

@@ -1,0 +1,150 @@
+#include "platform/core/fault_filesystem.h"
+
+namespace plat {
+
+void FaultFileSystem::arm(Mode mode, int k, int error) {
+  reset();
+  mode_ = mode;
+  at_ = k;
+  error_ = error;
+}
+
+void FaultFileSystem::reset() {
+  mode_ = Mode::None;
+  at_ = count_ = failedAt_ = 0;
+  crashed_ = false;
+  log_.clear();
+}
+
+std::string FaultFileSystem::nameOf(int fd) const {
+  auto it = names_.find(fd);
+  if (it == names_.end()) return "?";
+  const std::size_t slash = it->second.find_last_of('/');
+  return slash == std::string::npos ? it->second : it->second.substr(slash + 1);
+}
+
+FaultFileSystem::Step FaultFileSystem::step(const std::string& what) {
+  if (crashed_) return Step::Skip;
+  ++count_;
+  log_.push_back(what);
+  if (count_ != at_) return Step::Do;
+  if (mode_ == Mode::Fail) {
+    failedAt_ = count_;
+    return Step::Fail;
+  }
+  if (mode_ == Mode::Crash) {
+    crashed_ = true;
+    if (crash_) crash_();
+    return Step::Skip;
+  }
+  return Step::Do;
+}
+
+int FaultFileSystem::open(const std::string& path, unsigned flags, int& fd) {
+  fd = -1;
+  // Opening a file that is there changes nothing; only a creation counts.
+  if (flags & kOpenCreate) {
+    PathInfo pi;
+    real_.info(path, pi);
+    if (!pi.exists || (flags & kOpenTruncate)) {
+      switch (step("create " + path.substr(path.find_last_of('/') + 1))) {
+        case Step::Do: break;
+        case Step::Fail: return error_;
+        case Step::Skip:
+          // The program has stopped: a file it would make is not made; one that is there opens.
+          if (!pi.exists) return error_;
+          flags &= ~static_cast<unsigned>(kOpenTruncate);
+          break;
+      }
+    }
+  }
+  int rc = real_.open(path, flags, fd);
+  if (rc == kErrNone) names_[fd] = path;
+  return rc;
+}
+
+int FaultFileSystem::close(int fd) {
+  names_.erase(fd);
+  return real_.close(fd);
+}
+
+int FaultFileSystem::pread(int fd, void* buf, std::size_t len, std::int64_t off, std::size_t& got) {
+  return real_.pread(fd, buf, len, off, got);
+}
+
+int FaultFileSystem::pwritev(int fd, const iovec* iov, int count, std::int64_t off) {
+  switch (step("write " + nameOf(fd))) {
+    case Step::Do: return real_.pwritev(fd, iov, count, off);
+    case Step::Fail: return error_;
+    case Step::Skip: return kErrNone;
+  }
+  return kErrNone;
+}
+
+int FaultFileSystem::truncate(int fd, std::int64_t bytes) {
+  switch (step("truncate " + nameOf(fd))) {
+    case Step::Do: return real_.truncate(fd, bytes);
+    case Step::Fail: return error_;
+    case Step::Skip: return kErrNone;
+  }
+  return kErrNone;
+}
+
+int FaultFileSystem::dataSync(int fd) {
+  switch (step("sync " + nameOf(fd))) {
+    case Step::Do: return real_.dataSync(fd);
+    case Step::Fail: return error_;
+    case Step::Skip: return kErrNone;
+  }
+  return kErrNone;
+}
+
+int FaultFileSystem::size(int fd, std::int64_t& bytes, bool* isDir) { return real_.size(fd, bytes, isDir); }
+
+int FaultFileSystem::setLock(int fd, LockType type, std::int64_t start, std::int64_t len) {
+  return real_.setLock(fd, type, start, len);
+}
+
+int FaultFileSystem::testLock(int fd, std::int64_t start, std::int64_t len, bool& held) {
+  return real_.testLock(fd, start, len, held);
+}
+
+int FaultFileSystem::rename(const std::string& from, const std::string& to) {
+  switch (step("rename " + from.substr(from.find_last_of('/') + 1))) {
+    case Step::Do: return real_.rename(from, to);
+    case Step::Fail: return error_;
+    case Step::Skip: return kErrNone;
+  }
+  return kErrNone;
+}
+
+int FaultFileSystem::unlink(const std::string& path) {
+  switch (step("unlink " + path.substr(path.find_last_of('/') + 1))) {
+    case Step::Do: return real_.unlink(path);
+    case Step::Fail: return error_;
+    case Step::Skip: return kErrNone;
+  }
+  return kErrNone;
+}
+
+int FaultFileSystem::makeDir(const std::string& path) {
+  switch (step("mkdir " + path)) {
+    case Step::Do: return real_.makeDir(path);
+    case Step::Fail: return error_;
+    case Step::Skip: return kErrNone;
+  }
+  return kErrNone;
+}
+
+int FaultFileSystem::syncDir(const std::string& path) {
+  switch (step("syncdir " + path.substr(path.find_last_of('/') + 1))) {
+    case Step::Do: return real_.syncDir(path);
+    case Step::Fail: return error_;
+    case Step::Skip: return kErrNone;
+  }
+  return kErrNone;
+}
+
+int FaultFileSystem::info(const std::string& path, PathInfo& out) { return real_.info(path, out); }
+
+}  // namespace plat

@@ -1,0 +1,70 @@
+#pragma once
+// A file system for tests: passes every call to the POSIX one, counts the calls that change files
+// (writes, truncations, flushes, creations, renames, removals) and, at a chosen one, fails it or
+// stops the program there. A stop is a simulated crash: the operation and everything after it never
+// reach the files (by default every later change is dropped and reported done; a test may instead
+// end the process at that point).
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/core/filesystem.h"
+
+namespace plat {
+
+class FaultFileSystem final : public FileSystem {
+ public:
+  enum class Mode { None, Fail, Crash };
+
+  // Operation k (from 1, counted from now) fails with `error`, or is where the program stops.
+  void arm(Mode mode, int k, int error = kErrOther + 5 /* EIO */);
+  // Instead of dropping the changes after a stop, run this (for example _exit in a child).
+  void onCrash(std::function<void()> f) { crash_ = std::move(f); }
+  int operations() const { return count_; }
+  bool crashed() const { return crashed_; }
+  bool failed() const { return failedAt_ > 0; }
+  // "write DHEAD.QVX", "sync DENPYO.JNL", ... one line per counted operation.
+  const std::vector<std::string>& log() const { return log_; }
+  void reset();
+
+  int open(const std::string& path, unsigned flags, int& fd) override;
+  int close(int fd) override;
+  int pread(int fd, void* buf, std::size_t len, std::int64_t off, std::size_t& got) override;
+  int pwritev(int fd, const iovec* iov, int count, std::int64_t off) override;
+  int truncate(int fd, std::int64_t bytes) override;
+  int dataSync(int fd) override;
+  int size(int fd, std::int64_t& bytes, bool* isDir) override;
+  int setLock(int fd, LockType type, std::int64_t start, std::int64_t len) override;
+  int testLock(int fd, std::int64_t start, std::int64_t len, bool& held) override;
+  int rename(const std::string& from, const std::string& to) override;
+  int unlink(const std::string& path) override;
+  int makeDir(const std::string& path) override;
+  int syncDir(const std::string& path) override;
+  int info(const std::string& path, PathInfo& out) override;
+  bool mappedWrites() const override { return false; }
+
+ private:
+  enum class Step { Do, Fail, Skip };
+  Step step(const std::string& what);
+  std::string nameOf(int fd) const;
+
+  FileSystem& real_ = posixFileSystem();
+  Mode mode_ = Mode::None;
+  int at_ = 0, error_ = 0, count_ = 0, failedAt_ = 0;
+  bool crashed_ = false;
+  std::function<void()> crash_;
+  std::map<int, std::string> names_;
+  std::vector<std::string> log_;
+};
+
+// Puts a file system in place for the life of the object.
+class ScopedFileSystem {
+ public:
+  explicit ScopedFileSystem(FileSystem& f) { setFileSystem(&f); }
+  ~ScopedFileSystem() { setFileSystem(nullptr); }
+  ScopedFileSystem(const ScopedFileSystem&) = delete;
+  ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+};
+
+}  // namespace plat

@@ -1,0 +1,217 @@
+#include "platform/core/filesystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace plat {
+
+int errorFromErrno(int e) {
+  switch (e) {
+    case 0: return kErrNone;
+    case ENOENT: return kErrFileNotFound;
+    case ENOTDIR: return kErrPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR: return kErrAccess;
+    default: return kErrOther + e;
+  }
+}
+
+namespace {
+
+class PosixFileSystem final : public FileSystem {
+ public:
+  int open(const std::string& path, unsigned flags, int& fd) override {
+    fd = -1;
+    if (path.empty()) return kErrFileNotFound;
+    int f = O_CLOEXEC | ((flags & kOpenReadWrite) ? O_RDWR : O_RDONLY);
+    if (flags & kOpenCreate) f |= O_CREAT;
+    if (flags & kOpenExclusive) f |= O_EXCL;
+    if (flags & kOpenTruncate) f |= O_TRUNC;
+    fd = ::open(path.c_str(), f, 0666);
+    if (fd >= 0) return kErrNone;
+    const int e = errno;
+    if (e == ENOENT) {
+      // A missing folder and a missing file get different messages from the callers.
+      const std::string dir = folderOf(path);
+      struct stat st{};
+      if (dir != path && ::stat(dir.c_str(), &st) != 0) return kErrPathNotFound;
+    }
+    return errorFromErrno(e);
+  }
+
+  int close(int fd) override { return ::close(fd) == 0 ? kErrNone : errorFromErrno(errno); }
+
+  int pread(int fd, void* buf, std::size_t len, std::int64_t off, std::size_t& got) override {
+    got = 0;
+    auto* p = static_cast<unsigned char*>(buf);
+    while (got < len) {
+      ssize_t r = ::pread(fd, p + got, len - got, off + static_cast<std::int64_t>(got));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return errorFromErrno(errno);
+      }
+      if (r == 0) break;
+      got += static_cast<std::size_t>(r);
+    }
+    return kErrNone;
+  }
+
+  int pwritev(int fd, const iovec* in, int count, std::int64_t off) override {
+    std::vector<iovec> iov(in, in + count);
+    iovec* v = iov.data();
+    while (count > 0) {
+      ssize_t r = ::pwritev(fd, v, std::min(count, IOV_MAX), off);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        return errorFromErrno(errno);
+      }
+      off += r;
+      auto done = static_cast<std::size_t>(r);
+      while (count > 0 && done >= v->iov_len) {
+        done -= v->iov_len;
+        ++v;
+        --count;
+      }
+      if (count > 0) {
+        v->iov_base = static_cast<char*>(v->iov_base) + done;
+        v->iov_len -= done;
+      }
+    }
+    return kErrNone;
+  }
+
+  int truncate(int fd, std::int64_t bytes) override {
+    return ::ftruncate(fd, bytes) == 0 ? kErrNone : errorFromErrno(errno);
+  }
+
+  int dataSync(int fd) override { return ::fdatasync(fd) == 0 ? kErrNone : errorFromErrno(errno); }
+
+  int size(int fd, std::int64_t& bytes, bool* isDir) override {
+    struct stat st{};
+    if (::fstat(fd, &st) != 0) return errorFromErrno(errno);
+    bytes = st.st_size;
+    if (isDir) *isDir = S_ISDIR(st.st_mode);
+    return kErrNone;
+  }
+
+  int setLock(int fd, LockType type, std::int64_t start, std::int64_t len) override {
+    struct flock fl{};
+    fl.l_type = type == LockType::Read ? F_RDLCK : type == LockType::Write ? F_WRLCK : F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = len;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return kErrNone;
+    const int e = errno;
+    // Only here do EAGAIN and EACCES mean another program's lock.
+    if (e == EAGAIN || e == EACCES) return kErrLocked;
+    return errorFromErrno(e);
+  }
+
+  int testLock(int fd, std::int64_t start, std::int64_t len, bool& held) override {
+    struct flock fl{};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = len;
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0) return errorFromErrno(errno);
+    held = fl.l_type != F_UNLCK;
+    return kErrNone;
+  }
+
+  int rename(const std::string& from, const std::string& to) override {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? kErrNone : errorFromErrno(errno);
+  }
+  int unlink(const std::string& path) override {
+    return ::unlink(path.c_str()) == 0 ? kErrNone : errorFromErrno(errno);
+  }
+  int makeDir(const std::string& path) override {
+    return ::mkdir(path.c_str(), 0777) == 0 ? kErrNone : errorFromErrno(errno);
+  }
+  int syncDir(const std::string& path) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errorFromErrno(errno);
+    int rc = ::fsync(fd) == 0 ? kErrNone : errorFromErrno(errno);
+    ::close(fd);
+    return rc;
+  }
+  int info(const std::string& path, PathInfo& out) override {
+    out = PathInfo{};
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) {
+      const int e = errno;
+      return e == ENOENT || e == ENOTDIR ? kErrNone : errorFromErrno(e);
+    }
+    out.exists = true;
+    out.isDir = S_ISDIR(st.st_mode);
+    out.size = st.st_size;
+    return kErrNone;
+  }
+};
+
+FileSystem* g_current = nullptr;
+
+}  // namespace
+
+int FileSystem::pwrite(int fd, const void* buf, std::size_t len, std::int64_t off) {
+  iovec v{const_cast<void*>(buf), len};
+  return pwritev(fd, &v, 1, off);
+}
+
+int FileSystem::preadFull(int fd, void* buf, std::size_t len, std::int64_t off) {
+  std::size_t got = 0;
+  if (int rc = pread(fd, buf, len, off, got); rc != kErrNone) return rc;
+  if (got < len) std::memset(static_cast<char*>(buf) + got, 0, len - got);
+  return kErrNone;
+}
+
+int FileSystem::readWhole(const std::string& path, std::string& out) {
+  out.clear();
+  int fd = -1;
+  if (int rc = open(path, kOpenRead, fd); rc != kErrNone) return rc;
+  std::int64_t bytes = 0;
+  int rc = size(fd, bytes);
+  if (rc == kErrNone) {
+    out.resize(static_cast<std::size_t>(bytes));
+    std::size_t got = 0;
+    rc = pread(fd, out.data(), out.size(), 0, got);
+    out.resize(got);
+  }
+  close(fd);
+  return rc;
+}
+
+int FileSystem::writeWhole(const std::string& path, const std::string& bytes) {
+  int fd = -1;
+  if (int rc = open(path, kOpenReadWrite | kOpenCreate | kOpenTruncate, fd); rc != kErrNone) return rc;
+  int rc = pwrite(fd, bytes.data(), bytes.size(), 0);
+  if (rc == kErrNone) rc = dataSync(fd);
+  close(fd);
+  return rc;
+}
+
+FileSystem& posixFileSystem() {
+  static PosixFileSystem posix;
+  return posix;
+}
+
+FileSystem& fs() { return g_current ? *g_current : posixFileSystem(); }
+
+void setFileSystem(FileSystem* f) { g_current = f; }
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace plat

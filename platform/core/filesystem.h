@@ -1,0 +1,97 @@
+#pragma once
+// The one door to the file system. Everything above platform/ reaches files, folders and record
+// locks through fs(); the POSIX implementation does the work, and a test puts another one in its
+// place (FaultFileSystem) to fail or cut short any write, flush or rename.
+//
+// Every call answers with one of the suite's error numbers, from one mapping (errorFromErrno): a
+// lock held through another open file is kErrLocked (70) and nothing else is; a missing file,
+// missing folder, permission or read-only error is an open failure of its own number.
+#include <sys/uio.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+// Error numbers handed back by file operations. Only kErrLocked is interpreted by the suite.
+enum : int {
+  kErrNone = 0,
+  kErrBadRecordNumber = 63,
+  kErrLocked = 70,          // another handle holds a lock on the range
+  kErrFileNotFound = 53,
+  kErrPathNotFound = 76,
+  kErrAccess = 75,          // permission denied, read-only file system, a folder where a file was asked for
+  kErrBadFileMode = 54,
+  kErrOther = 1000,         // kErrOther + errno for anything else
+};
+
+// The mapping of a system error number. A lock conflict is not an errno the file calls give for
+// anything else, so the lock calls map it themselves; here EACCES is a permission error.
+int errorFromErrno(int e);
+
+enum OpenFlags : unsigned {
+  kOpenRead = 0,
+  kOpenReadWrite = 1,
+  kOpenCreate = 2,     // with kOpenReadWrite: a missing file is made
+  kOpenExclusive = 4,  // with kOpenCreate: fails when the file is there
+  kOpenTruncate = 8,
+};
+
+enum class LockType { Read, Write, Unlock };
+
+struct PathInfo {
+  bool exists = false;
+  bool isDir = false;
+  std::int64_t size = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual int open(const std::string& path, unsigned flags, int& fd) = 0;
+  virtual int close(int fd) = 0;
+  // Reads up to len bytes at off; got < len only at the end of the file.
+  virtual int pread(int fd, void* buf, std::size_t len, std::int64_t off, std::size_t& got) = 0;
+  // Writes every byte of the pieces, one after another from off.
+  virtual int pwritev(int fd, const iovec* iov, int count, std::int64_t off) = 0;
+  virtual int truncate(int fd, std::int64_t bytes) = 0;
+  // The file's data (and its length) on the disk.
+  virtual int dataSync(int fd) = 0;
+  virtual int size(int fd, std::int64_t& bytes, bool* isDir = nullptr) = 0;
+  // Record locks of the open file description: shared by nothing else, released when it closes.
+  virtual int setLock(int fd, LockType type, std::int64_t start, std::int64_t len) = 0;
+  // held: another open file holds a lock that a write lock on the range would meet.
+  virtual int testLock(int fd, std::int64_t start, std::int64_t len, bool& held) = 0;
+
+  virtual int rename(const std::string& from, const std::string& to) = 0;
+  virtual int unlink(const std::string& path) = 0;
+  virtual int makeDir(const std::string& path) = 0;
+  // The folder's entries (a file made, renamed or removed) on the disk.
+  virtual int syncDir(const std::string& path) = 0;
+  virtual int info(const std::string& path, PathInfo& out) = 0;
+
+  // Writes into a shared mapping of a file bypass the calls above; an implementation that must see
+  // every write says no.
+  virtual bool mappedWrites() const { return true; }
+
+  // Convenience on top of the calls above.
+  int pwrite(int fd, const void* buf, std::size_t len, std::int64_t off);
+  // Reads len bytes at off, zeros past the end of the file.
+  int preadFull(int fd, void* buf, std::size_t len, std::int64_t off);
+  int readWhole(const std::string& path, std::string& out);
+  // Creates or replaces the file with the bytes and flushes it.
+  int writeWhole(const std::string& path, const std::string& bytes);
+};
+
+// The file system in use: the POSIX one unless a test has put another in its place.
+FileSystem& fs();
+FileSystem& posixFileSystem();
+// nullptr puts the POSIX one back.
+void setFileSystem(FileSystem* f);
+
+// The folder part of a path ("." for a bare name).
+std::string folderOf(const std::string& path);
+
+}  // namespace plat

@@ -1,0 +1,195 @@
+// The customer writes land whole or not at all: a file operation that fails leaves every file
+// byte for byte as it was, a program that stops at any file operation leaves the folder so that
+// the next program to open it finds the write wholly there or wholly absent, with sound tables;
+// and two programs saving at once lose nothing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <set>
+
+#include "common/foundation/before_image_journal.h"
+#include "platform/core/fault_filesystem.h"
+#include "tests/customer_ledger/customer_fixture.h"
+#include "tests/support/child.h"
+
+using namespace dornhelm;
+using customer::SaveOutcome;
+using ledger::ChangeOutcome;
+
+namespace {
+
+struct Operation {
+  const char* what;
+  std::function<bool()> run;  // true when it reports success
+};
+
+// Three customers to work on; the operations touch the second or add a fourth.
+void prepare() {
+  Folder::add("00001", "A商事", "A店");
+  Folder::add("00002", "B商事", "B店");
+  Folder::add("00003", "C商事", "C店");
+}
+
+const std::vector<Operation>& operations() {
+  static const std::vector<Operation> ops{
+      {"new customer",
+       [] {
+         Typ_Tokuisaki t;
+         Typ_Tokuisaki2 t2;
+         t.CompanyName = "0商事";  // lowest in table 1: the entries there move
+         t.ShopName = "Z店";
+         std::int32_t recNo = 0;
+         return customer::saveCustomer(recNo, "00004", t, t2) == SaveOutcome::Saved;
+       }},
+      {"changed keys",
+       [] {
+         auto [t, t2] = Folder::read(2);
+         t.CompanyName = "D商事";
+         t.ShopName = "0店";
+         t2.Bikou[0] = "備考";
+         std::int32_t recNo = 2;
+         return customer::saveCustomer(recNo, "00002", t, t2) == SaveOutcome::Saved;
+       }},
+      {"renumbering", [] { return customer::changeCustomerNo(2, "00002", "00009") == ChangeOutcome::Changed; }},
+  };
+  return ops;
+}
+
+// The data folder after the operation has run whole, and the number of file operations it makes.
+std::map<std::string, std::string> wholeRun(const Operation& op, int& fileOperations) {
+  Folder folder;
+  prepare();
+  plat::FaultFileSystem fs;
+  {
+    plat::ScopedFileSystem use(fs);
+    EXPECT_TRUE(op.run()) << op.what;
+  }
+  fileOperations = fs.operations();
+  EXPECT_TRUE(tableProblems().empty()) << op.what;
+  return folder.files();
+}
+
+TEST(CustomerCrash, AFailedFileOperationLeavesEveryFileAsItWas) {
+  for (const Operation& op : operations()) {
+    int n = 0;
+    wholeRun(op, n);
+    ASSERT_GT(n, 4) << op.what;
+    int refused = 0;
+    for (int k = 1; k <= n; ++k) {
+      Folder folder;
+      prepare();
+      const auto before = folder.files();
+      plat::FaultFileSystem fs;
+      fs.arm(plat::FaultFileSystem::Mode::Fail, k);
+      bool reported = false;
+      {
+        plat::ScopedFileSystem use(fs);
+        reported = op.run();
+      }
+      const std::string at = std::string(op.what) + " failing at " + (k <= (int)fs.log().size() ? fs.log()[k - 1] : "?");
+      // A failure after the journal is gone (the last flush of the folder) leaves the whole write.
+      if (reported) continue;
+      ++refused;
+      EXPECT_EQ(folder.files(), before) << at;
+    }
+    // Only the removal of the journal and the flush after it come after the write is made.
+    EXPECT_GE(refused, n - 2) << op.what;
+  }
+}
+
+TEST(CustomerCrash, AProgramStoppingAtAnyFileOperationLeavesTheWriteWholeOrAbsent) {
+  for (const Operation& op : operations()) {
+    int n = 0;
+    const auto whole = wholeRun(op, n);
+    int stoppedWhole = 0;
+    for (int k = 1; k <= n; ++k) {
+      Folder folder;
+      prepare();
+      const auto before = folder.files();
+      plat::FaultFileSystem fs;
+      fs.arm(plat::FaultFileSystem::Mode::Crash, k);
+      {
+        plat::ScopedFileSystem use(fs);
+        op.run();
+      }
+      const std::string at = std::string(op.what) + " stopping at " + fs.log()[static_cast<std::size_t>(k - 1)];
+      // The next program opens the folder.
+      Fnc_CloseAllFiles();
+      folder.open();
+      EXPECT_EQ(journal::recoverOnOpen(customer::journalDataSet()), journal::Status::Ok) << at;
+      const auto after = folder.files();
+      EXPECT_TRUE(after == before || after == whole) << at;
+      stoppedWhole += after == whole;
+      EXPECT_TRUE(tableProblems().empty()) << at;
+    }
+    EXPECT_LE(stoppedWhole, 2) << op.what;
+  }
+}
+
+// A damaged journal is never applied: it is set aside, the write that meets it is refused once
+// with its message, and the next one goes ahead.
+TEST(CustomerCrash, ADamagedJournalIsSetAsideAndRefusesOneWrite) {
+  Folder folder;
+  prepare();
+  const std::string journal = folder.data + "/TOKUI.JNL";
+  const std::string junk = std::string("BIJNL001") + std::string(40, '\x7f');
+  testsupport::writeFileBytes(journal, junk);
+  Typ_Tokuisaki t;
+  Typ_Tokuisaki2 t2;
+  t.CompanyName = "D商事";
+  std::int32_t recNo = 0;
+  EXPECT_EQ(customer::saveCustomer(recNo, "00004", t, t2), SaveOutcome::JournalDamaged);
+  EXPECT_EQ(testsupport::readFileBytes(journal + ".bad"), junk);
+  EXPECT_EQ(customer::saveCustomer(recNo, "00004", t, t2), SaveOutcome::Saved);
+  EXPECT_EQ(recNo, 4);
+  EXPECT_TRUE(tableProblems().empty());
+}
+
+}  // namespace
+
+// A second program saving customers: {number prefix, count}.
+TEST_CHILD(saveCustomers) {
+  const auto& args = testsupport::childArgs();
+  if (!Fnc_SetDataPaths(true) || !Fnc_OpenKanriFiles() || !Fnc_OpenTokuisakiFiles()) return 1;
+  const int count = std::stoi(args.at(1));
+  for (int i = 0; i < count; ++i) {
+    Typ_Tokuisaki t;
+    Typ_Tokuisaki2 t2;
+    t.CompanyName = args.at(0) + "商事" + std::to_string(i % 7);
+    t.ShopName = std::to_string(i % 5) + "店";
+    std::int32_t recNo = 0;
+    SaveOutcome out = SaveOutcome::Failed;
+    // The lock is tried 7 times at once; a writer that meets the other one's save tries again.
+    for (int attempt = 0; attempt < 500 && out == SaveOutcome::Failed; ++attempt) {
+      out = customer::saveCustomer(recNo, args.at(0) + std::to_string(1000 + i), t, t2);
+      if (out == SaveOutcome::Failed) ::usleep(1000);
+    }
+    if (out != SaveOutcome::Saved) return 2;
+  }
+  Fnc_CloseAllFiles();
+  return 0;
+}
+
+namespace {
+
+TEST(CustomerConcurrency, TwoProgramsSavingAtOnceLoseNothing) {
+  Folder folder;
+  const std::vector<std::string> env{std::string(plat::kProgramDirEnv) + "=" + folder.prog};
+  constexpr int kEach = 60;
+  auto a = testsupport::startChild("saveCustomers", {"A", std::to_string(kEach)}, env);
+  auto b = testsupport::startChild("saveCustomers", {"B", std::to_string(kEach)}, env);
+  EXPECT_EQ(a.wait(120000), 0);
+  EXPECT_EQ(b.wait(120000), 0);
+  ASSERT_EQ(Folder::kanri(KanriRec_Tokuisaki).Value1[0], 2 * kEach);
+  std::set<std::string> numbers;
+  for (std::int32_t r = 1; r <= 2 * kEach; ++r) {
+    const std::string no = cut(Folder::read(r).first.TokuisakiNo);
+    EXPECT_TRUE(numbers.insert(no).second) << no;
+    EXPECT_EQ(cut(entryOf(0, r).KeyText), no);
+  }
+  EXPECT_EQ(numbers.size(), static_cast<std::size_t>(2 * kEach));
+  EXPECT_TRUE(tableProblems().empty());
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// Renumbering from the Tools menu: the dialog, each of its outcomes with its message, and the
+// window showing the customer again.
+#include <gtest/gtest.h>
+
+#include <QAction>
+
+#include "customer_ledger/shared/number_dialogs.h"
+#include "tests/customer_ledger/ui/dornhelm_fixture.h"
+#include "tests/support/child.h"
+#include "tests/support/record_lock_child.h"
+
+using namespace dornhelm;
+using ledger::SFrm_CodeChange;
+using plat::MsgIcon;
+using plat::MsgResult;
+
+TEST_CHILD(renumberHoldKanriRecord) { return testsupport::holdRecordLockChild(); }
+
+namespace {
+
+class Renumber : public ::testing::Test {
+ protected:
+  std::unique_ptr<SFrm_Main> windowOn(const QString& number) {
+    Folder::add("00012", "丸山商事");
+    Folder::add("00013", "川上商店");
+    auto w = openWindow(folder);
+    if (w) enter(number);
+    return w;
+  }
+  // Types the new number and confirms with the key of entry 4.
+  bool change(SFrm_Main& w, const QString& newNo) {
+    return inDialog<SFrm_CodeChange>(
+        w, [&] { w.menu(u"MENU_ChangeCode")->trigger(); },
+        [&](SFrm_CodeChange&) {
+          type(newNo);
+          press(Qt::Key_F7);
+        });
+  }
+  testsupport::MessageBoxRecorder boxes;
+  Folder folder;
+};
+
+TEST_F(Renumber, TheDialogShowsTheOldNumberAndRefusesSameOrEmpty) {
+  auto w = windowOn("00012");
+  ASSERT_TRUE(w);
+  QString caption, oldNo, status, confirm;
+  bool oldEnabled = true;
+  std::vector<bool> open;
+  ASSERT_TRUE(inDialog<SFrm_CodeChange>(
+      *w, [&] { w->menu(u"MENU_ChangeCode")->trigger(); },
+      [&](SFrm_CodeChange& d) {
+        caption = d.windowTitle();
+        oldNo = d.text(u"Text1", 0);
+        oldEnabled = d.find(u"Text1", 0)->isEnabled();
+        status = d.statusText();
+        confirm = d.text(u"Command1", 0);
+        type(" 00012 ");
+        press(Qt::Key_F7);
+        open.push_back(d.isLoaded());
+        d.ctl<QLineEdit>(u"Text1", 1)->clear();
+        type("   ");
+        press(Qt::Key_Return);  // to 登録
+        EXPECT_EQ(focusedName(), "Command1(0)");
+        press(Qt::Key_F7);
+        open.push_back(d.isLoaded());
+        d.find(u"Text1", 1)->setFocus();
+        type("123456789");  // the box keeps 8 bytes
+        EXPECT_EQ(d.text(u"Text1", 1), "12345678");
+        press(Qt::Key_Escape);
+        open.push_back(d.isLoaded());
+      }));
+  EXPECT_EQ(caption, "得意先№変更");
+  EXPECT_EQ(oldNo, "00012");
+  EXPECT_FALSE(oldEnabled);
+  EXPECT_EQ(status, "新しい得意先№を入力します。");
+  EXPECT_EQ(confirm, "登録[F7]");
+  EXPECT_EQ(open, (std::vector<bool>{true, true, false}));
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[0].text, "同じ番号です。");
+  EXPECT_EQ(boxes.shown[1].text, "変更番号を入力して下さい。");
+  EXPECT_EQ(cut(Folder::read(1).first.TokuisakiNo), "00012");
+}
+
+TEST_F(Renumber, EachOutcomeHasItsMessageAndTheWindowShowsTheRecordAgain) {
+  auto w = windowOn("00012");
+  ASSERT_TRUE(w);
+  // Another customer's number.
+  ASSERT_TRUE(change(*w, "00013"));
+  EXPECT_EQ(boxes.shown.back().text, "同一得意先№が存在します。");
+  EXPECT_EQ(boxes.shown.back().icon, MsgIcon::Exclamation);
+
+  // Changed by another program since the dialog opened: the dialog reads the number at opening.
+  ASSERT_TRUE(inDialog<SFrm_CodeChange>(
+      *w, [&] { w->menu(u"MENU_ChangeCode")->trigger(); },
+      [&](SFrm_CodeChange&) {
+        Typ_Tokuisaki t = Folder::read(1).first;
+        t.TokuisakiNo = "00050";
+        EXPECT_TRUE(records::writeAt(SLOT_TOKUI, 1, t));
+        type("00060");
+        press(Qt::Key_F7);
+      }));
+  EXPECT_EQ(boxes.shown.back().text, "変更のコードが既に変更されています。");
+  EXPECT_EQ(box(*w, 0), "00050");  // shown again as stored
+
+  // The lock held elsewhere.
+  auto child = testsupport::startChild("renumberHoldKanriRecord", {folder.data + "/KANRI.QVX", "2"});
+  ASSERT_TRUE(child.waitForLine("locked"));
+  const auto before = folder.files();
+  ASSERT_TRUE(change(*w, "00070"));
+  child.say("go");
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_EQ(boxes.shown.back().text, "変更に失敗しました。");
+  EXPECT_EQ(boxes.shown.back().icon, MsgIcon::Critical);
+  EXPECT_EQ(folder.files(), before);
+
+  // Changed: the same record with its new number, edits in other boxes dropped.
+  w->Text1(1)->setFocus();
+  typeText("編集");
+  ASSERT_TRUE(change(*w, "00001"));
+  EXPECT_EQ(boxes.shown.back().text, "変更しました。");
+  EXPECT_EQ(boxes.shown.back().icon, MsgIcon::Information);
+  EXPECT_EQ(box(*w, 0), "00001");
+  EXPECT_EQ(box(*w, 1), "丸山商事");
+  EXPECT_EQ(w->Gbl_TokuisakiRecodeNo, 1);
+  EXPECT_TRUE(w->menu(u"MENU_ChangeCode")->isEnabled());
+  EXPECT_TRUE(tableProblems().empty());
+}
+
+TEST_F(Renumber, NothingHappensWithoutAStoredCustomer) {
+  auto w = windowOn("00099");
+  ASSERT_TRUE(w);
+  EXPECT_FALSE(w->menu(u"MENU_ChangeCode")->isEnabled());
+  w->renumberCommand();
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+}  // namespace
