@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <vector>
 
 #include "platform/gui/controls.h"
 
@@ -74,15 +75,19 @@ QString ibusAddress() {
   return {};
 }
 
-// The name of an engine description as the daemon sends it: a variant holding the serialized
-// IBusEngineDesc, (type name, attachments, name, long name, ...).
-QString engineName(const QVariant& v) {
+// An engine description as the daemon sends it: a variant holding the serialized IBusEngineDesc,
+// (type name, attachments, name, long name, description, language, ...).
+struct Engine {
+  QString name, language;
+};
+Engine engineOf(const QVariant& v) {
   QVariant inner = v;
   if (inner.canConvert<QDBusVariant>()) inner = inner.value<QDBusVariant>().variant();
   if (!inner.canConvert<QDBusArgument>()) return {};
   const QDBusArgument arg = inner.value<QDBusArgument>();
   if (arg.currentType() != QDBusArgument::StructureType) return {};
-  QString type, name;
+  QString type, longName, description;
+  Engine e;
   arg.beginStructure();
   arg >> type;
   arg.beginMap();  // attachments, unused
@@ -94,29 +99,36 @@ QString engineName(const QVariant& v) {
     arg.endMapEntry();
   }
   arg.endMap();
-  arg >> name;
+  arg >> e.name >> longName >> description >> e.language;
   while (!arg.atEnd()) arg.asVariant();  // the remaining fields
   arg.endStructure();
-  return name;
+  return e;
+}
+std::vector<Engine> enginesOf(const QVariant& v) {
+  std::vector<Engine> out;
+  if (!v.canConvert<QDBusArgument>()) return out;
+  const QDBusArgument arg = v.value<QDBusArgument>();
+  arg.beginArray();
+  while (!arg.atEnd()) {
+    QDBusVariant one;
+    arg >> one;
+    if (Engine e = engineOf(one.variant()); !e.name.isEmpty()) out.push_back(e);
+  }
+  arg.endArray();
+  return out;
 }
 
 class IbusSwitch : public InputMethodSwitch {
  public:
   void setOn(bool on) override {
     if (!connect()) return;
-    const QString current = engineName(property(QStringLiteral("GlobalEngine")));
+    const QString current = engineOf(property(QStringLiteral("GlobalEngine"))).name;
+    // The engines the clerk set up, then, for a first switch on, the Japanese ones installed.
     QStringList engines;
-    const QVariant active = property(QStringLiteral("ActiveEngines"));
-    if (active.canConvert<QDBusArgument>()) {
-      const QDBusArgument arg = active.value<QDBusArgument>();
-      arg.beginArray();
-      while (!arg.atEnd()) {
-        QDBusVariant one;
-        arg >> one;
-        if (QString n = engineName(one.variant()); !n.isEmpty()) engines << n;
-      }
-      arg.endArray();
-    }
+    for (const Engine& e : enginesOf(property(QStringLiteral("ActiveEngines")))) engines << e.name;
+    if (on && engine_.isEmpty() && current.startsWith(QStringLiteral("xkb:")))
+      for (const Engine& e : enginesOf(property(QStringLiteral("Engines"))))
+        if (e.language == u"ja" && !e.name.startsWith(QStringLiteral("xkb:"))) engines << e.name;
     const bool currentIsLayout = current.startsWith(QStringLiteral("xkb:"));
     if (!current.isEmpty()) (currentIsLayout ? layout_ : engine_) = current;
     const QString next = ibus::engineFor(on, current, on ? engine_ : layout_, engines);
@@ -197,8 +209,10 @@ int focusedMode(QWidget* w) {
 // box's own focus handler does not run then.
 class FocusFollower : public QObject {
  public:
+  // One for the application, made with it and gone with it.
   static FocusFollower& instance() {
-    static FocusFollower* f = new FocusFollower(qApp);
+    static QPointer<FocusFollower> f;
+    if (!f) f = new FocusFollower(qApp);
     return *f;
   }
   void schedule() {
@@ -249,10 +263,8 @@ ImeSwitch imeSwitchOf(int mode) {
 }
 
 std::unique_ptr<InputMethodSwitch> sessionInputMethodSwitch() {
-  // Qt takes the plugin named by QT_IM_MODULE, else the one GTK_IM_MODULE names.
-  QString module = qEnvironmentVariable("QT_IM_MODULE");
-  if (module.isEmpty()) module = qEnvironmentVariable("GTK_IM_MODULE");
-  module = module.section(u';', 0, 0).trimmed().toLower();
+  // Qt takes the first plugin that QT_IM_MODULE names, and no input method when it names none.
+  const QString module = qEnvironmentVariable("QT_IM_MODULE").section(u';', 0, 0).trimmed().toLower();
   if (module == u"fcitx" || module == u"fcitx5") return std::make_unique<Fcitx5Switch>();
   if (module == u"ibus") return std::make_unique<IbusSwitch>();
   return std::make_unique<NoSwitch>();

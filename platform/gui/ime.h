@@ -31,7 +31,7 @@ class InputMethodSwitch {
   virtual void setOn(bool on) = 0;
 };
 
-// The switch for the session's input method, as Qt chose it from QT_IM_MODULE (or GTK_IM_MODULE):
+// The switch for the session's input method, as Qt chose it from QT_IM_MODULE:
 // fcitx5 ("fcitx", "fcitx5") through its D-Bus controller, ibus ("ibus") through its daemon's
 // global engine, anything else a switch that does nothing.
 std::unique_ptr<InputMethodSwitch> sessionInputMethodSwitch();

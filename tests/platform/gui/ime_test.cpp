@@ -145,7 +145,7 @@ TEST(InputMethod, TheStateFollowsTheFocusAcrossWindows) {
 TEST(InputMethod, WithoutARunningInputMethodNothingFails) {
   testsupport::MessageBoxRecorder boxes;
   testsupport::TempDir dir;
-  const char* names[] = {"QT_IM_MODULE", "GTK_IM_MODULE", "DBUS_SESSION_BUS_ADDRESS", "IBUS_ADDRESS", "XDG_CONFIG_HOME"};
+  const char* names[] = {"QT_IM_MODULE", "DBUS_SESSION_BUS_ADDRESS", "IBUS_ADDRESS", "XDG_CONFIG_HOME"};
   std::vector<std::optional<std::string>> saved;
   for (const char* n : names) saved.push_back(std::getenv(n) ? std::optional<std::string>(std::getenv(n)) : std::nullopt);
   ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir.file("no-bus")).c_str(), 1);
@@ -153,7 +153,6 @@ TEST(InputMethod, WithoutARunningInputMethodNothingFails) {
   for (const char* module : {"", "xim", "fcitx", "fcitx5", "ibus"}) {
     for (const char* ibus : {"", "dead"}) {
       ::setenv("QT_IM_MODULE", module, 1);
-      ::unsetenv("GTK_IM_MODULE");
       if (*ibus) ::setenv("IBUS_ADDRESS", ("unix:path=" + dir.file("no-ibus")).c_str(), 1);
       else ::unsetenv("IBUS_ADDRESS");
       auto sw = form::sessionInputMethodSwitch();
