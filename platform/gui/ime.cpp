@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
+#include <QWindow>
 #include <QWidget>
 #include <vector>
 
@@ -30,15 +32,34 @@ constexpr char kImeModeProp[] = "imeMode";
 // the focus has reached it. Its controller knows no katakana or half-width modes, so every "on"
 // code means on. The call is not waited for, and it never starts fcitx5 through D-Bus activation:
 // a clerk who runs another input method must not get a second one.
+void fcitx5Switch(bool on) {
+  QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.fcitx.Fcitx5"), QStringLiteral("/controller"),
+                                                     QStringLiteral("org.fcitx.Fcitx.Controller1"),
+                                                     on ? QStringLiteral("Activate") : QStringLiteral("Deactivate"));
+  call.setAutoStartService(false);
+  QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
+}
+
 class Fcitx5Switch : public InputMethodSwitch {
  public:
   void setOn(bool on) override {
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.fcitx.Fcitx5"), QStringLiteral("/controller"),
-                                                       QStringLiteral("org.fcitx.Fcitx.Controller1"),
-                                                       on ? QStringLiteral("Activate") : QStringLiteral("Deactivate"));
-    call.setAutoStartService(false);
-    QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
+    fcitx5Switch(on);
+    // fcitx5's Qt frontend makes a window's input context when the window first has the focus and
+    // tells fcitx5 of the focus only once the context is made; until then the call above reaches
+    // the window before (a dialog's first box would stay as the window below it left the input
+    // method). In a window's first moments the call is made again, while the box keeps the focus.
+    QWindow* window = QGuiApplication::focusWindow();
+    if (!window || window->property(kSeen).toBool()) return;
+    window->setProperty(kSeen, true);
+    QPointer<QWidget> box = QApplication::focusWidget();
+    for (int ms : {50, 150, 300, 600})
+      QTimer::singleShot(ms, window, [box, on] {
+        if (box && QApplication::focusWidget() == box) fcitx5Switch(on);
+      });
   }
+
+ private:
+  static constexpr char kSeen[] = "fcitx5ContextSeen";
 };
 
 // --- ibus ---------------------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gui/form.h"
 #include "tests/slip_entry/ui/tarnwick_fixture.h"
 
 using namespace tarnwick;
@@ -360,6 +361,46 @@ TEST_F(Fcitx5Boxes, ClicksSetTheInputMethodAsEachBoxSays) {
   keys("kana");
   key("Return");
   EXPECT_TRUE(textBecomes(w->HText01(1), "かな")) << w->HText01(1)->text().toStdString();
+}
+
+// A dialog over the slip window with a hiragana box, as a lookup or number dialog is a window of
+// its own: its box switches on when the dialog first opens, and the slip window's locked box
+// switches off again when the dialog is gone.
+class HiraganaDialog : public form::Form {
+ public:
+  explicit HiraganaDialog(QWidget* owner) : Form(kSpec, owner) { build(kBox); }
+
+ private:
+  static constexpr form::FormSpec kSpec{.name = "SFrm_Kana", .caption = "かな", .width = 3000, .height = 1500,
+                                        .border = form::Border::FixedDialog,
+                                        .position = form::StartPosition::CenterOwner};
+  static constexpr form::Control kBox[] = {
+      {.name = "Text1", .kind = form::Kind::TextBox, .rect = {120, 120, 2000, 315}, .imeMode = 4}};
+};
+
+TEST_F(Fcitx5Boxes, TheStateFollowsTheFocusIntoADialogAndBack) {
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  click(w->HText01(6));
+  EXPECT_EQ(settledState("1"), "1");
+  {
+    HiraganaDialog dialog(w.get());
+    ASSERT_TRUE(dialog.showForm());
+    dialog.activateWindow();
+    auto* box = dialog.ctl<QLineEdit>(u"Text1");
+    ASSERT_TRUE(processUntil([&] { return box->hasFocus(); }));
+    EXPECT_EQ(settledState("2"), "2");
+    click(box);  // the keyboard's focus too: no window manager hands it over here
+    EXPECT_EQ(settledState("2"), "2");
+    keys("kana");
+    key("Return");
+    EXPECT_TRUE(textBecomes(box, "かな")) << box->text().toStdString();
+  }
+  w->activateWindow();
+  ASSERT_TRUE(processUntil([&] { return w->HText01(6)->hasFocus(); })) << focusedName().toStdString();
+  EXPECT_EQ(settledState("1"), "1");
+  keys("7");
+  EXPECT_TRUE(textBecomes(w->HText01(6), "7")) << w->HText01(6)->text().toStdString();
 }
 
 }  // namespace
