@@ -5,7 +5,6 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusReply>
 #include <QDBusVariant>
 #include <QDir>
 #include <QFile>
@@ -23,8 +22,6 @@
 
 namespace form {
 namespace {
-
-constexpr char kImeModeProp[] = "imeMode";
 
 // --- fcitx5 -------------------------------------------------------------------------------------
 
@@ -217,10 +214,9 @@ class InputMethodRefusal : public QObject {
 // The mode of the focus widget, or of the drop-down whose edit field has the focus.
 int focusedMode(QWidget* w) {
   if (!w) return 0;
-  QVariant mode = w->property(kImeModeProp);
-  if (!mode.isValid())
-    if (auto* combo = qobject_cast<QComboBox*>(w->parentWidget())) mode = combo->property(kImeModeProp);
-  return mode.toInt();
+  if (int mode = imeMode(w)) return mode;
+  auto* combo = qobject_cast<QComboBox*>(w->parentWidget());
+  return combo ? imeMode(combo) : 0;
 }
 
 // Carries out the mode of whatever box has the focus, in every window of the program: Qt tells
