@@ -49,7 +49,7 @@ class Fcitx5Switch : public InputMethodSwitch {
     if (!window || window->property(kSeen).toBool()) return;
     window->setProperty(kSeen, true);
     QPointer<QWidget> box = QApplication::focusWidget();
-    for (int ms : {50, 150, 300, 600})
+    for (int ms : {50, 150, 300, 600, 1000})
       QTimer::singleShot(ms, window, [box, on] {
         if (box && QApplication::focusWidget() == box) fcitx5Switch(on);
       });
