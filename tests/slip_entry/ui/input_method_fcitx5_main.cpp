@@ -389,8 +389,10 @@ TEST_F(Fcitx5Boxes, TheStateFollowsTheFocusIntoADialogAndBack) {
     dialog.activateWindow();
     auto* box = dialog.ctl<QLineEdit>(u"Text1");
     ASSERT_TRUE(processUntil([&] { return box->hasFocus(); }));
-    EXPECT_EQ(settledState("2"), "2");
     click(box);  // the keyboard's focus too: no window manager hands it over here
+    // fcitx5's Qt frontend makes the dialog's input context in its own time (a tenth of a second,
+    // more on a loaded machine); the switch is repeated through the window's first second.
+    processUntil([] { return false; }, 1200);
     EXPECT_EQ(settledState("2"), "2");
     keys("kana");
     key("Return");
