@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <QWidget>
+#include <algorithm>
 #include <vector>
 
 #include "platform/gui/controls.h"
@@ -141,13 +142,16 @@ class IbusSwitch : public InputMethodSwitch {
   void setOn(bool on) override {
     if (!connect()) return;
     const QString current = engineOf(property(QStringLiteral("GlobalEngine"))).name;
-    // The engines the clerk set up, then, for a first switch on, the Japanese ones installed.
+    const bool currentIsLayout = current.startsWith(QStringLiteral("xkb:"));
+    // The engines the clerk set up; for a first switch on, when they name no Japanese engine,
+    // the Japanese engines installed.
     QStringList engines;
     for (const Engine& e : enginesOf(property(QStringLiteral("ActiveEngines")))) engines << e.name;
-    if (on && engine_.isEmpty() && current.startsWith(QStringLiteral("xkb:")))
+    const bool known = std::any_of(engines.begin(), engines.end(),
+                                   [](const QString& e) { return !e.startsWith(QStringLiteral("xkb:")); });
+    if (on && !known && engine_.isEmpty() && currentIsLayout)
       for (const Engine& e : enginesOf(property(QStringLiteral("Engines"))))
         if (e.language == u"ja" && !e.name.startsWith(QStringLiteral("xkb:"))) engines << e.name;
-    const bool currentIsLayout = current.startsWith(QStringLiteral("xkb:"));
     if (!current.isEmpty()) (currentIsLayout ? layout_ : engine_) = current;
     const QString next = ibus::engineFor(on, current, on ? engine_ : layout_, engines);
     if (next.isEmpty()) return;
@@ -322,7 +326,8 @@ QString engineFor(bool on, const QString& current, const QString& remembered, co
   if (!remembered.isEmpty() && isLayout(remembered) != on) return remembered;
   for (const QString& e : engines)
     if (isLayout(e) != on) return e;
-  return on ? QString() : QStringLiteral("xkb:us::eng");
+  // Nothing known of the clerk's keyboard: the Japanese layout, as these programs' clerks type on.
+  return on ? QString() : QStringLiteral("xkb:jp::jpn");
 }
 
 }  // namespace ibus

@@ -184,7 +184,7 @@ TEST(InputMethod, IbusEngineChoice) {
       {false, "mozc-jp", "", "xkb:jp::jpn", engines},
       {false, "mozc-jp", "xkb:us::eng", "xkb:us::eng", engines},
       {false, "xkb:jp::jpn", "", "", engines},
-      {false, "mozc-jp", "", "xkb:us::eng", {"mozc-jp"}},
+      {false, "mozc-jp", "", "xkb:jp::jpn", {"mozc-jp"}},  // no layout known: the Japanese one
       {false, "", "", "xkb:jp::jpn", engines},  // the daemon named no engine
   };
   for (const auto& c : cases)

@@ -1,9 +1,9 @@
-// The slip window under a real input method: a virtual X server, a D-Bus session bus and fcitx5
-// with its Japanese engine anthy, all private to this test; the window on the xcb platform with
-// fcitx5's Qt frontend, driven by real clicks and keys through the X server (xdotool), so that the
-// keys pass the input method as a clerk's do. fcitx5-remote reads what the input method was told.
-// The engine is anthy (tests/support/fcitx5_desktop.h says why); the boxes' modes are the same for
-// every engine: fcitx5 is switched on and off, not told which engine to use.
+// The slip window under a real input method, fcitx5 or ibus (the first argument: "fcitx5" or
+// "ibus"): a virtual X server, a D-Bus session bus and the input method with the Japanese engine
+// anthy, all private to this test; the window on the xcb platform with the input method's Qt
+// frontend, driven by real clicks and keys through the X server (xdotool), so that the keys pass
+// the input method as a clerk's do. fcitx5-remote and ibus read what the input method was told.
+// The engine is anthy (tests/support/input_method_desktop.h says why).
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,7 +14,7 @@
 
 #include "platform/gui/form.h"
 #include "tests/slip_entry/ui/tarnwick_fixture.h"
-#include "tests/support/fcitx5_desktop.h"
+#include "tests/support/input_method_desktop.h"
 
 using namespace tarnwick;
 using testsupport::runCommand;
@@ -22,6 +22,7 @@ using testsupport::runCommand;
 namespace {
 
 std::string g_skip;  // what the machine lacks for the input-method desktop
+bool g_ibus = false;  // the input method of this run
 
 // What fcitx5 says of the input context in use: "2" on, "1" off.
 std::string imState() { return runCommand({"fcitx5-remote"}).value_or("(no answer)"); }
@@ -52,7 +53,9 @@ bool textBecomes(QLineEdit* box, const QString& text) {
   return processUntil([&] { return box->text() == text; }, 3000);
 }
 
-class Fcitx5Boxes : public ::testing::Test {
+// The boxes of the slip window as the tests use them: 社名 hiragana, 分類コード off, 伝票番号
+// locked, and 社名 a stop of Enter.
+class Boxes : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!g_skip.empty()) GTEST_SKIP() << g_skip;
@@ -67,6 +70,22 @@ class Fcitx5Boxes : public ::testing::Test {
   }
   testsupport::MessageBoxRecorder boxes;
   Folder folder;
+};
+
+class Fcitx5Boxes : public Boxes {
+ protected:
+  void SetUp() override {
+    if (g_ibus) GTEST_SKIP() << "this run is for ibus";
+    Boxes::SetUp();
+  }
+};
+
+class IbusBoxes : public Boxes {
+ protected:
+  void SetUp() override {
+    if (!g_ibus) GTEST_SKIP() << "this run is for fcitx5";
+    Boxes::SetUp();
+  }
 };
 
 // Along the Enter order from the customer number box: 社名 switches the input method on and takes
@@ -175,15 +194,56 @@ TEST_F(Fcitx5Boxes, TheStateFollowsTheFocusIntoADialogAndBack) {
   EXPECT_TRUE(textBecomes(w->HText01(6), "7")) << w->HText01(6)->text().toStdString();
 }
 
+// ibus: what the daemon's engine is once the window has settled.
+std::string ibusEngine() { return runCommand({"ibus", "engine"}).value_or("(no answer)"); }
+void selectEngine(const std::string& name) {
+  runCommand({"ibus", "engine", name});  // its exit code says nothing: the engine in use does
+  ASSERT_TRUE(processUntil([&] { return ibusEngine() == name; }, 5000)) << name;
+}
+std::string settledEngine(const std::string& expected) {
+  std::string now;
+  processUntil([&] { return (now = ibusEngine()) == expected; }, 3000);
+  return now;
+}
+
+// Under ibus, with the clerk's Japanese engine anthy in use: the locked box selects the keyboard
+// layout and takes digits though the clerk selects anthy again; the hiragana box selects anthy,
+// the off box reached by Enter the layout. (Whether anthy then converts is ibus's own business and
+// depends on the engine's settings; the fcitx5 run checks a whole conversion.)
+TEST_F(IbusBoxes, BoxesSelectTheEngineAsTheirModesSay) {
+  selectEngine("anthy");
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  click(w->HText01(6));
+  EXPECT_EQ(settledEngine("xkb:jp::jpn"), "xkb:jp::jpn");  // no layout seen yet: the Japanese one
+  selectEngine("anthy");                                   // the clerk switches on
+  keys("12");
+  EXPECT_TRUE(textBecomes(w->HText01(6), "12")) << w->HText01(6)->text().toStdString();
+
+  click(w->HText01(1));
+  EXPECT_EQ(settledEngine("anthy"), "anthy");
+  key("Return");  // on to 分類コード
+  ASSERT_TRUE(processUntil([&] { return w->HText01(4)->hasFocus(); })) << focusedName().toStdString();
+  EXPECT_EQ(settledEngine("xkb:jp::jpn"), "xkb:jp::jpn");
+  key("Return");  // 伝票区分: locked
+  ASSERT_TRUE(processUntil([&] { return w->HText01(5)->hasFocus(); })) << focusedName().toStdString();
+  EXPECT_EQ(settledEngine("xkb:jp::jpn"), "xkb:jp::jpn");
+  click(w->HText01(1));
+  EXPECT_EQ(settledEngine("anthy"), "anthy");
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::optional<testsupport::Fcitx5Desktop> desktop;
-  desktop.emplace(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString());
+  g_ibus = argc > 1 && std::string(argv[1]) == "ibus";
+  std::optional<testsupport::InputMethodDesktop> desktop;
+  desktop.emplace(g_ibus ? testsupport::InputMethodDesktop::Kind::Ibus : testsupport::InputMethodDesktop::Kind::Fcitx5,
+                  QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString());
   g_skip = desktop->missing();
   if (g_skip.empty()) {
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    ::setenv("QT_IM_MODULE", "fcitx", 1);
+    ::setenv("QT_IM_MODULE", g_ibus ? "ibus" : "fcitx", 1);
   } else {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }

@@ -1,4 +1,4 @@
-#include "tests/support/fcitx5_desktop.h"
+#include "tests/support/input_method_desktop.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -107,37 +107,52 @@ std::string readLine(int fd, int boundMs) {
 
 }  // namespace
 
-Fcitx5Desktop::Fcitx5Desktop(const std::string& qtPluginDir) {
-  for (const char* p : {"Xvfb", "dbus-daemon", "fcitx5", "fcitx5-remote", "xdotool"})
+InputMethodDesktop::InputMethodDesktop(Kind kind, const std::string& qtPluginDir) : kind_(kind) {
+  const bool fcitx5 = kind == Kind::Fcitx5;
+  for (const char* p : {"Xvfb", "dbus-daemon", "xdotool", fcitx5 ? "fcitx5" : "ibus-daemon", fcitx5 ? "fcitx5-remote" : "ibus"})
     if (!onPath(p)) {
       missing_ = std::string(p) + " is not installed (scripts/setup.sh installs it)";
       return;
     }
-  const fs::path plugin = fs::path(qtPluginDir) / "platforminputcontexts/libfcitx5platforminputcontextplugin.so";
+  const fs::path plugin =
+      fs::path(qtPluginDir) / "platforminputcontexts" /
+      (fcitx5 ? "libfcitx5platforminputcontextplugin.so" : "libibusplatforminputcontextplugin.so");
   if (!fs::exists(plugin)) {
-    missing_ = "fcitx5's Qt 6 frontend (fcitx5-frontend-qt6) is not installed";
+    missing_ = fcitx5 ? "fcitx5's Qt 6 frontend (fcitx5-frontend-qt6) is not installed"
+                      : "Qt 6's ibus plugin is not installed";
     return;
   }
-  if (!anthyInstalled()) {
-    missing_ = "fcitx5's anthy engine (fcitx5-anthy) is not installed";
+  if (!fs::exists(fcitx5 ? "/usr/share/fcitx5/inputmethod/anthy.conf" : "/usr/share/ibus/component/anthy.xml")) {
+    missing_ = fcitx5 ? "fcitx5's anthy engine (fcitx5-anthy) is not installed"
+                      : "ibus's anthy engine (ibus-anthy) is not installed";
     return;
   }
   if (!startAll()) missing_ = failure_;
 }
 
-Fcitx5Desktop::~Fcitx5Desktop() {
+InputMethodDesktop::~InputMethodDesktop() {
   for (auto it = started_.rbegin(); it != started_.rend(); ++it) stop(*it);
 }
 
-bool Fcitx5Desktop::anthyInstalled() {
-  for (const char* d : {"/usr/share/fcitx5/inputmethod/anthy.conf", "/usr/share/fcitx5/addon/anthy.conf"})
-    if (fs::exists(d)) return true;
-  return false;
+// The address ibus-daemon wrote for the display into its bus folder; "" before it did.
+std::string InputMethodDesktop::ibusAddress(const std::string& folder, const std::string& display) {
+  const std::string suffix = "-unix-" + display;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+      continue;
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("IBUS_ADDRESS=", 0) == 0 && line.size() > 13) return line.substr(13);
+  }
+  return {};
 }
 
-bool Fcitx5Desktop::startAll() {
+bool InputMethodDesktop::startAll() {
   const std::string home = dir_.file("home"), runtime = dir_.file("runtime");
   fs::create_directories(home + "/.config/fcitx5");
+  fs::create_directories(home + "/.config/ibus/bus");
   fs::create_directories(runtime);
   fs::permissions(runtime, fs::perms::owner_all);
   // The group a Japanese clerk has: the keyboard layout, then the Japanese engine.
@@ -166,7 +181,7 @@ bool Fcitx5Desktop::startAll() {
 
   // The window's single-instance lock and Qt's runtime files go there too, not to /tmp.
   ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-  // fcitx5 gets its own home; the Qt program keeps the caller's.
+  // The input method gets its own home; the Qt program keeps the caller's.
   std::vector<std::pair<std::string, std::optional<std::string>>> saved;
   auto setFor = [&](const char* name, const std::string& value) {
     const char* old = std::getenv(name);
@@ -177,21 +192,34 @@ bool Fcitx5Desktop::startAll() {
   setFor("XDG_CONFIG_HOME", home + "/.config");
   setFor("XDG_DATA_HOME", home + "/.local/share");
   setFor("XDG_CACHE_HOME", home + "/.cache");
-  started_.push_back(start({"fcitx5",
-                            "--disable=wayland,waylandim,ibusfrontend,fcitx4frontend,kimpanel,"
-                            "notificationitem,notifications,clipboard,xim"},
-                           dir_.file("fcitx5.log")));
+  setFor("GSETTINGS_BACKEND", "memory");  // ibus keeps its settings in memory, not in the caller's dconf
+  // The engines are scripts for the system's Python, whatever Python the caller put first.
+  const char* path = std::getenv("PATH");
+  setFor("PATH", std::string("/usr/bin:/bin") + (path ? ":" + std::string(path) : ""));
+  if (kind_ == Kind::Fcitx5)
+    started_.push_back(start({"fcitx5",
+                              "--disable=wayland,waylandim,ibusfrontend,fcitx4frontend,kimpanel,"
+                              "notificationitem,notifications,clipboard,xim"},
+                             dir_.file("im.log")));
+  else  // ibus-daemon ends when its parent does: this process, which outlives the test
+    started_.push_back(start({"ibus-daemon", "--panel=disable", "--emoji-extension=disable"}, dir_.file("im.log")));
   for (auto& [name, value] : saved) value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
 
   for (int i = 0; i < 200; ++i) {
-    if (auto state = runCommand({"fcitx5-remote"}); state && !state->empty()) return true;
+    if (kind_ == Kind::Fcitx5) {
+      if (auto state = runCommand({"fcitx5-remote"}); state && !state->empty()) return true;
+    } else if (std::string address = ibusAddress(home + "/.config/ibus/bus", display); !address.empty()) {
+      // Qt's ibus plugin and the programs take the daemon's address from here before its file.
+      ::setenv("IBUS_ADDRESS", address.c_str(), 1);
+      if (runCommand({"ibus", "engine", "xkb:jp::jpn"})) return true;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return fail("fcitx5 did not come up on the test's bus: " + log("fcitx5.log"));
+  return fail("the input method did not come up on the test's bus: " + log("im.log"));
 }
 
 // Starts a program that reports where it listens on fd 3 (the X display, the bus address).
-std::string Fcitx5Desktop::startReporting(const std::vector<std::string>& argv, const std::string& logName) {
+std::string InputMethodDesktop::startReporting(const std::vector<std::string>& argv, const std::string& logName) {
   int p[2];
   if (::pipe(p) != 0) return {};
   started_.push_back(start(argv, dir_.file(logName), p[1]));
@@ -202,7 +230,7 @@ std::string Fcitx5Desktop::startReporting(const std::vector<std::string>& argv, 
 }
 
 // Ends the program and whatever it started: its process group, which it made its own.
-void Fcitx5Desktop::stop(int pid) {
+void InputMethodDesktop::stop(int pid) {
   if (pid <= 0) return;
   ::kill(-pid, SIGTERM);
   for (int i = 0; i < 300; ++i) {
@@ -213,12 +241,12 @@ void Fcitx5Desktop::stop(int pid) {
   ::waitpid(pid, nullptr, 0);
 }
 
-std::string Fcitx5Desktop::log(const std::string& name) const {
+std::string InputMethodDesktop::log(const std::string& name) const {
   std::string text = readFileBytes(dir_.file(name));
   return text.size() > 2000 ? text.substr(text.size() - 2000) : text;
 }
 
-bool Fcitx5Desktop::fail(const std::string& why) {
+bool InputMethodDesktop::fail(const std::string& why) {
   failure_ = why;
   return false;
 }
