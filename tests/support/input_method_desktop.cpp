@@ -211,7 +211,8 @@ bool InputMethodDesktop::startAll() {
     } else if (std::string address = ibusAddress(home + "/.config/ibus/bus", display); !address.empty()) {
       // Qt's ibus plugin and the programs take the daemon's address from here before its file.
       ::setenv("IBUS_ADDRESS", address.c_str(), 1);
-      if (runCommand({"ibus", "engine", "xkb:jp::jpn"})) return true;
+      runCommand({"ibus", "engine", "xkb:jp::jpn"});  // its exit code says nothing; the engine in use does
+      if (runCommand({"ibus", "engine"}) == std::optional<std::string>("xkb:jp::jpn")) return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

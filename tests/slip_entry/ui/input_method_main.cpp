@@ -44,7 +44,7 @@ void xdo(const std::vector<std::string>& args) {
 }
 void click(QWidget* w) {
   const QPoint at = w->mapToGlobal(w->rect().center());
-  xdo({"mousemove", "--sync", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
+  xdo({"mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
   EXPECT_TRUE(processUntil([&] { return w->hasFocus(); })) << w->objectName().toStdString();
 }
 void keys(const std::string& text) { xdo({"type", "--delay", "30", text}); }
