@@ -15,6 +15,7 @@
 #include <QValidator>
 
 #include "platform/core/sjis.h"
+#include "platform/gui/ime.h"
 
 namespace form {
 namespace {
@@ -282,8 +283,7 @@ void setImeMode(QWidget* box, int mode) {
     t->setAttribute(Qt::WA_InputMethodEnabled, enabled);
   }
   box->setProperty(kImeModeProp, mode);
-  if (box->hasFocus() || targets.contains(QApplication::focusWidget()))
-    QGuiApplication::inputMethod()->update(Qt::ImEnabled | Qt::ImHints);
+  followImeMode(box, mode);
 }
 
 int imeMode(const QWidget* box) { return box ? box->property(kImeModeProp).toInt() : 0; }

@@ -38,9 +38,9 @@ int byteCap(const QWidget* box);
 
 // IME mode of a box, in the stored codes: 0 no control, 1 on, 2 off, 3 disabled (off and locked),
 // 4 hiragana, 5 full-width katakana, 6 half-width katakana, 7 full-width alphanumeric,
-// 8 half-width alphanumeric, 9 and 10 (Hangul) as 0. Qt has no conversion modes to ask for, so
-// the codes become input-method hints: 2 and 8 prefer Latin input, 3 turns the input method off
-// for the box, the others leave it on. The code stays readable as the property "imeMode".
+// 8 half-width alphanumeric, 9 and 10 (Hangul) as 0. When the box has the focus the running input
+// method is switched as the code says (ime.h); the codes also become input-method hints: 2 and 8
+// prefer Latin input, 3 Latin only. The code stays readable as the property "imeMode".
 void setImeMode(QWidget* box, int mode);
 int imeMode(const QWidget* box);
 

@@ -19,6 +19,7 @@
 #include "platform/gui/form.h"
 #include "platform/gui/vkeys.h"
 #include "tests/platform/gui/gui_wait.h"
+#include "tests/platform/gui/ime_recorder.h"
 #include "tests/support/msgbox_recorder.h"
 
 using form::Kind;
@@ -154,8 +155,8 @@ TEST(Form, BuildsControlsAndMenusFromTables) {
   // IME mode 3 turns the input method off for the box and stays readable.
   auto* code = f.ctl<QLineEdit>(u"Text1", 1);
   EXPECT_EQ(code->property("imeMode").toInt(), 3);
-  EXPECT_FALSE(code->testAttribute(Qt::WA_InputMethodEnabled));
-  EXPECT_TRUE(box->testAttribute(Qt::WA_InputMethodEnabled));
+  EXPECT_FALSE(testsupport::takesInputMethod(code));
+  EXPECT_TRUE(testsupport::takesInputMethod(box));
 
   // Menus: access keys, shortcuts, hidden separators, arrays; a click reaches the handler.
   QAction* save = f.menu(u"MENU_Save");
