@@ -320,6 +320,7 @@ void SFrm2_Menu::Form_Unload(bool& cancel) {
 
 bool SFrm2_Menu::startProgram(int index) {
   const Typ_MenuItem& e = Gbl_MenuItem[index];
+  if (!plat::isShowStyle(e.WindowStyle)) return false;
   std::vector<std::string> words = splitCommandLine(e.Command);
   if (words.empty() || words.front().empty()) return false;
   const QString program = QString::fromStdString(findIgnoringCase(words.front()));
