@@ -16,7 +16,7 @@ TEST_CHILD(launcher) {
     refused = c.text;
     return plat::MsgResult::Ok;
   });
-  SFrm2_Menu w({}, QStringLiteral("launcher instance test"));
+  SFrm2_Menu w({}, QString::fromStdString("launcher instance test " + plat::programDir()));
   w.setWindowState(Qt::WindowMinimized);
   if (!w.showForm()) {
     testsupport::childSay(refused.empty() ? "ended" : "refused");
