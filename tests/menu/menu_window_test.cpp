@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -275,6 +276,29 @@ TEST_F(LauncherWindow, BuildBounds) {
   ASSERT_TRUE(w->MenuINIT());
   enter(*w, "1");  // the build stops before any division by the width
   EXPECT_EQ(w->menuSuffix(), "3");
+}
+
+TEST_F(LauncherWindow, PicturesAndTheHiddenBuild) {
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(QString::fromStdString(folder.dir.file("red.png"))));
+  testsupport::writeFileBytes(folder.dir.file("broken.png"), "not an image");
+  folder.write("Menu.INI", "[Menu]\r\nMainSubChangeType=1\r\n");
+  folder.menu("MENU", {}, {"a,EXIT,1,0,1,,red.png", "b,EXIT,1,0,1,,missing.png", "c,MENU2,1,0,1"});
+  MenuSpec broken;
+  broken.caption = "壊れた絵";
+  folder.menu("MENU2", broken, {"x,EXIT,1,0,1", "y,EXIT,1,0,1,,broken.png", "z,EXIT,1,0,1"});
+  auto w = open();
+  EXPECT_FALSE(w->button(0)->icon().isNull());
+  EXPECT_TRUE(w->button(1)->icon().isNull()) << "a missing picture gives none, without a message";
+  EXPECT_TRUE(folder.boxes.shown.empty());
+  enter(*w, "3");
+  // A file that is no image stops the build there; the window hidden for the build shows again.
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(w->button(1)->isVisible());
+  EXPECT_FALSE(w->button(2)->isVisible());
+  EXPECT_EQ(testsupport::readFileBytes(folder.dir.file("MenuInfo.DAT")), plat::sjis::encode("壊れた絵") + "\r\n")
+      << "the load still counts";
 }
 
 TEST_F(LauncherWindow, PositionKinds) {
