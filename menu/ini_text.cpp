@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include "common/foundation/fileio.h"
 #include "menu/launcher_helpers.h"
 #include "platform/core/sjis.h"
 
@@ -27,16 +26,10 @@ QString upperSameLength(const QString& s) {
 
 bool Fnc_ReadIniText(std::string_view path, std::string& iniText) {
   iniText.clear();
-  std::string trimmed(path);
-  while (!trimmed.empty() && trimmed.front() == ' ') trimmed.erase(0, 1);
-  while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+  const std::string trimmed = trimBlanks(path);
   if (trimmed.empty() || !Fnc_IsFile(trimmed)) return false;
-  std::int16_t no = 0, err = 0;
-  if (!Fnc_FileOpenText(trimmed, no, false, kTextInput, kLockShared, 0, err)) return false;
   std::string bytes;
-  const bool ok = readWholeText(no, bytes);
-  Fnc_FileClose(no, err);
-  if (!ok) return false;
+  if (!readTextFile(trimmed, bytes)) return false;
   // A line ends at CR LF, at a CR alone, or at a LF alone (files written on this platform).
   std::string out;
   std::size_t start = 0;

@@ -18,16 +18,10 @@
 
 namespace {
 
-std::string_view trimBlanks(std::string_view s) {
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
 // The number forms the launcher's files use: blanks, an optional sign, digits with at most one
 // decimal point, an optional exponent, blanks.
 bool readNumber(std::string_view text, double& value) {
-  const std::string t(trimBlanks(text));
+  const std::string t = trimBlanks(text);
   std::size_t i = 0;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
   std::size_t digits = 0;
@@ -122,7 +116,8 @@ bool Fnc_MakeFilePath(std::string_view folder, std::string_view fileName, std::s
   try {
     std::string result(trimBlanks(folder));
     if (result.empty() || result.back() != '/') result += '/';
-    std::string_view name = trimBlanks(fileName);
+    const std::string trimmedName = trimBlanks(fileName);
+    std::string_view name = trimmedName;
     if (!name.empty() && name.front() == '/') name.remove_prefix(1);
     path = result + std::string(name);
     return true;
@@ -212,7 +207,7 @@ bool Fnc_IsFullPath(std::string_view path) {
 bool Fnc_FileOpenText(std::string_view rawPath, std::int16_t& fileNo, bool highRange, std::int16_t mode,
                       std::int16_t lockKind, std::int16_t recordLength, std::int16_t& errCode) {
   errCode = 0;
-  const std::string path(trimBlanks(rawPath));
+  const std::string path = trimBlanks(rawPath);
   if (path.empty()) return false;
   if (mode != kTextInput && mode != kTextOutput && mode != kTextAppend) return false;
   if (lockKind < kLockNone || lockKind > kLockShared) return false;
@@ -239,13 +234,28 @@ bool Fnc_FileOpenText(std::string_view rawPath, std::int16_t& fileNo, bool highR
   return true;
 }
 
-bool readWholeText(std::int16_t fileNo, std::string& bytes) {
-  plat::RecordFile* f = fileOf(fileNo);
-  if (!f) return false;
+std::string trimBlanks(std::string_view text) { return Fnc_CutAtNulAndTrim(text, 1); }
+
+std::string upperAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+bool readTextFile(std::string_view path, std::string& bytes) {
+  bytes.clear();
+  std::int16_t no = 0, err = 0;
+  if (!Fnc_FileOpenText(path, no, false, kTextInput, kLockShared, 0, err)) return false;
+  plat::RecordFile* f = fileOf(no);
   const std::int64_t size = f->size();
-  if (size < 0) return false;
-  bytes.assign(static_cast<std::size_t>(size), '\0');
-  return size == 0 || f->read(1, bytes.data(), bytes.size()) == 0;
+  bool ok = size >= 0;
+  if (ok) {
+    bytes.assign(static_cast<std::size_t>(size), '\0');
+    ok = size == 0 || f->read(1, bytes.data(), bytes.size()) == 0;
+  }
+  // The file is closed also when reading failed.
+  Fnc_FileClose(no, err);
+  return ok;
 }
 
 bool Fnc_WriteTextFile(std::string_view path, std::string_view text) {
@@ -259,12 +269,8 @@ bool Fnc_WriteTextFile(std::string_view path, std::string_view text) {
 
 bool Fnc_ReadTextLine(std::string_view path, std::string& line) {
   line.clear();
-  std::int16_t no = 0, err = 0;
-  if (!Fnc_FileOpenText(path, no, false, kTextInput, kLockShared, 0, err)) return false;
   std::string bytes;
-  const bool ok = readWholeText(no, bytes);
-  Fnc_FileClose(no, err);
-  if (!ok) return false;
+  if (!readTextFile(path, bytes)) return false;
   line = plat::sjis::decode(bytes.substr(0, bytes.find_first_of("\r\n")));
   return true;
 }

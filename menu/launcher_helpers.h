@@ -44,8 +44,12 @@ bool Fnc_WriteTextFile(std::string_view path, std::string_view text);
 // the file cannot be read.
 bool Fnc_ReadTextLine(std::string_view path, std::string& line);
 
-// Every byte of an open text file (its file number from Fnc_FileOpenText); false on a read failure.
-bool readWholeText(std::int16_t fileNo, std::string& bytes);
+// Every byte of a text file, opened for input and shared; false when it cannot be opened or read.
+bool readTextFile(std::string_view path, std::string& bytes);
+// The text without the blanks (the space character) at either end.
+std::string trimBlanks(std::string_view text);
+// ASCII letters in upper case: the launcher's keywords (EXIT, MENU, TRUE) are ASCII.
+std::string upperAscii(std::string text);
 // A path in the launcher's folder found as Windows finds it, without regard to case: each part
 // that does not exist as written is matched against the entries of its folder ignoring case. The
 // path as written when nothing matches.

@@ -3,7 +3,6 @@
 #include <functional>
 #include <vector>
 
-#include "common/foundation/fileio.h"
 #include "menu/command_line.h"
 #include "menu/launcher_helpers.h"
 #include "platform/core/progdir.h"
@@ -16,18 +15,6 @@ namespace {
 
 constexpr const char* kMenuHeader = "メニューファイルの設定";
 constexpr const char* kItemHeader = "メニュー項目の設定";
-
-std::string trimBlanks(const std::string& s) {
-  const std::size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-std::string upperAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
 
 // The file's text read item by item: an item ends at a comma or at the end of its line; a quoted
 // item may hold commas and loses its quotes; blanks around an unquoted item do not count.
@@ -87,13 +74,10 @@ class ItemReader {
 };
 
 bool readFileText(const std::string& path, std::string& text) {
-  std::int16_t no = 0, err = 0;
-  if (!Fnc_FileOpenText(findIgnoringCase(path), no, false, kTextInput, kLockShared, 0, err)) return false;
   std::string bytes;
-  const bool ok = readWholeText(no, bytes);
-  Fnc_FileClose(no, err);
-  if (ok) text = plat::sjis::decode(bytes);
-  return ok;
+  if (!readTextFile(findIgnoringCase(path), bytes)) return false;
+  text = plat::sjis::decode(bytes);
+  return true;
 }
 
 bool toNumber(const std::string& item, const char* type, std::int32_t& value) {

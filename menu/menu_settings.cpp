@@ -11,18 +11,6 @@ std::string& nameOverride() {
   return n;
 }
 
-std::string trimmed(const std::string& s) {
-  const std::size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 // A file of the program folder, found as Windows finds it, without regard to case.
 std::string programFile(const std::string& name) {
   std::string path;
@@ -33,7 +21,7 @@ std::string programFile(const std::string& name) {
 std::string readValue(const std::string& ini, const char* key) {
   std::string value;
   Fnc_GetIniValue(ini, "Menu", key, value);
-  return trimmed(value);
+  return trimBlanks(value);
 }
 
 }  // namespace
@@ -95,7 +83,7 @@ void Fnc_GetMenuInfo() {
       s.NewProgramKind = static_cast<std::int16_t>(numberOf(v));
     }
   }
-  const std::string copy = upper(readValue(ini, "NewProgramNotFileCopy"));
+  const std::string copy = upperAscii(readValue(ini, "NewProgramNotFileCopy"));
   s.NewProgramNotFileCopy = copy == "TRUE" || copy == "-1";
   Fnc_ClearIniText(ini);
 }

@@ -57,21 +57,9 @@ constexpr form::FormSpec kSpec{.name = "SFrm2_Menu",
                                .keyPreview = true,
                                .position = form::StartPosition::CenterScreen};
 
-std::string trimmed(const std::string& s) {
-  const std::size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
-
-std::string upperAscii(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 enum class Kind2 { None, SubMenu, Exit, Program };
 Kind2 kindOf(const std::string& command) {
-  const std::string t = trimmed(command);
+  const std::string t = trimBlanks(command);
   if (t.empty()) return Kind2::None;
   const std::string head = upperAscii(t.substr(0, 4));
   if (head == "MENU") return Kind2::SubMenu;
@@ -335,7 +323,7 @@ void SFrm2_Menu::runEntry(int index, bool updateCopy) {
   switch (kindOf(e.Command)) {
     case Kind2::None: message(kMsgNotRegistered); return;
     case Kind2::SubMenu:
-      suffix_ = QString::fromStdString(trimmed(e.Command).substr(4));
+      suffix_ = QString::fromStdString(trimBlanks(e.Command).substr(4));
       MenuINIT();
       setFocusTo(u"txt_MenuNo");
       return;

@@ -168,6 +168,8 @@ class Sfrm2_MsgBPlus : public form::Form {
       image->setGeometry(form::px(layout_.iconLeft), form::px(layout_.iconTop), form::px(kMsgIconSize),
                          form::px(kMsgIconSize));
     }
+    // The default button is the one focused when the box comes up.
+    ctl<QPushButton>(u"Cmd_bt", layout_.focusButton)->setFocus();
   }
 
   Request request_;

@@ -164,8 +164,9 @@ class OwnBox : public ::testing::Test {
     return answer;
   }
   static QPushButton* button(form::Form* box, int i) { return box->ctl<QPushButton>(u"Cmd_bt", i); }
+  // Keys go to the box's focused button, whether or not the window system has made it active yet.
   static void key(form::Form* box, Qt::Key k, Qt::KeyboardModifiers m = {}) {
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+    QWidget* target = box->focusWidget() ? box->focusWidget() : box;
     QTest::keyClick(target, k, m);
   }
 };
@@ -239,7 +240,7 @@ TEST_F(OwnBox, HelpButtonKeepsTheBoxOpen) {
     acted = true;
     EXPECT_EQ(button(box, 3)->text(), "ﾍﾙﾌﾟ(&H)");
     ASSERT_TRUE(button(box, 3)->isVisible());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_H);
+    key(box, Qt::Key_H);
     helpStayed = box->isVisible();
     button(box, 0)->click();
   });

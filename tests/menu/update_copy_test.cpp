@@ -9,20 +9,10 @@
 #include "menu/update_copy.h"
 #include "platform/core/filecopy.h"
 #include "platform/core/fileinfo.h"
+#include "tests/menu/folder_entries.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-std::vector<std::string> entriesOf(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(folder.c_str())) {
-    while (const dirent* e = ::readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-    ::closedir(d);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 constexpr std::int64_t kSecond = 1'000'000'000;
 constexpr std::int64_t kBase = 1'700'000'000 * kSecond;

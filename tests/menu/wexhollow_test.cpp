@@ -8,19 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/menu/folder_entries.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-std::vector<std::string> entriesOf(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* d = ::opendir(folder.c_str())) {
-    while (const dirent* e = ::readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-    ::closedir(d);
-  }
-  return names;
-}
 
 // Runs Wexhollow in `folder` (its working and program folder) and gives its exit status.
 int runIn(const std::string& folder, const std::vector<std::string>& args, const char* platform) {
