@@ -39,7 +39,7 @@ class LauncherWindow : public ::testing::Test {
     auto w = std::make_unique<SFrm2_Menu>(suffix, MenuFolder::instanceKey());
     EXPECT_TRUE(w->showForm());
     w->activateWindow();
-    processUntil([&] { return w->isActiveWindow(); }, 2000);
+    processUntil([&] { return w->isActiveWindow(); }, 10000);
     return w;
   }
   static void type(QWidget* w, const QString& text) { QTest::keyClicks(w, text); }

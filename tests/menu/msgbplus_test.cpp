@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -147,17 +148,35 @@ class OwnBox : public ::testing::Test {
   void SetUp() override { installOwnMessageBox(); }
   void TearDown() override { plat::setMessageBoxPresenter({}); }
 
-  int show(const std::string& prompt, int style, int mode, std::function<void(form::Form*)> act) {
-    bool acted = false;
-    QTimer timer;
+  // Acts once the box is the active window with its button focused (keys reach only the focused
+  // control); a box still open after ten seconds is closed by its first button, so that a fault
+  // fails the test instead of hanging it.
+  static void whenActive(bool& acted, std::function<void(form::Form*)> act, QTimer& timer, QElapsedTimer& clock) {
     timer.setInterval(20);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
+    clock.start();
+    QObject::connect(&timer, &QTimer::timeout, [&acted, act, &clock] {
       auto* box = qobject_cast<form::Form*>(QApplication::activeModalWidget());
       if (!box || acted || !box->isVisible()) return;
+      if (clock.elapsed() > 10000) {
+        ADD_FAILURE() << "the box never became active or never closed";
+        box->ctl<QPushButton>(u"Cmd_bt", 0)->click();
+        return;
+      }
+      if (!box->isActiveWindow() || !QApplication::focusWidget()) {
+        box->activateWindow();
+        return;
+      }
       acted = true;
       act(box);
     });
     timer.start();
+  }
+
+  int show(const std::string& prompt, int style, int mode, std::function<void(form::Form*)> act) {
+    bool acted = false;
+    QTimer timer;
+    QElapsedTimer clock;
+    whenActive(acted, act, timer, clock);
     const int answer = Fnc_MsgBPlus(prompt, static_cast<std::int16_t>(style), "題", "System", 11, false, false, 0, 0,
                                     "", 0, static_cast<std::int16_t>(mode));
     EXPECT_TRUE(acted);
@@ -232,19 +251,15 @@ TEST_F(OwnBox, AnswersOfEachSet) {
 TEST_F(OwnBox, HelpButtonKeepsTheBoxOpen) {
   bool helpStayed = false;
   QTimer timer;
-  timer.setInterval(20);
+  QElapsedTimer clock;
   bool acted = false;
-  QObject::connect(&timer, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<form::Form*>(QApplication::activeModalWidget());
-    if (!box || acted || !box->isVisible()) return;
-    acted = true;
+  whenActive(acted, [&](form::Form* box) {
     EXPECT_EQ(button(box, 3)->text(), "ﾍﾙﾌﾟ(&H)");
     ASSERT_TRUE(button(box, 3)->isVisible());
     key(box, Qt::Key_H);
     helpStayed = box->isVisible();
     button(box, 0)->click();
-  });
-  timer.start();
+  }, timer, clock);
   EXPECT_EQ(Fnc_MsgBPlus("p", 16384 + 1, "", "System", 11, false, false, 0, 0, "HELP.HLP", 5, 0), 1);
   EXPECT_TRUE(helpStayed);
 }

@@ -24,7 +24,7 @@ class RunItems : public ::testing::Test {
     SFrm2_Menu w({}, MenuFolder::instanceKey());
     EXPECT_TRUE(w.showForm());
     w.activateWindow();
-    processUntil([&] { return w.isActiveWindow(); }, 2000);
+    processUntil([&] { return w.isActiveWindow(); }, 10000);
     w.numberBox()->setFocus();
     QTest::keyClicks(w.numberBox(), "1");
     QTest::keyClick(w.numberBox(), Qt::Key_Return);

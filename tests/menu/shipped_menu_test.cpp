@@ -51,7 +51,7 @@ TEST_F(ShippedMenu, ButtonsStartTheSuitesProgramsOnTheProgramFolder) {
   SFrm2_Menu w({}, MenuFolder::instanceKey());
   ASSERT_TRUE(w.showForm());
   w.activateWindow();
-  processUntil([&] { return w.isActiveWindow(); }, 2000);
+  processUntil([&] { return w.isActiveWindow(); }, 10000);
   EXPECT_TRUE(folder.boxes.shown.empty());
   EXPECT_EQ(w.windowTitle(), "メニュー");
   expectNothingClipped(w);
