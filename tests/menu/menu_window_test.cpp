@@ -99,6 +99,11 @@ TEST_F(LauncherWindow, NumberBoxFilterAndArrows) {
   EXPECT_EQ(form::toQColor(65535), w->button(5)->palette().color(QPalette::Button)) << "focus colour";
   QTest::keyClick(w->button(5), Qt::Key_Tab, Qt::ShiftModifier);
   EXPECT_EQ(w->button(5)->palette().color(QPalette::Button), form::toQColor(kDefaultItemColor));
+  // Ctrl+Shift+F1 does nothing here.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(w->isLoaded());
+  EXPECT_TRUE(folder.boxes.shown.empty());
+  EXPECT_TRUE(starts.empty());
 }
 
 TEST_F(LauncherWindow, EnterOnNumbersRunsItems) {
@@ -182,6 +187,15 @@ TEST_F(LauncherWindow, SubMenuAndBackWithTwoNumbers) {
   // 3- on a sub-menu only loads it.
   enter(*w, "4-");
   EXPECT_EQ(w->windowTitle(), "サブメニュー");
+  EXPECT_EQ(starts.size(), 1u);
+  // A second number beyond the 50 items runs nothing, after the first one's sub-menu.
+  enter(*w, "2");
+  EXPECT_EQ(w->windowTitle(), "メインメニュー");
+  folder.boxes.shown.clear();
+  enter(*w, "4-60");
+  EXPECT_EQ(w->windowTitle(), "サブメニュー");
+  ASSERT_EQ(folder.boxes.shown.size(), 1u);
+  EXPECT_EQ(folder.boxes.shown[0].text, kMsgCannotRun);
   EXPECT_EQ(starts.size(), 1u);
 }
 
@@ -276,6 +290,8 @@ TEST_F(LauncherWindow, BuildBounds) {
   ASSERT_TRUE(w->MenuINIT());
   enter(*w, "1");  // the build stops before any division by the width
   EXPECT_EQ(w->menuSuffix(), "3");
+  EXPECT_EQ(w->windowTitle(), "メインメニュー") << "stopped before the caption";
+  EXPECT_TRUE(w->button(0)->isVisible()) << "what was built stays";
 }
 
 TEST_F(LauncherWindow, PicturesAndTheHiddenBuild) {

@@ -20,6 +20,7 @@ int runIn(const std::string& folder, const std::vector<std::string>& args, const
     if (::chdir(folder.c_str()) != 0) ::_exit(100);
     ::setenv("TURNAROUND_PROGRAM_DIR", folder.c_str(), 1);
     ::setenv("HOME", folder.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (folder + "/none").c_str(), 1);
     if (platform) {
       ::setenv("QT_QPA_PLATFORM", platform, 1);
