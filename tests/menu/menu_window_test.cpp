@@ -347,6 +347,17 @@ TEST_F(LauncherWindow, StartMenuByArgumentAndUnreadableStartMenu) {
   EXPECT_FALSE(missing.showForm());
   ASSERT_FALSE(folder.boxes.shown.empty());
   EXPECT_EQ(folder.boxes.shown.back().text, kMsgMenuUnreadable);
+  // With the closing question answered No the window stays, without a grid, as designed.
+  folder.write("Menu.INI", "[Menu]\r\nExitMSG=1\r\n");
+  folder.boxes.shown.clear();
+  folder.boxes.answers = {plat::MsgResult::Ok, plat::MsgResult::No};
+  SFrm2_Menu kept("9", MenuFolder::instanceKey());
+  EXPECT_TRUE(kept.showForm());
+  ASSERT_EQ(folder.boxes.shown.size(), 2u);
+  EXPECT_EQ(folder.boxes.shown[0].text, kMsgMenuUnreadable);
+  EXPECT_EQ(folder.boxes.shown[1].text, kMsgReallyQuit);
+  EXPECT_EQ(kept.windowTitle(), "Form1");
+  EXPECT_FALSE(kept.button(0)->isVisible());
 }
 
 }  // namespace

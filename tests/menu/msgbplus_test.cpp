@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -262,6 +263,32 @@ TEST_F(OwnBox, HelpButtonKeepsTheBoxOpen) {
   }, timer, clock);
   EXPECT_EQ(Fnc_MsgBPlus("p", 16384 + 1, "", "System", 11, false, false, 0, 0, "HELP.HLP", 5, 0), 1);
   EXPECT_TRUE(helpStayed);
+}
+
+TEST_F(OwnBox, ABoxAskedForWhileTheOwnIsOpenIsTheStandardOne) {
+  std::string secondClass, secondText;
+  int secondAnswer = -1;
+  EXPECT_EQ(show("一つ目", 0, 0,
+                 [&](form::Form* own) {
+                   QTimer poll;
+                   poll.setInterval(20);
+                   QObject::connect(&poll, &QTimer::timeout, [&] {
+                     auto* other = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                     if (!other) return;
+                     secondClass = other->metaObject()->className();
+                     secondText = other->text().toStdString();
+                     other->buttons().front()->click();
+                   });
+                   poll.start();
+                   secondAnswer = Fnc_MsgBPlus("二つ目", 0, "", "System", 11, false, false, 0, 0, "", 0, 0);
+                   poll.stop();
+                   EXPECT_TRUE(own->isVisible());
+                   button(own, 0)->click();
+                 }),
+            1);
+  EXPECT_EQ(secondClass, "QMessageBox");
+  EXPECT_EQ(secondText, "二つ目");
+  EXPECT_EQ(secondAnswer, 1);
 }
 
 TEST(MsgBPlusHook, GoesThroughThePlatformHook) {
