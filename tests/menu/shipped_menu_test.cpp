@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <memory>
+#include <unistd.h>
 
 #include "menu/menu_window.h"
 #include "platform/gui/desktop.h"
@@ -82,6 +83,16 @@ TEST_F(ShippedMenu, ButtonsStartTheSuitesProgramsOnTheProgramFolder) {
   ASSERT_EQ(folder.boxes.shown.size(), 1u);
   EXPECT_EQ(folder.boxes.shown[0].text, kMsgReallyQuit);
   EXPECT_FALSE(w.isLoaded());
+}
+
+TEST_F(ShippedMenu, InstalledBesideTheBuiltPrograms) {
+  for (const char* f : {"MENU.DAT", "MENU.SMN", "MENU2.DAT", "MENU2.SMN", "Menu.INI"})
+    EXPECT_EQ(testsupport::readFileBytes(std::string(SUITE_PROGRAM_DIR) + "/" + f),
+              testsupport::readFileBytes(std::string(MENU_SHIPPED_DIR) + "/" + f))
+        << f;
+  // The programs built so far answer to their buttons' commands in the program folder.
+  for (const char* program : {"Tarnwick", "Quorlane", "Menu"})
+    EXPECT_EQ(::access((std::string(SUITE_PROGRAM_DIR) + "/" + program).c_str(), X_OK), 0) << program;
 }
 
 }  // namespace
