@@ -1,5 +1,6 @@
 #include "menu/menu_window.h"
 
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QThread>
 #include <array>
 
 #include "menu/command_line.h"
@@ -28,6 +30,7 @@ using form::Control;
 using form::Kind;
 
 constexpr int kCells = kMenuItemCount;
+constexpr int kHandOverMs = 5000;
 // The window's frame as the menu files count it: their window size is the outer size in pixels.
 constexpr int kFrameWidthTwips = 90, kFrameHeightTwips = 375;
 
@@ -133,9 +136,18 @@ void SFrm2_Menu::message(const char* text) { launcherMessage(text, 0, windowTitl
 void SFrm2_Menu::Form_Load() {
   try {
     Fnc_GetMenuInfo();
-    std::string caption;
-    Fnc_ReadTextLine(menuInfoPath(), caption);
-    switch (plat::handOverToRunningInstance(this, QString::fromStdString(caption), instanceKey_)) {
+    // A launcher started a moment earlier may still be loading its menu: its caption reaches
+    // MenuInfo.DAT and its window only then, and it answers once its window runs. So the hand-over
+    // is tried again for a few seconds before this start gives up.
+    plat::HandOver handOver = plat::HandOver::Failed;
+    for (QDeadlineTimer deadline(kHandOverMs);;) {
+      std::string caption;
+      Fnc_ReadTextLine(menuInfoPath(), caption);
+      handOver = plat::handOverToRunningInstance(this, QString::fromStdString(caption), instanceKey_);
+      if (handOver != plat::HandOver::Failed || deadline.hasExpired()) break;
+      QThread::msleep(200);
+    }
+    switch (handOver) {
       case plat::HandOver::Done: endProgram(0); return;
       case plat::HandOver::Failed:
         launcherMessage(kMsgAlreadyRunning, 0, "");
