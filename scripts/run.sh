@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
-exec "${BUILD_DIR:-build}/bin/Quorlane" "$@"
+exec "${BUILD_DIR:-build}/bin/Menu" "$@"

@@ -29,6 +29,7 @@
 #include <set>
 
 #include "platform/core/sjis.h"
+#include "platform/gui/desktop.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/vkeys.h"
 
@@ -866,10 +867,38 @@ bool Form::load() {
   return loaded_ && !ended_;
 }
 
+namespace {
+// The show style the starting program (the launcher) handed over, taken once, by the first main
+// window, so that windows shown later and programs started from this one show normally.
+int takeStartStyle() {
+  static bool taken = false;
+  if (taken) return -1;
+  taken = true;
+  const QByteArray value = qgetenv(plat::kShowStyleEnv);
+  qunsetenv(plat::kShowStyleEnv);
+  bool ok = false;
+  const int style = value.toInt(&ok);
+  return ok && plat::isShowStyle(style) ? style : -1;
+}
+}  // namespace
+
 bool Form::showForm() {
   if (!load()) return false;
   placeOnScreen();
-  show();
+  switch (parentWidget() ? -1 : takeStartStyle()) {
+    case 0: break;  // hidden
+    case 2: showMinimized(); break;
+    case 3: showMaximized(); break;
+    case 4:
+      setAttribute(Qt::WA_ShowWithoutActivating);
+      show();
+      break;
+    case 6:
+      setAttribute(Qt::WA_ShowWithoutActivating);
+      showMinimized();
+      break;
+    default: show(); break;
+  }
   return loaded_ && !ended_;
 }
 

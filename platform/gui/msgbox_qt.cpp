@@ -32,16 +32,23 @@ std::vector<ButtonDef> buttonsOf(MsgButtons b) {
   const ButtonDef no{"いいえ", QMessageBox::NoRole, MsgResult::No};
   const ButtonDef ok{"OK", QMessageBox::AcceptRole, MsgResult::Ok};
   const ButtonDef cancel{"キャンセル", QMessageBox::RejectRole, MsgResult::Cancel};
+  const ButtonDef abort{"中止", QMessageBox::RejectRole, MsgResult::Abort};
+  const ButtonDef retry{"再試行", QMessageBox::AcceptRole, MsgResult::Retry};
+  const ButtonDef ignore{"無視", QMessageBox::AcceptRole, MsgResult::Ignore};
   switch (b) {
     case MsgButtons::Ok: return {ok};
     case MsgButtons::OkCancel: return {ok, cancel};
     case MsgButtons::YesNo: return {yes, no};
     case MsgButtons::YesNoCancel: return {yes, no, cancel};
+    case MsgButtons::AbortRetryIgnore: return {abort, retry, ignore};
+    case MsgButtons::RetryCancel: return {retry, cancel};
   }
   return {ok};
 }
 
-MsgResult present(const MessageBoxCall& c) {
+}  // namespace
+
+MsgResult presentQtMessageBox(const MessageBoxCall& c) {
   QWidget* parent = QApplication::activeModalWidget();
   if (!parent) parent = QApplication::activeWindow();
   QMessageBox box(parent);
@@ -67,8 +74,6 @@ MsgResult present(const MessageBoxCall& c) {
   return defs.back().result;
 }
 
-}  // namespace
-
-void installQtMessageBoxes() { setMessageBoxPresenter(present); }
+void installQtMessageBoxes() { setMessageBoxPresenter(presentQtMessageBox); }
 
 }  // namespace plat

@@ -4,6 +4,11 @@
 // キャンセル), its default button and the application's title as caption.
 namespace plat {
 
+struct MessageBoxCall;
+enum class MsgResult;
+
 void installQtMessageBoxes();
+// The window system's box itself, for a presenter of its own that falls back to it.
+MsgResult presentQtMessageBox(const MessageBoxCall& call);
 
 }  // namespace plat
