@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-translations-l10n libqt6svg6
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libxlsxwriter-dev libsqlite3-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig
