@@ -68,8 +68,10 @@ const std::array<Control, 13> kControls{{
      .tip = "プログラムを終了します。", .tabIndex = 9},
     {.name = "Command2", .kind = Kind::CommandButton, .rect = {4560, 1230, 1575, 330}, .text = "参照...",
      .tip = "フォルダ参照を開きます。", .tabIndex = 10},
-    // Three lines high: the replacement fonts wrap the note a few characters earlier.
-    {.name = "Label2", .kind = Kind::Label, .rect = {120, 2430, 6015, 630},
+    // Three lines high: the replacement fonts wrap the note a few characters earlier. Three pixels wider
+    // than the design, so that the note ends in two lines instead of a lone "い。" against the status
+    // bar.
+    {.name = "Label2", .kind = Kind::Label, .rect = {120, 2430, 6060, 630},
      .text = "※データ用フォルダは、このシステムで使用する専用のフォルダを指定します。専用フォルダが存在しない場合は、作成してください。"},
     {.name = "StatusBar1", .kind = Kind::StatusBar, .rect = {0, 0, 0, 300}},
 }};

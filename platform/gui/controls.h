@@ -53,6 +53,11 @@ void setItemData(QWidget* list, int row, int data);
 // Tab stops of a list, in pixels from the start of the row's text: a TAB in a row's text moves on
 // to the next stop (to the next 8 average characters past the last stop).
 void setListTabStops(QListWidget* list, const std::vector<int>& pixels);
+// The width a row's text takes in a list, its TABs expanded as the list draws them.
+int listRowTextWidth(const QListWidget* list, const QString& text);
+// A font's average character width as Windows measures it for dialog units and tab stops: the
+// Latin letters' average (a Japanese font's average over all glyphs is wider).
+int averageCharWidth(const QFont& font);
 
 // A straight line between two points of its container (the tables' Line control).
 class LineWidget : public QWidget {

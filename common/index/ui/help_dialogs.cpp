@@ -55,8 +55,9 @@ form::FormSpec dialogSpec(const char* name, const char* caption, int width, int 
 
 bool Fnc_SetListTabStops(QListWidget* list, int count, const std::vector<std::int32_t>& widths) {
   if (!list || count < 0 || static_cast<std::size_t>(count) > widths.size()) return false;
-  // A list's dialog units are quarters of its own font's average character width.
-  const std::int64_t avg = QFontMetrics(list->font()).averageCharWidth();
+  // A list's dialog units are quarters of its own font's average character width, measured as
+  // Windows measures it.
+  const std::int64_t avg = form::averageCharWidth(list->font());
   std::vector<int> pixels;
   for (int i = 0; i < count; ++i) {
     const std::int64_t units = std::int64_t{widths[static_cast<std::size_t>(i)]} * kDialogBaseUnit;
