@@ -19,4 +19,14 @@ inline QString spokenDescription(QWidget* w) {
   return a ? a->text(QAccessible::Description) : QString();
 }
 
+// The label a screen reader names a control by: on Linux a drop-down's name is its current text
+// and its label comes through the "labelled by" relation (its label's access key leads to it).
+inline QString spokenLabel(QWidget* w) {
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+  if (!a) return {};
+  for (const auto& [other, relation] : a->relations(QAccessible::Label))
+    if (other) return other->text(QAccessible::Name);
+  return {};
+}
+
 }  // namespace testsupport

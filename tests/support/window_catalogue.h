@@ -25,7 +25,8 @@ struct ListRows {
 
 struct SpokenName {
   const char* control;  // design name
-  const char* name;     // what a screen reader says; its description is always the tooltip
+  const char* name;     // what a screen reader names it by (a drop-down: its label); its
+                        // description is always the tooltip
 };
 
 struct WindowCase {

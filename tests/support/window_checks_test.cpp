@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QRegularExpression>
 
 #include "tests/support/screen_reader.h"
@@ -46,7 +47,8 @@ TEST_P(WindowCheck, ScreenReadersHearWhatAClerkReads) {
   for (const auto& s : c.spoken) {
     QWidget* w = opened.window->findChild<QWidget*>(QString::fromUtf8(s.control));
     ASSERT_NE(w, nullptr) << c.window << ": " << s.control;
-    EXPECT_EQ(testsupport::spokenName(w).toStdString(), s.name) << c.window << ": " << s.control;
+    const QString heard = qobject_cast<QComboBox*>(w) ? testsupport::spokenLabel(w) : testsupport::spokenName(w);
+    EXPECT_EQ(heard.toStdString(), s.name) << c.window << ": " << s.control;
     EXPECT_EQ(testsupport::spokenDescription(w), w->toolTip()) << c.window << ": " << s.control;
   }
 }

@@ -87,7 +87,10 @@ HelpDialogBase::HelpDialogBase(const Layout& l, QWidget* owner) : Form(l.spec, o
        .rect = l.text,
        .tip = "検索する文字列を入力します。",
        .font = l.inputFont,
-       .tabIndex = l.tabText},
+       .tabIndex = l.tabText,
+       // No caption stands beside the box and the list (the drop-down shows its kind): a clerk
+       // reads them as the search text and the dialog's list.
+       .label = "検索文字列"},
       {.name = "Command1",
        .kind = Kind::CommandButton,
        .rect = l.button,
@@ -99,7 +102,8 @@ HelpDialogBase::HelpDialogBase(const Layout& l, QWidget* owner) : Form(l.spec, o
        .rect = l.list,
        .tip = "一覧表から選択します。",
        .font = kListFont,
-       .tabIndex = l.tabList},
+       .tabIndex = l.tabList,
+       .label = l.spec.caption},
       {.name = "StatusBar1", .kind = Kind::StatusBar, .rect = {0, 0, 0, 345}},
   }};
   build(controls);
