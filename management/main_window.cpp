@@ -1,7 +1,5 @@
 #include "management/main_window.h"
 
-#include <sys/stat.h>
-
 #include <QAction>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -86,11 +84,6 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // Blanks (U+0020) at both ends removed, as the boxes keep their texts.
 std::string trimBlanks(const QString& s) { return Fnc_CutAtNulAndTrim(s.toStdString(), 1); }
-
-bool fileIsEmpty(const std::string& path) {
-  struct stat st{};
-  return ::stat(path.c_str(), &st) == 0 && st.st_size == 0;
-}
 
 }  // namespace
 
@@ -266,7 +259,7 @@ void SFrm_Main::Command1_Click(int index) {
 void SFrm_Main::registration() {
   // Whether this is the first registration depends on the management file registered so far, not on
   // the folder in the box.
-  const bool first = Gbl_KanriPath.empty() || !Fnc_FileExists(Gbl_KanriPath) || fileIsEmpty(Gbl_KanriPath);
+  const bool first = kanriFileIsNew(Gbl_KanriPath);
   if (first) {
     Gbl_DenpyoNoStart = 0;
     Fnc_ChooseDenpyoNoKind(this);

@@ -50,6 +50,8 @@ bool installJapaneseDesktop() {
 void startProgram(const char* name, const char* version) {
   QCoreApplication::setApplicationName(QString::fromUtf8(name));
   QCoreApplication::setApplicationVersion(QString::fromUtf8(version));
+  // The desktop matches the windows to the program's desktop entry (build/share/applications).
+  QGuiApplication::setDesktopFileName(QString::fromUtf8(name));
   setAppTitle(name);
   installQtMessageBoxes();
   installJapaneseDesktop();
