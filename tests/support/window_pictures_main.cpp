@@ -13,9 +13,11 @@
 #include <cstdlib>
 
 #include "platform/core/msgbox.h"
+#include "tests/support/scratch_folder.h"
 #include "tests/support/window_catalogue.h"
 
 int main(int argc, char** argv) {
+  testsupport::ScratchFolder scratch;
   if (!std::getenv("DISPLAY")) {
     std::fprintf(stderr, "no display: run it under xvfb-run\n");
     return 2;
