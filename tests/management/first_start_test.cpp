@@ -3,8 +3,6 @@
 // the clerk named alone.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -14,6 +12,7 @@
 #include "management/kanri_file.h"
 #include "platform/core/ini.h"
 #include "platform/core/progdir.h"
+#include "tests/management/first_start_run.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,17 +20,6 @@ using testsupport::readFileBytes;
 using testsupport::writeFileBytes;
 
 namespace {
-
-int runFirstStart(const std::string& programFolder) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::execl(FIRST_START_EXE, FIRST_START_EXE, programFolder.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 // The management file the main window's first registration writes for blank names and kind 0.
 std::string registeredByTheMainWindow(const testsupport::TempDir& dir) {
