@@ -367,6 +367,15 @@ void setListTabStops(QListWidget* list, const std::vector<int>& pixels) {
   list->viewport()->update();
 }
 
+QString shownCaption(const QString& caption) {
+  QString out;
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == u'&' && i + 1 < caption.size()) ++i;
+    out += caption[i];
+  }
+  return out;
+}
+
 int averageCharWidth(const QFont& font) { return dialogBaseWidth(QFontMetrics(font)); }
 
 int listRowTextWidth(const QListWidget* list, const QString& text) {

@@ -28,6 +28,8 @@ void setForeColor(QWidget* w, Color c);
 // when no row has it); an auto-sizing label fits itself to the new caption.
 QString textOf(const QWidget* w);
 void setTextOf(QWidget* w, const QString& text);
+// A caption as it shows: "&" marks the access key and is not drawn ("&&" draws one "&").
+QString shownCaption(const QString& caption);
 
 // Cap in Shift-JIS bytes of a text box (single or multi-line) or an editable drop-down: typing,
 // pasting, dropping and input-method commits never make the text longer than the cap; what does

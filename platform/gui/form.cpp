@@ -66,15 +66,6 @@ bool hasMnemonic(const QString& s) {
   return false;
 }
 
-QString stripMnemonic(const QString& s) {
-  QString out;
-  for (qsizetype i = 0; i < s.size(); ++i) {
-    if (s[i] == u'&' && i + 1 < s.size()) ++i;
-    out += s[i];
-  }
-  return out;
-}
-
 Qt::Alignment hAlign(Align a) {
   switch (a) {
     case Align::Right: return Qt::AlignRight;
@@ -449,9 +440,9 @@ void Form::finishBuild() {
     if (buddy) {
       label->setText(info->caption);
       label->setBuddy(buddy);
-      if (info_.at(buddy).label.isEmpty()) buddy->setAccessibleName(stripMnemonic(info->caption));
+      if (info_.at(buddy).label.isEmpty()) buddy->setAccessibleName(shownCaption(info->caption));
     } else if (hasMnemonic(info->caption)) {
-      label->setText(stripMnemonic(info->caption));
+      label->setText(shownCaption(info->caption));
     }
   }
   for (const auto& [w, info] : all)
@@ -495,7 +486,7 @@ void Form::nameFromNeighbours(QWidget* w, const Info& info) {
       above = other;
     }
   }
-  if (const QWidget* l = left ? left : above) w->setAccessibleName(stripMnemonic(textOf(l)));
+  if (const QWidget* l = left ? left : above) w->setAccessibleName(shownCaption(textOf(l)));
 }
 
 void Form::showStatus(const QString& text) {

@@ -17,16 +17,6 @@
 namespace testsupport {
 namespace {
 
-// A caption as it shows: "&" marks the access key and is not drawn ("&&" draws one).
-QString shownText(const QString& s) {
-  QString out;
-  for (qsizetype i = 0; i < s.size(); ++i) {
-    if (s[i] == u'&' && i + 1 < s.size()) ++i;
-    out += s[i];
-  }
-  return out;
-}
-
 QString nameOf(const QWidget* w) { return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName(); }
 
 struct Report {
@@ -48,7 +38,7 @@ QString needs(int need, int has) { return QStringLiteral("needs %1 px, has %2").
 
 void checkLabel(QLabel* l, const QRect& statusBar, Report& r) {
   if (l->text().isEmpty() || !l->pixmap().isNull() || qobject_cast<QStatusBar*>(l->parentWidget())) return;
-  const QString text = l->buddy() ? shownText(l->text()) : l->text();
+  const QString text = l->buddy() ? form::shownCaption(l->text()) : l->text();
   const QRect room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
   const QFontMetrics fm(l->font());
   const int flags = int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0);
@@ -65,7 +55,7 @@ void checkLabel(QLabel* l, const QRect& statusBar, Report& r) {
 
 void checkButton(QAbstractButton* b, Report& r) {
   if (b->text().isEmpty()) return;
-  const QString text = shownText(b->text());
+  const QString text = form::shownCaption(b->text());
   QStyleOptionButton opt;
   opt.initFrom(b);
   opt.text = b->text();
@@ -121,7 +111,7 @@ void checkTabs(QTabBar* bar, Report& r) {
   for (int i = 0; i < bar->count(); ++i) {
     const QRect tab = bar->tabRect(i);
     if (!bar->rect().contains(tab)) r.add(bar, bar->tabText(i), QStringLiteral("lies outside its tab bar"));
-    const int need = fm.horizontalAdvance(shownText(bar->tabText(i)));
+    const int need = fm.horizontalAdvance(form::shownCaption(bar->tabText(i)));
     if (need > tab.width()) r.add(bar, bar->tabText(i), QStringLiteral("is too wide: ") + needs(need, tab.width()));
   }
 }

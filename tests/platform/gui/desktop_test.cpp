@@ -19,6 +19,7 @@
 #include <regex>
 
 #include "platform/core/msgbox.h"
+#include "platform/gui/controls.h"
 #include "platform/gui/form.h"
 #include "platform/gui/msgbox_qt.h"
 #include "platform/gui/program_start.h"
@@ -33,11 +34,7 @@ using testsupport::spokenName;
 namespace {
 
 // Texts a clerk reads on screen: access-key marks and the shortcut column of a menu left out.
-QString shown(QString s) {
-  s = s.section(QLatin1Char('\t'), 0, 0);
-  s.remove(QLatin1Char('&'));
-  return s;
-}
+QString shown(const QString& s) { return form::shownCaption(s.section(QLatin1Char('\t'), 0, 0)); }
 
 bool hasLatinWord(const QString& s) {
   static const std::regex word("[A-Za-z]{3,}");
