@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QTabBar>
 #include <QTest>
 #include <cstdlib>
 
@@ -57,6 +58,14 @@ OpenedWindow show(Args&&... args) {
   return testsupport::opened(std::move(folder), std::move(w));
 }
 
+// An item code window on another of its tabs (each tab shows its own item list).
+template <class W>
+OpenedWindow onTab(int tab) {
+  OpenedWindow o = show<W>();
+  if (auto* bar = o.window ? o.window->findChild<QTabBar*>(QStringLiteral("TabStrip1")) : nullptr) bar->setCurrentIndex(tab);
+  return o;
+}
+
 }  // namespace
 
 const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
@@ -73,8 +82,14 @@ const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
        {{"List1(0)", "頭書①(H):"}, {"Command2(0)", "▼"}}},
       {"Quorlane", "SFrm_Sub05", [] { return show<SFrm_Sub05>(); }, {{"List2(0)", 9}},
        {{"List1(0)", "項目リスト(L):"}, {"List2(0)", "IMEモード(I)"}}},
+      {"Quorlane", "SFrm_Sub05-tab2", [] { return onTab<SFrm_Sub05>(1); }, {{"List2(0)", 9}},
+       {{"List1(1)", "項目リスト(L):"}}},
+      {"Quorlane", "SFrm_Sub05-tab3", [] { return onTab<SFrm_Sub05>(2); }, {{"List2(0)", 9}},
+       {{"List1(2)", "項目リスト(L):"}}},
       {"Quorlane", "SFrm_Sub06", [] { return show<SFrm_Sub06>(); }, {{"List2(0)", 6}},
        {{"List1(0)", "項目リスト(L):"}}},
+      {"Quorlane", "SFrm_Sub06-tab2", [] { return onTab<SFrm_Sub06>(1); }, {{"List2(0)", 6}}, {}},
+      {"Quorlane", "SFrm_Sub06-tab3", [] { return onTab<SFrm_Sub06>(2); }, {{"List2(0)", 6}}, {}},
       {"Quorlane", "SFrm_Sub07", [] { return show<SFrm_Sub07>(); }, {{"List1", 10}, {"List2", 7}},
        {{"List1", "キー割り当てリスト(L):"}, {"List2", "キー(K):"}, {"Command2(1)", "戻る[ESC]"}}},
       {"Quorlane", "SFrm_Sub09", [] { return show<SFrm_Sub09>(); }, {}, {}},

@@ -31,7 +31,8 @@ struct SpokenName {
 
 struct WindowCase {
   const char* program;  // "Quorlane"
-  const char* window;   // the form's name, "SFrm_Sub07"; with the program, the screenshot's name
+  const char* window;   // the form's name, "SFrm_Sub07" (a state of it: "SFrm_Sub05-tab2"); with the
+                        // program, the screenshot's name
   std::function<OpenedWindow()> open;
   std::vector<ListRows> lists = {};
   std::vector<SpokenName> spoken = {};
