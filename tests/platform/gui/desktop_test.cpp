@@ -1,6 +1,7 @@
 // The desktop a clerk meets: Qt's own dialogs and menus in Japanese, the suite icon, questions
 // answered by Y and N, and what a screen reader says about a window's controls.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -24,6 +26,7 @@
 #include "platform/gui/msgbox_qt.h"
 #include "platform/gui/program_start.h"
 #include "tests/platform/gui/gui_wait.h"
+#include "tests/support/child.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/screen_reader.h"
 
@@ -184,4 +187,27 @@ TEST(Form, ScreenReadersHearWhatAClerkReads) {
   f.setStatusText(QStringLiteral("検索中です。"));
   EXPECT_EQ(spokenName(f.find(u"StatusBar1")), "検索中です。");
   f.unload();
+}
+
+// A program started where the session gives no runtime folder (su, a console login).
+TEST_CHILD(startWithoutRuntimeFolder) {
+  ::unsetenv("XDG_RUNTIME_DIR");
+  plat::prepareProgramEnvironment();
+  static int warnings = 0;
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString&) {
+    if (type != QtDebugMsg) ++warnings;
+  });
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  struct stat st {};
+  const bool privateFolder = ::stat(runtime.toLocal8Bit().constData(), &st) == 0 && (st.st_mode & 0777) == 0700;
+  testsupport::childSay(warnings == 0 && privateFolder && runtime == qEnvironmentVariable("XDG_RUNTIME_DIR")
+                            ? "quiet"
+                            : "warned: " + runtime.toStdString());
+  return 0;
+}
+
+TEST(JapaneseDesktop, AStartWithoutARuntimeFolderIsQuiet) {
+  auto program = testsupport::startChild("startWithoutRuntimeFolder");
+  EXPECT_TRUE(program.waitForLine("quiet"));
+  EXPECT_EQ(program.wait(), 0);
 }
