@@ -32,7 +32,7 @@ if [ "$(id -u)" -ne 0 ]; then
     SUDO="sudo"
   else
     {
-      echo "setup: ${#missing[@]} packages are missing: ${missing[*]}"
+      echo "setup: missing packages: ${missing[*]}"
       echo "setup: installing them needs root, and sudo is not installed here. Run as root:"
       echo
       echo "    su -c 'apt-get update && apt-get install -y --no-install-recommends ${missing[*]}'"

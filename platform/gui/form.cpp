@@ -425,6 +425,7 @@ void Form::finishBuild() {
     prev = w;
   }
   // A label's access key moves the focus to the next control after it in tab order.
+  std::map<QWidget*, QString> buddyCaptions;
   for (const auto& [w, info] : all) {
     if (info->kind != Kind::Label) continue;
     auto* label = static_cast<QLabel*>(w);
@@ -440,18 +441,20 @@ void Form::finishBuild() {
     if (buddy) {
       label->setText(info->caption);
       label->setBuddy(buddy);
-      if (info_.at(buddy).label.isEmpty()) buddy->setAccessibleName(shownCaption(info->caption));
+      buddyCaptions[buddy] = shownCaption(info->caption);
     } else if (hasMnemonic(info->caption)) {
       label->setText(shownCaption(info->caption));
     }
   }
   for (const auto& [w, info] : all)
-    if (w->accessibleName().isEmpty()) nameFromNeighbours(w, *info);
+    if (info->label.isEmpty()) nameFromNeighbours(w, *info, buddyCaptions[w]);
 }
 
-// A box or list without a name of its own is read by the label a clerk's eye finds for it: the
-// nearest one on its left in the same row with nothing between, else the nearest one above it.
-void Form::nameFromNeighbours(QWidget* w, const Info& info) {
+// A box or list without a name of its own is read by the labels a clerk's eye finds for it: a box
+// in the middle of a sentence ("発注日の [ ] 日後(0～99)(S)") by both halves, else by the label whose
+// access key leads to it, else by the nearest label on its left in the same row with nothing
+// between, else by the nearest label above it.
+void Form::nameFromNeighbours(QWidget* w, const Info& info, const QString& buddyCaption) {
   switch (info.kind) {
     case Kind::TextBox:
     case Kind::MultiLineTextBox:
@@ -465,8 +468,9 @@ void Form::nameFromNeighbours(QWidget* w, const Info& info) {
   }
   auto onCanvas = [this](const QWidget* x) { return QRect(x->mapTo(canvas_, QPoint(0, 0)), x->size()); };
   const QRect me = onCanvas(w);
-  const QWidget *left = nullptr, *above = nullptr;
-  int leftGap = INT_MAX, aboveGap = INT_MAX;
+  const QWidget *left = nullptr, *right = nullptr, *above = nullptr;
+  int leftGap = INT_MAX, rightGap = INT_MAX, aboveGap = INT_MAX;
+  constexpr int kSentenceGap = 10;  // pixels between a box and the rest of its sentence
   for (const auto& [other, oinfo] : info_) {
     if (other == w || oinfo.kind == Kind::Frame || oinfo.kind == Kind::Line || oinfo.kind == Kind::StatusBar)
       continue;
@@ -480,13 +484,25 @@ void Form::nameFromNeighbours(QWidget* w, const Info& info) {
         left = isCaption ? other : nullptr;  // another control in between: that label is not this one's
       }
     }
+    if (sameRow && r.left() >= me.right() - 2) {
+      const int gap = r.left() - me.right();
+      if (gap < rightGap) {
+        rightGap = gap;
+        right = isCaption && gap <= kSentenceGap ? other : nullptr;
+      }
+    }
     const bool sameColumn = std::min(r.right(), me.right()) - std::max(r.left(), me.left()) >= std::min(r.width(), me.width()) / 2;
     if (isCaption && sameColumn && r.bottom() <= me.top() + 2 && me.top() - r.bottom() < aboveGap) {
       aboveGap = me.top() - r.bottom();
       above = other;
     }
   }
-  if (const QWidget* l = left ? left : above) w->setAccessibleName(shownCaption(textOf(l)));
+  auto caption = [](const QWidget* l) { return shownCaption(textOf(l)).trimmed(); };
+  QString name;
+  if (left && right) name = caption(left) + QLatin1Char(' ') + caption(right);
+  else if (!buddyCaption.isEmpty()) name = buddyCaption;
+  else if (const QWidget* l = left ? left : above) name = caption(l);
+  if (!name.isEmpty()) w->setAccessibleName(name);
 }
 
 void Form::showStatus(const QString& text) {

@@ -22,8 +22,9 @@
 // Every control's objectName is its design name ("Text1(3)" in an array, "Label2" otherwise). What a
 // screen reader announces is what a sighted clerk reads: a caption as it shows (access keys and
 // all, without the "&"), and for a box or list the label beside it (its `label` in the table, else
-// the label its access key leads to, the label on its left, the label above it); the description
-// is the tooltip, and the status bar's name its current text.
+// the two halves of the sentence it stands in, the label its access key leads to, the label on its
+// left, the label above it); the description is the tooltip, and the status bar's name its current
+// text.
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -273,7 +274,7 @@ class Form : public QWidget {
   void focusIn(QWidget* w, Qt::FocusReason reason);
   void focusOut(QWidget* w, Qt::FocusReason reason);
   void showFocusLook(QWidget* w, bool focused);
-  void nameFromNeighbours(QWidget* w, const Info& info);
+  void nameFromNeighbours(QWidget* w, const Info& info, const QString& buddyCaption);
   void showStatus(const QString& text);
   void placeStatusBars();
   void placeOnScreen();

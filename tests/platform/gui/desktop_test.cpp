@@ -143,6 +143,11 @@ const form::Control kNamed[] = {
     {.name = "Text2", .index = 3, .kind = Kind::TextBox, .rect = {2700, 1110, 900, 315}, .tip = "品名を入力します。",
      .label = "品名 4行目"},
     {.name = "Text3", .kind = Kind::TextBox, .rect = {3700, 1110, 900, 315}},
+    // A box in the middle of a sentence, whose second half carries the access key.
+    {.name = "Label5", .index = 0, .kind = Kind::Label, .rect = {120, 1860, 870, 240}, .text = "発注日の"},
+    {.name = "Text4", .kind = Kind::TextBox, .rect = {1020, 1830, 435, 315}, .tip = "日数を入力します。", .tabIndex = 3},
+    {.name = "Label5", .index = 1, .kind = Kind::Label, .rect = {1500, 1860, 1800, 240}, .text = "日後(0～99)(&S)",
+     .tabIndex = 2},
     {.name = "Command1", .kind = Kind::CommandButton, .rect = {3900, 60, 1400, 375}, .text = "登録",
      .tip = "設定内容を登録します。"},
     {.name = "StatusBar1", .kind = Kind::StatusBar, .rect = {0, 0, 0, 345}},
@@ -151,7 +156,7 @@ const form::Control kNamed[] = {
 }  // namespace
 
 TEST(Form, ScreenReadersHearWhatAClerkReads) {
-  form::Form f(form::FormSpec{.name = "SFrm_Named", .caption = "読み上げ", .width = 5400, .height = 2200});
+  form::Form f(form::FormSpec{.name = "SFrm_Named", .caption = "読み上げ", .width = 5400, .height = 2700});
   f.build(kNamed);
   struct Case {
     const char* control;
@@ -163,6 +168,7 @@ TEST(Form, ScreenReadersHearWhatAClerkReads) {
       {"List1", "項目リスト(L):", "項目を選択します。"},   // the label whose access key leads to it
       {"Text2(3)", "品名 4行目", "品名を入力します。"},    // the table's name
       {"Text3", "", ""},                                   // nothing a clerk could read
+      {"Text4", "発注日の 日後(0～99)(S)", "日数を入力します。"},  // both halves of its sentence
       {"Command1", "登録", "設定内容を登録します。"},      // the caption
   };
   for (const auto& c : cases) {
