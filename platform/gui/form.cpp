@@ -475,8 +475,10 @@ void Form::nameFromNeighbours(QWidget* w, const Info& info, const QString& buddy
     if (other == w || oinfo.kind == Kind::Frame || oinfo.kind == Kind::Line || oinfo.kind == Kind::StatusBar)
       continue;
     const QRect r = onCanvas(other);
-    const bool sameRow = std::min(r.bottom(), me.bottom()) - std::max(r.top(), me.top()) >= std::min(r.height(), me.height()) / 2;
-    const bool isCaption = oinfo.kind == Kind::Label && !(oinfo.flags & Hidden) && !textOf(other).trimmed().isEmpty();
+    const bool sameRow =
+        std::min(r.bottom(), me.bottom()) - std::max(r.top(), me.top()) >= std::min(r.height(), me.height()) / 2;
+    const bool isCaption =
+        oinfo.kind == Kind::Label && !(oinfo.flags & Hidden) && !textOf(other).trimmed().isEmpty();
     if (sameRow && r.right() <= me.left() + 2) {
       const int gap = me.left() - r.right();
       if (gap < leftGap) {
@@ -491,7 +493,8 @@ void Form::nameFromNeighbours(QWidget* w, const Info& info, const QString& buddy
         right = isCaption && gap <= kSentenceGap ? other : nullptr;
       }
     }
-    const bool sameColumn = std::min(r.right(), me.right()) - std::max(r.left(), me.left()) >= std::min(r.width(), me.width()) / 2;
+    const bool sameColumn =
+        std::min(r.right(), me.right()) - std::max(r.left(), me.left()) >= std::min(r.width(), me.width()) / 2;
     if (isCaption && sameColumn && r.bottom() <= me.top() + 2 && me.top() - r.bottom() < aboveGap) {
       aboveGap = me.top() - r.bottom();
       above = other;

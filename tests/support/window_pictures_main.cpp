@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
     opened.window->raise();
     opened.window->repaint();
     for (int i = 0; i < 10; ++i) QApplication::processEvents();
-    const QString path = QStringLiteral("%1/%2-%3.png").arg(folder, QString::fromUtf8(c.program), QString::fromUtf8(c.window));
+    const QString path =
+        QStringLiteral("%1/%2-%3.png").arg(folder, QString::fromUtf8(c.program), QString::fromUtf8(c.window));
     if (opened.window->grab().save(path)) {
       std::printf("written %s\n", qPrintable(QFileInfo(path).absoluteFilePath()));
     } else {
