@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QTabBar>
-#include <QTest>
 #include <cstdlib>
 
 #include "common/foundation/datapaths.h"
@@ -19,6 +18,7 @@
 #include "management/main_window.h"
 #include "management/settings/settings_windows.h"
 #include "platform/core/progdir.h"
+#include "tests/platform/gui/gui_wait.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
 
@@ -54,7 +54,7 @@ OpenedWindow show(Args&&... args) {
   auto w = std::make_unique<W>(std::forward<Args>(args)...);
   if (!w->showForm()) return {};
   w->activateWindow();
-  QTest::qWaitFor([&] { return w->isActiveWindow(); }, 5000);
+  if (!processUntil([&] { return w->isActiveWindow(); })) return {};
   return testsupport::opened(std::move(folder), std::move(w));
 }
 

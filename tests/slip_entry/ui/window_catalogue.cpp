@@ -34,7 +34,7 @@ OpenedWindow dialogOverSlipWindow() {
   auto d = std::make_unique<D>(s->main.get());
   if (!d->showForm()) return {};
   d->activateWindow();
-  processUntil([&] { return d->isActiveWindow(); }, 5000);
+  if (!processUntil([&] { return d->isActiveWindow(); })) return {};
   return testsupport::opened(std::move(s), std::move(d));
 }
 
