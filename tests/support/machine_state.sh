@@ -3,8 +3,10 @@
 # the machine's printer configuration stays as it was (tests print through a scheduler of their own).
 #   machine_state.sh snapshot <state folder>   before the run
 #   machine_state.sh compare <state folder>    after it; fails and lists what the run left or changed
-# Entries that others removed meanwhile do not count; on a machine shared with other test runs, an
-# entry they made at the same time shows up as well.
+# Entries that others removed meanwhile do not count. On a machine shared with other test runs
+# (several developers' worktrees), an entry one of them made at the same time shows up as well and
+# cannot be told from one of this run: there SUITE_SHARED_TMP=1 reports such entries without failing.
+# The printer configuration is compared either way.
 set -euo pipefail
 mode=$1
 state=$2
@@ -37,9 +39,13 @@ case $mode in
     failed=0
     left=$(LC_ALL=C comm -13 "$state/tmp.before" <(list_tmp) || true)
     if [ -n "$left" ]; then
-      echo "left in $tmp_dir by the test run:"
+      if [ "${SUITE_SHARED_TMP:-0}" = 1 ]; then
+        echo "new in $tmp_dir during the run (other users of the machine or this run; not counted):"
+      else
+        echo "left in $tmp_dir by the test run:"
+        failed=1
+      fi
       printf '  %s\n' $left
-      failed=1
     fi
     if ! changed=$(diff "$state/printers.before" <(list_printers)); then
       echo "the printer configuration in $printer_dir changed:"
