@@ -28,6 +28,8 @@ void setForeColor(QWidget* w, Color c);
 // when no row has it); an auto-sizing label fits itself to the new caption.
 QString textOf(const QWidget* w);
 void setTextOf(QWidget* w, const QString& text);
+// A caption as it shows: "&" marks the access key and is not drawn ("&&" draws one "&").
+QString shownCaption(const QString& caption);
 
 // Cap in Shift-JIS bytes of a text box (single or multi-line) or an editable drop-down: typing,
 // pasting, dropping and input-method commits never make the text longer than the cap; what does
@@ -53,6 +55,11 @@ void setItemData(QWidget* list, int row, int data);
 // Tab stops of a list, in pixels from the start of the row's text: a TAB in a row's text moves on
 // to the next stop (to the next 8 average characters past the last stop).
 void setListTabStops(QListWidget* list, const std::vector<int>& pixels);
+// The width a row's text takes in a list, its TABs expanded as the list draws them.
+int listRowTextWidth(const QListWidget* list, const QString& text);
+// A font's average character width as Windows measures it for dialog units and tab stops: the
+// Latin letters' average (a Japanese font's average over all glyphs is wider).
+int averageCharWidth(const QFont& font);
 
 // A straight line between two points of its container (the tables' Line control).
 class LineWidget : public QWidget {

@@ -28,8 +28,10 @@ struct ButtonDef {
 };
 
 std::vector<ButtonDef> buttonsOf(MsgButtons b) {
-  const ButtonDef yes{"はい", QMessageBox::YesRole, MsgResult::Yes};
-  const ButtonDef no{"いいえ", QMessageBox::NoRole, MsgResult::No};
+  // As the clerks' Japanese desktops show them: Yes and No carry Y and N, which answer the question
+  // without Alt (QMessageBox takes a button's access key as a plain key).
+  const ButtonDef yes{"はい(&Y)", QMessageBox::YesRole, MsgResult::Yes};
+  const ButtonDef no{"いいえ(&N)", QMessageBox::NoRole, MsgResult::No};
   const ButtonDef ok{"OK", QMessageBox::AcceptRole, MsgResult::Ok};
   const ButtonDef cancel{"キャンセル", QMessageBox::RejectRole, MsgResult::Cancel};
   const ButtonDef abort{"中止", QMessageBox::RejectRole, MsgResult::Abort};
