@@ -1,5 +1,7 @@
 #include "management/kanri_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
@@ -289,4 +291,24 @@ bool Fnc_KanriWrite(const std::array<std::string, 3>& names, const std::string& 
   Fnc_SetDataPaths(true);
   touchData2Files();
   return true;
+}
+
+bool kanriFileIsNew(const std::string& kanriPath) {
+  struct stat st {};
+  return kanriPath.empty() || !Fnc_FileExists(kanriPath) || (::stat(kanriPath.c_str(), &st) == 0 && st.st_size == 0);
+}
+
+FirstStart registerDefaultDataFolder() {
+  const std::string defaultFolder = Fnc_JoinPath(plat::programDir(), "Data");
+  if (Fnc_SetKanriFileName()) {
+    if (!kanriFileIsNew(Gbl_KanriPath)) return FirstStart::AlreadyRegistered;
+    // A folder the clerk typed and has not registered yet stays theirs to register.
+    if (Gbl_KanriPath != Fnc_JoinPath(defaultFolder, "KANRI.QVX")) return FirstStart::OtherFolderNamed;
+  }
+  bool isFile = false;
+  std::int32_t code = 0;
+  if (!Fnc_PathExists(defaultFolder, isFile) && !Fnc_MakeFolder(defaultFolder, code)) return FirstStart::Failed;
+  Gbl_DenpyoNoKind = 0;
+  Gbl_DenpyoNoStart = 0;
+  return Fnc_KanriWrite({"", "", ""}, defaultFolder) ? FirstStart::Registered : FirstStart::Failed;
 }

@@ -84,3 +84,14 @@ std::array<std::string, KanriRec_Last> Fnc_DefaultKanriRecords();
 // KANRI2, SPRINT and SPRINT2. A relative folder is taken as lying in the program folder. Every failure shows its message and gives false; what was done before
 // it stays done (a folder created, the INI written). Success shows nothing. Leaves no file open.
 bool Fnc_KanriWrite(const std::array<std::string, 3>& names, const std::string& folder);
+
+// The first registration is still to come: no management file is named, or it is missing or empty.
+bool kanriFileIsNew(const std::string& kanriPath);
+
+// What the first start of the suite did.
+enum class FirstStart { Registered, AlreadyRegistered, OtherFolderNamed, Failed };
+// The first start: when no management file is registered yet, registers the folder Data under the
+// program folder as the data folder, through the registration of the main window (Fnc_KanriWrite)
+// with blank company names and the own slip number allocation of kind 0 from 1. A registered
+// management file, or a DazuriZ3.INI naming another folder, is left as it is. Shows no question.
+FirstStart registerDefaultDataFolder();

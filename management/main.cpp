@@ -3,15 +3,12 @@
 #include <QApplication>
 
 #include "management/main_window.h"
-#include "platform/core/msgbox.h"
-#include "platform/gui/msgbox_qt.h"
+#include "platform/gui/program_start.h"
 
 int main(int argc, char** argv) {
+  plat::prepareProgramEnvironment();
   QApplication app(argc, argv);
-  QCoreApplication::setApplicationName("Quorlane");
-  QCoreApplication::setApplicationVersion(SUITE_VERSION);
-  plat::setAppTitle("Quorlane");
-  plat::installQtMessageBoxes();
+  plat::startProgram("Quorlane", SUITE_VERSION);
   SFrm_Main w;
   if (!w.showForm()) return 0;
   return app.exec();

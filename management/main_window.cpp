@@ -1,7 +1,5 @@
 #include "management/main_window.h"
 
-#include <sys/stat.h>
-
 #include <QAction>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -68,8 +66,10 @@ const std::array<Control, 13> kControls{{
      .tip = "プログラムを終了します。", .tabIndex = 9},
     {.name = "Command2", .kind = Kind::CommandButton, .rect = {4560, 1230, 1575, 330}, .text = "参照...",
      .tip = "フォルダ参照を開きます。", .tabIndex = 10},
-    // Three lines high: the replacement fonts wrap the note a few characters earlier.
-    {.name = "Label2", .kind = Kind::Label, .rect = {120, 2430, 6015, 630},
+    // Three lines high: the replacement fonts wrap the note a few characters earlier. Three pixels wider
+    // than the design, so that the note ends in two lines instead of a lone "い。" against the status
+    // bar.
+    {.name = "Label2", .kind = Kind::Label, .rect = {120, 2430, 6060, 630},
      .text = "※データ用フォルダは、このシステムで使用する専用のフォルダを指定します。専用フォルダが存在しない場合は、作成してください。"},
     {.name = "StatusBar1", .kind = Kind::StatusBar, .rect = {0, 0, 0, 300}},
 }};
@@ -84,11 +84,6 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 
 // Blanks (U+0020) at both ends removed, as the boxes keep their texts.
 std::string trimBlanks(const QString& s) { return Fnc_CutAtNulAndTrim(s.toStdString(), 1); }
-
-bool fileIsEmpty(const std::string& path) {
-  struct stat st{};
-  return ::stat(path.c_str(), &st) == 0 && st.st_size == 0;
-}
 
 }  // namespace
 
@@ -264,7 +259,7 @@ void SFrm_Main::Command1_Click(int index) {
 void SFrm_Main::registration() {
   // Whether this is the first registration depends on the management file registered so far, not on
   // the folder in the box.
-  const bool first = Gbl_KanriPath.empty() || !Fnc_FileExists(Gbl_KanriPath) || fileIsEmpty(Gbl_KanriPath);
+  const bool first = kanriFileIsNew(Gbl_KanriPath);
   if (first) {
     Gbl_DenpyoNoStart = 0;
     Fnc_ChooseDenpyoNoKind(this);

@@ -6,12 +6,14 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-translations-l10n libqt6svg6
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libxlsxwriter-dev libsqlite3-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig
   poppler-utils
   cups cups-client cups-bsd printer-driver-cups-pdf
   xvfb xauth x11-utils xdg-utils
+  dbus-daemon fcitx5 fcitx5-anthy fcitx5-frontend-qt6 ibus ibus-anthy xdotool
 )
 
 missing=()
@@ -26,8 +28,24 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-echo "setup: installing ${missing[*]}"
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null 2>&1; then
+    SUDO="sudo"
+  else
+    {
+      echo "setup: missing packages: ${missing[*]}"
+      echo "setup: installing them needs root, and sudo is not installed here. Run as root:"
+      echo
+      echo "    su -c 'apt-get update && apt-get install -y --no-install-recommends ${missing[*]}'"
+      echo
+      echo "setup: then run this command again."
+    } >&2
+    exit 1
+  fi
+fi
+# On a fresh Debian the list and what it pulls in come to about 300 packages: some minutes.
+echo "setup: installing ${#missing[@]} packages and what they need: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends -o Dpkg::Progress-Fancy=0 "${missing[@]}"
+echo "setup: done"

@@ -2,16 +2,13 @@
 // printed and deleted.
 #include <QApplication>
 
-#include "platform/core/msgbox.h"
-#include "platform/gui/msgbox_qt.h"
+#include "platform/gui/program_start.h"
 #include "slip_entry/ui/main_window.h"
 
 int main(int argc, char** argv) {
+  plat::prepareProgramEnvironment();
   QApplication app(argc, argv);
-  QCoreApplication::setApplicationName("Tarnwick");
-  QCoreApplication::setApplicationVersion(SUITE_VERSION);
-  plat::setAppTitle("Tarnwick");
-  plat::installQtMessageBoxes();
+  plat::startProgram("Tarnwick", SUITE_VERSION);
   SFrm_Main w;
   if (!w.showForm()) return 0;
   return app.exec();

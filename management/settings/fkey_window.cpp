@@ -14,13 +14,15 @@ using form::Kind;
 
 constexpr form::FormSpec kForm = settings::dialogSpec("SFrm_Sub07", "キー設定", 4215, 3345);
 
+// The lists are a little taller than in the design: the IPA fonts' rows are a pixel taller, and all
+// ten function rows must show.
 const std::array<Control, 7> kControls{{
     {.name = "Label1", .kind = Kind::Label, .rect = {120, 90, 2775, 240}, .text = "キー割り当てリスト(&L):",
      .tabIndex = 0},
-    {.name = "List1", .kind = Kind::ListBox, .rect = {120, 360, 2775, 2010}, .tip = "変更する内容を選択します。",
+    {.name = "List1", .kind = Kind::ListBox, .rect = {120, 360, 2775, 2130}, .tip = "変更する内容を選択します。",
      .tabIndex = 1},
     {.name = "Label2", .kind = Kind::Label, .rect = {3060, 90, 1035, 240}, .text = "キー(&K):", .tabIndex = 2},
-    {.name = "List2", .kind = Kind::ListBox, .rect = {3000, 360, 1095, 2010}, .tip = "設定可能キーです。",
+    {.name = "List2", .kind = Kind::ListBox, .rect = {3000, 360, 1095, 2130}, .tip = "設定可能キーです。",
      .tabIndex = 3},
     {.name = "Command2", .index = 0, .kind = Kind::CommandButton, .rect = {840, 2520, 1575, 375}, .text = "登録",
      .tip = settings::kTipRegister, .tabIndex = 4},

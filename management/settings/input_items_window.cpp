@@ -15,8 +15,10 @@ constexpr int kItems = 51;
 constexpr int kLeft = 0, kRight = 1;
 enum : std::uint8_t { kInput = 0, kRequired = 1, kNoInput = 2 };
 
-constexpr form::FormSpec kForm = settings::dialogSpec("SFrm_Sub02", "伝票入力項目設定", 8370, 5040);
+constexpr form::FormSpec kForm = settings::dialogSpec("SFrm_Sub02", "伝票入力項目設定", 8640, 5040);
 
+// The middle buttons are wider than in the design, and the right column moved along with them:
+// their captions with the arrows need 1680 twips in the IPA fonts.
 const std::array<Control, 12> kControls{{
     {.name = "Label1", .index = 0, .kind = Kind::Label, .rect = {120, 120, 3255, 240}, .text = "入力可(&E):",
      .tabIndex = 0},
@@ -24,21 +26,21 @@ const std::array<Control, 12> kControls{{
      .tip = "入力可能項目(チェック有りは必須入力です。)", .tabIndex = 1, .flags = form::Checkboxes},
     {.name = "Label1", .index = 2, .kind = Kind::Label, .rect = {120, 3750, 3255, 240},
      .text = "(チェック有りは必須入力)"},
-    {.name = "Command1", .index = 2, .kind = Kind::CommandButton, .rect = {3480, 840, 1410, 375},
+    {.name = "Command1", .index = 2, .kind = Kind::CommandButton, .rect = {3480, 840, 1680, 375},
      .text = "<- 全入力可(&P)", .tip = "全項目を入力可能項目に移動します。", .tabIndex = 2},
-    {.name = "Command1", .index = 1, .kind = Kind::CommandButton, .rect = {3480, 1350, 1410, 375},
+    {.name = "Command1", .index = 1, .kind = Kind::CommandButton, .rect = {3480, 1350, 1680, 375},
      .text = "<- 入力可(&A)", .tip = "選択している入力不可能項目を入力可能項目に移動します。", .tabIndex = 3},
-    {.name = "Command1", .index = 0, .kind = Kind::CommandButton, .rect = {3480, 1860, 1410, 375},
+    {.name = "Command1", .index = 0, .kind = Kind::CommandButton, .rect = {3480, 1860, 1680, 375},
      .text = "入力不可(&R) ->", .tip = "選択している入力可能項目を入力不可能項目に移動します。", .tabIndex = 4},
-    {.name = "Command1", .index = 3, .kind = Kind::CommandButton, .rect = {3480, 2370, 1410, 375},
+    {.name = "Command1", .index = 3, .kind = Kind::CommandButton, .rect = {3480, 2370, 1680, 375},
      .text = "全入力不可(&C) ->", .tip = "全項目を入力不可能項目に移動します。", .tabIndex = 5},
-    {.name = "Label1", .index = 1, .kind = Kind::Label, .rect = {4995, 120, 3255, 240}, .text = "入力不可(&D):",
+    {.name = "Label1", .index = 1, .kind = Kind::Label, .rect = {5265, 120, 3255, 240}, .text = "入力不可(&D):",
      .tabIndex = 6},
-    {.name = "List1", .index = 1, .kind = Kind::ListBox, .rect = {4995, 390, 3255, 3300},
+    {.name = "List1", .index = 1, .kind = Kind::ListBox, .rect = {5265, 390, 3255, 3300},
      .tip = "入力不可能項目です。", .tabIndex = 7},
-    {.name = "Command2", .index = 0, .kind = Kind::CommandButton, .rect = {4995, 4230, 1575, 375}, .text = "登録",
+    {.name = "Command2", .index = 0, .kind = Kind::CommandButton, .rect = {5265, 4230, 1575, 375}, .text = "登録",
      .tip = settings::kTipRegister, .tabIndex = 8},
-    {.name = "Command2", .index = 1, .kind = Kind::CommandButton, .rect = {6675, 4230, 1575, 375}, .text = "戻る",
+    {.name = "Command2", .index = 1, .kind = Kind::CommandButton, .rect = {6945, 4230, 1575, 375}, .text = "戻る",
      .tip = settings::kTipBack, .tabIndex = 9},
     {.name = "StatusBar1", .kind = Kind::StatusBar, .rect = {0, 0, 0, 345}},
 }};

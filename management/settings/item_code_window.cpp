@@ -179,9 +179,11 @@ constexpr std::array<Control, 15> itemCodeControls(const char* listTip, const ch
 }
 
 // These two windows keep the default font; their item lists and the IME code list set their own.
+// The code lists are a little taller than in the design, so that the IPA fonts' taller rows show
+// all nine modes and all six kinds.
 constexpr form::FormSpec kImeForm = settings::dialogSpec("SFrm_Sub05", "入力時IMEモード設定", 7005, 5310, {});
 constexpr std::array<Control, 15> kImeControls =
-    itemCodeControls("IMEモードを指定する入力項目を選択します。", "IMEモード(&I)", {3720, 390, 3255, 1815}, kGothic,
+    itemCodeControls("IMEモードを指定する入力項目を選択します。", "IMEモード(&I)", {3720, 390, 3255, 1920}, kGothic,
                      "IMEモードを選択します。");
 constexpr std::array<const char*, 9> kImeModes{
     "0-なし", "1-オン", "2-オフ", "3-オフ固定", "4-全角ひらがな", "5-全角カタカナ", "6-半角カタカナ", "7-全角英数",
@@ -190,7 +192,7 @@ constexpr std::array<const char*, 9> kImeModes{
 
 constexpr form::FormSpec kKindForm = settings::dialogSpec("SFrm_Sub06", "入力文字種設定", 7020, 5310, {});
 constexpr std::array<Control, 15> kKindControls = itemCodeControls(
-    "文字種を指定する入力項目を選択します。", "文字種", {3720, 390, 3255, 1140}, {}, "文字種を選択します。");
+    "文字種を指定する入力項目を選択します。", "文字種", {3720, 390, 3255, 1200}, {}, "文字種を選択します。");
 constexpr std::array<const char*, 6> kKinds{
     "0-全て", "1-半角文字", "2-全角文字", "3-半角数字", "4-半角通貨", "5-半角日付",
 };

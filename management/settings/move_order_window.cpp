@@ -18,7 +18,7 @@ constexpr char kUp[] = "移動順番を上げます。";
 
 const std::array<Control, 21> kControls{{
     {.name = "Label2", .kind = Kind::Label, .rect = {120, 120, 10515, 720}},
-    {.name = "Frame1", .kind = Kind::Frame, .rect = {120, 900, 10515, 4890}, .flags = form::Borderless},
+    {.name = "Frame1", .kind = Kind::Frame, .rect = {120, 900, 10530, 4890}, .flags = form::Borderless},
     {.name = "Label1", .index = 0, .kind = Kind::Label, .rect = {0, 60, 1900, 240}, .text = "頭書①(&H):",
      .container = "Frame1", .tabIndex = 0},
     {.name = "List1", .index = 0, .kind = Kind::ListBox, .rect = {0, 330, 2610, 4500}, .tip = "頭書①の移動順を指定します。",

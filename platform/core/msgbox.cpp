@@ -24,6 +24,9 @@ MsgResult defaultAnswer(const MessageBoxCall& c) {
     case MsgButtons::YesNo: return c.defaultButton == 1 ? MsgResult::No : MsgResult::Yes;
     case MsgButtons::YesNoCancel:
       return c.defaultButton == 2 ? MsgResult::Cancel : c.defaultButton == 1 ? MsgResult::No : MsgResult::Yes;
+    case MsgButtons::AbortRetryIgnore:
+      return c.defaultButton == 2 ? MsgResult::Ignore : c.defaultButton == 1 ? MsgResult::Retry : MsgResult::Abort;
+    case MsgButtons::RetryCancel: return c.defaultButton == 1 ? MsgResult::Cancel : MsgResult::Retry;
   }
   return MsgResult::Ok;
 }

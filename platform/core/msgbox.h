@@ -8,8 +8,9 @@
 namespace plat {
 
 enum class MsgIcon { None, Critical, Exclamation, Information, Question };
-enum class MsgButtons { Ok, YesNo, OkCancel, YesNoCancel };
-enum class MsgResult { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+enum class MsgButtons { Ok, YesNo, OkCancel, YesNoCancel, AbortRetryIgnore, RetryCancel };
+// The standard answer codes; 0 (None) is no answer at all.
+enum class MsgResult { None = 0, Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 
 struct MessageBoxCall {
   std::string text;   // UTF-8; lines separated by "\r\n" as the programs write them

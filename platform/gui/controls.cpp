@@ -15,6 +15,7 @@
 #include <QValidator>
 
 #include "platform/core/sjis.h"
+#include "platform/gui/ime.h"
 
 namespace form {
 namespace {
@@ -123,10 +124,57 @@ bool isInput(const QWidget* w) {
          qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QComboBox*>(w);
 }
 
+constexpr char kTabStopsProp[] = "listTabStops";
+
+int dialogBaseWidth(const QFontMetrics& fm) {
+  // Windows' own measure: the 52 Latin letters, averaged and rounded. A Japanese font's average
+  // over all its glyphs (QFontMetrics::averageCharWidth) counts the full-width ones and comes out
+  // wider, which would push every tab stop too far right.
+  const int letters = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  return (letters / 26 + 1) / 2;
+}
+
+// Where each TAB-separated part of a row's text starts: at the next stop past the text before it,
+// past the last stop every 8 average characters.
+std::vector<int> partStarts(const std::vector<int>& stops, const QFontMetrics& fm, const QStringList& parts) {
+  std::vector<int> starts;
+  int x = 0;
+  std::size_t stop = 0;
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    if (i > 0) {
+      while (stop < stops.size() && stops[stop] <= x) ++stop;
+      if (stop < stops.size()) {
+        x = stops[stop++];
+      } else {
+        int step = dialogBaseWidth(fm) * 8;
+        x = (x / step + 1) * step;
+      }
+    }
+    starts.push_back(x);
+    x += fm.horizontalAdvance(parts[i]);
+  }
+  return starts;
+}
+
 // Draws list rows with their TABs expanded to the list's stops.
 class TabStopDelegate : public QStyledItemDelegate {
  public:
   TabStopDelegate(QObject* parent, std::vector<int> stops) : QStyledItemDelegate(parent), stops_(std::move(stops)) {}
+  // A row is as wide as it is drawn; Qt alone would expand the TABs its own way, and the list would
+  // scroll sideways for rows that fit or cut rows that do not.
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const auto parts = opt.text.split(QLatin1Char('\t'));
+    const QFontMetrics fm(opt.font);
+    const int drawn = partStarts(stops_, fm, parts).back() + fm.horizontalAdvance(parts.back());
+    opt.text = parts.join(QString());
+    const QWidget* w = opt.widget;
+    QStyle* style = w ? w->style() : QApplication::style();
+    QSize s = style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), w);
+    s.setWidth(s.width() - fm.horizontalAdvance(opt.text) + drawn);
+    return s;
+  }
   void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
@@ -141,23 +189,12 @@ class TabStopDelegate : public QStyledItemDelegate {
     p->setFont(opt.font);
     p->setPen(opt.palette.color(opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled,
                                 opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-    QFontMetrics fm(opt.font);
-    int x = 0;
-    std::size_t stop = 0;
     const auto parts = text.split(QLatin1Char('\t'));
+    const std::vector<int> starts = partStarts(stops_, QFontMetrics(opt.font), parts);
     for (qsizetype i = 0; i < parts.size(); ++i) {
-      if (i > 0) {
-        while (stop < stops_.size() && stops_[stop] <= x) ++stop;
-        if (stop < stops_.size()) {
-          x = stops_[stop++];
-        } else {
-          int step = fm.averageCharWidth() * 8;
-          x = (x / step + 1) * step;
-        }
-      }
+      const int x = starts[static_cast<std::size_t>(i)];
       QRect part(r.left() + x, r.top(), std::max(0, r.width() - x), r.height());
       p->drawText(part, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, parts[i]);
-      x += fm.horizontalAdvance(parts[i]);
     }
     p->restore();
   }
@@ -282,8 +319,7 @@ void setImeMode(QWidget* box, int mode) {
     t->setAttribute(Qt::WA_InputMethodEnabled, enabled);
   }
   box->setProperty(kImeModeProp, mode);
-  if (box->hasFocus() || targets.contains(QApplication::focusWidget()))
-    QGuiApplication::inputMethod()->update(Qt::ImEnabled | Qt::ImHints);
+  followImeMode(box, mode);
 }
 
 int imeMode(const QWidget* box) { return box ? box->property(kImeModeProp).toInt() : 0; }
@@ -326,8 +362,29 @@ void setListTabStops(QListWidget* list, const std::vector<int>& pixels) {
   if (!list) return;
   auto* old = list->itemDelegate();
   list->setItemDelegate(new TabStopDelegate(list, pixels));
+  list->setProperty(kTabStopsProp, QVariant::fromValue(QList<int>(pixels.begin(), pixels.end())));
   if (old && old->parent() == list) old->deleteLater();
   list->viewport()->update();
+}
+
+QString shownCaption(const QString& caption) {
+  QString out;
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == u'&' && i + 1 < caption.size()) ++i;
+    out += caption[i];
+  }
+  return out;
+}
+
+int averageCharWidth(const QFont& font) { return dialogBaseWidth(QFontMetrics(font)); }
+
+int listRowTextWidth(const QListWidget* list, const QString& text) {
+  const QList<int> stops = list->property(kTabStopsProp).value<QList<int>>();
+  const QFontMetrics fm(list->font());
+  if (stops.isEmpty() && !text.contains(QLatin1Char('\t'))) return fm.horizontalAdvance(text);
+  const auto parts = text.split(QLatin1Char('\t'));
+  const std::vector<int> starts = partStarts(std::vector<int>(stops.begin(), stops.end()), fm, parts);
+  return starts.back() + fm.horizontalAdvance(parts.back());
 }
 
 LineWidget::LineWidget(QWidget* parent) : QWidget(parent) {

@@ -28,6 +28,8 @@ void setForeColor(QWidget* w, Color c);
 // when no row has it); an auto-sizing label fits itself to the new caption.
 QString textOf(const QWidget* w);
 void setTextOf(QWidget* w, const QString& text);
+// A caption as it shows: "&" marks the access key and is not drawn ("&&" draws one "&").
+QString shownCaption(const QString& caption);
 
 // Cap in Shift-JIS bytes of a text box (single or multi-line) or an editable drop-down: typing,
 // pasting, dropping and input-method commits never make the text longer than the cap; what does
@@ -38,9 +40,9 @@ int byteCap(const QWidget* box);
 
 // IME mode of a box, in the stored codes: 0 no control, 1 on, 2 off, 3 disabled (off and locked),
 // 4 hiragana, 5 full-width katakana, 6 half-width katakana, 7 full-width alphanumeric,
-// 8 half-width alphanumeric, 9 and 10 (Hangul) as 0. Qt has no conversion modes to ask for, so
-// the codes become input-method hints: 2 and 8 prefer Latin input, 3 turns the input method off
-// for the box, the others leave it on. The code stays readable as the property "imeMode".
+// 8 half-width alphanumeric, 9 and 10 (Hangul) as 0. When the box has the focus the running input
+// method is switched as the code says (ime.h); the codes also become input-method hints: 2 and 8
+// prefer Latin input, 3 Latin only. The code stays readable as the property "imeMode".
 void setImeMode(QWidget* box, int mode);
 int imeMode(const QWidget* box);
 
@@ -53,6 +55,11 @@ void setItemData(QWidget* list, int row, int data);
 // Tab stops of a list, in pixels from the start of the row's text: a TAB in a row's text moves on
 // to the next stop (to the next 8 average characters past the last stop).
 void setListTabStops(QListWidget* list, const std::vector<int>& pixels);
+// The width a row's text takes in a list, its TABs expanded as the list draws them.
+int listRowTextWidth(const QListWidget* list, const QString& text);
+// A font's average character width as Windows measures it for dialog units and tab stops: the
+// Latin letters' average (a Japanese font's average over all glyphs is wider).
+int averageCharWidth(const QFont& font);
 
 // A straight line between two points of its container (the tables' Line control).
 class LineWidget : public QWidget {

@@ -31,14 +31,32 @@ bool openWithDesktop(const QString& pathOrUrl) {
   return QDesktopServices::openUrl(call.url);
 }
 
-bool startDetached(const QString& program, const QStringList& args, const QString& workingDir) {
+bool isShowStyle(int style) { return style >= 0 && style <= 6 && style != 5; }
+
+bool startDetached(const QString& program, const QStringList& args, const QString& workingDir, int showStyle) {
+  if (showStyle != -1 && !isShowStyle(showStyle)) return false;
   DesktopCall call;
   call.kind = DesktopCall::Kind::Start;
   call.program = program;
   call.args = args;
   call.workingDir = workingDir;
+  call.showStyle = showStyle;
   if (auto& h = hook()) return h(call);
-  return QProcess::startDetached(program, args, workingDir);
+  QProcess p;
+  p.setProgram(program);
+  p.setArguments(args);
+  p.setWorkingDirectory(workingDir);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  if (showStyle >= 0)
+    env.insert(QString::fromLatin1(kShowStyleEnv), QString::number(showStyle));
+  else
+    env.remove(QString::fromLatin1(kShowStyleEnv));
+  p.setProcessEnvironment(env);
+  return p.startDetached();
+}
+
+bool startDetached(const QString& program, const QStringList& args, const QString& workingDir) {
+  return startDetached(program, args, workingDir, -1);
 }
 
 void pumpEvents(bool excludeUserInput) {

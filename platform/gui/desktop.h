@@ -15,6 +15,7 @@ struct DesktopCall {
   QString program;      // Start: the program and its arguments, never a shell line
   QStringList args;
   QString workingDir;
+  int showStyle = -1;   // Start: how the program shows its main window (kShowStyleEnv); -1 as it likes
 };
 using DesktopHook = std::function<bool(const DesktopCall&)>;
 // Replaces the desktop (tests); an empty hook restores it.
@@ -27,6 +28,16 @@ QUrl desktopUrl(const QString& pathOrUrl);
 bool openWithDesktop(const QString& pathOrUrl);
 // Starts a program detached from this one; false when it could not be started.
 bool startDetached(const QString& program, const QStringList& args = {}, const QString& workingDir = {});
+
+// How a started program shows its main window, handed over in this environment variable and taken
+// by the form layer when the program's first main window shows: 0 hidden, 1 normal and active,
+// 2 minimised and active, 3 maximised and active, 4 normal and not active, 6 minimised and not
+// active.
+inline constexpr const char* kShowStyleEnv = "TURNAROUND_SHOW_STYLE";
+bool isShowStyle(int style);
+// Starts a program detached with a show style; false for a style outside the list above (nothing is
+// started) or when the program could not be started.
+bool startDetached(const QString& program, const QStringList& args, const QString& workingDir, int showStyle);
 
 // Lets the window process pending events during a long operation; with excludeUserInput the
 // clicks and keys wait until the operation is over.

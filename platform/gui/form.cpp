@@ -29,7 +29,9 @@
 #include <set>
 
 #include "platform/core/sjis.h"
+#include "platform/gui/desktop.h"
 #include "platform/gui/fonts.h"
+#include "platform/gui/program_start.h"
 #include "platform/gui/vkeys.h"
 
 namespace form {
@@ -63,15 +65,6 @@ bool hasMnemonic(const QString& s) {
     ++i;
   }
   return false;
-}
-
-QString stripMnemonic(const QString& s) {
-  QString out;
-  for (qsizetype i = 0; i < s.size(); ++i) {
-    if (s[i] == u'&' && i + 1 < s.size()) ++i;
-    out += s[i];
-  }
-  return out;
 }
 
 Qt::Alignment hAlign(Align a) {
@@ -135,6 +128,7 @@ void setInputColors(Color focus, Color normal) {
 
 Form::Form(const FormSpec& spec, QWidget* owner)
     : QWidget(owner, flagsFor(spec, owner)), spec_(spec), keyPreview_(spec.keyPreview) {
+  plat::installJapaneseDesktop();
   setObjectName(u(spec.name));
   setWindowTitle(u(spec.caption));
   const Font& f = spec.font;
@@ -329,14 +323,9 @@ QWidget* Form::create(const Control& c, QWidget* parent) {
   }
   if (!tip.isEmpty()) w->setToolTip(tip);
   w->setAccessibleDescription(tip);
-  switch (c.kind) {
-    case Kind::Label:
-    case Kind::CommandButton:
-    case Kind::CheckBox:
-    case Kind::OptionButton:
-    case Kind::Frame: w->setAccessibleName(stripMnemonic(text)); break;
-    default: w->setAccessibleName(name); break;
-  }
+  // Captioned controls get no fixed name: Qt reads the caption as it shows at the moment, so a
+  // button whose caption gains its key ("登録[F7]") is announced so.
+  if (c.label && *c.label) w->setAccessibleName(u(c.label));
   if ((c.flags & NoTabStop) && w->focusPolicy() != Qt::NoFocus) w->setFocusPolicy(Qt::ClickFocus);
   if (c.flags & Hidden) w->setVisible(false);
   if (c.flags & Disabled) w->setEnabled(false);
@@ -355,6 +344,7 @@ QWidget* Form::create(const Control& c, QWidget* parent) {
   info.order = order_++;
   info.lastText = isTextBox(c.kind) ? textOf(w) : QString();
   info.caption = c.kind == Kind::Label ? text : QString();
+  info.label = u(c.label);
   info_[w] = info;
   byName_[{info.name, c.index}] = w;
 
@@ -436,6 +426,7 @@ void Form::finishBuild() {
     prev = w;
   }
   // A label's access key moves the focus to the next control after it in tab order.
+  std::map<QWidget*, QString> buddyCaptions;
   for (const auto& [w, info] : all) {
     if (info->kind != Kind::Label) continue;
     auto* label = static_cast<QLabel*>(w);
@@ -451,11 +442,78 @@ void Form::finishBuild() {
     if (buddy) {
       label->setText(info->caption);
       label->setBuddy(buddy);
-      buddy->setAccessibleName(stripMnemonic(info->caption));
+      buddyCaptions[buddy] = shownCaption(info->caption);
     } else if (hasMnemonic(info->caption)) {
-      label->setText(stripMnemonic(info->caption));
+      label->setText(shownCaption(info->caption));
     }
   }
+  for (const auto& [w, info] : all)
+    if (info->label.isEmpty()) nameFromNeighbours(w, *info, buddyCaptions[w]);
+}
+
+// A box or list without a name of its own is read by the labels a clerk's eye finds for it: a box
+// in the middle of a sentence ("発注日の [ ] 日後(0～99)(S)") by both halves, else by the label whose
+// access key leads to it, else by the nearest label on its left in the same row with nothing
+// between, else by the nearest label above it.
+void Form::nameFromNeighbours(QWidget* w, const Info& info, const QString& buddyCaption) {
+  switch (info.kind) {
+    case Kind::TextBox:
+    case Kind::MultiLineTextBox:
+    case Kind::ComboBoxList:
+    case Kind::ComboBoxEdit:
+    case Kind::ListBox:
+    case Kind::HScrollBar:
+    case Kind::VScrollBar:
+    case Kind::ProgressBar: break;
+    default: return;
+  }
+  auto onCanvas = [this](const QWidget* x) { return QRect(x->mapTo(canvas_, QPoint(0, 0)), x->size()); };
+  const QRect me = onCanvas(w);
+  const QWidget *left = nullptr, *right = nullptr, *above = nullptr;
+  int leftGap = INT_MAX, rightGap = INT_MAX, aboveGap = INT_MAX;
+  constexpr int kSentenceGap = 10;  // pixels between a box and the rest of its sentence
+  for (const auto& [other, oinfo] : info_) {
+    if (other == w || oinfo.kind == Kind::Frame || oinfo.kind == Kind::Line || oinfo.kind == Kind::StatusBar)
+      continue;
+    const QRect r = onCanvas(other);
+    const bool sameRow =
+        std::min(r.bottom(), me.bottom()) - std::max(r.top(), me.top()) >= std::min(r.height(), me.height()) / 2;
+    const bool isCaption =
+        oinfo.kind == Kind::Label && !(oinfo.flags & Hidden) && !textOf(other).trimmed().isEmpty();
+    if (sameRow && r.right() <= me.left() + 2) {
+      const int gap = me.left() - r.right();
+      if (gap < leftGap) {
+        leftGap = gap;
+        left = isCaption ? other : nullptr;  // another control in between: that label is not this one's
+      }
+    }
+    if (sameRow && r.left() >= me.right() - 2) {
+      const int gap = r.left() - me.right();
+      if (gap < rightGap) {
+        rightGap = gap;
+        right = isCaption && gap <= kSentenceGap ? other : nullptr;
+      }
+    }
+    const bool sameColumn =
+        std::min(r.right(), me.right()) - std::max(r.left(), me.left()) >= std::min(r.width(), me.width()) / 2;
+    if (isCaption && sameColumn && r.bottom() <= me.top() + 2 && me.top() - r.bottom() < aboveGap) {
+      aboveGap = me.top() - r.bottom();
+      above = other;
+    }
+  }
+  auto caption = [](const QWidget* l) { return shownCaption(textOf(l)).trimmed(); };
+  QString name;
+  if (left && right) name = caption(left) + QLatin1Char(' ') + caption(right);
+  else if (!buddyCaption.isEmpty()) name = buddyCaption;
+  else if (const QWidget* l = left ? left : above) name = caption(l);
+  if (!name.isEmpty()) w->setAccessibleName(name);
+}
+
+void Form::showStatus(const QString& text) {
+  if (!statusLabel_) return;
+  statusLabel_->setText(text);
+  // A screen reader announces the status bar by its name: what it shows.
+  statusLabel_->parentWidget()->setAccessibleName(text);
 }
 
 void Form::buildMenu(std::span<const MenuItem> items) {
@@ -547,9 +605,7 @@ void Form::setFocusTo(QStringView name, int index) {
 
 QString Form::statusText() const { return statusLabel_ ? statusLabel_->text() : QString(); }
 
-void Form::setStatusText(const QString& text) {
-  if (statusLabel_) statusLabel_->setText(text);
-}
+void Form::setStatusText(const QString& text) { showStatus(text); }
 
 int Form::clientWidthTwips() const {
   if (!isVisible()) layout()->activate();
@@ -807,7 +863,7 @@ void Form::focusIn(QWidget* w, Qt::FocusReason reason) {
   }
   const Info& info = info_.at(w);
   showFocusLook(w, true);
-  if (statusFollowsFocus_ && statusLabel_) statusLabel_->setText(w->toolTip());
+  if (statusFollowsFocus_) showStatus(w->toolTip());
   if (auto* ev = handlers(info)) fire(ev->gotFocus, info.index);
 }
 
@@ -866,10 +922,38 @@ bool Form::load() {
   return loaded_ && !ended_;
 }
 
+namespace {
+// The show style the starting program (the launcher) handed over, taken once, by the first main
+// window, so that windows shown later and programs started from this one show normally.
+int takeStartStyle() {
+  static bool taken = false;
+  if (taken) return -1;
+  taken = true;
+  const QByteArray value = qgetenv(plat::kShowStyleEnv);
+  qunsetenv(plat::kShowStyleEnv);
+  bool ok = false;
+  const int style = value.toInt(&ok);
+  return ok && plat::isShowStyle(style) ? style : -1;
+}
+}  // namespace
+
 bool Form::showForm() {
   if (!load()) return false;
   placeOnScreen();
-  show();
+  switch (parentWidget() ? -1 : takeStartStyle()) {
+    case 0: break;  // hidden
+    case 2: showMinimized(); break;
+    case 3: showMaximized(); break;
+    case 4:
+      setAttribute(Qt::WA_ShowWithoutActivating);
+      show();
+      break;
+    case 6:
+      setAttribute(Qt::WA_ShowWithoutActivating);
+      showMinimized();
+      break;
+    default: show(); break;
+  }
   return loaded_ && !ended_;
 }
 

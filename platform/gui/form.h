@@ -19,8 +19,12 @@
 //   SFrm_Sub05 dlg(this); dlg.showModal();                    // returns once it is unloaded
 //   SFrm_Main w; if (!w.showForm()) return 0; return app.exec(); // a program's main window
 //
-// Every control's objectName is its design name ("Text1(3)" in an array, "Label2" otherwise), its
-// accessible name its caption (or its label's) and its accessible description its tooltip.
+// Every control's objectName is its design name ("Text1(3)" in an array, "Label2" otherwise). What a
+// screen reader announces is what a sighted clerk reads: a caption as it shows (access keys and
+// all, without the "&"), and for a box or list the label beside it (its `label` in the table, else
+// the two halves of the sentence it stands in, the label its access key leads to, the label on its
+// left, the label above it); the description is the tooltip, and the status bar's name its current
+// text.
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -114,6 +118,8 @@ struct Control {
   Align align = Align::Left;
   int imeMode = 0;  // see form::setImeMode
   Color back = kNoColor, fore = kNoColor;
+  const char* label = "";  // what a clerk reads for a box or list where no label of the table
+                           // stands beside it (a slip line's column heading and line number)
 };
 
 // One menu entry. Entries named as another entry's `parent` become menus; the rest are commands.
@@ -252,6 +258,7 @@ class Form : public QWidget {
     int order = 0;  // place in the tables
     QString lastText;    // multi-line boxes: the text last reported by Change
     QString caption;     // labels: design caption with its access key
+    QString label;       // the table's name for a screen reader
   };
   QWidget* create(const Control& c, QWidget* parent);
   void connectSignals(QWidget* w, Kind kind);
@@ -267,6 +274,8 @@ class Form : public QWidget {
   void focusIn(QWidget* w, Qt::FocusReason reason);
   void focusOut(QWidget* w, Qt::FocusReason reason);
   void showFocusLook(QWidget* w, bool focused);
+  void nameFromNeighbours(QWidget* w, const Info& info, const QString& buddyCaption);
+  void showStatus(const QString& text);
   void placeStatusBars();
   void placeOnScreen();
   bool load();

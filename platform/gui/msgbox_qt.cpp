@@ -28,20 +28,29 @@ struct ButtonDef {
 };
 
 std::vector<ButtonDef> buttonsOf(MsgButtons b) {
-  const ButtonDef yes{"はい", QMessageBox::YesRole, MsgResult::Yes};
-  const ButtonDef no{"いいえ", QMessageBox::NoRole, MsgResult::No};
+  // As the clerks' Japanese desktops show them: Yes and No carry Y and N, which answer the question
+  // without Alt (QMessageBox takes a button's access key as a plain key).
+  const ButtonDef yes{"はい(&Y)", QMessageBox::YesRole, MsgResult::Yes};
+  const ButtonDef no{"いいえ(&N)", QMessageBox::NoRole, MsgResult::No};
   const ButtonDef ok{"OK", QMessageBox::AcceptRole, MsgResult::Ok};
   const ButtonDef cancel{"キャンセル", QMessageBox::RejectRole, MsgResult::Cancel};
+  const ButtonDef abort{"中止", QMessageBox::RejectRole, MsgResult::Abort};
+  const ButtonDef retry{"再試行", QMessageBox::AcceptRole, MsgResult::Retry};
+  const ButtonDef ignore{"無視", QMessageBox::AcceptRole, MsgResult::Ignore};
   switch (b) {
     case MsgButtons::Ok: return {ok};
     case MsgButtons::OkCancel: return {ok, cancel};
     case MsgButtons::YesNo: return {yes, no};
     case MsgButtons::YesNoCancel: return {yes, no, cancel};
+    case MsgButtons::AbortRetryIgnore: return {abort, retry, ignore};
+    case MsgButtons::RetryCancel: return {retry, cancel};
   }
   return {ok};
 }
 
-MsgResult present(const MessageBoxCall& c) {
+}  // namespace
+
+MsgResult presentQtMessageBox(const MessageBoxCall& c) {
   QWidget* parent = QApplication::activeModalWidget();
   if (!parent) parent = QApplication::activeWindow();
   QMessageBox box(parent);
@@ -67,8 +76,6 @@ MsgResult present(const MessageBoxCall& c) {
   return defs.back().result;
 }
 
-}  // namespace
-
-void installQtMessageBoxes() { setMessageBoxPresenter(present); }
+void installQtMessageBoxes() { setMessageBoxPresenter(presentQtMessageBox); }
 
 }  // namespace plat

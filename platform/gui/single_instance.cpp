@@ -20,6 +20,9 @@ namespace plat {
 namespace {
 
 constexpr char kActivate[] = "activate\n";
+// "show <caption>\n": bring the window forward only when it carries that caption; answered "ok\n"
+// or "no\n".
+constexpr char kShowPrefix[] = "show ";
 
 // What the first instance keeps for its lifetime: the open lock file (closing it would release
 // the lock), the server and the window to bring forward.
@@ -72,41 +75,61 @@ void listen(Instance& inst, const QString& name) {
     while (QLocalSocket* s = server->nextPendingConnection()) {
       QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
       QObject::connect(s, &QLocalSocket::readyRead, s, [s, window] {
-        while (s->canReadLine())
-          if (s->readLine() == kActivate) bringForward(*window);
+        while (s->canReadLine()) {
+          const QByteArray line = s->readLine();
+          if (line == kActivate) {
+            bringForward(*window);
+          } else if (line.startsWith(kShowPrefix) && line.endsWith('\n')) {
+            const QString caption = QString::fromUtf8(line.mid(sizeof kShowPrefix - 1).chopped(1));
+            const bool match = *window && (*window)->windowTitle() == caption;
+            if (match) bringForward(*window);
+            s->write(match ? "ok\n" : "no\n");
+            s->flush();
+          }
+        }
       });
     }
   });
 }
 
 // The first instance may have its lock but not yet its server: a few tries over about two seconds.
-void askToActivate(const QString& name) {
+// With a reply expected, true only when the first instance answered "ok".
+bool ask(const QString& name, const QByteArray& request, bool expectReply) {
   for (int attempt = 0; attempt < 20; ++attempt) {
     QLocalSocket s;
     s.connectToServer(name);
     if (s.waitForConnected(500)) {
-      s.write(kActivate);
+      s.write(request);
       s.waitForBytesWritten(1000);
+      bool ok = true;
+      if (expectReply) {
+        while (!s.canReadLine() && s.waitForReadyRead(2000)) {
+        }
+        ok = s.canReadLine() && s.readLine() == "ok\n";
+      }
       s.disconnectFromServer();
-      return;
+      return ok;
     }
     QThread::msleep(100);
   }
+  return false;
 }
 
-}  // namespace
+enum class Claim { First, Taken, Unknown };
 
-bool activateOtherInstance(QWidget* mainWindow, const QString& key) {
+// Takes the lock of `key` for this process, or finds it held by another one (its server's name in
+// `base`).
+Claim claim(QWidget* mainWindow, const QString& key, QString& base) {
   QString k = key.isEmpty() ? QString::fromStdString(executablePath()) : key;
-  if (k.isEmpty()) return false;
+  if (k.isEmpty()) return Claim::Unknown;
   auto& all = instances();
   if (auto it = all.find(k); it != all.end()) {  // this process is the first instance already
     if (mainWindow) it->second.window = mainWindow;
-    return false;
+    return Claim::First;
   }
-  QString base = baseName(k);
+  base = baseName(k);
   int fd = ::open(lockPath(base).toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  if (fd < 0) return Claim::Unknown;
   // An open-file-description lock: taken atomically, released by the kernel when the process ends.
   struct flock fl {};
   fl.l_type = F_WRLCK;
@@ -114,15 +137,33 @@ bool activateOtherInstance(QWidget* mainWindow, const QString& key) {
   if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
     bool held = errno == EAGAIN || errno == EACCES;
     ::close(fd);
-    if (!held) return false;
-    askToActivate(base);
-    return true;
+    return held ? Claim::Taken : Claim::Unknown;
   }
   Instance& inst = all[k];
   inst.lockFd = fd;
   inst.window = mainWindow;
   listen(inst, base);
-  return false;
+  return Claim::First;
+}
+
+}  // namespace
+
+bool activateOtherInstance(QWidget* mainWindow, const QString& key) {
+  QString base;
+  if (claim(mainWindow, key, base) != Claim::Taken) return false;
+  ask(base, kActivate, false);
+  return true;
+}
+
+HandOver handOverToRunningInstance(QWidget* mainWindow, const QString& caption, const QString& key) {
+  QString base;
+  switch (claim(mainWindow, key, base)) {
+    case Claim::First:
+    case Claim::Unknown: return HandOver::First;
+    case Claim::Taken: break;
+  }
+  if (caption.isEmpty() || caption.contains(QLatin1Char('\n'))) return HandOver::Failed;
+  return ask(base, kShowPrefix + caption.toUtf8() + '\n', true) ? HandOver::Done : HandOver::Failed;
 }
 
 }  // namespace plat

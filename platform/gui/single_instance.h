@@ -15,4 +15,11 @@ namespace plat {
 // tests pass their own. Failures of the check itself give false, so the program starts.
 bool activateOtherInstance(QWidget* mainWindow, const QString& key = {});
 
+// The same check for a program that names the window to bring forward by its caption (the
+// launcher, which records it in a file): First when this is the first instance (it then answers
+// later starts), Done when the running instance's window carries `caption` and was brought forward,
+// Failed when another instance runs but did not (another caption, an empty one, no answer).
+enum class HandOver { First, Done, Failed };
+HandOver handOverToRunningInstance(QWidget* mainWindow, const QString& caption, const QString& key = {});
+
 }  // namespace plat

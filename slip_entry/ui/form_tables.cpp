@@ -1,5 +1,7 @@
 #include "slip_entry/ui/form_tables.h"
 
+#include <string>
+
 namespace slipform {
 
 namespace {
@@ -175,6 +177,18 @@ Control box(const char* name, int index, const char* container, int left, int to
           .container = container, .font = kBoxFont, .maxBytes = cap, .align = align};
 }
 
+// What a screen reader says for a line box: its column heading and its line, as a clerk finds it
+// on the screen (the headings stand once above the nine lines).
+const char* lineBoxName(std::size_t col, int line) {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> v;
+    for (int l = 0; l < kLines; ++l)
+      for (const LineColumn& c : kMText01) v.push_back(std::string(c.title) + " " + kLineNumbers[l] + "行目");
+    return v;
+  }();
+  return names[static_cast<std::size_t>(line) * kMText01.size() + col].c_str();
+}
+
 Control label(const char* container, int left, int top, int width, const char* text, Align align = Align::Left) {
   return {.name = "Label", .kind = Kind::Label, .rect = {left, top, width, kLabelHeight}, .text = text,
           .container = container, .align = align};
@@ -222,6 +236,9 @@ std::vector<Control> controls() {
       Control x = box("RText01", b, "Frame5", at.left, rowTop(row), at.width, grp.cap, tip,
                       grp.first == kR1TeiseiAri ? Align::Center : Align::Left);
       x.tabIndex = 1 + b;
+      // The two correction boxes share one heading; the caption beside each tells them apart.
+      if (b == kR1TeiseiAri) x.label = "訂正区分 有";
+      if (b == kR1TeiseiNashi) x.label = "訂正区分 無";
       if (hidden) x.flags = form::Hidden | form::Disabled;
       c.push_back(x);
     }
@@ -249,8 +266,10 @@ std::vector<Control> controls() {
     for (std::size_t col = 0; col < kMText01.size(); ++col) {
       const LineColumn& lc = kMText01[col];
       const Slot& s = kSlots[kSlotOfColumn[col]];
-      c.push_back(box("MText01", static_cast<int>(col) + 20 * line, frame, s.left, lc.upper ? kUpperTop : kLowerTop,
-                      s.width, lc.cap, lc.tip, lc.right ? Align::Right : Align::Left));
+      Control x = box("MText01", static_cast<int>(col) + 20 * line, frame, s.left, lc.upper ? kUpperTop : kLowerTop,
+                      s.width, lc.cap, lc.tip, lc.right ? Align::Right : Align::Left);
+      x.label = lineBoxName(col, line);
+      c.push_back(x);
     }
     c.push_back({.name = "Command5", .index = line, .kind = Kind::CommandButton,
                  .rect = {kSlots[0].left, kLowerTop, kSlots[0].width, kBoxHeight}, .text = "一覧...",
@@ -267,8 +286,10 @@ std::vector<Control> controls() {
   for (std::size_t s = 0; s < kRText02Singles.size(); ++s) {
     const BoxGroup& grp = kRText02[7 + s];
     const SinglePlace& at = kRText02Singles[s];
-    c.push_back(box("RText02", grp.first, "Frame3", at.left, rowTop(at.row), at.width, grp.cap, grp.tip,
-                    grp.first <= kR2SlipType ? Align::Right : Align::Left));
+    Control x = box("RText02", grp.first, "Frame3", at.left, rowTop(at.row), at.width, grp.cap, grp.tip,
+                    grp.first <= kR2SlipType ? Align::Right : Align::Left);
+    x.label = grp.caption;  // a total is read by its row and column together, as its name says
+    c.push_back(x);
   }
 
   for (const ButtonRow& b : kButtons)

@@ -32,6 +32,7 @@
 #include "platform/core/ini.h"
 #include "platform/core/progdir.h"
 #include "platform/gui/desktop.h"
+#include "tests/management/first_start_run.h"
 #include "tests/platform/gui/gui_wait.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
@@ -392,4 +393,14 @@ TEST_F(MainWindow, BoxesTrimCutMoveOnAndTakeADroppedFolder) {
   EXPECT_EQ(w->text(u"Text1", 3), q(dir.path()));
   drop(name, q(dir.path()));
   EXPECT_EQ(name->text(), "ABC");
+}
+
+TEST_F(MainWindow, AfterTheFirstStartTheWindowOpensOnTheRegisteredDataFolderWithoutAQuestion) {
+  testsupport::MessageBoxRecorder boxes;
+  ASSERT_EQ(runFirstStart(prog), 0);
+  auto w = openMain();
+  EXPECT_EQ(w->text(u"Text1", 3).toStdString(), prog + "/Data");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(w->text(u"Text1", i), "") << i;  // blank company names
+  EXPECT_TRUE(w->Fnc_CheckKanriFile());  // the settings windows open on it
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.last()->text;
 }

@@ -12,6 +12,7 @@
 #include <iostream>
 #include <map>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "platform/core/progdir.h"
@@ -140,10 +141,19 @@ Child startChild(const std::string& name, const std::vector<std::string>& a, con
   std::vector<char*> argv;
   for (auto& s : argvS) argv.push_back(s.data());
   argv.push_back(nullptr);
+  // The given entries replace inherited ones of the same name: a child that starts a child of its
+  // own would otherwise hand on its own name first, and the grandchild would run the child again.
+  std::vector<std::string> given{std::string(kChildEnv) + "=" + name};
+  given.insert(given.end(), env.begin(), env.end());
+  auto isGiven = [&](std::string_view entry) {
+    for (const auto& g : given)
+      if (entry.substr(0, entry.find('=') + 1) == std::string_view(g).substr(0, g.find('=') + 1)) return true;
+    return false;
+  };
   std::vector<std::string> envS;
-  for (char** e = environ; *e; ++e) envS.emplace_back(*e);
-  envS.push_back(std::string(kChildEnv) + "=" + name);
-  envS.insert(envS.end(), env.begin(), env.end());
+  for (char** e = environ; *e; ++e)
+    if (!isGiven(*e)) envS.emplace_back(*e);
+  envS.insert(envS.end(), given.begin(), given.end());
   std::vector<char*> envp;
   for (auto& s : envS) envp.push_back(s.data());
   envp.push_back(nullptr);

@@ -4,8 +4,10 @@
 #include <cstdlib>
 
 #include "tests/support/child.h"
+#include "tests/support/scratch_folder.h"
 
 int main(int argc, char** argv) {
+  testsupport::ScratchFolder scratch;
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   int code = 0;

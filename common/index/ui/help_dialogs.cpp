@@ -55,8 +55,9 @@ form::FormSpec dialogSpec(const char* name, const char* caption, int width, int 
 
 bool Fnc_SetListTabStops(QListWidget* list, int count, const std::vector<std::int32_t>& widths) {
   if (!list || count < 0 || static_cast<std::size_t>(count) > widths.size()) return false;
-  // A list's dialog units are quarters of its own font's average character width.
-  const std::int64_t avg = QFontMetrics(list->font()).averageCharWidth();
+  // A list's dialog units are quarters of its own font's average character width, measured as
+  // Windows measures it.
+  const std::int64_t avg = form::averageCharWidth(list->font());
   std::vector<int> pixels;
   for (int i = 0; i < count; ++i) {
     const std::int64_t units = std::int64_t{widths[static_cast<std::size_t>(i)]} * kDialogBaseUnit;
@@ -86,7 +87,10 @@ HelpDialogBase::HelpDialogBase(const Layout& l, QWidget* owner) : Form(l.spec, o
        .rect = l.text,
        .tip = "検索する文字列を入力します。",
        .font = l.inputFont,
-       .tabIndex = l.tabText},
+       .tabIndex = l.tabText,
+       // No caption stands beside the box and the list (the drop-down shows its kind): a clerk
+       // reads them as the search text and the dialog's list.
+       .label = "検索文字列"},
       {.name = "Command1",
        .kind = Kind::CommandButton,
        .rect = l.button,
@@ -98,7 +102,8 @@ HelpDialogBase::HelpDialogBase(const Layout& l, QWidget* owner) : Form(l.spec, o
        .rect = l.list,
        .tip = "一覧表から選択します。",
        .font = kListFont,
-       .tabIndex = l.tabList},
+       .tabIndex = l.tabList,
+       .label = l.spec.caption},
       {.name = "StatusBar1", .kind = Kind::StatusBar, .rect = {0, 0, 0, 345}},
   }};
   build(controls);

@@ -19,7 +19,9 @@
 #include "platform/gui/form.h"
 #include "platform/gui/vkeys.h"
 #include "tests/platform/gui/gui_wait.h"
+#include "tests/platform/gui/ime_recorder.h"
 #include "tests/support/msgbox_recorder.h"
+#include "tests/support/screen_reader.h"
 
 using form::Kind;
 
@@ -142,7 +144,7 @@ TEST(Form, BuildsControlsAndMenusFromTables) {
   EXPECT_EQ(box->accessibleName(), "名前(N):");  // from the label whose access key leads to it
   EXPECT_EQ(box->accessibleDescription(), "名前を入力します。");
   EXPECT_EQ(f.ctl<QLabel>(u"Label1", 0)->buddy(), box);
-  EXPECT_EQ(f.ctl<QPushButton>(u"Command1", 0)->accessibleName(), "登録(R)");
+  EXPECT_EQ(testsupport::spokenName(f.ctl<QPushButton>(u"Command1", 0)), "登録(R)");
   EXPECT_EQ(f.find(u"Text1(1)"), f.find(u"Text1", 1));
   EXPECT_EQ(f.indexes(u"Text1"), (std::vector<int>{0, 1}));
   EXPECT_EQ(f.find(u"Text9"), nullptr);
@@ -154,8 +156,8 @@ TEST(Form, BuildsControlsAndMenusFromTables) {
   // IME mode 3 turns the input method off for the box and stays readable.
   auto* code = f.ctl<QLineEdit>(u"Text1", 1);
   EXPECT_EQ(code->property("imeMode").toInt(), 3);
-  EXPECT_FALSE(code->testAttribute(Qt::WA_InputMethodEnabled));
-  EXPECT_TRUE(box->testAttribute(Qt::WA_InputMethodEnabled));
+  EXPECT_FALSE(testsupport::takesInputMethod(code));
+  EXPECT_TRUE(testsupport::takesInputMethod(box));
 
   // Menus: access keys, shortcuts, hidden separators, arrays; a click reaches the handler.
   QAction* save = f.menu(u"MENU_Save");

@@ -120,8 +120,8 @@ TEST(MessageBoxes, QtPresenterShowsTheCallAndReturnsTheButton) {
     QString defaultCaption;
     plat::MsgResult result;
   } cases[] = {
-      {plat::MsgButtons::YesNo, 1, "はい", {"はい", "いいえ"}, "いいえ", plat::MsgResult::Yes},
-      {plat::MsgButtons::YesNo, 0, "いいえ", {"はい", "いいえ"}, "はい", plat::MsgResult::No},
+      {plat::MsgButtons::YesNo, 1, "はい(&Y)", {"はい(&Y)", "いいえ(&N)"}, "いいえ(&N)", plat::MsgResult::Yes},
+      {plat::MsgButtons::YesNo, 0, "いいえ(&N)", {"はい(&Y)", "いいえ(&N)"}, "はい(&Y)", plat::MsgResult::No},
       {plat::MsgButtons::OkCancel, 0, "キャンセル", {"OK", "キャンセル"}, "OK", plat::MsgResult::Cancel},
       {plat::MsgButtons::Ok, 0, "OK", {"OK"}, "OK", plat::MsgResult::Ok},
   };

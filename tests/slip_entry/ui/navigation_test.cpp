@@ -10,6 +10,7 @@
 
 #include "common/foundation/fileio.h"
 #include "platform/gui/controls.h"
+#include "tests/platform/gui/ime_recorder.h"
 #include "tests/slip_entry/ui/tarnwick_fixture.h"
 #include "tests/support/child.h"
 #include "tests/support/record_lock_child.h"
@@ -200,31 +201,36 @@ TEST_F(Navigation, UnreadableMoveSettingsLeaveEveryBoxAStop) {
   EXPECT_EQ(seen.back(), "RText02(28)");
 }
 
-// A box that takes the focus gets its item's IME mode as input-method hints, its tooltip in the
-// status bar, and its key filter from the item's character kind.
+// A box that takes the focus gets its item's IME mode: the input method is switched as the mode
+// says once the focus is in the box (nothing for 0), a locked box (3) refuses input from it, and
+// the mode's hints go with it; the box also gets its tooltip in the status bar and its key filter
+// from the item's character kind.
 TEST_F(Navigation, FocusGivesTheBoxItsItemsImeModeKindAndTooltip) {
   Typ_Kanri ime = Folder::kanri(KanriRec_IMEDenpyo), kind = Folder::kanri(KanriRec_StringKindDenpyo);
   struct Case {
     const char* box;
     int item;
     std::uint8_t ime, kind;
+    const char* sent;  // what reached the input method; nullptr: nothing
     Qt::InputMethodHints hints;
-    bool imeOn;
+    bool takesIme;
     const char* typed;
     const char* kept;
     const char* tip;
   };
   const Case cases[] = {
-      {"RText01(1)", 0, 2, 0, Qt::ImhPreferLatin, true, "aB", "aB", "A欄を入力します。"},
-      {"RText01(13)", 4, 0, 3, Qt::ImhNone, true, "x1", "1", "訂正区分無しを入力します。"},
-      {"HText01(1)", 26, 4, 0, Qt::ImhNone, true, "ab", "ab", "社名を入力します。"},
-      {"HText01(9)", 34, 3, 5, Qt::ImhPreferLatin | Qt::ImhLatinOnly, false, "2009/a3", "2009/3",
+      {"RText01(1)", 0, 2, 0, "off", Qt::ImhPreferLatin, true, "aB", "aB", "A欄を入力します。"},
+      {"RText01(13)", 4, 0, 3, nullptr, Qt::ImhNone, true, "x1", "1", "訂正区分無しを入力します。"},
+      {"HText01(1)", 26, 4, 0, "on", Qt::ImhNone, true, "ab", "ab", "社名を入力します。"},
+      {"HText01(9)", 34, 3, 5, "off", Qt::ImhPreferLatin | Qt::ImhLatinOnly, false, "2009/a3", "2009/3",
        "納品日を入力します。(西暦)"},
-      {"MText01(161)", 51, 8, 3, Qt::ImhPreferLatin, true, "ab12", "12", "品名を入力します。"},
-      {"MText01(26)", 56, 3, 4, Qt::ImhPreferLatin | Qt::ImhLatinOnly, false, "1.5x", "1.5", "入数を入力します。"},
-      {"MText01(163)", 53, 5, 0, Qt::ImhNone, true, "A1", "A1", "商品コード(上段)を入力します。"},
-      {"RText02(27)", 88, 8, 3, Qt::ImhPreferLatin, true, "a2", "2", "伝票種類を入力します。[1:1型 2:2型]"},
-      {"RText02(28)", 89, 2, 5, Qt::ImhPreferLatin, true, "2010/x", "2010/", "請求日を入力します。(西暦)"},
+      {"MText01(161)", 51, 8, 3, "off", Qt::ImhPreferLatin, true, "ab12", "12", "品名を入力します。"},
+      {"MText01(26)", 56, 3, 4, "off", Qt::ImhPreferLatin | Qt::ImhLatinOnly, false, "1.5x", "1.5",
+       "入数を入力します。"},
+      {"MText01(163)", 53, 5, 0, "on", Qt::ImhNone, true, "A1", "A1", "商品コード(上段)を入力します。"},
+      {"RText02(27)", 88, 8, 3, "off", Qt::ImhPreferLatin, true, "a2", "2", "伝票種類を入力します。[1:1型 2:2型]"},
+      {"RText02(28)", 89, 2, 5, "off", Qt::ImhPreferLatin, true, "2010/x", "2010/", "請求日を入力します。(西暦)"},
+      {"RText01(16)", 6, 6, 0, "on", Qt::ImhNone, true, "e", "e", "E欄を入力します。"},
   };
   for (const Case& c : cases) {
     ime.Item[c.item] = c.ime;
@@ -232,15 +238,20 @@ TEST_F(Navigation, FocusGivesTheBoxItsItemsImeModeKindAndTooltip) {
   }
   Folder::putKanri(KanriRec_IMEDenpyo, ime);
   Folder::putKanri(KanriRec_StringKindDenpyo, kind);
+  testsupport::ImeRecorder im;
   auto w = openWindow(folder);
   ASSERT_TRUE(w);
   for (const Case& c : cases) {
     auto* box = w->findChild<QLineEdit*>(c.box);
     ASSERT_NE(box, nullptr) << c.box;
+    im.take();
     box->setFocus();
+    const std::vector<std::string> sent =
+        c.sent ? std::vector<std::string>{std::string(c.box) + " " + c.sent} : std::vector<std::string>{};
+    EXPECT_EQ(im.take(), sent) << c.box;
     EXPECT_EQ(form::imeMode(box), c.ime) << c.box;
     EXPECT_EQ(box->inputMethodHints(), c.hints) << c.box;
-    EXPECT_EQ(box->testAttribute(Qt::WA_InputMethodEnabled), c.imeOn) << c.box;
+    EXPECT_EQ(testsupport::takesInputMethod(box), c.takesIme) << c.box;
     EXPECT_EQ(w->statusText(), QString::fromUtf8(c.tip)) << c.box;
     box->clear();
     type(QString::fromUtf8(c.typed));

@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "tests/slip_entry/ui/tarnwick_fixture.h"
+#include "tests/support/scratch_folder.h"
 
 using plat::MsgResult;
 using namespace tarnwick;
@@ -70,6 +71,7 @@ TEST(Screenshot, FilledSlipWindow) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  testsupport::ScratchFolder scratch;
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", std::getenv("DISPLAY") ? "xcb" : "offscreen", 1);
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);

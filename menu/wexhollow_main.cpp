@@ -1,0 +1,16 @@
+// Wexhollow: a program of one window that ends while the window loads. It shows nothing, asks
+// nothing, reads and writes no file and ignores its command line.
+#include <QApplication>
+
+#include "menu/one_form.h"
+
+int main(int argc, char** argv) {
+  // The window is never shown, so no display is needed to start.
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  Form1 form;
+  if (!form.showForm()) return 0;
+  return app.exec();
+}

@@ -1,0 +1,94 @@
+#include "platform/core/filecopy.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/core/fileinfo.h"
+
+namespace plat {
+
+bool listPlainFiles(const std::string& folder, std::vector<std::string>& names) {
+  names.clear();
+  DIR* d = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!d) return false;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.empty() || name[0] == '.') continue;
+    struct stat st{};
+    const std::string path = folder.empty() ? name : folder + (folder.back() == '/' ? "" : "/") + name;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    names.push_back(name);
+  }
+  ::closedir(d);
+  return true;
+}
+
+namespace {
+
+CopyFaultHook& faultHook() {
+  static CopyFaultHook h;
+  return h;
+}
+
+bool fails(std::string_view step) { return faultHook() && faultHook()(step); }
+
+bool writeAll(int fd, const char* p, ssize_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, static_cast<std::size_t>(n));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += w;
+    n -= w;
+  }
+  return true;
+}
+
+bool copyBytes(int in, int out) {
+  char buf[1 << 16];
+  for (;;) {
+    ssize_t r = ::read(in, buf, sizeof buf);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (r == 0) return true;
+    if (fails("write") || !writeAll(out, buf, r)) return false;
+  }
+}
+
+}  // namespace
+
+bool replaceWithCopy(const std::string& source, const std::string& target) {
+  struct stat st{};
+  FileTimes times;
+  if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !getFileTimes(source, times)) return false;
+  const std::size_t slash = target.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string temp = folder + "." + name + ".XXXXXX";
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  const int out = fails("create") ? -1 : ::mkostemp(temp.data(), O_CLOEXEC);
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  bool ok = copyBytes(in, out) && ::fchmod(out, st.st_mode & 07777) == 0 && !fails("sync") && ::fsync(out) == 0;
+  ::close(in);
+  ok = ::close(out) == 0 && ok;
+  ok = ok && !fails("times") && setFileTimes(temp, times);
+  ok = ok && !fails("rename") && ::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+void setCopyFaultHook(CopyFaultHook hook) { faultHook() = std::move(hook); }
+
+}  // namespace plat

@@ -1,0 +1,26 @@
+#pragma once
+// Listing a folder's plain files and replacing a file by a copy of another, for the launcher's
+// update copy. The copy is written under a temporary name beside the target and renamed over it,
+// so a failed copy leaves the old file whole and a program running from the target keeps its own
+// image.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+// Names of the ordinary files of a folder: no folders, no hidden files (names beginning with "."),
+// in the order the folder listing gives them. False when the folder cannot be read.
+bool listPlainFiles(const std::string& folder, std::vector<std::string>& names);
+
+// Copies source over target: the bytes, the permission bits and the access and write times of the
+// source. False, with the target as it was and no temporary left, when any step fails.
+bool replaceWithCopy(const std::string& source, const std::string& target);
+
+// Tests: a hook asked before each step of replaceWithCopy ("create", "write", "sync", "times",
+// "rename"); answering true fails that step as the system would. Empty removes it.
+using CopyFaultHook = std::function<bool(std::string_view step)>;
+void setCopyFaultHook(CopyFaultHook hook);
+
+}  // namespace plat

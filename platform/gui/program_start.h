@@ -1,0 +1,31 @@
+#pragma once
+// What every program of the suite does around its QApplication, so that each one starts on the
+// same Japanese desktop:
+//
+//   int main(int argc, char** argv) {
+//     plat::prepareProgramEnvironment();
+//     QApplication app(argc, argv);
+//     plat::startProgram("Quorlane", SUITE_VERSION);
+//     ...
+//   }
+#include <QString>
+
+namespace plat {
+
+// Before the QApplication. A session without a runtime folder (a console login, su, a container)
+// gets the private one Qt would pick itself, so that Qt has nothing to warn about on every start.
+void prepareProgramEnvironment();
+
+// After the QApplication: the program's name, version and message-box title, the window system's
+// message boxes, and the desktop of installJapaneseDesktop().
+void startProgram(const char* name, const char* version);
+
+// Qt's own dialogs and menus in Japanese (the folder dialog, a text box's context menu) and the
+// suite's icon on every window. Once per process; every form calls it, so that no window of the
+// suite shows Qt's English or its stock icon. True when Qt's Japanese translations were found.
+bool installJapaneseDesktop();
+
+// The suite's icon, from the one picture in resources/.
+QString suiteIconPath();
+
+}  // namespace plat

@@ -1,0 +1,18 @@
+#pragma once
+// Runs the real first_start program (scripts/run.sh's first step) on a program folder; its exit
+// code, or 128 + the signal that ended it.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+inline int runFirstStart(const std::string& programFolder) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl(FIRST_START_EXE, FIRST_START_EXE, programFolder.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}

@@ -1,0 +1,102 @@
+// Quorlane's windows for the desktop checks: the main window, the allocation window, each settings
+// window the tool menu opens and the About box, on a management file as its first registration
+// leaves it.
+#include "tests/support/window_catalogue.h"
+
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QTabBar>
+#include <cstdlib>
+
+#include "common/foundation/datapaths.h"
+#include "common/foundation/filesets.h"
+#include "common/foundation/keys.h"
+#include "common/foundation/ui/about.h"
+#include "management/denpyo_no_kind.h"
+#include "management/kanri_file.h"
+#include "management/main_window.h"
+#include "management/settings/settings_windows.h"
+#include "platform/core/progdir.h"
+#include "tests/platform/gui/gui_wait.h"
+#include "tests/support/msgbox_recorder.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using testsupport::OpenedWindow;
+
+// A program folder whose data folder was registered by the main window's code.
+struct RegisteredFolder {
+  RegisteredFolder() {
+    ::mkdir(prog.c_str(), 0777);
+    ::setenv(plat::kProgramDirEnv, prog.c_str(), 1);
+    boxes.fallback = plat::MsgResult::Yes;  // create the data folder
+    Gbl_DenpyoNoKind = 0;
+    Fnc_KanriWrite({"株式会社見本商事", "本社", "営業部"}, prog + "/Data");
+    Fnc_SetDataPaths(true);
+    Fnc_SetDefaultFKeys(Gbl_FKey);
+  }
+  ~RegisteredFolder() {
+    Fnc_CloseAllFiles();
+    clearDataPaths();
+    Gbl_FKey = Typ_FKey{};
+    ::unsetenv(plat::kProgramDirEnv);
+  }
+  testsupport::TempDir dir;
+  const std::string prog = dir.file("prog");
+  testsupport::MessageBoxRecorder boxes;
+};
+
+template <class W, class... Args>
+OpenedWindow show(Args&&... args) {
+  auto folder = std::make_shared<RegisteredFolder>();
+  auto w = std::make_unique<W>(std::forward<Args>(args)...);
+  if (!w->showForm()) return {};
+  w->activateWindow();
+  if (!processUntil([&] { return w->isActiveWindow(); })) return {};
+  return testsupport::opened(std::move(folder), std::move(w));
+}
+
+// An item code window on another of its tabs (each tab shows its own item list).
+template <class W>
+OpenedWindow onTab(int tab) {
+  OpenedWindow o = show<W>();
+  if (auto* bar = o.window ? o.window->findChild<QTabBar*>(QStringLiteral("TabStrip1")) : nullptr) bar->setCurrentIndex(tab);
+  return o;
+}
+
+}  // namespace
+
+const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
+  static const std::vector<WindowCase> all{
+      {"Quorlane", "SFrm_Main", [] { return show<SFrm_Main>(); }, {},
+       {{"Text1(0)", "取引先名(1)(C):"}, {"Text1(3)", "データ用フォルダ(F):"}, {"Command1(0)", "登録[F7]"},
+        {"Command2", "参照[F8]"}}},
+      {"Quorlane", "SFrm_Sub11", [] { return show<SFrm_Sub11>(); }, {},
+       {{"Text1", "開始伝票№(S): (1～99999999)"}}},
+      {"Quorlane", "SFrm_Sub02", [] { return show<SFrm_Sub02>(); }, {},
+       {{"List1(0)", "入力可(E):"}, {"List1(1)", "入力不可(D):"}, {"Command1(3)", "全入力不可(C) ->"},
+        {"Command2(0)", "登録[F7]"}}},
+      {"Quorlane", "SFrm_Sub03", [] { return show<SFrm_Sub03>(); }, {},
+       {{"List1(0)", "頭書①(H):"}, {"Command2(0)", "▼"}}},
+      {"Quorlane", "SFrm_Sub05", [] { return show<SFrm_Sub05>(); }, {{"List2(0)", 9}},
+       {{"List1(0)", "項目リスト(L):"}, {"List2(0)", "IMEモード(I)"}}},
+      {"Quorlane", "SFrm_Sub05-tab2", [] { return onTab<SFrm_Sub05>(1); }, {{"List2(0)", 9}},
+       {{"List1(1)", "項目リスト(L):"}}},
+      {"Quorlane", "SFrm_Sub05-tab3", [] { return onTab<SFrm_Sub05>(2); }, {{"List2(0)", 9}},
+       {{"List1(2)", "項目リスト(L):"}}},
+      {"Quorlane", "SFrm_Sub06", [] { return show<SFrm_Sub06>(); }, {{"List2(0)", 6}},
+       {{"List1(0)", "項目リスト(L):"}}},
+      {"Quorlane", "SFrm_Sub06-tab2", [] { return onTab<SFrm_Sub06>(1); }, {{"List2(0)", 6}}, {}},
+      {"Quorlane", "SFrm_Sub06-tab3", [] { return onTab<SFrm_Sub06>(2); }, {{"List2(0)", 6}}, {}},
+      {"Quorlane", "SFrm_Sub07", [] { return show<SFrm_Sub07>(); }, {{"List1", 10}, {"List2", 7}},
+       {{"List1", "キー割り当てリスト(L):"}, {"List2", "キー(K):"}, {"Command2(1)", "戻る[ESC]"}}},
+      {"Quorlane", "SFrm_Sub09", [] { return show<SFrm_Sub09>(); }, {},
+       {{"Text1", "自社伝票№の下 桁(1～11)を使用する(D)"}, {"Text2", "発注日の 日後(0～99)(S)"},
+        {"Text3(0)", "桁数 (2～8桁)"}}},
+      {"Quorlane", "SFrm_Sub14", [] { return show<SFrm_Sub14>(); }, {}, {}},
+      {"Quorlane", "SFrm_About", [] { return show<SFrm_About>(); }, {}, {}},
+  };
+  return all;
+}

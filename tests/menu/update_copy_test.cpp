@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "menu/menu_settings.h"
+#include "menu/update_copy.h"
+#include "platform/core/filecopy.h"
+#include "platform/core/fileinfo.h"
+#include "tests/menu/folder_entries.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr std::int64_t kSecond = 1'000'000'000;
+constexpr std::int64_t kBase = 1'700'000'000 * kSecond;
+
+class UpdateCopyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::mkdir(update.c_str(), 0700);
+    ::mkdir(local.c_str(), 0700);
+    menuSettings() = MenuSettings{};
+    menuSettings().NewProgramDir = update;
+  }
+  void TearDown() override {
+    plat::setCopyFaultHook({});
+    menuSettings() = MenuSettings{};
+  }
+  // A file with its write time `secs` after the base time.
+  void put(const std::string& path, const std::string& bytes, int secs, mode_t mode = 0755) {
+    testsupport::writeFileBytes(path, bytes);
+    ::chmod(path.c_str(), mode);
+    plat::setFileTimes(path, {0, kBase + secs * kSecond + 123, kBase + secs * kSecond + 456789});
+  }
+  std::int64_t writeTime(const std::string& path) {
+    plat::FileTimes t;
+    EXPECT_TRUE(plat::getFileTimes(path, t));
+    return t.writeNs;
+  }
+  testsupport::TempDir root;
+  std::string update = root.file("update"), local = root.file("local");
+};
+
+TEST_F(UpdateCopyTest, NewerFilesCopiedWithTheirTimesOthersLeft) {
+  put(update + "/PROG", "new program", 100);
+  put(local + "/PROG", "old program", 50);
+  put(update + "/PROG.DAT", "same time", 60);
+  put(local + "/PROG.DAT", "kept", 60);
+  put(update + "/prog.hlp", "older", 10);
+  put(local + "/prog.hlp", "kept too", 20);
+  EXPECT_TRUE(Fnc_NewExeChkAndCopy(local + "/PROG -x \"a b\""));
+  EXPECT_EQ(testsupport::readFileBytes(local + "/PROG"), "new program");
+  EXPECT_EQ(writeTime(local + "/PROG"), writeTime(update + "/PROG"));
+  struct stat st{};
+  ASSERT_EQ(::stat((local + "/PROG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u) << "the program stays executable";
+  EXPECT_EQ(testsupport::readFileBytes(local + "/PROG.DAT"), "kept");
+  EXPECT_EQ(testsupport::readFileBytes(local + "/prog.hlp"), "kept too");
+  // No temporary is left beside the programs.
+  EXPECT_EQ(entriesOf(local), (std::vector<std::string>{"PROG", "PROG.DAT", "prog.hlp"}));
+}
+
+TEST_F(UpdateCopyTest, ReadOnlyOlderTargetMadeWritableAndReplaced) {
+  put(update + "/PROG.EXE", "new", 100, 0644);
+  put(local + "/PROG.EXE", "old", 50, 0444);
+  EXPECT_TRUE(Fnc_NewExeChkAndCopy(local + "/PROG.EXE"));
+  EXPECT_EQ(testsupport::readFileBytes(local + "/PROG.EXE"), "new");
+  bool readOnly = true;
+  ASSERT_TRUE(plat::isReadOnly(local + "/PROG.EXE", readOnly));
+  EXPECT_FALSE(readOnly);
+}
+
+TEST_F(UpdateCopyTest, PatternByKindTakenLiterally) {
+  struct Case {
+    const char* program;
+    std::int16_t kind;
+    std::vector<std::string> copied;
+  } cases[] = {
+      {"PROG.EXE", 0, {"PROG", "PROG.EXE", "prog.dat", "Prog.x.y"}},
+      {"PROG", 0, {"PROG", "PROG.EXE", "prog.dat", "Prog.x.y"}},
+      {"prog.exe", 1, {"PROG.EXE"}},
+      {"a*b", 0, {"a*b"}},
+      {"a?b.c", 1, {"a?b.c"}},
+      {"[ab]", 0, {"[ab]"}},
+  };
+  for (const auto& c : cases) {
+    testsupport::TempDir dir;
+    const std::string up = dir.file("up"), here = dir.file("here");
+    ::mkdir(up.c_str(), 0700);
+    ::mkdir(here.c_str(), 0700);
+    for (const char* n : {"PROG", "PROG.EXE", "prog.dat", "Prog.x.y", "PROGRAM", "PROG2.EXE", "XPROG", "a*b", "aXb",
+                          "a?b.c", "aZb.c", "[ab]", "a", "b"})
+      put(up + "/" + n, n, 1);
+    menuSettings().NewProgramDir = up + "/";
+    menuSettings().NewProgramKind = c.kind;
+    EXPECT_TRUE(Fnc_NewExeChkAndCopy(here + "/" + c.program + " arg"));
+    std::vector<std::string> names;
+    ASSERT_TRUE(plat::listPlainFiles(here, names));
+    std::sort(names.begin(), names.end());
+    auto expected = c.copied;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected) << c.program << " kind " << c.kind;
+  }
+}
+
+TEST_F(UpdateCopyTest, NewFilesByNotFileCopy) {
+  put(update + "/PROG", "new", 100);
+  menuSettings().NewProgramNotFileCopy = true;
+  EXPECT_TRUE(Fnc_NewExeChkAndCopy(local + "/PROG"));
+  EXPECT_EQ(testsupport::readFileBytes(local + "/PROG"), "");
+  menuSettings().NewProgramNotFileCopy = false;
+  EXPECT_TRUE(Fnc_NewExeChkAndCopy(local + "/PROG"));
+  EXPECT_EQ(testsupport::readFileBytes(local + "/PROG"), "new");
+}
+
+TEST_F(UpdateCopyTest, NothingToDo) {
+  put(update + "/PROG", "new", 100);
+  EXPECT_FALSE(Fnc_NewExeChkAndCopy("   "));
+  menuSettings().NewProgramDir = "  ";
+  EXPECT_FALSE(Fnc_NewExeChkAndCopy(local + "/PROG"));
+  menuSettings().NewProgramDir = root.file("missing");
+  EXPECT_FALSE(Fnc_NewExeChkAndCopy(local + "/PROG"));
+  EXPECT_EQ(testsupport::readFileBytes(local + "/PROG"), "");
+}
+
+TEST_F(UpdateCopyTest, FailedCopyLeavesTheOldFileWhole) {
+  for (const char* step : {"create", "write", "sync", "times", "rename"}) {
+    put(update + "/PROG", std::string(200000, 'n'), 100);
+    put(local + "/PROG", "old program", 50);
+    plat::setCopyFaultHook([&](std::string_view s) { return s == step; });
+    EXPECT_FALSE(Fnc_NewExeChkAndCopy(local + "/PROG")) << step;
+    plat::setCopyFaultHook({});
+    EXPECT_EQ(testsupport::readFileBytes(local + "/PROG"), "old program") << step;
+    // No temporary is left, hidden or not.
+    EXPECT_EQ(entriesOf(local), std::vector<std::string>{"PROG"}) << step;
+  }
+}
+
+TEST(CompareFileTime, KindsAndMissingFiles) {
+  testsupport::TempDir dir;
+  const std::string a = dir.file("a"), b = dir.file("b");
+  testsupport::writeFileBytes(a, "a");
+  testsupport::writeFileBytes(b, "b");
+  plat::setFileTimes(a, {0, kBase + 5 * kSecond, kBase + 1 * kSecond});
+  plat::setFileTimes(b, {0, kBase + 1 * kSecond, kBase + 1 * kSecond});
+  struct Case {
+    std::int16_t kind;
+    std::int32_t result;
+  } cases[] = {{1, 1}, {2, 0}};
+  for (const auto& c : cases) {
+    std::int32_t r = 99;
+    ASSERT_TRUE(Fnc_CompareFileTime(a, b, c.kind, r));
+    EXPECT_EQ(r, c.result) << c.kind;
+    ASSERT_TRUE(Fnc_CompareFileTime(b, a, c.kind, r));
+    EXPECT_EQ(r, -c.result) << c.kind;
+  }
+  std::int32_t r = 99;
+  EXPECT_TRUE(Fnc_CompareFileTime(a, b, 7, r));
+  EXPECT_EQ(r, 99);
+  EXPECT_FALSE(Fnc_CompareFileTime(a, dir.file("none"), 2, r));
+  EXPECT_FALSE(Fnc_CompareFileTime(dir.file("none"), b, 2, r));
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+// The desktop a clerk meets: Qt's own dialogs and menus in Japanese, the suite icon, questions
+// answered by Y and N, and what a screen reader says about a window's controls.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <regex>
+
+#include "platform/core/msgbox.h"
+#include "platform/gui/controls.h"
+#include "platform/gui/form.h"
+#include "platform/gui/msgbox_qt.h"
+#include "platform/gui/program_start.h"
+#include "tests/platform/gui/gui_wait.h"
+#include "tests/support/child.h"
+#include "tests/support/msgbox_recorder.h"
+#include "tests/support/screen_reader.h"
+
+using form::Kind;
+using testsupport::spokenDescription;
+using testsupport::spokenName;
+
+namespace {
+
+// Texts a clerk reads on screen: access-key marks and the shortcut column of a menu left out.
+QString shown(const QString& s) { return form::shownCaption(s.section(QLatin1Char('\t'), 0, 0)); }
+
+bool hasLatinWord(const QString& s) {
+  static const std::regex word("[A-Za-z]{3,}");
+  return std::regex_search(s.toStdString(), word);
+}
+
+}  // namespace
+
+TEST(JapaneseDesktop, QtsOwnDialogsAndMenusAreJapanese) {
+  ASSERT_TRUE(plat::installJapaneseDesktop()) << "Qt's Japanese translations are not installed (scripts/setup.sh)";
+
+  // The folder dialog Quorlane's 参照... opens, as Qt draws it.
+  QFileDialog dialog(nullptr, QStringLiteral("フォルダを選択して下さい。"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  QStringList texts;
+  for (auto* b : dialog.findChild<QDialogButtonBox*>()->buttons()) texts << shown(b->text());
+  for (auto* l : dialog.findChildren<QLabel*>())
+    if (!l->text().isEmpty()) texts << shown(l->text());
+  EXPECT_TRUE(texts.contains(QStringLiteral("キャンセル"))) << texts.join(u'|').toStdString();
+  for (const QString& t : texts) EXPECT_FALSE(hasLatinWord(t)) << t.toStdString();
+
+  // A text box's right-click menu.
+  QLineEdit box(QStringLiteral("テキスト"));
+  std::unique_ptr<QMenu> menu(box.createStandardContextMenu());
+  int entries = 0;
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator()) continue;
+    ++entries;
+    EXPECT_FALSE(hasLatinWord(shown(a->text()))) << a->text().toStdString();
+  }
+  EXPECT_GE(entries, 6);  // undo, redo, cut, copy, paste, delete, select all
+}
+
+TEST(JapaneseDesktop, EveryWindowShowsTheSuiteIcon) {
+  form::Form w(form::FormSpec{.name = "SFrm_Icon", .caption = "アイコン", .width = 3000, .height = 1500});
+  const QIcon icon = w.windowIcon();
+  ASSERT_FALSE(icon.isNull());
+  // Drawn from the suite's own picture (a stock icon would not come from the program's resources).
+  const QImage drawn = icon.pixmap(64, 64).toImage();
+  ASSERT_FALSE(drawn.isNull()) << "the SVG icon engine is missing (scripts/setup.sh)";
+  EXPECT_EQ(drawn.size(), QSize(64, 64));
+  const QImage picture = QIcon(plat::suiteIconPath()).pixmap(64, 64).toImage();
+  EXPECT_EQ(drawn, picture);
+}
+
+TEST(MessageBoxes, YAndNAnswerAQuestionAsOnTheClerksDesktops) {
+  plat::installQtMessageBoxes();
+  struct Case {
+    plat::MsgButtons buttons;
+    int defaultButton;
+    Qt::Key key;
+    plat::MsgResult answer;
+  } cases[] = {
+      {plat::MsgButtons::YesNo, 1, Qt::Key_Y, plat::MsgResult::Yes},
+      {plat::MsgButtons::YesNo, 0, Qt::Key_N, plat::MsgResult::No},
+      {plat::MsgButtons::YesNoCancel, 0, Qt::Key_N, plat::MsgResult::No},
+      {plat::MsgButtons::YesNoCancel, 1, Qt::Key_Y, plat::MsgResult::Yes},
+      {plat::MsgButtons::YesNoCancel, 0, Qt::Key_Escape, plat::MsgResult::Cancel},
+  };
+  for (const auto& c : cases) {
+    QStringList captions;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || !box->isVisible()) return;
+      poll.stop();
+      for (auto* b : box->buttons()) captions << shown(b->text());
+      QTest::keyClick(box->focusWidget() ? box->focusWidget() : box, c.key);
+    });
+    poll.start(5);
+    const auto r = plat::msgBox("削除します。\r\nよろしいですか？", plat::MsgIcon::Question, c.buttons, c.defaultButton);
+    EXPECT_EQ(r, c.answer) << QTest::toString(c.key);
+    EXPECT_TRUE(captions.contains(QStringLiteral("はい(Y)"))) << captions.join(u'|').toStdString();
+    EXPECT_TRUE(captions.contains(QStringLiteral("いいえ(N)"))) << captions.join(u'|').toStdString();
+  }
+  // The test hook still answers in place of the box and reports what was asked.
+  {
+    testsupport::MessageBoxRecorder boxes;
+    boxes.answers = {plat::MsgResult::No};
+    EXPECT_EQ(plat::msgBox("登録します。", plat::MsgIcon::Question, plat::MsgButtons::YesNo), plat::MsgResult::No);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.last()->text, "登録します。");
+  }
+  plat::setMessageBoxPresenter({});
+}
+
+namespace {
+
+// Boxes named in every way a window's table can name them.
+const form::Control kNamed[] = {
+    {.name = "Label1", .kind = Kind::Label, .rect = {120, 150, 900, 240}, .text = "得意先名"},
+    {.name = "Text1", .index = 0, .kind = Kind::TextBox, .rect = {1050, 120, 1500, 315}, .tip = "得意先名を入力します。"},
+    // A box right of another box: the label is the other box's, this one is read by the one above.
+    {.name = "Label2", .kind = Kind::Label, .rect = {2700, 0, 900, 195}, .text = "便"},
+    {.name = "Text1", .index = 1, .kind = Kind::TextBox, .rect = {2700, 210, 600, 315}, .tip = "便を入力します。"},
+    {.name = "Label3", .kind = Kind::Label, .rect = {120, 600, 2400, 240}, .text = "項目リスト(&L):", .tabIndex = 0},
+    {.name = "List1", .kind = Kind::ListBox, .rect = {120, 870, 2400, 900}, .text = "A欄\nB欄", .tip = "項目を選択します。",
+     .tabIndex = 1},
+    // A hidden caption is no caption; a table's own name wins over any label.
+    {.name = "Label4", .kind = Kind::Label, .rect = {2700, 870, 900, 195}, .text = "隠れ", .flags = form::Hidden},
+    {.name = "Text2", .index = 3, .kind = Kind::TextBox, .rect = {2700, 1110, 900, 315}, .tip = "品名を入力します。",
+     .label = "品名 4行目"},
+    {.name = "Text3", .kind = Kind::TextBox, .rect = {3700, 1110, 900, 315}},
+    // A box in the middle of a sentence, whose second half carries the access key.
+    {.name = "Label5", .index = 0, .kind = Kind::Label, .rect = {120, 1860, 870, 240}, .text = "発注日の"},
+    {.name = "Text4", .kind = Kind::TextBox, .rect = {1020, 1830, 435, 315}, .tip = "日数を入力します。", .tabIndex = 3},
+    {.name = "Label5", .index = 1, .kind = Kind::Label, .rect = {1500, 1860, 1800, 240}, .text = "日後(0～99)(&S)",
+     .tabIndex = 2},
+    {.name = "Command1", .kind = Kind::CommandButton, .rect = {3900, 60, 1400, 375}, .text = "登録",
+     .tip = "設定内容を登録します。"},
+    {.name = "StatusBar1", .kind = Kind::StatusBar, .rect = {0, 0, 0, 345}},
+};
+
+}  // namespace
+
+TEST(Form, ScreenReadersHearWhatAClerkReads) {
+  form::Form f(form::FormSpec{.name = "SFrm_Named", .caption = "読み上げ", .width = 5400, .height = 2700});
+  f.build(kNamed);
+  struct Case {
+    const char* control;
+    const char* name;
+    const char* description;
+  } cases[] = {
+      {"Text1(0)", "得意先名", "得意先名を入力します。"},  // the label on its left
+      {"Text1(1)", "便", "便を入力します。"},              // the label above it
+      {"List1", "項目リスト(L):", "項目を選択します。"},   // the label whose access key leads to it
+      {"Text2(3)", "品名 4行目", "品名を入力します。"},    // the table's name
+      {"Text3", "", ""},                                   // nothing a clerk could read
+      {"Text4", "発注日の 日後(0～99)(S)", "日数を入力します。"},  // both halves of its sentence
+      {"Command1", "登録", "設定内容を登録します。"},      // the caption
+  };
+  for (const auto& c : cases) {
+    QWidget* w = f.find(QString::fromUtf8(c.control));
+    ASSERT_NE(w, nullptr) << c.control;
+    EXPECT_EQ(spokenName(w), QString::fromUtf8(c.name)) << c.control;
+    EXPECT_EQ(spokenDescription(w), QString::fromUtf8(c.description)) << c.control;
+    EXPECT_EQ(w->objectName(), QString::fromUtf8(c.control));  // the design name stays the object's
+  }
+
+  // A caption that changes is read as it shows now.
+  f.setText(u"Command1", QStringLiteral("登録[F7]"));
+  EXPECT_EQ(spokenName(f.find(u"Command1")), "登録[F7]");
+
+  // The status bar is read by what it shows: the focused control's tooltip, or a program's text.
+  f.showForm();
+  f.activateWindow();
+  ASSERT_TRUE(processUntil([&] { return f.isActiveWindow(); }));
+  f.setFocusTo(u"Text1", 1);
+  ASSERT_TRUE(processUntil([&] { return f.statusText() == "便を入力します。"; }));
+  EXPECT_EQ(spokenName(f.find(u"StatusBar1")), "便を入力します。");
+  f.setStatusText(QStringLiteral("検索中です。"));
+  EXPECT_EQ(spokenName(f.find(u"StatusBar1")), "検索中です。");
+  f.unload();
+}
+
+// A program started where the session gives no runtime folder (su, a console login).
+TEST_CHILD(startWithoutRuntimeFolder) {
+  ::unsetenv("XDG_RUNTIME_DIR");
+  plat::prepareProgramEnvironment();
+  static int warnings = 0;
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString&) {
+    if (type != QtDebugMsg) ++warnings;
+  });
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  struct stat st {};
+  const bool privateFolder = ::stat(runtime.toLocal8Bit().constData(), &st) == 0 && (st.st_mode & 0777) == 0700;
+  testsupport::childSay(warnings == 0 && privateFolder && runtime == qEnvironmentVariable("XDG_RUNTIME_DIR")
+                            ? "quiet"
+                            : "warned: " + runtime.toStdString());
+  return 0;
+}
+
+TEST(JapaneseDesktop, AStartWithoutARuntimeFolderIsQuiet) {
+  auto program = testsupport::startChild("startWithoutRuntimeFolder");
+  EXPECT_TRUE(program.waitForLine("quiet"));
+  EXPECT_EQ(program.wait(), 0);
+}

@@ -1,0 +1,258 @@
+// The slip window under a real input method, fcitx5 or ibus (the first argument: "fcitx5" or
+// "ibus"): a virtual X server, a D-Bus session bus and the input method with the Japanese engine
+// anthy, all private to this test; the window on the xcb platform with the input method's Qt
+// frontend, driven by real clicks and keys through the X server (xdotool), so that the keys pass
+// the input method as a clerk's do. fcitx5-remote and ibus read what the input method was told.
+// The engine is anthy (tests/support/input_method_desktop.h says why).
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gui/form.h"
+#include "tests/slip_entry/ui/tarnwick_fixture.h"
+#include "tests/support/input_method_desktop.h"
+
+using namespace tarnwick;
+using testsupport::runCommand;
+
+namespace {
+
+std::string g_skip;  // what the machine lacks for the input-method desktop
+bool g_ibus = false;  // the input method of this run
+
+// What fcitx5 says of the input context in use: "2" on, "1" off.
+std::string imState() { return runCommand({"fcitx5-remote"}).value_or("(no answer)"); }
+void imOn() { runCommand({"fcitx5-remote", "-o"}); }
+
+// The input method's state once the window has settled; fcitx5 hears of the focus and of the
+// switch by D-Bus, so the state is read until it holds the expected value or a bound passes.
+std::string settledState(const std::string& expected) {
+  std::string now;
+  processUntil([&] { return (now = imState()) == expected; }, 3000);
+  return now;
+}
+
+void xdo(const std::vector<std::string>& args) {
+  std::vector<std::string> argv{"xdotool"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ASSERT_TRUE(runCommand(argv)) << argv[1];
+  QApplication::processEvents();
+}
+void click(QWidget* w) {
+  const QPoint at = w->mapToGlobal(w->rect().center());
+  xdo({"mousemove", std::to_string(at.x()), std::to_string(at.y()), "click", "1"});
+  EXPECT_TRUE(processUntil([&] { return w->hasFocus(); })) << w->objectName().toStdString();
+}
+void keys(const std::string& text) { xdo({"type", "--delay", "30", text}); }
+void key(const std::string& name) { xdo({"key", name}); }
+bool textBecomes(QLineEdit* box, const QString& text) {
+  return processUntil([&] { return box->text() == text; }, 3000);
+}
+
+// The boxes of the slip window as the tests use them: 社名 hiragana, 分類コード off, 伝票番号
+// locked, and 社名 a stop of Enter.
+class Boxes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!g_skip.empty()) GTEST_SKIP() << g_skip;
+    Folder::add(Customer{});
+    Typ_Kanri ime = Folder::kanri(KanriRec_IMEDenpyo), target = Folder::kanri(KanriRec_MoveTarget);
+    ASSERT_EQ(ime.Item[26], 4);   // 社名: hiragana
+    ASSERT_EQ(ime.Item[31], 3);   // 伝票番号: off, locked
+    ime.Item[29] = 2;             // 分類コード: off
+    target.Item[26] = 0;          // 社名 a stop of Enter
+    Folder::putKanri(KanriRec_IMEDenpyo, ime);
+    Folder::putKanri(KanriRec_MoveTarget, target);
+  }
+  testsupport::MessageBoxRecorder boxes;
+  Folder folder;
+};
+
+class Fcitx5Boxes : public Boxes {
+ protected:
+  void SetUp() override {
+    if (g_ibus) GTEST_SKIP() << "this run is for ibus";
+    Boxes::SetUp();
+  }
+};
+
+class IbusBoxes : public Boxes {
+ protected:
+  void SetUp() override {
+    if (!g_ibus) GTEST_SKIP() << "this run is for fcitx5";
+    Boxes::SetUp();
+  }
+};
+
+// Along the Enter order from the customer number box: 社名 switches the input method on and takes
+// かな; 分類コード switches it off, and the clerk switches it on again by hand; 伝票区分 and 伝票番号
+// switch it off, and in 伝票番号, with the input method switched on again by its key and by its
+// panel, digits arrive as digits.
+TEST_F(Fcitx5Boxes, EnterMovesThroughHiraganaOffAndLockedBoxes) {
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  click(w->HText01(0));
+  EXPECT_EQ(settledState("1"), "1");  // 得意先: off, locked
+  key("Return");
+  ASSERT_TRUE(processUntil([&] { return w->HText01(1)->hasFocus(); })) << focusedName().toStdString();
+  EXPECT_EQ(settledState("2"), "2");
+  keys("kana");
+  key("Return");  // ends the conversion
+  EXPECT_TRUE(textBecomes(w->HText01(1), "かな")) << w->HText01(1)->text().toStdString();
+
+  key("Return");
+  ASSERT_TRUE(processUntil([&] { return w->HText01(4)->hasFocus(); })) << focusedName().toStdString();
+  EXPECT_EQ(settledState("1"), "1");
+  imOn();  // an off box lets the clerk switch the input method on
+  EXPECT_EQ(settledState("2"), "2");
+
+  key("Return");
+  ASSERT_TRUE(processUntil([&] { return w->HText01(5)->hasFocus(); })) << focusedName().toStdString();
+  EXPECT_EQ(settledState("1"), "1");
+  key("Return");
+  ASSERT_TRUE(processUntil([&] { return w->HText01(6)->hasFocus(); })) << focusedName().toStdString();
+  EXPECT_EQ(settledState("1"), "1");
+  key("ctrl+space");  // fcitx5's own switch key
+  imOn();             // and its panel
+  keys("12");
+  EXPECT_TRUE(textBecomes(w->HText01(6), "12")) << w->HText01(6)->text().toStdString();
+  key("Return");
+  EXPECT_TRUE(processUntil([&] { return w->HText01(8)->hasFocus(); })) << focusedName().toStdString();
+  EXPECT_EQ(cut(working().AiteDenpyoNo), "12");  // and reached the working slip
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+// The same boxes reached by the mouse, in another order, with the input method switched on by
+// hand before each click: every box sets it as its mode says.
+TEST_F(Fcitx5Boxes, ClicksSetTheInputMethodAsEachBoxSays) {
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  struct Step {
+    int box;
+    const char* state;
+  };
+  for (const Step s : {Step{6, "1"}, Step{1, "2"}, Step{4, "1"}, Step{1, "2"}, Step{6, "1"}}) {
+    imOn();
+    click(w->HText01(s.box));
+    EXPECT_EQ(settledState(s.state), s.state) << "HText01(" << s.box << ")";
+  }
+  // 伝票番号 with the input method switched on: digits only.
+  imOn();
+  keys("345");
+  EXPECT_TRUE(textBecomes(w->HText01(6), "345")) << w->HText01(6)->text().toStdString();
+  // 社名 converts again.
+  click(w->HText01(1));
+  EXPECT_EQ(settledState("2"), "2");
+  keys("kana");
+  key("Return");
+  EXPECT_TRUE(textBecomes(w->HText01(1), "かな")) << w->HText01(1)->text().toStdString();
+}
+
+// A dialog over the slip window with a hiragana box, as a lookup or number dialog is a window of
+// its own: its box switches on when the dialog first opens, and the slip window's locked box
+// switches off again when the dialog is gone.
+class HiraganaDialog : public form::Form {
+ public:
+  explicit HiraganaDialog(QWidget* owner) : Form(kSpec, owner) { build(kBox); }
+
+ private:
+  static constexpr form::FormSpec kSpec{.name = "SFrm_Kana", .caption = "かな", .width = 3000, .height = 1500,
+                                        .border = form::Border::FixedDialog,
+                                        .position = form::StartPosition::CenterOwner};
+  static constexpr form::Control kBox[] = {
+      {.name = "Text1", .kind = form::Kind::TextBox, .rect = {120, 120, 2000, 315}, .imeMode = 4}};
+};
+
+TEST_F(Fcitx5Boxes, TheStateFollowsTheFocusIntoADialogAndBack) {
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  click(w->HText01(6));
+  EXPECT_EQ(settledState("1"), "1");
+  {
+    HiraganaDialog dialog(w.get());
+    ASSERT_TRUE(dialog.showForm());
+    dialog.activateWindow();
+    auto* box = dialog.ctl<QLineEdit>(u"Text1");
+    ASSERT_TRUE(processUntil([&] { return box->hasFocus(); }));
+    click(box);  // the keyboard's focus too: no window manager hands it over here
+    // fcitx5's Qt frontend makes the dialog's input context in its own time (a tenth of a second,
+    // more on a loaded machine); the switch is repeated through the window's first second.
+    processUntil([] { return false; }, 1200);
+    EXPECT_EQ(settledState("2"), "2");
+    keys("kana");
+    key("Return");
+    EXPECT_TRUE(textBecomes(box, "かな")) << box->text().toStdString();
+  }
+  w->activateWindow();
+  ASSERT_TRUE(processUntil([&] { return w->HText01(6)->hasFocus(); })) << focusedName().toStdString();
+  EXPECT_EQ(settledState("1"), "1");
+  keys("7");
+  EXPECT_TRUE(textBecomes(w->HText01(6), "7")) << w->HText01(6)->text().toStdString();
+}
+
+// ibus: what the daemon's engine is once the window has settled.
+std::string ibusEngine() { return runCommand({"ibus", "engine"}).value_or("(no answer)"); }
+void selectEngine(const std::string& name) {
+  runCommand({"ibus", "engine", name});  // its exit code says nothing: the engine in use does
+  ASSERT_TRUE(processUntil([&] { return ibusEngine() == name; }, 5000)) << name;
+}
+std::string settledEngine(const std::string& expected) {
+  std::string now;
+  processUntil([&] { return (now = ibusEngine()) == expected; }, 3000);
+  return now;
+}
+
+// Under ibus, with the clerk's Japanese engine anthy in use: the locked box selects the keyboard
+// layout and takes digits though the clerk selects anthy again; the hiragana box selects anthy,
+// the off box reached by Enter the layout. (Whether anthy then converts is ibus's own business and
+// depends on the engine's settings; the fcitx5 run checks a whole conversion.)
+TEST_F(IbusBoxes, BoxesSelectTheEngineAsTheirModesSay) {
+  selectEngine("anthy");
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  click(w->HText01(6));
+  EXPECT_EQ(settledEngine("xkb:jp::jpn"), "xkb:jp::jpn");  // no layout seen yet: the Japanese one
+  selectEngine("anthy");                                   // the clerk switches on
+  keys("12");
+  EXPECT_TRUE(textBecomes(w->HText01(6), "12")) << w->HText01(6)->text().toStdString();
+
+  click(w->HText01(1));
+  EXPECT_EQ(settledEngine("anthy"), "anthy");
+  key("Return");  // on to 分類コード
+  ASSERT_TRUE(processUntil([&] { return w->HText01(4)->hasFocus(); })) << focusedName().toStdString();
+  EXPECT_EQ(settledEngine("xkb:jp::jpn"), "xkb:jp::jpn");
+  key("Return");  // 伝票区分: locked
+  ASSERT_TRUE(processUntil([&] { return w->HText01(5)->hasFocus(); })) << focusedName().toStdString();
+  EXPECT_EQ(settledEngine("xkb:jp::jpn"), "xkb:jp::jpn");
+  click(w->HText01(1));
+  EXPECT_EQ(settledEngine("anthy"), "anthy");
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  g_ibus = argc > 1 && std::string(argv[1]) == "ibus";
+  std::optional<testsupport::InputMethodDesktop> desktop;
+  desktop.emplace(g_ibus ? testsupport::InputMethodDesktop::Kind::Ibus : testsupport::InputMethodDesktop::Kind::Fcitx5,
+                  QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString());
+  g_skip = desktop->missing();
+  if (g_skip.empty()) {
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::setenv("QT_IM_MODULE", g_ibus ? "ibus" : "fcitx", 1);
+  } else {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
+  int code = 0;
+  {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    code = RUN_ALL_TESTS();
+  }
+  desktop.reset();
+  return code;
+}

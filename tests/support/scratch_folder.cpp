@@ -1,0 +1,70 @@
+#include "tests/support/scratch_folder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/core/progdir.h"
+
+namespace testsupport {
+namespace {
+
+constexpr char kOwnedEnv[] = "SUITE_TEST_SCRATCH";
+constexpr char kRootEnv[] = "SUITE_TEST_SCRATCH_ROOT";
+constexpr char kPrefix[] = "run-";
+
+std::string g_owned;  // the folder this process made and removes
+
+void removeOwned() {
+  if (g_owned.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(g_owned, ec);
+  g_owned.clear();
+}
+
+// run-<pid>-XXXXXX of a process that is gone.
+void removeAbandoned(const std::filesystem::path& root) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(root, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(kPrefix, 0) != 0) continue;
+    const long pid = std::strtol(name.c_str() + sizeof(kPrefix) - 1, nullptr, 10);
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) std::filesystem::remove_all(e.path(), ec);
+  }
+}
+
+}  // namespace
+
+ScratchFolder::ScratchFolder() {
+  if (const char* owned = std::getenv(kOwnedEnv); owned && *owned) return;  // a child: the parent's
+  std::error_code ec;
+  std::filesystem::path root;
+  if (const char* r = std::getenv(kRootEnv); r && *r) {
+    root = r;
+    std::filesystem::create_directories(root, ec);
+  } else {
+    // Beside the build's test programs (build/tests-bin): build/test-scratch.
+    root = std::filesystem::path(plat::executablePath()).parent_path().parent_path() / "test-scratch";
+    if (!std::filesystem::create_directories(root, ec) && !std::filesystem::is_directory(root, ec))
+      root = std::filesystem::temp_directory_path(ec);
+  }
+  removeAbandoned(root);
+  std::string tmpl = (root / (std::string(kPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
+  if (!::mkdtemp(tmpl.data())) return;  // tests then use the system's folders, as before
+  g_owned = tmpl;
+  ::chmod(g_owned.c_str(), 0700);  // as a runtime folder must be
+  ::setenv(kOwnedEnv, g_owned.c_str(), 1);
+  ::setenv("TMPDIR", g_owned.c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", g_owned.c_str(), 1);
+  // A test that ends the process through exit() still leaves nothing behind.
+  std::atexit(removeOwned);
+}
+
+ScratchFolder::~ScratchFolder() { removeOwned(); }
+
+}  // namespace testsupport

@@ -1,0 +1,62 @@
+#pragma once
+// The windows of one program, as the desktop checks open them: every window the program can show,
+// how to bring it up on a data folder of its own, how many rows each of its lists must show whole,
+// and what a screen reader must say for a sample of its controls. Each program's tests define
+// windowCatalogue() in one source; suite_add_window_checks (tests/CMakeLists.txt) turns it into
+// the clipping and screen-reader tests and the screenshots taken under a virtual X server.
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A window shown and loaded, and whatever must outlive it (its data folder); the window goes first.
+struct OpenedWindow {
+  std::shared_ptr<void> keep;
+  QWidget* window = nullptr;
+};
+
+struct ListRows {
+  const char* list;  // design name, "List1(0)"
+  int rows;          // rows the window's design shows at once
+};
+
+struct SpokenName {
+  const char* control;  // design name
+  const char* name;     // what a screen reader names it by (a drop-down: its label); its
+                        // description is always the tooltip
+};
+
+struct WindowCase {
+  const char* program;  // "Quorlane"
+  const char* window;   // the form's name, "SFrm_Sub07" (a state of it: "SFrm_Sub05-tab2"); with the
+                        // program, the screenshot's name
+  std::function<OpenedWindow()> open;
+  std::vector<ListRows> lists = {};
+  std::vector<SpokenName> spoken = {};
+};
+
+// Defined by each program's catalogue source.
+const std::vector<WindowCase>& windowCatalogue();
+
+// Keeps `fixture` alive with the window it made: OpenedWindow{owning(fixture, window)}.
+template <class Fixture, class Window>
+OpenedWindow opened(std::shared_ptr<Fixture> fixture, std::unique_ptr<Window> window) {
+  struct Both {
+    std::shared_ptr<Fixture> fixture;
+    std::unique_ptr<Window> window;  // destroyed before the fixture
+  };
+  Window* w = window.get();
+  return {std::make_shared<Both>(Both{std::move(fixture), std::move(window)}), w};
+}
+
+// Every text of the window that its control does not show whole, one line each ("Command1(3):
+// 全入力不可(C) -> needs 101 px, has 94"): a label's, button's, check box's, option button's or
+// tab's caption wider or taller than the space its control gives it or covered by the status bar,
+// a list row wider than its list, a list showing fewer whole rows than `lists` says, a control
+// reaching past its container. Looks at the shown controls only.
+std::vector<std::string> clippedTexts(QWidget* window, const std::vector<ListRows>& lists);
+
+}  // namespace testsupport

@@ -1,0 +1,73 @@
+// Every window of the program's catalogue, opened offscreen with the Japanese fonts: no text is
+// clipped, and screen readers hear what a clerk reads.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+
+#include "tests/support/screen_reader.h"
+#include "tests/support/window_catalogue.h"
+
+namespace {
+
+class WindowCheck : public ::testing::TestWithParam<std::size_t> {
+ protected:
+  const testsupport::WindowCase& windowCase() const { return testsupport::windowCatalogue().at(GetParam()); }
+};
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const auto& l : lines) out += "\n  " + l;
+  return out;
+}
+
+TEST_P(WindowCheck, EveryTextShowsWhole) {
+  const auto& c = windowCase();
+  testsupport::OpenedWindow opened = c.open();
+  ASSERT_NE(opened.window, nullptr);
+  ASSERT_TRUE(opened.window->isVisible());
+  QApplication::processEvents();
+  const auto clipped = testsupport::clippedTexts(opened.window, c.lists);
+  EXPECT_TRUE(clipped.empty()) << c.program << " " << c.window << ":" << joined(clipped);
+}
+
+TEST_P(WindowCheck, ScreenReadersHearWhatAClerkReads) {
+  const auto& c = windowCase();
+  testsupport::OpenedWindow opened = c.open();
+  ASSERT_NE(opened.window, nullptr);
+  // No control is announced by its design name.
+  static const QRegularExpression designName(QStringLiteral("^[A-Za-z_]+[0-9]*(\\(\\d+\\))?$"));
+  for (QWidget* w : opened.window->findChildren<QWidget*>()) {
+    if (w->objectName().isEmpty() || !w->isVisibleTo(opened.window)) continue;
+    const QString name = testsupport::spokenName(w);
+    EXPECT_FALSE(name == w->objectName() && designName.match(name).hasMatch())
+        << c.window << ": " << w->objectName().toStdString() << " is announced by its design name";
+    // Every box and list is announced by something a clerk can read.
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractItemView*>(w))
+      EXPECT_FALSE(name.isEmpty()) << c.window << ": " << w->objectName().toStdString() << " has no name";
+  }
+  for (const auto& s : c.spoken) {
+    QWidget* w = opened.window->findChild<QWidget*>(QString::fromUtf8(s.control));
+    ASSERT_NE(w, nullptr) << c.window << ": " << s.control;
+    const QString heard = qobject_cast<QComboBox*>(w) ? testsupport::spokenLabel(w) : testsupport::spokenName(w);
+    EXPECT_EQ(heard.toStdString(), s.name) << c.window << ": " << s.control;
+    EXPECT_EQ(testsupport::spokenDescription(w), w->toolTip()) << c.window << ": " << s.control;
+  }
+}
+
+std::string caseName(const ::testing::TestParamInfo<std::size_t>& info) {
+  const auto& c = testsupport::windowCatalogue().at(info.param);
+  std::string name = std::string(c.program) + "_" + c.window;
+  for (char& ch : name)
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowCheck, ::testing::Range<std::size_t>(0, testsupport::windowCatalogue().size()),
+                         caseName);
+
+}  // namespace
