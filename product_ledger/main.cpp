@@ -2,16 +2,13 @@
 // their four search tables kept in step.
 #include <QApplication>
 
-#include "platform/core/msgbox.h"
-#include "platform/gui/msgbox_qt.h"
+#include "platform/gui/program_start.h"
 #include "product_ledger/ui/main_window.h"
 
 int main(int argc, char** argv) {
+  plat::prepareProgramEnvironment();
   QApplication app(argc, argv);
-  QCoreApplication::setApplicationName("Pratmoor");
-  QCoreApplication::setApplicationVersion(SUITE_VERSION);
-  plat::setAppTitle("Pratmoor");
-  plat::installQtMessageBoxes();
+  plat::startProgram("Pratmoor", SUITE_VERSION);
   SFrm_Main w;
   if (!w.showForm()) return 0;
   return app.exec();
