@@ -167,6 +167,7 @@ bool decode(const std::string& bytes, Images& images) {
 
 bool rollBack(const Images& images) {
   bool ok = true;
+  std::vector<int> fds;
   for (const FileImage& f : images) {
     int fd = -1;
     // A file that is not there was never written by the journal's writer (it makes no files).
@@ -176,16 +177,15 @@ bool rollBack(const Images& images) {
       ok = false;
       continue;
     }
-    bool fileOk = true;
+    fds.push_back(fd);
     for (const FileImage::Range& r : f.ranges)
-      fileOk = fileOk && plat::fs().pwrite(fd, r.bytes.data(), r.bytes.size(), r.offset) == plat::kErrNone;
+      ok = ok && plat::fs().pwrite(fd, r.bytes.data(), r.bytes.size(), r.offset) == plat::kErrNone;
     std::int64_t now = 0;
-    fileOk = fileOk && plat::fs().size(fd, now) == plat::kErrNone;
-    if (fileOk && now != f.lengthBefore) fileOk = plat::fs().truncate(fd, f.lengthBefore) == plat::kErrNone;
-    fileOk = fileOk && plat::fs().dataSync(fd) == plat::kErrNone;
-    plat::fs().close(fd);
-    ok = ok && fileOk;
+    ok = ok && plat::fs().size(fd, now) == plat::kErrNone;
+    if (ok && now != f.lengthBefore) ok = plat::fs().truncate(fd, f.lengthBefore) == plat::kErrNone;
   }
+  ok = ok && plat::fs().dataSyncAll(fds.data(), fds.size()) == plat::kErrNone;
+  for (int fd : fds) plat::fs().close(fd);
   return ok;
 }
 
@@ -321,7 +321,9 @@ bool Writer::commit() {
       ok = plat::fs().pwrite(o.fd, b.data(), b.size(), off) == plat::kErrNone;
     }
   }
-  for (Open& o : files) ok = ok && plat::fs().dataSync(o.fd) == plat::kErrNone;
+  std::vector<int> fds;
+  for (const Open& o : files) fds.push_back(o.fd);
+  ok = ok && plat::fs().dataSyncAll(fds.data(), fds.size()) == plat::kErrNone;
   closeAll();
   forgetLengths();
   if (!ok) return undo(images, true, bytes);

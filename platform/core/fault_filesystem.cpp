@@ -9,8 +9,16 @@ void FaultFileSystem::arm(Mode mode, int k, int error) {
   error_ = error;
 }
 
+void FaultFileSystem::armAt(Mode mode, std::string what, int error) {
+  reset();
+  mode_ = mode;
+  atWhat_ = std::move(what);
+  error_ = error;
+}
+
 void FaultFileSystem::reset() {
   mode_ = Mode::None;
+  atWhat_.clear();
   at_ = count_ = failedAt_ = 0;
   crashed_ = false;
   log_.clear();
@@ -27,7 +35,7 @@ FaultFileSystem::Step FaultFileSystem::step(const std::string& what) {
   if (crashed_) return Step::Skip;
   ++count_;
   log_.push_back(what);
-  if (count_ != at_) return Step::Do;
+  if (atWhat_.empty() ? count_ != at_ : what != atWhat_ || (failedAt_ > 0)) return Step::Do;
   if (mode_ == Mode::Fail) {
     failedAt_ = count_;
     return Step::Fail;

@@ -19,6 +19,8 @@ class FaultFileSystem final : public FileSystem {
 
   // Operation k (from 1, counted from now) fails with `error`, or is where the program stops.
   void arm(Mode mode, int k, int error = kErrOther + 5 /* EIO */);
+  // The same at the first operation described as `what` ("unlink DENPYO.JNL", see log()).
+  void armAt(Mode mode, std::string what, int error = kErrOther + 5);
   // Instead of dropping the changes after a stop, run this (for example _exit in a child).
   void onCrash(std::function<void()> f) { crash_ = std::move(f); }
   int operations() const { return count_; }
@@ -51,6 +53,7 @@ class FaultFileSystem final : public FileSystem {
 
   FileSystem& real_ = posixFileSystem();
   Mode mode_ = Mode::None;
+  std::string atWhat_;
   int at_ = 0, error_ = 0, count_ = 0, failedAt_ = 0;
   bool crashed_ = false;
   std::function<void()> crash_;

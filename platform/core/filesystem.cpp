@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace plat {
@@ -95,6 +96,19 @@ class PosixFileSystem final : public FileSystem {
 
   int dataSync(int fd) override { return ::fdatasync(fd) == 0 ? kErrNone : errorFromErrno(errno); }
 
+  int dataSyncAll(const int* fds, std::size_t count) override {
+    if (count <= 1) return FileSystem::dataSyncAll(fds, count);
+    std::vector<int> rc(count, kErrNone);
+    std::vector<std::thread> threads;
+    threads.reserve(count - 1);
+    for (std::size_t i = 1; i < count; ++i) threads.emplace_back([&, i] { rc[i] = dataSync(fds[i]); });
+    rc[0] = dataSync(fds[0]);
+    for (std::thread& t : threads) t.join();
+    for (int r : rc)
+      if (r != kErrNone) return r;
+    return kErrNone;
+  }
+
   int size(int fd, std::int64_t& bytes, bool* isDir) override {
     struct stat st{};
     if (::fstat(fd, &st) != 0) return errorFromErrno(errno);
@@ -160,6 +174,12 @@ class PosixFileSystem final : public FileSystem {
 FileSystem* g_current = nullptr;
 
 }  // namespace
+
+int FileSystem::dataSyncAll(const int* fds, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (int rc = dataSync(fds[i]); rc != kErrNone) return rc;
+  return kErrNone;
+}
 
 int FileSystem::pwrite(int fd, const void* buf, std::size_t len, std::int64_t off) {
   iovec v{const_cast<void*>(buf), len};

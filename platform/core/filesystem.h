@@ -59,6 +59,9 @@ class FileSystem {
   virtual int truncate(int fd, std::int64_t bytes) = 0;
   // The file's data (and its length) on the disk.
   virtual int dataSync(int fd) = 0;
+  // dataSync of several files; the POSIX one flushes them at once, so that the disk's flushes are
+  // shared instead of paid one file after another. The first error is handed back.
+  virtual int dataSyncAll(const int* fds, std::size_t count);
   virtual int size(int fd, std::int64_t& bytes, bool* isDir = nullptr) = 0;
   // Record locks of the open file description: shared by nothing else, released when it closes.
   virtual int setLock(int fd, LockType type, std::int64_t start, std::int64_t len) = 0;

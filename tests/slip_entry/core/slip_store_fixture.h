@@ -151,6 +151,20 @@ class Folder {
   }
   bool journalLeft() const { return std::filesystem::exists(slipjournal::journalPath()); }
 
+  // The folder opened again, as the next program opens it (which rolls back a journal left).
+  void reopen() const {
+    Fnc_CloseAllFiles();
+    open();
+  }
+  // Every file of the data folder as in the snapshot (others removed), then opened again.
+  void restore(const Snapshot& s) const {
+    Fnc_CloseAllFiles();
+    for (const auto& e : std::filesystem::directory_iterator(data()))
+      if (!s.count(e.path().filename().string())) std::filesystem::remove(e.path());
+    for (const auto& [name, bytes] : s) testsupport::writeFileBytes(file(name), bytes);
+    open();
+  }
+
  private:
   void enter(const std::string& progDir) {
     if (const char* old = std::getenv(plat::kProgramDirEnv)) oldProgDir_ = old;
