@@ -100,7 +100,7 @@ int FaultFileSystem::truncate(int fd, std::int64_t bytes) {
 
 int FaultFileSystem::dataSync(int fd) {
   switch (step("sync " + nameOf(fd))) {
-    case Step::Do: return real_.dataSync(fd);
+    case Step::Do: return skipFlushes_ ? kErrNone : real_.dataSync(fd);
     case Step::Fail: return error_;
     case Step::Skip: return kErrNone;
   }
@@ -146,7 +146,7 @@ int FaultFileSystem::makeDir(const std::string& path) {
 
 int FaultFileSystem::syncDir(const std::string& path) {
   switch (step("syncdir " + path.substr(path.find_last_of('/') + 1))) {
-    case Step::Do: return real_.syncDir(path);
+    case Step::Do: return skipFlushes_ ? kErrNone : real_.syncDir(path);
     case Step::Fail: return error_;
     case Step::Skip: return kErrNone;
   }

@@ -23,6 +23,9 @@ class FaultFileSystem final : public FileSystem {
   void armAt(Mode mode, std::string what, int error = kErrOther + 5);
   // Instead of dropping the changes after a stop, run this (for example _exit in a child).
   void onCrash(std::function<void()> f) { crash_ = std::move(f); }
+  // Flushes are counted (and fail or stop as armed) but not made: a test of the order of the
+  // operations needs no disk flush, and is much faster without.
+  void skipFlushes(bool skip) { skipFlushes_ = skip; }
   int operations() const { return count_; }
   bool crashed() const { return crashed_; }
   bool failed() const { return failedAt_ > 0; }
@@ -55,7 +58,7 @@ class FaultFileSystem final : public FileSystem {
   Mode mode_ = Mode::None;
   std::string atWhat_;
   int at_ = 0, error_ = 0, count_ = 0, failedAt_ = 0;
-  bool crashed_ = false;
+  bool crashed_ = false, skipFlushes_ = false;
   std::function<void()> crash_;
   std::map<int, std::string> names_;
   std::vector<std::string> log_;
