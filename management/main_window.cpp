@@ -1,6 +1,5 @@
 #include "management/main_window.h"
 
-#include <sys/stat.h>
 
 #include <QAction>
 #include <QLineEdit>
@@ -86,8 +85,8 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string trimBlanks(const QString& s) { return Fnc_CutAtNulAndTrim(s.toStdString(), 1); }
 
 bool fileIsEmpty(const std::string& path) {
-  struct stat st{};
-  return ::stat(path.c_str(), &st) == 0 && st.st_size == 0;
+  plat::PathInfo pi;
+  return plat::fs().info(path, pi) == plat::kErrNone && pi.exists && pi.size == 0;
 }
 
 }  // namespace

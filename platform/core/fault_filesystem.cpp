@@ -153,6 +153,21 @@ int FaultFileSystem::syncDir(const std::string& path) {
   return kErrNone;
 }
 
-int FaultFileSystem::info(const std::string& path, PathInfo& out) { return real_.info(path, out); }
+int FaultFileSystem::info(const std::string& path, PathInfo& out, bool noFollow) {
+  return real_.info(path, out, noFollow);
+}
+
+int FaultFileSystem::setMode(int fd, unsigned mode) {
+  switch (step("chmod " + nameOf(fd))) {
+    case Step::Do: return real_.setMode(fd, mode);
+    case Step::Fail: return error_;
+    case Step::Skip: return kErrNone;
+  }
+  return kErrNone;
+}
+
+int FaultFileSystem::listDir(const std::string& path, std::vector<std::string>& names) {
+  return real_.listDir(path, names);
+}
 
 }  // namespace plat

@@ -46,7 +46,9 @@ class FaultFileSystem final : public FileSystem {
   int unlink(const std::string& path) override;
   int makeDir(const std::string& path) override;
   int syncDir(const std::string& path) override;
-  int info(const std::string& path, PathInfo& out) override;
+  int info(const std::string& path, PathInfo& out, bool noFollow = false) override;
+  int setMode(int fd, unsigned mode) override;
+  int listDir(const std::string& path, std::vector<std::string>& names) override;
   bool mappedWrites() const override { return false; }
 
  private:

@@ -1,5 +1,6 @@
 #include "platform/core/filesystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -157,16 +158,32 @@ class PosixFileSystem final : public FileSystem {
     ::close(fd);
     return rc;
   }
-  int info(const std::string& path, PathInfo& out) override {
+  int info(const std::string& path, PathInfo& out, bool noFollow) override {
     out = PathInfo{};
     struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) {
+    if ((noFollow ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st)) != 0) {
       const int e = errno;
       return e == ENOENT || e == ENOTDIR ? kErrNone : errorFromErrno(e);
     }
     out.exists = true;
     out.isDir = S_ISDIR(st.st_mode);
+    out.isFile = S_ISREG(st.st_mode);
     out.size = st.st_size;
+    out.mode = st.st_mode & 07777;
+    return kErrNone;
+  }
+  int setMode(int fd, unsigned mode) override {
+    return ::fchmod(fd, static_cast<mode_t>(mode)) == 0 ? kErrNone : errorFromErrno(errno);
+  }
+  int listDir(const std::string& path, std::vector<std::string>& names) override {
+    names.clear();
+    DIR* d = ::opendir(path.c_str());
+    if (!d) return errorFromErrno(errno);
+    while (const dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
     return kErrNone;
   }
 };
