@@ -195,10 +195,14 @@ Status recoverOnOpen(const DataSet& ds) {
   if (!pi.exists) return Status::Ok;
   // The writer's lock tells a save in progress from one whose program has gone; taken here, it
   // also keeps another writer out while the files are put back.
+  // Never made here: a missing lock file is a folder the journal cannot belong to as it stands.
+  if (plat::fs().info(ds.lockFile, pi) != plat::kErrNone || !pi.isFile) return Status::Failed;
   plat::RecordFile lock;
-  if (lock.open(ds.lockFile, plat::RecordFile::Access::ReadWrite, ds.lockRecordLength) != plat::kErrNone)
-    return Status::Failed;
-  const int rc = lock.lock(ds.lockRecord);
+  int rc = lock.open(ds.lockFile, plat::RecordFile::Access::ReadWrite, ds.lockRecordLength);
+  // Held for exclusive use by data maintenance, which restores or replaces files: not now.
+  if (rc == plat::kErrLocked) return Status::Busy;
+  if (rc != plat::kErrNone) return Status::Failed;
+  rc = lock.lock(ds.lockRecord);
   if (rc == plat::kErrLocked) return Status::Busy;
   if (rc != plat::kErrNone) return Status::Failed;
   const Status s = recoverHeld(ds, /*setAsideDamaged=*/false);

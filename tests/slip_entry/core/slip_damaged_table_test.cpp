@@ -44,18 +44,8 @@ TEST_F(DamagedTable, BlankKeyNewBlockGoesBeforeLargerKeys) {
   const auto problems = idx::checkTable(t);
   EXPECT_TRUE(problems.empty()) << problems.front();
   // Walking the blocks in directory order gives every blank before "B".
-  idx::Counters c;
-  ASSERT_TRUE(idx::readCounters(t, c));
   std::vector<std::string> keys;
-  for (std::int32_t blk = 1; blk <= c.blocks; ++blk) {
-    idx::Block info;
-    ASSERT_TRUE(idx::readBlock(t, blk, info));
-    for (std::int64_t p = info.startPos; p <= info.endPos; ++p) {
-      std::string e;
-      ASSERT_TRUE(idx::readEntry(t, p, e));
-      keys.push_back(idx::entryKey(t, e));
-    }
-  }
+  for (const std::string& e : Folder::entriesInDirectoryOrder(kAiteTable)) keys.push_back(idx::entryKey(t, e));
   ASSERT_EQ(keys.size(), 401u);
   EXPECT_EQ(keys.back(), "B");
 }

@@ -24,23 +24,7 @@ using slipstore::Snapshot;
 
 namespace {
 
-// Entries of a table in key order.
-std::vector<std::string> contents(int t) {
-  idx::Table table = idx::slipTable(t, false);
-  idx::Counters c;
-  EXPECT_TRUE(idx::readCounters(table, c));
-  std::vector<std::string> out;
-  for (std::int32_t b = 1; b <= c.blocks; ++b) {
-    idx::Block blk;
-    EXPECT_TRUE(idx::readBlock(table, b, blk));
-    for (std::int64_t p = blk.startPos; p <= blk.endPos; ++p) {
-      std::string e;
-      EXPECT_TRUE(idx::readEntry(table, p, e));
-      out.push_back(e);
-    }
-  }
-  return out;
-}
+std::vector<std::string> contents(int t) { return Folder::entriesInDirectoryOrder(t); }
 
 class SlipJournal : public ::testing::Test {
  protected:

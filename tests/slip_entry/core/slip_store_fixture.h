@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/foundation/codec.h"
 #include "common/foundation/datapaths.h"
@@ -141,6 +142,23 @@ class Folder {
     std::int64_t pos = 0;
     EXPECT_TRUE(idx::positionOf(idx::slipTable(t, false), rec, pos));
     return pos;
+  }
+  // The entries of table t, block by block in directory order.
+  static std::vector<std::string> entriesInDirectoryOrder(int t) {
+    idx::Table table = idx::slipTable(t, false);
+    idx::Counters c;
+    EXPECT_TRUE(idx::readCounters(table, c));
+    std::vector<std::string> out;
+    for (std::int32_t b = 1; b <= c.blocks; ++b) {
+      idx::Block blk;
+      EXPECT_TRUE(idx::readBlock(table, b, blk));
+      for (std::int64_t p = blk.startPos; p <= blk.endPos; ++p) {
+        std::string e;
+        EXPECT_TRUE(idx::readEntry(table, p, e));
+        out.push_back(e);
+      }
+    }
+    return out;
   }
   // Every table sound by the engine's checker.
   static void expectTablesSound(const std::string& where) {
