@@ -66,13 +66,16 @@ class FaultFileSystem final : public FileSystem {
   std::vector<std::string> log_;
 };
 
-// Puts a file system in place for the life of the object.
+// Puts a file system in place for the life of the object, then the one before it.
 class ScopedFileSystem {
  public:
-  explicit ScopedFileSystem(FileSystem& f) { setFileSystem(&f); }
-  ~ScopedFileSystem() { setFileSystem(nullptr); }
+  explicit ScopedFileSystem(FileSystem& f) : before_(&fs()) { setFileSystem(&f); }
+  ~ScopedFileSystem() { setFileSystem(before_ == &posixFileSystem() ? nullptr : before_); }
   ScopedFileSystem(const ScopedFileSystem&) = delete;
   ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+
+ private:
+  FileSystem* before_;
 };
 
 }  // namespace plat

@@ -1,5 +1,5 @@
 // A save stopped at any point leaves the slip files whole: a new slip, a re-save that changes
-// every kind of key and a deletion are each stopped at every file operation they make (in turn),
+// every kind of key, a deletion and the printed mark are each stopped at every file operation they make (in turn),
 // the folder is then opened as the next program opens it, and it must hold either everything
 // before the write or everything after it - byte for byte - with every table passing the engine's
 // checker and the counters agreeing with the records. The same writes with one operation failing
@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/core/fault_filesystem.h"
+#include "common/index/printed_mark.h"
 #include "slip_entry/core/slip_delete.h"
 #include "slip_entry/core/slip_save.h"
 #include "tests/slip_entry/core/slip_store_fixture.h"
@@ -54,6 +55,7 @@ struct Scenario {
   const char* what;
   std::function<void()> prepare;  // the screen before the command
   std::function<bool()> run;      // the command
+  bool showsFailure = true;       // a failure is reported with a critical message box
 };
 
 class SlipCrash : public ::testing::Test {
@@ -64,6 +66,10 @@ class SlipCrash : public ::testing::Test {
 }  // namespace
 
 TEST_F(SlipCrash, StoppedOrFailedAtEveryOperationLeavesTheFolderWhole) {
+  // The order of the operations is what counts here, not the disk's flushes.
+  FaultFileSystem quiet;
+  quiet.skipFlushes(true);
+  plat::ScopedFileSystem useQuiet(quiet);
   Folder f;
   // 120 slips over 101 customers: search table 4 has several blocks and a re-save moves an entry
   // between them.
@@ -108,6 +114,7 @@ TEST_F(SlipCrash, StoppedOrFailedAtEveryOperationLeavesTheFolderWhole) {
          std::int32_t rec = 60;
          return Fnc_DenpyouDelete(rec);
        }},
+      {"printed mark", [] {}, [] { return Fnc_SetDenpyoPrinted(70); }, false},
   };
 
   FaultFileSystem faults;
@@ -160,8 +167,10 @@ TEST_F(SlipCrash, StoppedOrFailedAtEveryOperationLeavesTheFolderWhole) {
         ASSERT_TRUE(faults.failed());
       }
       EXPECT_FALSE(result);
-      ASSERT_TRUE(boxes.last());
-      EXPECT_EQ(boxes.last()->icon, plat::MsgIcon::Critical);
+      if (sc.showsFailure) {
+        ASSERT_TRUE(boxes.last());
+        EXPECT_EQ(boxes.last()->icon, plat::MsgIcon::Critical);
+      }
       EXPECT_TRUE(f.snapshot() == base) << "files changed by a failed write";
     }
     // Only a stop at the last operation (the folder flush after the journal is gone) keeps it.
