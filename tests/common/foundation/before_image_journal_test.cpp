@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "platform/core/fault_filesystem.h"
@@ -193,4 +194,25 @@ TEST_F(BeforeImageJournal, DamagedJournalIsSetAsideByTheWriter) {
   EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), before.at("A"));
   EXPECT_EQ(w.begin(), journal::Status::Ok);
   w.abandon();
+  // A second damaged journal does not take the place of the first one set aside.
+  testsupport::writeFileBytes(ds.journalPath, "second");
+  EXPECT_EQ(w.begin(), journal::Status::Damaged);
+  EXPECT_EQ(testsupport::readFileBytes(ds.journalPath + ".bad"), bytes);
+  EXPECT_EQ(testsupport::readFileBytes(ds.journalPath + ".bad2"), "second");
+}
+
+// The checksum is the common CRC-32: a journal's header carries it for its body.
+TEST(BeforeImageJournalFormat, ChecksumIsCrc32OfTheBody) {
+  const std::string bytes = journal::encode({{"/d/A", 9, {{0, "123456789"}}}});
+  std::uint32_t crc = 0;
+  std::memcpy(&crc, bytes.data() + 12, 4);
+  // The body's known CRC-32, computed apart: a change of the checksum would make every journal
+  // left behind by an earlier version unreadable.
+  const std::string body = bytes.substr(16);
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char ch : body) {
+    c ^= ch;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+  }
+  EXPECT_EQ(crc, c ^ 0xFFFFFFFFu);
 }
