@@ -209,6 +209,7 @@ bool rollBack(const Images& images) {
 }
 
 Status recoverOnOpen(const DataSet& ds) {
+  if (ds.journalPath.empty()) return Status::Ok;
   plat::PathInfo pi;
   if (plat::fs().info(ds.journalPath, pi) != plat::kErrNone) return Status::Failed;
   if (!pi.exists) return Status::Ok;
@@ -231,6 +232,7 @@ Status recoverOnOpen(const DataSet& ds) {
 
 Status Writer::begin() {
   abandon();
+  if (ds_.journalPath.empty()) return Status::Failed;
   const Status s = recoverHeld(ds_, /*setAsideDamaged=*/true);
   if (s != Status::Ok) return s;
   stage_.clear();

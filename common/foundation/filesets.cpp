@@ -234,8 +234,13 @@ const std::string& slotPath(int slot) {
 const std::string& blankSyouhinSearchBytes() { return blankSyouhinSearch(); }
 
 journal::DataSet slipJournalSet() {
-  return journal::DataSet{plat::folderOf(Gbl_DheadPath) + "/DENPYO.JNL", Gbl_KanriPath, KanriRec_Denpyo,
-                          Typ_Kanri::kSize};
+  // The slip files as this program has them open, else as the paths name them.
+  std::string dhead = Gbl_DheadPath, kanri = Gbl_KanriPath;
+  if (const plat::RecordFile* f = fileOf(Gbl_FileNo[SLOT_DHEAD])) dhead = f->path();
+  if (const plat::RecordFile* f = fileOf(Gbl_FileNo[SLOT_KANRI])) kanri = f->path();
+  // No slip folder known: no journal anywhere (never one in the current folder).
+  if (dhead.empty()) return journal::DataSet{{}, kanri, KanriRec_Denpyo, Typ_Kanri::kSize};
+  return journal::DataSet{plat::folderOf(dhead) + "/DENPYO.JNL", kanri, KanriRec_Denpyo, Typ_Kanri::kSize};
 }
 
 namespace {
