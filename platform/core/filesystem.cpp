@@ -236,8 +236,10 @@ int FileSystem::writeWhole(const std::string& path, const std::string& bytes) {
 }
 
 FileSystem& posixFileSystem() {
-  static PosixFileSystem posix;
-  return posix;
+  // Never destroyed: files held open in static storage are closed through it at program end,
+  // whatever the order of destruction.
+  static PosixFileSystem* const posix = new PosixFileSystem;
+  return *posix;
 }
 
 FileSystem& fs() { return g_current ? *g_current : posixFileSystem(); }
