@@ -75,6 +75,14 @@ class BeforeImageJournal : public ::testing::Test {
     return w.commit();
   }
 
+  // The change made once without faults (it is then in the files); how many operations it took.
+  int operationsOfTheChange() {
+    plat::ScopedFileSystem use(faults);
+    faults.reset();
+    EXPECT_TRUE(change());
+    return faults.operations();
+  }
+
   testsupport::TempDir dir;
   journal::DataSet ds;
   FaultFileSystem faults;
@@ -95,12 +103,7 @@ TEST_F(BeforeImageJournal, CommitWritesTheChangeAndLeavesNoJournal) {
 
 TEST_F(BeforeImageJournal, StoppedCommitAndStoppedRecoveryEndBeforeOrAfter) {
   const auto before = files();
-  {
-    plat::ScopedFileSystem use(faults);
-    faults.reset();
-    ASSERT_TRUE(change());
-  }
-  const int commitOps = faults.operations();
+  const int commitOps = operationsOfTheChange();
   const auto after = files();
   for (int k = 1; k <= commitOps; ++k) {
     SCOPED_TRACE("commit stopped at " + std::to_string(k));
@@ -141,12 +144,7 @@ TEST_F(BeforeImageJournal, StoppedCommitAndStoppedRecoveryEndBeforeOrAfter) {
 
 TEST_F(BeforeImageJournal, FailedOperationLeavesEveryFileAsItWas) {
   const auto before = files();
-  {
-    plat::ScopedFileSystem use(faults);
-    faults.reset();
-    ASSERT_TRUE(change());
-  }
-  const int ops = faults.operations();
+  const int ops = operationsOfTheChange();
   for (int k = 1; k <= ops; ++k) {
     SCOPED_TRACE(k);
     restore(before);
