@@ -42,7 +42,6 @@ FaultFileSystem::Step FaultFileSystem::step(const std::string& what) {
   }
   if (mode_ == Mode::Crash) {
     crashed_ = true;
-    if (crash_) crash_();
     return Step::Skip;
   }
   return Step::Do;

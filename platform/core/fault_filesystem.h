@@ -1,10 +1,9 @@
 #pragma once
 // A file system for tests: passes every call to the POSIX one, counts the calls that change files
 // (writes, truncations, flushes, creations, renames, removals) and, at a chosen one, fails it or
-// stops the program there. A stop is a simulated crash: the operation and everything after it never
-// reach the files (by default every later change is dropped and reported done; a test may instead
-// end the process at that point).
-#include <functional>
+// stops the program there. A stop is a simulated crash: the operation and every change after it are
+// dropped and reported done, so nothing from that point on reaches the files; the test then closes
+// everything and opens the folder as the next program would.
 #include <map>
 #include <string>
 #include <vector>
@@ -21,8 +20,6 @@ class FaultFileSystem final : public FileSystem {
   void arm(Mode mode, int k, int error = kErrOther + 5 /* EIO */);
   // The same at the first operation described as `what` ("unlink DENPYO.JNL", see log()).
   void armAt(Mode mode, std::string what, int error = kErrOther + 5);
-  // Instead of dropping the changes after a stop, run this (for example _exit in a child).
-  void onCrash(std::function<void()> f) { crash_ = std::move(f); }
   // Flushes are counted (and fail or stop as armed) but not made: a test of the order of the
   // operations needs no disk flush, and is much faster without.
   void skipFlushes(bool skip) { skipFlushes_ = skip; }
@@ -61,7 +58,6 @@ class FaultFileSystem final : public FileSystem {
   std::string atWhat_;
   int at_ = 0, error_ = 0, count_ = 0, failedAt_ = 0;
   bool crashed_ = false, skipFlushes_ = false;
-  std::function<void()> crash_;
   std::map<int, std::string> names_;
   std::vector<std::string> log_;
 };
