@@ -213,6 +213,7 @@ TEST_F(SlipCrash, ProgramKilledWhileSavingLeavesSoundTables) {
   std::mt19937 rng(1414);
   std::set<std::int32_t> reported;  // slips reported saved
   constexpr int kRounds = 8;
+  int leftBehind = 0;  // kills that came while a journal was on the disk
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
     auto child = testsupport::startChild("saveUntilKilled", {f.prog(), std::to_string(round + 1)});
@@ -223,6 +224,7 @@ TEST_F(SlipCrash, ProgramKilledWhileSavingLeavesSoundTables) {
     // What it reported before it was killed.
     for (const std::string& line : child.remainingLines())
       if (line.rfind("saved ", 0) == 0) reported.insert(std::stoi(line.substr(6)));
+    leftBehind += f.journalLeft();
     f.reopen();
     EXPECT_FALSE(f.journalLeft());
     Folder::expectTablesSound("after the kill");
@@ -234,4 +236,6 @@ TEST_F(SlipCrash, ProgramKilledWhileSavingLeavesSoundTables) {
     }
   }
   EXPECT_GT(reported.size(), 0u);
+  // Most of a durable save's time is its flushes, with the journal on the disk: kills land there.
+  EXPECT_GT(leftBehind, 0);
 }
