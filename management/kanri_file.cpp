@@ -1,7 +1,5 @@
 #include "management/kanri_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
@@ -14,6 +12,7 @@
 #include "common/foundation/keys.h"
 #include "common/foundation/slots.h"
 #include "management/file_helpers.h"
+#include "platform/core/filesystem.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/progdir.h"
 
@@ -294,8 +293,9 @@ bool Fnc_KanriWrite(const std::array<std::string, 3>& names, const std::string& 
 }
 
 bool kanriFileIsNew(const std::string& kanriPath) {
-  struct stat st {};
-  return kanriPath.empty() || !Fnc_FileExists(kanriPath) || (::stat(kanriPath.c_str(), &st) == 0 && st.st_size == 0);
+  plat::PathInfo pi;
+  return kanriPath.empty() || !Fnc_FileExists(kanriPath) ||
+         (plat::fs().info(kanriPath, pi) == plat::kErrNone && pi.exists && pi.size == 0);
 }
 
 FirstStart registerDefaultDataFolder() {

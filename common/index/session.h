@@ -188,7 +188,8 @@ class Session {
   std::int32_t findBlockBinary(std::string_view key, std::int32_t n);
   // The block holding pos, 0 when none does; the entry there may be handed in when it is read already.
   std::int32_t blockOfPosition(std::int64_t pos, std::string_view entry = {});
-  // The block holding the live entry of recNo at pos, 0 when pos holds none.
+  // The block holding the live entry of recNo at pos, 0 when pos holds another record's entry or
+  // none; an entry of recNo at pos that no block holds is Damaged.
   std::int32_t liveBlockOf(std::int32_t recNo, std::int64_t pos);
 
   void commit(Plan& plan);

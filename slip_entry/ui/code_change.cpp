@@ -125,6 +125,9 @@ CodeChangeOutcome Fnc_ChangeDenpyoNo(std::int32_t recNo, const std::string& oldN
   // Both checks run under the lock, so that no save of another PC comes between them and the writes.
   Writing writing;
   if (!writing.begin()) return CodeChangeOutcome::Failed;
+  // Through the crash-safe write path, as every slip writer: planned, journaled, then written.
+  journal::Writer journal(slipJournalSet());
+  if (journal.begin() != journal::Status::Ok) return CodeChangeOutcome::Failed;
   // Another slip, live or deleted, with the number: two entries of one key would make the number
   // call up either.
   DenpyoHits hits;
@@ -152,7 +155,7 @@ CodeChangeOutcome Fnc_ChangeDenpyoNo(std::int32_t recNo, const std::string& oldN
   // The entry first: a move the engine refuses leaves the slip as it was.
   if (!moveEntry(recNo, stored, entry, rule)) return CodeChangeOutcome::Failed;
   if (records::writeAt(SLOT_DHEAD, recNo, head, rule) != 0) return CodeChangeOutcome::Failed;
-  return CodeChangeOutcome::Changed;
+  return journal.commit() ? CodeChangeOutcome::Changed : CodeChangeOutcome::Failed;
 }
 
 SFrm_CodeChange::SFrm_CodeChange(QWidget* owner) : Form(kForm, owner) {

@@ -108,6 +108,22 @@ bool Child::waitForLine(const std::string& line, int timeoutMs) {
   }
 }
 
+std::vector<std::string> Child::remainingLines() {
+  char buf[4096];
+  for (;;) {
+    ssize_t r = ::read(out_, buf, sizeof buf);
+    if (r <= 0) break;
+    buffer_.append(buf, static_cast<std::size_t>(r));
+  }
+  std::vector<std::string> lines;
+  std::size_t nl;
+  while ((nl = buffer_.find('\n')) != std::string::npos) {
+    lines.push_back(buffer_.substr(0, nl));
+    buffer_.erase(0, nl + 1);
+  }
+  return lines;
+}
+
 void Child::say(const std::string& line) {
   std::string l = line + "\n";
   [[maybe_unused]] auto r = ::write(in_, l.data(), l.size());

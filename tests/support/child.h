@@ -29,6 +29,8 @@ class Child {
   // Waits up to timeoutMs for the child to print exactly this line; false on timeout or exit.
   bool waitForLine(const std::string& line, int timeoutMs = 10000);
   void say(const std::string& line);
+  // After the child has ended: every line it printed that no waitForLine has taken.
+  std::vector<std::string> remainingLines();
   // Exit code (or 128 + signal); kills the child after timeoutMs.
   int wait(int timeoutMs = 30000);
   int pid() const { return pid_; }
