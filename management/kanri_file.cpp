@@ -160,9 +160,7 @@ bool Fnc_SetKanriFileName() {
   }
   std::string folder;
   Fnc_ReadIni(ini, "FILE", "FOLDER", folder);
-  folder = Fnc_CutAtNulAndTrim(folder, 1);
-  if (folder.empty()) folder = Fnc_JoinPath(plat::programDir(), "Data");
-  Gbl_KanriPath = Fnc_JoinPath(folder, "KANRI.QVX");
+  Gbl_KanriPath = Fnc_JoinPath(resolveDataFolder(folder, plat::programDir()), "KANRI.QVX");
   return true;
 }
 
@@ -257,6 +255,14 @@ bool Fnc_KanriWrite(const std::array<std::string, 3>& names, const std::string& 
       plat::msgBox(kMsgMakeFailed, plat::MsgIcon::Critical);
       return false;
     }
+  }
+
+  // A folder that holds slips or ledgers but no whole management file has lost it: defaults with
+  // zero counters would have the next slip overwrite record 1. Nothing is written then, the INI
+  // included.
+  if (kanriFileDamaged(Fnc_JoinPath(folder, "KANRI.QVX"))) {
+    plat::msgBox(kMsgKanriDamaged, plat::MsgIcon::Critical);
+    return false;
   }
 
   if (!Fnc_WriteIni(dazuriIniPath(), "FILE", "FOLDER", folder)) return failed();

@@ -25,9 +25,13 @@ int errorFromErrno(int e) {
 #if EAGAIN != EWOULDBLOCK
     case EWOULDBLOCK:
 #endif
-    case EACCES: return kErrLocked;
+      return kErrLocked;
     case ENOENT: return kErrFileNotFound;
     case ENOTDIR: return kErrPathNotFound;
+    // Outside the lock calls (which map their own EACCES) it is a permission the clerk lacks: a
+    // read-only folder, file or mount. As error 70 it would be retried and then reported as
+    // another program's lock, or as a wrong data version.
+    case EACCES:
     case EPERM:
     case EROFS: return kErrAccess;
     default: return kErrOther + e;

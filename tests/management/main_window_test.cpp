@@ -135,7 +135,7 @@ class MainWindow : public ::testing::Test {
     std::filesystem::create_directories(data);
     Typ_Kanri winfo;
     winfo.Item[kWinfoVersionItem] = static_cast<std::uint8_t>(version);
-    std::string file(36 * 256, '\0');
+    std::string file(kKanriWholeBytes, '\0');  // all 37 records
     file.replace(0, record1.size(), record1);
     file.replace(23 * 256, 240, codec::encode(winfo));
     writeFileBytes(data + "/KANRI.QVX", file);

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "common/foundation/datapaths.h"
 #include "common/foundation/fileio.h"
 #include "tests/common/foundation/data_folder_fixture.h"
@@ -88,7 +90,6 @@ TEST(SetDataPaths, MissingIniOrWrongVersionStopsWithItsMessage) {
       {IniIsAFolder, false, false, kRunManagementFirst, plat::MsgIcon::Exclamation},
       {NoKanri, false, false, kWrongVersion, plat::MsgIcon::None},
       {NoKanri, true, false, "", plat::MsgIcon::None},
-      {NoDataFolder, false, false, kWrongVersion, plat::MsgIcon::None},
       {Version1, false, false, kWrongVersion, plat::MsgIcon::None},
   };
   for (const auto& c : cases) {
@@ -123,7 +124,8 @@ TEST(SetDataPaths, MissingIniOrWrongVersionStopsWithItsMessage) {
       EXPECT_EQ(Gbl_RetryWait, c.quiet ? 10 : 0);
     }
     if (c.setup == NoKanri) {
-      EXPECT_EQ(readFileBytes(f.dataFile("KANRI.QVX")), "");  // created, left empty
+      // The version is read through a read-only open, which creates nothing.
+      EXPECT_FALSE(std::filesystem::exists(f.dataFile("KANRI.QVX")));
     }
     if (c.setup == Version1) {
       EXPECT_EQ(Gbl_KanriPath, f.dataFile("KANRI.QVX"));
