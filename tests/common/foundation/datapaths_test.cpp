@@ -158,3 +158,23 @@ TEST(ReadDataVersion, ReadsTheThreeBytesThroughAnAlreadyOpenFile) {
   EXPECT_EQ(t, 255);
   EXPECT_EQ(Gbl_FileNo[SLOT_KANRI], no);  // not closed: it was open before
 }
+
+// A relative FOLDER names a folder beside the programs, whatever folder the program was started
+// from (it used to be taken from the current directory, so each start place found other data).
+TEST(SetDataPaths, ARelativeFolderLiesInTheProgramFolderWhereverTheProgramStarts) {
+  DataFolder f;
+  ::mkdir((f.prog + "/shared").c_str(), 0777);
+  ::mkdir((f.prog + "/shared/data").c_str(), 0777);
+  writeFileBytes(f.prog + "/shared/data/KANRI.QVX", readFileBytes(f.data + "/KANRI.QVX"));
+  writeFileBytes(f.prog + "/DazuriZ3.INI", "[FILE]\r\nFOLDER=shared/data\r\n");
+  const auto oldCwd = std::filesystem::current_path();
+  testsupport::TempDir elsewhere;
+  std::filesystem::current_path(elsewhere.path());
+  MessageBoxRecorder boxes;
+  const bool ok = Fnc_SetDataPaths(false);
+  std::filesystem::current_path(oldCwd);
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_EQ(Gbl_KanriPath, f.prog + "/shared/data/KANRI.QVX");
+  EXPECT_EQ(Gbl_DheadPath, f.prog + "/shared/data/DHEAD.QVX");
+}
