@@ -4,10 +4,11 @@
 
 #include "management/main_window.h"
 #include "platform/core/msgbox.h"
+#include "platform/gui/guarded_app.h"
 #include "platform/gui/msgbox_qt.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  plat::GuardedApplication app(argc, argv);
   QCoreApplication::setApplicationName("Quorlane");
   QCoreApplication::setApplicationVersion(SUITE_VERSION);
   plat::setAppTitle("Quorlane");

@@ -3,11 +3,12 @@
 #include <QApplication>
 
 #include "platform/core/msgbox.h"
+#include "platform/gui/guarded_app.h"
 #include "platform/gui/msgbox_qt.h"
 #include "slip_entry/ui/main_window.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  plat::GuardedApplication app(argc, argv);
   QCoreApplication::setApplicationName("Tarnwick");
   QCoreApplication::setApplicationVersion(SUITE_VERSION);
   plat::setAppTitle("Tarnwick");

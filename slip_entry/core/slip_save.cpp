@@ -7,6 +7,7 @@
 #include <set>
 
 #include "common/foundation/filesets.h"
+#include "common/foundation/numfmt.h"
 #include "common/foundation/records_slip.h"
 #include "common/foundation/slots.h"
 #include "common/index/engine.h"
@@ -158,7 +159,7 @@ Allocation yearMonthNumber(const idx::Table& t, const std::string& prefix, std::
 
 void setOwnNumber(Typ_DenpyoHead& h, const std::string& number) {
   h.DenpyoNoText = number;
-  h.DenpyoNo = Currency::fromUnits(std::stoll(number));
+  h.DenpyoNo = Currency::fromUnits(digitsValue(number).value_or(0));
 }
 
 // The 伝票番号 from the own number: its digits, the last `width` of them, zero-filled on request.
