@@ -29,7 +29,7 @@ constexpr char kMsgFailed[] = "登録に失敗しました。";
 // A management record as the creation starts it: the names blank-filled, every number 0.
 Typ_Kanri blankKanri() {
   Typ_Kanri k;
-  k.Name.fill(std::string(20, ' '));
+  k.Name.fill(codec::Text(std::string(20, ' ')));
   return k;
 }
 

@@ -329,7 +329,9 @@ TEST_F(Registration, AFolderInUseWithoutAWholeManagementFileIsRefusedAndNothingC
       EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
       EXPECT_EQ(iniFolder(), "/elsewhere");
       EXPECT_EQ(exists(kanriPath(data)), c.kanri.has_value());
-      if (c.kanri) EXPECT_EQ(readFileBytes(kanriPath(data)), *c.kanri);
+      if (c.kanri) {
+        EXPECT_EQ(readFileBytes(kanriPath(data)), *c.kanri);
+      }
     } else {
       EXPECT_TRUE(boxes.shown.empty());
       EXPECT_EQ(readFileBytes(kanriPath(data)).size(), 36u * 256 + 240);
