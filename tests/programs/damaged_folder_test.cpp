@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/wait.h>
+
 #include <chrono>
+#include <random>
+#include <set>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -14,6 +18,7 @@
 #include "management/kanri_file.h"
 #include "platform/core/msgbox.h"
 #include "tests/support/child.h"
+#include "tests/support/opening_damage.h"
 #include "tests/support/temp_dir.h"
 
 using testsupport::readFileBytes;
@@ -53,7 +58,8 @@ class Site {
 
   // Starts the program and collects what it shows: until it ends, or for a moment after its first
   // box (a program that keeps running then is ended), or for a few seconds when it shows nothing.
-  std::vector<Box> run(const std::string& program, bool asAnotherUser, bool& keptRunning) const {
+  std::vector<Box> run(const std::string& program, bool asAnotherUser, bool& keptRunning,
+                       std::chrono::milliseconds quiet = std::chrono::seconds(5)) const {
     const std::string log = rt + "/boxes";
     std::filesystem::remove(log);
     std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "TURNAROUND_PROGRAM_DIR=" + prog,
@@ -74,14 +80,16 @@ class Site {
     std::optional<clock::time_point> firstBox;
     keptRunning = true;
     for (;;) {
-      if (::waitpid(child.pid(), nullptr, WNOHANG) == child.pid()) {
+      siginfo_t info{};
+      // Looked at, not reaped: the child's own wait reads its end below.
+      if (::waitid(P_PID, static_cast<id_t>(child.pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0) {
         keptRunning = false;
         break;
       }
       const auto now = clock::now();
       if (!firstBox && !readFileBytes(log).empty()) firstBox = now;
       if (firstBox && now - *firstBox > std::chrono::milliseconds(1500)) break;
-      if (!firstBox && now - start > std::chrono::seconds(5)) break;
+      if (!firstBox && now - start > quiet) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     std::vector<Box> boxes;
@@ -92,8 +100,10 @@ class Site {
       boxes.push_back({std::stoi(all.substr(at, tab - at)), all.substr(tab + 1, end - tab - 1)});
       at = end + 1;
     }
+    exitCode = keptRunning ? 0 : child.wait();
     return boxes;  // a child still running is ended as it goes
   }
+  mutable int exitCode = 0;
 
   testsupport::TempDir dir;
   const std::string prog = dir.file("prog");
@@ -162,6 +172,30 @@ TEST(DamagedDataFolder, EachProgramShowsTheMessageForWhatIsWrong) {
     EXPECT_EQ(keptRunning, c.keepsRunning);
     EXPECT_EQ(readFileBytes(site.kanriPath()), kanriBefore);  // nothing mended by overwriting
     ::chmod(site.data.c_str(), 0777);
+  }
+}
+
+// The real programs on randomly damaged folders (fixed seeds): each ends with one clear message or
+// runs with none; never a crash, a hang or a message for something else.
+TEST(DamagedDataFolder, RandomDamageGivesEitherProgramAClearMessageAndNoCrash) {
+  const std::set<std::string> known = {"Quorlaneを先に行って下さい。", kWrongVersion, kDamaged, kCannotOpen,
+                                       "商品ファイルがオープンできません。", "得意先ファイルがオープンできません。",
+                                       "伝票ファイルがオープンできません。"};
+  for (const char* program : {"Tarnwick", "Quorlane"}) {
+    for (int seed = 1; seed <= 6; ++seed) {
+      Site site;
+      std::mt19937 rng(static_cast<unsigned>(seed));
+      const std::string what = testsupport::damageAtRandom(rng, site.prog, site.data);
+      SCOPED_TRACE(std::string(program) + ", seed " + std::to_string(seed) + ": " + what);
+      bool keptRunning = false;
+      const std::vector<Box> boxes = site.run(program, false, keptRunning, std::chrono::milliseconds(2500));
+      EXPECT_LE(boxes.size(), 1u);
+      for (const Box& b : boxes) EXPECT_TRUE(known.count(b.text)) << b.text;
+      if (!keptRunning) {
+        EXPECT_EQ(site.exitCode, 0);  // ended by itself, not by a signal
+        EXPECT_EQ(boxes.size(), 1u) << "ended without a word";
+      }
+    }
   }
 }
 
