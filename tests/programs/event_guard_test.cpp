@@ -5,7 +5,10 @@
 #include <QLineEdit>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/core/msgbox.h"
 #include "platform/gui/guarded_app.h"
@@ -38,8 +41,13 @@ TEST_CHILD(throwingHandler) {
 TEST(EventGuard, AnExceptionFromAHandlerIsShownAndTheProgramRunsOn) {
   testsupport::TempDir d;
   const std::string log = d.file("boxes");
-  auto child = testsupport::startChild("throwingHandler", {},
-                                       {"QT_QPA_PLATFORM=offscreen", std::string(plat::kMessageLogEnv) + "=" + log});
+  std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", std::string(plat::kMessageLogEnv) + "=" + log};
+  // An exception unwinding through Qt's signal code leaves Qt's temporaries behind (Qt is not
+  // exception-safe, which is why the guard is the last resort and not a way of reporting): under
+  // the leak checker this child alone does not count them.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0");
+  auto child = testsupport::startChild("throwingHandler", {}, env);
   EXPECT_TRUE(child.waitForLine("running xy", 20000));
   EXPECT_EQ(child.wait(), 0);
   EXPECT_EQ(testsupport::readFileBytes(log), "1\t予期しないエラーが発生しました。\x1e");

@@ -67,9 +67,15 @@ TEST_F(DamagedKeys, CallingUpPagingAndTheListSayTheKeysAreDamagedAndChangeNothin
          QObject::connect(&driver, &QTimer::timeout, [&] {
            for (QWidget* t : QApplication::topLevelWidgets())
              if (auto* d = qobject_cast<HelpDialogBase*>(t); d && d->isVisible() && d->isLoaded()) {
+               // Keys reach the list's box only once its window is active and the box has the focus.
+               if (!d->isActiveWindow()) {
+                 d->activateWindow();
+                 return;
+               }
+               d->setFocusTo(u"Text1");
+               if (QApplication::focusWidget() != d->find(u"Text1")) return;
                driver.stop();
                d->setText(u"Text1", QStringLiteral("1"));
-               d->setFocusTo(u"Text1");
                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
                d->unload();
              }
