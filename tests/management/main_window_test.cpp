@@ -393,3 +393,32 @@ TEST_F(MainWindow, BoxesTrimCutMoveOnAndTakeADroppedFolder) {
   drop(name, q(dir.path()));
   EXPECT_EQ(name->text(), "ABC");
 }
+
+// A registered management file cut short: the window still opens (it is where the clerk restores
+// the file) after saying so, and neither the registration nor a settings entry touches the file.
+TEST_F(MainWindow, ADamagedManagementFileIsToldAtStartAndNeverRegisteredOver) {
+  const std::string damaged = "管理ファイルが壊れています。\r\nバックアップから復元して下さい。";
+  const std::string data = dataFolder(2);
+  std::string kanri = readFileBytes(data + "/KANRI.QVX");
+  kanri.resize(1000);
+  writeFileBytes(data + "/KANRI.QVX", kanri);
+  writeIni("[FILE]\r\nFOLDER=" + data + "\r\n");
+  boxes.shown.clear();
+  auto w = openMain();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, damaged);
+  EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
+
+  boxes.shown.clear();
+  w->setFocusTo(u"Text1", 0);
+  sendKey(Qt::Key_F7);  // no question first: nothing a registration could do mends the file
+  g_opened = 0;
+  w->menu(u"MENU_Sub02")->trigger();
+  EXPECT_EQ(g_opened, 0);
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  for (const auto& b : boxes.shown) {
+    EXPECT_EQ(b.text, damaged);
+    EXPECT_EQ(b.icon, MsgIcon::Critical);
+  }
+  EXPECT_EQ(readFileBytes(data + "/KANRI.QVX"), kanri);
+}
