@@ -30,7 +30,7 @@ constexpr char kMsgFailed[] = "登録に失敗しました。";
 // A management record as the creation starts it: the names blank-filled, every number 0.
 Typ_Kanri blankKanri() {
   Typ_Kanri k;
-  k.Name.fill(std::string(20, ' '));
+  k.Name.fill(codec::Text(std::string(20, ' ')));
   return k;
 }
 
@@ -161,9 +161,7 @@ bool Fnc_SetKanriFileName() {
   }
   std::string folder;
   Fnc_ReadIni(ini, "FILE", "FOLDER", folder);
-  folder = Fnc_CutAtNulAndTrim(folder, 1);
-  if (folder.empty()) folder = Fnc_JoinPath(plat::programDir(), "Data");
-  Gbl_KanriPath = Fnc_JoinPath(folder, "KANRI.QVX");
+  Gbl_KanriPath = Fnc_JoinPath(resolveDataFolder(folder, plat::programDir()), "KANRI.QVX");
   return true;
 }
 
@@ -258,6 +256,14 @@ bool Fnc_KanriWrite(const std::array<std::string, 3>& names, const std::string& 
       plat::msgBox(kMsgMakeFailed, plat::MsgIcon::Critical);
       return false;
     }
+  }
+
+  // A folder that holds slips or ledgers but no whole management file has lost it: defaults with
+  // zero counters would have the next slip overwrite record 1. Nothing is written then, the INI
+  // included.
+  if (kanriFileDamaged(Fnc_JoinPath(folder, "KANRI.QVX"))) {
+    plat::msgBox(kMsgKanriDamaged, plat::MsgIcon::Critical);
+    return false;
   }
 
   if (!Fnc_WriteIni(dazuriIniPath(), "FILE", "FOLDER", folder)) return failed();

@@ -21,6 +21,7 @@
 // A result whose digits are all zero is shown without a minus sign.
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,3 +57,7 @@ bool readsAsNumber(std::string_view text, double& value);
 // A Currency value in digits, with a leading minus when negative, no separators, and decimals only
 // when it is not whole: 5000, -12.5, 1234.5.
 std::string plainNumber(Currency value);
+
+// A whole number written as plain digits (an optional '-' first); nullopt for anything else or a
+// value out of range, where std::stoll would throw.
+std::optional<std::int64_t> digitsValue(std::string_view text);

@@ -134,7 +134,9 @@ class Session {
   Session(const Table& t, RetryRule& rule, Access access = Access::Reader)
       : t(t), rule_(rule), writer_(access == Access::Writer) {}
 
-  const Table& t;
+  // Held by value: callers hand in descriptions built for the call (slipTable(0, false)), which
+  // end with the statement that builds the session.
+  const Table t;
 
   // Record I/O through a slot; a failure throws Failure{Io}.
   void get(int slot, std::int64_t rec, void* buf, std::size_t len);

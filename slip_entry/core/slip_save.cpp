@@ -7,9 +7,11 @@
 #include <set>
 
 #include "common/foundation/filesets.h"
+#include "common/foundation/numfmt.h"
 #include "common/foundation/records_slip.h"
 #include "common/foundation/slots.h"
 #include "common/index/engine.h"
+#include "slip_entry/core/slip_calc.h"
 #include "platform/core/msgbox.h"
 #include "slip_entry/core/slip_buffers.h"
 #include "slip_entry/core/slip_index.h"
@@ -157,7 +159,7 @@ Allocation yearMonthNumber(const idx::Table& t, const std::string& prefix, std::
 
 void setOwnNumber(Typ_DenpyoHead& h, const std::string& number) {
   h.DenpyoNoText = number;
-  h.DenpyoNo = Currency::fromUnits(std::stoll(number));
+  h.DenpyoNo = Currency::fromUnits(digitsValue(number).value_or(0));
 }
 
 // The 伝票番号 from the own number: its digits, the last `width` of them, zero-filled on request.
@@ -404,6 +406,14 @@ bool Fnc_DenpyouWrite4(std::int32_t& denpyoRecodeNo, NecessaryCheck* missing, st
     return false;
   };
   if (NecessaryCheck nc = Fnc_InputNecessaryCheck(); nc.NecessaryCheckNo != -1) return refuseItem(nc);
+  // A line whose amount is too wide for its box holds 0 there: refused, the focus on its quantity.
+  for (int g = 0; g < Typ_DenpyoHead::kMaxLines; ++g) {
+    const Typ_DenpyoMeisai& row = Gbl_DenpyoMeisai[kDenpyoWorking][static_cast<std::size_t>(g)];
+    if (!Fnc_CheckMeisaiInput(row) || Fnc_LineAmountsFit(row)) continue;
+    if (missing) *missing = NecessaryCheck{static_cast<std::int16_t>(kColSuryo + kItemLineFirst - 1), static_cast<std::int16_t>(g)};
+    plat::msgBox(kMsgAmountTooWide, MsgIcon::Exclamation);
+    return false;
+  }
 
   // The filled rows packed to the top of a copy, numbered 1..n.
   Saving s;
@@ -430,8 +440,13 @@ bool Fnc_DenpyouWrite4(std::int32_t& denpyoRecodeNo, NecessaryCheck* missing, st
   if (const std::string* d = governingDate(s.head, Gbl_DenpyoNoKind, &dateItem); d && yymmOf(*d).empty())
     return refuseItem(NecessaryCheck{dateItem, -1});
 
+  // The line-date setting decides the billing table's keys: a save with a guessed one would file
+  // the slip where the invoices do not look for it.
   Typ_Kanri calc;
-  Fnc_ReadKanri(KanriRec_SeikyuCalc, calc);
+  if (!Fnc_ReadKanri(KanriRec_SeikyuCalc, calc)) {
+    plat::msgBox(kMsgSaveFailed, MsgIcon::Critical);
+    return false;
+  }
   s.lineDate = calc.Value1[2];
   const std::string todayText = today.size() == 8 ? std::string(today) : clockToday();
 
