@@ -119,7 +119,10 @@ class NoFlush final : public plat::FileSystem {
   int unlink(const std::string& p) override { return real_.unlink(p); }
   int makeDir(const std::string& p) override { return real_.makeDir(p); }
   int syncDir(const std::string&) override { return plat::kErrNone; }
-  int info(const std::string& p, plat::PathInfo& out) override { return real_.info(p, out); }
+  int dataSyncAll(const int*, std::size_t) override { return plat::kErrNone; }
+  int info(const std::string& p, plat::PathInfo& out, bool noFollow) override { return real_.info(p, out, noFollow); }
+  int setMode(int fd, unsigned mode) override { return real_.setMode(fd, mode); }
+  int listDir(const std::string& p, std::vector<std::string>& names) override { return real_.listDir(p, names); }
   bool mappedWrites() const override { return real_.mappedWrites(); }
 
  private:

@@ -1,7 +1,10 @@
 // Cost of saving a new 9-line slip into data folders holding 10k, 100k and 1M slips: the whole
-// save (write bank opened and closed, lock, counters, own number, journal, 9 lines, header,
-// billing day, five search tables), against inserting the same header and lines with five indexes
-// into SQLite (journal and syncing off, as our files are not synced either).
+// save (lock, counters, own number, 9 lines, header, billing day, five search tables, planned in
+// memory, then the before-image journal written and flushed, the files written and flushed, the
+// journal removed), against inserting the same header and lines with five indexes into SQLite.
+// Durable: ours as it runs, SQLite with its default durability (rollback journal,
+// synchronous=FULL). Syncing off: ours with every flush skipped, SQLite with journal and syncing
+// off - what each costs without the disk's flushes.
 //
 // The folders are laid out directly. Their search tables are complete: slip i has own number i,
 // 伝票番号 i in 11 digits, order date 2000-01-01 + i / 50 days, delivery date three days later,
@@ -33,6 +36,7 @@
 #include "common/index/engine.h"
 #include "common/index/index_records.h"
 #include "management/kanri_file.h"
+#include "platform/core/filesystem.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/progdir.h"
 #include "slip_entry/core/required.h"
@@ -211,9 +215,48 @@ void fillSlip(std::int32_t day, std::mt19937& rng) {
   }
 }
 
-void BM_SaveSlip(benchmark::State& st) {
+// The POSIX file system with every flush skipped: the save's cost without the disk's flushes.
+class NoFlushFileSystem final : public plat::FileSystem {
+ public:
+  int open(const std::string& path, unsigned flags, int& fd) override { return real().open(path, flags, fd); }
+  int close(int fd) override { return real().close(fd); }
+  int pread(int fd, void* buf, std::size_t len, std::int64_t off, std::size_t& got) override {
+    return real().pread(fd, buf, len, off, got);
+  }
+  int pwritev(int fd, const iovec* iov, int count, std::int64_t off) override {
+    return real().pwritev(fd, iov, count, off);
+  }
+  int truncate(int fd, std::int64_t bytes) override { return real().truncate(fd, bytes); }
+  int dataSync(int) override { return plat::kErrNone; }
+  int dataSyncAll(const int*, std::size_t) override { return plat::kErrNone; }
+  int size(int fd, std::int64_t& bytes, bool* isDir) override { return real().size(fd, bytes, isDir); }
+  int setLock(int fd, plat::LockType type, std::int64_t start, std::int64_t len) override {
+    return real().setLock(fd, type, start, len);
+  }
+  int testLock(int fd, std::int64_t start, std::int64_t len, bool& held) override {
+    return real().testLock(fd, start, len, held);
+  }
+  int rename(const std::string& from, const std::string& to) override { return real().rename(from, to); }
+  int unlink(const std::string& path) override { return real().unlink(path); }
+  int makeDir(const std::string& path) override { return real().makeDir(path); }
+  int syncDir(const std::string&) override { return plat::kErrNone; }
+  int info(const std::string& path, plat::PathInfo& out, bool noFollow) override {
+    return real().info(path, out, noFollow);
+  }
+  int setMode(int fd, unsigned mode) override { return real().setMode(fd, mode); }
+  int listDir(const std::string& path, std::vector<std::string>& names) override {
+    return real().listDir(path, names);
+  }
+
+ private:
+  static plat::FileSystem& real() { return plat::posixFileSystem(); }
+};
+
+void saveSlips(benchmark::State& st, bool sync) {
   const auto n = static_cast<std::int32_t>(st.range(0));
   useFolder(n);
+  static NoFlushFileSystem noFlush;
+  plat::setFileSystem(sync ? nullptr : &noFlush);
   plat::setMessageBoxHook([](const plat::MessageBoxCall&) { return plat::MsgResult::Ok; });
   std::mt19937 rng(3);
   Typ_Kanri k4;
@@ -227,7 +270,11 @@ void BM_SaveSlip(benchmark::State& st) {
     if (!Fnc_DenpyouWrite4(rec, nullptr, "20240315")) st.SkipWithError("save failed");
   }
   plat::setMessageBoxHook({});
+  plat::setFileSystem(nullptr);
 }
+
+void BM_SaveSlip(benchmark::State& st) { saveSlips(st, true); }
+void BM_SaveSlipNoSync(benchmark::State& st) { saveSlips(st, false); }
 
 // ---- SQLite: the same slips, header and lines, with the five indexes ----
 
@@ -271,9 +318,11 @@ sqlite3* useDatabase(std::int32_t n) {
   return db;
 }
 
-void BM_SqliteSaveSlip(benchmark::State& st) {
+void sqliteSaveSlips(benchmark::State& st, bool sync) {
   const auto n = static_cast<std::int32_t>(st.range(0));
   sqlite3* db = useDatabase(n);
+  sqlite3_exec(db, sync ? "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;" : "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;",
+               nullptr, nullptr, nullptr);
   sqlite3_stmt *head = nullptr, *line = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO head VALUES(NULL, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &head, nullptr);
   sqlite3_prepare_v2(db, "INSERT INTO line VALUES(NULL, ?, ?, ?)", -1, &line, nullptr);
@@ -308,6 +357,9 @@ void BM_SqliteSaveSlip(benchmark::State& st) {
   sqlite3_finalize(line);
 }
 
+void BM_SqliteSaveSlip(benchmark::State& st) { sqliteSaveSlips(st, true); }
+void BM_SqliteSaveSlipNoSync(benchmark::State& st) { sqliteSaveSlips(st, false); }
+
 void sizes(benchmark::internal::Benchmark* b) {
   for (int n : {10000, 100000, 1000000}) b->Arg(n);
   b->Unit(benchmark::kMicrosecond);
@@ -317,5 +369,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_SaveSlip)->Apply(sizes);
 BENCHMARK(BM_SqliteSaveSlip)->Apply(sizes);
+BENCHMARK(BM_SaveSlipNoSync)->Apply(sizes);
+BENCHMARK(BM_SqliteSaveSlipNoSync)->Apply(sizes);
 
 BENCHMARK_MAIN();

@@ -1,13 +1,11 @@
 #include "management/file_helpers.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFileDialog>
-#include <cerrno>
+#include <algorithm>
 #include <ctime>
+#include <vector>
 
 #include "common/foundation/fileio.h"
 #include "platform/core/fileinfo.h"
@@ -68,9 +66,9 @@ bool toUtcNs(const Typ_SystemTime& st, std::int64_t& utcNs) {
 }
 
 bool canOpenForReading(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  ::close(fd);
+  int fd = -1;
+  if (plat::fs().open(path, plat::kOpenRead, fd) != plat::kErrNone) return false;
+  plat::fs().close(fd);
   // A data file that another program has open is being written: its times and contents are not
   // to be taken while that lasts.
   return !plat::isFileInUse(path);
@@ -96,52 +94,28 @@ bool wildMatch(const char* pattern, const char* name) {
   return false;
 }
 
-bool writeAll(int fd, const char* data, std::size_t len) {
-  while (len > 0) {
-    ssize_t n = ::write(fd, data, len);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += n;
-    len -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Copies the bytes and the permission bits (the copy carries read-only like the source) into a new
-// file beside the destination, then puts it in the destination's place in one step.
+// file beside the destination, flushed, then puts it in the destination's place in one step.
 bool copyContents(const std::string& source, const std::string& destination) {
-  int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
-  struct stat st{};
-  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(in);
-    return false;
+  plat::FileSystem& fs = plat::fs();
+  plat::PathInfo pi;
+  if (fs.info(source, pi) != plat::kErrNone || !pi.isFile) return false;
+  std::string bytes;
+  if (fs.readWhole(source, bytes) != plat::kErrNone) return false;
+  // A name of our own beside the destination, made only where nothing is.
+  static unsigned serial = 0;
+  std::string tmp;
+  int out = -1;
+  for (int attempt = 0; out < 0 && attempt < 100; ++attempt) {
+    tmp = destination + ".copy-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+    if (fs.open(tmp, plat::kOpenReadWrite | plat::kOpenCreate | plat::kOpenExclusive, out) != plat::kErrNone) out = -1;
   }
-  std::string tmp = destination + ".copy-XXXXXX";
-  int out = ::mkstemp(tmp.data());
-  if (out < 0) {
-    ::close(in);
-    return false;
-  }
-  bool ok = true;
-  char buf[1 << 16];
-  for (;;) {
-    ssize_t n = ::read(in, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    if (!writeAll(out, buf, static_cast<std::size_t>(n))) {
-      ok = false;
-      break;
-    }
-  }
-  ok = ok && ::fchmod(out, st.st_mode & 07777) == 0 && ::fsync(out) == 0;
-  ok = ::close(out) == 0 && ok;
-  ::close(in);
-  ok = ok && ::rename(tmp.c_str(), destination.c_str()) == 0;
-  if (!ok) ::unlink(tmp.c_str());
+  if (out < 0) return false;
+  bool ok = fs.pwrite(out, bytes.data(), bytes.size(), 0) == plat::kErrNone &&
+            fs.setMode(out, pi.mode) == plat::kErrNone && fs.dataSync(out) == plat::kErrNone;
+  ok = fs.close(out) == plat::kErrNone && ok;
+  ok = ok && fs.rename(tmp, destination) == plat::kErrNone;
+  if (!ok) fs.unlink(tmp);
   return ok;
 }
 
@@ -179,11 +153,11 @@ bool Fnc_SetFileAttr(const std::string& fileName, std::int32_t attributes) {
 
 bool Fnc_GetFileAttr(const std::string& fileName, std::int32_t& attributes) {
   attributes = -1;
-  struct stat st{};
-  if (fileName.empty() || ::stat(fileName.c_str(), &st) != 0) return true;
+  plat::PathInfo pi;
+  if (fileName.empty() || plat::fs().info(fileName, pi) != plat::kErrNone || !pi.exists) return true;
   bool readOnly = false;
   plat::isReadOnly(fileName, readOnly);
-  std::int32_t bits = (readOnly ? kAttrReadOnly : 0) | (S_ISDIR(st.st_mode) ? kAttrDirectory : 0);
+  std::int32_t bits = (readOnly ? kAttrReadOnly : 0) | (pi.isDir ? kAttrDirectory : 0);
   attributes = bits != 0 ? bits : kAttrNormal;
   return true;
 }
@@ -193,23 +167,14 @@ bool Fnc_FileExists(const std::string& fileName) {
   const std::size_t slash = fileName.find_last_of('/');
   const std::string last = slash == std::string::npos ? fileName : fileName.substr(slash + 1);
   if (last.find_first_of("*?") == std::string::npos) {
-    struct stat st{};
-    return ::lstat(fileName.c_str(), &st) == 0;
+    plat::PathInfo pi;
+    return plat::fs().info(fileName, pi, /*noFollow=*/true) == plat::kErrNone && pi.exists;
   }
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : fileName.substr(0, slash);
-  DIR* d = ::opendir(folder.c_str());
-  if (!d) return false;
-  bool found = false;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    if (wildMatch(last.c_str(), name.c_str())) {
-      found = true;
-      break;
-    }
-  }
-  ::closedir(d);
-  return found;
+  std::vector<std::string> names;
+  if (plat::fs().listDir(folder, names) != plat::kErrNone) return false;
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& name) { return wildMatch(last.c_str(), name.c_str()); });
 }
 
 bool Fnc_CopyFileKeepTime(const std::string& source, const std::string& destination, std::int32_t failIfExists) {
@@ -222,10 +187,10 @@ bool Fnc_CopyFileKeepTime(const std::string& source, const std::string& destinat
   for (std::int16_t kind : {kFileTimeCreation, kFileTimeAccess, kFileTimeWrite})
     if (!Fnc_GetFileTime(source, kind, times[kind])) return false;
 
-  struct stat st{};
-  if (::stat(destination.c_str(), &st) == 0) {
+  plat::PathInfo dest;
+  if (plat::fs().info(destination, dest) == plat::kErrNone && dest.exists) {
     bool readOnly = false;
-    if (failIfExists != 0 || S_ISDIR(st.st_mode) || !plat::isReadOnly(destination, readOnly) || readOnly) return false;
+    if (failIfExists != 0 || dest.isDir || !plat::isReadOnly(destination, readOnly) || readOnly) return false;
   }
   {
     // No program may have the destination open while it is replaced.

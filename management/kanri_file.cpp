@@ -1,7 +1,5 @@
 #include "management/kanri_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
@@ -14,6 +12,7 @@
 #include "common/foundation/keys.h"
 #include "common/foundation/slots.h"
 #include "management/file_helpers.h"
+#include "platform/core/filesystem.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/progdir.h"
 
@@ -31,7 +30,7 @@ constexpr char kMsgFailed[] = "登録に失敗しました。";
 // A management record as the creation starts it: the names blank-filled, every number 0.
 Typ_Kanri blankKanri() {
   Typ_Kanri k;
-  k.Name.fill(std::string(20, ' '));
+  k.Name.fill(codec::Text(std::string(20, ' ')));
   return k;
 }
 
@@ -162,9 +161,7 @@ bool Fnc_SetKanriFileName() {
   }
   std::string folder;
   Fnc_ReadIni(ini, "FILE", "FOLDER", folder);
-  folder = Fnc_CutAtNulAndTrim(folder, 1);
-  if (folder.empty()) folder = Fnc_JoinPath(plat::programDir(), "Data");
-  Gbl_KanriPath = Fnc_JoinPath(folder, "KANRI.QVX");
+  Gbl_KanriPath = Fnc_JoinPath(resolveDataFolder(folder, plat::programDir()), "KANRI.QVX");
   return true;
 }
 
@@ -261,6 +258,14 @@ bool Fnc_KanriWrite(const std::array<std::string, 3>& names, const std::string& 
     }
   }
 
+  // A folder that holds slips or ledgers but no whole management file has lost it: defaults with
+  // zero counters would have the next slip overwrite record 1. Nothing is written then, the INI
+  // included.
+  if (kanriFileDamaged(Fnc_JoinPath(folder, "KANRI.QVX"))) {
+    plat::msgBox(kMsgKanriDamaged, plat::MsgIcon::Critical);
+    return false;
+  }
+
   if (!Fnc_WriteIni(dazuriIniPath(), "FILE", "FOLDER", folder)) return failed();
 
   Gbl_KanriPath = Fnc_JoinPath(folder, "KANRI.QVX");
@@ -294,8 +299,9 @@ bool Fnc_KanriWrite(const std::array<std::string, 3>& names, const std::string& 
 }
 
 bool kanriFileIsNew(const std::string& kanriPath) {
-  struct stat st {};
-  return kanriPath.empty() || !Fnc_FileExists(kanriPath) || (::stat(kanriPath.c_str(), &st) == 0 && st.st_size == 0);
+  plat::PathInfo pi;
+  return kanriPath.empty() || !Fnc_FileExists(kanriPath) ||
+         (plat::fs().info(kanriPath, pi) == plat::kErrNone && pi.exists && pi.size == 0);
 }
 
 FirstStart registerDefaultDataFolder() {

@@ -3,11 +3,12 @@
 #include <QApplication>
 
 #include "management/main_window.h"
+#include "platform/gui/guarded_app.h"
 #include "platform/gui/program_start.h"
 
 int main(int argc, char** argv) {
   plat::prepareProgramEnvironment();
-  QApplication app(argc, argv);
+  plat::GuardedApplication app(argc, argv);
   plat::startProgram("Quorlane", SUITE_VERSION);
   SFrm_Main w;
   if (!w.showForm()) return 0;

@@ -150,6 +150,9 @@ void SFrm_Main::Form_Load() {
   Gbl_AppTitle = windowTitle();
   Fnc_SetRetryWait();
   Fnc_ReadCommonINI();
+  // The window still opens on a damaged management file: it is where the clerk restores it.
+  Fnc_SetKanriFileName();
+  if (!Gbl_KanriPath.empty() && kanriFileDamaged(Gbl_KanriPath)) plat::msgBox(kMsgKanriDamaged, plat::MsgIcon::Critical);
   Fnc_SetInputColors();
   form::setInputColors(Gbl_FocusColor, Gbl_NormalColor);
   Fnc_ReadKeyInfo();
@@ -220,6 +223,10 @@ bool SFrm_Main::Fnc_CheckKanriFile() {
     plat::msgBox(kMsgNoIni, plat::MsgIcon::Exclamation);
     return false;
   }
+  if (kanriFileDamaged(Gbl_KanriPath)) {
+    plat::msgBox(kMsgKanriDamaged, plat::MsgIcon::Critical);
+    return false;
+  }
   std::int32_t version = 0, second = 0, third = 0;
   Fnc_ReadDataVersion(version, second, third);
   if (version != kDataVersion) {
@@ -259,6 +266,13 @@ void SFrm_Main::Command1_Click(int index) {
 void SFrm_Main::registration() {
   // Whether this is the first registration depends on the management file registered so far, not on
   // the folder in the box.
+  // A damaged management file in the folder to register is refused before any question: neither the
+  // allocation kind nor a registration could mend it.
+  const std::string typed = trimBlanks(text(u"Text1", kFolderBox));
+  if (!typed.empty() && kanriFileDamaged(Fnc_JoinPath(resolveDataFolder(typed, plat::programDir()), "KANRI.QVX"))) {
+    plat::msgBox(kMsgKanriDamaged, plat::MsgIcon::Critical);
+    return;
+  }
   const bool first = kanriFileIsNew(Gbl_KanriPath);
   if (first) {
     Gbl_DenpyoNoStart = 0;

@@ -2,12 +2,13 @@
 // printed and deleted.
 #include <QApplication>
 
+#include "platform/gui/guarded_app.h"
 #include "platform/gui/program_start.h"
 #include "slip_entry/ui/main_window.h"
 
 int main(int argc, char** argv) {
   plat::prepareProgramEnvironment();
-  QApplication app(argc, argv);
+  plat::GuardedApplication app(argc, argv);
   plat::startProgram("Tarnwick", SUITE_VERSION);
   SFrm_Main w;
   if (!w.showForm()) return 0;

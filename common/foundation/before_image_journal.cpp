@@ -15,18 +15,30 @@ constexpr std::size_t kHeader = sizeof kMagic + 4 + 4;  // magic, body length, C
 constexpr std::uint32_t kMaxPath = 4096;
 constexpr std::uint64_t kMaxBody = std::uint64_t{1} << 31;
 
+// CRC-32 (the zlib polynomial), eight bytes a step: a save's journal holds tens of kilobytes of
+// search-table entries, and a byte a step made the checksum a tenth of the save.
 std::uint32_t crc32(std::string_view s) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
+  static const auto tables = [] {
+    std::array<std::array<std::uint32_t, 256>, 8> t{};
     for (std::uint32_t i = 0; i < 256; ++i) {
       std::uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
+      t[0][i] = c;
     }
+    for (std::uint32_t i = 0; i < 256; ++i)
+      for (std::size_t k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
     return t;
   }();
   std::uint32_t c = 0xFFFFFFFFu;
-  for (unsigned char ch : s) c = table[(c ^ ch) & 0xFF] ^ (c >> 8);
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  std::size_t n = s.size();
+  for (; n >= 8; n -= 8, p += 8) {
+    const std::uint32_t lo = c ^ (std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+                                  std::uint32_t{p[3]} << 24);
+    c = tables[7][lo & 0xFF] ^ tables[6][(lo >> 8) & 0xFF] ^ tables[5][(lo >> 16) & 0xFF] ^ tables[4][lo >> 24] ^
+        tables[3][p[4]] ^ tables[2][p[5]] ^ tables[1][p[6]] ^ tables[0][p[7]];
+  }
+  for (; n > 0; --n, ++p) c = tables[0][(c ^ *p) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 
@@ -84,8 +96,15 @@ bool removeJournal(const std::string& path) {
   return plat::fs().syncDir(plat::folderOf(path)) == plat::kErrNone;
 }
 
+// Renamed aside, never over an earlier one: <journal>.bad, else .bad2, .bad3, ...
 bool setAside(const std::string& path) {
-  if (plat::fs().rename(path, badPath(path)) != plat::kErrNone) return false;
+  std::string to = badPath(path);
+  plat::PathInfo pi;
+  for (int n = 2; plat::fs().info(to, pi) == plat::kErrNone && pi.exists; ++n) {
+    if (n > 999) return false;
+    to = badPath(path) + std::to_string(n);
+  }
+  if (plat::fs().rename(path, to) != plat::kErrNone) return false;
   plat::fs().syncDir(plat::folderOf(path));
   return true;
 }
@@ -167,6 +186,7 @@ bool decode(const std::string& bytes, Images& images) {
 
 bool rollBack(const Images& images) {
   bool ok = true;
+  std::vector<int> fds;
   for (const FileImage& f : images) {
     int fd = -1;
     // A file that is not there was never written by the journal's writer (it makes no files).
@@ -176,29 +196,33 @@ bool rollBack(const Images& images) {
       ok = false;
       continue;
     }
-    bool fileOk = true;
+    fds.push_back(fd);
     for (const FileImage::Range& r : f.ranges)
-      fileOk = fileOk && plat::fs().pwrite(fd, r.bytes.data(), r.bytes.size(), r.offset) == plat::kErrNone;
+      ok = ok && plat::fs().pwrite(fd, r.bytes.data(), r.bytes.size(), r.offset) == plat::kErrNone;
     std::int64_t now = 0;
-    fileOk = fileOk && plat::fs().size(fd, now) == plat::kErrNone;
-    if (fileOk && now != f.lengthBefore) fileOk = plat::fs().truncate(fd, f.lengthBefore) == plat::kErrNone;
-    fileOk = fileOk && plat::fs().dataSync(fd) == plat::kErrNone;
-    plat::fs().close(fd);
-    ok = ok && fileOk;
+    ok = ok && plat::fs().size(fd, now) == plat::kErrNone;
+    if (ok && now != f.lengthBefore) ok = plat::fs().truncate(fd, f.lengthBefore) == plat::kErrNone;
   }
+  ok = ok && plat::fs().dataSyncAll(fds.data(), fds.size()) == plat::kErrNone;
+  for (int fd : fds) plat::fs().close(fd);
   return ok;
 }
 
 Status recoverOnOpen(const DataSet& ds) {
+  if (ds.journalPath.empty()) return Status::Ok;
   plat::PathInfo pi;
   if (plat::fs().info(ds.journalPath, pi) != plat::kErrNone) return Status::Failed;
   if (!pi.exists) return Status::Ok;
   // The writer's lock tells a save in progress from one whose program has gone; taken here, it
   // also keeps another writer out while the files are put back.
+  // Never made here: a missing lock file is a folder the journal cannot belong to as it stands.
+  if (plat::fs().info(ds.lockFile, pi) != plat::kErrNone || !pi.isFile) return Status::Failed;
   plat::RecordFile lock;
-  if (lock.open(ds.lockFile, plat::RecordFile::Access::ReadWrite, ds.lockRecordLength) != plat::kErrNone)
-    return Status::Failed;
-  const int rc = lock.lock(ds.lockRecord);
+  int rc = lock.open(ds.lockFile, plat::RecordFile::Access::ReadWrite, ds.lockRecordLength);
+  // Held for exclusive use by data maintenance, which restores or replaces files: not now.
+  if (rc == plat::kErrLocked) return Status::Busy;
+  if (rc != plat::kErrNone) return Status::Failed;
+  rc = lock.lock(ds.lockRecord);
   if (rc == plat::kErrLocked) return Status::Busy;
   if (rc != plat::kErrNone) return Status::Failed;
   const Status s = recoverHeld(ds, /*setAsideDamaged=*/false);
@@ -208,6 +232,7 @@ Status recoverOnOpen(const DataSet& ds) {
 
 Status Writer::begin() {
   abandon();
+  if (ds_.journalPath.empty()) return Status::Failed;
   const Status s = recoverHeld(ds_, /*setAsideDamaged=*/true);
   if (s != Status::Ok) return s;
   stage_.clear();
@@ -321,7 +346,9 @@ bool Writer::commit() {
       ok = plat::fs().pwrite(o.fd, b.data(), b.size(), off) == plat::kErrNone;
     }
   }
-  for (Open& o : files) ok = ok && plat::fs().dataSync(o.fd) == plat::kErrNone;
+  std::vector<int> fds;
+  for (const Open& o : files) fds.push_back(o.fd);
+  ok = ok && plat::fs().dataSyncAll(fds.data(), fds.size()) == plat::kErrNone;
   closeAll();
   forgetLengths();
   if (!ok) return undo(images, true, bytes);

@@ -18,7 +18,7 @@
 // recovery that is itself cut short is simply run again.
 //
 // A journal that fails its check (a damaged disk, a foreign file) is renamed aside to
-// <journal>.bad, never deleted and never applied; the writer that meets it is refused once
+// <journal>.bad (.bad2, ... where that is taken), never deleted and never applied; the writer that meets it is refused once
 // (Status::Damaged), and the next write goes ahead.
 #include <cstdint>
 #include <string>

@@ -11,14 +11,19 @@
 //   };
 //   std::string bytes = codec::encode(rec);  codec::decode(bytes, rec);
 //
-// A text field holds its whole decoded width, NULs and blanks included, so a record read and
-// written back keeps its bytes; readers cut it with Fnc_CutAtNulAndTrim before showing it.
+// A text field holds its whole decoded width, NULs and blanks included; readers cut it with
+// Fnc_CutAtNulAndTrim before showing it. Text fields are codec::Text: a field read from disk
+// remembers its stored bytes and is written with them again as long as its value is the one they
+// decoded to, so text nobody edited keeps its bytes exactly (characters with two codes, such as
+// 0xED40 and 0xFA5C, and bytes that are no Shift-JIS at all would otherwise change on every save).
+// Only a field given another value is encoded from that value.
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/core/sjis.h"
 
@@ -32,6 +37,54 @@ struct Currency {
 
 namespace codec {
 
+// A text field: its value (UTF-8, the std::string it is) and, once read from disk, the bytes it was
+// read from with the value they decoded to. Assigning a value keeps the stored bytes; the writer
+// uses them while the value still equals the decoded one. Copying a field copies its bytes along,
+// so a field carried into a new record (a re-saved slip) keeps them there too.
+class Text : public std::string {
+ public:
+  Text() = default;
+  explicit Text(std::string value) : std::string(std::move(value)) {}
+  Text(const char* value) : std::string(value) {}
+  Text& operator=(const std::string& value) {
+    std::string::operator=(value);
+    return *this;
+  }
+  Text& operator=(std::string&& value) {
+    std::string::operator=(std::move(value));
+    return *this;
+  }
+  Text& operator=(std::string_view value) {
+    std::string::assign(value);
+    return *this;
+  }
+  Text& operator=(const char* value) {
+    std::string::operator=(value);
+    return *this;
+  }
+
+  // The bytes to write for a field of n bytes: the stored ones while the value is unchanged,
+  // otherwise nullptr (encode the value).
+  const std::string* unchangedBytes(std::size_t n) const {
+    if (stored_.size() != n || static_cast<const std::string&>(*this) != decoded_) return nullptr;
+    return &stored_;
+  }
+  // Sets the value from bytes read from disk and remembers them.
+  void setRead(std::string_view bytes, std::string value) {
+    stored_.assign(bytes);
+    decoded_ = value;
+    std::string::operator=(std::move(value));
+  }
+  // Forgets the stored bytes: the next write encodes the value.
+  void forgetStored() {
+    stored_.clear();
+    decoded_.clear();
+  }
+
+ private:
+  std::string stored_, decoded_;
+};
+
 static_assert(std::endian::native == std::endian::little, "records are stored little-endian");
 
 // Counts the bytes a type occupies.
@@ -44,6 +97,7 @@ struct Measure {
   void f32(float&) { size += 4; }
   void cur(Currency&) { size += 8; }
   void text(std::string&, std::size_t n) { size += n; }
+  void text(Text&, std::size_t n) { size += n; }
   void raw(std::string&, std::size_t n) { size += n; }
   void i16(auto& arr) requires requires { arr.size(); } { size += 2 * arr.size(); }
   void i32(auto& arr) requires requires { arr.size(); } { size += 4 * arr.size(); }
@@ -64,6 +118,10 @@ class Writer {
   void text(std::string& v, std::size_t n) {
     std::string f = plat::sjis::toField(v, n);
     put(f.data(), n);
+  }
+  void text(Text& v, std::size_t n) {
+    if (const std::string* kept = v.unchangedBytes(n)) return put(kept->data(), n);
+    text(static_cast<std::string&>(v), n);
   }
   // Bytes carried as they are (zero-padded to n).
   void raw(std::string& v, std::size_t n) {
@@ -96,6 +154,11 @@ class Reader {
   void cur(Currency& v) { get(&v.raw, 8); }
   void text(std::string& v, std::size_t n) {
     v = plat::sjis::decode(std::string_view(reinterpret_cast<const char*>(p_), n));
+    p_ += n;
+  }
+  void text(Text& v, std::size_t n) {
+    const std::string_view bytes(reinterpret_cast<const char*>(p_), n);
+    v.setRead(bytes, plat::sjis::decode(bytes));
     p_ += n;
   }
   void raw(std::string& v, std::size_t n) {

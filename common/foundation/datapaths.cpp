@@ -1,10 +1,14 @@
 #include "common/foundation/datapaths.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "common/foundation/fileio.h"
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/slots.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/progdir.h"
+#include "platform/core/recfile.h"
 
 std::string Gbl_HelpPath;
 std::string Gbl_KanriPath;
@@ -49,7 +53,49 @@ void setDataFolderPaths(const std::string& folder) {
   tables(Gbl_DheadTablePath, Gbl_DheadMirrorPath, Gbl_DheadRecordPath, "DHEADS");
 }
 
+// Bytes in a file, 0 when it is missing or cannot be read.
+std::int64_t bytesIn(const std::string& path) {
+  plat::RecordFile f;
+  if (f.open(path, plat::RecordFile::Access::Read, 0) != plat::kErrNone) return 0;
+  return std::max<std::int64_t>(f.size(), 0);
+}
+
 }  // namespace
+
+KanriFileState Fnc_ProbeKanriFile(const std::string& kanriPath) {
+  plat::RecordFile f;
+  switch (f.open(kanriPath, plat::RecordFile::Access::Read, 256)) {
+    case plat::kErrNone: break;
+    case plat::kErrFileNotFound: return KanriFileState::Missing;
+    default: return KanriFileState::Unreachable;
+  }
+  const std::int64_t size = f.size();
+  if (size < 0) return KanriFileState::Unreachable;
+  if (size == 0) return KanriFileState::Empty;
+  return size < kKanriWholeBytes ? KanriFileState::Short : KanriFileState::Whole;
+}
+
+bool dataFolderHoldsRecords(const std::string& folder) {
+  std::vector<std::string> names{"DHEAD.QVX", "DMEISAI.QVX", "TOKUI.QVX", "TOKUI2.QVX", "GOODS.QVX"};
+  for (int t = 1; t <= 5; ++t) names.push_back("DHEADS" + std::to_string(t) + ".QVX");
+  for (int t = 1; t <= 3; ++t) names.push_back("TOKUIS" + std::to_string(t) + ".QVX");
+  for (int t = 1; t <= 4; ++t) names.push_back("GOODSS" + std::to_string(t) + ".QVX");
+  for (const std::string& name : names)
+    if (bytesIn(Fnc_JoinPath(folder, name)) > 0) return true;
+  return false;
+}
+
+bool kanriFileDamaged(const std::string& kanriPath) {
+  switch (Fnc_ProbeKanriFile(kanriPath)) {
+    case KanriFileState::Whole:
+    case KanriFileState::Unreachable: return false;
+    case KanriFileState::Short: return true;
+    case KanriFileState::Missing:
+    case KanriFileState::Empty: break;
+  }
+  const auto slash = kanriPath.find_last_of('/');
+  return dataFolderHoldsRecords(slash == std::string::npos ? std::string(".") : kanriPath.substr(0, slash));
+}
 
 void clearDataPaths() {
   Gbl_HelpPath.clear();
@@ -71,9 +117,10 @@ bool Fnc_ReadDataVersion(std::int32_t& version, std::int32_t& second, std::int32
   version = second = third = 0;
   bool openedHere = false;
   if (!Fnc_IsFileOpen(Gbl_FileNo[SLOT_KANRI])) {
-    // The outcome is not examined: a file that cannot be opened reads as version 0.
+    // The outcome is not examined: a file that cannot be opened reads as version 0. Read-only, so
+    // that a folder the clerk may only read still shows its version, and nothing is created here.
     std::int16_t no = 0, err = 0;
-    if (Fnc_FileOpenRandom("管理ファイル", Gbl_KanriPath, no, true, kAccessReadWrite, kLockShared, 256, err)) {
+    if (Fnc_FileOpenRandom("管理ファイル", Gbl_KanriPath, no, true, kAccessRead, kLockShared, 256, err)) {
       Gbl_FileNo[SLOT_KANRI] = no;
       openedHere = true;
     }
@@ -89,6 +136,15 @@ bool Fnc_ReadDataVersion(std::int32_t& version, std::int32_t& second, std::int32
     Gbl_FileNo[SLOT_KANRI] = 0;
   }
   return true;
+}
+
+std::string resolveDataFolder(const std::string& iniValue, const std::string& progDir) {
+  std::string folder = Fnc_CutAtNulAndTrim(iniValue, 1);
+  if (folder.empty()) return Fnc_JoinPath(progDir, "Data");
+  // Every program of the suite reads the same INI from its own start folder: a relative folder
+  // means the one beside the programs, wherever the clerk started them from.
+  if (folder.front() != '/') return Fnc_JoinPath(progDir, folder);
+  return folder;
 }
 
 bool Fnc_SetDataPaths(bool quiet) {
@@ -108,16 +164,25 @@ bool Fnc_SetDataPaths(bool quiet) {
 
   std::string folder;
   Fnc_ReadIni(iniPath, "FILE", "FOLDER", folder);
-  folder = Fnc_CutAtNulAndTrim(folder, 1);
-  if (folder.empty()) folder = Fnc_JoinPath(progDir, "Data");
+  folder = resolveDataFolder(folder, progDir);
   if (folder.back() != '/') folder += '/';
 
   Gbl_KanriPath = folder + "KANRI.QVX";
-  std::int32_t version = 0, second = 0, third = 0;
-  Fnc_ReadDataVersion(version, second, third);
-  if (version != kDataVersion) {
-    if (!quiet) plat::msgBox("データのバージョンが違います。\r\nQuorlaneを先に行って下さい。", plat::MsgIcon::None);
-    return false;
+  // A folder that cannot be reached or read is not a version question: the paths are set and the
+  // opening of the management set reports it. A damaged file is told as such, so that the clerk
+  // restores it instead of registering over it.
+  const KanriFileState state = Fnc_ProbeKanriFile(Gbl_KanriPath);
+  if (state != KanriFileState::Unreachable) {
+    if (kanriFileDamaged(Gbl_KanriPath)) {
+      if (!quiet) plat::msgBox(kMsgKanriDamaged, plat::MsgIcon::Critical);
+      return false;
+    }
+    std::int32_t version = 0, second = 0, third = 0;
+    Fnc_ReadDataVersion(version, second, third);
+    if (version != kDataVersion) {
+      if (!quiet) plat::msgBox("データのバージョンが違います。\r\nQuorlaneを先に行って下さい。", plat::MsgIcon::None);
+      return false;
+    }
   }
 
   const std::string data2 = progDir + "/Data2";

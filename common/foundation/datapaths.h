@@ -34,14 +34,35 @@ extern std::string Gbl_ScheckPath;
 // Resolves the data folder, checks the data version (2) and sets every path, creates Data2 when it
 // is missing, sets the help path and the retry wait. Not quiet: a missing DazuriZ3.INI shows
 // "Quorlaneを先に行って下さい。" (exclamation), a wrong version "データのバージョンが違います。"
-// CRLF "Quorlaneを先に行って下さい。" (plain box), both false. Quiet (the management program): no
+// CRLF "Quorlaneを先に行って下さい。" (plain box), a damaged management file kMsgKanriDamaged
+// (critical), all false. A folder that cannot be reached or read gives true with every path set, so
+// that the opening of the management set reports it with its own message. Quiet (the management program): no
 // message; a missing DazuriZ3.INI gives true with no data path set, a wrong version false.
 bool Fnc_SetDataPaths(bool quiet);
 
-// Item(97), Item(98), Item(99) of KANRI record 24; opens Gbl_KanriPath into SLOT_KANRI for the read
-// when it is not open there (creating an empty file in an existing folder) and closes it again.
+// Item(97), Item(98), Item(99) of KANRI record 24; opens Gbl_KanriPath read-only into SLOT_KANRI for
+// the read when it is not open there and closes it again.
 // A missing or unreadable file gives 0, 0, 0. True unless an unexpected error occurs.
 bool Fnc_ReadDataVersion(std::int32_t& version, std::int32_t& second, std::int32_t& third);
+
+// What the management file at a path looks like before anything opens it for writing. A file
+// shorter than its 37 records (the last one 240 bytes) is damaged: writing into it would give every
+// counter and setting it lacks as 0, and the next slip would take record 1 again.
+enum class KanriFileState { Whole, Missing, Empty, Short, Unreachable };
+inline constexpr std::int64_t kKanriWholeBytes = 36 * 256 + 240;
+KanriFileState Fnc_ProbeKanriFile(const std::string& kanriPath);
+// True when any data file of the folder (slips, customers, products and their search tables)
+// holds a byte: such a folder has been in use, and a missing or empty management file there is
+// damage, not a new folder.
+bool dataFolderHoldsRecords(const std::string& folder);
+// Whole, or missing/empty in a folder that holds no data: anything else is damage that only a
+// restore mends. Unreachable counts as not damaged: the open that follows reports it.
+bool kanriFileDamaged(const std::string& kanriPath);
+inline constexpr char kMsgKanriDamaged[] = "管理ファイルが壊れています。\r\nバックアップから復元して下さい。";
+
+// The data folder that an INI's FOLDER value names: blank means Data under the program folder, a
+// relative folder lies under the program folder.
+std::string resolveDataFolder(const std::string& iniValue, const std::string& progDir);
 
 // Forgets every path (a fresh start for the management program's next operation and for tests).
 void clearDataPaths();

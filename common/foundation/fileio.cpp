@@ -1,6 +1,5 @@
 #include "common/foundation/fileio.h"
 
-#include <sys/stat.h>
 
 #include <array>
 #include <cerrno>
@@ -136,9 +135,9 @@ bool Fnc_PathExists(const std::string& rawPath, bool& isFile) {
   std::string path = trimBlanks(rawPath);
   if (path.size() > 1 && path.back() == '/') path.pop_back();
   if (path.empty()) return false;
-  struct stat st{};
-  if (::stat(path.c_str(), &st) != 0) return false;
-  isFile = !S_ISDIR(st.st_mode);
+  plat::PathInfo pi;
+  if (plat::fs().info(path, pi) != plat::kErrNone || !pi.exists) return false;
+  isFile = !pi.isDir;
   return true;
 }
 
@@ -170,7 +169,8 @@ bool Fnc_MakeFolder(const std::string& rawPath, std::int32_t& code) {
       }
       continue;
     }
-    if (::mkdir(built.c_str(), 0777) != 0 && errno != EEXIST) {
+    // Another program may make the same level meanwhile: what counts is that it is there.
+    if (plat::fs().makeDir(built) != plat::kErrNone && !(Fnc_PathExists(built, isFile) && !isFile)) {
       code = 4;
       return false;
     }

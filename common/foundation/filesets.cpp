@@ -233,7 +233,29 @@ const std::string& slotPath(int slot) {
 
 const std::string& blankSyouhinSearchBytes() { return blankSyouhinSearch(); }
 
+journal::DataSet slipJournalSet() {
+  // The slip files as this program has them open, else as the paths name them.
+  std::string dhead = Gbl_DheadPath, kanri = Gbl_KanriPath;
+  if (const plat::RecordFile* f = fileOf(Gbl_FileNo[SLOT_DHEAD])) dhead = f->path();
+  if (const plat::RecordFile* f = fileOf(Gbl_FileNo[SLOT_KANRI])) kanri = f->path();
+  // No slip folder known: no journal anywhere (never one in the current folder).
+  if (dhead.empty()) return journal::DataSet{{}, kanri, KanriRec_Denpyo, Typ_Kanri::kSize};
+  return journal::DataSet{plat::folderOf(dhead) + "/DENPYO.JNL", kanri, KanriRec_Denpyo, Typ_Kanri::kSize};
+}
+
+namespace {
+
+bool recoverSlipJournal() {
+  if (Gbl_DheadPath.empty() || Gbl_KanriPath.empty()) return true;
+  // Busy: a save in progress, which finishes or is rolled back by its own program's next writer.
+  // Damaged: set aside and reported by the next save.
+  return journal::recoverOnOpen(slipJournalSet()) != journal::Status::Failed;
+}
+
+}  // namespace
+
 bool Fnc_OpenKanriFiles() {
+  if (!recoverSlipJournal()) return false;
   bool opened = openSlots(kKanriSlots);
   // Record 4 is read whatever the opens gave. Its lock is taken by other programs' saves for a
   // moment, and a kind silently read as 0 would make the slip save draw the wrong kind of own
@@ -260,7 +282,7 @@ bool Fnc_OpenSyouhinFiles() {
 }
 
 bool Fnc_OpenTokuisakiFiles() { return openSlots(tokuiSlots(0)); }
-bool Fnc_OpenDenpyoFiles() { return openSlots(denpyoSlots(0)); }
+bool Fnc_OpenDenpyoFiles() { return recoverSlipJournal() && openSlots(denpyoSlots(0)); }
 
 bool Fnc_OpenKanriWriteFile() { return openSlot(SLOT_KANRI + SLOT_WRITE); }
 bool Fnc_CloseKanriWriteFile() {

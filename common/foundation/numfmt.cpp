@@ -147,7 +147,9 @@ std::optional<std::string> plainDigits(F value) {
   std::string digits;
   for (char c : sci.substr(negative ? 1 : 0, e - (negative ? 1 : 0)))
     if (c != '.') digits += c;
-  int exponent = std::stoi(std::string(sci.substr(e + 1)));
+  int exponent = 0;
+  const std::string_view exp = sci.substr(e + 1);
+  std::from_chars(exp.data() + (exp.front() == '+' ? 1 : 0), exp.data() + exp.size(), exponent);
   // The point stands after digit exponent + 1.
   long pointAt = exponent + 1L;
   std::string text;
@@ -269,4 +271,12 @@ bool readsAsNumber(std::string_view text, double& value) {
   } catch (...) {
     return false;
   }
+}
+
+std::optional<std::int64_t> digitsValue(std::string_view text) {
+  std::int64_t v = 0;
+  const char* end = text.data() + text.size();
+  auto [at, ec] = std::from_chars(text.data(), end, v);
+  if (text.empty() || ec != std::errc() || at != end) return std::nullopt;
+  return v;
 }

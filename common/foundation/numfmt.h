@@ -61,3 +61,7 @@ std::optional<Currency> currencyOf(std::string_view text);
 // A Currency value in digits, with a leading minus when negative, no separators, and decimals only
 // when it is not whole: 5000, -12.5, 1234.5.
 std::string plainNumber(Currency value);
+
+// A whole number written as plain digits (an optional '-' first); nullopt for anything else or a
+// value out of range, where std::stoll would throw.
+std::optional<std::int64_t> digitsValue(std::string_view text);

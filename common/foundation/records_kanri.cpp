@@ -1,8 +1,8 @@
 #include "common/foundation/records_kanri.h"
 
-#include <sys/stat.h>
 
 #include "common/foundation/datapaths.h"
+#include "platform/core/filesystem.h"
 
 namespace records {
 
@@ -58,10 +58,10 @@ Typ_PrintFont Fnc_ClearPrintFont() { return {}; }
 Typ_PrintCoord Fnc_ClearPrintCoord() { return {}; }
 
 bool Fnc_WriteKanri2Default() {
-  struct stat st{};
-  if (Gbl_Kanri2Path.empty() || ::stat(Gbl_Kanri2Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  plat::PathInfo st;
+  if (Gbl_Kanri2Path.empty() || plat::fs().info(Gbl_Kanri2Path, st) != plat::kErrNone || !st.isFile) return false;
   // A file with any content is neither examined nor repaired.
-  if (st.st_size > 0) return true;
+  if (st.size > 0) return true;
 
   bool ok = true;
   Typ_PrintText printer;

@@ -20,10 +20,10 @@
 namespace records {
 
 // A never-assigned text field of n bytes (all NUL).
-inline std::string nul(std::size_t n) { return std::string(n, '\0'); }
+inline codec::Text nul(std::size_t n) { return codec::Text(std::string(n, '\0')); }
 template <std::size_t N>
-std::array<std::string, N> nuls(std::size_t n) {
-  std::array<std::string, N> a;
+std::array<codec::Text, N> nuls(std::size_t n) {
+  std::array<codec::Text, N> a;
   a.fill(nul(n));
   return a;
 }
@@ -78,7 +78,7 @@ bool writeLockedAt(int slot, std::int64_t recNo, const T& rec) {
 // The management record, 240 bytes: three 20-byte names, Value1(0..9), Value2(0..9), Item(0..99).
 // What each field means depends on the record number (KanriRec_* / Kanri2Rec_* below).
 struct Typ_Kanri {
-  std::array<std::string, 3> Name = records::nuls<3>(20);
+  std::array<codec::Text, 3> Name = records::nuls<3>(20);
   std::array<std::int32_t, 10> Value1{};
   std::array<std::int32_t, 10> Value2{};
   std::array<std::uint8_t, 100> Item{};
@@ -111,7 +111,7 @@ struct Typ_FKey {
 
 // One 256-byte text: a printer's device name, an invoice text, KANRI record 12.
 struct Typ_PrintText {
-  std::string Text = records::nul(256);
+  codec::Text Text = records::nul(256);
 
   static constexpr std::size_t kSize = 256;
   template <class V, class R>
@@ -123,7 +123,7 @@ struct Typ_PrintText {
 
 // Font and paper of one slip type, 100 bytes.
 struct Typ_PrintFont {
-  std::string FontName = records::nul(64);
+  codec::Text FontName = records::nul(64);
   float FontSize = 0;                 // points
   std::int32_t PaperWidth = 0;        // whole inches
   std::int32_t PaperHeight = 0;
@@ -152,7 +152,7 @@ struct Typ_PrintFont {
 struct Typ_PrintCoord {
   std::int32_t LeftMargin = 0;  // 1/100 mm
   std::int32_t TopMargin = 0;
-  std::string Reserved = records::nul(72);  // carried unchanged by every rewrite
+  codec::Text Reserved = records::nul(72);  // carried unchanged by every rewrite
   std::array<std::uint8_t, 160> Offset{};
 
   static constexpr std::uint8_t kNoShift = 127;

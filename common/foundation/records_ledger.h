@@ -10,14 +10,14 @@
 
 // First part of a customer, 86 bytes. The shop name lies before the company name on disk.
 struct Typ_Tokuisaki {
-  std::string Reserved = records::nul(8);
-  std::string ShopCode = records::nul(12);
-  std::string TokuisakiNo = records::nul(8);
-  std::string ShopName = records::nul(20);
-  std::string CompanyName = records::nul(20);
-  std::string BunruiCode = records::nul(4);
-  std::string DenpyoKubun = records::nul(2);
-  std::string TorihikisakiCode = records::nul(6);
+  codec::Text Reserved = records::nul(8);
+  codec::Text ShopCode = records::nul(12);
+  codec::Text TokuisakiNo = records::nul(8);
+  codec::Text ShopName = records::nul(20);
+  codec::Text CompanyName = records::nul(20);
+  codec::Text BunruiCode = records::nul(4);
+  codec::Text DenpyoKubun = records::nul(2);
+  codec::Text TorihikisakiCode = records::nul(6);
   std::int32_t Reserved2 = 0;
   std::int16_t Reserved3 = 0;
 
@@ -40,12 +40,12 @@ struct Typ_Tokuisaki {
 
 // Second part of a customer, 342 bytes.
 struct Typ_Tokuisaki2 {
-  std::string PostCode = records::nul(8);
-  std::array<std::string, 2> Address = records::nuls<2>(50);
-  std::array<std::string, 2> Tel = records::nuls<2>(20);
-  std::string Fax = records::nul(20);
-  std::string SeikyuName = records::nul(50);
-  std::array<std::string, 2> Bikou = records::nuls<2>(50);
+  codec::Text PostCode = records::nul(8);
+  std::array<codec::Text, 2> Address = records::nuls<2>(50);
+  std::array<codec::Text, 2> Tel = records::nuls<2>(20);
+  codec::Text Fax = records::nul(20);
+  codec::Text SeikyuName = records::nul(50);
+  std::array<codec::Text, 2> Bikou = records::nuls<2>(50);
   std::int16_t SimeDay = 0;       // closing day; 31 = end of month
   std::int16_t SeikyuMonth = 0;   // 0 same month, 1 next, 2 the month after next
   std::int16_t SeikyuDay = 0;     // billing day; 31 = end of month
@@ -72,19 +72,19 @@ struct Typ_Tokuisaki2 {
 
 // A product, 152 bytes. Product code 2 lies at the start of the record, code 1 at its end.
 struct Typ_Syouhin {
-  std::string Reserved = records::nul(8);
-  std::string SyouhinCode2 = records::nul(13);
-  std::string SyouhinNo = records::nul(8);
-  std::string Hinmei = records::nul(25);
-  std::string Kikaku = records::nul(25);
-  std::string Reserved2 = records::nul(25);
-  std::string Iro = records::nul(7);
+  codec::Text Reserved = records::nul(8);
+  codec::Text SyouhinCode2 = records::nul(13);
+  codec::Text SyouhinNo = records::nul(8);
+  codec::Text Hinmei = records::nul(25);
+  codec::Text Kikaku = records::nul(25);
+  codec::Text Reserved2 = records::nul(25);
+  codec::Text Iro = records::nul(7);
   std::int32_t Irisu = 0;         // tenths
-  std::string Size = records::nul(5);
-  std::string Tani = records::nul(3);
+  codec::Text Size = records::nul(5);
+  codec::Text Tani = records::nul(3);
   Currency GenTanka;              // cost unit price x 100
   Currency BaiTanka;
-  std::string SyouhinCode1 = records::nul(13);
+  codec::Text SyouhinCode1 = records::nul(13);
 
   static constexpr std::size_t kSize = 152;
   template <class V, class R>

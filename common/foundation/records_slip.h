@@ -19,44 +19,44 @@ inline constexpr int kDheadRecordLength = 768;
 
 // The slip header, 708 bytes of a 768-byte record. Fields in record order (not the form's).
 struct Typ_DenpyoHead {
-  std::string Reserved = records::nul(8);
+  codec::Text Reserved = records::nul(8);
   std::uint8_t DelFlag = 0;              // 1 = deleted
   std::int32_t TokuisakiRecNo = 0;       // customer record in TOKUI/TOKUI2; 0 = none
   Currency DenpyoNo;                     // own slip number as a number
-  std::string CompanyName = records::nul(20);
-  std::string ShopCode = records::nul(12);
-  std::string ShopName = records::nul(20);
-  std::string BunruiCode = records::nul(4);
-  std::string AiteDenpyoNo = records::nul(11);  // the slip number printed on the form
-  std::string DenpyoKubun = records::nul(2);
-  std::string TorihikisakiCode = records::nul(6);
-  std::string NouhinDate = records::nul(8);     // delivery date (before the order date on disk)
-  std::string HacchuDate = records::nul(8);     // order date
-  std::string Bin = records::nul(3);
+  codec::Text CompanyName = records::nul(20);
+  codec::Text ShopCode = records::nul(12);
+  codec::Text ShopName = records::nul(20);
+  codec::Text BunruiCode = records::nul(4);
+  codec::Text AiteDenpyoNo = records::nul(11);  // the slip number printed on the form
+  codec::Text DenpyoKubun = records::nul(2);
+  codec::Text TorihikisakiCode = records::nul(6);
+  codec::Text NouhinDate = records::nul(8);     // delivery date (before the order date on disk)
+  codec::Text HacchuDate = records::nul(8);     // order date
+  codec::Text Bin = records::nul(3);
   std::int32_t TotalQty = 0;                    // tenths
   Currency TotalGenka;
   Currency TotalBaika;
-  std::string TotalQtyTeisei = records::nul(7);    // digit text, tenths
-  std::string TotalGenkaTeisei = records::nul(9);  // digit text
-  std::string TotalBaikaTeisei = records::nul(9);  // digit text
-  std::array<std::string, 3> ColB = records::nuls<3>(4);
-  std::array<std::string, 3> ColA = records::nuls<3>(4);
-  std::array<std::string, 3> ColD = records::nuls<3>(30);
-  std::array<std::string, 3> ColC = records::nuls<3>(4);
-  std::array<std::string, 3> ColE = records::nuls<3>(17);
-  std::array<std::string, 2> ColF = records::nuls<2>(17);
-  std::array<std::string, 3> ColG = records::nuls<3>(17);
-  std::array<std::string, 3> ColK = records::nuls<3>(4);
-  std::array<std::string, 2> ColH = records::nuls<2>(12);
-  std::array<std::string, 3> ColI = records::nuls<3>(4);
-  std::array<std::string, 3> ColJ = records::nuls<3>(4);
-  std::array<std::string, 5> ColL = records::nuls<5>(22);
-  std::string JitsuNouhinDate = records::nul(8);
+  codec::Text TotalQtyTeisei = records::nul(7);    // digit text, tenths
+  codec::Text TotalGenkaTeisei = records::nul(9);  // digit text
+  codec::Text TotalBaikaTeisei = records::nul(9);  // digit text
+  std::array<codec::Text, 3> ColB = records::nuls<3>(4);
+  std::array<codec::Text, 3> ColA = records::nuls<3>(4);
+  std::array<codec::Text, 3> ColD = records::nuls<3>(30);
+  std::array<codec::Text, 3> ColC = records::nuls<3>(4);
+  std::array<codec::Text, 3> ColE = records::nuls<3>(17);
+  std::array<codec::Text, 2> ColF = records::nuls<2>(17);
+  std::array<codec::Text, 3> ColG = records::nuls<3>(17);
+  std::array<codec::Text, 3> ColK = records::nuls<3>(4);
+  std::array<codec::Text, 2> ColH = records::nuls<2>(12);
+  std::array<codec::Text, 3> ColI = records::nuls<3>(4);
+  std::array<codec::Text, 3> ColJ = records::nuls<3>(4);
+  std::array<codec::Text, 5> ColL = records::nuls<5>(22);
+  codec::Text JitsuNouhinDate = records::nul(8);
   std::array<std::uint8_t, 2> TeiseiKubun{};    // 0 訂正区分有り, 1 訂正区分無し; 1 = marked
   std::array<std::uint8_t, 10> Flag{};          // 0 PrintFlag, 1 always 0, 2 slip type (0 type 1, 1 type 2)
   std::array<std::int32_t, 20> MeisaiRecNo{};   // DMEISAI records of lines 1-9; 0 = no line; 9-19 unused
-  std::string DenpyoNoText = records::nul(8);   // own slip number as text
-  std::string SeikyuDate = records::nul(8);     // billing date
+  codec::Text DenpyoNoText = records::nul(8);   // own slip number as text
+  codec::Text SeikyuDate = records::nul(8);     // billing date
 
   static constexpr std::size_t kSize = 708;
   static constexpr int kMaxLines = 9;
@@ -110,24 +110,24 @@ struct Typ_DenpyoMeisai {
   std::int32_t Irisu = 0;                // tenths
   std::int32_t Suryo = 0;                // tenths
   std::int32_t SyouhinRecNo = 0;         // product record in GOODS; 0 = none
-  std::string Hinmei = records::nul(25);
-  std::string Kikaku = records::nul(25);
-  std::string SyouhinCodeLower = records::nul(13);
-  std::string Iro = records::nul(7);
-  std::string Size = records::nul(5);
+  codec::Text Hinmei = records::nul(25);
+  codec::Text Kikaku = records::nul(25);
+  codec::Text SyouhinCodeLower = records::nul(13);
+  codec::Text Iro = records::nul(7);
+  codec::Text Size = records::nul(5);
   std::int32_t CaseSu = 0;               // tenths
-  std::string Tani = records::nul(3);
-  std::string SuryoTeisei = records::nul(7);  // digit text, tenths
-  std::string Hikiai = records::nul(2);
-  std::string Kubun = records::nul(2);
+  codec::Text Tani = records::nul(3);
+  codec::Text SuryoTeisei = records::nul(7);  // digit text, tenths
+  codec::Text Hikiai = records::nul(2);
+  codec::Text Kubun = records::nul(2);
   Currency GenTanka;                     // cost unit price x 100
   Currency GenkaKingaku;
-  std::string GenkaKingakuTeisei = records::nul(9);
+  codec::Text GenkaKingakuTeisei = records::nul(9);
   Currency BaiTanka;
-  std::string BaikaKingakuTeisei = records::nul(9);
+  codec::Text BaikaKingakuTeisei = records::nul(9);
   Currency BaikaKingaku;
   std::uint8_t DelFlag = 0;
-  std::string SyouhinCodeUpper = records::nul(13);
+  codec::Text SyouhinCodeUpper = records::nul(13);
 
   static constexpr std::size_t kSize = 170;
   template <class V, class R>

@@ -165,9 +165,9 @@ bool insertIn(Session& s, std::string_view entry) {
       d.insert(std::min(p - d.start(), d.size()), std::move(e));
       plan.images.push_back(&d);
     }
-    // The directory search counts the new block already: the blank record behind the old end
-    // takes part, as an empty key.
-    std::int32_t g = std::clamp(s.findBlockBinary(n.key(0), plan.counters->blocks), 1, plan.counters->blocks);
+    // Placed among the blocks there are: the blank record behind the old end would count as the
+    // empty key (0 in a numeric table) and put the new block behind larger keys.
+    std::int32_t g = std::clamp(s.findBlockBinary(n.key(0), counters.blocks), 1, plan.counters->blocks);
     // Opening the gap at or before block b moves b one record up.
     if (g <= b) d.index = b + 1;
     n.index = g;

@@ -12,21 +12,21 @@
 
 // The entry of a slip search table, the same layout in all five tables.
 struct Typ_DenpyoSearch {
-  std::string Reserved = records::nul(50);  // never assigned
-  std::string KeyText = records::nul(25);   // the table's sort key
+  codec::Text Reserved = records::nul(50);  // never assigned
+  codec::Text KeyText = records::nul(25);   // the table's sort key
   std::int32_t RecNo = 0;                   // DHEAD record of the slip
   Currency DenpyoNo;                        // copies of header fields, for the lists
-  std::string CompanyName = records::nul(20);
-  std::string ShopName = records::nul(20);
-  std::string AiteDenpyoNo = records::nul(11);
-  std::string HacchuDate = records::nul(8);  // order date before delivery date, unlike the header
-  std::string NouhinDate = records::nul(8);
-  std::string JitsuNouhinDate = records::nul(8);
+  codec::Text CompanyName = records::nul(20);
+  codec::Text ShopName = records::nul(20);
+  codec::Text AiteDenpyoNo = records::nul(11);
+  codec::Text HacchuDate = records::nul(8);  // order date before delivery date, unlike the header
+  codec::Text NouhinDate = records::nul(8);
+  codec::Text JitsuNouhinDate = records::nul(8);
   std::uint8_t DelFlag = 0;                  // 1 = the slip is deleted
   std::array<std::uint8_t, 10> Flag{};       // 0 printed mark, 1 number of lines
-  std::string KeyPart2 = records::nul(10);   // table 4: billing date as 10 digits; else blanks
-  std::string KeyPart3 = records::nul(10);   // table 4: invoice line date as 10 digits; else blanks
-  std::string Reserved2 = records::nul(63);  // never assigned
+  codec::Text KeyPart2 = records::nul(10);   // table 4: billing date as 10 digits; else blanks
+  codec::Text KeyPart3 = records::nul(10);   // table 4: invoice line date as 10 digits; else blanks
+  codec::Text Reserved2 = records::nul(63);  // never assigned
 
   static constexpr std::size_t kSize = 256;
   template <class V, class R>
@@ -56,13 +56,13 @@ struct Typ_DenpyoSearchInfo {
   std::int32_t Reserved2 = 0;
   std::int32_t StartPos = 0;                   // first position of the block in the search table
   std::int32_t EndPos = 0;                     // last position
-  std::string LowKey = records::nul(25);       // KeyText of the entry at StartPos
-  std::string HighKey = records::nul(25);      // KeyText of the entry at EndPos
-  std::string LowKeyPart2 = records::nul(10);  // table 4 only: the parts of those two entries
-  std::string HighKeyPart2 = records::nul(10);
-  std::string LowKeyPart3 = records::nul(10);
-  std::string HighKeyPart3 = records::nul(10);
-  std::string Reserved3 = records::nul(22);
+  codec::Text LowKey = records::nul(25);       // KeyText of the entry at StartPos
+  codec::Text HighKey = records::nul(25);      // KeyText of the entry at EndPos
+  codec::Text LowKeyPart2 = records::nul(10);  // table 4 only: the parts of those two entries
+  codec::Text HighKeyPart2 = records::nul(10);
+  codec::Text LowKeyPart3 = records::nul(10);
+  codec::Text HighKeyPart3 = records::nul(10);
+  codec::Text Reserved3 = records::nul(22);
 
   static constexpr std::size_t kSize = 128;
   template <class V, class R>
@@ -85,12 +85,12 @@ struct Typ_DenpyoSearchInfo {
 // The entry of a customer search table. Its record number lies at byte 70, not 75 as in the
 // product and slip entries: the key is 20 bytes wide here.
 struct Typ_TokuisakiSearch {
-  std::string Reserved = records::nul(50);
-  std::string KeyText = records::nul(20);  // customer number, company name or shop name
+  codec::Text Reserved = records::nul(50);
+  codec::Text KeyText = records::nul(20);  // customer number, company name or shop name
   std::int32_t RecNo = 0;                  // TOKUI / TOKUI2 record
-  std::string CompanyName = records::nul(20);
-  std::string ShopName = records::nul(20);
-  std::string Reserved2 = records::nul(142);
+  codec::Text CompanyName = records::nul(20);
+  codec::Text ShopName = records::nul(20);
+  codec::Text Reserved2 = records::nul(142);
 
   static constexpr std::size_t kSize = 256;
   template <class V, class R>
@@ -107,11 +107,11 @@ struct Typ_TokuisakiSearch {
 
 // The entry of a product search table.
 struct Typ_SyouhinSearch {
-  std::string Reserved = records::nul(50);
-  std::string KeyText = records::nul(25);  // product number, code 1, code 2 or name
+  codec::Text Reserved = records::nul(50);
+  codec::Text KeyText = records::nul(25);  // product number, code 1, code 2 or name
   std::int32_t RecNo = 0;                  // GOODS record
-  std::string Hinmei = records::nul(25);
-  std::string Reserved2 = records::nul(152);
+  codec::Text Hinmei = records::nul(25);
+  codec::Text Reserved2 = records::nul(152);
 
   static constexpr std::size_t kSize = 256;
   template <class V, class R>
@@ -131,9 +131,9 @@ struct Typ_SearchInfo {
   std::int32_t Reserved2 = 0;
   std::int32_t StartPos = 0;
   std::int32_t EndPos = 0;
-  std::string LowKey = records::nul(25);
-  std::string HighKey = records::nul(25);
-  std::string Reserved3 = records::nul(62);
+  codec::Text LowKey = records::nul(25);
+  codec::Text HighKey = records::nul(25);
+  codec::Text Reserved3 = records::nul(62);
 
   static constexpr std::size_t kSize = 128;
   template <class V, class R>

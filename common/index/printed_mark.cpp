@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/foundation/fileio.h"
+#include "common/foundation/filesets.h"
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/records_slip.h"
 #include "common/foundation/slots.h"
@@ -15,30 +16,32 @@ namespace {
 constexpr std::size_t kEntryRecNo = 75;
 constexpr std::size_t kEntryPrintFlag = 163;  // Flag(0) of a slip search entry
 
+enum class Marked { All, Some, Failed };
+
 // Marks header and entries; the lock is held by the caller.
-bool mark(std::int32_t recNo, RetryRule& rule) {
+Marked mark(std::int32_t recNo, RetryRule& rule) {
   Typ_Kanri denpyo;
-  if (records::readAt(SLOT_KANRI, KanriRec_Denpyo, denpyo, rule) != 0) return false;
-  if (recNo < 1 || recNo > denpyo.Value1[kDenpyoHeadCount]) return false;
+  if (records::readAt(SLOT_KANRI, KanriRec_Denpyo, denpyo, rule) != 0) return Marked::Failed;
+  if (recNo < 1 || recNo > denpyo.Value1[kDenpyoHeadCount]) return Marked::Failed;
   // A header record the file does not hold would be written as a blank slip with the mark.
-  if (!Fnc_DheadHolds(recNo)) return false;
+  if (!Fnc_DheadHolds(recNo)) return Marked::Failed;
 
   Typ_DenpyoHead head;
-  if (records::readAt(SLOT_DHEAD, recNo, head, rule) != 0) return false;
+  if (records::readAt(SLOT_DHEAD, recNo, head, rule) != 0) return Marked::Failed;
   head.Flag[0] = 1;
-  if (records::writeAt(SLOT_DHEAD, recNo, head, rule) != 0) return false;
+  if (records::writeAt(SLOT_DHEAD, recNo, head, rule) != 0) return Marked::Failed;
 
   bool all = true;
   for (int t = 0; t < 5; ++t) {
     std::int32_t pos = 0;
-    if (rule.get(Gbl_FileNo[SLOT_DHEADS1M + t], recNo, &pos, sizeof pos) != 0) return false;
+    if (rule.get(Gbl_FileNo[SLOT_DHEADS1M + t], recNo, &pos, sizeof pos) != 0) return Marked::Failed;
     if (pos == 0) continue;  // no entry in this table
     if (pos < 0) {
       all = false;
       continue;
     }
     std::string entry(idx::kEntrySize, '\0');
-    if (rule.get(Gbl_FileNo[SLOT_DHEADS1 + t], pos, entry.data(), entry.size()) != 0) return false;
+    if (rule.get(Gbl_FileNo[SLOT_DHEADS1 + t], pos, entry.data(), entry.size()) != 0) return Marked::Failed;
     std::int32_t owner = 0;
     std::memcpy(&owner, entry.data() + kEntryRecNo, sizeof owner);
     if (owner != recNo) {  // the mirror leads elsewhere: that entry is not this slip's to mark
@@ -46,9 +49,9 @@ bool mark(std::int32_t recNo, RetryRule& rule) {
       continue;
     }
     entry[kEntryPrintFlag] = 1;
-    if (rule.put(Gbl_FileNo[SLOT_DHEADS1 + t], pos, entry.data(), entry.size()) != 0) return false;
+    if (rule.put(Gbl_FileNo[SLOT_DHEADS1 + t], pos, entry.data(), entry.size()) != 0) return Marked::Failed;
   }
-  return all;
+  return all ? Marked::All : Marked::Some;
 }
 
 }  // namespace
@@ -58,7 +61,16 @@ bool Fnc_SetDenpyoPrinted(std::int32_t recNo) {
   const std::int16_t kanri = Gbl_FileNo[SLOT_KANRI];
   if (!Fnc_RecordLock(kanri, KanriRec_Denpyo, err)) return false;
   RetryRule rule;
-  bool ok = mark(recNo, rule);
+  bool ok = false;
+  {
+    // Through the crash-safe write path, as every slip writer: a stop between the header and the
+    // entries must not leave them disagreeing.
+    journal::Writer journal(slipJournalSet());
+    if (journal.begin() == journal::Status::Ok) {
+      const Marked m = mark(recNo, rule);
+      ok = m != Marked::Failed && journal.commit() && m == Marked::All;
+    }
+  }
   Fnc_RecordUnlock(kanri, KanriRec_Denpyo, err);
   return ok;
 }

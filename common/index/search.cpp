@@ -15,6 +15,7 @@
 #include "common/index/index_records.h"
 #include "common/index/range_walk.h"
 #include "common/index/session.h"
+#include "platform/core/msgbox.h"
 
 namespace {
 
@@ -472,4 +473,10 @@ bool Fnc_FindTokuisakiKeyBlock(std::int16_t kind, const std::string& text, std::
 bool Fnc_FindSyouhinKeyBlock(std::int16_t kind, const std::string& text, std::int32_t& block) {
   if (kind < 0 || kind > 3) return false;
   return findKeyBlock(Keys{idx::productTable(kind, false), false}, text, block);
+}
+
+bool reportDamagedSearchKeys() {
+  if (idx::lastFault() != idx::Fault::Damaged) return false;
+  plat::msgBox("検索キーが壊れています。\r\n検索キー再構築を行って下さい。", plat::MsgIcon::Critical);
+  return true;
 }

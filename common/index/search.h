@@ -82,5 +82,10 @@ bool Fnc_SearchSyouhin(std::int16_t kind, std::int32_t maximum, std::int32_t mod
                        LedgerHits& hits, std::int32_t& count);
 
 // Block finders of the two ledgers, as Fnc_FindDenpyoKeyBlock.
+// After a search that returned false: when the engine found the search table damaged, shows
+// "検索キーが壊れています。" CRLF "検索キー再構築を行って下さい。" (critical) and gives true. A
+// search that only met another program's lock past the retries shows nothing here.
+bool reportDamagedSearchKeys();
+
 bool Fnc_FindTokuisakiKeyBlock(std::int16_t kind, const std::string& text, std::int32_t& block);
 bool Fnc_FindSyouhinKeyBlock(std::int16_t kind, const std::string& text, std::int32_t& block);

@@ -626,7 +626,11 @@ std::int32_t Session::liveBlockOf(std::int32_t recNo, std::int64_t pos) {
   if (pos < kFirstPosition || pos > 200 * std::int64_t{counters_.regions} + 100) return 0;
   std::string entry = readEntries(pos, 1);
   if (entryRecNo(t, entry) != recNo) return 0;
-  return blockOfPosition(pos, entry);
+  // The record's own entry where no block holds it: a half-made change (mirror written, directory
+  // not), never "no entry", or a put would write a second entry and leave this one standing.
+  const std::int32_t b = blockOfPosition(pos, entry);
+  if (b == 0) fail(Fault::Damaged);
+  return b;
 }
 
 // ---- writing ----

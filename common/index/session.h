@@ -134,7 +134,9 @@ class Session {
   Session(const Table& t, RetryRule& rule, Access access = Access::Reader)
       : t(t), rule_(rule), writer_(access == Access::Writer) {}
 
-  const Table& t;
+  // Held by value: callers hand in descriptions built for the call (slipTable(0, false)), which
+  // end with the statement that builds the session.
+  const Table t;
 
   // Record I/O through a slot; a failure throws Failure{Io}.
   void get(int slot, std::int64_t rec, void* buf, std::size_t len);
@@ -188,7 +190,8 @@ class Session {
   std::int32_t findBlockBinary(std::string_view key, std::int32_t n);
   // The block holding pos, 0 when none does; the entry there may be handed in when it is read already.
   std::int32_t blockOfPosition(std::int64_t pos, std::string_view entry = {});
-  // The block holding the live entry of recNo at pos, 0 when pos holds none.
+  // The block holding the live entry of recNo at pos, 0 when pos holds another record's entry or
+  // none; an entry of recNo at pos that no block holds is Damaged.
   std::int32_t liveBlockOf(std::int32_t recNo, std::int64_t pos);
 
   void commit(Plan& plan);

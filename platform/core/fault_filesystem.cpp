@@ -9,8 +9,16 @@ void FaultFileSystem::arm(Mode mode, int k, int error) {
   error_ = error;
 }
 
+void FaultFileSystem::armAt(Mode mode, std::string what, int error) {
+  reset();
+  mode_ = mode;
+  atWhat_ = std::move(what);
+  error_ = error;
+}
+
 void FaultFileSystem::reset() {
   mode_ = Mode::None;
+  atWhat_.clear();
   at_ = count_ = failedAt_ = 0;
   crashed_ = false;
   log_.clear();
@@ -27,14 +35,13 @@ FaultFileSystem::Step FaultFileSystem::step(const std::string& what) {
   if (crashed_) return Step::Skip;
   ++count_;
   log_.push_back(what);
-  if (count_ != at_) return Step::Do;
+  if (atWhat_.empty() ? count_ != at_ : what != atWhat_ || (failedAt_ > 0)) return Step::Do;
   if (mode_ == Mode::Fail) {
     failedAt_ = count_;
     return Step::Fail;
   }
   if (mode_ == Mode::Crash) {
     crashed_ = true;
-    if (crash_) crash_();
     return Step::Skip;
   }
   return Step::Do;
@@ -92,7 +99,7 @@ int FaultFileSystem::truncate(int fd, std::int64_t bytes) {
 
 int FaultFileSystem::dataSync(int fd) {
   switch (step("sync " + nameOf(fd))) {
-    case Step::Do: return real_.dataSync(fd);
+    case Step::Do: return skipFlushes_ ? kErrNone : real_.dataSync(fd);
     case Step::Fail: return error_;
     case Step::Skip: return kErrNone;
   }
@@ -138,13 +145,28 @@ int FaultFileSystem::makeDir(const std::string& path) {
 
 int FaultFileSystem::syncDir(const std::string& path) {
   switch (step("syncdir " + path.substr(path.find_last_of('/') + 1))) {
-    case Step::Do: return real_.syncDir(path);
+    case Step::Do: return skipFlushes_ ? kErrNone : real_.syncDir(path);
     case Step::Fail: return error_;
     case Step::Skip: return kErrNone;
   }
   return kErrNone;
 }
 
-int FaultFileSystem::info(const std::string& path, PathInfo& out) { return real_.info(path, out); }
+int FaultFileSystem::info(const std::string& path, PathInfo& out, bool noFollow) {
+  return real_.info(path, out, noFollow);
+}
+
+int FaultFileSystem::setMode(int fd, unsigned mode) {
+  switch (step("chmod " + nameOf(fd))) {
+    case Step::Do: return real_.setMode(fd, mode);
+    case Step::Fail: return error_;
+    case Step::Skip: return kErrNone;
+  }
+  return kErrNone;
+}
+
+int FaultFileSystem::listDir(const std::string& path, std::vector<std::string>& names) {
+  return real_.listDir(path, names);
+}
 
 }  // namespace plat

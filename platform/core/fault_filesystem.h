@@ -1,10 +1,9 @@
 #pragma once
 // A file system for tests: passes every call to the POSIX one, counts the calls that change files
 // (writes, truncations, flushes, creations, renames, removals) and, at a chosen one, fails it or
-// stops the program there. A stop is a simulated crash: the operation and everything after it never
-// reach the files (by default every later change is dropped and reported done; a test may instead
-// end the process at that point).
-#include <functional>
+// stops the program there. A stop is a simulated crash: the operation and every change after it are
+// dropped and reported done, so nothing from that point on reaches the files; the test then closes
+// everything and opens the folder as the next program would.
 #include <map>
 #include <string>
 #include <vector>
@@ -19,8 +18,11 @@ class FaultFileSystem final : public FileSystem {
 
   // Operation k (from 1, counted from now) fails with `error`, or is where the program stops.
   void arm(Mode mode, int k, int error = kErrOther + 5 /* EIO */);
-  // Instead of dropping the changes after a stop, run this (for example _exit in a child).
-  void onCrash(std::function<void()> f) { crash_ = std::move(f); }
+  // The same at the first operation described as `what` ("unlink DENPYO.JNL", see log()).
+  void armAt(Mode mode, std::string what, int error = kErrOther + 5);
+  // Flushes are counted (and fail or stop as armed) but not made: a test of the order of the
+  // operations needs no disk flush, and is much faster without.
+  void skipFlushes(bool skip) { skipFlushes_ = skip; }
   int operations() const { return count_; }
   bool crashed() const { return crashed_; }
   bool failed() const { return failedAt_ > 0; }
@@ -41,7 +43,9 @@ class FaultFileSystem final : public FileSystem {
   int unlink(const std::string& path) override;
   int makeDir(const std::string& path) override;
   int syncDir(const std::string& path) override;
-  int info(const std::string& path, PathInfo& out) override;
+  int info(const std::string& path, PathInfo& out, bool noFollow = false) override;
+  int setMode(int fd, unsigned mode) override;
+  int listDir(const std::string& path, std::vector<std::string>& names) override;
   bool mappedWrites() const override { return false; }
 
  private:
@@ -51,20 +55,23 @@ class FaultFileSystem final : public FileSystem {
 
   FileSystem& real_ = posixFileSystem();
   Mode mode_ = Mode::None;
+  std::string atWhat_;
   int at_ = 0, error_ = 0, count_ = 0, failedAt_ = 0;
-  bool crashed_ = false;
-  std::function<void()> crash_;
+  bool crashed_ = false, skipFlushes_ = false;
   std::map<int, std::string> names_;
   std::vector<std::string> log_;
 };
 
-// Puts a file system in place for the life of the object.
+// Puts a file system in place for the life of the object, then the one before it.
 class ScopedFileSystem {
  public:
-  explicit ScopedFileSystem(FileSystem& f) { setFileSystem(&f); }
-  ~ScopedFileSystem() { setFileSystem(nullptr); }
+  explicit ScopedFileSystem(FileSystem& f) : before_(&fs()) { setFileSystem(&f); }
+  ~ScopedFileSystem() { setFileSystem(before_ == &posixFileSystem() ? nullptr : before_); }
   ScopedFileSystem(const ScopedFileSystem&) = delete;
   ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+
+ private:
+  FileSystem* before_;
 };
 
 }  // namespace plat

@@ -1,5 +1,6 @@
 #include "platform/core/filesystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace plat {
@@ -95,6 +97,19 @@ class PosixFileSystem final : public FileSystem {
 
   int dataSync(int fd) override { return ::fdatasync(fd) == 0 ? kErrNone : errorFromErrno(errno); }
 
+  int dataSyncAll(const int* fds, std::size_t count) override {
+    if (count <= 1) return FileSystem::dataSyncAll(fds, count);
+    std::vector<int> rc(count, kErrNone);
+    std::vector<std::thread> threads;
+    threads.reserve(count - 1);
+    for (std::size_t i = 1; i < count; ++i) threads.emplace_back([&, i] { rc[i] = dataSync(fds[i]); });
+    rc[0] = dataSync(fds[0]);
+    for (std::thread& t : threads) t.join();
+    for (int r : rc)
+      if (r != kErrNone) return r;
+    return kErrNone;
+  }
+
   int size(int fd, std::int64_t& bytes, bool* isDir) override {
     struct stat st{};
     if (::fstat(fd, &st) != 0) return errorFromErrno(errno);
@@ -143,16 +158,32 @@ class PosixFileSystem final : public FileSystem {
     ::close(fd);
     return rc;
   }
-  int info(const std::string& path, PathInfo& out) override {
+  int info(const std::string& path, PathInfo& out, bool noFollow) override {
     out = PathInfo{};
     struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) {
+    if ((noFollow ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st)) != 0) {
       const int e = errno;
       return e == ENOENT || e == ENOTDIR ? kErrNone : errorFromErrno(e);
     }
     out.exists = true;
     out.isDir = S_ISDIR(st.st_mode);
+    out.isFile = S_ISREG(st.st_mode);
     out.size = st.st_size;
+    out.mode = st.st_mode & 07777;
+    return kErrNone;
+  }
+  int setMode(int fd, unsigned mode) override {
+    return ::fchmod(fd, static_cast<mode_t>(mode)) == 0 ? kErrNone : errorFromErrno(errno);
+  }
+  int listDir(const std::string& path, std::vector<std::string>& names) override {
+    names.clear();
+    DIR* d = ::opendir(path.c_str());
+    if (!d) return errorFromErrno(errno);
+    while (const dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
     return kErrNone;
   }
 };
@@ -160,6 +191,12 @@ class PosixFileSystem final : public FileSystem {
 FileSystem* g_current = nullptr;
 
 }  // namespace
+
+int FileSystem::dataSyncAll(const int* fds, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (int rc = dataSync(fds[i]); rc != kErrNone) return rc;
+  return kErrNone;
+}
 
 int FileSystem::pwrite(int fd, const void* buf, std::size_t len, std::int64_t off) {
   iovec v{const_cast<void*>(buf), len};
@@ -199,8 +236,10 @@ int FileSystem::writeWhole(const std::string& path, const std::string& bytes) {
 }
 
 FileSystem& posixFileSystem() {
-  static PosixFileSystem posix;
-  return posix;
+  // Never destroyed: files held open in static storage are closed through it at program end,
+  // whatever the order of destruction.
+  static PosixFileSystem* const posix = new PosixFileSystem;
+  return *posix;
 }
 
 FileSystem& fs() { return g_current ? *g_current : posixFileSystem(); }

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -43,7 +44,9 @@ enum class LockType { Read, Write, Unlock };
 struct PathInfo {
   bool exists = false;
   bool isDir = false;
+  bool isFile = false;  // a regular file
   std::int64_t size = 0;
+  unsigned mode = 0;    // permission bits
 };
 
 class FileSystem {
@@ -59,6 +62,9 @@ class FileSystem {
   virtual int truncate(int fd, std::int64_t bytes) = 0;
   // The file's data (and its length) on the disk.
   virtual int dataSync(int fd) = 0;
+  // dataSync of several files; the POSIX one flushes them at once, so that the disk's flushes are
+  // shared instead of paid one file after another. The first error is handed back.
+  virtual int dataSyncAll(const int* fds, std::size_t count);
   virtual int size(int fd, std::int64_t& bytes, bool* isDir = nullptr) = 0;
   // Record locks of the open file description: shared by nothing else, released when it closes.
   virtual int setLock(int fd, LockType type, std::int64_t start, std::int64_t len) = 0;
@@ -70,7 +76,12 @@ class FileSystem {
   virtual int makeDir(const std::string& path) = 0;
   // The folder's entries (a file made, renamed or removed) on the disk.
   virtual int syncDir(const std::string& path) = 0;
-  virtual int info(const std::string& path, PathInfo& out) = 0;
+  // What is at the path; a missing path is no error (exists false). noFollow: a symbolic link is
+  // described itself.
+  virtual int info(const std::string& path, PathInfo& out, bool noFollow = false) = 0;
+  virtual int setMode(int fd, unsigned mode) = 0;
+  // The names in a folder, "." and ".." left out.
+  virtual int listDir(const std::string& path, std::vector<std::string>& names) = 0;
 
   // Writes into a shared mapping of a file bypass the calls above; an implementation that must see
   // every write says no.

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -31,12 +32,18 @@ bool iequal(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The file as UTF-8 lines without line ends; false when it cannot be read.
-bool loadLines(const std::string& path, std::vector<std::string>& lines) {
+// The file as UTF-8 lines without line ends; false when it cannot be read (a missing file reads as
+// no lines, with missing set).
+bool loadLines(const std::string& path, std::vector<std::string>& lines, bool* missing = nullptr) {
+  std::error_code ec;
+  const auto st = std::filesystem::status(path, ec);
+  if (missing) *missing = st.type() == std::filesystem::file_type::not_found;
+  if (st.type() != std::filesystem::file_type::regular) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::stringstream ss;
   ss << in.rdbuf();
+  if (in.bad()) return false;
   std::string text = sjis::decode(ss.str());
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -75,6 +82,13 @@ bool saveLines(const std::string& path, const std::vector<std::string>& lines) {
     return false;
   }
   return true;
+}
+
+// The lines a write starts from. A file that exists but cannot be read must not be replaced by one
+// holding only the new key: the write fails and the file stays as it is.
+bool loadForWrite(const std::string& path, std::vector<std::string>& lines) {
+  bool missing = false;
+  return loadLines(path, lines, &missing) || missing;
 }
 
 bool isSectionLine(const std::string& line, std::string* name) {
@@ -146,7 +160,7 @@ std::string readString(const std::string& path, const std::string& section, cons
 bool writeString(const std::string& path, const std::string& section, const std::string& key,
                  const std::optional<std::string>& value) {
   std::vector<std::string> lines;
-  loadLines(path, lines);
+  if (!loadForWrite(path, lines)) return false;
   std::size_t first = 0, last = 0;
   std::string want = trim(key), k, v;
   if (!findSection(lines, section, first, last)) {
@@ -172,7 +186,8 @@ bool writeString(const std::string& path, const std::string& section, const std:
 
 bool deleteSection(const std::string& path, const std::string& section) {
   std::vector<std::string> lines;
-  if (!loadLines(path, lines)) return true;
+  bool missing = false;
+  if (!loadLines(path, lines, &missing)) return missing;
   std::size_t first = 0, last = 0;
   if (!findSection(lines, section, first, last)) return true;
   lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.begin() + static_cast<std::ptrdiff_t>(last));
@@ -191,7 +206,7 @@ std::vector<std::string> readSection(const std::string& path, const std::string&
 
 bool writeSection(const std::string& path, const std::string& section, const std::vector<std::string>& body) {
   std::vector<std::string> lines;
-  loadLines(path, lines);
+  if (!loadForWrite(path, lines)) return false;
   std::size_t first = 0, last = 0;
   if (!findSection(lines, section, first, last)) {
     if (!lines.empty() && !trim(lines.back()).empty()) lines.emplace_back();

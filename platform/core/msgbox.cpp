@@ -1,5 +1,7 @@
 #include "platform/core/msgbox.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 
 namespace plat {
@@ -30,12 +32,24 @@ MsgResult defaultAnswer(const MessageBoxCall& c) {
   }
   return MsgResult::Ok;
 }
+
+// Tests that start a real program on a prepared folder read what it showed from this file.
+bool logToFile(const MessageBoxCall& c) {
+  const char* path = std::getenv(kMessageLogEnv);
+  if (!path || !*path) return false;
+  if (std::FILE* f = std::fopen(path, "ab")) {
+    std::fprintf(f, "%d\t%s\x1e", static_cast<int>(c.icon), c.text.c_str());
+    std::fclose(f);
+  }
+  return true;
+}
 }  // namespace
 
 MsgResult msgBox(const MessageBoxCall& call) {
   MessageBoxCall c = call;
   if (c.title.empty()) c.title = title();
   if (auto& h = hook()) return h(c);
+  if (logToFile(c)) return defaultAnswer(c);
   if (auto& p = presenter()) return p(c);
   std::cerr << c.text << std::endl;
   return defaultAnswer(c);

@@ -33,6 +33,9 @@ inline MsgResult msgBox(const std::string& text, MsgIcon icon = MsgIcon::None, M
 void setMessageBoxPresenter(MessageBoxPresenter p);
 // A hook that takes precedence over the presenter (tests); empty removes it.
 void setMessageBoxHook(MessageBoxPresenter hook);
+// The same for a whole program started by a test: with this variable naming a file, each box is
+// appended to it as "<icon number>\t<text>\x1e" and answered with its default button.
+inline constexpr const char* kMessageLogEnv = "TURNAROUND_MSGBOX_LOG";
 
 void setAppTitle(const std::string& title);
 const std::string& appTitle();

@@ -20,7 +20,7 @@ namespace {
 
 bool text(const std::string& field) { return !Fnc_CutAtNulAndTrim(field, 1).empty(); }
 template <std::size_t N>
-bool anyText(const std::array<std::string, N>& fields) {
+bool anyText(const std::array<codec::Text, N>& fields) {
   return std::ranges::any_of(fields, [](const std::string& f) { return text(f); });
 }
 

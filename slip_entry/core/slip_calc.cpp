@@ -137,6 +137,7 @@ struct Calc {
   }
 
   void change(int column, std::string_view typed);
+  void computedKingaku(bool genka, Exact e);
   void changeCount(int column, const std::string& text);
   void changeSuryo(const std::string& text);
   void changeSuryoTeisei(const std::string& text);
@@ -208,8 +209,8 @@ void Calc::changeSuryo(const std::string& text) {
   Exact genka{}, baika{};
   if (m.Suryo != 0 && m.GenTanka.raw != 0) genka = {i128{m.GenTanka.raw} * m.Suryo, 7};
   if (m.Suryo != 0 && m.BaiTanka.raw != 0) baika = {i128{m.BaiTanka.raw} * m.Suryo, 5};
-  change(kColGenka, amount(genka, kHasuuGenka));
-  change(kColBaika, amount(baika, kHasuuBaika));
+  computedKingaku(true, genka);
+  computedKingaku(false, baika);
   sumQty();
   shown.footer[kBoxTotalGenkaTeisei] = sumKingakuTeisei(true);
   shown.footer[kBoxTotalBaikaTeisei] = sumKingakuTeisei(false);
@@ -269,11 +270,26 @@ void Calc::priceAmounts(bool genka) {
   const int scale = genka ? 7 : 5;
   Exact product{};
   if (m.Suryo != 0) product = {i128{price.raw} * m.Suryo, scale};
-  change(genka ? kColGenka : kColBaika, amount(product, genka ? kHasuuGenka : kHasuuBaika));
+  computedKingaku(genka, product);
   std::string teisei;
   if (auto st = fieldNumber(m.SuryoTeisei))
     teisei = amount({i128{price.raw} * st->raw, scale + 4}, genka ? kHasuuGenkaTeisei : kHasuuBaikaTeisei);
   change(genka ? kColGenkaTeisei : kColBaikaTeisei, teisei);
+}
+
+// A cost or sale amount computed from quantity and unit price. One too wide for its box leaves the
+// box empty (as the totals do) and 0 in the line, which the save refuses (Fnc_LineAmountsFit); going
+// through the box would show and store "0" as if it were the amount.
+void Calc::computedKingaku(bool genka, Exact e) {
+  const int column = genka ? kColGenka : kColBaika;
+  std::string text = amount(e, genka ? kHasuuGenka : kHasuuBaika);
+  if (text.empty() && e.num != 0) {
+    (genka ? row().GenkaKingaku : row().BaikaKingaku) = Currency{};
+    show(column, text);
+    sumKingaku(genka);
+    return;
+  }
+  change(column, text);
 }
 
 // 原価金額 / 売価金額: the shown, rounded amount is the stored one; its total follows. The corrected
@@ -409,3 +425,16 @@ bool slipNumber(std::string_view text, Currency& value) {
   return v.has_value();
 }
 
+
+bool Fnc_LineAmountsFit(const Typ_DenpyoMeisai& m) {
+  auto fits = [](Exact e, int slot) {
+    std::string out;
+    return e.num == 0 || Fnc_FormatNumber(std::string_view(plain(e)), 11, 0, true, Gbl_HasuuSyori[slot], "0", false, out);
+  };
+  if (!fits({i128{m.GenTanka.raw} * m.Suryo, 7}, kHasuuGenka) || !fits({i128{m.BaiTanka.raw} * m.Suryo, 5}, kHasuuBaika))
+    return false;
+  if (auto st = fieldNumber(m.SuryoTeisei))
+    return fits({i128{m.GenTanka.raw} * st->raw, 11}, kHasuuGenkaTeisei) &&
+           fits({i128{m.BaiTanka.raw} * st->raw, 9}, kHasuuBaikaTeisei);
+  return true;
+}

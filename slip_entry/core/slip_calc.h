@@ -25,6 +25,7 @@
 
 #include "common/foundation/codec.h"
 #include "common/foundation/numfmt.h"
+#include "common/foundation/records_slip.h"
 
 // One rounding mode per amount slot, in the modes of Fnc_FormatNumber (1 up whenever a digit is
 // dropped, 2-9 up when the first dropped digit is at least the mode, otherwise truncate).
@@ -104,6 +105,12 @@ MeisaiShown Fnc_MeisaiChange(int index, std::string_view text);
 // over the nine lines of the corrected amount where there is one and the plain amount elsewhere.
 // Sets TotalGenkaTeisei (TotalBaikaTeisei) and gives the text of RText02(24) (26).
 std::string Fnc_SumGenkaTeisei();
+
+// False when an amount of the line computed from its quantity (or corrected quantity) and unit
+// price is too wide for its box: the box shows empty, and the save refuses the slip with
+// kMsgAmountTooWide rather than store 0 for it.
+bool Fnc_LineAmountsFit(const Typ_DenpyoMeisai& m);
+inline constexpr const char* kMsgAmountTooWide = "金額が桁数を超えています。";
 std::string Fnc_SumBaikaTeisei();
 
 // All six totals summed again from the nine working lines (after lines were inserted or deleted);

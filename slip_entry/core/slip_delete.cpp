@@ -18,9 +18,10 @@ namespace {
 
 constexpr std::size_t kEntryDelFlag = 162;
 
-// Under the lock: settles the marks (reads only), journals them, writes them.
-bool deleteLocked(std::int32_t recNo) {
-  if (!slipjournal::recoverLeftover()) return false;
+enum class Outcome { Deleted, Failed, JournalDamaged };
+
+// Under the lock: settles the marks and writes them, staged until the journal's commit.
+bool deleteStaged(std::int32_t recNo) {
   RetryRule rule;
   Typ_Kanri denpyo;
   if (records::readAt(SLOT_KANRI, KanriRec_Denpyo, denpyo, rule) != 0) return false;
@@ -29,11 +30,9 @@ bool deleteLocked(std::int32_t recNo) {
   Typ_DenpyoHead head;
   if (!readLiveHead(recNo, denpyo, head, rule)) return false;
 
-  slipjournal::Journal j;
-  j.recNo = recNo;
-  j.denpyoNoKind = Gbl_DenpyoNoKind;
+  slipjournal::RecordPlan j;
   head.DelFlag = 1;
-  if (!slipjournal::note(j, SLOT_DHEAD, recNo, codec::encode(head), rule)) return false;
+  slipjournal::note(j, SLOT_DHEAD, recNo, codec::encode(head));
 
   std::vector<std::int32_t> marked;
   for (int i = 0; i < Typ_DenpyoHead::kMaxLines; ++i) {
@@ -44,7 +43,7 @@ bool deleteLocked(std::int32_t recNo) {
     Typ_DenpyoMeisai line;
     if (records::readAt(SLOT_DMEISAI, m, line, rule) != 0) return false;
     line.DelFlag = 1;
-    if (!slipjournal::note(j, SLOT_DMEISAI, m, codec::encode(line), rule)) return false;
+    slipjournal::note(j, SLOT_DMEISAI, m, codec::encode(line));
   }
   if (!slipjournal::noteLength(j, SLOT_DMEISAI)) return false;
 
@@ -54,19 +53,22 @@ bool deleteLocked(std::int32_t recNo) {
     if (!findStoredEntry(idx::slipTable(t, false), recNo, e)) return false;
     if (!e.found) continue;
     e.bytes[kEntryDelFlag] = 1;
-    if (!slipjournal::note(j, SLOT_DHEADS1 + t, e.pos, e.bytes, rule)) return false;
+    slipjournal::note(j, SLOT_DHEADS1 + t, e.pos, e.bytes);
   }
 
   --denpyo.Value1[kDenpyoLiveCount];
-  if (!slipjournal::note(j, SLOT_KANRI, KanriRec_Denpyo, codec::encode(denpyo), rule)) return false;
+  slipjournal::note(j, SLOT_KANRI, KanriRec_Denpyo, codec::encode(denpyo));
+  return slipjournal::apply(j, rule);
+}
 
-  if (!slipjournal::begin(j)) return false;
-  if (slipjournal::apply(j, rule) && slipjournal::finish()) return true;
-  if (slipjournal::rollBack(j, 0) == slipjournal::Undo::Done)
-    slipjournal::finish();
-  else
-    slipjournal::keep();
-  return false;
+Outcome deleteLocked(std::int32_t recNo) {
+  journal::Writer w(slipjournal::dataSet());
+  switch (w.begin()) {
+    case journal::Status::Ok: break;
+    case journal::Status::Damaged: return Outcome::JournalDamaged;
+    default: return Outcome::Failed;
+  }
+  return deleteStaged(recNo) && w.commit() ? Outcome::Deleted : Outcome::Failed;
 }
 
 }  // namespace
@@ -75,13 +77,16 @@ bool Fnc_DenpyouDelete(std::int32_t& denpyoRecodeNo) {
   if (denpyoRecodeNo == 0) return true;
   const std::int16_t kanri = Gbl_FileNo[SLOT_KANRI];
   std::int16_t err = 0;
-  bool ok = false;
+  Outcome outcome = Outcome::Failed;
   if (kanri != 0 && Fnc_RecordLock(kanri, KanriRec_Denpyo, err)) {
-    ok = deleteLocked(denpyoRecodeNo);
-    slipjournal::release();
+    outcome = deleteLocked(denpyoRecodeNo);
     Fnc_RecordUnlock(kanri, KanriRec_Denpyo, err);
   }
-  if (!ok) {
+  if (outcome == Outcome::JournalDamaged) {
+    plat::msgBox(slipjournal::kMsgJournalDamaged, plat::MsgIcon::Critical);
+    return false;
+  }
+  if (outcome != Outcome::Deleted) {
     plat::msgBox(kMsgDeleteFailed, plat::MsgIcon::Critical);
     return false;
   }

@@ -86,12 +86,14 @@ bool findStoredEntry(const idx::Table& table, std::int32_t recNo, StoredEntry& o
   std::int64_t pos = 0;
   if (!idx::positionOf(table, recNo, pos)) return false;
   if (pos <= 0) return true;
-  std::int32_t block = 0;
-  // A mirror value outside every block leads to no entry.
-  if (!idx::blockOfPosition(table, pos, block)) return idx::lastFault() == idx::Fault::NotFound;
   std::string bytes;
   if (!idx::readEntry(table, pos, bytes)) return false;
-  if (idx::entryRecNo(table, bytes) != recNo) return true;
+  const bool own = idx::entryRecNo(table, bytes) == recNo;
+  std::int32_t block = 0;
+  // A mirror value outside every block leads to no entry, unless the record's own entry stands
+  // there: then a change was half made, and the table is damaged.
+  if (!idx::blockOfPosition(table, pos, block)) return idx::lastFault() == idx::Fault::NotFound && !own;
+  if (!own) return true;
   out.found = true;
   out.pos = pos;
   out.bytes = std::move(bytes);

@@ -7,9 +7,11 @@
 #include <set>
 
 #include "common/foundation/filesets.h"
+#include "common/foundation/numfmt.h"
 #include "common/foundation/records_slip.h"
 #include "common/foundation/slots.h"
 #include "common/index/engine.h"
+#include "slip_entry/core/slip_calc.h"
 #include "platform/core/msgbox.h"
 #include "slip_entry/core/slip_buffers.h"
 #include "slip_entry/core/slip_index.h"
@@ -157,7 +159,7 @@ Allocation yearMonthNumber(const idx::Table& t, const std::string& prefix, std::
 
 void setOwnNumber(Typ_DenpyoHead& h, const std::string& number) {
   h.DenpyoNoText = number;
-  h.DenpyoNo = Currency::fromUnits(std::stoll(number));
+  h.DenpyoNo = Currency::fromUnits(digitsValue(number).value_or(0));
 }
 
 // The 伝票番号 from the own number: its digits, the last `width` of them, zero-filled on request.
@@ -172,7 +174,7 @@ std::string aiteFromOwnNumber(const Currency& no, int width, bool zeroFill) {
 
 // ---- the save ----
 
-enum class Outcome { Saved, Failed, Refused };
+enum class Outcome { Saved, Failed, Refused, JournalDamaged };
 
 struct Saving {
   std::int32_t recNo = 0;
@@ -208,10 +210,10 @@ class SlipLock {
   bool locked_ = false;
 };
 
-// Everything under the lock: settles the save (reads only), journals it, then writes it. On a
-// failed write everything written is put back from the journal.
-Outcome saveLocked(Saving& s, std::string_view today) {
-  if (!slipjournal::recoverLeftover()) return Outcome::Failed;
+// Everything under the lock: settles the save and makes its writes, which the journal stages in
+// memory until its commit writes them crash-safely. A save that fails before the commit has
+// touched no file.
+Outcome saveStaged(Saving& s, std::string_view today) {
   RetryRule rule;
 
   // Read as bytes, which the journal keeps as the record's bytes before, through a window whose
@@ -296,25 +298,22 @@ Outcome saveLocked(Saving& s, std::string_view today) {
   h.Flag[1] = 0;
   h.DelFlag = 0;
 
-  // The journal: every record with its bytes now and the bytes it gets.
-  slipjournal::Journal j;
-  j.recNo = s.recNo;
-  j.denpyoNoKind = static_cast<std::int16_t>(s.kind);
+  // The record writes, in order.
+  slipjournal::RecordPlan j;
   for (int slot : {int{SLOT_DHEAD}, int{SLOT_DMEISAI}})
     if (!slipjournal::noteLength(j, slot)) return Outcome::Failed;
-  if (!(denpyo == denpyoBefore)) slipjournal::noteRead(j, SLOT_KANRI, KanriRec_Denpyo, denpyoBytes, codec::encode(denpyo));
+  if (!(denpyo == denpyoBefore)) slipjournal::note(j, SLOT_KANRI, KanriRec_Denpyo, codec::encode(denpyo));
   for (std::int32_t m : storedLines) {
     if (std::find(reused.begin(), reused.end(), m) != reused.end()) continue;
     Typ_DenpyoMeisai old;
     if (records::readAt(SLOT_DMEISAI, m, old, rule) != 0) return Outcome::Failed;
     old.DelFlag = 1;
-    if (!slipjournal::note(j, SLOT_DMEISAI, m, codec::encode(old), rule)) return Outcome::Failed;
+    slipjournal::note(j, SLOT_DMEISAI, m, codec::encode(old));
   }
   for (int i = 0; i < s.n; ++i)
-    if (!slipjournal::note(j, SLOT_DMEISAI, h.MeisaiRecNo[static_cast<std::size_t>(i)],
-                           codec::encode(s.lines[static_cast<std::size_t>(i)]), rule))
-      return Outcome::Failed;
-  if (!slipjournal::note(j, SLOT_DHEAD, s.recNo, codec::encode(h), rule)) return Outcome::Failed;
+    slipjournal::note(j, SLOT_DMEISAI, h.MeisaiRecNo[static_cast<std::size_t>(i)],
+                      codec::encode(s.lines[static_cast<std::size_t>(i)]));
+  slipjournal::note(j, SLOT_DHEAD, s.recNo, codec::encode(h));
   // Billing days: the old date's count down, the new one's up; a date before 2000-01-01 or none
   // counts nowhere.
   std::map<std::int32_t, std::int32_t> days;
@@ -329,41 +328,39 @@ Outcome saveLocked(Saving& s, std::string_view today) {
     std::int32_t count = 0;
     if (!slipjournal::readTested(SLOT_SCHECK, r, &count, sizeof count, rule, tested.emplace_back()))
       return Outcome::Failed;
-    std::string before(reinterpret_cast<const char*>(&count), sizeof count);
     count += change;
-    slipjournal::noteRead(j, SLOT_SCHECK, r, std::move(before),
-                          std::string(reinterpret_cast<const char*>(&count), sizeof count));
+    slipjournal::note(j, SLOT_SCHECK, r, std::string(reinterpret_cast<const char*>(&count), sizeof count));
   }
   std::array<StoredEntry, kDenpyoTables> storedEntries;
   std::array<std::string, kDenpyoTables> oldKeys;
-  for (int t = 0; t < kDenpyoTables; ++t) {
-    auto& u = j.tables[static_cast<std::size_t>(t)];
-    u.touched = true;
-    if (s.isNew) continue;
+  for (int t = 0; t < kDenpyoTables && !s.isNew; ++t) {
     if (!findStoredEntry(idx::slipTable(t, false), s.recNo, storedEntries[static_cast<std::size_t>(t)]))
       return Outcome::Failed;
-    u.hadEntry = storedEntries[static_cast<std::size_t>(t)].found;
-    u.entry = storedEntries[static_cast<std::size_t>(t)].bytes;
     oldKeys[static_cast<std::size_t>(t)] = denpyoOldSearchKey(t, s.stored, s.kind, s.lineDate);
   }
-  if (!slipjournal::begin(j)) return Outcome::Failed;
 
   // The writes: KANRI record 4, the lines, the header, SCHECK, then the five tables.
-  int tablesBegun = 0;
-  bool ok = slipjournal::apply(j, rule, tested);
-  for (int t = 0; ok && t < kDenpyoTables; ++t) {
-    tablesBegun = t + 1;
+  if (!slipjournal::apply(j, rule, tested)) return Outcome::Failed;
+  for (int t = 0; t < kDenpyoTables; ++t) {
     const idx::Table table = idx::slipTable(t, false);
     const Typ_DenpyoSearch entry = denpyoSearchEntry(t, h, s.recNo, s.n, s.kind, s.lineDate);
-    ok = Fnc_DenpyoSearchUpdate(table, entry, oldKeys[static_cast<std::size_t>(t)],
-                                storedEntries[static_cast<std::size_t>(t)]);
+    if (!Fnc_DenpyoSearchUpdate(table, entry, oldKeys[static_cast<std::size_t>(t)],
+                                storedEntries[static_cast<std::size_t>(t)]))
+      return Outcome::Failed;
   }
-  if (ok && slipjournal::finish()) return Outcome::Saved;
-  if (slipjournal::rollBack(j, tablesBegun) == slipjournal::Undo::Done)
-    slipjournal::finish();
-  else
-    slipjournal::keep();
-  return Outcome::Failed;
+  return Outcome::Saved;
+}
+
+Outcome saveLocked(Saving& s, std::string_view today) {
+  journal::Writer w(slipjournal::dataSet());
+  switch (w.begin()) {
+    case journal::Status::Ok: break;
+    case journal::Status::Damaged: return Outcome::JournalDamaged;
+    default: return Outcome::Failed;
+  }
+  const Outcome o = saveStaged(s, today);
+  if (o != Outcome::Saved) return o;  // the writer drops what was staged
+  return w.commit() ? Outcome::Saved : Outcome::Failed;
 }
 
 }  // namespace
@@ -409,6 +406,14 @@ bool Fnc_DenpyouWrite4(std::int32_t& denpyoRecodeNo, NecessaryCheck* missing, st
     return false;
   };
   if (NecessaryCheck nc = Fnc_InputNecessaryCheck(); nc.NecessaryCheckNo != -1) return refuseItem(nc);
+  // A line whose amount is too wide for its box holds 0 there: refused, the focus on its quantity.
+  for (int g = 0; g < Typ_DenpyoHead::kMaxLines; ++g) {
+    const Typ_DenpyoMeisai& row = Gbl_DenpyoMeisai[kDenpyoWorking][static_cast<std::size_t>(g)];
+    if (!Fnc_CheckMeisaiInput(row) || Fnc_LineAmountsFit(row)) continue;
+    if (missing) *missing = NecessaryCheck{static_cast<std::int16_t>(kColSuryo + kItemLineFirst - 1), static_cast<std::int16_t>(g)};
+    plat::msgBox(kMsgAmountTooWide, MsgIcon::Exclamation);
+    return false;
+  }
 
   // The filled rows packed to the top of a copy, numbered 1..n.
   Saving s;
@@ -435,8 +440,13 @@ bool Fnc_DenpyouWrite4(std::int32_t& denpyoRecodeNo, NecessaryCheck* missing, st
   if (const std::string* d = governingDate(s.head, Gbl_DenpyoNoKind, &dateItem); d && yymmOf(*d).empty())
     return refuseItem(NecessaryCheck{dateItem, -1});
 
+  // The line-date setting decides the billing table's keys: a save with a guessed one would file
+  // the slip where the invoices do not look for it.
   Typ_Kanri calc;
-  Fnc_ReadKanri(KanriRec_SeikyuCalc, calc);
+  if (!Fnc_ReadKanri(KanriRec_SeikyuCalc, calc)) {
+    plat::msgBox(kMsgSaveFailed, MsgIcon::Critical);
+    return false;
+  }
   s.lineDate = calc.Value1[2];
   const std::string todayText = today.size() == 8 ? std::string(today) : clockToday();
 
@@ -445,10 +455,13 @@ bool Fnc_DenpyouWrite4(std::int32_t& denpyoRecodeNo, NecessaryCheck* missing, st
     SlipLock lock;
     if (lock.lock()) {
       outcome = saveLocked(s, todayText);
-      slipjournal::release();
     }
   }  // unlocked before any message is shown
   if (outcome == Outcome::Refused) return refuseItem(s.refusedItem);
+  if (outcome == Outcome::JournalDamaged) {
+    plat::msgBox(slipjournal::kMsgJournalDamaged, MsgIcon::Critical);
+    return false;
+  }
   if (outcome == Outcome::Failed) {
     plat::msgBox(kMsgSaveFailed, MsgIcon::Critical);
     return false;

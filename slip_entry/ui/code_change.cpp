@@ -6,6 +6,7 @@
 #include "common/foundation/fileio.h"
 #include "common/foundation/keyfilter.h"
 #include "common/foundation/keys.h"
+#include "common/foundation/numfmt.h"
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/records_slip.h"
 #include "common/foundation/slots.h"
@@ -119,12 +120,16 @@ bool moveEntry(std::int32_t recNo, const StoredEntry& stored, const Typ_DenpyoSe
 }  // namespace
 
 CodeChangeOutcome Fnc_ChangeDenpyoNo(std::int32_t recNo, const std::string& oldNo, const std::string& newNo) {
-  if (recNo <= 0 || !allDigits(newNo)) return CodeChangeOutcome::Failed;
+  const std::optional<std::int64_t> value = digitsValue(newNo);
+  if (recNo <= 0 || !allDigits(newNo) || !value) return CodeChangeOutcome::Failed;
   // Plain numbers are compared and stored without leading zeros: 0012 is the number 12.
-  const std::string number = Gbl_DenpyoNoKind == 0 ? std::to_string(std::stoll(newNo)) : newNo;
+  const std::string number = Gbl_DenpyoNoKind == 0 ? std::to_string(*value) : newNo;
   // Both checks run under the lock, so that no save of another PC comes between them and the writes.
   Writing writing;
   if (!writing.begin()) return CodeChangeOutcome::Failed;
+  // Through the crash-safe write path, as every slip writer: planned, journaled, then written.
+  journal::Writer journal(slipJournalSet());
+  if (journal.begin() != journal::Status::Ok) return CodeChangeOutcome::Failed;
   // Another slip, live or deleted, with the number: two entries of one key would make the number
   // call up either.
   DenpyoHits hits;
@@ -144,7 +149,7 @@ CodeChangeOutcome Fnc_ChangeDenpyoNo(std::int32_t recNo, const std::string& oldN
   StoredEntry stored;
   if (!findStoredEntry(table0, recNo, stored) || !stored.found) return CodeChangeOutcome::Failed;
 
-  head.DenpyoNo = Currency::fromUnits(std::stoll(number));
+  head.DenpyoNo = Currency::fromUnits(*value);
   head.DenpyoNoText = number;
   auto entry = codec::decoded<Typ_DenpyoSearch>(stored.bytes);
   entry.KeyText = denpyoKeyText(0, head, Gbl_DenpyoNoKind);
@@ -152,7 +157,7 @@ CodeChangeOutcome Fnc_ChangeDenpyoNo(std::int32_t recNo, const std::string& oldN
   // The entry first: a move the engine refuses leaves the slip as it was.
   if (!moveEntry(recNo, stored, entry, rule)) return CodeChangeOutcome::Failed;
   if (records::writeAt(SLOT_DHEAD, recNo, head, rule) != 0) return CodeChangeOutcome::Failed;
-  return CodeChangeOutcome::Changed;
+  return journal.commit() ? CodeChangeOutcome::Changed : CodeChangeOutcome::Failed;
 }
 
 SFrm_CodeChange::SFrm_CodeChange(QWidget* owner) : Form(kForm, owner) {

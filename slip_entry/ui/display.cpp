@@ -10,6 +10,7 @@
 #include "common/foundation/records_slip.h"
 #include "common/index/engine.h"
 #include "common/index/index_records.h"
+#include "common/index/search.h"
 #include "platform/core/sjis.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/vkeys.h"
@@ -242,7 +243,10 @@ void SFrm_Main::Text1_LostFocus(form::FocusLeave why) {
   const std::string number = Fnc_CutAtNulAndTrim(Text1()->text().toStdString(), 1);
   if (!number.empty()) {
     const auto found = findLiveDenpyo(number);
-    if (!found) return;  // the search failed: the window stays as it is
+    if (!found) {  // the search failed: the window stays as it is
+      reportDamagedSearchKeys();
+      return;
+    }
     if (*found != 0 && loadSlip(*found)) return;
     if (*found != 0) return;  // found but unreadable: nothing changes
   }
@@ -261,7 +265,11 @@ void SFrm_Main::Command1_Click() {
 void SFrm_Main::Command2_Click(int index) {
   if (heldBySave()) return;
   std::int32_t recNo = 0;
-  if (nextPrevSlip(index == 0, recNo) && recNo != 0) loadSlip(recNo);
+  if (!nextPrevSlip(index == 0, recNo)) {
+    reportDamagedSearchKeys();
+    return;
+  }
+  if (recNo != 0) loadSlip(recNo);
 }
 
 // The next (or previous) live slip in own-number order from the slip on screen, through search

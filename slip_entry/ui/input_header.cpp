@@ -60,7 +60,7 @@ bool SFrm_Main::Fnc_SetTokuisakiToHead(std::int32_t recNo) {
   Typ_DenpyoHead& h = Gbl_DenpyoHead[kDenpyoWorking];
   HText01(kHTokuisakiNo)->setText(shown(Gbl_Tokuisaki.TokuisakiNo));
   h.TokuisakiRecNo = recNo;
-  const std::array<std::pair<std::string Typ_Tokuisaki::*, int>, 6> copies{{
+  const std::array<std::pair<codec::Text Typ_Tokuisaki::*, int>, 6> copies{{
       {&Typ_Tokuisaki::CompanyName, kHCompanyName},
       {&Typ_Tokuisaki::ShopName, kHShopName},
       {&Typ_Tokuisaki::ShopCode, kHShopCode},

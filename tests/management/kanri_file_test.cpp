@@ -294,3 +294,47 @@ TEST_F(Registration, ManagementFilePathFromTheIni) {
     EXPECT_EQ(Gbl_KanriPath, c.path) << c.what;
   }
 }
+
+// A folder in use (slips, customers, products or their search tables hold bytes) whose management
+// file is missing, empty or cut short has lost it: registering there must not write default
+// records with zero counters, after which the next slip would overwrite slip record 1.
+TEST_F(Registration, AFolderInUseWithoutAWholeManagementFileIsRefusedAndNothingChanges) {
+  const std::string damaged = "管理ファイルが壊れています。\r\nバックアップから復元して下さい。";
+  const struct {
+    const char* what;
+    const char* dataFile;  // "" = none
+    std::optional<std::string> kanri;  // nullopt = no file
+    bool refused;
+  } cases[] = {
+      {"slips, empty management file", "DHEAD.QVX", std::string(), true},
+      {"products, no management file", "GOODS.QVX", std::nullopt, true},
+      {"customer search table, empty management file", "TOKUIS2.QVX", std::string(), true},
+      {"management file cut to 1000 bytes", "", std::string(1000, '\x01'), true},
+      {"empty data files, empty management file", "", std::string(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string data = dir.file(std::string("data-") + std::to_string(&c - cases));
+    ::mkdir(data.c_str(), 0777);
+    writeFileBytes(data + "/DMEISAI.QVX", "");  // an empty data file is no sign of use
+    if (*c.dataFile) writeFileBytes(data + "/" + c.dataFile, std::string(256, '\x02'));
+    if (c.kanri) writeFileBytes(kanriPath(data), *c.kanri);
+    writeFileBytes(prog + "/DazuriZ3.INI", "[FILE]\r\nFOLDER=/elsewhere\r\n");
+    boxes.shown.clear();
+    const bool ok = Fnc_KanriWrite({"名前", "", ""}, data);
+    EXPECT_EQ(ok, !c.refused);
+    if (c.refused) {
+      ASSERT_EQ(boxes.shown.size(), 1u);
+      EXPECT_EQ(boxes.shown[0].text, damaged);
+      EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
+      EXPECT_EQ(iniFolder(), "/elsewhere");
+      EXPECT_EQ(exists(kanriPath(data)), c.kanri.has_value());
+      if (c.kanri) {
+        EXPECT_EQ(readFileBytes(kanriPath(data)), *c.kanri);
+      }
+    } else {
+      EXPECT_TRUE(boxes.shown.empty());
+      EXPECT_EQ(readFileBytes(kanriPath(data)).size(), 36u * 256 + 240);
+    }
+  }
+}

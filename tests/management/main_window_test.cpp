@@ -136,7 +136,7 @@ class MainWindow : public ::testing::Test {
     std::filesystem::create_directories(data);
     Typ_Kanri winfo;
     winfo.Item[kWinfoVersionItem] = static_cast<std::uint8_t>(version);
-    std::string file(36 * 256, '\0');
+    std::string file(kKanriWholeBytes, '\0');  // all 37 records
     file.replace(0, record1.size(), record1);
     file.replace(23 * 256, 240, codec::encode(winfo));
     writeFileBytes(data + "/KANRI.QVX", file);
@@ -403,4 +403,33 @@ TEST_F(MainWindow, AfterTheFirstStartTheWindowOpensOnTheRegisteredDataFolderWith
   for (int i = 0; i < 3; ++i) EXPECT_EQ(w->text(u"Text1", i), "") << i;  // blank company names
   EXPECT_TRUE(w->Fnc_CheckKanriFile());  // the settings windows open on it
   EXPECT_TRUE(boxes.shown.empty()) << boxes.last()->text;
+}
+
+// A registered management file cut short: the window still opens (it is where the clerk restores
+// the file) after saying so, and neither the registration nor a settings entry touches the file.
+TEST_F(MainWindow, ADamagedManagementFileIsToldAtStartAndNeverRegisteredOver) {
+  const std::string damaged = "管理ファイルが壊れています。\r\nバックアップから復元して下さい。";
+  const std::string data = dataFolder(2);
+  std::string kanri = readFileBytes(data + "/KANRI.QVX");
+  kanri.resize(1000);
+  writeFileBytes(data + "/KANRI.QVX", kanri);
+  writeIni("[FILE]\r\nFOLDER=" + data + "\r\n");
+  boxes.shown.clear();
+  auto w = openMain();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, damaged);
+  EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
+
+  boxes.shown.clear();
+  w->setFocusTo(u"Text1", 0);
+  sendKey(Qt::Key_F7);  // no question first: nothing a registration could do mends the file
+  g_opened = 0;
+  w->menu(u"MENU_Sub02")->trigger();
+  EXPECT_EQ(g_opened, 0);
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  for (const auto& b : boxes.shown) {
+    EXPECT_EQ(b.text, damaged);
+    EXPECT_EQ(b.icon, MsgIcon::Critical);
+  }
+  EXPECT_EQ(readFileBytes(data + "/KANRI.QVX"), kanri);
 }

@@ -108,6 +108,22 @@ bool Child::waitForLine(const std::string& line, int timeoutMs) {
   }
 }
 
+std::vector<std::string> Child::remainingLines() {
+  char buf[4096];
+  for (;;) {
+    ssize_t r = ::read(out_, buf, sizeof buf);
+    if (r <= 0) break;
+    buffer_.append(buf, static_cast<std::size_t>(r));
+  }
+  std::vector<std::string> lines;
+  std::size_t nl;
+  while ((nl = buffer_.find('\n')) != std::string::npos) {
+    lines.push_back(buffer_.substr(0, nl));
+    buffer_.erase(0, nl + 1);
+  }
+  return lines;
+}
+
 void Child::say(const std::string& line) {
   std::string l = line + "\n";
   [[maybe_unused]] auto r = ::write(in_, l.data(), l.size());
@@ -132,28 +148,27 @@ int Child::wait(int timeoutMs) {
   return 128 + WTERMSIG(st);
 }
 
-Child startChild(const std::string& name, const std::vector<std::string>& a, const std::vector<std::string>& env) {
+namespace {
+
+// Starts exe with the environment of this process, entries of `env` replacing those of the same name.
+void spawn(const std::string& exe, const std::vector<std::string>& a, const std::vector<std::string>& env,
+            int& pid, int& out, int& in) {
   int outPipe[2], inPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(inPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  std::string exe = plat::executablePath();
   std::vector<std::string> argvS{exe};
   argvS.insert(argvS.end(), a.begin(), a.end());
   std::vector<char*> argv;
   for (auto& s : argvS) argv.push_back(s.data());
   argv.push_back(nullptr);
-  // The given entries replace inherited ones of the same name: a child that starts a child of its
-  // own would otherwise hand on its own name first, and the grandchild would run the child again.
-  std::vector<std::string> given{std::string(kChildEnv) + "=" + name};
-  given.insert(given.end(), env.begin(), env.end());
-  auto isGiven = [&](std::string_view entry) {
-    for (const auto& g : given)
-      if (entry.substr(0, entry.find('=') + 1) == std::string_view(g).substr(0, g.find('=') + 1)) return true;
-    return false;
-  };
+  auto nameOf = [](const std::string& e) { return e.substr(0, e.find('=')); };
   std::vector<std::string> envS;
-  for (char** e = environ; *e; ++e)
-    if (!isGiven(*e)) envS.emplace_back(*e);
-  envS.insert(envS.end(), given.begin(), given.end());
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const auto& mine : env) replaced = replaced || nameOf(mine) == nameOf(entry);
+    if (!replaced) envS.push_back(entry);
+  }
+  envS.insert(envS.end(), env.begin(), env.end());
   std::vector<char*> envp;
   for (auto& s : envS) envp.push_back(s.data());
   envp.push_back(nullptr);
@@ -161,16 +176,28 @@ Child startChild(const std::string& name, const std::vector<std::string>& a, con
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
   posix_spawn_file_actions_adddup2(&fa, inPipe[0], 0);
-  pid_t pid = -1;
-  int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), envp.data());
+  pid_t p = -1;
+  int rc = posix_spawn(&p, exe.c_str(), &fa, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&fa);
   ::close(outPipe[1]);
   ::close(inPipe[0]);
   if (rc != 0) throw std::runtime_error("posix_spawn failed");
+  pid = p;
+  out = outPipe[0];
+  in = inPipe[1];
+}
+
+}  // namespace
+
+Child startChild(const std::string& name, const std::vector<std::string>& a, const std::vector<std::string>& env) {
+  std::vector<std::string> all{std::string(kChildEnv) + "=" + name};
+  all.insert(all.end(), env.begin(), env.end());
+  return startProgram(plat::executablePath(), a, all);
+}
+
+Child startProgram(const std::string& exe, const std::vector<std::string>& args, const std::vector<std::string>& env) {
   Child c;
-  c.pid_ = pid;
-  c.out_ = outPipe[0];
-  c.in_ = inPipe[1];
+  spawn(exe, args, env, c.pid_, c.out_, c.in_);
   return c;
 }
 

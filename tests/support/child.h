@@ -29,12 +29,14 @@ class Child {
   // Waits up to timeoutMs for the child to print exactly this line; false on timeout or exit.
   bool waitForLine(const std::string& line, int timeoutMs = 10000);
   void say(const std::string& line);
+  // After the child has ended: every line it printed that no waitForLine has taken.
+  std::vector<std::string> remainingLines();
   // Exit code (or 128 + signal); kills the child after timeoutMs.
   int wait(int timeoutMs = 30000);
   int pid() const { return pid_; }
 
  private:
-  friend Child startChild(const std::string&, const std::vector<std::string>&, const std::vector<std::string>&);
+  friend Child startProgram(const std::string&, const std::vector<std::string>&, const std::vector<std::string>&);
   int pid_ = -1, out_ = -1, in_ = -1;
   std::string buffer_;
 };
@@ -42,6 +44,10 @@ class Child {
 // env: extra "NAME=value" entries.
 Child startChild(const std::string& name, const std::vector<std::string>& args = {},
                  const std::vector<std::string>& env = {});
+
+// Starts another executable (a program of the suite) the same way; its stdout is the child's.
+Child startProgram(const std::string& exe, const std::vector<std::string>& args = {},
+                   const std::vector<std::string>& env = {});
 
 // Called from main: runs the child named in the environment, if any. Returns true (with code)
 // when this process is a child.

@@ -166,7 +166,12 @@ ToolResult runTool(const std::string& program, const std::vector<std::string>& a
 }
 
 PrivateCups::PrivateCups() {
+  // The scheduler's filters run as its own user (lp), which cannot enter a test's private scratch
+  // folder (a runtime folder is 0700). The scheduler's folder therefore sits beside it, named so that
+  // the next test run removes it should this process be killed before its destructor runs.
   std::string tmpl = (fs::temp_directory_path() / "slipcups-XXXXXX").string();
+  if (const char* scratch = std::getenv("SUITE_TEST_SCRATCH"); scratch && *scratch)
+    tmpl = (fs::path(scratch).parent_path() / ("run-" + std::to_string(::getpid()) + "-cups-XXXXXX")).string();
   if (!::mkdtemp(tmpl.data())) {
     error_ = "no temporary folder";
     return;

@@ -193,6 +193,12 @@ bool HelpDialogBase::Fnc_SelectListData() {
 void HelpDialogBase::search() {
   const int kind = ctl<QComboBox>(u"Combo1")->currentIndex();
   if (!fillList(kind, q(Fnc_CutAtNulAndTrim(text(u"Text1").toStdString(), 1)))) {
+    // A damaged table is not "no hits": the list keeps what it showed, and the clerk learns what
+    // mends it.
+    if (reportDamagedSearchKeys()) {
+      setFocusTo(u"Text1");
+      return;
+    }
     list()->clear();
     plat::msgBox(kMsgNotFound, plat::MsgIcon::Exclamation);
     setFocusTo(u"Text1");

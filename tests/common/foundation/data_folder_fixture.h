@@ -28,6 +28,8 @@ class DataFolder {
     Typ_Kanri winfo;
     winfo.Item[kWinfoVersionItem] = kDataVersion;
     putRecord(data + "/KANRI.QVX", 256, KanriRec_Winfo, codec::encode(winfo));
+    // All 37 records, as the management program creates them: a shorter file is damaged.
+    putRecord(data + "/KANRI.QVX", 256, KanriRec_Last, std::string(kKanriWholeBytes - (KanriRec_Last - 1) * 256, '\0'));
   }
   ~DataFolder() {
     Fnc_CloseAllFiles();

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "common/foundation/datapaths.h"
 #include "common/foundation/fileio.h"
 #include "tests/common/foundation/data_folder_fixture.h"
@@ -88,7 +90,6 @@ TEST(SetDataPaths, MissingIniOrWrongVersionStopsWithItsMessage) {
       {IniIsAFolder, false, false, kRunManagementFirst, plat::MsgIcon::Exclamation},
       {NoKanri, false, false, kWrongVersion, plat::MsgIcon::None},
       {NoKanri, true, false, "", plat::MsgIcon::None},
-      {NoDataFolder, false, false, kWrongVersion, plat::MsgIcon::None},
       {Version1, false, false, kWrongVersion, plat::MsgIcon::None},
   };
   for (const auto& c : cases) {
@@ -123,7 +124,8 @@ TEST(SetDataPaths, MissingIniOrWrongVersionStopsWithItsMessage) {
       EXPECT_EQ(Gbl_RetryWait, c.quiet ? 10 : 0);
     }
     if (c.setup == NoKanri) {
-      EXPECT_EQ(readFileBytes(f.dataFile("KANRI.QVX")), "");  // created, left empty
+      // The version is read through a read-only open, which creates nothing.
+      EXPECT_FALSE(std::filesystem::exists(f.dataFile("KANRI.QVX")));
     }
     if (c.setup == Version1) {
       EXPECT_EQ(Gbl_KanriPath, f.dataFile("KANRI.QVX"));
@@ -155,4 +157,24 @@ TEST(ReadDataVersion, ReadsTheThreeBytesThroughAnAlreadyOpenFile) {
   EXPECT_EQ(s, 7);
   EXPECT_EQ(t, 255);
   EXPECT_EQ(Gbl_FileNo[SLOT_KANRI], no);  // not closed: it was open before
+}
+
+// A relative FOLDER names a folder beside the programs, whatever folder the program was started
+// from (it used to be taken from the current directory, so each start place found other data).
+TEST(SetDataPaths, ARelativeFolderLiesInTheProgramFolderWhereverTheProgramStarts) {
+  DataFolder f;
+  ::mkdir((f.prog + "/shared").c_str(), 0777);
+  ::mkdir((f.prog + "/shared/data").c_str(), 0777);
+  writeFileBytes(f.prog + "/shared/data/KANRI.QVX", readFileBytes(f.data + "/KANRI.QVX"));
+  writeFileBytes(f.prog + "/DazuriZ3.INI", "[FILE]\r\nFOLDER=shared/data\r\n");
+  const auto oldCwd = std::filesystem::current_path();
+  testsupport::TempDir elsewhere;
+  std::filesystem::current_path(elsewhere.path());
+  MessageBoxRecorder boxes;
+  const bool ok = Fnc_SetDataPaths(false);
+  std::filesystem::current_path(oldCwd);
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_EQ(Gbl_KanriPath, f.prog + "/shared/data/KANRI.QVX");
+  EXPECT_EQ(Gbl_DheadPath, f.prog + "/shared/data/DHEAD.QVX");
 }

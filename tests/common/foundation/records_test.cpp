@@ -471,3 +471,70 @@ TEST_F(RecordFiles, ScheckCountsAreReadByDayRecord) {
   EXPECT_EQ(n, 0);
   EXPECT_FALSE(Fnc_ReadScheck(SLOT_SCHECK, 0, n));
 }
+
+// Text a clerk did not edit keeps its stored bytes through a read and a write, whatever the record
+// type: characters with two codes (0xED40 and 0xFA5C are one character; so are 0x8790 and 0x81E0)
+// and bytes that are not Shift-JIS at all. An edited field is encoded from its new value alone.
+TEST(StoredText, UneditedFieldsKeepTheirBytesAndEditedOnesAreEncodedAgain) {
+  const std::string twoCodes = "\xED\x40\x87\x90\xFF\x80\xA0";  // NEC-selected kanji, ≒ (row 13), no Shift-JIS
+  auto withBytes = [&](std::size_t size, std::size_t off) {
+    std::string b(size, '\0');
+    b.replace(off, twoCodes.size(), twoCodes);
+    return b;
+  };
+  // The slip header's CompanyName (byte 21) and the management record's Name(1) (byte 20).
+  struct Case {
+    const char* what;
+    std::function<std::string(std::string)> roundTrip;  // decode, leave alone, encode
+    std::function<std::string(std::string)> editOther;  // decode, edit another field, encode
+    std::function<std::string(std::string)> editIt;     // decode, set this field to "a", encode
+    std::size_t size, off, width;
+  };
+  auto cases = std::vector<Case>{
+      {"slip header", [](std::string b) { return codec::encode(codec::decoded<Typ_DenpyoHead>(b)); },
+       [](std::string b) {
+         auto h = codec::decoded<Typ_DenpyoHead>(b);
+         h.ShopName = "店";
+         return codec::encode(h);
+       },
+       [](std::string b) {
+         auto h = codec::decoded<Typ_DenpyoHead>(b);
+         h.CompanyName = "a";
+         return codec::encode(h);
+       },
+       Typ_DenpyoHead::kSize, 21, 20},
+      {"management record", [](std::string b) { return codec::encode(codec::decoded<Typ_Kanri>(b)); },
+       [](std::string b) {
+         auto k = codec::decoded<Typ_Kanri>(b);
+         k.Item[3] = 1;
+         k.Name[0] = "x";
+         return codec::encode(k);
+       },
+       [](std::string b) {
+         auto k = codec::decoded<Typ_Kanri>(b);
+         k.Name[1] = "a";
+         return codec::encode(k);
+       },
+       Typ_Kanri::kSize, 20, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string stored = withBytes(c.size, c.off);
+    EXPECT_EQ(c.roundTrip(stored), stored);
+    EXPECT_EQ(c.editOther(stored).substr(c.off, c.width), stored.substr(c.off, c.width));
+    std::string a(c.width, ' ');
+    a[0] = 'a';
+    EXPECT_EQ(c.editIt(stored).substr(c.off, c.width), a);
+  }
+
+  // A field copied into another record carries its bytes; a value set and set back is unedited.
+  const auto h = codec::decoded<Typ_DenpyoHead>(withBytes(Typ_DenpyoHead::kSize, 21));
+  Typ_DenpyoHead copy;
+  copy.CompanyName = h.CompanyName;
+  EXPECT_EQ(codec::encode(copy).substr(21, 20), withBytes(Typ_DenpyoHead::kSize, 21).substr(21, 20));
+  Typ_DenpyoHead back = h;
+  const std::string was = back.CompanyName;
+  back.CompanyName = "other";
+  back.CompanyName = was;
+  EXPECT_EQ(codec::encode(back), withBytes(Typ_DenpyoHead::kSize, 21));
+}

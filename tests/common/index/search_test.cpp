@@ -442,7 +442,7 @@ TEST(Search, BlockFinderAgreesWithAWalkOverLongDirectories) {
          return k;
        },
        -1},
-      {"own numbers as counters", 0, [](std::mt19937&, int i) { return std::to_string(i * i * i + 5); }, 0},
+      {"own numbers as counters", 0, [](std::mt19937&, int i) { return std::to_string(std::int64_t{i} * i * i + 5); }, 0},
   };
   for (const Table& tc : tables) {
     SCOPED_TRACE(tc.what);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/core/ini.h"
 #include "platform/core/sjis.h"
+#include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
 
 using testsupport::readFileBytes;
@@ -56,4 +59,32 @@ TEST(Ini, WritesCreateAndReplace) {
 TEST(Ini, UnwritableFileFailsAndKeepsOldContent) {
   TempDir d;
   EXPECT_FALSE(ini::writeString(d.file("no/such/dir/c.ini"), "A", "B", "C"));
+}
+
+// Writes a key into the INI named by its argument as a user whom permissions bind (root reads every
+// file) and prints whether the write succeeded.
+TEST_CHILD(iniWriteAsUser) {
+  if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 3;
+  testsupport::childSay(ini::writeString(testsupport::childArgs().at(0), "FILE", "NEW", "1") ? "written" : "failed");
+  return 0;
+}
+
+// An INI that exists but cannot be read used to be replaced by a file holding only the new key.
+TEST(Ini, AFileThatCannotBeReadIsNotReplaced) {
+  TempDir d;
+  ::chmod(d.path().c_str(), 0777);
+  const std::string path = d.file("DazuriZ3.INI");
+  const std::string before = "[FILE]\r\nFOLDER=/srv/data\r\nCLEATE=ON\r\n";
+  writeFileBytes(path, before);
+  ::chmod(path.c_str(), 0222);  // writable, not readable
+  auto child = testsupport::startChild("iniWriteAsUser", {path});
+  EXPECT_TRUE(child.waitForLine("failed", 20000));
+  EXPECT_EQ(child.wait(), 0);
+  ::chmod(path.c_str(), 0644);
+  EXPECT_EQ(readFileBytes(path), before);
+
+  // A folder where the file should be is no file to read either.
+  ::mkdir(d.file("dir.ini").c_str(), 0777);
+  EXPECT_FALSE(ini::writeString(d.file("dir.ini"), "A", "B", "C"));
+  EXPECT_FALSE(ini::writeSection(d.file("dir.ini"), "A", {"B=C"}));
 }

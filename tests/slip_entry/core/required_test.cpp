@@ -53,7 +53,7 @@ TEST_F(Required, FindsTheFirstEmptyRequiredItemHeaderLinesFooter) {
          head().ColE[0] = "E";
        },
        -1, -1},
-      {"a column group all empty", {0}, [] { head().ColA = {"", "  ", std::string("\0x", 2)}; }, 0, -1},
+      {"a column group all empty", {0}, [] { head().ColA = {"", "  ", codec::Text(std::string("\0x", 2))}; }, 0, -1},
       {"blanks only are empty", {7}, [] { head().CompanyName = "   "; }, 7, -1},
       {"a NUL first is empty", {8}, [] { head().ShopName = std::string("\0店", 4); }, 8, -1},
       {"訂正区分 and 伝票種類 hold 0 or 1", {4, 49}, [] { head().Flag[2] = 1; }, -1, -1},

@@ -179,8 +179,11 @@ TEST_F(SlipCalc, LineArithmeticFollowsEveryChange) {
         {1, kColSuryo, "3"},
         {1, kColBaika, "1000"}},
        {{F(kBoxTotalBaikaTeisei), "450"}, {M(1, kColBaika), "1,000"}, {F(kBoxTotalBaika), "1,300"}}},
-      {"an amount too wide to show is 0", 1, {{0, kColGenTanka, "9999999"}, {0, kColSuryo, "999"}},
-       {{M(0, kColGenka), "0"}, {F(kBoxTotalGenka), "0"}}},
+      // Its box is empty, not "0" as if that were the amount; the save refuses the line.
+      {"an amount too wide to show empties its box", 1, {{0, kColGenTanka, "9999999"}, {0, kColSuryo, "999"}},
+       {{M(0, kColGenka), ""}, {F(kBoxTotalGenka), "0"}}},
+      {"a cost of 99,999.99 for 999,999 pieces empties its box", 1,
+       {{0, kColGenTanka, "99999.99"}, {0, kColSuryo, "999999"}}, {{M(0, kColGenka), ""}, {F(kBoxTotalGenka), "0"}}},
       {"a typed amount too wide empties its box", 1, {{0, kColGenka, "12345678901"}},
        {{M(0, kColGenka), ""}, {F(kBoxTotalGenka), "0"}}},
       {"a 売単価 too wide for its box counts as 0", 1, {{0, kColBaiTanka, "1234567"}, {0, kColSuryo, "2"}},

@@ -1,10 +1,15 @@
-// A save or deletion that cannot finish leaves the slip files as they were: put back at once when
-// its undo can be written, otherwise by the next writer from the journal it left. The failures are
-// made by another program holding a record lock (holdRecordLock, slip_save_test.cpp) on a record
-// the write needs.
+// A save or deletion that cannot finish leaves the slip files as they were: a failure met while
+// the write is worked out touches no file, one met while it is written is put back at once, and a
+// program that stops in the middle leaves the journal for the next writer. The failures are made by
+// another program holding a record lock (holdRecordLock, slip_save_test.cpp) on a record the write
+// needs, or by the fault-injecting file system.
 #include "slip_entry/core/slip_journal.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/core/fault_filesystem.h"
 
 #include "slip_entry/core/slip_delete.h"
 #include "slip_entry/core/slip_save.h"
@@ -19,23 +24,7 @@ using slipstore::Snapshot;
 
 namespace {
 
-// Entries of a table in key order.
-std::vector<std::string> contents(int t) {
-  idx::Table table = idx::slipTable(t, false);
-  idx::Counters c;
-  EXPECT_TRUE(idx::readCounters(table, c));
-  std::vector<std::string> out;
-  for (std::int32_t b = 1; b <= c.blocks; ++b) {
-    idx::Block blk;
-    EXPECT_TRUE(idx::readBlock(table, b, blk));
-    for (std::int64_t p = blk.startPos; p <= blk.endPos; ++p) {
-      std::string e;
-      EXPECT_TRUE(idx::readEntry(table, p, e));
-      out.push_back(e);
-    }
-  }
-  return out;
-}
+std::vector<std::string> contents(int t) { return Folder::entriesInDirectoryOrder(t); }
 
 class SlipJournal : public ::testing::Test {
  protected:
@@ -113,18 +102,23 @@ TEST_F(SlipJournal, FailedNewSlipLeavesNoTrace) {
   EXPECT_EQ(boxes.last()->text, "登録しました。\r\n自社伝票№：2");
 }
 
-// When the undo cannot be written either (as when a program ends in the middle of a save), the
-// journal stays, and the next writer, a deletion or a save, puts everything back first.
+// A program that stops in the middle of writing a save leaves the journal; the next writer, a
+// deletion or a save, puts everything back first.
 TEST_F(SlipJournal, JournalLeftBehindIsRolledBackByTheNextWriter) {
   Folder f;
   const std::int32_t first = saveNew(Slip{});
   const Snapshot clean = f.snapshot();
   auto failSecond = [&] {
-    whileLocked(f.file("DHEADS3M.QVX"), 4, 2, [&] {
+    plat::FaultFileSystem faults;
+    {
+      plat::ScopedFileSystem use(faults);
+      // Every data file written, none flushed yet: the program stops.
+      faults.armAt(plat::FaultFileSystem::Mode::Crash, "sync DHEAD.QVX");
       slipstore::newSlip(Slip{});
       std::int32_t rec = 0;
-      EXPECT_FALSE(Fnc_DenpyouWrite4(rec, nullptr, "20240315"));
-    });
+      Fnc_DenpyouWrite4(rec, nullptr, "20240315");
+      ASSERT_TRUE(faults.crashed());
+    }
     ASSERT_TRUE(f.journalLeft());
     EXPECT_EQ(Folder::kanri(KanriRec_Denpyo).Value1[kDenpyoHeadCount], 2);  // the half-done save
   };
@@ -159,57 +153,111 @@ TEST_F(SlipJournal, JournalLeftBehindIsRolledBackByTheNextWriter) {
   Folder::expectTablesSound("after the save");
 }
 
-// A journal that does not belong to the files (cut short before its mark, or its records holding
-// other bytes, as after a restore) is dropped without touching anything.
-TEST_F(SlipJournal, ForeignOrUnfinishedJournalIsDropped) {
-  for (bool unfinished : {false, true}) {
-    SCOPED_TRACE(unfinished);
-    Folder f;
-    slipjournal::Journal j;
-    j.recNo = 1;
-    slipjournal::RecordWrite w;
-    w.slot = SLOT_KANRI;
-    w.rec = KanriRec_Denpyo;
-    w.before = std::string(240, 'x');
-    w.after = std::string(240, 'y');
-    j.writes.push_back(w);
-    std::string bytes = slipjournal::encode(j);
-    if (unfinished) bytes.replace(0, 8, 8, '\0');
-    testsupport::writeFileBytes(slipjournal::journalPath(), bytes);
-    EXPECT_EQ(saveNew(Slip{}), 1);
+// A journal that fails its check (a cut-short or foreign file, a flipped byte) is set aside, never
+// applied: the save in hand is refused once with the message, the files stay as they are, and the
+// next save goes ahead.
+TEST_F(SlipJournal, DamagedJournalIsSetAsideAndRefusesOneSave) {
+  Folder f;
+  saveNew(Slip{});
+  journal::Images images{{f.file("DHEAD.QVX"), 10, {{0, std::string(10, 'x')}}}};
+  const std::string whole = journal::encode(images);
+  std::string flipped = whole;
+  flipped[flipped.size() - 3] ^= 0x01;
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {{"cut short", whole.substr(0, whole.size() - 1)},
+               {"a byte flipped", flipped},
+               {"an unknown slot of the old format", std::string("DJNL0001") + std::string(40, '\x7f')},
+               {"no mark", std::string(whole.size(), 'j')}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::writeFileBytes(slipjournal::journalPath(), c.bytes);
+    // A program opening the folder leaves it for the save to report.
+    f.reopen();
+    const Snapshot before = f.snapshot();
+    slipstore::newSlip(Slip{});
+    std::int32_t rec = 0;
+    EXPECT_FALSE(Fnc_DenpyouWrite4(rec, nullptr, "20240315"));
+    ASSERT_TRUE(boxes.last());
+    EXPECT_EQ(boxes.last()->text, "復旧用ファイルが壊れています。\r\n検索キー再構築を行って下さい。");
+    EXPECT_EQ(boxes.last()->icon, plat::MsgIcon::Critical);
+    Snapshot after = f.snapshot();
+    EXPECT_EQ(after["DENPYO.JNL.bad"], c.bytes);
+    after.erase("DENPYO.JNL.bad");
+    Snapshot expected = before;
+    expected.erase("DENPYO.JNL");
+    EXPECT_EQ(after, expected);
+    const std::int32_t saved = saveNew(Slip{});
+    EXPECT_GT(saved, 1);
     EXPECT_FALSE(f.journalLeft());
-    EXPECT_EQ(Folder::kanri(KanriRec_Denpyo).Value1[kDenpyoHeadCount], 1);
+    std::filesystem::remove(f.file("DENPYO.JNL.bad"));
   }
+  Folder::expectTablesSound("after the damaged journals");
 }
 
-TEST(SlipJournalFormat, RoundTrips) {
-  slipjournal::Journal j;
-  j.recNo = 77;
-  j.denpyoNoKind = 2;
-  j.lengths = {{SLOT_DHEAD, 1234}, {SLOT_SCHECK, 148000}};
-  j.writes.push_back({SLOT_DMEISAI, 9, std::string(170, 'a'), std::string(170, 'b')});
-  j.tables[1] = {true, true, std::string(256, 'e')};
-  j.tables[3] = {true, false, {}};
-  const std::string bytes = slipjournal::encode(j);
-  slipjournal::Journal back;
-  ASSERT_TRUE(slipjournal::decode(bytes, back));
-  EXPECT_EQ(back.recNo, 77);
-  EXPECT_EQ(back.denpyoNoKind, 2);
-  ASSERT_EQ(back.lengths.size(), 2u);
-  EXPECT_EQ(back.lengths[1].bytes, 148000);
-  ASSERT_EQ(back.writes.size(), 1u);
-  EXPECT_EQ(back.writes[0].after, std::string(170, 'b'));
-  EXPECT_TRUE(back.tables[1].hadEntry);
-  EXPECT_EQ(back.tables[1].entry, std::string(256, 'e'));
-  EXPECT_TRUE(back.tables[3].touched && !back.tables[3].hadEntry);
-  EXPECT_FALSE(back.tables[0].touched);
-  for (std::size_t cut : {bytes.size() - 1, std::size_t{20}, std::size_t{0}})
-    EXPECT_FALSE(slipjournal::decode(bytes.substr(0, cut), back)) << cut;
+// Random bytes as the journal: no crash, no hang, set aside with the message every time.
+TEST_F(SlipJournal, RandomJournalBytesAreSetAside) {
+  Folder f;
+  saveNew(Slip{});
+  journal::Images images{{f.file("KANRI.QVX"), 4096, {{240, std::string(240, 'k')}}}};
+  const std::string valid = journal::encode(images);
+  std::mt19937 rng(14);
+  const Snapshot before = f.snapshot();
+  constexpr int kInputs = 150;
+  for (int i = 0; i < kInputs; ++i) {
+    std::string bytes;
+    const std::size_t len = 1 + rng() % (i % 3 == 0 ? 64 : 600);
+    if (i % 2 == 0) {
+      // The valid journal's header with random changes, so the checks behind the mark are reached.
+      bytes = valid;
+      for (int flips = 1 + static_cast<int>(rng() % 4); flips > 0; --flips)
+        bytes[rng() % bytes.size()] = static_cast<char>(rng());
+      if (rng() % 2) bytes.resize(std::max<std::size_t>(1, rng() % bytes.size()));
+    } else {
+      for (std::size_t k = 0; k < len; ++k) bytes.push_back(static_cast<char>(rng()));
+    }
+    if (bytes == valid) continue;
+    SCOPED_TRACE(i);
+    testsupport::writeFileBytes(slipjournal::journalPath(), bytes);
+    slipstore::newSlip(Slip{});
+    std::int32_t rec = 0;
+    ASSERT_FALSE(Fnc_DenpyouWrite4(rec, nullptr, "20240315"));
+    ASSERT_EQ(boxes.last()->text, slipjournal::kMsgJournalDamaged);
+    ASSERT_FALSE(f.journalLeft());
+    ASSERT_EQ(testsupport::readFileBytes(f.file("DENPYO.JNL.bad")), bytes);
+    std::filesystem::remove(f.file("DENPYO.JNL.bad"));
+    ASSERT_EQ(f.snapshot(), before);
+  }
+  EXPECT_EQ(saveNew(Slip{}), 2);
+}
+
+TEST(SlipJournalFormat, RoundTripsAndEveryCutOrFlipFails) {
+  journal::Images images{{"/d/DHEAD.QVX", 1234, {{0, std::string(170, 'a')}, {1000, "xyz"}}},
+                         {"/d/SCHECK.QVX", 148000, {}}};
+  const std::string bytes = journal::encode(images);
+  journal::Images back;
+  ASSERT_TRUE(journal::decode(bytes, back));
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].path, "/d/DHEAD.QVX");
+  EXPECT_EQ(back[0].lengthBefore, 1234);
+  ASSERT_EQ(back[0].ranges.size(), 2u);
+  EXPECT_EQ(back[0].ranges[1].offset, 1000);
+  EXPECT_EQ(back[0].ranges[1].bytes, "xyz");
+  EXPECT_EQ(back[1].lengthBefore, 148000);
+  for (std::size_t cut = 0; cut < bytes.size(); ++cut)
+    EXPECT_FALSE(journal::decode(bytes.substr(0, cut), back)) << cut;
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    std::string b = bytes;
+    b[at] ^= 0x20;
+    EXPECT_FALSE(journal::decode(b, back)) << at;
+  }
+  // A before-image reaching past the length the file had is no journal of ours.
+  EXPECT_FALSE(journal::decode(journal::encode({{"/d/X", 10, {{8, "abc"}}}}), back));
 }
 
 // New line records past the end of the file go out together; a lock met there sends them one by
-// one, so a lock on a line fails the save (whose undo, meeting the same lock, leaves the journal to
-// the next writer) and one on bytes no line covers (the unused tail of a record slot, locked
+// one, so a lock on a line fails the save (before any file is touched) and one on bytes no line covers (the unused tail of a record slot, locked
 // through a byte-mode handle) does not.
 TEST_F(SlipJournal, LinesPastTheEndMeetLocksOnlyWhereTheyAreWritten) {
   std::string unlocked;  // DMEISAI after two saves with no lock anywhere
@@ -235,7 +283,7 @@ TEST_F(SlipJournal, LinesPastTheEndMeetLocksOnlyWhereTheyAreWritten) {
       std::int32_t rec = 0;
       EXPECT_EQ(Fnc_DenpyouWrite4(rec, nullptr, "20240315"), c.saved);
     });
-    EXPECT_EQ(f.journalLeft(), !c.saved);
+    EXPECT_FALSE(f.journalLeft());  // a failure while the save is worked out writes nothing
     if (!c.saved) {
       EXPECT_EQ(saveNew(Slip{}), 2);  // put back first, then saved
     }

@@ -5,6 +5,7 @@
 #include "common/foundation/fileio.h"
 #include "common/index/printed_mark.h"
 #include "platform/core/recfile.h"
+#include "slip_entry/core/slip_calc.h"
 #include "slip_entry/core/slip_delete.h"
 #include "slip_entry/core/slip_index.h"
 #include "tests/slip_entry/core/slip_store_fixture.h"
@@ -569,4 +570,66 @@ TEST_F(SlipSave, CustomerTableKeysFollowTheInvoiceLineDateSetting) {
   EXPECT_EQ(Folder::positionOf(4, rec), 102);
   EXPECT_EQ(Folder::entryOf(4, rec).substr(183, 10), "0020091231");
   Folder::expectTablesSound("after the setting changed");
+}
+
+// The invoice line-date setting decides the customer-and-billing-date table's keys. When it cannot
+// be read (another program holds its record past the retries) the save fails and writes nothing,
+// instead of filing the slip under the order date as if that were the setting.
+TEST_F(SlipSave, AnUnreadableLineDateSettingFailsTheSaveAndWritesNothing) {
+  Folder f;
+  Folder::setValue1(KanriRec_SeikyuCalc, 2, 1);  // line date = delivery date
+  saveNew(Slip{});
+  auto holder = testsupport::startChild("holdRecordLock", {f.file("KANRI.QVX"), "256", std::to_string(KanriRec_SeikyuCalc)});
+  ASSERT_TRUE(holder.waitForLine("locked"));
+  const Snapshot before = f.snapshot();
+  slipstore::newSlip(Slip{});
+  std::int32_t rec = 0;
+  boxes.shown.clear();
+  EXPECT_FALSE(save(rec));
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(lastText(), "登録に失敗しました。");
+  EXPECT_EQ(boxes.last()->icon, MsgIcon::Critical);
+  EXPECT_EQ(rec, 0);
+  EXPECT_EQ(f.snapshot(), before);
+  holder.say("go");
+  EXPECT_EQ(holder.wait(), 0);
+}
+
+// A line whose amount (quantity x unit price) is too wide for its box holds 0 there: the save
+// refuses the slip, names the line's quantity box and writes nothing.
+TEST_F(SlipSave, ALineAmountTooWideForItsBoxIsRefused) {
+  const struct {
+    const char* what;
+    std::int64_t genTankaUnits, baiTanka;  // cost x 100 in units; sale price
+    std::int32_t suryoTenths;
+  } cases[] = {
+      {"cost 99,999.99 x 999,999", 9999999, 100, 9999990},
+      {"sale 999,999 x 999,999", 100, 999999, 9999990},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder f;
+    saveNew(Slip{});
+    Slip s;
+    s.rows = {0, 1};
+    slipstore::newSlip(s);
+    Typ_DenpyoMeisai& m = Gbl_DenpyoMeisai[kDenpyoWorking][1];
+    m.GenTanka = Currency::fromUnits(c.genTankaUnits);
+    m.BaiTanka = Currency::fromUnits(c.baiTanka);
+    m.Suryo = c.suryoTenths;
+    m.GenkaKingaku = m.BaikaKingaku = Currency{};
+    const Snapshot before = f.snapshot();
+    boxes.shown.clear();
+    std::int32_t rec = 0;
+    EXPECT_FALSE(save(rec));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(lastText(), "金額が桁数を超えています。");
+    EXPECT_EQ(boxes.last()->icon, MsgIcon::Exclamation);
+    EXPECT_EQ(missing.NecessaryCheckNo, kItemLineFirst - 1 + kColSuryo);
+    EXPECT_EQ(missing.GyouNo, 1);
+    EXPECT_EQ(f.snapshot(), before);
+    // Within the box, the same line saves.
+    m.Suryo = 10;
+    EXPECT_TRUE(save(rec)) << lastText();
+  }
 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/foundation/codec.h"
 #include "common/foundation/datapaths.h"
@@ -142,6 +143,23 @@ class Folder {
     EXPECT_TRUE(idx::positionOf(idx::slipTable(t, false), rec, pos));
     return pos;
   }
+  // The entries of table t, block by block in directory order.
+  static std::vector<std::string> entriesInDirectoryOrder(int t) {
+    idx::Table table = idx::slipTable(t, false);
+    idx::Counters c;
+    EXPECT_TRUE(idx::readCounters(table, c));
+    std::vector<std::string> out;
+    for (std::int32_t b = 1; b <= c.blocks; ++b) {
+      idx::Block blk;
+      EXPECT_TRUE(idx::readBlock(table, b, blk));
+      for (std::int64_t p = blk.startPos; p <= blk.endPos; ++p) {
+        std::string e;
+        EXPECT_TRUE(idx::readEntry(table, p, e));
+        out.push_back(e);
+      }
+    }
+    return out;
+  }
   // Every table sound by the engine's checker.
   static void expectTablesSound(const std::string& where) {
     for (int t = 0; t < 5; ++t) {
@@ -150,6 +168,20 @@ class Folder {
     }
   }
   bool journalLeft() const { return std::filesystem::exists(slipjournal::journalPath()); }
+
+  // The folder opened again, as the next program opens it (which rolls back a journal left).
+  void reopen() const {
+    Fnc_CloseAllFiles();
+    open();
+  }
+  // Every file of the data folder as in the snapshot (others removed), then opened again.
+  void restore(const Snapshot& s) const {
+    Fnc_CloseAllFiles();
+    for (const auto& e : std::filesystem::directory_iterator(data()))
+      if (!s.count(e.path().filename().string())) std::filesystem::remove(e.path());
+    for (const auto& [name, bytes] : s) testsupport::writeFileBytes(file(name), bytes);
+    open();
+  }
 
  private:
   void enter(const std::string& progDir) {

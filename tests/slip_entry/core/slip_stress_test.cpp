@@ -43,9 +43,11 @@ Slip randomSlip(std::mt19937& rng) {
   return s;
 }
 
-// Saves the working slip, trying again while the others hold the lock.
+// Saves the working slip, trying again while the others hold the lock. A durable save holds the
+// lock for its flushes (milliseconds), so the patience is counted in time, not in tries.
 bool saveWithRetries(std::int32_t& rec, testsupport::MessageBoxRecorder& boxes, std::mt19937& rng) {
-  for (int attempt = 0; attempt < 20000; ++attempt) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  while (std::chrono::steady_clock::now() < giveUp) {
     if (Fnc_DenpyouWrite4(rec, nullptr, kToday)) return true;
     if (boxes.last()->text != "登録に失敗しました。") return false;
     std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(100, 2000)(rng)));
@@ -56,6 +58,10 @@ bool saveWithRetries(std::int32_t& rec, testsupport::MessageBoxRecorder& boxes, 
 TEST_CHILD(saveSlips) {
   const auto& a = testsupport::childArgs();
   Folder f(a[0]);
+  // All programs open the folder before any saves: a program starting while three others save
+  // without pause waits for the slip lock at its start, which is not what this test is about.
+  testsupport::childSay("open");
+  testsupport::childListen();
   testsupport::MessageBoxRecorder boxes;
   std::mt19937 rng(static_cast<unsigned>(std::stoi(a[1]) * 7919 + 1));
   std::vector<std::int32_t> mine;
@@ -93,6 +99,8 @@ TEST_P(SlipStress, FourProgramsSavingAtOnce) {
   Folder f(kind);
   std::vector<testsupport::Child> programs;
   for (int i = 0; i < kPrograms; ++i) programs.push_back(testsupport::startChild("saveSlips", {f.prog(), std::to_string(i)}));
+  for (auto& p : programs) ASSERT_TRUE(p.waitForLine("open"));
+  for (auto& p : programs) p.say("go");
   for (auto& p : programs) {
     EXPECT_TRUE(p.waitForLine("done", 600000));
     EXPECT_EQ(p.wait(60000), 0);

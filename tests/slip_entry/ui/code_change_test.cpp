@@ -226,3 +226,13 @@ TEST_F(CodeChange, TheChangeFailsWhileAnotherProgramHoldsTheSlipLock) {
 }
 
 }  // namespace
+
+// A number of more digits than a 64-bit value holds used to throw out of the number reader and end
+// the program; it is refused like any other number that cannot be stored.
+TEST_F(CodeChange, ANumberTooLargeToStoreIsRefusedWithoutEndingTheProgram) {
+  auto w = windowWithSlips(1);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(Fnc_ChangeDenpyoNo(1, "1", "99999999999999999999"), CodeChangeOutcome::Failed);
+  EXPECT_EQ(Folder::head(1).DenpyoNo, Currency::fromUnits(1));
+  EXPECT_EQ(order(*w), (std::vector<QString>{"1"}));
+}

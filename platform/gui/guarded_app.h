@@ -1,0 +1,24 @@
+#pragma once
+// The programs' application object. An exception that escapes an event handler would otherwise end
+// the program with whatever the clerk had on screen; here it is caught where the event is
+// delivered, "予期しないエラーが発生しました。" is shown (critical), and the program runs on. Expected
+// bad input never throws (numbers are read with checked results); this is the last guard for what
+// was not expected. Writers keep their own undo journals, so a write cut short by an exception is
+// put back by the next writer, never left half-done.
+#include <QApplication>
+#include <functional>
+
+namespace plat {
+
+inline constexpr const char* kMsgUnexpectedError = "予期しないエラーが発生しました。";
+
+// Runs one delivery; an exception from it shows kMsgUnexpectedError and gives false.
+bool deliverGuarded(const std::function<bool()>& deliver);
+
+class GuardedApplication : public QApplication {
+ public:
+  GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+}  // namespace plat

@@ -1,0 +1,107 @@
+// The file-system door: one mapping of errors (only another program's lock is 70), the
+// fault-injecting implementation failing or stopping at a chosen operation, and staged writes
+// that a record file reads back before any of them reaches its file.
+#include "platform/core/filesystem.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/core/fault_filesystem.h"
+#include "platform/core/recfile.h"
+#include "platform/core/staged_writes.h"
+#include "tests/support/temp_dir.h"
+
+using plat::RecordFile;
+
+TEST(FileSystemDoor, OneMappingOfErrorsWhereOnlyALockIs70) {
+  struct Case {
+    int errnum;
+    int expected;
+  } cases[] = {{ENOENT, plat::kErrFileNotFound}, {ENOTDIR, plat::kErrPathNotFound}, {EACCES, plat::kErrAccess},
+               {EPERM, plat::kErrAccess},        {EROFS, plat::kErrAccess},        {EISDIR, plat::kErrAccess},
+               {EAGAIN, plat::kErrOther + EAGAIN}, {EIO, plat::kErrOther + EIO}};
+  for (const Case& c : cases) EXPECT_EQ(plat::errorFromErrno(c.errnum), c.expected) << c.errnum;
+
+  // Opening: a missing file, a missing folder, a path through a file, a folder: open failures.
+  testsupport::TempDir dir;
+  testsupport::writeFileBytes(dir.file("plain"), "x");
+  ::mkdir(dir.file("sub").c_str(), 0777);
+  struct Open {
+    std::string path;
+    RecordFile::Access access;
+    int expected;
+  } opens[] = {{dir.file("missing"), RecordFile::Access::Read, plat::kErrFileNotFound},
+               {dir.file("nofolder/x"), RecordFile::Access::ReadWrite, plat::kErrPathNotFound},
+               {dir.file("plain/x"), RecordFile::Access::ReadWrite, plat::kErrPathNotFound},
+               {dir.file("sub"), RecordFile::Access::ReadWrite, plat::kErrAccess}};
+  for (const Open& o : opens) {
+    RecordFile f;
+    EXPECT_EQ(f.open(o.path, o.access, 8), o.expected) << o.path;
+  }
+}
+
+TEST(FileSystemDoor, FaultsFailOrStopAtTheChosenOperation) {
+  testsupport::TempDir dir;
+  const std::string p = dir.file("f");
+  auto writeThree = [&] {
+    int fd = -1;
+    plat::fs().open(p, plat::kOpenReadWrite | plat::kOpenCreate | plat::kOpenTruncate, fd);  // operation 1
+    int rc[3];
+    for (int i = 0; i < 3; ++i) rc[i] = plat::fs().pwrite(fd, "abc" + i, 1, i);  // 2, 3, 4
+    plat::fs().dataSync(fd);                                                      // 5
+    plat::fs().close(fd);
+    return rc[1];
+  };
+  plat::FaultFileSystem faults;
+  plat::ScopedFileSystem use(faults);
+  faults.reset();
+  writeThree();
+  EXPECT_EQ(faults.operations(), 5);
+  EXPECT_EQ(faults.log()[1], "write f");
+  EXPECT_EQ(testsupport::readFileBytes(p), "abc");
+
+  faults.arm(plat::FaultFileSystem::Mode::Fail, 3);
+  EXPECT_NE(writeThree(), plat::kErrNone);
+  EXPECT_EQ(testsupport::readFileBytes(p), std::string("a\0c", 3));  // only the failed one missing
+
+  faults.arm(plat::FaultFileSystem::Mode::Crash, 3);
+  EXPECT_EQ(writeThree(), plat::kErrNone);  // the stopped program does not learn of it
+  EXPECT_TRUE(faults.crashed());
+  EXPECT_EQ(testsupport::readFileBytes(p), "a");  // nothing from the stop on
+}
+
+TEST(StagedWrites, RecordFilesReadTheStageAndTheFileStaysUntouched) {
+  testsupport::TempDir dir;
+  const std::string p = dir.file("f");
+  testsupport::writeFileBytes(p, "0123456789");
+  RecordFile f;
+  ASSERT_EQ(f.open(p, RecordFile::Access::ReadWrite, 0), 0);
+  plat::StagedWrites stage;
+  plat::setActiveStage(&stage);
+  struct Write {
+    std::int64_t pos;
+    std::string bytes;
+  } writes[] = {{3, "ab"}, {5, "cd"}, {2, "X"}, {12, "YZ"}, {9, "Q"}, {1, "start"}};
+  std::string expected = "0123456789";
+  for (const Write& w : writes) {
+    ASSERT_EQ(f.write(w.pos, w.bytes.data(), w.bytes.size()), 0);
+    const auto at = static_cast<std::size_t>(w.pos - 1);
+    if (expected.size() < at + w.bytes.size()) expected.resize(at + w.bytes.size(), '\0');
+    expected.replace(at, w.bytes.size(), w.bytes);
+    std::string back(expected.size(), '?');
+    ASSERT_EQ(f.read(1, back.data(), back.size()), 0);
+    EXPECT_EQ(back, expected) << w.pos;
+    EXPECT_EQ(f.size(), static_cast<std::int64_t>(expected.size()));
+  }
+  EXPECT_EQ(stage.find(p)->extents.size(), 3u);  // bytes 1-6, 9 and 12-13: touching runs merged
+  ASSERT_EQ(f.truncate(4), 0);
+  std::string back(6, '?');
+  ASSERT_EQ(f.read(1, back.data(), back.size()), 0);
+  EXPECT_EQ(back, std::string("star\0\0", 6));
+  EXPECT_EQ(f.size(), 4);
+  plat::setActiveStage(nullptr);
+  EXPECT_EQ(testsupport::readFileBytes(p), "0123456789");
+  EXPECT_EQ(f.size(), 10);
+}

@@ -1,0 +1,105 @@
+// Search tables at their edges through the real save: a blank key where a full block and its full
+// neighbour hand over to a new block, and a table whose record leads through its mirror to its own
+// entry at a position no block holds (a change half made), which every writer must refuse.
+#include <gtest/gtest.h>
+
+#include "platform/core/fault_filesystem.h"
+#include "slip_entry/core/slip_delete.h"
+#include "slip_entry/core/slip_index.h"
+#include "slip_entry/core/slip_save.h"
+#include "tests/slip_entry/core/slip_store_fixture.h"
+#include "tests/support/msgbox_recorder.h"
+
+using slipstore::Folder;
+using slipstore::Slip;
+using slipstore::Snapshot;
+
+namespace {
+
+class DamagedTable : public ::testing::Test {
+ protected:
+  testsupport::MessageBoxRecorder boxes;
+  // Hundreds of saves need no disk flushes to show the order of a table.
+  plat::FaultFileSystem noFlush;
+  DamagedTable() { noFlush.skipFlushes(true); }
+};
+
+constexpr int kAiteTable = 1;  // search table of the 伝票番号
+
+}  // namespace
+
+// With the automatic 伝票番号 off: 100 blank, one "B", 300 blank. The 300 blanks fill the first
+// block and the next (which holds "B" and the entries behind it); the new block that takes the
+// overflow must come before the block of "B", not behind it.
+TEST_F(DamagedTable, BlankKeyNewBlockGoesBeforeLargerKeys) {
+  Folder f;
+  plat::ScopedFileSystem use(noFlush);
+  Folder::setWinfo(kWinfoAutoAiteDenpyoNo, 0);
+  Slip blank, b;
+  b.aite = "B";
+  for (int i = 0; i < 100; ++i) slipstore::saveNew(blank);
+  slipstore::saveNew(b);
+  for (int i = 0; i < 300; ++i) slipstore::saveNew(blank);
+  const idx::Table t = idx::slipTable(kAiteTable, false);
+  const auto problems = idx::checkTable(t);
+  EXPECT_TRUE(problems.empty()) << problems.front();
+  // Walking the blocks in directory order gives every blank before "B".
+  std::vector<std::string> keys;
+  for (const std::string& e : Folder::entriesInDirectoryOrder(kAiteTable)) keys.push_back(idx::entryKey(t, e));
+  ASSERT_EQ(keys.size(), 401u);
+  EXPECT_EQ(keys.back(), "B");
+}
+
+// Slip 2's mirror in table 1 leads to its own entry at 103, behind the block's end (102): a put, a
+// re-save, a deletion and the engine's own calls all fail as damaged, and nothing is written.
+TEST_F(DamagedTable, OwnEntryNoBlockHoldsIsDamage) {
+  Folder f;
+  slipstore::saveNew(Slip{});
+  slipstore::saveNew(Slip{});
+  const idx::Table t = idx::slipTable(kAiteTable, false);
+  ASSERT_EQ(Folder::positionOf(kAiteTable, 2), 102);
+  const std::string entry2 = Folder::entryOf(kAiteTable, 2);
+  {
+    // The half-made change: the entry and the mirror written, the directory not.
+    std::string table = testsupport::readFileBytes(f.file("DHEADS2.QVX"));
+    table.resize(103 * 256, '\0');
+    table.replace(102 * 256, 256, entry2);
+    testsupport::writeFileBytes(f.file("DHEADS2.QVX"), table);
+    std::string mirror = testsupport::readFileBytes(f.file("DHEADS2M.QVX"));
+    const std::int32_t pos = 103;
+    mirror.replace(4, 4, reinterpret_cast<const char*>(&pos), 4);
+    testsupport::writeFileBytes(f.file("DHEADS2M.QVX"), mirror);
+  }
+  f.reopen();
+  const Snapshot damaged = f.snapshot();
+
+  std::string changed = entry2;
+  changed.replace(50, 25, std::string("ZZ") + std::string(23, ' '));
+  EXPECT_FALSE(idx::put(t, changed));
+  EXPECT_EQ(idx::lastFault(), idx::Fault::Damaged);
+  EXPECT_FALSE(idx::insert(t, changed));
+  EXPECT_EQ(idx::lastFault(), idx::Fault::Damaged);
+  EXPECT_FALSE(idx::remove(t, 2));
+  EXPECT_EQ(idx::lastFault(), idx::Fault::Damaged);
+  StoredEntry stored;
+  EXPECT_FALSE(findStoredEntry(t, 2, stored));
+  EXPECT_EQ(f.snapshot(), damaged);
+
+  slipstore::callUp(2);
+  Gbl_DenpyoHead[kDenpyoWorking].AiteDenpyoNo = "ZZ";
+  std::int32_t rec = 2;
+  EXPECT_FALSE(Fnc_DenpyouWrite4(rec, nullptr, "20240315"));
+  EXPECT_EQ(boxes.last()->text, kMsgSaveFailed);
+  EXPECT_EQ(f.snapshot(), damaged);
+
+  rec = 2;
+  EXPECT_FALSE(Fnc_DenpyouDelete(rec));
+  EXPECT_EQ(boxes.last()->text, kMsgDeleteFailed);
+  EXPECT_EQ(f.snapshot(), damaged);
+
+  // Slip 1 is not touched by the damage.
+  slipstore::callUp(1);
+  Gbl_DenpyoHead[kDenpyoWorking].CompanyName = "別社";
+  rec = 1;
+  EXPECT_TRUE(Fnc_DenpyouWrite4(rec, nullptr, "20240315"));
+}

@@ -1,0 +1,75 @@
+// A stored slip called up, one box edited and saved again: every text the clerk did not edit is
+// written back with the bytes it was stored with, also characters with two codes and bytes that are
+// not Shift-JIS; the edited box alone is encoded from what was typed.
+#include <gtest/gtest.h>
+
+#include "slip_entry/ui/form_tables.h"
+#include "tests/slip_entry/ui/tarnwick_fixture.h"
+
+using plat::MsgResult;
+using namespace tarnwick;
+using slipform::kHBin;
+using slipform::kHTokuisakiNo;
+
+namespace {
+
+// 0xED40 (one of a character's two codes), 0x8790 (≒ of row 13) and two bytes of no character.
+const std::string kOddBytes = "\xED\x40\x87\x90\xFF\x80";
+
+std::string field(std::string bytes, std::size_t width) {
+  bytes.resize(width, ' ');
+  return bytes;
+}
+
+void patch(const std::string& path, std::size_t at, const std::string& bytes) {
+  std::string all = testsupport::readFileBytes(path);
+  all.replace(at, bytes.size(), bytes);
+  testsupport::writeFileBytes(path, all);
+}
+
+TEST(KeptBytes, ResavingASlipKeepsTheBytesOfEveryTextNobodyEdited) {
+  testsupport::MessageBoxRecorder boxes;
+  Folder folder;
+  Folder::add(Customer{});
+  Folder::add(Product{});
+  Folder::setItem(KanriRec_Winfo, 55, 0);  // no print after the save
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  boxes.answers = {MsgResult::Yes, MsgResult::Ok};
+  keySlip("12", {{"1", "2"}});
+  ASSERT_TRUE(boxes.sawText("登録しました。\r\n自社伝票№：1"));
+
+  // Texts stored by another program: the company name of the header (byte 21, 20 bytes), the
+  // product name and specification of line 1 (bytes 13 and 38, 25 bytes each).
+  const std::string company = field(kOddBytes, 20), hinmei = field(kOddBytes, 25), kikaku = field("\xFA\x5C", 25);
+  patch(folder.data + "/DHEAD.QVX", 21, company);
+  patch(folder.data + "/DMEISAI.QVX", 13, hinmei);
+  patch(folder.data + "/DMEISAI.QVX", 38, kikaku);
+
+  w->Text1()->setFocus();
+  enter("1");
+  ASSERT_EQ(w->Gbl_DenpyoRecodeNo, 1);
+  // Through every header box with Enter, as a clerk looks a slip over, then the 便 box edited.
+  w->HText01(kHTokuisakiNo)->setFocus();
+  while (focusedName().startsWith("HText01") && focusedName() != QString("HText01(%1)").arg(kHBin)) enter();
+  w->HText01(kHBin)->setFocus();
+  enter("7");
+  boxes.shown.clear();
+  boxes.answers = {MsgResult::Yes, MsgResult::Ok};
+  w->Command3_Click(0);
+  ASSERT_TRUE(boxes.sawText("登録しました。\r\n自社伝票№：1"));
+
+  const std::string head = testsupport::readFileBytes(folder.data + "/DHEAD.QVX").substr(0, 708);
+  const auto saved = codec::decoded<Typ_DenpyoHead>(head);
+  ASSERT_EQ(saved.DelFlag, 0);
+  EXPECT_EQ(head.substr(21, 20), company);
+  EXPECT_EQ(cut(saved.Bin), "7");  // the edited box, encoded from what was typed
+  const std::int64_t lineRec = saved.MeisaiRecNo[0];
+  ASSERT_GT(lineRec, 0);
+  const std::string line =
+      testsupport::readFileBytes(folder.data + "/DMEISAI.QVX").substr(static_cast<std::size_t>(lineRec - 1) * 256, 170);
+  EXPECT_EQ(line.substr(13, 25), hinmei);
+  EXPECT_EQ(line.substr(38, 25), kikaku);
+}
+
+}  // namespace
