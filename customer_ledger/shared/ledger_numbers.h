@@ -48,7 +48,7 @@ struct NumberedLedger {
   bool (*openWriteFiles)();
   bool (*closeWriteFiles)();
   journal::DataSet (*journal)();
-  std::string Rec::*number;  // the number field
+  codec::Text Rec::*number;  // the number field
   LedgerSearch search;
   int tables;                // its search tables, 0 the number's
   std::string (*entry)(int t, const Rec& rec, std::int32_t recNo);  // the record's entry of table t
