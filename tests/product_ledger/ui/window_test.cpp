@@ -285,6 +285,37 @@ TEST_F(PratmoorWindow, AnUneditedProductIsSavedAgainByteForByte) {
   EXPECT_EQ(saved.Reserved2, g.Reserved2);
 }
 
+// Bytes that decode lossily (0xED40 and 0xFA5C are one character; 0x8790 and 0x81E0 too) stay as
+// stored in every field the clerk did not edit, and in the product's search entries.
+TEST_F(PratmoorWindow, StoredBytesOfUneditedTextSurviveAnEditAndASave) {
+  Folder::setItem(KanriRec_Winfo, kWinfoClearAfterSave, 0);
+  Folder::add("00012", "X");
+  std::string goods = folder.file("GOODS.QVX");
+  const std::string name = std::string("\xED\x40\x87\x90") + std::string(21, ' ');  // 2 characters
+  const std::string spec = std::string("\xFA\x5C") + std::string(23, ' ');
+  goods.replace(29, 25, name);
+  goods.replace(54, 25, spec);
+  testsupport::writeFileBytes(folder.data + "/GOODS.QVX", goods);
+  std::string table = folder.file("GOODSS4.QVX");
+  table.replace(100 * 256 + 50, 25, name);
+  table.replace(100 * 256 + 79, 25, name);
+  testsupport::writeFileBytes(folder.data + "/GOODSS4.QVX", table);
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  enter("00012");
+  w->Text1(5)->setFocus();
+  typeText("赤");
+  boxes.answers = {MsgResult::Yes, MsgResult::Ok};
+  press(Qt::Key_F7);
+  ASSERT_EQ(boxes.shown.back().text, "登録しました。");
+  const std::string saved = folder.file("GOODS.QVX");
+  EXPECT_EQ(saved.substr(29, 25), name);
+  EXPECT_EQ(saved.substr(54, 25), spec);
+  EXPECT_EQ(saved.substr(104, 2), "\x90\xd4");  // 赤, the edited box
+  EXPECT_EQ(folder.file("GOODSS4.QVX").substr(100 * 256 + 50, 25), name);
+  EXPECT_EQ(folder.file("GOODSS1.QVX").substr(100 * 256 + 79, 25), name);
+}
+
 // F7 with a number that another product has, still in box 0, is refused under the lock.
 TEST_F(PratmoorWindow, ASaveUnderAnotherProductsNumberIsRefused) {
   Folder::add("00012", "鉛筆");
