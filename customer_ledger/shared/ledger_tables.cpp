@@ -34,6 +34,12 @@ bool directoryDamagedNear(const idx::Table& table, const std::string& key) {
   return false;
 }
 
+std::int32_t browseTarget(const idx::Table& table, std::int32_t current, bool next) {
+  std::int32_t found = 0;
+  const bool ok = current == 0 ? firstLastRecord(table, next, found) : nextPrevRecord(table, current, next, found);
+  return ok ? found : 0;
+}
+
 bool planEntry(WritePlan& plan, Book book, int t, std::string entry, std::int32_t recNo, bool stored) {
   const idx::Table table = tableOf(book, t);
   if (stored) {

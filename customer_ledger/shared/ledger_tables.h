@@ -39,4 +39,9 @@ bool firstLastRecord(const idx::Table& table, bool first, std::int32_t& recNo);
 // either end and when recNo's entry lies in no block. False when a read failed.
 bool nextPrevRecord(const idx::Table& table, std::int32_t recNo, bool next, std::int32_t& found);
 
+// The record ▼ (next) or ▲ brings up from record `current` in table 0's order: from no record
+// (0), the first or the last; 0 when there is none to show (either end, an empty ledger, an entry in
+// no block, a failed read), and the screen stays.
+std::int32_t browseTarget(const idx::Table& table, std::int32_t current, bool next);
+
 }  // namespace ledger

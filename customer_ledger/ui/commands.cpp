@@ -14,6 +14,7 @@
 #include "common/index/ui/help_dialogs.h"
 #include "customer_ledger/core/customer_store.h"
 #include "customer_ledger/shared/editor_handlers.h"
+#include "customer_ledger/shared/ledger_tables.h"
 #include "customer_ledger/shared/ledger_write.h"
 #include "customer_ledger/shared/number_dialogs.h"
 #include "customer_ledger/ui/form_tables.h"
@@ -82,17 +83,9 @@ void SFrm_Main::readByNumber() {
 
 void SFrm_Main::browse(bool next) {
   if (Gbl_WriteBusy) return;
-  std::int32_t recNo = 0;
-  if (Gbl_TokuisakiRecodeNo == 0) {
-    if (!customer::Fnc_GetFirstLastTokuisaki(next ? 1 : 0, recNo)) return;
-    if (recNo == 0) {
-      setStored(0);
-      return;
-    }
-  } else if (!customer::nextPrevCustomer(Gbl_TokuisakiRecodeNo, next, recNo) || recNo == 0) {
-    return;  // either end of the order, or nothing readable: the screen stays
-  }
-  showCustomer(recNo);
+  // At either end of the order, or with nothing readable, the screen stays.
+  const std::int32_t recNo = ledger::browseTarget(idx::customerTable(0, false), Gbl_TokuisakiRecodeNo, next);
+  if (recNo != 0) showCustomer(recNo);
 }
 
 void SFrm_Main::lookup() {

@@ -11,6 +11,7 @@
 #include "common/index/search.h"
 #include "common/index/ui/help_dialogs.h"
 #include "customer_ledger/shared/editor_handlers.h"
+#include "customer_ledger/shared/ledger_tables.h"
 #include "customer_ledger/shared/ledger_write.h"
 #include "customer_ledger/shared/number_dialogs.h"
 #include "platform/core/msgbox.h"
@@ -73,17 +74,9 @@ void SFrm_Main::readByNumber() {
 
 void SFrm_Main::browse(bool next) {
   if (WriteBusy) return;
-  std::int32_t recNo = 0;
-  if (CurRecodeNo == 0) {
-    if (!product::Fnc_GetFirstLastSyouhin(next ? 1 : 0, recNo)) return;
-    if (recNo == 0) {
-      setStored(0);
-      return;
-    }
-  } else if (!product::nextPrevProduct(CurRecodeNo, next, recNo) || recNo == 0) {
-    return;  // either end of the order, or nothing readable: the screen stays
-  }
-  showProduct(recNo);
+  // At either end of the order, or with nothing readable, the screen stays.
+  const std::int32_t recNo = ledger::browseTarget(idx::productTable(0, false), CurRecodeNo, next);
+  if (recNo != 0) showProduct(recNo);
 }
 
 void SFrm_Main::lookup() {
