@@ -9,7 +9,7 @@
 #include <set>
 
 #include "common/foundation/before_image_journal.h"
-#include "platform/core/fault_filesystem.h"
+#include "tests/support/ledger_crash_checks.h"
 #include "tests/customer_ledger/customer_fixture.h"
 #include "tests/support/child.h"
 
@@ -19,10 +19,7 @@ using ledger::ChangeOutcome;
 
 namespace {
 
-struct Operation {
-  const char* what;
-  std::function<bool()> run;  // true when it reports success
-};
+using testsupport::CrashOperation;
 
 // Three customers to work on; the operations touch the second or add a fourth.
 void prepare() {
@@ -31,8 +28,8 @@ void prepare() {
   Folder::add("00003", "C商事", "C店");
 }
 
-const std::vector<Operation>& operations() {
-  static const std::vector<Operation> ops{
+const std::vector<CrashOperation>& operations() {
+  static const std::vector<CrashOperation> ops{
       {"new customer",
        [] {
          Typ_Tokuisaki t;
@@ -56,75 +53,14 @@ const std::vector<Operation>& operations() {
   return ops;
 }
 
-// The data folder after the operation has run whole, and the number of file operations it makes.
-std::map<std::string, std::string> wholeRun(const Operation& op, int& fileOperations) {
-  Folder folder;
-  prepare();
-  plat::FaultFileSystem fs;
-  {
-    plat::ScopedFileSystem use(fs);
-    EXPECT_TRUE(op.run()) << op.what;
-  }
-  fileOperations = fs.operations();
-  EXPECT_TRUE(tableProblems().empty()) << op.what;
-  return folder.files();
-}
+const testsupport::CrashSetting kSetting{prepare, tableProblems, customer::journalDataSet};
 
 TEST(CustomerCrash, AFailedFileOperationLeavesEveryFileAsItWas) {
-  for (const Operation& op : operations()) {
-    int n = 0;
-    wholeRun(op, n);
-    ASSERT_GT(n, 4) << op.what;
-    int refused = 0;
-    for (int k = 1; k <= n; ++k) {
-      Folder folder;
-      prepare();
-      const auto before = folder.files();
-      plat::FaultFileSystem fs;
-      fs.arm(plat::FaultFileSystem::Mode::Fail, k);
-      bool reported = false;
-      {
-        plat::ScopedFileSystem use(fs);
-        reported = op.run();
-      }
-      const std::string at = std::string(op.what) + " failing at " + (k <= (int)fs.log().size() ? fs.log()[k - 1] : "?");
-      // A failure after the journal is gone (the last flush of the folder) leaves the whole write.
-      if (reported) continue;
-      ++refused;
-      EXPECT_EQ(folder.files(), before) << at;
-    }
-    // Only the removal of the journal and the flush after it come after the write is made.
-    EXPECT_GE(refused, n - 2) << op.what;
-  }
+  testsupport::expectAFailedFileOperationLeavesEveryFileAsItWas<Folder>(kSetting, operations());
 }
 
 TEST(CustomerCrash, AProgramStoppingAtAnyFileOperationLeavesTheWriteWholeOrAbsent) {
-  for (const Operation& op : operations()) {
-    int n = 0;
-    const auto whole = wholeRun(op, n);
-    int stoppedWhole = 0;
-    for (int k = 1; k <= n; ++k) {
-      Folder folder;
-      prepare();
-      const auto before = folder.files();
-      plat::FaultFileSystem fs;
-      fs.arm(plat::FaultFileSystem::Mode::Crash, k);
-      {
-        plat::ScopedFileSystem use(fs);
-        op.run();
-      }
-      const std::string at = std::string(op.what) + " stopping at " + fs.log()[static_cast<std::size_t>(k - 1)];
-      // The next program opens the folder.
-      Fnc_CloseAllFiles();
-      folder.open();
-      EXPECT_EQ(journal::recoverOnOpen(customer::journalDataSet()), journal::Status::Ok) << at;
-      const auto after = folder.files();
-      EXPECT_TRUE(after == before || after == whole) << at;
-      stoppedWhole += after == whole;
-      EXPECT_TRUE(tableProblems().empty()) << at;
-    }
-    EXPECT_LE(stoppedWhole, 2) << op.what;
-  }
+  testsupport::expectAStopAtAnyFileOperationLeavesTheWriteWholeOrAbsent<Folder>(kSetting, operations());
 }
 
 // A damaged journal is never applied: it is set aside, the write that meets it is refused once
