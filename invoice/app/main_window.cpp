@@ -119,6 +119,14 @@ SFrm_Main::SFrm_Main(const QString& exePath) : Form(kForm), exePath_(exePath) {
   on("MENU_CalcInfo").click = [this](int) { MENU_CalcInfo_Click(); };
   on("MENU_HELP1").click = [this](int) { MENU_HELP1_Click(); };
   on("Mnu_Help_Sub").click = [this](int i) { Mnu_Help_Sub_Click(this, i); };
+  // Text put in by the program or pasted keeps the box's bytes too.
+  on("Txt_Range").change = [this](int i) {
+    const int keep = i < 2 ? 10 : 8;
+    const std::string t = Txt_Range(i)->text().toStdString();
+    std::string cut;
+    Fnc_AnsiLeft(t, keep, cut);
+    if (cut != t) Txt_Range(i)->setText(QString::fromStdString(cut));
+  };
   on("Txt_Range").gotFocus = [this](int i) { Txt_Range(i)->selectAll(); };
   on("Txt_Range").lostFocus = [this](int i, form::FocusLeave why) {
     if (i > 1 || why == form::FocusLeave::OtherWindow) return;

@@ -102,6 +102,12 @@ class InvoiceFolder {
   InvoiceFolder(const InvoiceFolder&) = delete;
   InvoiceFolder& operator=(const InvoiceFolder&) = delete;
 
+  // The files closed again, as before a program starts on the folder.
+  static void closeFiles() {
+    Fnc_CloseAllFiles();
+    clearDataPaths();
+  }
+
   static Typ_Kanri kanri(std::int32_t rec) {
     Typ_Kanri k;
     EXPECT_TRUE(Fnc_ReadKanri(rec, k));
