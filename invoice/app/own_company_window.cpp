@@ -17,8 +17,10 @@ using form::Kind;
 
 constexpr int kLines = 15;
 constexpr int kRowTop = 120, kRowStep = 390, kBoxLeft = 2400;
+// The last label takes two lines: its row stands lower.
+constexpr int kLastRowDrop = 180;
 constexpr form::FormSpec kForm =
-    invoice::settingsSpec("SFrm_JisyaInfo", "自社情報設定", 10560, kRowTop + kLines * kRowStep + 1140);
+    invoice::settingsSpec("SFrm_JisyaInfo", "自社情報設定", 10560, kRowTop + kLines * kRowStep + kLastRowDrop + 1140);
 
 struct LineSpec {
   const char* label;
@@ -49,15 +51,15 @@ std::vector<Control> controls() {
   std::vector<Control> out;
   for (int i = 0; i < kLines; ++i) {
     const LineSpec& s = kLineSpecs[static_cast<std::size_t>(i)];
-    const int top = kRowTop + i * kRowStep;
     const bool twoLines = i == kLines - 1;
+    const int top = kRowTop + i * kRowStep + (twoLines ? kLastRowDrop : 0);
     out.push_back({.name = "Label1", .index = i, .kind = Kind::Label,
                    .rect = {120, twoLines ? top - 120 : top + 45, kBoxLeft - 180, twoLines ? 480 : 255},
                    .text = s.label, .tabIndex = 2 * i});
     out.push_back({.name = "Text1", .index = i, .kind = Kind::TextBox, .rect = {kBoxLeft, top, 8040, 330},
                    .tip = s.tip, .maxBytes = s.bytes, .tabIndex = 2 * i + 1});
   }
-  const int buttons = kRowTop + kLines * kRowStep + 180;
+  const int buttons = kRowTop + kLines * kRowStep + kLastRowDrop + 180;
   out.push_back({.name = "Command1", .index = 2, .kind = Kind::CommandButton, .rect = {120, buttons, 2400, 435},
                  .text = "レイアウトイメージ(&S)", .tip = "登録されている内容のレイアウトイメージを表示します。",
                  .tabIndex = 2 * kLines});
