@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 
+#include "bench/median_reporter.h"
 #include "invoice/invoice_run.h"
 #include "platform/core/msgbox.h"
 #include "platform/print/page.h"
@@ -163,19 +164,6 @@ INVOICE_BENCH(BM_SamePagesDrawnToPdf, 1);
 INVOICE_BENCH(BM_InvoiceRunToPdf, 2);
 INVOICE_BENCH(BM_SamePagesDrawnToPdf, 2);
 
-class RateKeeper : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> rates;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      auto it = r.counters.find("pages_per_second");
-      if (it != r.counters.end() && r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        rates[r.benchmark_name()] = it->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,13 +171,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RateKeeper reporter;
+  bench::MedianKeeper reporter("pages_per_second");
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto rate = [&](const std::string& prefix) {
-    for (const auto& [name, r] : reporter.rates)
-      if (name.rfind(prefix, 0) == 0) return r;
-    return 0.0;
-  };
+  auto rate = [&](const std::string& prefix) { return reporter.median(prefix); };
   for (int w = 0; w < 3; ++w) {
     const std::string arg = "workload:" + std::to_string(w);
     const double ours = rate("BM_InvoiceRunToPdf/" + arg), anchor = rate("BM_SamePagesDrawnToPdf/" + arg);
