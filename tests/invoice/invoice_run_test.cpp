@@ -163,6 +163,12 @@ TEST(InvoiceRun, DocumentOrderPageNumbersCopiesAndLaterPages) {
     const std::string pageNo = trim(textAt(doc(f, i), 2));
     EXPECT_EQ(pageNo.substr(pageNo.size() - 1), pageNos[i]);
   }
+  // Issue date, page number and customer block by their item texts.
+  EXPECT_EQ(textAt(doc(f, 0), 1), std::optional<std::string>("2009 年 03 月 05 日"));
+  EXPECT_EQ(textAt(doc(f, 2), 2), std::optional<std::string>("頁№   2"));
+  EXPECT_EQ(textAt(doc(f, 0), 50), std::optional<std::string>("〒100-0001"));
+  EXPECT_EQ(textAt(doc(f, 0), 51), std::optional<std::string>("東京都千代田区"));
+  EXPECT_EQ(textAt(doc(f, 4), 53), std::optional<std::string>("乙商店 様"));
   // The copy repeats its page text for text, the title aside.
   for (std::size_t i : {0u, 2u}) {
     const auto& page = doc(f, i).pages[0].texts;

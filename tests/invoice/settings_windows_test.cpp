@@ -197,6 +197,19 @@ TEST(LayoutSettingsWindow, RegistersRecordsOneAndTwoAndStandardValues) {
   EXPECT_FALSE(w->find(u"Text1", 0)->isEnabled());
 }
 
+TEST(LayoutSettingsWindow, ButtonsOpenTheLayoutWindowsByAccessKeys) {
+  InvoiceFolder f;
+  std::vector<int> opened;
+  const auto keep = SFrm_LayOut::openChild;
+  SFrm_LayOut::openChild = [&](int button, QWidget*) { opened.push_back(button); };
+  auto w = openWindow<SFrm_LayOut>();
+  focusOn(w.get(), u"Text3", 0);
+  for (Qt::Key k : {Qt::Key_V, Qt::Key_W, Qt::Key_S, Qt::Key_U}) press(k, Qt::AltModifier);
+  SFrm_LayOut::openChild = keep;
+  EXPECT_EQ(opened, (std::vector<int>{2, 3, 5, 6}));
+  EXPECT_EQ(w->text(u"Text3", 0), "480");  // nothing typed into the focused box
+}
+
 TEST(LayoutSettingsWindow, FailedWriteLeavesBothRecords) {
   InvoiceFolder f;
   testsupport::MessageBoxRecorder boxes;
@@ -437,4 +450,14 @@ TEST(PrinterWindow, QueuesPaperAndRegistering) {
   want.Value[0] = 0;
   want.Flag[0] = 0;
   EXPECT_EQ(sprintRecord(f, 300), invoice::layoutRecordBytes(want));
+  // The paper record locked by another program: nothing is written, not even the name.
+  w->ctl<QComboBox>(u"Combo1")->setCurrentIndex(0);
+  const std::string before2 = testsupport::readFileBytes(Gbl_Sprint2Path);
+  auto child = testsupport::startChild("invoiceSettingsHoldLock", {Gbl_SprintPath, "300"});
+  ASSERT_TRUE(child.waitForLine("locked"));
+  w->ctl<QPushButton>(u"Command1", 0)->click();
+  child.say("go");
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_EQ(boxes.shown.back().text, "登録に失敗しました。");
+  EXPECT_EQ(testsupport::readFileBytes(Gbl_Sprint2Path), before2);
 }

@@ -10,7 +10,9 @@
 #include <QTimer>
 
 #include "common/foundation/datetime.h"
+#include "common/foundation/datapaths.h"
 #include "invoice/app/main_window.h"
+#include "platform/gui/desktop.h"
 #include "tests/invoice/invoice_folder.h"
 #include "tests/invoice/ui_fixture.h"
 #include "tests/platform/gui/gui_wait.h"
@@ -206,6 +208,50 @@ TEST_F(VelliscaTest, ClosingDuringARunAsksAndNoLetsTheRunFinish) {
   EXPECT_EQ(boxes.shown[0].defaultButton, 1);  // No preselected
   EXPECT_EQ(boxes.shown[1].text, "印刷が終了しました。");
   EXPECT_EQ(folder.page->documents.size(), 3u);
+  EXPECT_TRUE(w->isVisible());
+}
+
+TEST_F(VelliscaTest, MenusOpenTheirWindowsAndTheHelpPage) {
+  std::vector<QUrl> opened;
+  plat::setDesktopHook([&](const plat::DesktopCall& c) {
+    opened.push_back(c.url);
+    return true;
+  });
+  struct Case {
+    const char16_t* menu;
+    int index;
+    const char* window;
+  } cases[] = {
+      {u"Mnu_Tool_Sub", 0, "SFrm_LayOut"},
+      {u"Mnu_Tool_Sub", 99, "SFrm_SetPrinter"},
+      {u"MENU_CalcInfo", -1, "SFrm_CalcInfo"},
+      {u"Mnu_Help_Sub", 0, "SFrm_About"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window);
+    QString seen;
+    QTimer::singleShot(50, [&] {
+      // The window may not be active yet: the visible modal one is it.
+      for (QWidget* t : QApplication::topLevelWidgets())
+        if (t->isVisible() && t->isModal()) {
+          seen = t->objectName();
+          t->close();
+        }
+    });
+    w->menu(c.menu, c.index)->trigger();
+    QTest::qWait(100);
+    EXPECT_EQ(seen, c.window);
+  }
+  EXPECT_EQ(w->menu(u"Mnu_File_Sub", 0)->shortcut(), QKeySequence("Ctrl+P"));
+  w->menu(u"MENU_HELP1")->trigger();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], plat::desktopUrl(QString::fromStdString(Gbl_HelpPath)));
+  plat::setDesktopHook({});
+  // 閉じる of the file menu asks as the close button does.
+  boxes.answers = {plat::MsgResult::No};
+  w->menu(u"Mnu_File_Sub", 99)->trigger();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, "プログラムを終了します。\r\nよろしいですか？");
   EXPECT_TRUE(w->isVisible());
 }
 
