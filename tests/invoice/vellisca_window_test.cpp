@@ -16,7 +16,11 @@
 #include "tests/invoice/invoice_folder.h"
 #include "tests/invoice/ui_fixture.h"
 #include "tests/platform/gui/gui_wait.h"
+#include "tests/support/child.h"
 #include "tests/support/msgbox_recorder.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace invoicetest;
 
@@ -265,4 +269,56 @@ TEST_F(VelliscaTest, YesToTheClosingQuestionDuringARunEndsTheProgramAfterTheRunL
   EXPECT_FALSE(w->isVisible());
   for (const auto& d : folder.page->documents) EXPECT_TRUE(d.ended || d.aborted);
   w.reset();
+  clearQuitRequest();
+}
+
+// The first start (this test binary stands in for the program): its window waits minimized until
+// another start brings it forward.
+TEST_CHILD(velliscaFirstStart) {
+  testsupport::MessageBoxRecorder boxes;
+  SFrm_Main w(QString::fromStdString(testsupport::childArgs().at(0)));
+  w.setWindowState(Qt::WindowMinimized);
+  if (!w.showForm() || !boxes.shown.empty()) return 1;
+  testsupport::childSay("shown");
+  const bool restored =
+      processUntil([&] { return !(w.windowState() & Qt::WindowMinimized) && w.isVisible(); }, 20000);
+  testsupport::childSay(restored ? "restored" : "still minimized");
+  return restored ? 0 : 2;
+}
+
+TEST(VelliscaInstance, ASecondStartBringsTheRunningWindowForwardAndEnds) {
+  testsupport::MessageBoxRecorder boxes;
+  InvoiceFolder folder;
+  InvoiceFolder::closeFiles();
+  const std::string exe = folder.dir.file("Vellisca");
+  auto first = testsupport::startChild("velliscaFirstStart", {exe},
+                                       {"TURNAROUND_PROGRAM_DIR=" + folder.prog, "QT_QPA_PLATFORM=offscreen"});
+  ASSERT_TRUE(first.waitForLine("shown", 20000));
+  {
+    SFrm_Main second(QString::fromStdString(exe));
+    EXPECT_FALSE(second.showForm());
+    EXPECT_FALSE(second.isVisible());
+  }
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_TRUE(first.waitForLine("restored", 20000));
+  EXPECT_EQ(first.wait(), 0);
+  clearQuitRequest();
+}
+
+// A data folder whose slip files cannot be opened: the message, and no window.
+TEST(VelliscaStart, FileSetThatCannotBeOpenedEndsTheStart) {
+  testsupport::MessageBoxRecorder boxes;
+  InvoiceFolder folder;
+  InvoiceFolder::closeFiles();
+  // A folder where the slip header file should be: no program can open it as a file.
+  ASSERT_EQ(::unlink((folder.data + "/DHEAD.QVX").c_str()), 0);
+  ASSERT_EQ(::mkdir((folder.data + "/DHEAD.QVX").c_str(), 0777), 0);
+  {
+    SFrm_Main w(QString::fromStdString(folder.dir.file("Vellisca")));
+    EXPECT_FALSE(w.showForm());
+  }
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, "伝票ファイルがオープンできません。");
+  EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
+  clearQuitRequest();
 }

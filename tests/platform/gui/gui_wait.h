@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QTimer>
 
 template <class Pred>
 bool processUntil(Pred done, int boundMs = 10000) {
@@ -14,4 +15,12 @@ bool processUntil(Pred done, int boundMs = 10000) {
     QThread::msleep(1);
   }
   return true;
+}
+
+// A window that ends the program asks the application to quit, which makes every later modal loop
+// of this test process return at once; running the application's own loop once clears that, as the
+// end of a program's run would.
+inline void clearQuitRequest() {
+  QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
 }

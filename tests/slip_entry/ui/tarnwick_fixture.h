@@ -227,14 +227,6 @@ inline void keySlip(const QString& customer, const std::vector<std::pair<QString
   if (save) press(Qt::Key_F7);
 }
 
-// A window that ends the program while it loads asks the application to quit, which makes every
-// later modal loop of this test process return at once; running the application's own loop once
-// clears that, as the end of a program's run would.
-inline void clearQuitRequest() {
-  QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-  QApplication::exec();
-}
-
 // The window on the folder, shown and active with the focus in the own slip number box. The files
 // the fixture opened are closed first: the window opens its own.
 inline std::unique_ptr<SFrm_Main> openWindow(Folder& folder) {
