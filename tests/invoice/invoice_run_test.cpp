@@ -465,3 +465,22 @@ TEST(InvoiceRun, PaperFromPrinterRecordAndNumbersCutAtTheEdge) {
   EXPECT_EQ(out.failedCustomers, (std::vector<std::string>{"00001"}));
   EXPECT_FALSE(textAt(doc(f, 0), 201).has_value());
 }
+
+TEST(InvoiceRun, PageThePrinterRefusesEndsTheRunAndIsReported) {
+  testsupport::MessageBoxRecorder boxes;
+  InvoiceFolder f;
+  InvoiceFolder::add({.rec = 1, .no = "00001"});
+  InvoiceFolder::add({.rec = 2, .no = "00002"});
+  InvoiceFolder::save({.customer = 1});
+  InvoiceFolder::save({.customer = 2});
+  plat::RecordingPage::Setup refusing = a4Sheet();
+  refusing.refuseDocuments = true;
+  plat::RecordingPage& page = plat::installRecordingPage(refusing);
+  boxes.shown.clear();
+  const RunOutcome out = run();
+  EXPECT_EQ(out.end, RunOutcome::End::Failed);
+  EXPECT_EQ(out.failedCustomers, (std::vector<std::string>{"00001"}));
+  EXPECT_EQ(page.documents.size(), 1u);  // the second customer was not started
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, "印刷できなかった得意先があります。\r\n00001");
+}
