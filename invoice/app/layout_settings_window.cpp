@@ -226,7 +226,9 @@ bool SFrm_LayOut::Fnc_WriteData() {
     if (numeric(text(u"Text1", g), v) && v > 0) rec->Value[0] = static_cast<float>(v);
     if (numeric(text(u"Text2", g), v) && v > 0) rec->FontSize = static_cast<float>(v);
     auto* combo = ctl<QComboBox>(u"Combo1", g);
-    if (combo->currentIndex() >= 0) rec->FontName = combo->currentText().toStdString();
+    // The stored name keeps its bytes unless another font was chosen.
+    if (combo->currentIndex() >= 0 && combo->currentText().toStdString() != Fnc_CutAtNulAndTrim(rec->FontName, 1))
+      rec->FontName = combo->currentText().toStdString();
   }
   const std::pair<const char16_t*, int> values[] = {{u"Text3", 0}, {u"Text3", 1}, {u"Text4", 0}, {u"Text4", 1}};
   for (int k = 0; k < 4; ++k)

@@ -108,9 +108,10 @@ void SFrm_JisyaInfo::Form_Load() {
 bool SFrm_JisyaInfo::Fnc_ReadJisyaInfo() {
   bool ok = true;
   for (int i = 0; i < kLines; ++i) {
-    Typ_PrintText t;
+    Typ_PrintText& t = stored_[static_cast<std::size_t>(i)];
     ok = Fnc_ReadSeikyuText(invoice::kOwnCompanyFirstRecord + i, t) && ok;
     setText(u"Text1", i, QString::fromStdString(Fnc_CutAtNulAndTrim(t.Text, 3)));
+    shown_[static_cast<std::size_t>(i)] = text(u"Text1", i);
   }
   return ok;
 }
@@ -118,9 +119,15 @@ bool SFrm_JisyaInfo::Fnc_ReadJisyaInfo() {
 bool SFrm_JisyaInfo::Fnc_WriteData() {
   bool ok = true;
   for (int i = 0; i < kLines; ++i) {
-    Typ_PrintText t;
-    t.Text = Fnc_CutAtNulAndTrim(text(u"Text1", i).toStdString(), 3);
-    ok = Fnc_WriteSeikyuText(invoice::kOwnCompanyFirstRecord + i, t) && ok;
+    const std::size_t k = static_cast<std::size_t>(i);
+    Typ_PrintText t = stored_[k];
+    if (text(u"Text1", i) != shown_[k]) t.Text = Fnc_CutAtNulAndTrim(text(u"Text1", i).toStdString(), 3);
+    if (Fnc_WriteSeikyuText(invoice::kOwnCompanyFirstRecord + i, t)) {
+      stored_[k] = t;
+      shown_[k] = text(u"Text1", i);
+    } else {
+      ok = false;
+    }
   }
   return ok;
 }

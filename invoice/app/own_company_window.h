@@ -4,8 +4,11 @@
 // without its trailing blanks, even when one of them fails.
 //
 //   SFrm_JisyaInfo::open(owner);   // modal; returns when closed
+#include <QString>
+#include <array>
 #include <functional>
 
+#include "common/foundation/records_kanri.h"
 #include "invoice/app/settings_window.h"
 
 class SFrm_JisyaInfo : public invoice::SettingsWindow {
@@ -21,4 +24,9 @@ class SFrm_JisyaInfo : public invoice::SettingsWindow {
   void Form_Load() override;
   bool Fnc_WriteData() override;
   void otherButton(int index) override;
+
+ private:
+  // Each line as read and as shown then: a line the clerk did not change is written back as read.
+  std::array<Typ_PrintText, 15> stored_{};
+  std::array<QString, 15> shown_{};
 };

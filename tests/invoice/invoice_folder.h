@@ -108,6 +108,15 @@ class InvoiceFolder {
     clearDataPaths();
   }
 
+  // Record n of a file of 256-byte records as stored (zeros past the end).
+  static std::string record(const std::string& path, int n) {
+    const std::string all = testsupport::readFileBytes(path);
+    std::string r(256, '\0');
+    const std::size_t off = static_cast<std::size_t>(n - 1) * 256;
+    if (off < all.size()) r.replace(0, std::min<std::size_t>(256, all.size() - off), all.substr(off, 256));
+    return r;
+  }
+
   static Typ_Kanri kanri(std::int32_t rec) {
     Typ_Kanri k;
     EXPECT_TRUE(Fnc_ReadKanri(rec, k));

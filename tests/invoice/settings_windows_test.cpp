@@ -61,14 +61,7 @@ void focusOn(form::Form* w, const char16_t* name, int index = -1) {
   processUntil([&] { return c->hasFocus(); });
 }
 
-std::string sprintRecord(const InvoiceFolder& f, int n) {
-  std::string all = testsupport::readFileBytes(Gbl_SprintPath);
-  (void)f;
-  std::string r(256, '\0');
-  const std::size_t off = static_cast<std::size_t>(n - 1) * 256;
-  if (off < all.size()) r.replace(0, std::min<std::size_t>(256, all.size() - off), all.substr(off, 256));
-  return r;
-}
+std::string sprintRecord(const InvoiceFolder& f, int n) { return f.record(Gbl_SprintPath, n); }
 Typ_PrintText sprint2Text(int n) {
   Typ_PrintText t;
   EXPECT_TRUE(Fnc_ReadSeikyuText(n, t));
@@ -234,6 +227,21 @@ TEST(LayoutSettingsWindow, FailedWriteLeavesBothRecords) {
   ASSERT_TRUE(Fnc_ReadSeikyuLayout(SprintRec_BaseRow, r));
   EXPECT_EQ(Fnc_CutAtNulAndTrim(r.FontName, 1), "Noto Sans");
   EXPECT_EQ(r.Value[4], 9);
+}
+
+TEST(OwnCompanyWindow, UneditedLinesKeepTheirBytes) {
+  InvoiceFolder f;
+  testsupport::MessageBoxRecorder boxes;
+  // A line stored NUL-padded, as another tool may have left it: unedited, it keeps its bytes.
+  Typ_PrintText nulPadded;
+  nulPadded.Text = "〒 100-0001" + std::string(256 - 11, '\0');
+  ASSERT_TRUE(Fnc_WriteSeikyuText(invoice::kOwnCompanyFirstRecord, nulPadded));
+  const std::string nulRecord = f.record(Gbl_Sprint2Path, invoice::kOwnCompanyFirstRecord);
+  auto w = openWindow<SFrm_JisyaInfo>();
+  w->setText(u"Text1", 1, "東京都港区");
+  press(Qt::Key_F7);
+  EXPECT_EQ(f.record(Gbl_Sprint2Path, invoice::kOwnCompanyFirstRecord), nulRecord);
+  EXPECT_EQ(Fnc_CutAtNulAndTrim(sprint2Text(54).Text, 3), "東京都港区");
 }
 
 TEST(OwnCompanyWindow, ShowsMovesCapsAndRegistersFifteenLines) {
