@@ -203,6 +203,20 @@ TEST(LayoutSettingsWindow, ButtonsOpenTheLayoutWindowsByAccessKeys) {
   EXPECT_EQ(w->text(u"Text3", 0), "480");  // nothing typed into the focused box
 }
 
+TEST(LayoutSettingsWindow, UnchangedFontNameKeepsItsBytes) {
+  InvoiceFolder f;
+  testsupport::MessageBoxRecorder boxes;
+  Typ_SeikyuLayout row = invoice::defaultBaseRow();
+  row.FontName = std::string("ＭＳ ゴシック") + std::string(64 - 13, '\0');  // NUL-padded, as another tool wrote it
+  ASSERT_TRUE(Fnc_WriteSeikyuLayout(SprintRec_BaseRow, row));
+  auto w = openWindow<SFrm_LayOut>();
+  EXPECT_EQ(w->ctl<QComboBox>(u"Combo1", 0)->currentText(), "ＭＳ ゴシック");
+  w->setText(u"Text3", 1, "15");
+  w->ctl<QPushButton>(u"Command1", 0)->click();
+  row.Value[2] = 15;
+  EXPECT_EQ(sprintRecord(f, 1), invoice::layoutRecordBytes(row));
+}
+
 TEST(LayoutSettingsWindow, FailedWriteLeavesBothRecords) {
   InvoiceFolder f;
   testsupport::MessageBoxRecorder boxes;
