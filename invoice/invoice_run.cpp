@@ -166,7 +166,9 @@ bool Run::printCustomer(std::int32_t customerRec, int) {
   host_.pumpEvents();
   std::vector<std::int32_t> slips;
   std::int32_t count = 0;
+  // The run ends here, as with an unreadable customer, but the clerk learns which customer stopped it.
   if (!Fnc_SearchSeikyuDenpyo(customerRec, billing_, slips, count, "")) {
+    fail(customer);
     failure_ = true;
     return false;
   }

@@ -484,3 +484,23 @@ TEST(InvoiceRun, PageThePrinterRefusesEndsTheRunAndIsReported) {
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, "印刷できなかった得意先があります。\r\n00001");
 }
+
+TEST(InvoiceRun, SlipSearchThatFailsEndsTheRunNamingTheCustomer) {
+  testsupport::MessageBoxRecorder boxes;
+  InvoiceFolder f;
+  InvoiceFolder::add({.rec = 1, .no = "00001"});
+  InvoiceFolder::add({.rec = 2, .no = "00002"});
+  InvoiceFolder::save({.customer = 1});
+  InvoiceFolder::save({.customer = 2});
+  // The company-and-billing-date table cannot be read.
+  const std::int16_t kept = Gbl_FileNo[SLOT_DHEADS1 + 4];
+  Gbl_FileNo[SLOT_DHEADS1 + 4] = 0;
+  boxes.shown.clear();
+  const RunOutcome out = run();
+  Gbl_FileNo[SLOT_DHEADS1 + 4] = kept;
+  EXPECT_EQ(out.end, RunOutcome::End::Failed);
+  EXPECT_EQ(out.failedCustomers, (std::vector<std::string>{"00001"}));
+  EXPECT_TRUE(f.page->documents.empty());
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, "印刷できなかった得意先があります。\r\n00001");
+}
