@@ -71,6 +71,14 @@ std::vector<Line> lines(int n, int first = 1) {
 const plat::RecordedDocument& doc(InvoiceFolder& f, std::size_t i) { return f.page->documents.at(i); }
 std::string trim(const std::optional<std::string>& s) { return s ? Fnc_CutAtNulAndTrim(*s, 1) : "<none>"; }
 
+// The run showed exactly this one message.
+void expectOnlyBox(const testsupport::MessageBoxRecorder& boxes, const std::string& text,
+                   std::optional<plat::MsgIcon> icon = std::nullopt) {
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, text);
+  if (icon) EXPECT_EQ(boxes.shown[0].icon, *icon);
+}
+
 }  // namespace
 
 TEST(InvoiceTax, RoundingKindsOnTheMagnitude) {
@@ -304,9 +312,7 @@ TEST(InvoiceRun, CustomerRangesComparedAsText) {
     boxes.shown.clear();
     EXPECT_EQ(run(c.from, c.to, &host).end, RunOutcome::End::Finished);
     EXPECT_EQ(host.names, c.names);
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "印刷が終了しました。");
-    EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Information);
+    expectOnlyBox(boxes, "印刷が終了しました。", plat::MsgIcon::Information);
   }
 }
 
@@ -329,9 +335,7 @@ TEST(InvoiceRun, StopDuringACustomerClosesTheOpenPageWithItsTotalAndCopy) {
   EXPECT_EQ(trim(textAt(doc(f, 1), 201)), "1,000");
   EXPECT_EQ(trim(textAt(doc(f, 0), 155, 6)), "品4");
   EXPECT_FALSE(textAt(doc(f, 0), 155, 8).has_value());
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].text, "印刷を中断しました。");
-  EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Information);
+  expectOnlyBox(boxes, "印刷を中断しました。", plat::MsgIcon::Information);
 }
 
 TEST(InvoiceRun, QuitAbandonsTheOpenDocumentWithoutAMessage) {
@@ -361,9 +365,7 @@ TEST(InvoiceRun, MessagesVerbatim) {
   for (const char* bad : {"", "2009/02/30", "あいう"}) {
     boxes.shown.clear();
     EXPECT_EQ(run("", "", nullptr, bad).end, RunOutcome::End::BadDate);
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "請求日が不正です。");
-    EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::None);
+    expectOnlyBox(boxes, "請求日が不正です。", plat::MsgIcon::None);
   }
   EXPECT_TRUE(f.page->documents.empty());
   // A short form of the date is taken as the same day.
@@ -390,9 +392,7 @@ TEST(InvoiceRun, FailedCustomerListPrintsNothing) {
   Gbl_FileNo[SLOT_TOKUIS1] = kept;
   EXPECT_EQ(out.end, RunOutcome::End::ListFailed);
   EXPECT_TRUE(f.page->documents.empty());
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].text, "得意先の検索に失敗しました。");
-  EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
+  expectOnlyBox(boxes, "得意先の検索に失敗しました。", plat::MsgIcon::Critical);
 }
 
 TEST(InvoiceRun, CustomerWithAnUnreadableSlipGetsNoPageAndIsReported) {
@@ -419,9 +419,7 @@ TEST(InvoiceRun, CustomerWithAnUnreadableSlipGetsNoPageAndIsReported) {
   ASSERT_EQ(f.page->documents.size(), 2u);
   EXPECT_EQ(trim(textAt(doc(f, 0), 53)).rfind("甲", 0), 0u);
   EXPECT_EQ(trim(textAt(doc(f, 1), 53)).rfind("丙", 0), 0u);
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].text, "印刷できなかった得意先があります。\r\n00002");
-  EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
+  expectOnlyBox(boxes, "印刷できなかった得意先があります。\r\n00002", plat::MsgIcon::Critical);
 }
 
 TEST(InvoiceRun, PaperFromPrinterRecordAndNumbersCutAtTheEdge) {
@@ -481,8 +479,7 @@ TEST(InvoiceRun, PageThePrinterRefusesEndsTheRunAndIsReported) {
   EXPECT_EQ(out.end, RunOutcome::End::Failed);
   EXPECT_EQ(out.failedCustomers, (std::vector<std::string>{"00001"}));
   EXPECT_EQ(page.documents.size(), 1u);  // the second customer was not started
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].text, "印刷できなかった得意先があります。\r\n00001");
+  expectOnlyBox(boxes, "印刷できなかった得意先があります。\r\n00001");
 }
 
 TEST(InvoiceRun, SlipSearchThatFailsEndsTheRunNamingTheCustomer) {
@@ -501,6 +498,5 @@ TEST(InvoiceRun, SlipSearchThatFailsEndsTheRunNamingTheCustomer) {
   EXPECT_EQ(out.end, RunOutcome::End::Failed);
   EXPECT_EQ(out.failedCustomers, (std::vector<std::string>{"00001"}));
   EXPECT_TRUE(f.page->documents.empty());
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].text, "印刷できなかった得意先があります。\r\n00001");
+  expectOnlyBox(boxes, "印刷できなかった得意先があります。\r\n00001");
 }
