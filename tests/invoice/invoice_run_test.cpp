@@ -219,7 +219,8 @@ TEST(InvoiceRun, DetailFormatsAndOverflow) {
       {"cost unit price without", false, true, {.genTanka = 12345}, 171, "   123.45"},
       {"cost unit price, zero kept", false, true, {.genTanka = 12340}, 171, "   123.40"},
       {"sale unit price", true, false, {.baiTanka = 1234567}, 171, " 1,234,567"},
-      {"sale unit price too wide", false, false, {.baiTanka = 1234567890}, 171, ""},
+      // With no quantity: a line whose amount is too wide for its box is refused by the save.
+      {"sale unit price too wide", false, false, {.suryo = 0, .baiTanka = 1234567890}, 171, ""},
       {"amount with separators", true, false, {.baika = 1234567}, 173, "  1,234,567"},
       {"amount without", false, false, {.baika = 1234567}, 173, "  1234567"},
       {"amount too wide", true, false, {.baika = 1000000000}, 173, ""},
