@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/median_reporter.h"
 #include "common/foundation/codec.h"
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
@@ -282,20 +283,6 @@ SLIP_PRINT_BENCH(BM_BareQPrinterSamePages, 0);
 SLIP_PRINT_BENCH(BM_PrintSlipsToPdf, 1);
 SLIP_PRINT_BENCH(BM_BareQPrinterSamePages, 1);
 
-// Prints as the console does and keeps each benchmark's median slip rate for the ratios.
-class RateKeeper : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> rates;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      auto it = r.counters.find("slips_per_second");
-      if (it != r.counters.end() && r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        rates[r.benchmark_name()] = it->second;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -303,13 +290,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);  // fonts and print devices need the application object
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RateKeeper reporter;
+  bench::MedianKeeper reporter("slips_per_second");
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto rate = [&](const std::string& prefix) {
-    for (const auto& [name, r] : reporter.rates)
-      if (name.rfind(prefix, 0) == 0) return r;
-    return 0.0;
-  };
+  auto rate = [&](const std::string& prefix) { return reporter.median(prefix); };
   for (const char* arg : {"widest:0", "widest:1"}) {
     const double ours = rate(std::string("BM_PrintSlipsToPdf/") + arg);
     const double anchor = rate(std::string("BM_BareQPrinterSamePages/") + arg);

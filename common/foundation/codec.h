@@ -44,7 +44,7 @@ namespace codec {
 class Text : public std::string {
  public:
   Text() = default;
-  explicit Text(std::string value) : std::string(std::move(value)) {}
+  Text(std::string value) : std::string(std::move(value)) {}
   Text(const char* value) : std::string(value) {}
   Text& operator=(const std::string& value) {
     std::string::operator=(value);

@@ -57,10 +57,15 @@ ScratchFolder::ScratchFolder() {
   std::string tmpl = (root / (std::string(kPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
   if (!::mkdtemp(tmpl.data())) return;  // tests then use the system's folders, as before
   g_owned = tmpl;
-  ::chmod(g_owned.c_str(), 0700);  // as a runtime folder must be
+  // Passable but not listable for other users: tests that start a program as an unprivileged user,
+  // or a print scheduler whose filters run as its own user, hand them a folder inside it. The
+  // runtime folder within must be the user's alone, or Qt complains on every start.
+  ::chmod(g_owned.c_str(), 0711);
+  const std::string runtime = g_owned + "/runtime";
+  ::mkdir(runtime.c_str(), 0700);
   ::setenv(kOwnedEnv, g_owned.c_str(), 1);
   ::setenv("TMPDIR", g_owned.c_str(), 1);
-  ::setenv("XDG_RUNTIME_DIR", g_owned.c_str(), 1);
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   // A test that ends the process through exit() still leaves nothing behind.
   std::atexit(removeOwned);
 }

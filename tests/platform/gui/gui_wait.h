@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
+#include <QTimer>
+
+#include "tests/support/gui_keys.h"
 
 template <class Pred>
 bool processUntil(Pred done, int boundMs = 10000) {
@@ -15,3 +18,6 @@ bool processUntil(Pred done, int boundMs = 10000) {
   }
   return true;
 }
+
+// clearQuitRequest: one definition, beside the key helpers.
+using testsupport::clearQuitRequest;

@@ -1,0 +1,503 @@
+// The invoice run on a data folder built through the slip store, printed on the recording page with
+// the standard layout: amounts and tax, document order, page numbers, detail formats, suppression,
+// customer ranges, stopping, the messages and the failing customers.
+#include "invoice/invoice_run.h"
+
+#include <gtest/gtest.h>
+
+#include "common/foundation/fileio.h"
+#include "common/foundation/slots.h"
+#include "invoice/invoice_page.h"
+#include "tests/invoice/invoice_folder.h"
+#include "tests/support/child.h"
+#include "tests/support/msgbox_recorder.h"
+
+using namespace invoicetest;
+using invoice::RunOutcome;
+
+// Another program holding the lock of one record of a file of recLen-byte records.
+TEST_CHILD(invoiceHoldRecord) {
+  const auto& args = testsupport::childArgs();
+  std::int16_t no = 0, err = 0;
+  if (!Fnc_FileOpenRandom("伝票ファイル", args.at(0), no, true, kAccessReadWrite, kLockShared,
+                          static_cast<std::int16_t>(std::stoi(args.at(2))), err))
+    return 1;
+  if (!Fnc_RecordLock(no, std::stoi(args.at(1)), err)) return 2;
+  testsupport::childSay("locked");
+  testsupport::childListen();
+  Fnc_RecordUnlock(no, std::stoi(args.at(1)), err);
+  return 0;
+}
+
+namespace {
+
+// A window that asks to stop after a number of event rounds.
+class Host : public invoice::RunHost {
+ public:
+  void pumpEvents() override {
+    ++rounds;
+    if (stopAfter >= 0 && rounds >= stopAfter) stop = true;
+  }
+  bool stopRequested() const override { return stop; }
+  bool quitRequested() const override { return quit; }
+  void setProgressMaximum(int m) override { maximum = m; }
+  void setProgress(int v) override { progress.push_back(v); }
+  void showCustomer(const std::string& name) override { names.push_back(name); }
+  int rounds = 0, stopAfter = -1, maximum = -1;
+  bool stop = false, quit = false;
+  std::vector<int> progress;
+  std::vector<std::string> names;
+};
+
+RunOutcome run(const std::string& from = "", const std::string& to = "", Host* host = nullptr,
+               const std::string& billing = "2009/02/28") {
+  Host own;
+  return invoice::runInvoices({billing, "2009/03/05", from, to}, host ? *host : own);
+}
+
+// Lines with amounts 100, 200, ... so that each line can be told apart.
+std::vector<Line> lines(int n, int first = 1) {
+  std::vector<Line> out;
+  for (int i = 0; i < n; ++i) {
+    Line l;
+    l.hinmei = "品" + std::to_string(first + i);
+    l.baika = 100 * (first + i);
+    l.genka = 10 * (first + i);
+    out.push_back(l);
+  }
+  return out;
+}
+
+const plat::RecordedDocument& doc(InvoiceFolder& f, std::size_t i) { return f.page->documents.at(i); }
+std::string trim(const std::optional<std::string>& s) { return s ? Fnc_CutAtNulAndTrim(*s, 1) : "<none>"; }
+
+// The run showed exactly this one message.
+void expectOnlyBox(const testsupport::MessageBoxRecorder& boxes, const std::string& text,
+                   std::optional<plat::MsgIcon> icon = std::nullopt) {
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, text);
+  if (icon) EXPECT_EQ(boxes.shown[0].icon, *icon);
+}
+
+}  // namespace
+
+TEST(InvoiceTax, RoundingKindsOnTheMagnitude) {
+  struct Case {
+    std::int64_t amount;
+    double rate;
+    int kind;
+    double want;
+  } cases[] = {
+      {1234, 5, 0, 61},     {1234, 5, 1, 62},     {1234, 5, 2, 62},    // 61.7
+      {1222, 5, 0, 61},     {1222, 5, 1, 61},     {1222, 5, 2, 62},    // 61.1
+      {1210, 5, 1, 61},     {1221, 5, 2, 62},                          // 60.5 half up; 61.05 just above 61
+      {1200, 5, 0, 60},     {1200, 5, 1, 60},     {1200, 5, 2, 60},    // whole: no change
+      {-1234, 5, 0, -61},   {-1234, 5, 1, -62},   {-1234, 5, 2, -62},  // sign kept
+      {-1222, 5, 2, -62},   {1234, 8, 0, 98},     {1234, 5, 7, 61.7},  // other kind: four decimals
+      {0, 5, 2, 0},         {1234, 0, 2, 0},
+  };
+  for (const Case& c : cases) {
+    const Currency got = invoice::taxOf(Currency::fromUnits(c.amount), c.rate, c.kind);
+    EXPECT_EQ(got.raw, static_cast<std::int64_t>(c.want * 10000))
+        << c.amount << " x " << c.rate << "% kind " << c.kind;
+  }
+}
+
+TEST(InvoiceRun, AmountsByKindTaxAndRateOnPageOne) {
+  testsupport::MessageBoxRecorder boxes;
+  InvoiceFolder f;
+  InvoiceFolder::setCalc(5, 1, 0);
+  struct Case {
+    Customer customer;
+    Slip slip;
+    std::string total, tax, due;
+  } cases[] = {
+      // sale amounts, corrected total wins; 12000 x 5 % = 600
+      {{.rec = 1, .no = "00001", .sale = 1}, {.customer = 1, .totalBaika = 11500, .baikaTeisei = "12000"},
+       "12,000", "600", "12,600"},
+      // cost amounts of the same kind of slip; own rate 8 %: 1234 x 8 % = 98.72 -> 99
+      {{.rec = 2, .no = "00002", .sale = 0, .taxRate = 8}, {.customer = 2, .totalGenka = 1234, .totalBaika = 11500},
+       "1,234", "99", "1,333"},
+      // corrected cost total that is not a number: the saved total stands
+      {{.rec = 3, .no = "00003", .sale = 0}, {.customer = 3, .totalGenka = 1000, .genkaTeisei = "12A"},
+       "1,000", "50", "1,050"},
+      // no tax on this customer's invoices
+      {{.rec = 4, .no = "00004", .tax = 0}, {.customer = 4, .totalBaika = 1234}, "1,234", "0", "1,234"},
+  };
+  for (const Case& c : cases) {
+    InvoiceFolder::add(c.customer);
+    InvoiceFolder::save(c.slip);
+  }
+  EXPECT_EQ(run().end, RunOutcome::End::Finished);
+  ASSERT_EQ(f.page->documents.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(cases[i].customer.no);
+    EXPECT_EQ(trim(textAt(doc(f, i), 104)), cases[i].total);
+    EXPECT_EQ(trim(textAt(doc(f, i), 106)), cases[i].tax);
+    EXPECT_EQ(trim(textAt(doc(f, i), 108)), cases[i].due);
+  }
+  // The standard layout puts separators on the amounts: 9 characters wide without, 11 with.
+  InvoiceFolder::changeBase(SprintRec_BaseColumn, [](Typ_SeikyuLayout& r) { r.Flag[1] = 0; });
+  f.page->documents.clear();
+  run("00001", "00001");
+  EXPECT_EQ(textAt(doc(f, 0), 104), std::optional<std::string>("    12000"));
+  EXPECT_EQ(textAt(doc(f, 0), 108), std::optional<std::string>("     12,600"));
+}
+
+TEST(InvoiceRun, DocumentOrderPageNumbersCopiesAndLaterPages) {
+  testsupport::MessageBoxRecorder boxes;
+  InvoiceFolder f;
+  InvoiceFolder::add({.rec = 1, .no = "00001", .name = "甲商店", .copy = 1});
+  InvoiceFolder::add({.rec = 2, .no = "00002", .name = "乙商店"});
+  // 20 lines for the first customer over three slips (19 lines a page), one for the second.
+  InvoiceFolder::save({.customer = 1, .aite = "A1", .lines = lines(9, 1)});
+  InvoiceFolder::save({.customer = 1, .aite = "A2", .lines = lines(9, 10)});
+  InvoiceFolder::save({.customer = 1, .aite = "A3", .lines = lines(2, 19)});
+  InvoiceFolder::save({.customer = 2, .aite = "B1", .lines = lines(1, 1)});
+  InvoiceFolder::save({.customer = 2, .aite = "B9", .billing = "20090227"});  // another billing date
+
+  Host host;
+  EXPECT_EQ(run("", "", &host).end, RunOutcome::End::Finished);
+  EXPECT_EQ(host.names, (std::vector<std::string>{"甲商店", "乙商店"}));
+  EXPECT_EQ(host.maximum, 1);
+  ASSERT_EQ(f.page->documents.size(), 5u);  // page 1, copy, page 2, copy, then the next customer
+  const char* titles[] = {"ご請求書", "ご請求書(控え)", "ご請求書", "ご請求書(控え)", "ご請求書"};
+  const char* pageNos[] = {"1", "1", "2", "2", "1"};
+  for (std::size_t i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(doc(f, i).ended);
+    ASSERT_EQ(doc(f, i).pages.size(), 1u);
+    EXPECT_EQ(trim(textAt(doc(f, i), 0)), titles[i]);
+    const std::string pageNo = trim(textAt(doc(f, i), 2));
+    EXPECT_EQ(pageNo.substr(pageNo.size() - 1), pageNos[i]);
+  }
+  // Issue date, page number and customer block by their item texts.
+  EXPECT_EQ(textAt(doc(f, 0), 1), std::optional<std::string>("2009 年 03 月 05 日"));
+  EXPECT_EQ(textAt(doc(f, 2), 2), std::optional<std::string>("頁№   2"));
+  EXPECT_EQ(textAt(doc(f, 0), 50), std::optional<std::string>("〒100-0001"));
+  EXPECT_EQ(textAt(doc(f, 0), 51), std::optional<std::string>("東京都千代田区"));
+  EXPECT_EQ(textAt(doc(f, 4), 53), std::optional<std::string>("乙商店 様"));
+  // The copy repeats its page text for text, the title aside.
+  for (std::size_t i : {0u, 2u}) {
+    const auto& page = doc(f, i).pages[0].texts;
+    const auto& copy = doc(f, i + 1).pages[0].texts;
+    ASSERT_EQ(page.size(), copy.size());
+    for (std::size_t k = 1; k < page.size(); ++k) {
+      EXPECT_EQ(page[k].text, copy[k].text);
+      EXPECT_DOUBLE_EQ(page[k].x, copy[k].x);
+      EXPECT_DOUBLE_EQ(page[k].y, copy[k].y);
+      EXPECT_EQ(page[k].font, copy[k].font);
+    }
+    EXPECT_EQ(doc(f, i).pages[0].lines.size() + doc(f, i).pages[0].boxes.size(),
+              doc(f, i + 1).pages[0].lines.size() + doc(f, i + 1).pages[0].boxes.size());
+  }
+  // Amounts on page 1 only; page 2 shows the later-page text and its own total.
+  EXPECT_TRUE(textAt(doc(f, 0), 104).has_value());
+  EXPECT_FALSE(textAt(doc(f, 2), 104).has_value());
+  EXPECT_FALSE(textAt(doc(f, 0), 17).has_value());
+  EXPECT_TRUE(textAt(doc(f, 2), 17).has_value());
+  EXPECT_TRUE(textAt(doc(f, 2), 100).has_value());  // the headings on every page
+  EXPECT_EQ(trim(textAt(doc(f, 0), 104)), "21,000");  // 100 + ... + 2000
+  EXPECT_EQ(trim(textAt(doc(f, 0), 201)), "19,000");  // lines 1..19
+  EXPECT_EQ(trim(textAt(doc(f, 2), 201)), "2,000");   // line 20
+  // The third slip's second line is the only line of page 2, at the first detail row.
+  EXPECT_EQ(trim(textAt(doc(f, 2), 155)), "品20");
+  EXPECT_EQ(trim(textAt(doc(f, 4), 104)), "100");
+}
+
+TEST(InvoiceRun, DetailFormatsAndOverflow) {
+  testsupport::MessageBoxRecorder boxes;
+  struct Case {
+    const char* name;
+    bool commas;
+    bool cost;
+    Line line;
+    int item;
+    std::string want;  // as printed, blanks included
+  } cases[] = {
+      {"cost unit price with separators", true, true, {.genTanka = 12345}, 171, "    123.45"},
+      {"cost unit price without", false, true, {.genTanka = 12345}, 171, "   123.45"},
+      {"cost unit price, zero kept", false, true, {.genTanka = 12340}, 171, "   123.40"},
+      {"sale unit price", true, false, {.baiTanka = 1234567}, 171, " 1,234,567"},
+      // With no quantity: a line whose amount is too wide for its box is refused by the save.
+      {"sale unit price too wide", false, false, {.suryo = 0, .baiTanka = 1234567890}, 171, ""},
+      {"amount with separators", true, false, {.baika = 1234567}, 173, "  1,234,567"},
+      {"amount without", false, false, {.baika = 1234567}, 173, "  1234567"},
+      {"amount too wide", true, false, {.baika = 1000000000}, 173, ""},
+      {"corrected amount", false, false, {.baika = 5, .baikaTeisei = "777"}, 173, "      777"},
+      {"cost amount", false, true, {.genka = 42}, 173, "       42"},
+      {"quantity in tenths", true, false, {.irisu = 125}, 162, "   12.5"},
+      {"whole quantity", true, false, {.irisu = 120}, 162, "     12"},
+      {"case count", true, false, {.caseSu = 35}, 165, "    3.5"},
+      {"quantity of eight characters", true, false, {.irisu = 123456789}, 162, ""},
+      {"corrected quantity", true, false, {.suryo = 240, .suryoTeisei = "55"}, 169, "    5.5"},
+      {"corrected quantity not a number", true, false, {.suryoTeisei = "5X"}, 169, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InvoiceFolder f;
+    InvoiceFolder::changeBase(SprintRec_BaseColumn, [&](Typ_SeikyuLayout& r) { r.Flag[4] = r.Flag[5] = c.commas; });
+    InvoiceFolder::add({.sale = static_cast<std::uint8_t>(c.cost ? 0 : 1)});
+    InvoiceFolder::save({.lines = {c.line}});
+    run();
+    ASSERT_EQ(f.page->documents.size(), 1u);
+    const auto got = textAt(doc(f, 0), c.item);
+    if (c.want.empty()) {
+      // Nothing that reads as a number stands there.
+      EXPECT_TRUE(!got || got->empty()) << *got;
+    } else {
+      EXPECT_EQ(got, std::optional<std::string>(c.want));
+    }
+  }
+}
+
+TEST(InvoiceRun, DateAndSlipNumberOncePerPageAndLineDateKind) {
+  testsupport::MessageBoxRecorder boxes;
+  InvoiceFolder f;
+  InvoiceFolder::changeBase(SprintRec_BaseRow, [](Typ_SeikyuLayout& r) { r.Value[4] = 3; });  // 3 lines a page
+  InvoiceFolder::add({});
+  InvoiceFolder::save({.aite = "S1", .order = "20090130", .lines = lines(2)});
+  InvoiceFolder::save({.aite = "S2", .order = "20090130", .lines = lines(2)});
+  InvoiceFolder::save({.aite = "S3", .order = "20090201", .lines = lines(1)});
+  run();
+  ASSERT_EQ(f.page->documents.size(), 2u);
+  const float rows = 2;  // rows per detail line of the standard layout
+  struct Expect {
+    std::size_t doc;
+    int line;
+    const char* date;
+    const char* slip;
+  } expects[] = {
+      {0, 0, "01/30", "S1"}, {0, 1, nullptr, nullptr}, {0, 2, nullptr, "S2"},
+      // S2 continues on page 2: date and number again; S3 has another date.
+      {1, 0, "01/30", "S2"}, {1, 1, "02/01", "S3"},
+  };
+  for (const Expect& e : expects) {
+    SCOPED_TRACE(std::to_string(e.doc) + "/" + std::to_string(e.line));
+    const auto date = textAt(doc(f, e.doc), 151, e.line * rows);
+    const auto slip = textAt(doc(f, e.doc), 153, e.line * rows);
+    EXPECT_EQ(date, e.date ? std::optional<std::string>(e.date) : std::nullopt);
+    EXPECT_EQ(slip, e.slip ? std::optional<std::string>(e.slip) : std::nullopt);
+  }
+  // Line date kinds: 1 delivery date, 2 actual delivery date, others the order date.
+  for (auto [kind, want] : std::vector<std::pair<int, const char*>>{{1, "02/02"}, {2, "02/03"}, {7, "01/30"}}) {
+    InvoiceFolder::setCalc(5, 0, kind);
+    f.page->documents.clear();
+    run();
+    EXPECT_EQ(textAt(doc(f, 0), 151), std::optional<std::string>(want)) << kind;
+  }
+}
+
+TEST(InvoiceRun, CustomerRangesComparedAsText) {
+  testsupport::MessageBoxRecorder boxes;
+  InvoiceFolder f;
+  const char* numbers[] = {"1", "10", "2", "3"};
+  for (int i = 0; i < 4; ++i) {
+    InvoiceFolder::add({.rec = i + 1, .no = numbers[i], .name = std::string("得意先") + numbers[i]});
+    InvoiceFolder::save({.customer = i + 1});
+  }
+  struct Case {
+    const char* from;
+    const char* to;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"", "", {"得意先1", "得意先10", "得意先2", "得意先3"}},
+      {"1", "2", {"得意先1", "得意先10", "得意先2"}},
+      {"", "10", {"得意先1", "得意先10"}},
+      {"2", "", {}},  // an empty upper bound admits nothing
+      {" 3 ", "9", {"得意先3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + ".." + c.to);
+    Host host;
+    boxes.shown.clear();
+    EXPECT_EQ(run(c.from, c.to, &host).end, RunOutcome::End::Finished);
+    EXPECT_EQ(host.names, c.names);
+    expectOnlyBox(boxes, "印刷が終了しました。", plat::MsgIcon::Information);
+  }
+}
+
+TEST(InvoiceRun, StopDuringACustomerClosesTheOpenPageWithItsTotalAndCopy) {
+  testsupport::MessageBoxRecorder boxes;
+  InvoiceFolder f;
+  InvoiceFolder::add({.rec = 1, .no = "00001", .copy = 1});
+  InvoiceFolder::add({.rec = 2, .no = "00002"});
+  InvoiceFolder::save({.customer = 1, .lines = lines(3, 1)});
+  InvoiceFolder::save({.customer = 1, .lines = lines(3, 4)});
+  InvoiceFolder::save({.customer = 2});
+  // Rounds: customer, name, two slips summed, first slip, its three lines, second slip, its first
+  // line, its second line: the stop comes before the second slip's second line.
+  Host host;
+  host.stopAfter = 11;
+  boxes.shown.clear();
+  EXPECT_EQ(run("", "", &host).end, RunOutcome::End::Stopped);
+  ASSERT_EQ(f.page->documents.size(), 2u);  // the page and its copy; customer 2 never started
+  EXPECT_EQ(trim(textAt(doc(f, 0), 201)), "1,000");  // 100 + 200 + 300 + 400
+  EXPECT_EQ(trim(textAt(doc(f, 1), 201)), "1,000");
+  EXPECT_EQ(trim(textAt(doc(f, 0), 155, 6)), "品4");
+  EXPECT_FALSE(textAt(doc(f, 0), 155, 8).has_value());
+  expectOnlyBox(boxes, "印刷を中断しました。", plat::MsgIcon::Information);
+}
+
+TEST(InvoiceRun, QuitAbandonsTheOpenDocumentWithoutAMessage) {
+  testsupport::MessageBoxRecorder boxes;
+  InvoiceFolder f;
+  InvoiceFolder::add({});
+  InvoiceFolder::save({.lines = lines(3)});
+  struct QuitHost : Host {
+    void pumpEvents() override {
+      Host::pumpEvents();
+      if (rounds == 6) quit = true;
+    }
+  } host;
+  boxes.shown.clear();
+  EXPECT_EQ(run("", "", &host).end, RunOutcome::End::Quit);
+  EXPECT_TRUE(boxes.shown.empty());
+  ASSERT_EQ(f.page->documents.size(), 1u);
+  EXPECT_FALSE(doc(f, 0).ended);
+  EXPECT_TRUE(doc(f, 0).aborted);
+}
+
+TEST(InvoiceRun, MessagesVerbatim) {
+  testsupport::MessageBoxRecorder boxes;
+  InvoiceFolder f;
+  InvoiceFolder::add({});
+  InvoiceFolder::save({});
+  for (const char* bad : {"", "2009/02/30", "あいう"}) {
+    boxes.shown.clear();
+    EXPECT_EQ(run("", "", nullptr, bad).end, RunOutcome::End::BadDate);
+    expectOnlyBox(boxes, "請求日が不正です。", plat::MsgIcon::None);
+  }
+  EXPECT_TRUE(f.page->documents.empty());
+  // A short form of the date is taken as the same day.
+  EXPECT_EQ(run("", "", nullptr, "20090228").end, RunOutcome::End::Finished);
+  EXPECT_EQ(f.page->documents.size(), 1u);
+
+  std::vector<std::string> numbers;
+  for (int i = 1; i <= 12; ++i) numbers.push_back(std::to_string(i));
+  EXPECT_EQ(invoice::failedCustomersMessage({"7"}), "印刷できなかった得意先があります。\r\n7");
+  EXPECT_EQ(invoice::failedCustomersMessage(numbers),
+            "印刷できなかった得意先があります。\r\n1 2 3 4 5 6 7 8 9 10 ほか 2 件");
+}
+
+TEST(InvoiceRun, FailedCustomerListPrintsNothing) {
+  testsupport::MessageBoxRecorder boxes;
+  InvoiceFolder f;
+  InvoiceFolder::add({});
+  InvoiceFolder::save({});
+  // The customer number table cannot be read.
+  const std::int16_t kept = Gbl_FileNo[SLOT_TOKUIS1];
+  Gbl_FileNo[SLOT_TOKUIS1] = 0;
+  boxes.shown.clear();
+  const RunOutcome out = run();
+  Gbl_FileNo[SLOT_TOKUIS1] = kept;
+  EXPECT_EQ(out.end, RunOutcome::End::ListFailed);
+  EXPECT_TRUE(f.page->documents.empty());
+  expectOnlyBox(boxes, "得意先の検索に失敗しました。", plat::MsgIcon::Critical);
+}
+
+TEST(InvoiceRun, CustomerWithAnUnreadableSlipGetsNoPageAndIsReported) {
+  testsupport::MessageBoxRecorder boxes;
+  InvoiceFolder f;
+  InvoiceFolder::add({.rec = 1, .no = "00001", .name = "甲"});
+  InvoiceFolder::add({.rec = 2, .no = "00002", .name = "乙"});
+  InvoiceFolder::add({.rec = 3, .no = "00003", .name = "丙"});
+  InvoiceFolder::save({.customer = 1});
+  const std::int32_t locked = InvoiceFolder::save({.customer = 2});
+  InvoiceFolder::save({.customer = 2});
+  InvoiceFolder::save({.customer = 3});
+  auto child = testsupport::startChild(
+      "invoiceHoldRecord", {f.data + "/DHEAD.QVX", std::to_string(locked), std::to_string(Typ_DenpyoHead::kSize)});
+  ASSERT_TRUE(child.waitForLine("locked"));
+  Host host;
+  boxes.shown.clear();
+  const RunOutcome out = run("", "", &host);
+  child.say("go");
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_EQ(out.end, RunOutcome::End::Failed);
+  EXPECT_EQ(out.failedCustomers, (std::vector<std::string>{"00002"}));
+  EXPECT_EQ(host.names, (std::vector<std::string>{"甲", "乙", "丙"}));
+  ASSERT_EQ(f.page->documents.size(), 2u);
+  EXPECT_EQ(trim(textAt(doc(f, 0), 53)).rfind("甲", 0), 0u);
+  EXPECT_EQ(trim(textAt(doc(f, 1), 53)).rfind("丙", 0), 0u);
+  expectOnlyBox(boxes, "印刷できなかった得意先があります。\r\n00002", plat::MsgIcon::Critical);
+}
+
+TEST(InvoiceRun, PaperFromPrinterRecordAndNumbersCutAtTheEdge) {
+  testsupport::MessageBoxRecorder boxes;
+  InvoiceFolder f;
+  InvoiceFolder::add({});
+  InvoiceFolder::save({});
+  Typ_PrintText name;
+  name.Text = "Invoice-Printer";
+  ASSERT_TRUE(Fnc_WriteSeikyuText(Sprint2Rec_PrinterName, name));
+  struct Case {
+    std::uint8_t flag;
+    float w, h;
+    double wantW, wantH;
+  } cases[] = {
+      {1, 8.5f, 14.0f, 8.5, 14.0},     // the stored size
+      {0, 8.5f, 14.0f, 8.27, 11.69},   // switch off: the printer's paper
+      {1, 0.0f, 14.0f, 8.27, 11.69},   // no size a printer can take: the printer's paper
+      {1, 8.5f, -2.0f, 8.27, 11.69},
+  };
+  for (const Case& c : cases) {
+    Typ_SeikyuLayout paper;
+    paper.Flag[0] = c.flag;
+    paper.Value[0] = c.w;
+    paper.Value[1] = c.h;
+    ASSERT_TRUE(Fnc_WriteSeikyuLayout(SprintRec_Printer, paper));
+    f.page->documents.clear();
+    EXPECT_EQ(run().end, RunOutcome::End::Finished);
+    ASSERT_EQ(f.page->documents.size(), 1u);
+    EXPECT_EQ(doc(f, 0).printer, "Invoice-Printer");
+    EXPECT_NEAR(doc(f, 0).paperWidth, c.wantW, 1e-3);
+    EXPECT_NEAR(doc(f, 0).paperHeight, c.wantH, 1e-3);
+  }
+  // The page total placed where it would run over the paper's right edge prints nothing, and the
+  // run reports the customer instead of finishing quietly.
+  InvoiceFolder::changeItem(201, [](Typ_SeikyuLayout& r) { r.PosX = 110; });
+  f.page->documents.clear();
+  boxes.shown.clear();
+  const RunOutcome out = run();
+  EXPECT_EQ(out.end, RunOutcome::End::Failed);
+  EXPECT_EQ(out.failedCustomers, (std::vector<std::string>{"00001"}));
+  EXPECT_FALSE(textAt(doc(f, 0), 201).has_value());
+}
+
+TEST(InvoiceRun, PageThePrinterRefusesEndsTheRunAndIsReported) {
+  testsupport::MessageBoxRecorder boxes;
+  InvoiceFolder f;
+  InvoiceFolder::add({.rec = 1, .no = "00001"});
+  InvoiceFolder::add({.rec = 2, .no = "00002"});
+  InvoiceFolder::save({.customer = 1});
+  InvoiceFolder::save({.customer = 2});
+  plat::RecordingPage::Setup refusing = a4Sheet();
+  refusing.refuseDocuments = true;
+  plat::RecordingPage& page = plat::installRecordingPage(refusing);
+  boxes.shown.clear();
+  const RunOutcome out = run();
+  EXPECT_EQ(out.end, RunOutcome::End::Failed);
+  EXPECT_EQ(out.failedCustomers, (std::vector<std::string>{"00001"}));
+  EXPECT_EQ(page.documents.size(), 1u);  // the second customer was not started
+  expectOnlyBox(boxes, "印刷できなかった得意先があります。\r\n00001");
+}
+
+TEST(InvoiceRun, SlipSearchThatFailsEndsTheRunNamingTheCustomer) {
+  testsupport::MessageBoxRecorder boxes;
+  InvoiceFolder f;
+  InvoiceFolder::add({.rec = 1, .no = "00001"});
+  InvoiceFolder::add({.rec = 2, .no = "00002"});
+  InvoiceFolder::save({.customer = 1});
+  InvoiceFolder::save({.customer = 2});
+  // The company-and-billing-date table cannot be read.
+  const std::int16_t kept = Gbl_FileNo[SLOT_DHEADS1 + 4];
+  Gbl_FileNo[SLOT_DHEADS1 + 4] = 0;
+  boxes.shown.clear();
+  const RunOutcome out = run();
+  Gbl_FileNo[SLOT_DHEADS1 + 4] = kept;
+  EXPECT_EQ(out.end, RunOutcome::End::Failed);
+  EXPECT_EQ(out.failedCustomers, (std::vector<std::string>{"00001"}));
+  EXPECT_TRUE(f.page->documents.empty());
+  expectOnlyBox(boxes, "印刷できなかった得意先があります。\r\n00001");
+}

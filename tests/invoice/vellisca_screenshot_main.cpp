@@ -1,0 +1,83 @@
+// Takes pictures of Vellisca's main window during a run (the busy display with the customer's
+// name) and of its four settings windows, on a real X server:
+//
+//   xvfb-run -a build/tests-bin/vellisca_screenshot [out.png]
+//
+// The main window goes to the file named, else to screenshots/vellisca.png in the build folder, the
+// settings windows beside it (…_layout.png, …_company.png, …_calc.png, …_printer.png). Under the
+// offscreen platform it does nothing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPixmap>
+#include <cstdlib>
+
+#include "invoice/app/layout_settings_window.h"
+#include "invoice/app/main_window.h"
+#include "invoice/app/own_company_window.h"
+#include "invoice/app/printer_window.h"
+#include "invoice/app/tax_calc_window.h"
+#include "tests/invoice/invoice_folder.h"
+#include "tests/support/msgbox_recorder.h"
+
+namespace {
+
+QString g_out;
+
+QString beside(const char* suffix) {
+  QString p = g_out;
+  return p.replace(".png", QString("_") + suffix + ".png");
+}
+
+template <class W>
+void picture(const char* suffix) {
+  W w;
+  ASSERT_TRUE(w.showForm());
+  w.repaint();
+  QApplication::processEvents();
+  ASSERT_TRUE(w.grab().save(beside(suffix)));
+}
+
+TEST(Screenshot, VelliscaWindows) {
+  if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "no display";
+  QDir().mkpath(QFileInfo(g_out).absolutePath());
+  testsupport::MessageBoxRecorder boxes;
+  invoicetest::InvoiceFolder folder;
+  invoicetest::InvoiceFolder::add({.name = "株式会社サンプル商店"});
+  invoicetest::InvoiceFolder::save({});
+  picture<SFrm_LayOut>("layout");
+  picture<SFrm_JisyaInfo>("company");
+  picture<SFrm_CalcInfo>("calc");
+  picture<SFrm_SetPrinter>("printer");
+  invoicetest::InvoiceFolder::closeFiles();
+
+  SFrm_Main w(QString::fromStdString(folder.dir.file("Vellisca")));
+  ASSERT_TRUE(w.showForm());
+  w.Txt_Range(0)->setText("2009/02/28");
+  // The picture is taken at the run's closing message, while the busy display still shows.
+  bool saved = false;
+  plat::setMessageBoxHook([&](const plat::MessageBoxCall&) {
+    w.repaint();
+    QApplication::processEvents();
+    saved = w.grab().save(g_out);
+    return plat::MsgResult::Ok;
+  });
+  w.Cmd_Print_Click();
+  EXPECT_TRUE(saved) << g_out.toStdString();
+  plat::setMessageBoxHook([](const plat::MessageBoxCall&) { return plat::MsgResult::Yes; });
+  w.unload();
+  std::printf("written %s and the settings windows beside it\n", qPrintable(QFileInfo(g_out).absoluteFilePath()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", std::getenv("DISPLAY") ? "xcb" : "offscreen", 1);
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(SCREENSHOT_DIR "/vellisca.png");
+  return RUN_ALL_TESTS();
+}
