@@ -11,11 +11,11 @@
 namespace slipfix {
 
 // `lead` (may hold double-byte characters) followed by as many of `fill` as make `bytes` Shift-JIS
-// bytes; a text field's value, so that it also fills the arrays of text fields.
-inline codec::Text filled(const std::string& lead, int bytes, const std::string& fill = "0123456789") {
+// bytes.
+inline std::string filled(const std::string& lead, int bytes, const std::string& fill = "0123456789") {
   std::string s = lead;
   for (std::size_t i = 0; int(plat::sjis::byteLength(s)) < bytes; ++i) s += fill[i % fill.size()];
-  return codec::Text(std::move(s));
+  return s;
 }
 
 inline Typ_DenpyoHead widestHead(std::uint8_t type) {
