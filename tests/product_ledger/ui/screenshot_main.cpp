@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "tests/product_ledger/ui/pratmoor_fixture.h"
+#include "tests/support/scratch_folder.h"
 
 using namespace pratmoor;
 
@@ -49,6 +50,7 @@ TEST(Screenshot, StoredProductWindow) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  testsupport::ScratchFolder scratch;
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", std::getenv("DISPLAY") ? "xcb" : "offscreen", 1);
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
