@@ -87,6 +87,8 @@ class XlsWriter {
   std::int32_t Gbl_XlsColumnCount = 0;
   std::int32_t Gbl_XlsDoneCount = 0;
   std::vector<std::vector<XlsValue>> Gbl_XlsBuffer;
+  // The column codes of the export's pattern, in output order.
+  std::vector<int> Gbl_XlsItem;
 
  private:
   void newBlock();
