@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "slip_entry/core/slip_delete.h"
 #include "tests/invoice/invoice_folder.h"
+#include "tests/support/msgbox_recorder.h"
 
 namespace {
 
@@ -68,6 +70,15 @@ TEST_F(SalesFinder, SlipsByDayThenCompanyNameThenSlip) {
       {"", "2101/04/20", "2101/12/31", {}},                // past the end of the check file
   };
   for (const auto& k : cases) EXPECT_EQ(found(k.name, k.from, k.to), k.recs) << k.name << " " << k.from;
+}
+
+TEST_F(SalesFinder, ADayWhoseSlipsAreDeletedAddsNothing) {
+  testsupport::MessageBoxRecorder boxes;
+  std::int32_t gone = slip(1, "20090310");
+  const std::int32_t kept = slip(2, "20090311");
+  ASSERT_TRUE(Fnc_DenpyouDelete(gone));
+  // The check file still counts the deleted slip's day; the search finds nothing there.
+  EXPECT_EQ(found("", "2009/03/10", "2009/03/11"), std::vector<std::int32_t>{kept});
 }
 
 TEST_F(SalesFinder, BadRangesFailRatherThanFindNothing) {
