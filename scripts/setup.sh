@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-translations-l10n libqt6svg6
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libxlsxwriter-dev libsqlite3-dev
+  libxlsxwriter-dev libsqlite3-dev python3-openpyxl
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig
   poppler-utils
   cups cups-client cups-bsd printer-driver-cups-pdf

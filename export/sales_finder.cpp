@@ -1,0 +1,72 @@
+#include "export/sales_finder.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "common/foundation/datetime.h"
+#include "common/foundation/fileio.h"
+#include "common/foundation/filesets.h"
+#include "common/foundation/records_slip.h"
+#include "common/foundation/slots.h"
+#include "invoice/slip_finder.h"
+
+namespace {
+
+// "YYYY/MM/DD" of a check-file record (record 1 is 2000/01/01).
+std::string dateOfScheckRec(std::int32_t rec) {
+  using namespace std::chrono;
+  const year_month_day d{sys_days{year{2000} / January / 1} + days{rec - 1}};
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d/%02u/%02u", int(d.year()), unsigned(d.month()), unsigned(d.day()));
+  return buf;
+}
+
+}  // namespace
+
+bool Fnc_SearchUriageDenpyo(const std::string& nameFrom, const std::string& nameTo, const std::string& dateFrom,
+                            const std::string& dateTo, std::vector<std::int32_t>& recNos, std::int32_t& count) {
+  count = 0;
+  recNos.clear();
+  std::string from, to;
+  if (!Fnc_CreateDateTime(dateFrom, from, 1) || !Fnc_CreateDateTime(dateTo, to, 1)) return false;
+  const std::int32_t first = ScheckRec_Day(from), last = ScheckRec_Day(to);
+  if (first < 1 || last < first) return false;
+
+  std::vector<std::int32_t> days;
+  for (std::int32_t r = first; r <= last; ++r) {
+    std::int32_t slips = 0;
+    if (!Fnc_ReadScheck(SLOT_SCHECK, r, slips)) return false;
+    if (slips != 0) days.push_back(r);
+  }
+  if (days.empty()) return true;
+
+  const std::string low = Fnc_CutAtNulAndTrim(nameFrom, 1), high = Fnc_CutAtNulAndTrim(nameTo, 1);
+  std::vector<std::int32_t> customers;
+  std::int32_t customerCount = 0;
+  const bool all = low.empty() && high.empty();
+  if (!Fnc_ListTokuisakiRange(all ? -2 : 1, low, high, customers, customerCount)) return false;
+
+  for (std::int32_t day : days) {
+    const std::string date = dateOfScheckRec(day);
+    for (std::int32_t k = 0; k < customerCount; ++k) {
+      std::vector<std::int32_t> slips;
+      std::int32_t found = 0;
+      if (!Fnc_SearchSeikyuDenpyo(customers[std::size_t(k)], date, slips, found, "")) {
+        count = 0;
+        recNos.clear();
+        return false;
+      }
+      recNos.insert(recNos.end(), slips.begin(), slips.begin() + found);
+      count += found;
+    }
+  }
+  return true;
+}
+
+bool Fnc_ReadTokuisaki1(std::int32_t recNo, Typ_Tokuisaki& rec) {
+  rec = Fnc_ClearTokuisaki();
+  Typ_Tokuisaki t;
+  if (!records::readAt(SLOT_TOKUI, recNo, t)) return false;
+  rec = t;
+  return true;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The slips of the sales summary: those whose billing date lies in a date range, for every
+// customer or for the customers of one company name, ordered by billing date, then the customers'
+// company-name order, then the slips' order within a customer's day. Only the days the billing-date
+// check file counts slips for are searched. The slip, customer and check files must be open.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/foundation/records_ledger.h"
+
+// True with the complete list (possibly empty); false for dates that are not dates, a date before
+// 2000/01/01 or a reversed range, and when any read or search failed: a list with slips left out
+// is never handed back.
+bool Fnc_SearchUriageDenpyo(const std::string& nameFrom, const std::string& nameTo, const std::string& dateFrom,
+                            const std::string& dateTo, std::vector<std::int32_t>& recNos, std::int32_t& count);
+
+// The first record of a customer; false (the record left blank) when it cannot be read.
+bool Fnc_ReadTokuisaki1(std::int32_t recNo, Typ_Tokuisaki& rec);

@@ -1,0 +1,245 @@
+#include "platform/sheet/workbook.h"
+
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <QStandardPaths>
+#include <cerrno>
+#include <map>
+#include <tuple>
+
+#include "platform/core/filesystem.h"
+
+namespace plat::sheet {
+
+void Workbook::setCell(int row, int col, Cell c) {
+  if (row < 0 || col < 0) return;
+  if (static_cast<int>(rows_.size()) <= row) rows_.resize(row + 1);
+  auto& r = rows_[row];
+  if (static_cast<int>(r.size()) <= col) r.resize(col + 1);
+  r[col] = std::move(c);
+  if (col + 1 > columns_) columns_ = col + 1;
+}
+
+const Cell* Workbook::cell(int row, int col) const {
+  if (row < 0 || col < 0 || row >= static_cast<int>(rows_.size())) return nullptr;
+  const auto& r = rows_[row];
+  return col < static_cast<int>(r.size()) ? &r[col] : nullptr;
+}
+
+void Workbook::setColumnFormat(int col, std::string f) {
+  if (col < 0) return;
+  if (static_cast<int>(columnFormats_.size()) <= col) columnFormats_.resize(col + 1);
+  columnFormats_[col] = std::move(f);
+}
+
+void Workbook::setColumnWidth(int col, double w) {
+  if (col < 0) return;
+  if (static_cast<int>(widths_.size()) <= col) widths_.resize(col + 1, -1);
+  widths_[col] = w;
+}
+
+double Workbook::columnWidth(int col) const {
+  return col >= 0 && col < static_cast<int>(widths_.size()) ? widths_[col] : -1;
+}
+
+void Workbook::borderAround(Range r, Line l) { styles_.push_back({RangeStyle::Kind::Around, r, l, 0}); }
+void Workbook::insideVertical(Range r, Line l) { styles_.push_back({RangeStyle::Kind::InsideV, r, l, 0}); }
+void Workbook::insideHorizontal(Range r, Line l) { styles_.push_back({RangeStyle::Kind::InsideH, r, l, 0}); }
+void Workbook::fill(Range r, std::uint32_t rgb) { styles_.push_back({RangeStyle::Kind::Fill, r, Line::None, rgb}); }
+void Workbook::setPrintTitleRows(int first, int last) {
+  titleFirst_ = first;
+  titleLast_ = last;
+}
+
+namespace {
+
+struct CellLook {
+  std::string format;
+  Line top = Line::None, bottom = Line::None, left = Line::None, right = Line::None;
+  bool filled = false;
+  std::uint32_t rgb = 0;
+  auto key() const { return std::tie(format, top, bottom, left, right, filled, rgb); }
+  bool operator<(const CellLook& o) const { return key() < o.key(); }
+};
+
+std::uint8_t lxwLine(Line l) {
+  switch (l) {
+    case Line::Hair: return LXW_BORDER_HAIR;
+    case Line::Thin: return LXW_BORDER_THIN;
+    default: return LXW_BORDER_NONE;
+  }
+}
+
+bool inside(const Range& r, int row, int col) {
+  return row >= r.firstRow && row <= r.lastRow && col >= r.firstCol && col <= r.lastCol;
+}
+
+std::string nameFor(const std::string& sheet, int n) {
+  return n == 1 ? sheet + ".xlsx" : sheet + " (" + std::to_string(n) + ").xlsx";
+}
+
+}  // namespace
+
+struct WorkbookSaver {
+  const Workbook& b;
+  lxw_workbook* wb = nullptr;
+  std::map<CellLook, lxw_format*> formats;
+
+  lxw_format* formatFor(const CellLook& look) {
+    if (look.format.empty() && look.top == Line::None && look.bottom == Line::None && look.left == Line::None &&
+        look.right == Line::None && !look.filled)
+      return nullptr;
+    auto it = formats.find(look);
+    if (it != formats.end()) return it->second;
+    lxw_format* f = workbook_add_format(wb);
+    if (!look.format.empty()) format_set_num_format(f, look.format.c_str());
+    if (look.top != Line::None) format_set_top(f, lxwLine(look.top));
+    if (look.bottom != Line::None) format_set_bottom(f, lxwLine(look.bottom));
+    if (look.left != Line::None) format_set_left(f, lxwLine(look.left));
+    if (look.right != Line::None) format_set_right(f, lxwLine(look.right));
+    if (look.filled) {
+      format_set_pattern(f, LXW_PATTERN_SOLID);
+      format_set_bg_color(f, look.rgb);
+    }
+    formats.emplace(look, f);
+    return f;
+  }
+
+  CellLook lookOf(int row, int col) const {
+    CellLook look;
+    if (col < static_cast<int>(b.columnFormats_.size())) look.format = b.columnFormats_[col];
+    for (const auto& s : b.styles_) {
+      const Range& r = s.r;
+      if (!inside(r, row, col)) continue;
+      switch (s.kind) {
+        case Workbook::RangeStyle::Kind::Around:
+          if (row == r.firstRow) look.top = s.line;
+          if (row == r.lastRow) look.bottom = s.line;
+          if (col == r.firstCol) look.left = s.line;
+          if (col == r.lastCol) look.right = s.line;
+          break;
+        case Workbook::RangeStyle::Kind::InsideV:
+          if (col > r.firstCol) look.left = s.line;
+          if (col < r.lastCol) look.right = s.line;
+          break;
+        case Workbook::RangeStyle::Kind::InsideH:
+          if (row > r.firstRow) look.top = s.line;
+          if (row < r.lastRow) look.bottom = s.line;
+          break;
+        case Workbook::RangeStyle::Kind::Fill:
+          look.filled = true;
+          look.rgb = s.rgb;
+          break;
+      }
+    }
+    return look;
+  }
+
+  // Every cell that a range style touches is written, empty or not, so that the lines show.
+  bool styled(int row, int col) const {
+    for (const auto& s : b.styles_)
+      if (inside(s.r, row, col)) return true;
+    return false;
+  }
+
+  lxw_error write(const std::string& path) {
+    wb = workbook_new(path.c_str());
+    if (!wb) return LXW_ERROR_CREATING_XLSX_FILE;
+    lxw_worksheet* ws = workbook_add_worksheet(wb, b.sheetName_.c_str());
+    if (!ws) {
+      workbook_close(wb);
+      return LXW_ERROR_SHEETNAME_LENGTH_EXCEEDED;
+    }
+    int lastCol = b.columns_;
+    for (const auto& s : b.styles_) lastCol = std::max(lastCol, s.r.lastCol + 1);
+    lastCol = std::max<int>(lastCol, b.columnFormats_.size());
+    for (int c = 0; c < lastCol; ++c) {
+      CellLook colLook;
+      if (c < static_cast<int>(b.columnFormats_.size())) colLook.format = b.columnFormats_[c];
+      double w = b.columnWidth(c);
+      worksheet_set_column(ws, c, c, w < 0 ? LXW_DEF_COL_WIDTH : w, formatFor(colLook));
+    }
+    int lastRow = static_cast<int>(b.rows_.size());
+    for (const auto& s : b.styles_) lastRow = std::max(lastRow, s.r.lastRow + 1);
+    lxw_error err = LXW_NO_ERROR;
+    for (int r = 0; r < lastRow && err == LXW_NO_ERROR; ++r) {
+      const std::vector<Cell>* row = r < static_cast<int>(b.rows_.size()) ? &b.rows_[r] : nullptr;
+      for (int c = 0; c < lastCol && err == LXW_NO_ERROR; ++c) {
+        const Cell* cell = row && c < static_cast<int>(row->size()) ? &(*row)[c] : nullptr;
+        const bool written = cell && cell->kind != Cell::Kind::Empty;
+        if (!written && !styled(r, c)) continue;
+        lxw_format* f = formatFor(lookOf(r, c));
+        if (written && cell->kind == Cell::Kind::Number)
+          err = worksheet_write_number(ws, r, c, cell->number, f);
+        else if (written && !cell->text.empty())
+          err = worksheet_write_string(ws, r, c, cell->text.c_str(), f);
+        else if (f)
+          err = worksheet_write_blank(ws, r, c, f);
+      }
+    }
+    if (err == LXW_NO_ERROR && b.titleFirst_ >= 0) err = worksheet_repeat_rows(ws, b.titleFirst_, b.titleLast_);
+    lxw_error closed = workbook_close(wb);
+    return err != LXW_NO_ERROR ? err : closed;
+  }
+};
+
+bool Workbook::saveInFolder(const std::string& folder, std::string& savedPath, std::string& reason) const {
+  savedPath.clear();
+  reason.clear();
+  PathInfo fi;
+  if (fs().info(folder, fi) != kErrNone || !fi.isDir) {
+    reason = "保存先のフォルダがありません: " + folder;
+    return false;
+  }
+  // The library writes the file itself, so it writes beside the final name and the finished file
+  // takes the name that was reserved for it; a failure leaves neither behind.
+  std::string finalPath;
+  int fd = -1;
+  for (int n = 1; n < 10000; ++n) {
+    std::string p = folder + "/" + nameFor(sheetName_, n);
+    int e = fs().open(p, kOpenReadWrite | kOpenCreate | kOpenExclusive, fd);
+    if (e == kErrNone) {
+      finalPath = p;
+      break;
+    }
+    PathInfo pi;
+    if (fs().info(p, pi) == kErrNone && pi.exists) continue;
+    reason = "保存先のフォルダに書き込めません: " + folder;
+    return false;
+  }
+  if (finalPath.empty()) {
+    reason = "保存先のフォルダに同じ名前のファイルが多すぎます: " + folder;
+    return false;
+  }
+  fs().close(fd);
+  std::string partPath = folder + "/." + nameFor(sheetName_, 1) + "." + std::to_string(::getpid()) + ".part";
+  WorkbookSaver saver{*this, nullptr, {}};
+  lxw_error err = saver.write(partPath);
+  if (err == LXW_NO_ERROR && fs().rename(partPath, finalPath) == kErrNone) {
+    fs().syncDir(folder);
+    savedPath = finalPath;
+    return true;
+  }
+  fs().unlink(partPath);
+  fs().unlink(finalPath);
+  reason = err != LXW_NO_ERROR ? std::string("ブックを書き込めません: ") + lxw_strerror(err)
+                               : "保存先のフォルダに書き込めません: " + folder;
+  return false;
+}
+
+namespace {
+std::string& documentsOverride() {
+  static std::string f;
+  return f;
+}
+}  // namespace
+
+std::string documentsFolder() {
+  if (!documentsOverride().empty()) return documentsOverride();
+  return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+}
+
+void setDocumentsFolder(std::string folder) { documentsOverride() = std::move(folder); }
+
+}  // namespace plat::sheet

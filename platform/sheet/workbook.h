@@ -1,0 +1,79 @@
+#pragma once
+// A spreadsheet kept in memory and saved once as an .xlsx file: the export programs fill the cells,
+// the borders and the fills, and the file is made only when the clerk is to see it, so that an
+// interrupted export leaves nothing behind. The file goes into a folder under a name that never
+// replaces a file already there.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat::sheet {
+
+enum class Line : std::uint8_t { None, Hair, Thin };
+
+struct Cell {
+  enum class Kind : std::uint8_t { Empty, Text, Number };
+  Kind kind = Kind::Empty;
+  double number = 0;
+  std::string text;  // UTF-8
+};
+
+// Range operations, applied to every cell of the range in the order they were made. Rows and
+// columns count from 0; last is included.
+struct Range {
+  int firstRow = 0, firstCol = 0, lastRow = 0, lastCol = 0;
+};
+
+class Workbook {
+ public:
+  explicit Workbook(std::string sheetName) : sheetName_(std::move(sheetName)) {}
+
+  const std::string& sheetName() const { return sheetName_; }
+  void setCell(int row, int col, Cell cell);
+  const Cell* cell(int row, int col) const;
+  // The rows and columns that hold a written cell (0 when none).
+  int rowCount() const { return static_cast<int>(rows_.size()); }
+  int columnCount() const { return columns_; }
+
+  // The number format of a column: the column's own and that of each of its cells.
+  void setColumnFormat(int col, std::string xlsxFormat);
+  // Width in characters; negative leaves the default.
+  void setColumnWidth(int col, double width);
+  double columnWidth(int col) const;
+
+  void borderAround(Range r, Line line);
+  void insideVertical(Range r, Line line);
+  void insideHorizontal(Range r, Line line);
+  void fill(Range r, std::uint32_t rgb);
+  // Rows repeated at the top of every printed page.
+  void setPrintTitleRows(int first, int last);
+
+  // Saves as "<sheet name>.xlsx" in the folder; when that name is taken, "<sheet name> (2).xlsx"
+  // and so on. Nothing is left in the folder when the save fails. savedPath: the file made;
+  // reason: why it failed, for the clerk.
+  bool saveInFolder(const std::string& folder, std::string& savedPath, std::string& reason) const;
+
+ private:
+  struct RangeStyle {
+    enum class Kind : std::uint8_t { Around, InsideV, InsideH, Fill } kind;
+    Range r;
+    Line line = Line::None;
+    std::uint32_t rgb = 0;
+  };
+  friend struct WorkbookSaver;
+  std::string sheetName_;
+  std::vector<std::vector<Cell>> rows_;
+  int columns_ = 0;
+  std::vector<std::string> columnFormats_;
+  std::vector<double> widths_;
+  std::vector<RangeStyle> styles_;
+  int titleFirst_ = -1, titleLast_ = -1;
+};
+
+// The user's documents folder, where exported workbooks are saved; a test puts its own folder in
+// its place (empty puts the user's back).
+std::string documentsFolder();
+void setDocumentsFolder(std::string folder);
+
+}  // namespace plat::sheet

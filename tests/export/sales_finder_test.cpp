@@ -1,0 +1,107 @@
+// The sales summary's slip finder on slips saved through the slip store: the order by billing day,
+// company name and slip, the one-day and whole ranges, names matched whole, deleted days, and the
+// inputs that fail the search rather than find nothing.
+#include "export/sales_finder.h"
+
+#include <gtest/gtest.h>
+
+#include "slip_entry/core/slip_delete.h"
+#include "tests/invoice/invoice_folder.h"
+#include "tests/support/msgbox_recorder.h"
+
+namespace {
+
+using invoicetest::InvoiceFolder;
+
+class SalesFinder : public testing::Test {
+ protected:
+  void SetUp() override {
+    // Two shops of one company and a customer of another; the company-name table orders them.
+    addCustomer(1, "00001", "丸山商事");
+    addCustomer(2, "00002", "青木物産");
+    addCustomer(3, "00003", "丸山商事");
+  }
+  void addCustomer(std::int32_t rec, const char* no, const char* company) {
+    invoicetest::Customer c;
+    c.rec = rec;
+    c.no = no;
+    InvoiceFolder::add(c);
+    Typ_Tokuisaki t;
+    ASSERT_TRUE(records::readAt(SLOT_TOKUI, rec, t));
+    t.CompanyName = company;
+    ASSERT_TRUE(records::writeAt(SLOT_TOKUI, rec, t));
+    Typ_TokuisakiSearch e;
+    e.KeyText = company;
+    e.RecNo = rec;
+    ASSERT_TRUE(idx::insert(idx::customerTable(1, false), codec::encode(e)));
+  }
+  std::int32_t slip(std::int32_t customer, const char* billing) {
+    invoicetest::Slip s;
+    s.customer = customer;
+    s.billing = billing;
+    return InvoiceFolder::save(s);
+  }
+  static std::vector<std::int32_t> found(const std::string& name, const std::string& from, const std::string& to) {
+    std::vector<std::int32_t> recs;
+    std::int32_t count = -1;
+    EXPECT_TRUE(Fnc_SearchUriageDenpyo(name, name, from, to, recs, count)) << name << from << to;
+    EXPECT_EQ(count, std::int32_t(recs.size()));
+    return recs;
+  }
+  InvoiceFolder folder;
+};
+
+TEST_F(SalesFinder, SlipsByDayThenCompanyNameThenSlip) {
+  const std::int32_t a = slip(1, "20090228"), b = slip(2, "20090228"), c = slip(3, "20090228"),
+                     d = slip(1, "20090301"), e = slip(2, "20090227"), f = slip(1, "20000101");
+  struct Case {
+    const char* name;
+    const char* from;
+    const char* to;
+    std::vector<std::int32_t> recs;
+  } cases[] = {
+      // 丸山 sorts before 青木 by their Shift-JIS codes; the two 丸山 shops come in table order.
+      {"", "2009/02/27", "2009/03/01", {e, a, c, b, d}},
+      {"", "2009/02/28", "2009/02/28", {a, c, b}},  // one day
+      {"丸山商事", "2009/02/01", "2009/03/31", {a, c, d}},
+      {" 丸山商事 ", "2009/02/01", "2009/03/31", {a, c, d}},  // trimmed
+      {"丸山", "2009/02/01", "2009/03/31", {}},           // a part of the name finds nothing
+      {"", "2000/01/01", "2000/01/01", {f}},               // day 0
+      {"", "2101/04/20", "2101/12/31", {}},                // past the end of the check file
+  };
+  for (const auto& k : cases) EXPECT_EQ(found(k.name, k.from, k.to), k.recs) << k.name << " " << k.from;
+}
+
+TEST_F(SalesFinder, ADayWhoseSlipsAreDeletedAddsNothing) {
+  testsupport::MessageBoxRecorder boxes;
+  std::int32_t gone = slip(1, "20090310");
+  const std::int32_t kept = slip(2, "20090311");
+  ASSERT_TRUE(Fnc_DenpyouDelete(gone));
+  // The check file still counts the deleted slip's day; the search finds nothing there.
+  EXPECT_EQ(found("", "2009/03/10", "2009/03/11"), std::vector<std::int32_t>{kept});
+}
+
+TEST_F(SalesFinder, BadRangesFailRatherThanFindNothing) {
+  slip(1, "20090228");
+  struct Case {
+    const char* from;
+    const char* to;
+  } cases[] = {{"1999/12/31", "2009/03/01"}, {"2009/03/01", "2009/02/28"}, {"", "2009/03/01"}, {"2009/13/01", "2009/12/31"}};
+  for (const auto& k : cases) {
+    std::vector<std::int32_t> recs{7};
+    std::int32_t count = 5;
+    EXPECT_FALSE(Fnc_SearchUriageDenpyo("", "", k.from, k.to, recs, count)) << k.from << " " << k.to;
+    EXPECT_EQ(count, 0);
+  }
+}
+
+TEST_F(SalesFinder, FirstCustomerRecordOrABlankOne) {
+  Typ_Tokuisaki t;
+  ASSERT_TRUE(Fnc_ReadTokuisaki1(2, t));
+  EXPECT_EQ(Fnc_CutAtNulAndTrim(t.CompanyName, 1), "青木物産");
+  t.CompanyName = "x";
+  EXPECT_FALSE(Fnc_ReadTokuisaki1(0, t));
+  EXPECT_EQ(codec::encode(t), codec::encode(Fnc_ClearTokuisaki()));
+}
+
+}  // namespace

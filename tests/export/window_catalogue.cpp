@@ -1,0 +1,47 @@
+// The export programs' windows for the desktop checks, each on a data folder of its own.
+#include "tests/support/window_catalogue.h"
+
+#include "common/foundation/records_kanri.h"
+#include "export/ui/option_item.h"
+#include "export/ui/option_xls_out.h"
+#include "tests/export/export_folder.h"
+
+namespace {
+
+using testsupport::OpenedWindow;
+
+template <class Window>
+OpenedWindow openOnFolder() {
+  auto folder = std::make_shared<exporttest::KanriFolder>();
+  auto w = std::make_unique<Window>();
+  w->showForm();
+  return testsupport::opened(folder, std::move(w));
+}
+
+// The chooser on the default patterns: every column chosen.
+OpenedWindow openChooser(xls::PatternKind kind) {
+  auto folder = std::make_shared<exporttest::KanriFolder>();
+  Fnc_WriteKanri2Default();
+  auto w = std::make_unique<SFrm_Option_Item>(kind);
+  w->showForm();
+  return testsupport::opened(folder, std::move(w));
+}
+
+}  // namespace
+
+const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
+  static const std::vector<WindowCase> cases = {
+      {"Hemsquay", "SFrm_Option_xlsOut", openOnFolder<SFrm_Option_xlsOut>, {},
+       {{"Opt_CorrectItem(1)", "訂正前・後の値をそれぞれの列に出力する(S)"}, {"Cmd_OK", "登録[F7]"}}},
+      {"Hemsquay", "SFrm_Option_Item-meisai", [] { return openChooser(xls::PatternKind::SlipLine); },
+       {{"List1(0)", 15}},
+       {{"List1(0)", "出力可(E):"}, {"Command1(0)", "出力不可(R) ->"}, {"Command2(0)", "登録[F7]"}}},
+      {"Hemsquay", "SFrm_Option_Item-denpyo", [] { return openChooser(xls::PatternKind::SlipDenpyo); },
+       {{"List1(0)", 15}}},
+      {"Sarnbeck", "SFrm_Option_Item", [] { return openChooser(xls::PatternKind::Customer); },
+       {{"List1(0)", 15}}},
+      {"Mulgravia", "SFrm_Option_Item", [] { return openChooser(xls::PatternKind::Product); },
+       {{"List1(0)", 15}}},
+  };
+  return cases;
+}
