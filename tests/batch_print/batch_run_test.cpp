@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "common/foundation/datapaths.h"
+#include "common/slipprint/printdenpyo.h"
 #include "platform/core/sleep.h"
+#include "tests/support/child.h"
+#include "tests/support/record_lock_child.h"
 #include "tests/batch_print/batch_folder.h"
 #include "tests/support/msgbox_recorder.h"
 
 using batchtest::BatchFolder;
 using batchtest::Slip;
+
+TEST_CHILD(batchHoldSlipLock) { return testsupport::holdRecordLockChild(); }
 
 namespace {
 
@@ -172,4 +178,29 @@ TEST(BatchRun, SlipPerDocumentTypesEndEachSlipsDocument) {
     EXPECT_TRUE(doc.ended);
     EXPECT_EQ(doc.pages.size(), 1u);
   }
+}
+
+TEST(BatchRun, AMarkThatCannotBeSetIsAFailedPrint) {
+  BatchFolder f;
+  const std::int32_t a = BatchFolder::save({0, "20240103"}), b = BatchFolder::save({0, "20240104"});
+  int pauses = 0;
+  plat::setSleepHook([&](int) { ++pauses; });
+  {
+    // Another program holds the slip data set's write lock for longer than the mark waits.
+    auto holder = testsupport::startChild("batchHoldSlipLock", {Gbl_KanriPath, std::to_string(KanriRec_Denpyo)});
+    ASSERT_TRUE(holder.waitForLine("locked"));
+    const Outcome r = run(range("2024/01/01", "2024/01/31"));
+    EXPECT_EQ(r.messages, std::vector<std::string>{kMsgPrintFailed}) << "no closing message after a failure";
+    EXPECT_EQ(r.statuses.size(), 1u) << "the pass ends at the slip that could not be marked";
+    EXPECT_GT(pauses, 10) << "the mark is retried before it counts as failed";
+    holder.say("release");
+    EXPECT_EQ(holder.wait(), 0);
+  }
+  plat::setSleepHook({});
+  EXPECT_EQ(BatchFolder::marks(a), "000000");
+  EXPECT_EQ(BatchFolder::marks(b), "000000");
+  // Once the lock is free the same new-issue run prints both.
+  EXPECT_EQ(run(range("2024/01/01", "2024/01/31")).messages, std::vector<std::string>{kFinished});
+  EXPECT_EQ(BatchFolder::marks(a), "111111");
+  EXPECT_EQ(BatchFolder::marks(b), "111111");
 }
