@@ -74,6 +74,12 @@ class BatchFolder {
   BatchFolder(const BatchFolder&) = delete;
   BatchFolder& operator=(const BatchFolder&) = delete;
 
+  // The files closed again, as before a program starts on the folder.
+  static void closeFiles() {
+    Fnc_CloseAllFiles();
+    clearDataPaths();
+  }
+
   static void setPrinter(int type, const std::string& name) {
     Typ_PrintText t;
     t.Text = name;
