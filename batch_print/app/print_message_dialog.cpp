@@ -56,7 +56,8 @@ void SFrm_PrintMessage::prepare(const std::string& typeName, const std::string& 
   setText(u"Lbl_Dscription", QString::fromStdString(text));
   type->adjustSize();
   title->adjustSize();
-  const int left = (width() - (title->width() + type->width())) / 2;
+  // The dialog's own width: before it is first shown the widget does not have it yet.
+  const int left = (kForm.width / form::kTwipsPerPixel - (title->width() + type->width())) / 2;
   type->move(left, type->y());
   title->move(left + type->width() + 2, title->y());  // 30 twips
   ctl<QLabel>(u"Lbl_Dscription")->adjustSize();

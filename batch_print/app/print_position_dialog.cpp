@@ -50,7 +50,7 @@ const std::array<Control, 15> kControls{{
      .container = "Fram_Items", .font = kCtl, .tabIndex = 7},
     {.name = "Lbl_Title", .index = 4, .kind = Kind::Label, .rect = {2790, 360, 360, 255}, .text = "上",
      .container = "Fram_Items", .font = kCtl, .tabIndex = 8},
-    {.name = "Lst_Item", .kind = Kind::ListBox, .rect = {240, 600, 3195, 2040},
+    {.name = "Lst_Item", .kind = Kind::ListBox, .rect = {120, 600, 3420, 2040},
      .tip = "印字位置を設定する項目を選択します。", .container = "Fram_Items", .font = kCtl, .tabIndex = 9},
     {.name = "Txt_Item", .index = 0, .kind = Kind::TextBox, .rect = {2160, 2640, 495, 270},
      .tip = "項目の左マージンを㎜単位で入力します。", .container = "Fram_Items", .font = kCtl, .tabIndex = 10,

@@ -36,6 +36,7 @@ struct Slip {
   std::string order = "20240105";
   std::string aite = "A1";
   int lines = 1;
+  std::string item = "品名";  // the lines' names, numbered
 };
 
 class BatchFolder {
@@ -108,7 +109,7 @@ class BatchFolder {
     for (int k = 0; k < 9; ++k) Gbl_DenpyoMeisai[kDenpyoWorking][static_cast<std::size_t>(k)] = Fnc_ClearMeisaiWork();
     for (int k = 0; k < s.lines; ++k) {
       Typ_DenpyoMeisai m = Fnc_ClearMeisaiWork();
-      m.Hinmei = "品名" + std::to_string(k + 1);
+      m.Hinmei = s.item + std::to_string(k + 1);
       m.Irisu = 12;
       m.CaseSu = 1;
       m.Suryo = 12;

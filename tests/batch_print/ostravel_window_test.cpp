@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -11,6 +12,7 @@
 #include <QTimer>
 
 #include "batch_print/app/main_window.h"
+#include "batch_print/app/print_message_dialog.h"
 #include "common/foundation/datapaths.h"
 #include "common/foundation/fileio.h"
 #include "tests/batch_print/batch_folder.h"
@@ -202,4 +204,34 @@ TEST_F(OstravelTest, TheSharedSettingsRecordIsWrittenBackAsItWasAtStartUp) {
   EXPECT_EQ(Fnc_CutAtNulAndTrim(after.Name[0], 1), "全体設定");
   EXPECT_EQ(after.Value1[5], 42);
   w.reset();
+}
+
+TEST(PrintMessage, OkGivesOneAndCancelEscAndTheCloseBoxGiveTwo) {
+  struct Case {
+    const char* name;
+    std::function<void(QWidget*)> answer;
+    int result;
+  };
+  const Case cases[] = {
+      {"OK", [](QWidget* d) { QTest::keyClick(d->findChild<QWidget*>("Cmd_OK"), Qt::Key_Space); }, 1},
+      {"Enter", [](QWidget* d) { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d, Qt::Key_Return); }, 1},
+      {"キャンセル", [](QWidget* d) { QTest::keyClick(d->findChild<QWidget*>("Cmd_Cancel"), Qt::Key_Space); }, 2},
+      {"Esc", [](QWidget* d) { QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : d, Qt::Key_Escape); }, 2},
+      {"close box", [](QWidget* d) { d->close(); }, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QString caption, type;
+    QTimer::singleShot(50, [&] {
+      for (QWidget* t : QApplication::topLevelWidgets())
+        if (t->isVisible() && t->objectName() == "SFrm_PrintMessage") {
+          caption = t->windowTitle();
+          type = t->findChild<QLabel*>("Lbl_Type")->text();
+          c.answer(t);
+        }
+    });
+    EXPECT_EQ(Fnc_ShowPrintMessage(nullptr, "ターンアラウンド1型", "本文"), c.result);
+    EXPECT_EQ(caption, QCoreApplication::applicationName());
+    EXPECT_EQ(type, "ターンアラウンド1型");
+  }
 }
