@@ -61,20 +61,26 @@ TEST(BatchRealPrint, EachTypesSlipsComeOutOfItsOwnQueueAtTheirFields) {
 
   Typ_PrintFont font;
   ASSERT_TRUE(Fnc_ReadPrintFont(Kanri2Rec_Font1, font, kFileKanri2));
-  // The PDFs come in the order the jobs were printed: type 1 first.
+  // The file names do not keep the order of the jobs: each PDF is told by its first line's name.
   const struct {
     int pages;
     const char* word;
   } want[] = {{2, "ITEM-A1"}, {1, "ITEM-B1"}};
-  for (std::size_t k = 0; k < 2; ++k) {
-    SCOPED_TRACE(pdfs[k]);
-    const slipfix::PdfSheet sheet = slipfix::pdfSheet(pdfs[k]);
+  auto has = [](const std::vector<slipfix::PdfWord>& words, const std::string& text) {
+    return std::any_of(words.begin(), words.end(), [&](const slipfix::PdfWord& w) { return w.text == text; });
+  };
+  std::vector<bool> seen(2, false);
+  for (const std::string& pdf : pdfs) {
+    SCOPED_TRACE(pdf);
+    const auto words = slipfix::pdfWords(pdf);
+    const std::size_t k = has(words, want[1].word) ? 1 : 0;
+    seen[k] = true;
+    const slipfix::PdfSheet sheet = slipfix::pdfSheet(pdf);
     EXPECT_EQ(sheet.pages, want[k].pages);
     EXPECT_NEAR(sheet.width, 11 * 72, 1.0);
     EXPECT_NEAR(sheet.height, 5 * 72, 1.0);
-    const auto words = slipfix::pdfWords(pdfs[k]);
-    EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const slipfix::PdfWord& w) { return w.text == want[k].word; }))
-        << want[k].word;
+    EXPECT_TRUE(has(words, want[k].word)) << want[k].word;
     for (const std::string& p : slipfix::mismatches(words, recorded[k].pages.at(0), font.FontSize)) ADD_FAILURE() << p;
   }
+  EXPECT_TRUE(seen[0] && seen[1]) << "one PDF a slip type";
 }
