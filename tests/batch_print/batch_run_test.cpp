@@ -1,0 +1,206 @@
+#include "batch_print/batch_run.h"
+
+#include <gtest/gtest.h>
+
+#include "common/foundation/datapaths.h"
+#include "common/slipprint/printdenpyo.h"
+#include "platform/core/sleep.h"
+#include "tests/support/child.h"
+#include "tests/support/record_lock_child.h"
+#include "tests/batch_print/batch_folder.h"
+#include "tests/support/msgbox_recorder.h"
+
+using batchtest::BatchFolder;
+using batchtest::Slip;
+
+TEST_CHILD(batchHoldSlipLock) { return testsupport::holdRecordLockChild(); }
+
+namespace {
+
+constexpr const char* kFinished = "印刷が終了しました。";
+constexpr const char* kStopped = "印刷を中断しました。";
+constexpr const char* kNothing = "指定された範囲の伝票が存在しません。\r\n検索の内容を変更し、再度印刷してください。";
+
+// What a run showed and did, answered from a list of confirmation answers.
+struct Outcome {
+  std::vector<std::string> confirmations;  // type name + text
+  std::vector<std::string> statuses;
+  std::vector<std::string> messages;
+  bool idleAtEnd = false;
+};
+
+Outcome run(BatchRequest req, std::vector<int> answers = {}, std::function<bool(const Outcome&)> stopWhen = {}) {
+  Outcome r;
+  testsupport::MessageBoxRecorder boxes;
+  BatchDisplay d;
+  d.confirm = [&](const std::string& type, const std::string& text) {
+    r.confirmations.push_back(type + "|" + text);
+    if (answers.empty()) return 1;
+    const int a = answers.front();
+    answers.erase(answers.begin());
+    return a;
+  };
+  d.setControlEnabled = [&](bool idle) { r.idleAtEnd = idle; };
+  d.status = [&](const std::string& s) { r.statuses.push_back(s); };
+  d.stopRequested = [&] { return stopWhen && stopWhen(r); };
+  Fnc_RunBatchPrint(req, d);
+  for (const auto& c : boxes.shown) r.messages.push_back(c.text);
+  return r;
+}
+
+BatchRequest range(const char* lo, const char* hi, int filter = 0, int types = 0) {
+  return BatchRequest{2, lo, hi, filter, types};
+}
+
+std::string confirmation(int type, int n, const std::string& printer) {
+  const std::string name = kSlipTypeName[type];
+  return name + "|伝票が " + std::to_string(n) + " 件検索されました。\r\n\r\nプリンタ " + printer + " に" + name +
+         "用紙をセットし、\r\n<OK>ボタンを押してください。";
+}
+
+}  // namespace
+
+TEST(BatchRun, BothTypesPrintInTheirOwnDocumentsAndAreMarked) {
+  BatchFolder f;
+  // Three type 1 and two type 2 slips in the range, one of each outside it.
+  const std::int32_t a = BatchFolder::save({0, "20240103"}), b = BatchFolder::save({1, "20240104"}),
+                     c = BatchFolder::save({0, "20240105"}), d = BatchFolder::save({1, "20240106"}),
+                     e = BatchFolder::save({0, "20240107"}), outside1 = BatchFolder::save({0, "20240201"}),
+                     outside2 = BatchFolder::save({1, "20231231"});
+
+  const Outcome r = run(range("2024/01/01", "2024/01/31"));
+  EXPECT_EQ(r.confirmations, (std::vector<std::string>{confirmation(0, 3, batchtest::kPrinter1),
+                                                       confirmation(1, 2, batchtest::kPrinter2)}));
+  EXPECT_EQ(r.statuses, (std::vector<std::string>{
+                            "印刷中 - ターンアラウンド1型 (1/3)...", "印刷中 - ターンアラウンド1型 (2/3)...",
+                            "印刷中 - ターンアラウンド1型 (3/3)...", "印刷中 - ターンアラウンド2型 (1/2)...",
+                            "印刷中 - ターンアラウンド2型 (2/2)..."}));
+  EXPECT_EQ(r.messages, std::vector<std::string>{kFinished});
+  EXPECT_TRUE(r.idleAtEnd);
+
+  // One ended document a type, on that type's printer, one page a slip.
+  ASSERT_EQ(f.page->documents.size(), 2u);
+  EXPECT_TRUE(f.page->documents[0].ended);
+  EXPECT_TRUE(f.page->documents[1].ended);
+  EXPECT_EQ(f.page->documents[0].pages.size(), 3u);
+  EXPECT_EQ(f.page->documents[1].pages.size(), 2u);
+
+  for (std::int32_t rec : {a, b, c, d, e}) EXPECT_EQ(BatchFolder::marks(rec), "111111") << rec;
+  for (std::int32_t rec : {outside1, outside2}) EXPECT_EQ(BatchFolder::marks(rec), "000000") << rec;
+
+  // A new issue afterwards finds nothing new; a reissue prints them again and keeps the marks.
+  EXPECT_EQ(run(range("2024/01/01", "2024/01/31")).messages, std::vector<std::string>{kNothing});
+  EXPECT_EQ(run(range("2024/01/01", "2024/01/31", 1)).messages, std::vector<std::string>{kFinished});
+  EXPECT_EQ(f.page->documents.size(), 4u);
+  EXPECT_EQ(BatchFolder::marks(a), "111111");
+  // A slip saved after the run is a new issue of its own.
+  const std::int32_t g = BatchFolder::save({1, "20240110"});
+  const Outcome again = run(range("20240101", "20240131"));
+  EXPECT_EQ(again.confirmations, std::vector<std::string>{confirmation(1, 1, batchtest::kPrinter2)});
+  EXPECT_EQ(BatchFolder::marks(g), "111111");
+}
+
+TEST(BatchRun, ChoicesCancelsAndNothingToPrint) {
+  struct Case {
+    const char* name;
+    int types;
+    std::vector<int> answers;
+    std::size_t confirmations;
+    std::vector<std::size_t> pages;  // of each document
+    const char* message;
+  };
+  const Case cases[] = {
+      {"cancel type 1, OK type 2", 0, {2, 1}, 2, {1}, kFinished},
+      {"cancel both: nothing printed, still finished", 0, {2, 2}, 2, {}, kFinished},
+      {"type 1 only", 1, {}, 1, {2}, kFinished},
+      {"type 2 only", 2, {}, 1, {1}, kFinished},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BatchFolder f;
+    BatchFolder::save({0, "20240103"});
+    BatchFolder::save({1, "20240104"});
+    BatchFolder::save({0, "20240105"});
+    const Outcome r = run(range("2024/01/01", "2024/01/31", 0, c.types), c.answers);
+    EXPECT_EQ(r.confirmations.size(), c.confirmations);
+    EXPECT_EQ(r.messages, std::vector<std::string>{c.message});
+    std::vector<std::size_t> pages;
+    for (const auto& doc : f.page->documents) pages.push_back(doc.pages.size());
+    EXPECT_EQ(pages, c.pages);
+  }
+  {
+    SCOPED_TRACE("type 2 only over a range of type 1 slips");
+    BatchFolder f;
+    BatchFolder::save({0, "20240103"});
+    const Outcome r = run(range("2024/01/01", "2024/01/31", 0, 2));
+    EXPECT_TRUE(r.confirmations.empty());
+    EXPECT_EQ(r.messages, std::vector<std::string>{kNothing});
+    EXPECT_TRUE(f.page->documents.empty());
+  }
+}
+
+TEST(BatchRun, AStopEndsThePassAndTheNextTypeIsStillOffered) {
+  BatchFolder f;
+  const std::int32_t a = BatchFolder::save({0, "20240103"}), b = BatchFolder::save({0, "20240104"}),
+                     c = BatchFolder::save({1, "20240105"});
+  // Stop asked after the first type 1 slip printed.
+  const Outcome r = run(range("2024/01/01", "2024/01/31"), {}, [](const Outcome& r) { return r.statuses.size() == 1; });
+  EXPECT_EQ(r.confirmations.size(), 2u);
+  EXPECT_EQ(r.messages, std::vector<std::string>{kStopped});
+  ASSERT_EQ(f.page->documents.size(), 1u);
+  EXPECT_TRUE(f.page->documents[0].ended) << "the stopped pass still ends its document";
+  EXPECT_EQ(BatchFolder::marks(a), "111111");
+  EXPECT_EQ(BatchFolder::marks(b), "000000");
+  EXPECT_EQ(BatchFolder::marks(c), "000000");
+}
+
+TEST(BatchRun, APrinterThatIsNotInstalledEndsItsPassWithoutAClosingMessage) {
+  BatchFolder f;
+  BatchFolder::setPrinter(0, "Gone-Printer");
+  const std::int32_t a = BatchFolder::save({0, "20240103"}), b = BatchFolder::save({1, "20240104"});
+  const Outcome r = run(range("2024/01/01", "2024/01/31"));
+  ASSERT_EQ(r.confirmations.size(), 2u);
+  ASSERT_EQ(r.messages.size(), 1u) << "the engine's message, no closing message";
+  EXPECT_NE(r.messages[0].find("Gone-Printer"), std::string::npos) << r.messages[0];
+  EXPECT_EQ(BatchFolder::marks(a), "000000");
+  EXPECT_EQ(BatchFolder::marks(b), "111111");
+}
+
+TEST(BatchRun, SlipPerDocumentTypesEndEachSlipsDocument) {
+  BatchFolder f;
+  BatchFolder::setInitPerSlip(0, true);
+  BatchFolder::save({0, "20240103"});
+  BatchFolder::save({0, "20240104"});
+  BatchFolder::save({1, "20240105"});
+  EXPECT_EQ(run(range("2024/01/01", "2024/01/31")).messages, std::vector<std::string>{kFinished});
+  ASSERT_EQ(f.page->documents.size(), 3u);
+  for (const auto& doc : f.page->documents) {
+    EXPECT_TRUE(doc.ended);
+    EXPECT_EQ(doc.pages.size(), 1u);
+  }
+}
+
+TEST(BatchRun, AMarkThatCannotBeSetIsAFailedPrint) {
+  BatchFolder f;
+  const std::int32_t a = BatchFolder::save({0, "20240103"}), b = BatchFolder::save({0, "20240104"});
+  int pauses = 0;
+  plat::setSleepHook([&](int) { ++pauses; });
+  {
+    // Another program holds the slip data set's write lock for longer than the mark waits.
+    auto holder = testsupport::startChild("batchHoldSlipLock", {Gbl_KanriPath, std::to_string(KanriRec_Denpyo)});
+    ASSERT_TRUE(holder.waitForLine("locked"));
+    const Outcome r = run(range("2024/01/01", "2024/01/31"));
+    EXPECT_EQ(r.messages, std::vector<std::string>{kMsgPrintFailed}) << "no closing message after a failure";
+    EXPECT_EQ(r.statuses.size(), 1u) << "the pass ends at the slip that could not be marked";
+    EXPECT_GT(pauses, 10) << "the mark is retried before it counts as failed";
+    holder.say("release");
+    EXPECT_EQ(holder.wait(), 0);
+  }
+  plat::setSleepHook({});
+  EXPECT_EQ(BatchFolder::marks(a), "000000");
+  EXPECT_EQ(BatchFolder::marks(b), "000000");
+  // Once the lock is free the same new-issue run prints both.
+  EXPECT_EQ(run(range("2024/01/01", "2024/01/31")).messages, std::vector<std::string>{kFinished});
+  EXPECT_EQ(BatchFolder::marks(a), "111111");
+  EXPECT_EQ(BatchFolder::marks(b), "111111");
+}

@@ -1,0 +1,70 @@
+// Ostravel's windows for the desktop checks: the main window, the type confirmation as a run shows
+// it and the print-position dialog, on a data folder with slips of both types.
+#include "tests/support/window_catalogue.h"
+
+#include "batch_print/app/main_window.h"
+#include "batch_print/app/print_message_dialog.h"
+#include "batch_print/app/print_position_dialog.h"
+#include "common/slipprint/ui/option_print.h"
+#include "tests/batch_print/batch_folder.h"
+#include "tests/platform/gui/gui_wait.h"
+#include "tests/support/msgbox_recorder.h"
+
+namespace {
+
+using batchtest::BatchFolder;
+using testsupport::OpenedWindow;
+
+struct Folder {
+  Folder() {
+    BatchFolder::save({0, "20240103"});
+    BatchFolder::save({1, "20240104"});
+  }
+  BatchFolder folder;
+  testsupport::MessageBoxRecorder boxes;
+};
+
+template <class W>
+OpenedWindow shown(std::shared_ptr<Folder> f, std::unique_ptr<W> w) {
+  if (!w->showForm()) return {};
+  w->activateWindow();
+  if (!processUntil([&] { return w->isActiveWindow(); })) return {};
+  return testsupport::opened(std::move(f), std::move(w));
+}
+
+OpenedWindow mainWindow() {
+  auto f = std::make_shared<Folder>();
+  BatchFolder::closeFiles();
+  return shown(f, std::make_unique<SFrm_Main>(QString::fromStdString(f->folder.dir.file("Ostravel"))));
+}
+
+OpenedWindow confirmation() {
+  auto f = std::make_shared<Folder>();
+  auto w = std::make_unique<SFrm_PrintMessage>();
+  w->prepare("ターンアラウンド2型",
+             "伝票が 1234 件検索されました。\r\n\r\nプリンタ " + batchtest::kPrinter2 +
+                 " にターンアラウンド2型用紙をセットし、\r\n<OK>ボタンを押してください。");
+  return shown(f, std::move(w));
+}
+
+OpenedWindow printPositions() {
+  auto f = std::make_shared<Folder>();
+  Gbl_PrintType = 1;
+  return shown(f, std::make_unique<SFrm_Option_PrtCoord>());
+}
+
+}  // namespace
+
+const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
+  static const std::vector<WindowCase> cases{
+      {"Ostravel", "SFrm_Main", mainWindow, {},
+       {{"Txt_Range(0)", "範囲(R): ～"},
+        {"Cmd_Print", "印刷[F4]"},
+        {"Opt_NewOrAgain(1)", "再発行(A)"},
+        {"SBar_Bottom", "検索項目を選択します。"}}},
+      {"Ostravel", "SFrm_PrintMessage", confirmation, {}, {{"Cmd_OK", "OK"}, {"Cmd_Cancel", "キャンセル"}}},
+      {"Ostravel", "SFrm_Option_PrtCoord", printPositions, {{"Lst_Item", 8}},
+       {{"Txt_Margin(0)", "左(L):"}, {"Cmd_OK", "登録[F7]"}, {"Cmd_Reset", "標準に戻す(R)"}}},
+  };
+  return cases;
+}
