@@ -15,6 +15,7 @@
 #include "invoice/app/own_company_window.h"
 #include "invoice/ui/print_image_window.h"
 #include "invoice/ui/window_keys.h"
+#include "invoice/layout_journal.h"
 
 namespace {
 
@@ -234,7 +235,9 @@ bool SFrm_LayOut::Fnc_WriteData() {
   for (int k = 0; k < 4; ++k)
     if (numeric(text(values[k].first, values[k].second), v)) row_.Value[static_cast<std::size_t>(k + 1)] = static_cast<float>(v);
   for (int i = 0; i < 6; ++i) column_.Flag[static_cast<std::size_t>(i + 1)] = ctl<QCheckBox>(u"Check1", i)->isChecked() ? 1 : 0;
-  const bool ok = Fnc_WriteSeikyuLayout(SprintRec_BaseRow, row_) && Fnc_WriteSeikyuLayout(SprintRec_BaseColumn, column_);
+  const bool ok = invoice::writeLayout([&] {
+    return Fnc_WriteSeikyuLayout(SprintRec_BaseRow, row_) && Fnc_WriteSeikyuLayout(SprintRec_BaseColumn, column_);
+  });
   optionRule();
   return ok;
 }

@@ -24,6 +24,7 @@
 #include "platform/gui/desktop.h"
 #include "platform/gui/vkeys.h"
 #include "platform/print/page.h"
+#include "invoice/layout_journal.h"
 
 bool Gbl_PrintBusy = false;
 bool Gbl_PrintStop = false;
@@ -160,6 +161,8 @@ void SFrm_Main::Form_Load() {
   Fnc_LoadFKeyAssign(fkey_);
   Gbl_PrintStop = false;
   Fnc_SetControlEnabled(true);
+  // A registering of the layout cut short by a stopped program is put back before anything reads it.
+  invoice::recoverLayoutFiles();
   Fnc_SeikyuLayoutFileInit();
   Txt_Range(0)->setText(today());
   Txt_Range(1)->setText(today());
