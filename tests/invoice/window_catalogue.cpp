@@ -15,7 +15,6 @@
 #include "invoice/ui/layout_item_window.h"
 #include "invoice/ui/print_image_window.h"
 #include "tests/invoice/invoice_folder.h"
-#include "tests/platform/gui/gui_wait.h"
 #include "tests/support/msgbox_recorder.h"
 
 namespace {
@@ -27,26 +26,18 @@ struct Opened {
   invoicetest::InvoiceFolder folder;
 };
 
-template <class W>
-OpenedWindow shown(std::shared_ptr<Opened> o, std::unique_ptr<W> w) {
-  if (!w->showForm()) return {};
-  w->activateWindow();
-  if (!processUntil([&] { return w->isActiveWindow(); })) return {};
-  return testsupport::opened(std::move(o), std::move(w));
-}
-
 OpenedWindow mainWindow() {
   auto o = std::make_shared<Opened>();
   invoicetest::InvoiceFolder::add({.name = "株式会社サンプル商店"});
   invoicetest::InvoiceFolder::closeFiles();  // the window opens its own
   auto w = std::make_unique<SFrm_Main>(QString::fromStdString(o->folder.dir.file("Vellisca")));
-  return shown(std::move(o), std::move(w));
+  return testsupport::shownActive(std::move(o), std::move(w));
 }
 
 template <class W>
 OpenedWindow window() {
   auto o = std::make_shared<Opened>();
-  return shown(std::move(o), std::make_unique<W>());
+  return testsupport::shownActive(std::move(o), std::make_unique<W>());
 }
 
 // 印字位置設定 on one of its five item groups: each tab shows its own boxes.

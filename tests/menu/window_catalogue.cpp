@@ -7,26 +7,18 @@
 #include "menu/menu_window.h"
 #include "menu/msgbplus.h"
 #include "tests/menu/menu_fixture.h"
-#include "tests/platform/gui/gui_wait.h"
 
 namespace {
 
 using testsupport::OpenedWindow;
-
-template <class W>
-OpenedWindow shown(std::shared_ptr<MenuFolder> folder, std::unique_ptr<W> w) {
-  if (!w->showForm()) return {};
-  w->activateWindow();
-  if (!processUntil([&] { return w->isActiveWindow(); })) return {};
-  return testsupport::opened(std::move(folder), std::move(w));
-}
 
 OpenedWindow launcher() {
   auto folder = std::make_shared<MenuFolder>();
   for (const char* f : {"MENU.DAT", "MENU.SMN", "MENU2.DAT", "MENU2.SMN"})
     testsupport::writeFileBytes(folder->dir.file(f),
                                 testsupport::readFileBytes(std::string(MENU_SHIPPED_DIR) + "/" + f));
-  OpenedWindow opened = shown(folder, std::make_unique<SFrm2_Menu>(QString(), MenuFolder::instanceKey()));
+  OpenedWindow opened =
+      testsupport::shownActive(folder, std::make_unique<SFrm2_Menu>(QString(), MenuFolder::instanceKey()));
   // The first item focused, as a clerk's arrow key leaves it: the picture shows the focus look.
   if (opened.window) static_cast<SFrm2_Menu*>(opened.window)->button(0)->setFocus();
   return opened;
@@ -34,7 +26,7 @@ OpenedWindow launcher() {
 
 OpenedWindow message(const char* prompt, std::int16_t style) {
   auto folder = std::make_shared<MenuFolder>();
-  return shown(folder, launcherMessageWindow(prompt, style, "メインメニュー"));
+  return testsupport::shownActive(folder, launcherMessageWindow(prompt, style, "メインメニュー"));
 }
 
 }  // namespace

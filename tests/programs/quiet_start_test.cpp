@@ -8,13 +8,12 @@
 #include <chrono>
 #include <thread>
 
-#include "management/kanri_file.h"
 #include "platform/core/msgbox.h"
+#include "tests/programs/program_folder.h"
 #include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
 
 using testsupport::readFileBytes;
-using testsupport::writeFileBytes;
 
 namespace {
 
@@ -22,14 +21,7 @@ TEST(ProgramStart, EveryProgramStartsWithoutAWordOnItsErrorOutput) {
   testsupport::TempDir dir;
   const std::string prog = dir.file("prog"), data = dir.file("data"), rt = dir.file("rt");
   for (const std::string& d : {prog, data, prog + "/Data2", rt}) ::mkdir(d.c_str(), 0700);
-  writeFileBytes(prog + "/DazuriZ3.INI", "[FILE]\r\nFOLDER=" + data + "\r\n");
-  std::string kanri;
-  const auto records = Fnc_DefaultKanriRecords();
-  for (std::size_t n = 0; n < records.size(); ++n) {
-    kanri.resize(n * 256, '\0');
-    kanri += records[n];
-  }
-  writeFileBytes(data + "/KANRI.QVX", kanri);
+  programtest::writeRegisteredFolder(prog, data);
 
   for (const char* program : {"Quorlane", "Tarnwick", "Dornhelm", "Vellisca", "Menu", "Wexhollow"}) {
     SCOPED_TRACE(program);

@@ -56,11 +56,7 @@ OpenedWindow numberDialog() {
   auto o = std::make_shared<Opened>();
   ledger::Gbl_CodeChangeRecodeNo = addFullCustomer();
   ledger::Gbl_CodeChangeDone = false;
-  auto w = std::make_unique<Dialog>(nullptr, customer::kCustomerDialogs);
-  if (!w->showForm()) return {};
-  w->activateWindow();
-  if (!processUntil([&] { return w->isActiveWindow(); })) return {};
-  return testsupport::opened(std::move(o), std::move(w));
+  return testsupport::shownActive(std::move(o), std::make_unique<Dialog>(nullptr, customer::kCustomerDialogs));
 }
 
 }  // namespace
