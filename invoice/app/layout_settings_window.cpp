@@ -10,12 +10,12 @@
 #include "common/foundation/fileio.h"
 #include "common/foundation/numfmt.h"
 #include "invoice/default_layout.h"
+#include "invoice/layout_journal.h"
 #include "invoice/ui/keisen_window.h"
 #include "invoice/ui/layout_item_window.h"
 #include "invoice/app/own_company_window.h"
 #include "invoice/ui/print_image_window.h"
 #include "invoice/ui/window_keys.h"
-#include "invoice/layout_journal.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include "invoice/app/layout_settings_window.h"
 #include "invoice/app/printer_window.h"
 #include "invoice/app/tax_calc_window.h"
+#include "invoice/layout_journal.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/desktop.h"
 #include "platform/gui/vkeys.h"
 #include "platform/print/page.h"
-#include "invoice/layout_journal.h"
 
 bool Gbl_PrintBusy = false;
 bool Gbl_PrintStop = false;

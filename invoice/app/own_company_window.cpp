@@ -5,11 +5,11 @@
 
 #include "common/foundation/fileio.h"
 #include "invoice/default_layout.h"
+#include "invoice/layout_journal.h"
 #include "invoice/layout_store.h"
 #include "invoice/ui/print_image_window.h"
 #include "invoice/ui/window_keys.h"
 #include "platform/gui/vkeys.h"
-#include "invoice/layout_journal.h"
 
 namespace {
 

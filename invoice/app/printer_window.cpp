@@ -8,10 +8,10 @@
 
 #include "common/foundation/fileio.h"
 #include "common/foundation/numfmt.h"
+#include "invoice/layout_journal.h"
 #include "invoice/ui/window_keys.h"
 #include "platform/gui/vkeys.h"
 #include "platform/print/page.h"
-#include "invoice/layout_journal.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include "common/foundation/keys.h"
 #include "common/foundation/numfmt.h"
 #include "invoice/default_layout.h"
+#include "invoice/layout_journal.h"
 #include "invoice/ui/window_keys.h"
 #include "invoice/ui/print_image_window.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/controls.h"
-#include "invoice/layout_journal.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include "common/foundation/keys.h"
 #include "common/foundation/numfmt.h"
 #include "invoice/default_layout.h"
+#include "invoice/layout_journal.h"
 #include "invoice/layout_store.h"
 #include "invoice/ui/window_keys.h"
 #include "invoice/ui/print_image_window.h"
 #include "platform/core/msgbox.h"
-#include "invoice/layout_journal.h"
 
 namespace {
 
