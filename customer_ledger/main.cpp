@@ -3,15 +3,13 @@
 #include <QApplication>
 
 #include "customer_ledger/ui/main_window.h"
-#include "platform/core/msgbox.h"
-#include "platform/gui/msgbox_qt.h"
+#include "platform/gui/guarded_app.h"
+#include "platform/gui/program_start.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QCoreApplication::setApplicationName("Dornhelm");
-  QCoreApplication::setApplicationVersion(SUITE_VERSION);
-  plat::setAppTitle("Dornhelm");
-  plat::installQtMessageBoxes();
+  plat::prepareProgramEnvironment();
+  plat::GuardedApplication app(argc, argv);
+  plat::startProgram("Dornhelm", SUITE_VERSION);
   SFrm_Main w;
   if (!w.showForm()) return 0;
   return app.exec();

@@ -2,6 +2,7 @@
 
 #include "common/foundation/fileio.h"
 #include "common/foundation/slots.h"
+#include "invoice/layout_journal.h"
 
 namespace invoice {
 
@@ -178,14 +179,11 @@ const DefaultItem* findDefaultItem(int item) {
 
 }  // namespace invoice
 
-bool Fnc_SeikyuLayoutFileInit() {
-  using namespace invoice;
-  plat::RecordFile* sprint = fileOf(Gbl_FileNo[SLOT_SPRINT]);
-  if (!sprint || !fileOf(Gbl_FileNo[SLOT_SPRINT2])) return false;
-  const std::int64_t length = sprint->size();
-  if (length < 0) return false;
-  if (length > 0) return true;
+namespace {
 
+// Every record of the standard layout, staged by the caller's journal.
+bool writeStandardLayout() {
+  using namespace invoice;
   bool ok = true;
   const KeisenRecords keisen = defaultKeisenRecords();
   for (int k = 0; k < kKeisenRecords && ok; ++k)
@@ -204,11 +202,23 @@ bool Fnc_SeikyuLayoutFileInit() {
     text.Text = std::string(kOwnCompanyTexts[i]);
     ok = Fnc_WriteSeikyuText(kOwnCompanyFirstRecord + static_cast<std::int32_t>(i), text);
   }
-  if (!ok) {
-    // A half-written layout would count as the user's own at the next start and never be
-    // completed; an empty SPRINT gets the whole layout again then.
-    sprint->truncate(0);
-    return false;
-  }
-  return true;
+  return ok;
+}
+
+}  // namespace
+
+bool Fnc_SeikyuLayoutFileInit() {
+  using namespace invoice;
+  plat::RecordFile* sprint = fileOf(Gbl_FileNo[SLOT_SPRINT]);
+  if (!sprint || !fileOf(Gbl_FileNo[SLOT_SPRINT2])) return false;
+  const std::int64_t length = sprint->size();
+  if (length < 0) return false;
+  if (length > 0) return true;
+  // One change through the layout journal: a start stopped half-way leaves SPRINT empty, and the
+  // next start writes the whole layout.
+  return writeLayout([&] {
+    // Another Vellisca of this PC may have written it meanwhile (staged reads see the files).
+    if (sprint->size() != 0) return true;
+    return writeStandardLayout();
+  });
 }

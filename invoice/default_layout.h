@@ -47,7 +47,8 @@ const DefaultItem* findDefaultItem(int item);
 }  // namespace invoice
 
 // Writes the standard layout into SPRINT and SPRINT2 when SPRINT is empty; a SPRINT with any
-// content is left alone (true). When a write fails SPRINT is cut back to empty, so the next start
-// writes the whole layout again instead of leaving a half-written one for good; the result is then
-// false. SPRINT and SPRINT2 must be open in their slots.
+// content is left alone (true). The layout is written as one change through the layout journal:
+// when a write fails (false) or the program stops half-way, SPRINT stays empty, so the next start
+// writes the whole layout again instead of leaving a half-written one for good. SPRINT and SPRINT2
+// must be open in their slots.
 bool Fnc_SeikyuLayoutFileInit();

@@ -3,15 +3,13 @@
 #include <QApplication>
 
 #include "invoice/app/main_window.h"
-#include "platform/core/msgbox.h"
-#include "platform/gui/msgbox_qt.h"
+#include "platform/gui/guarded_app.h"
+#include "platform/gui/program_start.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QCoreApplication::setApplicationName("Vellisca");
-  QCoreApplication::setApplicationVersion(SUITE_VERSION);
-  plat::setAppTitle("Vellisca");
-  plat::installQtMessageBoxes();
+  plat::prepareProgramEnvironment();
+  plat::GuardedApplication app(argc, argv);
+  plat::startProgram("Vellisca", SUITE_VERSION);
   SFrm_Main w;
   if (!w.showForm()) return 0;
   return app.exec();

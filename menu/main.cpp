@@ -5,13 +5,15 @@
 #include "menu/menu_settings.h"
 #include "menu/menu_window.h"
 #include "menu/msgbplus.h"
-#include "platform/core/msgbox.h"
+#include "platform/gui/guarded_app.h"
+#include "platform/gui/program_start.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QCoreApplication::setApplicationName(QString::fromStdString(launcherName()));
-  QCoreApplication::setApplicationVersion(SUITE_VERSION);
-  plat::setAppTitle(launcherName());
+  plat::prepareProgramEnvironment();
+  plat::GuardedApplication app(argc, argv);
+  // A copy of the launcher under another name is a launcher of its own: its name is the file's.
+  plat::startProgram(launcherName().c_str(), SUITE_VERSION);
+  // Its boxes are its own window, in place of the shared ones startProgram installs.
   installOwnMessageBox();
   // The arguments, as one text, name the start menu's suffix.
   QStringList args = QCoreApplication::arguments();

@@ -37,7 +37,8 @@ constexpr int kFrameWidthTwips = 90, kFrameHeightTwips = 375;
 constexpr auto kControls = [] {
   std::array<Control, 3 * kCells + 2> c{};
   std::size_t n = 0;
-  c[n++] = {.name = "txt_MenuNo", .kind = Kind::TextBox, .rect = {0, 0, 600, 300}, .tabIndex = 0, .imeMode = 3};
+  c[n++] = {.name = "txt_MenuNo", .kind = Kind::TextBox, .rect = {0, 0, 600, 300}, .tabIndex = 0, .imeMode = 3,
+            .label = "メニュー番号"};  // no label stands beside it
   for (int i = 0; i < kCells; ++i)
     c[n++] = {.name = "cmdMenu", .index = i, .kind = Kind::CommandButton, .tabIndex = i + 1, .flags = form::Hidden};
   for (int i = 0; i < kCells; ++i)

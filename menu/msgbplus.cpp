@@ -292,4 +292,15 @@ std::int16_t launcherMessage(const std::string& prompt, std::int16_t style, cons
   return Fnc_MsgBPlus(prompt, style, title, "System", 11, false, false, 0, 0, "", 0, 0);
 }
 
+std::unique_ptr<form::Form> launcherMessageWindow(const std::string& prompt, std::int16_t style,
+                                                  const std::string& title) {
+  Request r;
+  r.prompt = prompt;
+  r.title = title;
+  r.fontName = "System";
+  r.fontSize = 11;
+  r.style = decodeMsgStyle(style);
+  return std::make_unique<Sfrm2_MsgBPlus>(r);
+}
+
 void installOwnMessageBox() { plat::setMessageBoxPresenter(presentOwn); }

@@ -8,7 +8,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+namespace form {
+class Form;
+}
 
 struct MsgBPlusStyle {
   bool help = false;
@@ -61,6 +66,11 @@ std::int16_t Fnc_MsgBPlus(const std::string& StrPara_Prompt, std::int16_t IntPar
 
 // The launcher's messages: "System" 11 points, sized from the prompt, no help, button mode 0.
 std::int16_t launcherMessage(const std::string& prompt, std::int16_t style, const std::string& title);
+
+// The box launcherMessage shows for the prompt, built and laid out but neither shown nor waited
+// for: the desktop checks look at it as at any other window.
+std::unique_ptr<form::Form> launcherMessageWindow(const std::string& prompt, std::int16_t style,
+                                                  const std::string& title);
 
 // Makes Sfrm2_MsgBPlus the presenter of the boxes the launcher shows; another box shown while it
 // is open is the platform's standard one.

@@ -153,15 +153,19 @@ SFrm_CodeChange::SFrm_CodeChange(QWidget* owner, const LedgerDialogs& ledger)
   const std::string newLabel = "新" + word(ledger, "№(&N):");
   const std::string newTip = "新しい" + word(ledger, "№を入力します。");
   const std::string confirmTip = word(ledger, "№を変更します。");
+  // Both labels come before both boxes in tab order, so both access keys lead to the old number's
+  // box: each box is named by the label beside it.
+  const std::string oldName = "旧" + word(ledger, "№(O):");
+  const std::string newName = "新" + word(ledger, "№(N):");
   const std::array<Control, 7> controls{{
       {.name = "Label1", .index = 0, .kind = Kind::Label, .rect = {120, 165, 1695, 255}, .text = oldLabel.c_str(),
        .tabIndex = 0},
       {.name = "Label1", .index = 1, .kind = Kind::Label, .rect = {120, 585, 1695, 255}, .text = newLabel.c_str(),
        .tabIndex = 1},
       {.name = "Text1", .index = 0, .kind = Kind::TextBox, .rect = {1860, 120, 2310, 315}, .maxBytes = kNumberBytes,
-       .tabIndex = 2},
+       .tabIndex = 2, .label = oldName.c_str()},
       {.name = "Text1", .index = 1, .kind = Kind::TextBox, .rect = {1860, 540, 2310, 315}, .tip = newTip.c_str(),
-       .maxBytes = kNumberBytes, .tabIndex = 3},
+       .maxBytes = kNumberBytes, .tabIndex = 3, .label = newName.c_str()},
       {.name = "Command1", .index = 0, .kind = Kind::CommandButton, .rect = {840, 1050, 1575, 375}, .text = "登録",
        .tip = confirmTip.c_str(), .tabIndex = 4},
       {.name = "Command1", .index = 1, .kind = Kind::CommandButton, .rect = {2595, 1050, 1575, 375}, .text = "戻る",

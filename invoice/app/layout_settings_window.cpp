@@ -10,6 +10,7 @@
 #include "common/foundation/fileio.h"
 #include "common/foundation/numfmt.h"
 #include "invoice/default_layout.h"
+#include "invoice/layout_journal.h"
 #include "invoice/ui/keisen_window.h"
 #include "invoice/ui/layout_item_window.h"
 #include "invoice/app/own_company_window.h"
@@ -234,7 +235,9 @@ bool SFrm_LayOut::Fnc_WriteData() {
   for (int k = 0; k < 4; ++k)
     if (numeric(text(values[k].first, values[k].second), v)) row_.Value[static_cast<std::size_t>(k + 1)] = static_cast<float>(v);
   for (int i = 0; i < 6; ++i) column_.Flag[static_cast<std::size_t>(i + 1)] = ctl<QCheckBox>(u"Check1", i)->isChecked() ? 1 : 0;
-  const bool ok = Fnc_WriteSeikyuLayout(SprintRec_BaseRow, row_) && Fnc_WriteSeikyuLayout(SprintRec_BaseColumn, column_);
+  const bool ok = invoice::writeLayout([&] {
+    return Fnc_WriteSeikyuLayout(SprintRec_BaseRow, row_) && Fnc_WriteSeikyuLayout(SprintRec_BaseColumn, column_);
+  });
   optionRule();
   return ok;
 }

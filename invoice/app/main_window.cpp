@@ -20,6 +20,7 @@
 #include "invoice/app/layout_settings_window.h"
 #include "invoice/app/printer_window.h"
 #include "invoice/app/tax_calc_window.h"
+#include "invoice/layout_journal.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/desktop.h"
 #include "platform/gui/vkeys.h"
@@ -160,6 +161,8 @@ void SFrm_Main::Form_Load() {
   Fnc_LoadFKeyAssign(fkey_);
   Gbl_PrintStop = false;
   Fnc_SetControlEnabled(true);
+  // A registering of the layout cut short by a stopped program is put back before anything reads it.
+  invoice::recoverLayoutFiles();
   Fnc_SeikyuLayoutFileInit();
   Txt_Range(0)->setText(today());
   Txt_Range(1)->setText(today());

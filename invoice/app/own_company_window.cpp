@@ -5,6 +5,7 @@
 
 #include "common/foundation/fileio.h"
 #include "invoice/default_layout.h"
+#include "invoice/layout_journal.h"
 #include "invoice/layout_store.h"
 #include "invoice/ui/print_image_window.h"
 #include "invoice/ui/window_keys.h"
@@ -117,19 +118,28 @@ bool SFrm_JisyaInfo::Fnc_ReadJisyaInfo() {
 }
 
 bool SFrm_JisyaInfo::Fnc_WriteData() {
-  bool ok = true;
+  // The fifteen lines as one change. A line another program holds is left out and reported, the
+  // others are registered; what the window holds as stored follows only lines the change made.
+  std::array<Typ_PrintText, kLines> stored = stored_;
+  std::array<bool, kLines> written{};
+  const bool committed = invoice::writeLayout([&] {
+    for (int i = 0; i < kLines; ++i) {
+      const std::size_t k = static_cast<std::size_t>(i);
+      if (text(u"Text1", i) != shown_[k]) stored[k].Text = Fnc_CutAtNulAndTrim(text(u"Text1", i).toStdString(), 3);
+      written[k] = Fnc_WriteSeikyuText(invoice::kOwnCompanyFirstRecord + i, stored[k]);
+    }
+    return true;
+  });
+  if (!committed) return false;
+  bool all = true;
   for (int i = 0; i < kLines; ++i) {
     const std::size_t k = static_cast<std::size_t>(i);
-    Typ_PrintText t = stored_[k];
-    if (text(u"Text1", i) != shown_[k]) t.Text = Fnc_CutAtNulAndTrim(text(u"Text1", i).toStdString(), 3);
-    if (Fnc_WriteSeikyuText(invoice::kOwnCompanyFirstRecord + i, t)) {
-      stored_[k] = t;
-      shown_[k] = text(u"Text1", i);
-    } else {
-      ok = false;
-    }
+    all = all && written[k];
+    if (!written[k]) continue;
+    stored_[k] = stored[k];
+    shown_[k] = text(u"Text1", i);
   }
-  return ok;
+  return all;
 }
 
 void SFrm_JisyaInfo::otherButton(int index) {

@@ -8,6 +8,7 @@
 
 #include "common/foundation/fileio.h"
 #include "common/foundation/numfmt.h"
+#include "invoice/layout_journal.h"
 #include "invoice/ui/window_keys.h"
 #include "platform/gui/vkeys.h"
 #include "platform/print/page.h"
@@ -106,5 +107,7 @@ bool SFrm_SetPrinter::Fnc_WriteData() {
   auto* combo = ctl<QComboBox>(u"Combo1");
   Typ_PrintText name;
   name.Text = combo->currentIndex() >= 0 ? combo->currentText().toStdString() : std::string();
-  return Fnc_WriteSeikyuLayout(SprintRec_Printer, paper_) && Fnc_WriteSeikyuText(Sprint2Rec_PrinterName, name);
+  return invoice::writeLayout([&] {
+    return Fnc_WriteSeikyuLayout(SprintRec_Printer, paper_) && Fnc_WriteSeikyuText(Sprint2Rec_PrinterName, name);
+  });
 }

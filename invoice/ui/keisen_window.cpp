@@ -10,6 +10,7 @@
 #include "common/foundation/keys.h"
 #include "common/foundation/numfmt.h"
 #include "invoice/default_layout.h"
+#include "invoice/layout_journal.h"
 #include "invoice/ui/window_keys.h"
 #include "invoice/ui/print_image_window.h"
 #include "platform/core/msgbox.h"
@@ -432,9 +433,12 @@ bool Sfrm_Keisen::Fnc_WriteData() {
   }
   recs[0].Count = static_cast<std::int16_t>(n);
   records_ = recs;
-  bool ok = true;
-  for (int k = 0; k < kKeisenRecords; ++k)
-    ok = Fnc_WriteSeikyuKeisen(SprintRec_Keisen + k, records_[static_cast<std::size_t>(k)]) && ok;
+  // The twenty records as one change: a stop half-way never leaves a count over the wrong lines.
+  const bool ok = invoice::writeLayout([&] {
+    for (int k = 0; k < kKeisenRecords; ++k)
+      if (!Fnc_WriteSeikyuKeisen(SprintRec_Keisen + k, records_[static_cast<std::size_t>(k)])) return false;
+    return true;
+  });
   plat::msgBox(ok ? kMsgRegistered : kMsgFailed);
   return ok;
 }

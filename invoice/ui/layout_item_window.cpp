@@ -15,6 +15,7 @@
 #include "common/foundation/keys.h"
 #include "common/foundation/numfmt.h"
 #include "invoice/default_layout.h"
+#include "invoice/layout_journal.h"
 #include "invoice/layout_store.h"
 #include "invoice/ui/window_keys.h"
 #include "invoice/ui/print_image_window.h"
@@ -355,25 +356,28 @@ bool SFrm_SeikyuLayOut::Fnc_WriteData() {
       setFocusTo(QString::fromUtf8(failing), i);
       return false;
     }
-  bool ok = true;
-  for (const Group& g : groups())
-    for (const ItemRow& r : g.items) {
-      const int i = r.item;
-      Typ_SeikyuLayout rec;
-      rec.FontName = ctl<QComboBox>(u"Combo1", i)->currentText().toStdString();
-      rec.FontSize = static_cast<float>(numberOf(text(u"Text1", i)));
-      rec.Bold = ctl<QCheckBox>(u"Check1", i)->isChecked() ? -1 : 0;
-      rec.Underline = ctl<QCheckBox>(u"Check2", i)->isChecked() ? -1 : 0;
-      rec.PrintOn = ctl<QCheckBox>(u"Check3", i)->isChecked() ? -1 : 0;
-      rec.PosX = static_cast<float>(numberOf(text(u"Text2", i)));
-      rec.PosY = static_cast<float>(numberOf(text(u"Text3", i)));
-      ok = Fnc_WriteSeikyuLayout(SprintRec_Item + i, rec) && ok;
-      if (hasText(i)) {
-        Typ_PrintText t;
-        t.Text = text(u"Text4", i).toStdString();
-        ok = Fnc_WriteSeikyuText(Sprint2Rec_Text + i, t) && ok;
+  // Every item as one change: a stop half-way never leaves some items old and some new.
+  const bool ok = invoice::writeLayout([&] {
+    for (const Group& g : groups())
+      for (const ItemRow& r : g.items) {
+        const int i = r.item;
+        Typ_SeikyuLayout rec;
+        rec.FontName = ctl<QComboBox>(u"Combo1", i)->currentText().toStdString();
+        rec.FontSize = static_cast<float>(numberOf(text(u"Text1", i)));
+        rec.Bold = ctl<QCheckBox>(u"Check1", i)->isChecked() ? -1 : 0;
+        rec.Underline = ctl<QCheckBox>(u"Check2", i)->isChecked() ? -1 : 0;
+        rec.PrintOn = ctl<QCheckBox>(u"Check3", i)->isChecked() ? -1 : 0;
+        rec.PosX = static_cast<float>(numberOf(text(u"Text2", i)));
+        rec.PosY = static_cast<float>(numberOf(text(u"Text3", i)));
+        if (!Fnc_WriteSeikyuLayout(SprintRec_Item + i, rec)) return false;
+        if (hasText(i)) {
+          Typ_PrintText t;
+          t.Text = text(u"Text4", i).toStdString();
+          if (!Fnc_WriteSeikyuText(Sprint2Rec_Text + i, t)) return false;
+        }
       }
-    }
+    return true;
+  });
   plat::msgBox(ok ? kMsgRegistered : kMsgFailed);
   return ok;
 }

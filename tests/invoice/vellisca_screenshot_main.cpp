@@ -1,11 +1,11 @@
-// Takes pictures of Vellisca's main window during a run (the busy display with the customer's
-// name) and of its four settings windows, on a real X server:
+// Takes a picture of Vellisca's main window during a run (the busy display with the customer's
+// name), on a real X server:
 //
 //   xvfb-run -a build/tests-bin/vellisca_screenshot [out.png]
 //
-// The main window goes to the file named, else to screenshots/vellisca.png in the build folder, the
-// settings windows beside it (…_layout.png, …_company.png, …_calc.png, …_printer.png). Under the
-// offscreen platform it does nothing.
+// The picture goes to the file named, else to screenshots/vellisca.png in the build folder. The
+// settings windows and the main window at rest are in the shared window pictures
+// (Screenshot.VelliscaWindows). Under the offscreen platform it does nothing.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,11 +15,7 @@
 #include <QPixmap>
 #include <cstdlib>
 
-#include "invoice/app/layout_settings_window.h"
 #include "invoice/app/main_window.h"
-#include "invoice/app/own_company_window.h"
-#include "invoice/app/printer_window.h"
-#include "invoice/app/tax_calc_window.h"
 #include "tests/invoice/invoice_folder.h"
 #include "tests/support/msgbox_recorder.h"
 
@@ -27,31 +23,13 @@ namespace {
 
 QString g_out;
 
-QString beside(const char* suffix) {
-  QString p = g_out;
-  return p.replace(".png", QString("_") + suffix + ".png");
-}
-
-template <class W>
-void picture(const char* suffix) {
-  W w;
-  ASSERT_TRUE(w.showForm());
-  w.repaint();
-  QApplication::processEvents();
-  ASSERT_TRUE(w.grab().save(beside(suffix)));
-}
-
-TEST(Screenshot, VelliscaWindows) {
+TEST(Screenshot, VelliscaPrintRun) {
   if (QGuiApplication::platformName() == "offscreen") GTEST_SKIP() << "no display";
   QDir().mkpath(QFileInfo(g_out).absolutePath());
   testsupport::MessageBoxRecorder boxes;
   invoicetest::InvoiceFolder folder;
   invoicetest::InvoiceFolder::add({.name = "株式会社サンプル商店"});
   invoicetest::InvoiceFolder::save({});
-  picture<SFrm_LayOut>("layout");
-  picture<SFrm_JisyaInfo>("company");
-  picture<SFrm_CalcInfo>("calc");
-  picture<SFrm_SetPrinter>("printer");
   invoicetest::InvoiceFolder::closeFiles();
 
   SFrm_Main w(QString::fromStdString(folder.dir.file("Vellisca")));
@@ -69,7 +47,7 @@ TEST(Screenshot, VelliscaWindows) {
   EXPECT_TRUE(saved) << g_out.toStdString();
   plat::setMessageBoxHook([](const plat::MessageBoxCall&) { return plat::MsgResult::Yes; });
   w.unload();
-  std::printf("written %s and the settings windows beside it\n", qPrintable(QFileInfo(g_out).absoluteFilePath()));
+  std::printf("written %s\n", qPrintable(QFileInfo(g_out).absoluteFilePath()));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "management/kanri_file.h"
 #include "platform/core/msgbox.h"
+#include "tests/programs/program_folder.h"
 #include "tests/support/child.h"
 #include "tests/support/opening_damage.h"
 #include "tests/support/temp_dir.h"
@@ -45,14 +46,7 @@ class Site {
     for (const std::string& d : {prog, data, prog + "/Data2", rt}) ::mkdir(d.c_str(), 0777);
     ::chmod((prog + "/Data2").c_str(), 0777);
     ::chmod(data.c_str(), 0777);
-    writeFileBytes(prog + "/DazuriZ3.INI", "[FILE]\r\nFOLDER=" + data + "\r\n");
-    std::string kanri;
-    const auto records = Fnc_DefaultKanriRecords();
-    for (std::size_t n = 0; n < records.size(); ++n) {
-      kanri.resize(n * 256, '\0');
-      kanri += records[n];
-    }
-    writeFileBytes(kanriPath(), kanri);
+    programtest::writeRegisteredFolder(prog, data);
   }
   std::string kanriPath() const { return data + "/KANRI.QVX"; }
 

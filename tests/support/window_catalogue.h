@@ -4,6 +4,8 @@
 // and what a screen reader must say for a sample of its controls. Each program's tests define
 // windowCatalogue() in one source; suite_add_window_checks (tests/CMakeLists.txt) turns it into
 // the clipping and screen-reader tests and the screenshots taken under a virtual X server.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -50,6 +52,17 @@ OpenedWindow opened(std::shared_ptr<Fixture> fixture, std::unique_ptr<Window> wi
   };
   Window* w = window.get();
   return {std::make_shared<Both>(Both{std::move(fixture), std::move(window)}), w};
+}
+
+// The window shown (showForm) and made the active one, as a clerk's window is (offscreen nothing
+// else activates it), kept with `fixture`; an empty OpenedWindow when it would not show.
+template <class Fixture, class Window>
+OpenedWindow shownActive(std::shared_ptr<Fixture> fixture, std::unique_ptr<Window> window) {
+  if (!window->showForm()) return {};
+  window->activateWindow();
+  for (QDeadlineTimer bound(10000); !window->isActiveWindow(); QCoreApplication::processEvents(QEventLoop::AllEvents, 20))
+    if (bound.hasExpired()) return {};
+  return opened(std::move(fixture), std::move(window));
 }
 
 // Every text of the window that its control does not show whole, one line each ("Command1(3):

@@ -118,6 +118,13 @@ void checkTabs(QTabBar* bar, Report& r) {
   }
 }
 
+// A picture larger than its picture box is panned in it by the window's scroll bars (a preview's
+// page): the box showing only part of it is the design, not a control out of place.
+bool pannedPicture(const QWidget* w, const QWidget* parent) {
+  const auto* picture = qobject_cast<const QLabel*>(w);
+  return picture && picture->text().isEmpty() && (w->width() > parent->width() || w->height() > parent->height());
+}
+
 }  // namespace
 
 std::vector<std::string> clippedTexts(QWidget* window, const std::vector<ListRows>& lists) {
@@ -131,7 +138,7 @@ std::vector<std::string> clippedTexts(QWidget* window, const std::vector<ListRow
     // label) are judged with their control.
     if (w->objectName().startsWith(QLatin1String("qt_"))) continue;
     if (QWidget* parent = w->parentWidget(); parent && parent != window && !parent->objectName().isEmpty() &&
-                                             !qobject_cast<QStatusBar*>(w) &&
+                                             !qobject_cast<QStatusBar*>(w) && !pannedPicture(w, parent) &&
                                              !parent->rect().contains(w->geometry()))
       r.add(w, QString(), QStringLiteral("reaches past its container %1").arg(nameOf(parent)));
     if (auto* l = qobject_cast<QLabel*>(w)) checkLabel(l, statusBar, r);

@@ -1,0 +1,27 @@
+#pragma once
+// The layout files' crash-safe write path. SPRINT and SPRINT2 belong to this PC (Data2), not to
+// the shared data folder, so they keep a journal of their own beside them, Data2/SPRINT.JNL,
+// written under a lock on a SPRINT record no layout uses. Each registering (the standard layout at
+// start-up, 罫線 登録, 印字位置 登録, a settings window's 登録) goes through it as one change:
+// a program stopped half-way leaves the layout as it was before, never a mix of old and new records.
+#include <cstdint>
+#include <functional>
+
+#include "common/foundation/before_image_journal.h"
+
+namespace invoice {
+
+// Between the ruled lines (records 3 to 22) and the items (50 on): never read or written.
+inline constexpr std::int32_t kLayoutLockRecord = 49;
+
+journal::DataSet layoutJournalSet();
+
+// Vellisca's start-up, before the layout is read or the standard layout written: puts back a
+// registering that was cut short. False only when it could not be put back.
+bool recoverLayoutFiles();
+
+// Runs `write` (the record writes of one registering) staged under the layout lock, then commits
+// it; false when the lock was not had, a write failed or the commit failed: then no file changed.
+bool writeLayout(const std::function<bool()>& write);
+
+}  // namespace invoice

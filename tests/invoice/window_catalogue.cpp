@@ -1,0 +1,69 @@
+// Vellisca's windows for the desktop checks: the main window, its four settings windows, and the
+// layout editors (罫線設定, 印字位置設定 on each of its tabs) with the layout preview, on a data
+// folder as the management program's first registration leaves it, with the standard layout and
+// a recording A4 printer.
+#include "tests/support/window_catalogue.h"
+
+#include <QTabBar>
+
+#include "invoice/app/layout_settings_window.h"
+#include "invoice/app/main_window.h"
+#include "invoice/app/own_company_window.h"
+#include "invoice/app/printer_window.h"
+#include "invoice/app/tax_calc_window.h"
+#include "invoice/ui/keisen_window.h"
+#include "invoice/ui/layout_item_window.h"
+#include "invoice/ui/print_image_window.h"
+#include "tests/invoice/invoice_folder.h"
+#include "tests/support/msgbox_recorder.h"
+
+namespace {
+
+using testsupport::OpenedWindow;
+
+struct Opened {
+  testsupport::MessageBoxRecorder boxes;
+  invoicetest::InvoiceFolder folder;
+};
+
+OpenedWindow mainWindow() {
+  auto o = std::make_shared<Opened>();
+  invoicetest::InvoiceFolder::add({.name = "株式会社サンプル商店"});
+  invoicetest::InvoiceFolder::closeFiles();  // the window opens its own
+  auto w = std::make_unique<SFrm_Main>(QString::fromStdString(o->folder.dir.file("Vellisca")));
+  return testsupport::shownActive(std::move(o), std::move(w));
+}
+
+template <class W>
+OpenedWindow window() {
+  auto o = std::make_shared<Opened>();
+  return testsupport::shownActive(std::move(o), std::make_unique<W>());
+}
+
+// 印字位置設定 on one of its five item groups: each tab shows its own boxes.
+OpenedWindow layoutItemsOnTab(int tab) {
+  OpenedWindow opened = window<SFrm_SeikyuLayOut>();
+  if (auto* bar = opened.window ? opened.window->findChild<QTabBar*>(QStringLiteral("TabStrip1")) : nullptr)
+    bar->setCurrentIndex(tab);
+  return opened;
+}
+
+}  // namespace
+
+const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
+  static const std::vector<WindowCase> all{
+      {"Vellisca", "SFrm_Main", mainWindow, {}, {{"Txt_Range(0)", "請求日(D):"}, {"Cmd_Print", "印刷[F4]"}}},
+      {"Vellisca", "SFrm_LayOut", window<SFrm_LayOut>},
+      {"Vellisca", "SFrm_JisyaInfo", window<SFrm_JisyaInfo>},
+      {"Vellisca", "SFrm_CalcInfo", window<SFrm_CalcInfo>},
+      {"Vellisca", "SFrm_SetPrinter", window<SFrm_SetPrinter>},
+      {"Vellisca", "Sfrm_Keisen", window<Sfrm_Keisen>, {}, {{"Command1(2)", "登録[F7]"}}},
+      {"Vellisca", "SFrm_SeikyuLayOut", [] { return layoutItemsOnTab(0); }, {}, {{"Command1(0)", "登録[F7]"}}},
+      {"Vellisca", "SFrm_SeikyuLayOut-tab2", [] { return layoutItemsOnTab(1); }},
+      {"Vellisca", "SFrm_SeikyuLayOut-tab3", [] { return layoutItemsOnTab(2); }},
+      {"Vellisca", "SFrm_SeikyuLayOut-tab4", [] { return layoutItemsOnTab(3); }},
+      {"Vellisca", "SFrm_SeikyuLayOut-tab5", [] { return layoutItemsOnTab(4); }},
+      {"Vellisca", "SFrm_PrintImage", window<SFrm_PrintImage>, {}, {{"Command1(0)", "戻る[ESC]"}}},
+  };
+  return all;
+}
