@@ -18,6 +18,7 @@ const ToolEntry kTools[] = {
     // A restore is what mends a damaged management file: the entry opens on one.
     {.name = "MENU_BackUp", .caption = "バックアップ&&復元(&B)...", .separatorBefore = true, .opensDamaged = true,
      .open = &SFrm_Sub04::open},
+    {.name = "MENU_BackUp2", .caption = "レイアウトのバックアップ&&復元(&L)...", .open = &SFrm_Sub12::open},
     {.name = "MENU_Sub14", .caption = "請求書日付設定(&A)", .separatorBefore = true, .open = &SFrm_Sub14::open},
     {.name = "Menu_SearchReNew", .caption = "検索キー再構築(&S)...", .open = &SFrm_Sub10::open},
 };

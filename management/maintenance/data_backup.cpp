@@ -53,16 +53,36 @@ std::vector<std::string> dataSetFiles() {
   return out;
 }
 
-std::vector<std::string> backupFiles(const std::string& folder) {
+namespace {
+
+std::vector<std::string> backupNames(const std::vector<std::string>& files, const std::string& folder) {
   std::string base = folder;
   if (base.empty() || (base.back() != '/' && base.back() != '\\')) base += '/';
   std::vector<std::string> out;
-  for (const std::string& data : dataSetFiles()) {
+  for (const std::string& data : files) {
     std::string name = baseName(data);
     const auto dot = name.rfind('.');
     out.push_back(base + (dot == std::string::npos ? name : name.substr(0, dot)) + ".BAK");
   }
   return out;
+}
+
+}  // namespace
+
+std::vector<std::string> backupFiles(const std::string& folder) { return backupNames(dataSetFiles(), folder); }
+
+std::vector<std::string> layoutSetFiles() { return {Gbl_Kanri2Path, Gbl_SprintPath, Gbl_Sprint2Path}; }
+
+std::vector<std::string> layoutBackupFiles(const std::string& folder) {
+  return backupNames(layoutSetFiles(), folder);
+}
+
+SetCopy backUpLayoutSet(const std::string& folder, const std::function<void(int)>& progress) {
+  return copyFileSet(layoutSetFiles(), layoutBackupFiles(folder), progress);
+}
+
+SetCopy restoreLayoutSet(const std::string& folder, const std::function<void(int)>& progress) {
+  return copyFileSet(layoutBackupFiles(folder), layoutSetFiles(), progress);
 }
 
 SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std::string>& to,

@@ -16,6 +16,9 @@
 std::vector<std::string> dataSetFiles();
 // Their backup names in `folder` (a trailing '/' or '\' or none).
 std::vector<std::string> backupFiles(const std::string& folder);
+// This PC's three layout files (KANRI2, SPRINT, SPRINT2 in Data2) and their backup names.
+std::vector<std::string> layoutSetFiles();
+std::vector<std::string> layoutBackupFiles(const std::string& folder);
 
 enum class SetCopy {
   Done,
@@ -34,3 +37,6 @@ SetCopy backUpDataSet(const std::string& folder, const std::function<void(int)>&
 // After the files are back, the journals beside them are removed: their before-images belong to
 // the replaced files and would otherwise be written over the restored ones by the next program.
 SetCopy restoreDataSet(const std::string& folder, const std::function<void(int)>& progress = {});
+// The same for the layout files, which no journal covers.
+SetCopy backUpLayoutSet(const std::string& folder, const std::function<void(int)>& progress = {});
+SetCopy restoreLayoutSet(const std::string& folder, const std::function<void(int)>& progress = {});

@@ -104,6 +104,8 @@ const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
        {{"Text1(1)", "バックアップフォルダ(F):"}, {"Command1(4)", "バックアップ[F7]"}, {"Command1(3)", "参照[F8]"}}},
       {"Quorlane", "SFrm_Sub04-tab2", [] { return onTab<SFrm_Sub04>(1); }, {},
        {{"Text1(0)", "復元元フォルダ(F):"}, {"Command1(1)", "復元[F7]"}}},
+      {"Quorlane", "SFrm_Sub12", [] { return show<SFrm_Sub12>(); }, {}, {{"Command1(5)", "戻る[ESC]"}}},
+      {"Quorlane", "SFrm_Sub12-tab2", [] { return onTab<SFrm_Sub12>(1); }, {}, {}},
       {"Quorlane", "SFrm_About", [] { return show<SFrm_About>(); }, {}, {}},
   };
   return all;

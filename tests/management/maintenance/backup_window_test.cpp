@@ -1,0 +1,192 @@
+// The backup and restore windows, opened from Quorlane's tool menu and driven by keys: the folder
+// checks, the questions, the result messages, the restore page's keys, a file held by another
+// program, and the data window opening on a damaged management file.
+#include "management/maintenance/backup_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+
+#include "common/foundation/datapaths.h"
+#include "common/foundation/filesets.h"
+#include "common/foundation/keys.h"
+#include "management/main_window.h"
+#include "management/maintenance/data_backup.h"
+#include "management/tool_menu.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/recfile.h"
+#include "tests/platform/gui/gui_wait.h"
+#include "tests/slip_entry/core/slip_store_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plat::MsgIcon;
+using plat::MsgResult;
+
+struct Shown {
+  std::string text;
+  MsgIcon icon;
+  bool operator==(const Shown&) const = default;
+};
+void PrintTo(const Shown& s, std::ostream* os) { *os << s.text; }
+
+constexpr char kStartBackup[] = "バックアップを開始します。\r\n他のプログラムの終了を確認して下さい。\r\nバックアップを開始しますか？";
+constexpr char kOverwrite[] = "バックアップファイルと同名ファイルが存在します。\r\nファイルを上書きしますか?";
+constexpr char kStartRestore[] = "復元を行うと現在のデータは全て削除されます。\r\n他のプログラムの終了を確認して下さい。\r\n復元を開始しますか？";
+
+class BackupWindow : public ::testing::Test {
+ protected:
+  BackupWindow() {
+    Fnc_SetDefaultFKeys(Gbl_FKey);
+    EXPECT_TRUE(Fnc_OpenSyouhinFiles() && Fnc_OpenTokuisakiFiles());
+    EXPECT_GT(slipstore::saveNew(slipstore::Slip{}), 0);
+    // Quorlane holds no data file while its windows copy them.
+    Fnc_CloseAllFiles();
+    fs::create_directories(backup);
+    plat::setMessageBoxHook([this](const plat::MessageBoxCall& c) {
+      shown.push_back({c.text, c.icon});
+      if (c.buttons != plat::MsgButtons::YesNo) return MsgResult::Ok;
+      if (answers.empty()) return MsgResult::No;
+      MsgResult a = answers.front();
+      answers.erase(answers.begin());
+      return a;
+    });
+  }
+  ~BackupWindow() override {
+    plat::setMessageBoxHook({});
+    Gbl_FKey = Fnc_ClearFKey();
+  }
+
+  // Opens the menu entry's window and runs `drive` on it; the drive closes it.
+  void fromMenu(const char* entry, const char* caption, const std::function<void(form::Form&)>& drive) {
+    SFrm_Main main(quorlaneTools(), QString::fromStdString(folder.prog() + "/Quorlane"));
+    ASSERT_TRUE(main.showForm());
+    bool driven = false;
+    QTimer t;
+    QObject::connect(&t, &QTimer::timeout, [&] {
+      auto* w = qobject_cast<form::Form*>(QApplication::activeModalWidget());
+      if (driven || !w || !w->isLoaded() || w->windowTitle() != QString::fromUtf8(caption)) return;
+      driven = true;
+      drive(*w);
+    });
+    t.start(10);
+    main.menu(QString::fromUtf8(entry))->trigger();
+    EXPECT_TRUE(driven);
+  }
+  // Types the folder into the page's box and presses a key there.
+  static void typeAndPress(form::Form& w, int box, const std::string& text, Qt::Key key) {
+    auto* edit = w.ctl<QPlainTextEdit>(u"Text1", box);
+    edit->setFocus();
+    edit->clear();
+    QTest::keyClicks(edit, QString::fromStdString(text));
+    QTest::keyClick(edit, key);
+  }
+  static void showRestorePage(form::Form& w) {
+    QTabBar* tabs = w.ctl<QTabBar>(u"TabStrip1");
+    tabs->setFocus();
+    QTest::keyClick(tabs, Qt::Key_Right);
+  }
+  static void close(form::Form& w) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }
+
+  slipstore::Folder folder;
+  const std::string backup = folder.prog() + "/backup";
+  std::vector<Shown> shown;
+  std::vector<MsgResult> answers;
+};
+
+}  // namespace
+
+TEST_F(BackupWindow, BackupAndRestoreByKeys) {
+  const std::string dhead = testsupport::readFileBytes(folder.file("DHEAD.QVX"));
+  answers = {MsgResult::Yes};
+  fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
+    typeAndPress(w, 1, "", Qt::Key_F7);
+    typeAndPress(w, 1, backup, Qt::Key_F7);
+    close(w);
+  });
+  EXPECT_EQ(shown, (std::vector<Shown>{{"バックアップ先フォルダを指定して下さい。", MsgIcon::Exclamation},
+                                       {kStartBackup, MsgIcon::Question},
+                                       {"バックアップが成功しました。", MsgIcon::Information}}));
+  EXPECT_EQ(testsupport::readFileBytes(backup + "/DHEAD.BAK"), dhead);
+
+  // A second backup asks before overwriting; No leaves it there.
+  shown.clear();
+  fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
+    typeAndPress(w, 1, backup + "/", Qt::Key_F7);
+    close(w);
+  });
+  EXPECT_EQ(shown, (std::vector<Shown>{{kOverwrite, MsgIcon::Question}}));
+
+  // The restore page: its own keys, its set check and its question.
+  testsupport::writeFileBytes(folder.file("DHEAD.QVX"), "changed since");
+  fs::copy_file(backup + "/SCHECK.BAK", folder.prog() + "/SCHECK.BAK");
+  shown.clear();
+  answers = {MsgResult::Yes};
+  fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
+    showRestorePage(w);
+    typeAndPress(w, 0, folder.prog(), Qt::Key_F7);  // only SCHECK.BAK there
+    typeAndPress(w, 0, backup, Qt::Key_F7);
+    close(w);
+  });
+  EXPECT_EQ(shown, (std::vector<Shown>{{"復元もとデータが不正です。", MsgIcon::Critical},
+                                       {kStartRestore, MsgIcon::Question},
+                                       {"復元が成功しました。", MsgIcon::Information}}));
+  EXPECT_EQ(testsupport::readFileBytes(folder.file("DHEAD.QVX")), dhead);
+}
+
+TEST_F(BackupWindow, AFileHeldByAnotherProgramFailsAndChangesNothing) {
+  plat::RecordFile other;
+  ASSERT_EQ(other.open(folder.file("DMEISAI.QVX"), plat::RecordFile::Access::ReadWrite, 256), 0);
+  answers = {MsgResult::Yes};
+  fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
+    typeAndPress(w, 1, backup, Qt::Key_F7);
+    close(w);
+  });
+  EXPECT_EQ(shown, (std::vector<Shown>{{kStartBackup, MsgIcon::Question},
+                                       {"バックアップに失敗しました。", MsgIcon::Critical}}));
+  EXPECT_TRUE(fs::is_empty(backup));
+}
+
+TEST_F(BackupWindow, LayoutFilesHaveTheirOwnSetAndMessages) {
+  answers = {MsgResult::Yes};
+  fromMenu("MENU_BackUp2", "レイアウトのバックアップ&復元", [&](form::Form& w) {
+    typeAndPress(w, 1, folder.prog() + "/nowhere", Qt::Key_F7);
+    typeAndPress(w, 1, backup, Qt::Key_F7);
+    showRestorePage(w);
+    fs::remove(backup + "/SPRINT2.BAK");
+    typeAndPress(w, 0, backup, Qt::Key_F7);
+    close(w);
+  });
+  EXPECT_EQ(shown, (std::vector<Shown>{{"レイアウトのバックアップ先フォルダを指定して下さい。", MsgIcon::Exclamation},
+                                       {kStartBackup, MsgIcon::Question},
+                                       {"レイアウトのバックアップが成功しました。", MsgIcon::Information},
+                                       {"レイアウトの復元もとデータが不正です。", MsgIcon::Critical}}));
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(backup)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"KANRI2.BAK", "SPRINT.BAK"}));
+}
+
+TEST_F(BackupWindow, ADamagedManagementFileStillOpensTheRestore) {
+  ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
+  testsupport::writeFileBytes(folder.file("KANRI.QVX"), "cut short");
+  answers = {MsgResult::Yes};
+  fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
+    showRestorePage(w);
+    typeAndPress(w, 0, backup, Qt::Key_F7);
+    close(w);
+  });
+  // The main window tells of the damage at its start; the entry opens the window all the same.
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[1], (Shown{kStartRestore, MsgIcon::Question}));
+  EXPECT_EQ(shown.back(), (Shown{"復元が成功しました。", MsgIcon::Information}));
+  EXPECT_EQ(testsupport::readFileBytes(folder.file("KANRI.QVX")), testsupport::readFileBytes(backup + "/KANRI.BAK"));
+}
