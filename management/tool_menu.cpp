@@ -1,6 +1,7 @@
 #include "management/tool_menu.h"
 
 #include "management/maintenance/backup_window.h"
+#include "management/maintenance/data_init_window.h"
 #include "management/maintenance/search_key_rebuild_window.h"
 #include "management/settings/settings_windows.h"
 
@@ -21,6 +22,8 @@ const ToolEntry kTools[] = {
     {.name = "MENU_BackUp2", .caption = "レイアウトのバックアップ&&復元(&L)...", .open = &SFrm_Sub12::open},
     {.name = "MENU_Sub14", .caption = "請求書日付設定(&A)", .separatorBefore = true, .open = &SFrm_Sub14::open},
     {.name = "Menu_SearchReNew", .caption = "検索キー再構築(&S)...", .open = &SFrm_Sub10::open},
+    {.name = "MENU_DATA_INIT", .caption = "データ初期化(&Q)...", .separatorBefore = true, .dataInit = true,
+     .open = &SFrm_Sub01::open},
 };
 
 }  // namespace

@@ -1,7 +1,10 @@
-// The backup and restore windows, opened from Quorlane's tool menu and driven by keys: the folder
-// checks, the questions, the result messages, the restore page's keys, a file held by another
-// program, and the data window opening on a damaged management file.
+// The backup and restore windows and the data initialisation window, opened from Quorlane's tool
+// menu and driven by keys: the folder checks, the questions, the result messages, the restore
+// page's keys, a file held by another program, the data window opening on a damaged management
+// file, and the initialisation entry hidden by DazuriZ3.INI.
 #include "management/maintenance/backup_window.h"
+#include "management/maintenance/data_init_window.h"
+#include <QCheckBox>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,7 @@ class BackupWindow : public ::testing::Test {
     tabs->setFocus();
     QTest::keyClick(tabs, Qt::Key_Right);
   }
+  static void key(form::Form&, int, Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); }
   static void close(form::Form& w) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }
 
   slipstore::Folder folder;
@@ -189,4 +193,43 @@ TEST_F(BackupWindow, ADamagedManagementFileStillOpensTheRestore) {
   EXPECT_EQ(shown[1], (Shown{kStartRestore, MsgIcon::Question}));
   EXPECT_EQ(shown.back(), (Shown{"復元が成功しました。", MsgIcon::Information}));
   EXPECT_EQ(testsupport::readFileBytes(folder.file("KANRI.QVX")), testsupport::readFileBytes(backup + "/KANRI.BAK"));
+}
+
+TEST_F(BackupWindow, DataInitialisationAsksPerKindAndReports) {
+  constexpr char kWarn[] = "データを初期化すると初期化以前のデータは削除され復元できません。\r\nデータを初期化しますか？";
+  plat::RecordFile other;  // another program holds a customer file
+  ASSERT_EQ(other.open(folder.file("TOKUIS2M.QVX"), plat::RecordFile::Access::ReadWrite, 4), 0);
+  answers = {MsgResult::No, MsgResult::Yes, MsgResult::Yes};
+  fromMenu("MENU_DATA_INIT", "データ初期化", [&](form::Form& w) {
+    key(w, 0, Qt::Key_F7);  // nothing ticked: nothing shown
+    for (int k : {0, 1, 2}) {
+      QCheckBox* box = w.ctl<QCheckBox>(u"Check1", k);
+      box->setFocus();
+      QTest::keyClick(box, Qt::Key_Space);
+    }
+    EXPECT_TRUE(w.ctl<QCheckBox>(u"Check2")->isEnabled());
+    key(w, 0, Qt::Key_F7);
+    close(w);
+  });
+  EXPECT_EQ(shown, (std::vector<Shown>{
+                       {"商品データを初期化します。\r\n" + std::string(kWarn), MsgIcon::Question},
+                       {"得意先データを初期化します。\r\n" + std::string(kWarn), MsgIcon::Question},
+                       {"初期化中にエラーが発生しました。\r\nファイルが使用中の可能性があります。\r\n再度、初期化を行って下さい。",
+                        MsgIcon::Critical},
+                       {"伝票データを初期化します。\r\n伝票番号種類：連番\r\n\r\n" + std::string(kWarn), MsgIcon::Question},
+                       {"伝票データを初期化しました。", MsgIcon::Information}}));
+  EXPECT_TRUE(fs::exists(folder.file("GOODS.QVX")));
+  EXPECT_TRUE(fs::exists(folder.file("TOKUI.QVX")));
+  EXPECT_FALSE(fs::exists(folder.file("DHEAD.QVX")));
+}
+
+TEST_F(BackupWindow, CleateInTheIniHidesDataInitialisation) {
+  const std::string ini = folder.prog() + "/DazuriZ3.INI";
+  const std::string body = testsupport::readFileBytes(ini);
+  for (const bool hidden : {false, true}) {
+    testsupport::writeFileBytes(ini, hidden ? body + "CLEATE=1\r\n" : body);
+    SFrm_Main main(quorlaneTools(), QString::fromStdString(folder.prog() + "/Quorlane"));
+    ASSERT_TRUE(main.showForm());
+    EXPECT_EQ(main.menu(u"MENU_DATA_INIT")->isVisible(), !hidden);
+  }
 }
