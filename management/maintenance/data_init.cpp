@@ -36,6 +36,7 @@ std::vector<std::string> filesOf(int kind) {
     case kInitProducts:
       out.push_back(Gbl_GoodsPath);
       append(out, Gbl_GoodsTablePath), append(out, Gbl_GoodsMirrorPath), append(out, Gbl_GoodsRecordPath);
+      out.push_back(plat::folderOf(Gbl_GoodsPath) + "/GOODS.JNL");
       break;
     case kInitCustomers:
       out = {Gbl_TokuiPath, Gbl_Tokui2Path};
@@ -71,11 +72,9 @@ bool resetCounters(const Kind& k, int kind, bool ownNumbers) {
 
 }  // namespace
 
-DataInit initialiseDataSet(int kind, bool ownNumbers) {
-  const Kind& k = kKinds[kind];
+DataInit emptyDataFiles(std::int32_t lockRec, const std::vector<std::string>& files, const std::function<bool()>& reset) {
   std::int16_t err = 0;
-  if (!Fnc_RecordLock(Gbl_FileNo[SLOT_KANRI], k.lockRec, err)) return DataInit::Locked;
-  const std::vector<std::string> files = filesOf(kind);
+  if (!Fnc_RecordLock(Gbl_FileNo[SLOT_KANRI], lockRec, err)) return DataInit::Locked;
   DataInit result = DataInit::Done;
   for (const std::string& f : files)
     if (plat::isFileInUse(f)) result = DataInit::InUse;
@@ -85,8 +84,13 @@ DataInit initialiseDataSet(int kind, bool ownNumbers) {
       if (plat::fs().info(f, info) == plat::kErrNone && info.exists && plat::fs().unlink(f) != plat::kErrNone)
         result = DataInit::Failed;
     }
-    if (result == DataInit::Done && !resetCounters(k, kind, ownNumbers)) result = DataInit::Failed;
+    if (result == DataInit::Done && !reset()) result = DataInit::Failed;
   }
-  Fnc_RecordUnlock(Gbl_FileNo[SLOT_KANRI], k.lockRec, err);
+  Fnc_RecordUnlock(Gbl_FileNo[SLOT_KANRI], lockRec, err);
   return result;
+}
+
+DataInit initialiseDataSet(int kind, bool ownNumbers) {
+  const Kind& k = kKinds[kind];
+  return emptyDataFiles(k.lockRec, filesOf(kind), [&] { return resetCounters(k, kind, ownNumbers); });
 }

@@ -5,6 +5,9 @@
 // (Linux would let a running program go on writing into a deleted file), and the set's journal goes
 // with its files, since its before-images belong to them.
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 enum class DataInit {
   Done,
@@ -14,6 +17,10 @@ enum class DataInit {
 };
 
 inline constexpr int kInitProducts = 0, kInitCustomers = 1, kInitSlips = 2;
+
+// Under the write lock on KANRI record lockRec (through SLOT_KANRI): every file tested for another
+// program's use, then the existing ones deleted, then reset() run for the counters.
+DataInit emptyDataFiles(std::int32_t lockRec, const std::vector<std::string>& files, const std::function<bool()>& reset);
 
 // Initialises the kind through the management file open in SLOT_KANRI. For slips, ownNumbers
 // restarts the own slip numbering with Gbl_DenpyoNoKind and Gbl_DenpyoNoStart; otherwise record 4
