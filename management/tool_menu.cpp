@@ -1,6 +1,7 @@
 #include "management/tool_menu.h"
 
 #include "management/maintenance/backup_window.h"
+#include "management/maintenance/csv_import_window.h"
 #include "management/maintenance/data_init_window.h"
 #include "management/maintenance/search_key_rebuild_window.h"
 #include "management/settings/settings_windows.h"
@@ -24,6 +25,7 @@ const ToolEntry kTools[] = {
     {.name = "Menu_SearchReNew", .caption = "検索キー再構築(&S)...", .open = &SFrm_Sub10::open},
     {.name = "MENU_DATA_INIT", .caption = "データ初期化(&Q)...", .separatorBefore = true, .dataInit = true,
      .open = &SFrm_Sub01::open},
+    {.name = "Menu_GetData", .caption = "外部データ取り込み(&G)...", .open = &SFrm_Sub13::open},
 };
 
 }  // namespace

@@ -164,6 +164,7 @@ CsvImport Fnc_InportData(const std::string& path, const CsvImportOptions& o, Reb
   if (!openKanriFile()) return CsvImport::Failed;
   const DataInit emptied = emptyBeforeLines(o.kind, o.initialise);
   closeKanriFile();
+  if (emptied == DataInit::InUse || emptied == DataInit::Failed) return CsvImport::InUse;
   if (emptied != DataInit::Done) return CsvImport::Failed;
 
   CsvNumbering n;
@@ -187,6 +188,7 @@ CsvImport Fnc_InportData(const std::string& path, const CsvImportOptions& o, Reb
   // The rebuild empties every table of the kind and fills it under one hold of the lock; a stop
   // asked of an earlier search-key rebuild must not cut it short.
   Gbl_ReNewStop = 0;
+  if (lineShown) lineShown(0);
   if (!Fnc_SetDataPaths(true) || !Fnc_OpenKanriFiles()) return CsvImport::Failed;
   const bool rebuilt = products ? Fnc_SyouhinSearchRebuild(progress) : Fnc_TokuisakiSearchRebuild(progress);
   Fnc_CloseAllFiles();

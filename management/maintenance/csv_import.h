@@ -30,9 +30,14 @@ struct CsvImportOptions {
   Typ_Kanri winfo;          // KANRI record 24 as the window read it
 };
 
-enum class CsvImport { Done, NoFile, Failed };
+enum class CsvImport {
+  Done,
+  NoFile,  // no such file (or a folder): nothing changed
+  InUse,   // a file of the kind is held by another program, or could not be deleted: nothing read
+  Failed,
+};
 
-// The run. lineShown(n) runs before line n; the rebuild shows its progress on `progress`, whose
+// The run. lineShown(n) runs before line n, and lineShown(0) before the rebuild; the rebuild shows its progress on `progress`, whose
 // processEvents also runs once per line. Expects the data paths set and no data file open.
 CsvImport Fnc_InportData(const std::string& path, const CsvImportOptions& options, RebuildProgress& progress,
                          const std::function<void(int line)>& lineShown = {});

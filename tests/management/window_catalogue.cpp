@@ -17,6 +17,7 @@
 #include "management/kanri_file.h"
 #include "management/main_window.h"
 #include "management/maintenance/backup_window.h"
+#include "management/maintenance/csv_import_window.h"
 #include "management/maintenance/data_init_window.h"
 #include "management/maintenance/search_key_rebuild_window.h"
 #include "management/settings/settings_windows.h"
@@ -108,6 +109,8 @@ const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
       {"Quorlane", "SFrm_Sub12", [] { return show<SFrm_Sub12>(); }, {}, {{"Command1(5)", "戻る[ESC]"}}},
       {"Quorlane", "SFrm_Sub01", [] { return show<SFrm_Sub01>(); }, {},
        {{"Check2", "自社伝票№も初期化する。(N)"}, {"Command1(0)", "初期化[F7]"}}},
+      {"Quorlane", "SFrm_Sub13", [] { return show<SFrm_Sub13>(); }, {},
+       {{"Text1", "外部データファイル(F):"}, {"Command2(0)", "取り込み[F7]"}, {"Command1", "参照[F8]"}}},
       {"Quorlane", "SFrm_Sub12-tab2", [] { return onTab<SFrm_Sub12>(1); }, {}, {}},
       {"Quorlane", "SFrm_About", [] { return show<SFrm_About>(); }, {}, {}},
   };

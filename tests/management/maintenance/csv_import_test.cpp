@@ -131,7 +131,7 @@ TEST_F(CsvImportTest, NothingIsDeletedWhenTheFileIsMissingOrADataFileIsHeld) {
   {
     plat::RecordFile other;
     ASSERT_EQ(other.open(Gbl_GoodsMirrorPath[3], plat::RecordFile::Access::ReadWrite, 4), 0);
-    EXPECT_EQ(run(csv("b.csv", "2,ノート\r\n"), o), CsvImport::Failed);
+    EXPECT_EQ(run(csv("b.csv", "2,ノート\r\n"), o), CsvImport::InUse);
   }
   EXPECT_EQ(ledger(kCsvProducts), (std::vector<std::string>{"1:えんぴつ:1"}));
 }

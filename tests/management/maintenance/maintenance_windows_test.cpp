@@ -1,9 +1,10 @@
-// The backup and restore windows and the data initialisation window, opened from Quorlane's tool
-// menu and driven by keys: the folder checks, the questions, the result messages, the restore
+// The backup and restore windows, the data initialisation window and the CSV import window, opened
+// from Quorlane's tool menu and driven by keys: the folder checks, the questions, the result messages, the restore
 // page's keys, a file held by another program, the data window opening on a damaged management
-// file, and the initialisation entry hidden by DazuriZ3.INI.
+// file, the initialisation entry hidden by DazuriZ3.INI, and an import with its messages.
 #include "management/maintenance/backup_window.h"
 #include "management/maintenance/data_init_window.h"
+#include "platform/core/sjis.h"
 #include <QCheckBox>
 
 #include <gtest/gtest.h>
@@ -85,6 +86,7 @@ class BackupWindow : public ::testing::Test {
     EXPECT_TRUE(driven);
   }
   // Types the folder into the page's box and presses a key there.
+  // box -1: the window's only name box.
   static void typeAndPress(form::Form& w, int box, const std::string& text, Qt::Key key) {
     auto* edit = w.ctl<QPlainTextEdit>(u"Text1", box);
     edit->setFocus();
@@ -97,8 +99,10 @@ class BackupWindow : public ::testing::Test {
     tabs->setFocus();
     QTest::keyClick(tabs, Qt::Key_Right);
   }
-  static void key(form::Form&, int, Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); }
-  static void close(form::Form& w) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }
+  static void key(form::Form& w, int, Qt::Key k) {
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, k);
+  }
+  static void close(form::Form& w) { key(w, 0, Qt::Key_Escape); }
 
   slipstore::Folder folder;
   const std::string backup = folder.prog() + "/backup";
@@ -232,4 +236,31 @@ TEST_F(BackupWindow, CleateInTheIniHidesDataInitialisation) {
     ASSERT_TRUE(main.showForm());
     EXPECT_EQ(main.menu(u"MENU_DATA_INIT")->isVisible(), !hidden);
   }
+}
+
+TEST_F(BackupWindow, ImportByKeysWithItsQuestionAndMessages) {
+  const std::string file = folder.prog() + "/goods.CSV";
+  testsupport::writeFileBytes(file, plat::sjis::encode("商品№,品名\r\n5,えんぴつ\r\n6,ノート\r\n"));
+  answers = {MsgResult::No, MsgResult::Yes, MsgResult::Yes};
+  fromMenu("Menu_GetData", "外部データ取り込み", [&](form::Form& w) {
+    typeAndPress(w, -1, file, Qt::Key_F7);  // answered No: nothing happens
+    QCheckBox* skip = w.ctl<QCheckBox>(u"Check3");
+    skip->setFocus();
+    QTest::keyClick(skip, Qt::Key_Space);
+    key(w, 0, Qt::Key_F7);
+    typeAndPress(w, -1, folder.prog() + "/none.csv", Qt::Key_F7);
+    close(w);
+  });
+  constexpr char kAsk[] = "商品データを取り込みます。\r\nよろしいですか？";
+  EXPECT_EQ(shown, (std::vector<Shown>{{kAsk, MsgIcon::None},
+                                       {kAsk, MsgIcon::None},
+                                       {"データを取り込みました。", MsgIcon::None},
+                                       {kAsk, MsgIcon::None},
+                                       {"ファイルを指定してください。", MsgIcon::None},
+                                       {"データの取り込みに失敗しました。", MsgIcon::None}}));
+  ASSERT_TRUE(Fnc_SetDataPaths(true) && Fnc_OpenKanriFiles() && Fnc_OpenSyouhinFiles());
+  Typ_Kanri products;
+  ASSERT_TRUE(Fnc_ReadKanri(KanriRec_Syouhin, products));
+  EXPECT_EQ(products.Value1[0], 2);  // the caption line skipped
+  Fnc_CloseAllFiles();
 }
