@@ -10,6 +10,7 @@
 #include "common/foundation/keys.h"
 #include "management/file_helpers.h"
 #include "management/maintenance/data_backup.h"
+#include "management/settings/settings_form.h"
 #include "platform/core/msgbox.h"
 
 namespace {
@@ -21,15 +22,7 @@ using plat::MsgIcon;
 using plat::MsgResult;
 
 constexpr form::FormSpec formSpec(const char* name, const char* caption, const char* face) {
-  return {.name = name,
-          .caption = caption,
-          .width = 8040,
-          .height = 3825,
-          .border = form::Border::FixedDialog,
-          .showInTaskbar = false,
-          .keyPreview = true,
-          .position = form::StartPosition::CenterOwner,
-          .font = {.face = face, .size = 9.75}};
+  return settings::dialogSpec(name, caption, 8040, 3825, {.face = face, .size = 9.75});
 }
 constexpr form::Font kPageFont{.face = "ＭＳ ゴシック", .size = 9.75};
 

@@ -15,6 +15,7 @@
 #include "common/index/ui/rebuild_progress.h"
 #include "management/kanri_file.h"
 #include "management/maintenance/csv_import.h"
+#include "management/settings/settings_form.h"
 #include "platform/core/msgbox.h"
 
 namespace {
@@ -25,15 +26,8 @@ using plat::MsgButtons;
 using plat::MsgIcon;
 using plat::MsgResult;
 
-constexpr form::FormSpec kForm{.name = "SFrm_Sub13",
-                               .caption = "外部データ取り込み",
-                               .width = 7785,
-                               .height = 4605,
-                               .border = form::Border::FixedDialog,
-                               .showInTaskbar = false,
-                               .keyPreview = true,
-                               .position = form::StartPosition::CenterOwner,
-                               .font = {.face = "ＭＳ ゴシック", .size = 11.25}};
+constexpr form::FormSpec kForm =
+    settings::dialogSpec("SFrm_Sub13", "外部データ取り込み", 7785, 4605, {.face = "ＭＳ ゴシック", .size = 11.25});
 constexpr form::Font kFont{.face = "ＭＳ ゴシック", .size = 9.75};
 
 const std::array<Control, 14> kControls{{

@@ -11,6 +11,7 @@
 #include "management/denpyo_no_kind.h"
 #include "management/kanri_file.h"
 #include "management/maintenance/data_init.h"
+#include "management/settings/settings_form.h"
 #include "platform/core/msgbox.h"
 
 namespace {
@@ -21,15 +22,7 @@ using plat::MsgButtons;
 using plat::MsgIcon;
 using plat::MsgResult;
 
-constexpr form::FormSpec kForm{.name = "SFrm_Sub01",
-                               .caption = "データ初期化",
-                               .width = 6165,
-                               .height = 3210,
-                               .border = form::Border::FixedDialog,
-                               .showInTaskbar = false,
-                               .keyPreview = true,
-                               .position = form::StartPosition::CenterOwner,
-                               .font = {.face = "ＭＳ ゴシック", .size = 9.75}};
+constexpr form::FormSpec kForm = settings::dialogSpec("SFrm_Sub01", "データ初期化", 6165, 3210);
 constexpr form::Font kWarning{.bold = true};
 constexpr form::Color kRed = 0x000000FF;
 

@@ -15,6 +15,7 @@
 #include "common/index/ui/rebuild_progress.h"
 #include "management/kanri_file.h"
 #include "management/maintenance/slip_key_rebuild.h"
+#include "management/settings/settings_form.h"
 #include "platform/core/msgbox.h"
 
 std::int16_t Gbl_ReNewBusy = 0;
@@ -24,15 +25,7 @@ namespace {
 using form::Control;
 using form::Kind;
 
-constexpr form::FormSpec kForm{.name = "SFrm_Sub10",
-                               .caption = "検索キー再構築",
-                               .width = 6240,
-                               .height = 2805,
-                               .border = form::Border::FixedDialog,
-                               .showInTaskbar = false,
-                               .keyPreview = true,
-                               .position = form::StartPosition::CenterOwner,
-                               .font = {.face = "ＭＳ ゴシック", .size = 9.75}};
+constexpr form::FormSpec kForm = settings::dialogSpec("SFrm_Sub10", "検索キー再構築", 6240, 2805);
 
 constexpr form::Font kProgressFont{.face = "ＭＳ ゴシック", .size = 9.75, .bold = true};
 

@@ -27,6 +27,7 @@
 #include "platform/core/msgbox.h"
 #include "platform/core/recfile.h"
 #include "tests/platform/gui/gui_wait.h"
+#include "tests/management/maintenance/menu_driver.h"
 #include "tests/slip_entry/core/slip_store_fixture.h"
 
 namespace {
@@ -35,12 +36,7 @@ namespace fs = std::filesystem;
 using plat::MsgIcon;
 using plat::MsgResult;
 
-struct Shown {
-  std::string text;
-  MsgIcon icon;
-  bool operator==(const Shown&) const = default;
-};
-void PrintTo(const Shown& s, std::ostream* os) { *os << s.text; }
+using menudriver::Shown;
 
 constexpr char kStartBackup[] = "バックアップを開始します。\r\n他のプログラムの終了を確認して下さい。\r\nバックアップを開始しますか？";
 constexpr char kOverwrite[] = "バックアップファイルと同名ファイルが存在します。\r\nファイルを上書きしますか?";
@@ -55,35 +51,12 @@ class BackupWindow : public ::testing::Test {
     // Quorlane holds no data file while its windows copy them.
     Fnc_CloseAllFiles();
     fs::create_directories(backup);
-    plat::setMessageBoxHook([this](const plat::MessageBoxCall& c) {
-      shown.push_back({c.text, c.icon});
-      if (c.buttons != plat::MsgButtons::YesNo) return MsgResult::Ok;
-      if (answers.empty()) return MsgResult::No;
-      MsgResult a = answers.front();
-      answers.erase(answers.begin());
-      return a;
-    });
+    script.shown.clear();  // the save's own message
   }
-  ~BackupWindow() override {
-    plat::setMessageBoxHook({});
-    Gbl_FKey = Fnc_ClearFKey();
-  }
+  ~BackupWindow() override { Gbl_FKey = Fnc_ClearFKey(); }
 
-  // Opens the menu entry's window and runs `drive` on it; the drive closes it.
   void fromMenu(const char* entry, const char* caption, const std::function<void(form::Form&)>& drive) {
-    SFrm_Main main(quorlaneTools(), QString::fromStdString(folder.prog() + "/Quorlane"));
-    ASSERT_TRUE(main.showForm());
-    bool driven = false;
-    QTimer t;
-    QObject::connect(&t, &QTimer::timeout, [&] {
-      auto* w = qobject_cast<form::Form*>(QApplication::activeModalWidget());
-      if (driven || !w || !w->isLoaded() || w->windowTitle() != QString::fromUtf8(caption)) return;
-      driven = true;
-      drive(*w);
-    });
-    t.start(10);
-    main.menu(QString::fromUtf8(entry))->trigger();
-    EXPECT_TRUE(driven);
+    menudriver::fromMenu(folder.prog(), entry, caption, drive);
   }
   // Types the folder into the page's box and presses a key there.
   // box -1: the window's only name box.
@@ -99,15 +72,14 @@ class BackupWindow : public ::testing::Test {
     tabs->setFocus();
     QTest::keyClick(tabs, Qt::Key_Right);
   }
-  static void key(form::Form& w, int, Qt::Key k) {
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w, k);
-  }
+  static void key(form::Form& w, int, Qt::Key k) { menudriver::key(w, k); }
   static void close(form::Form& w) { key(w, 0, Qt::Key_Escape); }
 
   slipstore::Folder folder;
   const std::string backup = folder.prog() + "/backup";
-  std::vector<Shown> shown;
-  std::vector<MsgResult> answers;
+  menudriver::MessageScript script;
+  std::vector<Shown>& shown = script.shown;
+  std::vector<MsgResult>& answers = script.answers;
 };
 
 }  // namespace

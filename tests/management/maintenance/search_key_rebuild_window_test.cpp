@@ -20,6 +20,7 @@
 #include "platform/core/msgbox.h"
 #include "platform/core/recfile.h"
 #include "tests/platform/gui/gui_wait.h"
+#include "tests/management/maintenance/menu_driver.h"
 #include "tests/slip_entry/core/slip_store_fixture.h"
 
 namespace {
@@ -28,12 +29,7 @@ using plat::MsgIcon;
 using plat::MsgResult;
 using slipstore::Folder;
 
-struct Shown {
-  std::string text;
-  MsgIcon icon;
-  bool operator==(const Shown&) const = default;
-};
-void PrintTo(const Shown& s, std::ostream* os) { *os << s.text; }
+using menudriver::Shown;
 
 constexpr char kAsk[] = "再構築ではデータ件数によっては数分から数時間かかる場合があります。\r\n再構築を行いますか？";
 constexpr char kDone[] = "再構築が終了しました。";
@@ -50,50 +46,18 @@ class RebuildWindow : public ::testing::Test {
       s.aite = std::to_string(300 - i);
       EXPECT_GT(slipstore::saveNew(s), 0);
     }
-    plat::setMessageBoxHook([this](const plat::MessageBoxCall& c) {
-      shown.push_back({c.text, c.icon});
-      if (onBox) onBox(c);
-      return c.buttons == plat::MsgButtons::YesNo ? (answers.empty() ? MsgResult::No : next()) : MsgResult::Ok;
-    });
+    script.shown.clear();  // the saves' own messages
   }
   ~RebuildWindow() override {
-    plat::setMessageBoxHook({});
     Gbl_ReNewStop = 0;
     Gbl_FKey = Fnc_ClearFKey();
   }
-  MsgResult next() {
-    MsgResult a = answers.front();
-    answers.erase(answers.begin());
-    return a;
-  }
 
-  // Opens the window through Quorlane's tool menu and runs `drive` on it once it is shown; the
-  // window must be closed by the drive.
   void fromMenu(const std::function<void(form::Form&)>& drive) {
-    SFrm_Main main(quorlaneTools(), QString::fromStdString(folder.prog() + "/Quorlane"));
-    ASSERT_TRUE(main.showForm());
-    bool driven = false;
-    QTimer t;
-    QObject::connect(&t, &QTimer::timeout, [&] {
-      auto* w = qobject_cast<form::Form*>(QApplication::activeModalWidget());
-      if (driven || !w || !w->isLoaded() || w->windowTitle() != "検索キー再構築") return;
-      driven = true;
-      drive(*w);
-    });
-    t.start(10);
-    main.menu(u"Menu_SearchReNew")->trigger();
-    EXPECT_TRUE(driven);
+    menudriver::fromMenu(folder.prog(), "Menu_SearchReNew", "検索キー再構築", drive);
   }
-  static void key(QWidget& w, int qtKey, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
-    QTest::keyClick(target, static_cast<Qt::Key>(qtKey), mods);
-  }
-  // Ticks box k as a clerk does: the focus on it, then the space bar.
-  static void tick(form::Form& w, int k) {
-    QCheckBox* box = w.ctl<QCheckBox>(u"Check1", k);
-    box->setFocus();
-    QTest::keyClick(box, Qt::Key_Space);
-  }
+  static void key(QWidget& w, Qt::Key k) { menudriver::key(w, k); }
+  static void tick(form::Form& w, int k) { menudriver::tick(w.ctl<QCheckBox>(u"Check1", k)); }
   static void expectAllTablesSound() {
     ASSERT_TRUE(Fnc_OpenSyouhinFiles() && Fnc_OpenTokuisakiFiles());
     for (int t = 0; t < 5; ++t) EXPECT_TRUE(idx::checkTable(idx::slipTable(t, false)).empty()) << "slip " << t;
@@ -102,9 +66,10 @@ class RebuildWindow : public ::testing::Test {
   }
 
   Folder folder;
-  std::vector<Shown> shown;
-  std::vector<MsgResult> answers;
-  std::function<void(const plat::MessageBoxCall&)> onBox;
+  menudriver::MessageScript script;
+  std::vector<Shown>& shown = script.shown;
+  std::vector<MsgResult>& answers = script.answers;
+  std::function<void(const plat::MessageBoxCall&)>& onBox = script.onBox;
 };
 
 }  // namespace
