@@ -15,24 +15,14 @@
 #include "common/index/slip_search_entry.h"
 #include "platform/core/fault_filesystem.h"
 #include "platform/core/recfile.h"
+#include "tests/common/index/rebuild_recorder.h"
 #include "tests/slip_entry/core/slip_store_fixture.h"
 
 namespace {
 
 using slipstore::Folder;
 
-struct Recorder : RebuildProgress {
-  std::vector<std::string> captions;
-  std::vector<int> values;
-  int min = -1, max = -1;
-  std::function<void(int record)> onEvents;
-  void setCaption(const std::string& text) override { captions.push_back(text); }
-  void setRange(int lo, int hi) override { min = lo, max = hi; }
-  void setValue(int value) override { values.push_back(value); }
-  void processEvents() override {
-    if (onEvents) onEvents(values.empty() ? 0 : values.back());
-  }
-};
+using Recorder = testsupport::RebuildRecorder;
 
 class SlipKeyRebuildTest : public ::testing::Test {
  protected:
