@@ -111,8 +111,9 @@ SFrm_Main::SFrm_Main(std::span<const ToolEntry> tools, const QString& exePath)
 
   for (const ToolEntry& t : tools_) {
     auto open = t.open;
-    on(QString::fromUtf8(t.name)).click = [this, open](int) {
-      if (Fnc_CheckKanriFile() && open) open(this);
+    const bool damagedToo = t.opensDamaged;
+    on(QString::fromUtf8(t.name)).click = [this, open, damagedToo](int) {
+      if (Fnc_CheckKanriFile(damagedToo) && open) open(this);
     };
   }
   // The entry has no action of its own in the designs; it registers, as its caption says.
@@ -217,13 +218,15 @@ bool SFrm_Main::Fnc_SetFKeyDisp() {
   return true;
 }
 
-bool SFrm_Main::Fnc_CheckKanriFile() {
+bool SFrm_Main::Fnc_CheckKanriFile(bool damagedToo) {
   Fnc_SetKanriFileName();
   if (Gbl_KanriPath.empty()) {
     plat::msgBox(kMsgNoIni, plat::MsgIcon::Exclamation);
     return false;
   }
   if (kanriFileDamaged(Gbl_KanriPath)) {
+    // Its data version cannot be trusted either; the window that mends it opens all the same.
+    if (damagedToo) return true;
     plat::msgBox(kMsgKanriDamaged, plat::MsgIcon::Critical);
     return false;
   }

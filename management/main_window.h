@@ -16,8 +16,9 @@ class SFrm_Main : public form::Form {
   // `exePath`: the executable the single-instance check compares, the running one's by default.
   explicit SFrm_Main(std::span<const ToolEntry> tools = quorlaneTools(), const QString& exePath = {});
 
-  // The guard of every tool menu entry: a registered management file of data version 2.
-  bool Fnc_CheckKanriFile();
+  // The guard of every tool menu entry: a registered management file of data version 2. With
+  // damagedToo a damaged management file passes (the restore's entry).
+  bool Fnc_CheckKanriFile(bool damagedToo = false);
 
  protected:
   void Form_Load() override;

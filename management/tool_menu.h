@@ -16,6 +16,7 @@ struct ToolEntry {
   bool separatorBefore = false;  // a separator line above the entry
   bool dataInit = false;         // data initialisation: hidden, with its separator, when DazuriZ3.INI
                                  // is missing or its CLEATE says so
+  bool opensDamaged = false;      // opens on a damaged management file (the restore mends it)
   void (*open)(QWidget* owner) = nullptr;  // shows the window modally over the main window
 };
 

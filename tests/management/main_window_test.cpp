@@ -301,7 +301,9 @@ TEST_F(MainWindow, TheProgramsToolMenuOpensTheSettingsWindows) {
   for (QAction* a : w->menu(u"MENU_Tool")->menu()->actions()) shown << (a->isSeparator() ? "-" : a->text());
   EXPECT_EQ(shown, QStringList({"伝票入力項目設定(&D)...", "項目移動順設定(&M)...", "入力時IMEモード設定(&I)...",
                                 "入力文字種設定(&R)...", "-", "入力&&登録処理設定(&W)...", "-", "キー設定(&K)...", "-",
-                                "請求書日付設定(&A)"}));
+                                "バックアップ&&復元(&B)...", "レイアウトのバックアップ&&復元(&L)...", "-",
+                                "請求書日付設定(&A)", "検索キー再構築(&S)...", "-", "データ初期化(&Q)...",
+                                "外部データ取り込み(&G)..."}));
 
   // An entry past its guard shows its window modally over the main window.
   QString opened;

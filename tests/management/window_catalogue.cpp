@@ -16,6 +16,10 @@
 #include "management/denpyo_no_kind.h"
 #include "management/kanri_file.h"
 #include "management/main_window.h"
+#include "management/maintenance/backup_window.h"
+#include "management/maintenance/csv_import_window.h"
+#include "management/maintenance/data_init_window.h"
+#include "management/maintenance/search_key_rebuild_window.h"
 #include "management/settings/settings_windows.h"
 #include "platform/core/progdir.h"
 #include "tests/platform/gui/gui_wait.h"
@@ -96,6 +100,18 @@ const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
        {{"Text1", "自社伝票№の下 桁(1～11)を使用する(D)"}, {"Text2", "発注日の 日後(0～99)(S)"},
         {"Text3(0)", "桁数 (2～8桁)"}}},
       {"Quorlane", "SFrm_Sub14", [] { return show<SFrm_Sub14>(); }, {}, {}},
+      {"Quorlane", "SFrm_Sub10", [] { return show<SFrm_Sub10>(); }, {},
+       {{"Check1(2)", "伝票検索キーを再構築する(D)"}, {"Command2(0)", "再構築[F7]"}}},
+      {"Quorlane", "SFrm_Sub04", [] { return show<SFrm_Sub04>(); }, {},
+       {{"Text1(1)", "バックアップフォルダ(F):"}, {"Command1(4)", "バックアップ[F7]"}, {"Command1(3)", "参照[F8]"}}},
+      {"Quorlane", "SFrm_Sub04-tab2", [] { return onTab<SFrm_Sub04>(1); }, {},
+       {{"Text1(0)", "復元元フォルダ(F):"}, {"Command1(1)", "復元[F7]"}}},
+      {"Quorlane", "SFrm_Sub12", [] { return show<SFrm_Sub12>(); }, {}, {{"Command1(5)", "戻る[ESC]"}}},
+      {"Quorlane", "SFrm_Sub01", [] { return show<SFrm_Sub01>(); }, {},
+       {{"Check2", "自社伝票№も初期化する。(N)"}, {"Command1(0)", "初期化[F7]"}}},
+      {"Quorlane", "SFrm_Sub13", [] { return show<SFrm_Sub13>(); }, {},
+       {{"Text1", "外部データファイル(F):"}, {"Command2(0)", "取り込み[F7]"}, {"Command1", "参照[F8]"}}},
+      {"Quorlane", "SFrm_Sub12-tab2", [] { return onTab<SFrm_Sub12>(1); }, {}, {}},
       {"Quorlane", "SFrm_About", [] { return show<SFrm_About>(); }, {}, {}},
   };
   return all;

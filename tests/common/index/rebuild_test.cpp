@@ -18,22 +18,11 @@
 #include "common/index/index_records.h"
 #include "common/index/search.h"
 #include "tests/common/foundation/data_folder_fixture.h"
+#include "tests/common/index/rebuild_recorder.h"
 
 namespace {
 
-// Records what a rebuild shows; `onEvents` runs where the window would process its events.
-struct Recorder : RebuildProgress {
-  std::vector<std::string> captions;
-  std::vector<int> values;
-  int min = -1, max = -1;
-  std::function<void(int record)> onEvents;
-  void setCaption(const std::string& text) override { captions.push_back(text); }
-  void setRange(int lo, int hi) override { min = lo, max = hi; }
-  void setValue(int value) override { values.push_back(value); }
-  void processEvents() override {
-    if (onEvents) onEvents(values.empty() ? 0 : values.back());
-  }
-};
+using Recorder = testsupport::RebuildRecorder;
 
 // One ledger as the tests see it.
 struct Ledger {

@@ -1,0 +1,59 @@
+#pragma once
+// "バックアップ&復元" (the 43 data files) and "レイアウトのバックアップ&復元" (this PC's three layout
+// files): back a file set up into a folder the clerk names (as NAME.BAK) and restore it from such a
+// folder. The two pages lie on a tab strip; the function keys act on the page shown. The copies
+// themselves are data_backup.h's: all or nothing, and refused while another program holds a file.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/gui/form.h"
+
+// What tells the two windows apart: their file sets and their messages.
+struct BackupSet {
+  std::vector<std::string> (*backupNames)(const std::string& folder);
+  int files;
+  const char* noBackupFolder;
+  const char* startBackup;
+  const char* backedUp;
+  const char* backupFailed;
+  const char* noRestoreFolder;
+  const char* badRestoreSet;
+  const char* startRestore;
+  const char* restored;
+  const char* restoreFailed;
+  int (*backUp)(const std::string& folder, const std::function<void(int)>& progress);   // 0 done
+  int (*restore)(const std::string& folder, const std::function<void(int)>& progress);  // 0 done
+};
+
+class BackupRestoreForm : public form::Form {
+ public:
+  BackupRestoreForm(const form::FormSpec& spec, const BackupSet& set, QWidget* owner);
+
+ protected:
+  void Form_Load() override;
+  void Form_KeyDown(int& keyCode, int shift) override;
+
+  bool Fnc_SetTab();
+  bool Fnc_SetFKeyDisp();
+  void Command1_Click(int index);
+  bool Fnc_BackUp();
+  bool Fnc_Restore();
+
+ private:
+  void browse(int box);
+  bool backupPageShown() const;
+  const BackupSet& set_;
+};
+
+class SFrm_Sub04 : public BackupRestoreForm {
+ public:
+  explicit SFrm_Sub04(QWidget* owner = nullptr);
+  static void open(QWidget* owner);
+};
+
+class SFrm_Sub12 : public BackupRestoreForm {
+ public:
+  explicit SFrm_Sub12(QWidget* owner = nullptr);
+  static void open(QWidget* owner);
+};

@@ -1,0 +1,216 @@
+#include "management/maintenance/csv_records.h"
+
+#include <cfenv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "common/foundation/fileio.h"
+
+namespace {
+
+constexpr char kComma[] = ",";
+constexpr char kQuote[] = "\"";
+
+std::string trimBlanks(const std::string& s) {
+  const auto first = s.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// The first `width` characters (UTF-8 code points) of a text; the record layer fits the bytes.
+std::string cut(const std::string& s, std::size_t width) {
+  std::size_t chars = 0, i = 0;
+  while (i < s.size()) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+      if (chars == width) break;
+      ++chars;
+    }
+    ++i;
+  }
+  return s.substr(0, i);
+}
+
+// The value of a numeric column; text that is not numeric counts as 0.
+long double numberOf(const std::string& text) {
+  if (!csvIsNumeric(text)) return 0;
+  return std::strtold(trimBlanks(text).c_str(), nullptr);
+}
+
+// Round half to even, as the stored programs convert; nullopt when it does not fit the range.
+std::optional<std::int64_t> whole(long double v, long double lo, long double hi) {
+  std::fesetround(FE_TONEAREST);
+  const long double r = std::nearbyintl(v);
+  if (!(r >= lo && r <= hi)) return std::nullopt;
+  return static_cast<std::int64_t>(r);
+}
+
+std::optional<Currency> currency(long double v) {
+  constexpr long double kMax = 922337203685477.5807L;
+  if (!(v >= -kMax - 0.0001L && v <= kMax)) return std::nullopt;
+  auto raw = whole(v * 10000.0L, static_cast<long double>(std::numeric_limits<std::int64_t>::min()),
+                   9223372036854775807.0L);
+  if (!raw) return std::nullopt;
+  return Currency{*raw};
+}
+
+// Closing and billing day: outside 1-31 the month end.
+std::int16_t dayOf(const std::string& text) {
+  const long double v = numberOf(text);
+  if (v < 1 || v > 31) return 31;
+  return static_cast<std::int16_t>(*whole(v, 1, 31));
+}
+
+// A switch column: one of its exact digits, else the value of its word.
+std::uint8_t switchOf(const std::string& text, const char* const* digits, int count,
+                      std::uint8_t (*word)(const std::string&)) {
+  const std::string t = trimBlanks(text);
+  for (int d = 0; d < count; ++d)
+    if (t == digits[d]) return static_cast<std::uint8_t>(d);
+  return word(t);
+}
+
+constexpr const char* kDigits[] = {"0", "1", "2"};
+
+std::optional<std::string> numberColumn(const std::string& line, CsvNumbering& n, bool products) {
+  if (n.automatic) {
+    ++n.counter;
+    return csvAutoNumber(n, products);
+  }
+  std::string no = trimBlanks(Fnc_GetCsvField(line, kComma, kQuote, true, 1));
+  if (!csvIsNumeric(no)) return std::nullopt;
+  return cut(no, 8);
+}
+
+std::string field(const std::string& line, int i) { return Fnc_GetCsvField(line, kComma, kQuote, true, i); }
+
+}  // namespace
+
+std::string Fnc_GetCsvField(const std::string& text, const std::string& delimiter, const std::string& quote,
+                            bool stripQuotes, std::int32_t index) {
+  if (text.empty() || delimiter.empty() || index <= 0) return {};
+  std::size_t start = 0;
+  for (std::int32_t n = 1;; ++n) {
+    const bool quoted = !quote.empty() && text.compare(start, quote.size(), quote) == 0;
+    std::size_t end = std::string::npos;
+    if (quoted) {
+      const std::string closing = quote + delimiter;
+      // The closing pair is looked for after the opening quote; only a field with none there may
+      // be a lone quote before its delimiter, which is an empty quoted field.
+      const std::size_t after = text.find(closing, start + quote.size());
+      const std::size_t atOpening = text.compare(start, closing.size(), closing) == 0 ? start : std::string::npos;
+      const std::size_t pair = after != std::string::npos ? after : atOpening;
+      if (pair != std::string::npos) end = pair + quote.size();
+    } else {
+      end = text.find(delimiter, start);
+    }
+    const bool last = end == std::string::npos;
+    if (n == index) {
+      std::string value = text.substr(start, last ? std::string::npos : end - start);
+      if (quoted && stripQuotes) {
+        if (value.size() < 2 * quote.size()) return {};
+        value = value.substr(quote.size(), value.size() - 2 * quote.size());
+      }
+      return value;
+    }
+    if (last) return {};
+    start = end + delimiter.size();
+  }
+}
+
+bool Fnc_SpaceAnalysis(const std::string& source, std::string& data1, std::string& data2) {
+  const auto p = source.find(' ');
+  if (p == std::string::npos) {
+    data1 = source;
+    data2.clear();
+  } else {
+    data1 = source.substr(0, p);
+    data2 = source.substr(p + 1);
+  }
+  return true;
+}
+
+bool csvIsNumeric(const std::string& text) {
+  const std::string t = trimBlanks(text);
+  std::size_t i = 0, digits = 0, points = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  for (; i < t.size(); ++i) {
+    if (t[i] >= '0' && t[i] <= '9') ++digits;
+    else if (t[i] == '.' && ++points == 1) continue;
+    else return false;
+  }
+  return digits > 0;
+}
+
+std::string csvAutoNumber(const CsvNumbering& n, bool products) {
+  std::string s = std::to_string(n.counter);
+  const std::uint8_t fill = n.winfo.Item[products ? 62 : 60];
+  const std::size_t width = n.winfo.Item[products ? 63 : 61];
+  if (fill == 1 && s.size() < width) s.insert(0, width - s.size(), '0');
+  return cut(s, 8);
+}
+
+std::optional<Typ_Syouhin> csvProductLine(const std::string& line, CsvNumbering& n) {
+  const auto no = numberColumn(line, n, true);
+  if (!no) return std::nullopt;
+  Typ_Syouhin s = Fnc_ClearSyouhin();
+  s.SyouhinNo = *no;
+  const std::string name = trimBlanks(field(line, 2)), spec = trimBlanks(field(line, 3));
+  if (name.empty() && spec.empty()) return std::nullopt;
+  s.Hinmei = cut(name, 25);
+  s.Kikaku = cut(spec, 25);
+  s.SyouhinCode1 = cut(field(line, 4), 13);
+  s.SyouhinCode2 = cut(field(line, 5), 13);
+  s.Iro = cut(field(line, 6), 7);
+  const auto pieces = whole(numberOf(field(line, 7)) * 10, std::numeric_limits<std::int32_t>::min(),
+                            std::numeric_limits<std::int32_t>::max());
+  const auto cost = currency(numberOf(field(line, 10)) * 100);
+  const auto sale = currency(numberOf(field(line, 11)));
+  if (!pieces || !cost || !sale) return std::nullopt;
+  s.Irisu = static_cast<std::int32_t>(*pieces);
+  s.Size = cut(field(line, 8), 5);
+  s.Tani = cut(field(line, 9), 3);
+  s.GenTanka = *cost;
+  s.BaiTanka = *sale;
+  return s;
+}
+
+std::optional<CsvCustomer> csvCustomerLine(const std::string& line, CsvNumbering& n) {
+  const auto no = numberColumn(line, n, false);
+  if (!no) return std::nullopt;
+  CsvCustomer c{Fnc_ClearTokuisaki(), Fnc_ClearTokuisaki2()};
+  c.first.TokuisakiNo = *no;
+  const std::string company = trimBlanks(field(line, 2)), shop = trimBlanks(field(line, 3));
+  if (company.empty() && shop.empty()) return std::nullopt;
+  c.first.CompanyName = cut(company, 20);
+  c.first.ShopName = cut(shop, 20);
+  c.first.ShopCode = cut(field(line, 4), 12);
+  c.first.BunruiCode = cut(field(line, 5), 4);
+  c.first.DenpyoKubun = cut(field(line, 6), 2);
+  c.first.TorihikisakiCode = cut(field(line, 7), 6);
+  Typ_Tokuisaki2& t = c.second;
+  t.Flag[0] = switchOf(field(line, 8), kDigits, 2,
+                       [](const std::string& w) -> std::uint8_t { return w == "ターンアラウンド2型" ? 1 : 0; });
+  t.PostCode = cut(field(line, 9), 8);
+  std::string a, b;
+  Fnc_SpaceAnalysis(field(line, 10), a, b);
+  t.Address = {cut(a, 50), cut(b, 50)};
+  t.Tel = {cut(field(line, 11), 20), cut(field(line, 12), 20)};
+  t.Fax = cut(field(line, 13), 20);
+  t.SeikyuName = cut(field(line, 14), 50);
+  t.SimeDay = dayOf(field(line, 15));
+  t.SeikyuMonth = switchOf(field(line, 16), kDigits, 3, [](const std::string& w) -> std::uint8_t {
+    return w == "翌月" ? 1 : w == "翌々月" ? 2 : 0;
+  });
+  t.SeikyuDay = dayOf(field(line, 17));
+  t.Flag[1] = switchOf(field(line, 18), kDigits, 2, [](const std::string& w) -> std::uint8_t { return w == "○"; });
+  const auto rate = currency(numberOf(field(line, 19)));
+  if (!rate) return std::nullopt;
+  t.TaxRate = *rate;
+  t.Flag[2] =
+      switchOf(field(line, 20), kDigits, 2, [](const std::string& w) -> std::uint8_t { return w == "売価金額"; });
+  t.Flag[3] = switchOf(field(line, 21), kDigits, 2, [](const std::string& w) -> std::uint8_t { return w == "○"; });
+  Fnc_SpaceAnalysis(field(line, 22), a, b);
+  t.Bikou = {cut(a, 50), cut(b, 50)};
+  return c;
+}

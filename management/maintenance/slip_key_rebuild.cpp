@@ -1,0 +1,130 @@
+#include "management/maintenance/slip_key_rebuild.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/foundation/datapaths.h"
+#include "common/foundation/fileio.h"
+#include "common/foundation/filesets.h"
+#include "common/foundation/records_kanri.h"
+#include "common/foundation/records_slip.h"
+#include "common/foundation/slots.h"
+#include "common/index/engine.h"
+#include "common/index/slip_search_entry.h"
+#include "platform/core/recfile.h"
+
+namespace {
+
+constexpr int kKanriWrite = SLOT_KANRI + SLOT_WRITE;
+constexpr int kDheadWrite = SLOT_DHEAD + SLOT_WRITE;
+constexpr int kTables = 5;
+constexpr std::size_t kScheckBlock = 4000;
+constexpr int kScheckBlocks = 37;
+
+bool digitsOnly(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A header the slip entry program could not have written: the searches must pass it over.
+bool damaged(const Typ_DenpyoHead& h) {
+  if (h.DelFlag > 1 || h.TeiseiKubun[0] > 1 || h.TeiseiKubun[1] > 1) return true;
+  if (h.DenpyoNo.raw / Currency::kScale > 99'999'999) return true;
+  if (h.Flag[0] > 1 || h.Flag[1] != 0 || h.Flag[2] > 3) return true;
+  for (const codec::Text* date : {&h.NouhinDate, &h.HacchuDate, &h.JitsuNouhinDate, &h.SeikyuDate})
+    if (!digitsOnly(Fnc_CutAtNulAndTrim(*date, 1))) return true;
+  return false;
+}
+
+// Marks a header deleted when it has no own number or is damaged, and writes it back; a header
+// past DHEAD's end (read blank) is written too, so DHEAD then holds every counted header.
+bool repair(std::int32_t i, Typ_DenpyoHead& h, RetryRule& rule) {
+  const bool noNumber = h.DenpyoNo.raw == 0 && Fnc_CutAtNulAndTrim(h.DenpyoNoText, 1).empty();
+  if (!noNumber && !damaged(h)) return true;
+  h.DelFlag = 1;
+  return Fnc_PadRandomFile(kDheadWrite, i) && records::writeAt(kDheadWrite, i, h, rule) == 0;
+}
+
+bool countBillingDay(const Typ_DenpyoHead& h, RetryRule& rule) {
+  // No date, no valid date or one before 2000-01-01 has no day record: the slip is still indexed.
+  const std::int32_t r = ScheckRec_Day(Fnc_CutAtNulAndTrim(h.SeikyuDate, 1));
+  if (r <= 0) return true;
+  std::int32_t count = 0;
+  if (!Fnc_ReadScheck(SLOT_SCHECK_WRITE, r, count)) return false;
+  ++count;
+  return Fnc_PadRandomFile(SLOT_SCHECK_WRITE, r) &&
+         rule.put(Gbl_FileNo[SLOT_SCHECK_WRITE], r, &count, sizeof count) == 0;
+}
+
+int lineCount(const Typ_DenpyoHead& h) {
+  return static_cast<int>(std::count_if(h.MeisaiRecNo.begin(), h.MeisaiRecNo.begin() + 9,
+                                        [](std::int32_t m) { return m != 0; }));
+}
+
+// Empties the fifteen index files and SCHECK, zeroes the counters of the five tables and writes a
+// fresh SCHECK; the caller holds the slip write lock.
+bool emptyIndexes(RetryRule& rule) {
+  for (int t = 0; t < kTables; ++t) {
+    const idx::Table d = idx::slipTable(t, true);
+    for (int slot : {d.tableSlot, d.mirrorSlot, d.dirSlot}) {
+      plat::RecordFile* f = fileOf(Gbl_FileNo[slot]);
+      if (!f || f->truncate(0) != 0) return false;
+    }
+    Typ_Kanri k;
+    if (records::readAt(kKanriWrite, d.counterRec, k, rule) != 0) return false;
+    k.Value1.fill(0);
+    if (records::writeAt(kKanriWrite, d.counterRec, k, rule) != 0) return false;
+  }
+  plat::RecordFile* scheck = fileOf(Gbl_FileNo[SLOT_SCHECK_WRITE]);
+  return scheck && scheck->truncate(0) == 0 && Fnc_CreateScheckFile();
+}
+
+}  // namespace
+
+bool Fnc_CreateScheckFile() {
+  plat::RecordFile f;
+  if (f.open(Gbl_ScheckPath, plat::RecordFile::Access::ReadWrite, 0) != 0) return false;
+  const std::vector<char> zeros(kScheckBlock, '\0');
+  bool ok = true;
+  for (int k = 0; k < kScheckBlocks && ok; ++k)
+    ok = f.write(static_cast<std::int64_t>(kScheckBlock) * k + 1, zeros.data(), zeros.size()) == 0;
+  return f.close() == 0 && ok;
+}
+
+bool Fnc_DenpyoSearchRebuild(RebuildProgress& progress) {
+  // A save cut short is rolled back first: its header must not be indexed half written.
+  if (journal::recoverOnOpen(slipJournalSet()) != journal::Status::Ok) return false;
+  bool ok = Fnc_OpenDenpyoWriteFiles() && Fnc_OpenKanriWriteFile();
+  std::int16_t err = 0;
+  const bool locked = ok && Fnc_RecordLock(Gbl_FileNo[kKanriWrite], KanriRec_Denpyo, err);
+  ok = locked;
+  RetryRule rule;  // one budget for the whole run
+  Typ_Kanri calc, denpyo;
+  if (ok) ok = emptyIndexes(rule) && records::readAt(kKanriWrite, KanriRec_SeikyuCalc, calc, rule) == 0 &&
+               records::readAt(kKanriWrite, KanriRec_Denpyo, denpyo, rule) == 0;
+  if (ok) {
+    const std::int32_t kind = denpyo.Value1[3];
+    Gbl_DenpyoNoKind = static_cast<std::int16_t>(kind >= 0 && kind <= 3 ? kind : 0);
+    const std::int32_t lineDate = calc.Value1[2];
+    const std::int32_t n = denpyo.Value1[0];
+    progress.setRange(1, n > 1 ? n : 2);
+    for (std::int32_t i = 1; i <= n && ok; ++i) {
+      progress.setCaption(rebuildCaption("伝票検索キー再構築中(", i, n));
+      progress.setValue(i);
+      progress.processEvents();
+      if (Gbl_ReNewStop) break;
+      // A header past DHEAD's end reads blank: it is marked deleted below and indexed.
+      Typ_DenpyoHead h;
+      ok = records::readAt(kDheadWrite, i, h, rule) == 0 && repair(i, h, rule) && countBillingDay(h, rule);
+      for (int t = 0; t < kTables && ok; ++t) {
+        Typ_DenpyoSearch e = denpyoSearchEntry(t, h, i, lineCount(h), Gbl_DenpyoNoKind, lineDate);
+        e.DelFlag = h.DelFlag;
+        ok = idx::insert(idx::slipTable(t, true), codec::encode(e));
+      }
+    }
+  }
+  if (locked) Fnc_RecordUnlock(Gbl_FileNo[kKanriWrite], KanriRec_Denpyo, err);
+  Fnc_CloseDenpyoWriteFiles();
+  Fnc_CloseKanriWriteFile();
+  return ok;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Rebuilding the five slip search tables (DHEADS1-5 with their mirrors and directories) and the
+// billing-date counts of SCHECK from the slip headers in DHEAD.
+//
+// The run holds the slip write lock (KANRI record 4) from emptying the index files to its last
+// header, so a slip saved by another program cannot land in the emptied tables and then be indexed
+// a second time by the run. Before it touches anything it rolls back DENPYO.JNL left by a slip save
+// that was cut short, so the headers it reads are whole. Headers are read in record order; a damaged
+// header (impossible flags, a date holding other than digits, no own number at all) is marked
+// deleted in DHEAD and still indexed, so that the searches pass it over and its record number stays
+// taken. Progress goes to the window once per header, and a stop request (Gbl_ReNewStop) ends the
+// run between headers with headers 1 .. i - 1 fully indexed.
+#include "common/index/rebuild.h"
+
+// Writes a zeroed SCHECK (37 blocks of 4000 zero bytes) at Gbl_ScheckPath; an existing file is
+// overwritten from its start. False on any file error; no message.
+bool Fnc_CreateScheckFile();
+
+// True when the run reached its last header or ended at a stop request; false when the slip write
+// lock was not had, a file did not open or a read, write or placement failed (the tables then hold
+// the headers before the failing one). Opens and closes the slip write set and KANRI's write handle
+// itself; expects the data paths set and the management set open.
+bool Fnc_DenpyoSearchRebuild(RebuildProgress& progress);

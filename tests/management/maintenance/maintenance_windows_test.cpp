@@ -1,0 +1,238 @@
+// The backup and restore windows, the data initialisation window and the CSV import window, opened
+// from Quorlane's tool menu and driven by keys: the folder checks, the questions, the result messages, the restore
+// page's keys, a file held by another program, the data window opening on a damaged management
+// file, the initialisation entry hidden by DazuriZ3.INI, and an import with its messages.
+#include "management/maintenance/backup_window.h"
+#include "management/maintenance/data_init_window.h"
+#include "platform/core/sjis.h"
+#include <QCheckBox>
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+
+#include "common/foundation/datapaths.h"
+#include "common/foundation/filesets.h"
+#include "common/foundation/keys.h"
+#include "management/main_window.h"
+#include "management/maintenance/data_backup.h"
+#include "management/tool_menu.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/recfile.h"
+#include "tests/platform/gui/gui_wait.h"
+#include "tests/management/maintenance/menu_driver.h"
+#include "tests/slip_entry/core/slip_store_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plat::MsgIcon;
+using plat::MsgResult;
+
+using menudriver::Shown;
+
+constexpr char kStartBackup[] = "バックアップを開始します。\r\n他のプログラムの終了を確認して下さい。\r\nバックアップを開始しますか？";
+constexpr char kOverwrite[] = "バックアップファイルと同名ファイルが存在します。\r\nファイルを上書きしますか?";
+constexpr char kStartRestore[] = "復元を行うと現在のデータは全て削除されます。\r\n他のプログラムの終了を確認して下さい。\r\n復元を開始しますか？";
+
+class BackupWindow : public ::testing::Test {
+ protected:
+  BackupWindow() {
+    Fnc_SetDefaultFKeys(Gbl_FKey);
+    EXPECT_TRUE(Fnc_OpenSyouhinFiles() && Fnc_OpenTokuisakiFiles());
+    EXPECT_GT(slipstore::saveNew(slipstore::Slip{}), 0);
+    // Quorlane holds no data file while its windows copy them.
+    Fnc_CloseAllFiles();
+    fs::create_directories(backup);
+    script.shown.clear();  // the save's own message
+  }
+  ~BackupWindow() override { Gbl_FKey = Fnc_ClearFKey(); }
+
+  void fromMenu(const char* entry, const char* caption, const std::function<void(form::Form&)>& drive) {
+    menudriver::fromMenu(folder.prog(), entry, caption, drive);
+  }
+  // Types the folder into the page's box and presses a key there.
+  // box -1: the window's only name box.
+  static void typeAndPress(form::Form& w, int box, const std::string& text, Qt::Key key) {
+    auto* edit = w.ctl<QPlainTextEdit>(u"Text1", box);
+    edit->setFocus();
+    edit->clear();
+    QTest::keyClicks(edit, QString::fromStdString(text));
+    QTest::keyClick(edit, key);
+  }
+  static void showRestorePage(form::Form& w) {
+    QTabBar* tabs = w.ctl<QTabBar>(u"TabStrip1");
+    tabs->setFocus();
+    QTest::keyClick(tabs, Qt::Key_Right);
+  }
+  static void key(form::Form& w, int, Qt::Key k) { menudriver::key(w, k); }
+  static void close(form::Form& w) { key(w, 0, Qt::Key_Escape); }
+
+  slipstore::Folder folder;
+  const std::string backup = folder.prog() + "/backup";
+  menudriver::MessageScript script;
+  std::vector<Shown>& shown = script.shown;
+  std::vector<MsgResult>& answers = script.answers;
+};
+
+}  // namespace
+
+TEST_F(BackupWindow, BackupAndRestoreByKeys) {
+  const std::string dhead = testsupport::readFileBytes(folder.file("DHEAD.QVX"));
+  answers = {MsgResult::Yes};
+  fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
+    typeAndPress(w, 1, "", Qt::Key_F7);
+    typeAndPress(w, 1, backup, Qt::Key_F7);
+    close(w);
+  });
+  EXPECT_EQ(shown, (std::vector<Shown>{{"バックアップ先フォルダを指定して下さい。", MsgIcon::Exclamation},
+                                       {kStartBackup, MsgIcon::Question},
+                                       {"バックアップが成功しました。", MsgIcon::Information}}));
+  EXPECT_EQ(testsupport::readFileBytes(backup + "/DHEAD.BAK"), dhead);
+
+  // A second backup asks before overwriting; No leaves it there.
+  shown.clear();
+  fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
+    typeAndPress(w, 1, backup + "/", Qt::Key_F7);
+    close(w);
+  });
+  EXPECT_EQ(shown, (std::vector<Shown>{{kOverwrite, MsgIcon::Question}}));
+
+  // The restore page: its own keys, its set check and its question.
+  testsupport::writeFileBytes(folder.file("DHEAD.QVX"), "changed since");
+  fs::copy_file(backup + "/SCHECK.BAK", folder.prog() + "/SCHECK.BAK");
+  shown.clear();
+  answers = {MsgResult::Yes};
+  fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
+    showRestorePage(w);
+    typeAndPress(w, 0, folder.prog(), Qt::Key_F7);  // only SCHECK.BAK there
+    typeAndPress(w, 0, backup, Qt::Key_F7);
+    close(w);
+  });
+  EXPECT_EQ(shown, (std::vector<Shown>{{"復元もとデータが不正です。", MsgIcon::Critical},
+                                       {kStartRestore, MsgIcon::Question},
+                                       {"復元が成功しました。", MsgIcon::Information}}));
+  EXPECT_EQ(testsupport::readFileBytes(folder.file("DHEAD.QVX")), dhead);
+}
+
+TEST_F(BackupWindow, AFileHeldByAnotherProgramFailsAndChangesNothing) {
+  plat::RecordFile other;
+  ASSERT_EQ(other.open(folder.file("DMEISAI.QVX"), plat::RecordFile::Access::ReadWrite, 256), 0);
+  answers = {MsgResult::Yes};
+  fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
+    typeAndPress(w, 1, backup, Qt::Key_F7);
+    close(w);
+  });
+  EXPECT_EQ(shown, (std::vector<Shown>{{kStartBackup, MsgIcon::Question},
+                                       {"バックアップに失敗しました。", MsgIcon::Critical}}));
+  EXPECT_TRUE(fs::is_empty(backup));
+}
+
+TEST_F(BackupWindow, LayoutFilesHaveTheirOwnSetAndMessages) {
+  answers = {MsgResult::Yes};
+  fromMenu("MENU_BackUp2", "レイアウトのバックアップ&復元", [&](form::Form& w) {
+    typeAndPress(w, 1, folder.prog() + "/nowhere", Qt::Key_F7);
+    typeAndPress(w, 1, backup, Qt::Key_F7);
+    showRestorePage(w);
+    fs::remove(backup + "/SPRINT2.BAK");
+    typeAndPress(w, 0, backup, Qt::Key_F7);
+    close(w);
+  });
+  EXPECT_EQ(shown, (std::vector<Shown>{{"レイアウトのバックアップ先フォルダを指定して下さい。", MsgIcon::Exclamation},
+                                       {kStartBackup, MsgIcon::Question},
+                                       {"レイアウトのバックアップが成功しました。", MsgIcon::Information},
+                                       {"レイアウトの復元もとデータが不正です。", MsgIcon::Critical}}));
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(backup)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"KANRI2.BAK", "SPRINT.BAK"}));
+}
+
+TEST_F(BackupWindow, ADamagedManagementFileStillOpensTheRestore) {
+  ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
+  testsupport::writeFileBytes(folder.file("KANRI.QVX"), "cut short");
+  answers = {MsgResult::Yes};
+  fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
+    showRestorePage(w);
+    typeAndPress(w, 0, backup, Qt::Key_F7);
+    close(w);
+  });
+  // The main window tells of the damage at its start; the entry opens the window all the same.
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[1], (Shown{kStartRestore, MsgIcon::Question}));
+  EXPECT_EQ(shown.back(), (Shown{"復元が成功しました。", MsgIcon::Information}));
+  EXPECT_EQ(testsupport::readFileBytes(folder.file("KANRI.QVX")), testsupport::readFileBytes(backup + "/KANRI.BAK"));
+}
+
+TEST_F(BackupWindow, DataInitialisationAsksPerKindAndReports) {
+  constexpr char kWarn[] = "データを初期化すると初期化以前のデータは削除され復元できません。\r\nデータを初期化しますか？";
+  plat::RecordFile other;  // another program holds a customer file
+  ASSERT_EQ(other.open(folder.file("TOKUIS2M.QVX"), plat::RecordFile::Access::ReadWrite, 4), 0);
+  answers = {MsgResult::No, MsgResult::Yes, MsgResult::Yes};
+  fromMenu("MENU_DATA_INIT", "データ初期化", [&](form::Form& w) {
+    key(w, 0, Qt::Key_F7);  // nothing ticked: nothing shown
+    for (int k : {0, 1, 2}) {
+      QCheckBox* box = w.ctl<QCheckBox>(u"Check1", k);
+      box->setFocus();
+      QTest::keyClick(box, Qt::Key_Space);
+    }
+    EXPECT_TRUE(w.ctl<QCheckBox>(u"Check2")->isEnabled());
+    key(w, 0, Qt::Key_F7);
+    close(w);
+  });
+  EXPECT_EQ(shown, (std::vector<Shown>{
+                       {"商品データを初期化します。\r\n" + std::string(kWarn), MsgIcon::Question},
+                       {"得意先データを初期化します。\r\n" + std::string(kWarn), MsgIcon::Question},
+                       {"初期化中にエラーが発生しました。\r\nファイルが使用中の可能性があります。\r\n再度、初期化を行って下さい。",
+                        MsgIcon::Critical},
+                       {"伝票データを初期化します。\r\n伝票番号種類：連番\r\n\r\n" + std::string(kWarn), MsgIcon::Question},
+                       {"伝票データを初期化しました。", MsgIcon::Information}}));
+  EXPECT_TRUE(fs::exists(folder.file("GOODS.QVX")));
+  EXPECT_TRUE(fs::exists(folder.file("TOKUI.QVX")));
+  EXPECT_FALSE(fs::exists(folder.file("DHEAD.QVX")));
+}
+
+TEST_F(BackupWindow, CleateInTheIniHidesDataInitialisation) {
+  const std::string ini = folder.prog() + "/DazuriZ3.INI";
+  const std::string body = testsupport::readFileBytes(ini);
+  for (const bool hidden : {false, true}) {
+    testsupport::writeFileBytes(ini, hidden ? body + "CLEATE=1\r\n" : body);
+    SFrm_Main main(quorlaneTools(), QString::fromStdString(folder.prog() + "/Quorlane"));
+    ASSERT_TRUE(main.showForm());
+    EXPECT_EQ(main.menu(u"MENU_DATA_INIT")->isVisible(), !hidden);
+  }
+}
+
+TEST_F(BackupWindow, ImportByKeysWithItsQuestionAndMessages) {
+  const std::string file = folder.prog() + "/goods.CSV";
+  testsupport::writeFileBytes(file, plat::sjis::encode("商品№,品名\r\n5,えんぴつ\r\n6,ノート\r\n"));
+  answers = {MsgResult::No, MsgResult::Yes, MsgResult::Yes};
+  fromMenu("Menu_GetData", "外部データ取り込み", [&](form::Form& w) {
+    typeAndPress(w, -1, file, Qt::Key_F7);  // answered No: nothing happens
+    QCheckBox* skip = w.ctl<QCheckBox>(u"Check3");
+    skip->setFocus();
+    QTest::keyClick(skip, Qt::Key_Space);
+    key(w, 0, Qt::Key_F7);
+    typeAndPress(w, -1, folder.prog() + "/none.csv", Qt::Key_F7);
+    close(w);
+  });
+  constexpr char kAsk[] = "商品データを取り込みます。\r\nよろしいですか？";
+  EXPECT_EQ(shown, (std::vector<Shown>{{kAsk, MsgIcon::None},
+                                       {kAsk, MsgIcon::None},
+                                       {"データを取り込みました。", MsgIcon::None},
+                                       {kAsk, MsgIcon::None},
+                                       {"ファイルを指定してください。", MsgIcon::None},
+                                       {"データの取り込みに失敗しました。", MsgIcon::None}}));
+  ASSERT_TRUE(Fnc_SetDataPaths(true) && Fnc_OpenKanriFiles() && Fnc_OpenSyouhinFiles());
+  Typ_Kanri products;
+  ASSERT_TRUE(Fnc_ReadKanri(KanriRec_Syouhin, products));
+  EXPECT_EQ(products.Value1[0], 2);  // the caption line skipped
+  Fnc_CloseAllFiles();
+}

@@ -1,0 +1,264 @@
+// Rebuilding the slip search tables and SCHECK from DHEAD: the same answers as the tables the slip
+// save kept, damaged headers marked deleted and still indexed, the billing-day counts, a stop
+// between headers and another program holding the slip write lock.
+#include "management/maintenance/slip_key_rebuild.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <random>
+#include <tuple>
+
+#include "common/index/search.h"
+#include "common/index/slip_search_entry.h"
+#include "platform/core/fault_filesystem.h"
+#include "platform/core/recfile.h"
+#include "tests/common/index/rebuild_recorder.h"
+#include "tests/slip_entry/core/slip_store_fixture.h"
+
+namespace {
+
+using slipstore::Folder;
+
+using Recorder = testsupport::RebuildRecorder;
+
+class SlipKeyRebuildTest : public ::testing::Test {
+ protected:
+  ~SlipKeyRebuildTest() override { Gbl_ReNewStop = 0; }
+
+  // Headers written straight into DHEAD (as a damaged or foreign folder holds them), counted in
+  // KANRI record 4.
+  static void putHeads(const std::vector<Typ_DenpyoHead>& heads) {
+    for (std::size_t i = 0; i < heads.size(); ++i)
+      ASSERT_TRUE(records::writeAt(SLOT_DHEAD, static_cast<std::int64_t>(i + 1), heads[i]));
+    Folder::setValue1(KanriRec_Denpyo, 0, static_cast<std::int32_t>(heads.size()));
+  }
+  static Typ_DenpyoHead good(std::int32_t no, const std::string& billing = "20090228") {
+    Typ_DenpyoHead h = Fnc_ClearDenpyoHead();
+    h.DenpyoNo = Currency::fromUnits(no);
+    h.TokuisakiRecNo = 3;
+    h.CompanyName = "丸山商事";
+    h.HacchuDate = "20090130";
+    h.NouhinDate = "20090202";
+    h.SeikyuDate = billing;
+    h.MeisaiRecNo[0] = 1;
+    h.MeisaiRecNo[1] = 2;
+    return h;
+  }
+  static bool rebuild() {
+    Recorder r;
+    return Fnc_DenpyoSearchRebuild(r);
+  }
+  // Every table's (key, slip) pairs in key order.
+  static std::vector<std::vector<std::tuple<std::string, std::int32_t, int>>> tables() {
+    std::vector<std::vector<std::tuple<std::string, std::int32_t, int>>> out;
+    for (int t = 0; t < 5; ++t) {
+      const idx::Table table = idx::slipTable(t, false);
+      auto& v = out.emplace_back();
+      for (const std::string& e : Folder::entriesInDirectoryOrder(t))
+        v.emplace_back(idx::entryKey(table, e), idx::entryRecNo(table, e), static_cast<unsigned char>(e[162]));
+    }
+    return out;
+  }
+
+  Folder folder;
+};
+
+using Hit = std::tuple<std::string, std::int32_t>;
+
+// Every hit of each search kind from the first key on, deleted slips included, in the order given
+// and as a sorted set (equal keys need not keep their order across layouts).
+std::vector<std::vector<Hit>> everySearch() {
+  std::vector<std::vector<Hit>> out;
+  for (std::int16_t kind = 0; kind < 5; ++kind)
+    for (std::int16_t skip : {0, 1}) {
+      DenpyoHits h;
+      std::int32_t n = 0;
+      EXPECT_TRUE(Fnc_SearchDenpyo(kind, 0, 2, "", h, n, skip));
+      std::vector<Hit> hits;
+      for (std::int32_t i = 0; i < n; ++i) hits.emplace_back(h.keyTexts[i], h.recNos[i]);
+      std::vector<std::string> keys;
+      for (auto& [k, r] : hits) keys.push_back(k);
+      std::sort(hits.begin(), hits.end());
+      out.push_back(std::move(hits));
+      std::vector<Hit> order;
+      for (auto& k : keys) order.emplace_back(k, 0);
+      out.push_back(std::move(order));
+    }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(SlipKeyRebuildTest, FiveThousandSavedSlipsGiveTheSameSearchesAfterARebuild) {
+  // The saves' flushes are skipped: the test is about the tables, not the disk.
+  plat::FaultFileSystem faults;
+  faults.skipFlushes(true);
+  plat::ScopedFileSystem use(faults);
+  std::mt19937 rng(20261212);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  std::map<std::string, int> perBillingDay;
+  constexpr int kSlips = 5000;
+  for (int i = 0; i < kSlips; ++i) {
+    slipstore::Slip s;
+    s.customer = pick(1, 40);
+    s.aite = std::to_string(pick(1, 900));
+    s.order = "200901" + std::to_string(10 + pick(0, 9));  // many equal order dates
+    s.delivery = "2009020" + std::to_string(pick(1, 9));
+    s.billing = pick(0, 5) == 0 ? "" : "2009022" + std::to_string(pick(0, 8));
+    s.rows = {0};
+    ASSERT_GT(slipstore::saveNew(s), 0) << i;
+    if (!s.billing.empty()) ++perBillingDay[s.billing];
+  }
+  const auto searches = everySearch();
+  const auto before = tables();
+  Recorder r;
+  ASSERT_TRUE(Fnc_DenpyoSearchRebuild(r));
+  folder.reopen();
+  Folder::expectTablesSound("after the rebuild");
+  EXPECT_EQ(everySearch(), searches);
+  // The same keys in the same order with the same slips behind each run of equal keys.
+  auto after = tables();
+  for (int t = 0; t < 5; ++t) {
+    auto a = after[t], b = before[t];
+    ASSERT_EQ(a.size(), static_cast<std::size_t>(kSlips));
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    EXPECT_EQ(a, b) << "table " << t;
+  }
+  for (const auto& [day, n] : perBillingDay) EXPECT_EQ(Folder::scheck(day), n) << day;
+  EXPECT_EQ(r.captions.back(), "伝票検索キー再構築中(100%)");
+  EXPECT_EQ(r.min, 1);
+  EXPECT_EQ(r.max, kSlips);
+}
+
+TEST_F(SlipKeyRebuildTest, DamagedHeadersAreMarkedDeletedAndStillIndexed) {
+  struct Case {
+    const char* what;
+    std::function<void(Typ_DenpyoHead&)> spoil;
+    bool deleted;
+  };
+  const std::vector<Case> cases{
+      {"sound", [](Typ_DenpyoHead&) {}, false},
+      {"deleted flag 2", [](Typ_DenpyoHead& h) { h.DelFlag = 2; }, true},
+      {"own number above eight digits", [](Typ_DenpyoHead& h) { h.DenpyoNo = Currency::fromUnits(100'000'000); }, true},
+      {"own number of eight digits", [](Typ_DenpyoHead& h) { h.DenpyoNo = Currency::fromUnits(99'999'999); }, false},
+      {"correction mark 2", [](Typ_DenpyoHead& h) { h.TeiseiKubun[1] = 2; }, true},
+      {"printed mark 2", [](Typ_DenpyoHead& h) { h.Flag[0] = 2; }, true},
+      {"flag 1 set", [](Typ_DenpyoHead& h) { h.Flag[1] = 1; }, true},
+      {"slip type 4", [](Typ_DenpyoHead& h) { h.Flag[2] = 4; }, true},
+      {"slip type 3", [](Typ_DenpyoHead& h) { h.Flag[2] = 3; }, false},
+      {"letter in the order date", [](Typ_DenpyoHead& h) { h.HacchuDate = "2009O130"; }, true},
+      {"letter in the billing date", [](Typ_DenpyoHead& h) { h.SeikyuDate = "2009022x"; }, true},
+      {"empty dates", [](Typ_DenpyoHead& h) { h.HacchuDate = ""; h.SeikyuDate = ""; }, false},
+      {"no own number at all", [](Typ_DenpyoHead& h) { h.DenpyoNo = Currency{}; }, true},
+  };
+  std::vector<Typ_DenpyoHead> heads;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    heads.push_back(good(static_cast<std::int32_t>(i + 1)));
+    cases[i].spoil(heads.back());
+  }
+  putHeads(heads);
+  const std::string soundBytes = folder.record("DHEAD.QVX", kDheadRecordLength, 1, 708);
+  ASSERT_TRUE(rebuild());
+  folder.reopen();
+  Folder::expectTablesSound("repaired");
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::int32_t rec = static_cast<std::int32_t>(i + 1);
+    const bool deleted = cases[i].deleted;
+    EXPECT_EQ(Folder::head(rec).DelFlag, deleted ? 1 : (heads[i].DelFlag)) << cases[i].what;
+    for (int t = 0; t < 5; ++t) {
+      const std::string e = Folder::entryOf(t, rec);
+      ASSERT_EQ(e.size(), 256u) << cases[i].what << " table " << t;
+      EXPECT_EQ(static_cast<unsigned char>(e[162]), deleted ? 1 : 0) << cases[i].what << " table " << t;
+    }
+  }
+  // A sound header is not written back.
+  EXPECT_EQ(folder.record("DHEAD.QVX", kDheadRecordLength, 1, 708), soundBytes);
+  // Without an own number the kind-0 key is 0.
+  EXPECT_EQ(Fnc_CutAtNulAndTrim(Folder::entryOf(0, static_cast<std::int32_t>(cases.size())).substr(50, 25), 1), "0");
+}
+
+TEST_F(SlipKeyRebuildTest, BillingDaysAreCountedWithDeletedSlipsAndDaysBefore2000AreNot) {
+  auto deleted = good(3, "20090301");
+  deleted.DelFlag = 1;
+  putHeads({good(1, "20090301"), good(2, "20090301"), deleted, good(4, "19991231"), good(5, ""), good(6, "20000101")});
+  // A count left from before is not carried over.
+  ASSERT_TRUE(Fnc_PadRandomFile(SLOT_SCHECK, ScheckRec_Day("20090302")));
+  std::int32_t stale = 7;
+  RetryRule rule;
+  ASSERT_EQ(rule.put(Gbl_FileNo[SLOT_SCHECK], ScheckRec_Day("20090302"), &stale, 4), 0);
+  ASSERT_TRUE(rebuild());
+  folder.reopen();
+  EXPECT_EQ(Folder::scheck("20090301"), 3);
+  EXPECT_EQ(Folder::scheck("20000101"), 1);
+  EXPECT_EQ(Folder::scheck("20090302"), 0);
+  // The slip billed in 1999 is indexed all the same.
+  EXPECT_EQ(Folder::entryOf(4, 4).size(), 256u);
+  Folder::expectTablesSound("billing days");
+}
+
+TEST_F(SlipKeyRebuildTest, ProgressAndTheEmptyAndOneSlipFolders) {
+  struct Case {
+    int slips;
+    std::vector<std::string> captions;
+    int max;
+  };
+  for (const Case& c : std::vector<Case>{{0, {}, 2},
+                                         {1, {"伝票検索キー再構築中(100%)"}, 2},
+                                         {3, {"伝票検索キー再構築中(33%)", "伝票検索キー再構築中(66%)", "伝票検索キー再構築中(100%)"}, 3}}) {
+    std::vector<Typ_DenpyoHead> heads;
+    for (int i = 0; i < c.slips; ++i) heads.push_back(good(i + 1));
+    putHeads(heads);
+    Recorder r;
+    ASSERT_TRUE(Fnc_DenpyoSearchRebuild(r)) << c.slips;
+    EXPECT_EQ(r.captions, c.captions);
+    EXPECT_EQ(r.min, 1);
+    EXPECT_EQ(r.max, c.max);
+    idx::Counters counters;
+    ASSERT_TRUE(idx::readCounters(idx::slipTable(0, false), counters));
+    EXPECT_EQ(counters.blocks, c.slips == 0 ? 0 : 1);
+    if (c.slips == 1) EXPECT_EQ(Folder::positionOf(3, 1), 101);
+  }
+}
+
+TEST_F(SlipKeyRebuildTest, AStopBetweenHeadersLeavesTheHeadersBeforeItIndexed) {
+  std::vector<Typ_DenpyoHead> heads;
+  for (int i = 0; i < 250; ++i) heads.push_back(good(250 - i));  // descending: blocks split
+  putHeads(heads);
+  Recorder r;
+  r.onEvents = [](int record) {
+    if (record == 180) Gbl_ReNewStop = 1;
+  };
+  ASSERT_TRUE(Fnc_DenpyoSearchRebuild(r));
+  folder.reopen();
+  Folder::expectTablesSound("stopped");
+  for (int t = 0; t < 5; ++t) EXPECT_EQ(Folder::entriesInDirectoryOrder(t).size(), 179u) << t;
+  EXPECT_EQ(Folder::positionOf(0, 180), 0);
+  EXPECT_EQ(Folder::scheck("20090228"), 179);
+}
+
+TEST_F(SlipKeyRebuildTest, AnotherProgramHoldingTheSlipLockChangesNothing) {
+  putHeads({good(1), good(2)});
+  ASSERT_TRUE(rebuild());
+  putHeads({good(1), good(2), good(3)});
+  const auto withThird = folder.snapshot();
+  plat::RecordFile other;
+  ASSERT_EQ(other.open(folder.file("KANRI.QVX"), plat::RecordFile::Access::ReadWrite, 256), 0);
+  ASSERT_EQ(other.lock(KanriRec_Denpyo), 0);
+  EXPECT_FALSE(rebuild());
+  other.close();
+  EXPECT_EQ(folder.snapshot(), withThird);
+}
+
+TEST_F(SlipKeyRebuildTest, CreatedScheckIsZeroedFromItsStart) {
+  const std::string path = folder.file("SCHECK.QVX");
+  testsupport::writeFileBytes(path, std::string(148'010, '\x05'));
+  ASSERT_TRUE(Fnc_CreateScheckFile());
+  const std::string bytes = testsupport::readFileBytes(path);
+  ASSERT_EQ(bytes.size(), 148'010u);
+  EXPECT_EQ(bytes.substr(0, 148'000), std::string(148'000, '\0'));
+  EXPECT_EQ(bytes.substr(148'000), std::string(10, '\x05'));
+}
