@@ -12,6 +12,8 @@
 // - worst: the same steps on blocks laid out full, so the first insertion into each block splits it.
 // Record numbers are in random order against the keys (a ledger searched by name: its records
 // were entered in another order than their keys). SQLite runs the same steps with the same keys.
+// Times are the process's CPU time (the kernel's share included): on a shared, loaded machine the
+// wall clock measures the other processes as much as this one.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -238,7 +240,7 @@ void casesAndSizes(benchmark::internal::Benchmark* b, int cases) {
   for (int c = 0; c < cases; ++c)
     for (int n : kSizes) b->Args({c, n});
   b->ArgNames({"case", "n"});
-  b->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.5)->Repetitions(3)->ReportAggregatesOnly(true);
+  b->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(3)->ReportAggregatesOnly(true);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 // - names: product-like names sharing long prefixes, their makers and lines drawn with a skewed
 //   distribution (most names under a few makers), as a product ledger holds them.
 // The tables are laid out directly: keys in key order, 150 entries a block (blocks fill between
-// 100 and 200), record numbers in random order against the keys.
+// 100 and 200), record numbers in random order against the keys. The searches are timed in the
+// process's CPU time (on a shared, loaded machine the wall clock measures the other processes as
+// much as this one); the rebuilds, which write, on the wall clock.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -364,7 +366,7 @@ void BM_SqliteCreateIndex100k(benchmark::State& st) {
 
 void keySets(benchmark::internal::Benchmark* b) {
   b->Arg(kUniform)->Arg(kNames)->ArgName("keys");
-  b->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.5)->Repetitions(3)->ReportAggregatesOnly(true);
+  b->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(3)->ReportAggregatesOnly(true);
 }
 
 void once(benchmark::internal::Benchmark* b) {
