@@ -2,6 +2,7 @@
 // Fixture pieces the benchmarks share: a scratch folder removed when the program ends, random keys,
 // files opened straight into the slots of the file table and written record-wise, and a search
 // table laid out directly, without the engine.
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -37,6 +38,17 @@ inline const std::filesystem::path& benchRoot(const char* tag) {
     }
   } root(tag);
   return root.path;
+}
+
+// Opens (creating) a SQLite database with journal and syncing off, as our files are not synced
+// either, and runs the schema on it.
+inline sqlite3* openAnchorDatabase(const std::filesystem::path& file, const char* schema) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) std::abort();
+  if (sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_exec(db, schema, nullptr, nullptr, nullptr) != SQLITE_OK)
+    std::abort();
+  return db;
 }
 
 // Ten characters of digits and capitals.

@@ -172,15 +172,9 @@ void BM_MirrorScan(benchmark::State& st) {
 sqlite3* useDatabase(int n, Case c) {
   static std::map<std::pair<int, int>, sqlite3*> open;
   if (auto it = open.find({c, n}); it != open.end()) return it->second;
-  fs::path file = benchRoot() / ("db-case" + std::to_string(c) + "-" + std::to_string(n) + ".sqlite");
-  sqlite3* db = nullptr;
-  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) std::abort();
-  sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
-  sqlite3_exec(db,
-               "CREATE TABLE t(id INTEGER PRIMARY KEY, k TEXT NOT NULL, v BLOB);"
-               "CREATE INDEX tk ON t(k);",
-               nullptr, nullptr, nullptr);
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3* db = bench::openAnchorDatabase(
+      benchRoot() / ("db-case" + std::to_string(c) + "-" + std::to_string(n) + ".sqlite"),
+      "CREATE TABLE t(id INTEGER PRIMARY KEY, k TEXT NOT NULL, v BLOB); CREATE INDEX tk ON t(k); BEGIN");
   sqlite3_stmt* ins = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO t(id, k, v) VALUES(?, ?, ?)", -1, &ins, nullptr);
   std::mt19937 rng(1);

@@ -1,8 +1,10 @@
 #pragma once
-// A console reporter that also keeps, for each benchmark, the median of one counter over its
-// repetitions (and of the others), so that a benchmark program can print the ratio of ours to its anchor at the end.
+// A console reporter that also keeps, for each benchmark, the median of each counter over its
+// repetitions, so that a benchmark program can print the ratio of ours to its anchor at the end.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,7 +13,9 @@ namespace bench {
 
 class MedianKeeper : public benchmark::ConsoleReporter {
  public:
-  explicit MedianKeeper(std::string counter) : counter_(std::move(counter)) {}
+  // Colours only on a terminal, so that the figures can be filtered from a pipe.
+  explicit MedianKeeper(std::string counter)
+      : ConsoleReporter(::isatty(::fileno(stdout)) ? OO_Defaults : OO_Tabular), counter_(std::move(counter)) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")

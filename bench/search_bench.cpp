@@ -173,15 +173,10 @@ void BM_SearchList100(benchmark::State& st) {
 sqlite3* searchDatabase(KeySet set) {
   static sqlite3* dbs[2] = {};
   if (dbs[set]) return dbs[set];
-  sqlite3* d = nullptr;
-  const fs::path file = benchRoot() / (set == kUniform ? "uniform.sqlite" : "names.sqlite");
-  if (sqlite3_open(file.c_str(), &d) != SQLITE_OK) std::abort();
-  sqlite3_exec(d, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
-  sqlite3_exec(d,
-               "CREATE TABLE t(id INTEGER PRIMARY KEY, k TEXT NOT NULL, name TEXT); CREATE INDEX tk ON t(k);"
-               "CREATE INDEX tkn ON t(k, name);",
-               nullptr, nullptr, nullptr);
-  sqlite3_exec(d, "BEGIN", nullptr, nullptr, nullptr);
+  sqlite3* d = bench::openAnchorDatabase(
+      benchRoot() / (set == kUniform ? "uniform.sqlite" : "names.sqlite"),
+      "CREATE TABLE t(id INTEGER PRIMARY KEY, k TEXT NOT NULL, name TEXT); CREATE INDEX tk ON t(k);"
+      "CREATE INDEX tkn ON t(k, name); BEGIN");
   sqlite3_stmt* ins = nullptr;
   sqlite3_prepare_v2(d, "INSERT INTO t(id, k, name) VALUES(?, ?, ?)", -1, &ins, nullptr);
   std::mt19937 rng(2);
@@ -331,12 +326,8 @@ void BM_SqliteCreateIndex100k(benchmark::State& st) {
   for (auto _ : st) {
     st.PauseTiming();
     const fs::path file = benchRoot() / ("build" + std::to_string(round++) + ".sqlite");
-    sqlite3* db = nullptr;
-    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) std::abort();
-    sqlite3_exec(db,
-                 "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
-                 "CREATE TABLE g(id INTEGER PRIMARY KEY, no TEXT, code1 TEXT, code2 TEXT, name TEXT); BEGIN",
-                 nullptr, nullptr, nullptr);
+    sqlite3* db = bench::openAnchorDatabase(
+        file, "CREATE TABLE g(id INTEGER PRIMARY KEY, no TEXT, code1 TEXT, code2 TEXT, name TEXT); BEGIN");
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO g VALUES(?, ?, ?, ?, ?)", -1, &ins, nullptr);
     int n = 0;
