@@ -2,10 +2,12 @@
 // Fixture pieces the benchmarks share: a scratch folder removed when the program ends, random keys,
 // files opened straight into the slots of the file table and written record-wise, and a search
 // table laid out directly, without the engine.
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -39,6 +41,17 @@ inline const std::filesystem::path& benchRoot(const char* tag) {
   return root.path;
 }
 
+// Opens (creating) a SQLite database with journal and syncing off, as our files are not synced
+// either, and runs the schema on it.
+inline sqlite3* openAnchorDatabase(const std::filesystem::path& file, const char* schema) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) std::abort();
+  if (sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_exec(db, schema, nullptr, nullptr, nullptr) != SQLITE_OK)
+    std::abort();
+  return db;
+}
+
 // Ten characters of digits and capitals.
 inline std::string randomKey(std::mt19937& rng) {
   static const char kChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -46,6 +59,41 @@ inline std::string randomKey(std::mt19937& rng) {
   for (char& c : k) c = kChars[std::uniform_int_distribution<int>(0, 35)(rng)];
   return k;
 }
+
+// Product-like names as clerks type them in half-width kana: maker, line, flavour and size, the
+// makers and lines drawn with a skewed (Zipf-like) distribution, so that many names share long
+// prefixes and a few prefixes hold most of them. At most 24 characters, one byte each in Shift-JIS,
+// so a name fits a 25-byte key.
+class ProductNames {
+ public:
+  explicit ProductNames(unsigned seed) : rng_(seed) {}
+  std::string next() {
+    static const char* const kMakers[] = {"ﾐﾄﾞﾘﾔ", "ｱｵﾊﾞ", "ﾊﾙｶｾｲｶ", "ｻｸﾗﾄﾞｳ", "ﾀｶﾈ", "ﾓﾘﾉﾔ", "ﾋﾉﾃﾞ", "ｶﾜｾ",
+                                          "ﾂｷｼﾞ", "ﾐﾅﾄ", "ｵｵｿﾞﾗ", "ｺﾄﾌﾞｷ", "ﾔﾏﾌﾞｷ", "ﾊﾅｻｷ", "ｼｵｻｲ", "ﾌｼﾞﾐ"};
+    static const char* const kLines[] = {"ﾎﾟﾃﾄ", "ｾﾝﾍﾞｲ", "ﾁｮｺ", "ｸｯｷｰ", "ｶﾞﾑ", "ｱﾒ", "ｼﾞｭｰｽ", "ｺｰﾋｰ",
+                                         "ｵﾁｬ", "ﾗｰﾒﾝ", "ｿｰｽ", "ｽｰﾌﾟ", "ｶﾚｰ", "ﾊﾟﾝ", "ｾﾞﾘｰ", "ﾌﾟﾘﾝ"};
+    static const char* const kFlavours[] = {"ｳｽｼｵ", "ｺﾝｿﾒ", "ｼｮｳﾕ", "ﾐｿ", "ｲﾁｺﾞ", "ﾒﾛﾝ", "ﾏｯﾁｬ", "ｶﾗｸﾁ", "ｱﾏｸﾁ", "ﾌﾟﾚｰﾝ"};
+    static const char* const kUnits[] = {"G", "ML", "P", "ｺ"};
+    std::string s = kMakers[zipf16_(rng_)];
+    s += ' ';
+    s += kLines[zipf16_(rng_)];
+    s += ' ';
+    s += kFlavours[std::uniform_int_distribution<int>(0, 9)(rng_)];
+    s += ' ';
+    s += std::to_string(std::uniform_int_distribution<int>(1, 999)(rng_));
+    s += kUnits[std::uniform_int_distribution<int>(0, 3)(rng_)];
+    return s;
+  }
+
+ private:
+  static std::discrete_distribution<int> zipf(int n) {
+    std::vector<double> w;
+    for (int r = 1; r <= n; ++r) w.push_back(1.0 / r);
+    return std::discrete_distribution<int>(w.begin(), w.end());
+  }
+  std::mt19937 rng_;
+  std::discrete_distribution<int> zipf16_ = zipf(16);
+};
 
 // Opens (creating) a file of recLen-byte records into a slot.
 inline void openInto(int slot, const std::filesystem::path& file, int recLen) {
@@ -57,7 +105,10 @@ inline void openInto(int slot, const std::filesystem::path& file, int recLen) {
 // Writes bytes (whole records) from record rec on through a slot.
 inline void putBytes(int slot, std::int64_t rec, const std::string& bytes) {
   RetryRule r;
-  if (r.put(Gbl_FileNo[slot], rec, bytes.data(), bytes.size()) != 0) std::abort();
+  if (int e = r.put(Gbl_FileNo[slot], rec, bytes.data(), bytes.size()); e != 0) {
+    std::fprintf(stderr, "bench: writing slot %d failed: error %d\n", slot, e);
+    std::abort();
+  }
 }
 
 // Lays out table t, whose files and KANRI are open in its slots, with the n entries entryAt(0) ..

@@ -1,12 +1,19 @@
-// Cost of inserting and removing one entry in a search table of 10k, 100k and 1M entries, against
-// the same work in SQLite (one row with an indexed key inserted and deleted, journal and syncing
-// off, as our files are not synced either), and the whole-mirror scan that a shift would cost if
-// the mirror were renumbered by scanning it.
+// Cost of one insertion and one deletion in a search table of 10k, 100k and 1M entries, against
+// the same work on an indexed SQLite table (journal and syncing off, as our files are not synced
+// either) in the same run; the program prints both ratios: ours at 1M against ours at 10k, and ours
+// against SQLite at the same size.
 //
-// The tables are laid out directly: random 10-character keys in key order, 150 entries a block
-// (blocks fill between 100 and 200), the rest of each region blank. Record numbers either in random order against the keys (a
-// ledger searched by name: its records were entered in another order than their keys) or in key
-// order (slips by own number or date: entered in about the order of their keys).
+// Three cases, each on a table of its own (no benchmark sees another's files):
+// - best: the same record inserted and removed again, so no block ever fills, splits or shifts the
+//   directory (the floor of an engine call);
+// - realistic: blocks laid out 150 of 200 entries full; every step inserts a new random key and
+//   removes the one inserted a thousand steps earlier, so blocks fill, split and empty as a
+//   ledger's keys come and go;
+// - worst: the same steps on blocks laid out full, so the first insertion into each block splits it.
+// Record numbers are in random order against the keys (a ledger searched by name: its records
+// were entered in another order than their keys). SQLite runs the same steps with the same keys.
+// Times are the process's CPU time (the kernel's share included): on a shared, loaded machine the
+// wall clock measures the other processes as much as this one.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -18,9 +25,11 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/median_reporter.h"
 #include "common/foundation/codec.h"
 #include "common/foundation/fileio.h"
 #include "common/foundation/filesets.h"
@@ -35,20 +44,33 @@ namespace fs = std::filesystem;
 using bench::openInto;
 using bench::randomKey;
 constexpr int kTable = 1;  // slip table 1, text keys
-constexpr int kPerBlock = 150;
+constexpr int kWindow = 1000;  // steps an inserted key stays before it is removed again
 constexpr int kPayload = 200;  // bytes of a row besides its key, as an entry carries summary fields
+constexpr int kSizes[] = {10000, 100000, 1000000};
+
+enum Case { kBest = 0, kRealistic = 1, kWorst = 2 };
+constexpr const char* kCaseNames[] = {"best (same record in and out)", "realistic (blocks filling and splitting)",
+                                      "worst (blocks laid out full)"};
 
 const fs::path& benchRoot() { return bench::benchRoot("index"); }
 
-const std::vector<std::string>& probeKeys() {
+// The keys a run inserts, the same for our files and SQLite.
+const std::string& newKey(std::size_t i) {
   static const std::vector<std::string> keys = [] {
     std::mt19937 rng(7);
-    std::vector<std::string> v(4096);
+    std::vector<std::string> v(1 << 16);
     for (auto& k : v) k = randomKey(rng);
     return v;
   }();
-  return keys;
+  return keys[i % keys.size()];
 }
+
+// The sliding window of one fixture: which step comes next. Record n + 1 + step % kWindow is the
+// one a step inserts, after removing the one that held its number a window earlier.
+struct Steps {
+  std::size_t next = 0;
+  std::int32_t recOf(std::int32_t n, std::size_t step) const { return n + 1 + static_cast<std::int32_t>(step % kWindow); }
+};
 
 // ---- our files ----
 
@@ -61,21 +83,18 @@ void closeSlots() {
   }
 }
 
-// Opens (building it the first time) the table of n entries in the slots of slip table 1.
-idx::Table useTable(int n, bool recordsInKeyOrder) {
-  static std::string current;
+// Opens the table of n entries of one case in the slots of slip table 1, laying it out in a folder
+// of its own the first time.
+idx::Table useTable(int n, Case c) {
   idx::Table t = idx::slipTable(kTable, true);
-  std::string name = (recordsInKeyOrder ? "o" : "r") + std::to_string(n);
-  if (current == name) return t;
   closeSlots();
-  fs::path dir = benchRoot() / name;
-  bool fresh = fs::create_directory(dir);
+  const fs::path dir = benchRoot() / ("case" + std::to_string(c) + "-" + std::to_string(n));
+  const bool fresh = fs::create_directory(dir);
   openInto(SLOT_KANRI, dir / "KANRI.QVX", 256);
   openInto(SLOT_KANRI + SLOT_WRITE, dir / "KANRI.QVX", 256);
   openInto(t.tableSlot, dir / "DHEADS2.QVX", 256);
   openInto(t.mirrorSlot, dir / "DHEADS2M.QVX", 4);
   openInto(t.dirSlot, dir / "DHEADS2S.QVX", 128);
-  current = name;
   if (!fresh) return t;
 
   std::mt19937 rng(1);
@@ -84,10 +103,9 @@ idx::Table useTable(int n, bool recordsInKeyOrder) {
   std::sort(keys.begin(), keys.end());
   std::vector<std::int32_t> recs(static_cast<std::size_t>(n));
   std::iota(recs.begin(), recs.end(), 1);
-  if (!recordsInKeyOrder) std::shuffle(recs.begin(), recs.end(), rng);
-
+  std::shuffle(recs.begin(), recs.end(), rng);
   bench::layOutTable<Typ_DenpyoSearchInfo>(
-      t, n, kPerBlock,
+      t, n, c == kWorst ? idx::kBlockCapacity : 150,
       [&](int i) {
         Typ_DenpyoSearch e;
         e.KeyText = keys[static_cast<std::size_t>(i)];
@@ -95,59 +113,49 @@ idx::Table useTable(int n, bool recordsInKeyOrder) {
         e.CompanyName = "株式会社ベンチ";
         return e;
       },
-      /*padRegions=*/true, n + 1);  // record n + 1 is the one the benchmark adds and removes
+      /*padRegions=*/true, n + kWindow);  // records n + 1 .. n + kWindow are the ones the steps add
   return t;
 }
 
-std::string probeEntry(std::int32_t rec, std::size_t i) {
+std::string entry(std::int32_t rec, const std::string& key) {
   Typ_DenpyoSearch e;
-  e.KeyText = probeKeys()[i % probeKeys().size()];
+  e.KeyText = key;
   e.RecNo = rec;
   e.CompanyName = "株式会社ベンチ";
   return codec::encode(e);
 }
 
-void BM_IndexInsertRemove(benchmark::State& st) {
-  const int n = static_cast<int>(st.range(0));
-  idx::Table t = useTable(n, st.range(1) != 0);
-  std::size_t i = 0;
-  for (auto _ : st) {
-    if (!idx::insert(t, probeEntry(n + 1, i++)) || !idx::remove(t, n + 1)) st.SkipWithError("engine call failed");
-  }
+void perOp(benchmark::State& st) {
   st.counters["per_op_us"] =
       benchmark::Counter(static_cast<double>(st.iterations()) * 2,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
 }
 
-void BM_IndexInsert(benchmark::State& st) {
-  const int n = static_cast<int>(st.range(0));
-  idx::Table t = useTable(n, false);
-  std::size_t i = 0;
+void BM_IndexInsertRemove(benchmark::State& st) {
+  const Case c = static_cast<Case>(st.range(0));
+  const int n = static_cast<int>(st.range(1));
+  idx::Table t = useTable(n, c);
+  static std::map<std::pair<int, int>, Steps> steps;
+  Steps& s = steps[{c, n}];
   for (auto _ : st) {
-    if (!idx::insert(t, probeEntry(n + 1, i++))) st.SkipWithError("insert failed");
-    st.PauseTiming();
-    idx::remove(t, n + 1);
-    st.ResumeTiming();
+    const std::size_t i = s.next++;
+    bool ok;
+    if (c == kBest) {
+      ok = idx::insert(t, entry(n + 1, newKey(i))) && idx::remove(t, n + 1);
+    } else {
+      const std::int32_t rec = s.recOf(n, i);
+      ok = (i < kWindow || idx::remove(t, rec)) && idx::insert(t, entry(rec, newKey(i)));
+    }
+    if (!ok) st.SkipWithError("engine call failed");
   }
-}
-
-void BM_IndexRemove(benchmark::State& st) {
-  const int n = static_cast<int>(st.range(0));
-  idx::Table t = useTable(n, false);
-  std::size_t i = 0;
-  for (auto _ : st) {
-    st.PauseTiming();
-    idx::insert(t, probeEntry(n + 1, i++));
-    st.ResumeTiming();
-    if (!idx::remove(t, n + 1)) st.SkipWithError("remove failed");
-  }
+  perOp(st);
 }
 
 // What one shift costs on top when the mirror is renumbered by reading it whole, in groups of
 // 1000 Longs (reading only; the groups that change would also be written).
 void BM_MirrorScan(benchmark::State& st) {
   const int n = static_cast<int>(st.range(0));
-  idx::Table t = useTable(n, false);
+  idx::Table t = useTable(n, kRealistic);
   std::vector<std::int32_t> group(1000);
   for (auto _ : st) {
     RetryRule r;
@@ -159,20 +167,14 @@ void BM_MirrorScan(benchmark::State& st) {
   }
 }
 
-// ---- SQLite ----
+// ---- SQLite: a row with its key indexed and a payload, the same keys and steps ----
 
-sqlite3* useDatabase(int n) {
-  static std::map<int, sqlite3*> open;
-  if (auto it = open.find(n); it != open.end()) return it->second;
-  fs::path file = benchRoot() / ("db" + std::to_string(n) + ".sqlite");
-  sqlite3* db = nullptr;
-  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) std::abort();
-  sqlite3_exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
-  sqlite3_exec(db,
-               "CREATE TABLE t(id INTEGER PRIMARY KEY, k TEXT NOT NULL, v BLOB);"
-               "CREATE INDEX tk ON t(k);",
-               nullptr, nullptr, nullptr);
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+sqlite3* useDatabase(int n, Case c) {
+  static std::map<std::pair<int, int>, sqlite3*> open;
+  if (auto it = open.find({c, n}); it != open.end()) return it->second;
+  sqlite3* db = bench::openAnchorDatabase(
+      benchRoot() / ("db-case" + std::to_string(c) + "-" + std::to_string(n) + ".sqlite"),
+      "CREATE TABLE t(id INTEGER PRIMARY KEY, k TEXT NOT NULL, v BLOB); CREATE INDEX tk ON t(k); BEGIN");
   sqlite3_stmt* ins = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO t(id, k, v) VALUES(?, ?, ?)", -1, &ins, nullptr);
   std::mt19937 rng(1);
@@ -187,55 +189,78 @@ sqlite3* useDatabase(int n) {
   }
   sqlite3_finalize(ins);
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  open[n] = db;
+  open[{c, n}] = db;
   return db;
 }
 
+// SQLite has no blocks to lay out full, so it runs the best and the realistic steps.
 void BM_SqliteInsertDelete(benchmark::State& st) {
-  const int n = static_cast<int>(st.range(0));
-  sqlite3* db = useDatabase(n);
+  const Case c = static_cast<Case>(st.range(0));
+  const int n = static_cast<int>(st.range(1));
+  sqlite3* db = useDatabase(n, c);
   sqlite3_stmt *ins = nullptr, *del = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO t(id, k, v) VALUES(?, ?, ?)", -1, &ins, nullptr);
   sqlite3_prepare_v2(db, "DELETE FROM t WHERE id = ?", -1, &del, nullptr);
-  std::string payload(kPayload, 'x');
-  std::size_t i = 0;
+  const std::string payload(kPayload, 'x');
+  static std::map<std::pair<int, int>, Steps> steps;
+  Steps& s = steps[{c, n}];
+  auto run = [&](sqlite3_stmt* q) {
+    if (sqlite3_step(q) != SQLITE_DONE) st.SkipWithError("statement failed");
+    sqlite3_reset(q);
+  };
   for (auto _ : st) {
-    const std::string& k = probeKeys()[i++ % probeKeys().size()];
-    sqlite3_bind_int(ins, 1, n + 1);
+    const std::size_t i = s.next++;
+    const std::int32_t rec = c == kBest ? n + 1 : s.recOf(n, i);
+    const std::string& k = newKey(i);
+    if (c != kBest && i >= kWindow) {
+      sqlite3_bind_int(del, 1, rec);
+      run(del);
+    }
+    sqlite3_bind_int(ins, 1, rec);
     sqlite3_bind_text(ins, 2, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
     sqlite3_bind_blob(ins, 3, payload.data(), kPayload, SQLITE_STATIC);
-    if (sqlite3_step(ins) != SQLITE_DONE) st.SkipWithError("insert failed");
-    sqlite3_reset(ins);
-    sqlite3_bind_int(del, 1, n + 1);
-    if (sqlite3_step(del) != SQLITE_DONE) st.SkipWithError("delete failed");
-    sqlite3_reset(del);
+    run(ins);
+    if (c == kBest) {
+      sqlite3_bind_int(del, 1, rec);
+      run(del);
+    }
   }
   sqlite3_finalize(ins);
   sqlite3_finalize(del);
-  st.counters["per_op_us"] =
-      benchmark::Counter(static_cast<double>(st.iterations()) * 2,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
+  perOp(st);
 }
 
-void sizes(benchmark::internal::Benchmark* b) {
-  for (int n : {10000, 100000, 1000000}) b->Arg(n);
-  b->Unit(benchmark::kMicrosecond);
-}
-
-// Second argument: 0 record numbers in random order against the keys, 1 in key order.
-void sizesAndOrders(benchmark::internal::Benchmark* b) {
-  for (int ordered : {0, 1})
-    for (int n : {10000, 100000, 1000000}) b->Args({n, ordered});
-  b->ArgNames({"n", "in_key_order"});
-  b->Unit(benchmark::kMicrosecond);
+void casesAndSizes(benchmark::internal::Benchmark* b, int cases) {
+  for (int c = 0; c < cases; ++c)
+    for (int n : kSizes) b->Args({c, n});
+  b->ArgNames({"case", "n"});
+  b->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(3)->ReportAggregatesOnly(true);
 }
 
 }  // namespace
 
-BENCHMARK(BM_IndexInsertRemove)->Apply(sizesAndOrders);
-BENCHMARK(BM_IndexInsert)->Apply(sizes);
-BENCHMARK(BM_IndexRemove)->Apply(sizes);
-BENCHMARK(BM_SqliteInsertDelete)->Apply(sizes);
-BENCHMARK(BM_MirrorScan)->Apply(sizes);
+BENCHMARK(BM_IndexInsertRemove)->Apply([](auto* b) { casesAndSizes(b, 3); });
+BENCHMARK(BM_SqliteInsertDelete)->Apply([](auto* b) { casesAndSizes(b, 2); });
+BENCHMARK(BM_MirrorScan)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  bench::MedianKeeper reporter("per_op_us");
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  auto us = [&](const char* name, int c, int n) {
+    // The counter holds seconds.
+    return 1e6 * reporter.median(std::string(name) + "/case:" + std::to_string(c) + "/n:" + std::to_string(n) + "/");
+  };
+  for (int c = 0; c < 3; ++c) {
+    const double small = us("BM_IndexInsertRemove", c, 10000), big = us("BM_IndexInsertRemove", c, 1000000);
+    const double anchor = us("BM_SqliteInsertDelete", c == kBest ? kBest : kRealistic, 1000000);
+    if (small > 0 && big > 0)
+      std::printf("%s: %.2f us at 1M, %.2f at 10k: 1M / 10k = %.2f (goal <= 1.3)\n", kCaseNames[c], big, small, big / small);
+    if (big > 0 && anchor > 0)
+      std::printf("%s: %.2f us at 1M against SQLite %.2f: ratio %.2f (goal <= 1.0)\n", kCaseNames[c], big, anchor,
+                  big / anchor);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,8 +1,10 @@
 #pragma once
-// A console reporter that also keeps, for each benchmark, the median of one counter over its
+// A console reporter that also keeps, for each benchmark, the median of each counter over its
 // repetitions, so that a benchmark program can print the ratio of ours to its anchor at the end.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,25 +13,29 @@ namespace bench {
 
 class MedianKeeper : public benchmark::ConsoleReporter {
  public:
-  explicit MedianKeeper(std::string counter) : counter_(std::move(counter)) {}
+  // Colours only on a terminal, so that the figures can be filtered from a pipe.
+  explicit MedianKeeper(std::string counter)
+      : ConsoleReporter(::isatty(::fileno(stdout)) ? OO_Defaults : OO_Tabular), counter_(std::move(counter)) {}
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      auto it = r.counters.find(counter_);
-      if (it != r.counters.end() && r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        medians_[r.benchmark_name()] = it->second;
-    }
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        for (const auto& [name, c] : r.counters) medians_[name][r.benchmark_name()] = c;
     ConsoleReporter::ReportRuns(runs);
   }
   // The median of the first benchmark whose name starts with the prefix; 0 when none ran.
-  double median(const std::string& prefix) const {
-    for (const auto& [name, v] : medians_)
+  double median(const std::string& prefix) const { return median(prefix, counter_); }
+  // The same for another counter.
+  double median(const std::string& prefix, const std::string& counter) const {
+    auto of = medians_.find(counter);
+    if (of == medians_.end()) return 0.0;
+    for (const auto& [name, v] : of->second)
       if (name.rfind(prefix, 0) == 0) return v;
     return 0.0;
   }
 
  private:
   std::string counter_;
-  std::map<std::string, double> medians_;
+  std::map<std::string, std::map<std::string, double>> medians_;  // counter, benchmark
 };
 
 }  // namespace bench

@@ -1,23 +1,33 @@
-// Cost of the searches on a search table of 1M entries - an exact lookup (the number fields of the
-// screens) and a listing of 100 hits from a typed text onward (the lookup dialogs) - against the
-// same queries on an indexed SQLite table, and the rate of a product search-key rebuild (four
-// tables per record) at 100k products against loading the same rows into a SQLite table with the
-// same four indexes (journal and syncing off, one transaction, as our files are not synced either).
+// Cost of the searches on a product search table of 1M entries - an exact lookup (the number fields
+// of the screens) and a listing of 100 hits from a typed text onward (the lookup dialogs) - against
+// the same queries on an indexed SQLite table in the same run, and the rate of a product search-key
+// rebuild (four tables per record) at 100k products against SQLite creating the same four indexes on
+// a table already loaded with the same rows (journal and syncing off, as our files are not synced
+// either). The program prints each ratio.
 //
-// The search table is laid out directly: random 10-character names in key order, 150 entries a
-// block (blocks fill between 100 and 200), record numbers in random order against the keys.
+// Two key sets, each a table and a database of its own (no benchmark sees another's files):
+// - uniform: random 10-character texts, the best case for a search that interpolates;
+// - names: product-like names sharing long prefixes, their makers and lines drawn with a skewed
+//   distribution (most names under a few makers), as a product ledger holds them.
+// The tables are laid out directly: keys in key order, 150 entries a block (blocks fill between
+// 100 and 200), record numbers in random order against the keys. The searches are timed in the
+// process's CPU time (on a shared, loaded machine the wall clock measures the other processes as
+// much as this one); the rebuilds, which write, on the wall clock.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <numeric>
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/median_reporter.h"
 #include "common/foundation/codec.h"
 #include "common/foundation/datapaths.h"
 #include "common/foundation/fileio.h"
@@ -42,50 +52,68 @@ constexpr int kRebuildRecords = 100'000;
 constexpr int kKind = 3;  // product names
 constexpr int kPerBlock = 150;
 
+enum KeySet { kUniform = 0, kNames = 1 };
+constexpr const char* kKeySetNames[] = {"uniform keys", "product-like names"};
+
 const fs::path& benchRoot() { return bench::benchRoot("search"); }
 
-// The sorted keys of the table, the same for our files and SQLite.
-const std::vector<std::string>& tableKeys() {
-  static const std::vector<std::string> keys = [] {
+// The sorted, distinct keys of a key set, the same for our files and SQLite.
+const std::vector<std::string>& tableKeys(KeySet set) {
+  static const auto make = [](KeySet s) {
+    std::vector<std::string> v;
+    v.reserve(kSearchEntries);
+    std::unordered_set<std::string> seen;
     std::mt19937 rng(1);
-    std::vector<std::string> v(kSearchEntries);
-    for (auto& k : v) k = randomKey(rng);
+    bench::ProductNames names(1);
+    while (static_cast<int>(v.size()) < kSearchEntries) {
+      std::string k = s == kUniform ? randomKey(rng) : names.next();
+      if (seen.insert(k).second) v.push_back(std::move(k));
+    }
+    // UTF-8 compared byte by byte orders by code point, as the table orders its keys.
     std::sort(v.begin(), v.end());
     return v;
-  }();
-  return keys;
+  };
+  static const std::vector<std::string> uniform = make(kUniform), named = make(kNames);
+  return set == kUniform ? uniform : named;
 }
 
-// Texts sought: existing keys for the exact lookup, random prefixes for the listing.
-const std::vector<std::string>& probes(bool existing) {
-  static const auto make = [](bool hit) {
+// Texts sought: existing keys for the exact lookup; for the listing, what a clerk types - the first
+// three characters of a key, or a product name's maker and line.
+const std::vector<std::string>& probes(KeySet set, bool exact) {
+  static const auto make = [](KeySet s, bool hit) {
     std::mt19937 rng(hit ? 7 : 8);
+    const auto& keys = tableKeys(s);
     std::vector<std::string> v(4096);
-    // Listings start from the start of an existing key far enough from the end for 100 hits.
+    // Listings start far enough from the end for 100 hits.
     for (auto& p : v) {
-      p = tableKeys()[std::uniform_int_distribution<std::size_t>(0, tableKeys().size() - 1000)(rng)];
-      if (!hit) p.resize(3);
+      p = keys[std::uniform_int_distribution<std::size_t>(0, keys.size() - 1000)(rng)];
+      if (hit) continue;
+      if (s == kUniform)
+        p.resize(3);
+      else
+        p.resize(p.find(' ', p.find(' ') + 1));
     }
     return v;
   };
-  static const std::vector<std::string> hits = make(true), prefixes = make(false);
-  return existing ? hits : prefixes;
+  static const std::vector<std::string> all[2][2] = {{make(kUniform, false), make(kUniform, true)},
+                                                     {make(kNames, false), make(kNames, true)}};
+  return all[set][exact];
 }
 
-// Opens (building it the first time) product table 3 of 1M entries in the read bank.
-void useSearchTable() {
-  static bool built = false;
+// Opens product table 3 of a key set in the read bank, laying it out the first time. Every
+// benchmark opens its own files again, whatever ran before it.
+void useSearchTable(KeySet set) {
+  static bool built[2] = {};
   const idx::Table t = idx::productTable(kKind, false);
-  if (built && Gbl_FileNo[t.tableSlot] != 0) return;
   Fnc_CloseAllFiles();
-  fs::path dir = benchRoot() / "search";
+  fs::path dir = benchRoot() / (set == kUniform ? "uniform" : "names");
   fs::create_directory(dir);
   openInto(SLOT_KANRI, dir / "KANRI.QVX", 256);
   openInto(t.tableSlot, dir / "GOODSS4.QVX", 256);
   openInto(t.mirrorSlot, dir / "GOODSS4M.QVX", 4);
   openInto(t.dirSlot, dir / "GOODSS4S.QVX", 128);
-  if (built) return;
-  const auto& keys = tableKeys();
+  if (built[set]) return;
+  const auto& keys = tableKeys(set);
   const int n = kSearchEntries;
   std::mt19937 rng(2);
   std::vector<std::int32_t> recs(n);
@@ -101,75 +129,84 @@ void useSearchTable() {
         return e;
       },
       /*padRegions=*/false, n);
-  built = true;
+  built[set] = true;
+}
+
+void perQuery(benchmark::State& st) {
+  st.counters["per_query_us"] = benchmark::Counter(static_cast<double>(st.iterations()),
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                   benchmark::Counter::OneK::kIs1000);
 }
 
 void BM_SearchExact(benchmark::State& st) {
-  useSearchTable();
+  const KeySet set = static_cast<KeySet>(st.range(0));
+  useSearchTable(set);
   LedgerHits hits;
   std::size_t i = 0;
+  const auto& texts = probes(set, true);
   for (auto _ : st) {
     std::int32_t count = 0;
-    const std::string& text = probes(true)[i++ % probes(true).size()];
-    if (!Fnc_SearchSyouhin(kKind, 1, 0, text, hits, count) || count != 1) st.SkipWithError("exact search missed");
+    if (!Fnc_SearchSyouhin(kKind, 1, 0, texts[i++ % texts.size()], hits, count) || count != 1)
+      st.SkipWithError("exact search missed");
     benchmark::DoNotOptimize(hits.recNos.data());
   }
+  perQuery(st);
 }
 
 void BM_SearchList100(benchmark::State& st) {
-  useSearchTable();
+  const KeySet set = static_cast<KeySet>(st.range(0));
+  useSearchTable(set);
   LedgerHits hits;
   std::size_t i = 0;
+  const auto& texts = probes(set, false);
   for (auto _ : st) {
     std::int32_t count = 0;
-    const std::string& text = probes(false)[i++ % probes(false).size()];
-    if (!Fnc_SearchSyouhin(kKind, 100, 2, text, hits, count) || count != 100) st.SkipWithError("listing short");
+    if (!Fnc_SearchSyouhin(kKind, 100, 2, texts[i++ % texts.size()], hits, count) || count != 100)
+      st.SkipWithError("listing short");
     benchmark::DoNotOptimize(hits.recNos.data());
   }
+  perQuery(st);
 }
 
 // ---- SQLite: the same rows, key and name text with the record number, an index on the key ----
 
-sqlite3* searchDatabase() {
-  static sqlite3* db = [] {
-    sqlite3* d = nullptr;
-    if (sqlite3_open((benchRoot() / "search.sqlite").c_str(), &d) != SQLITE_OK) std::abort();
-    sqlite3_exec(d, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
-    sqlite3_exec(d,
-                 "CREATE TABLE t(id INTEGER PRIMARY KEY, k TEXT NOT NULL, name TEXT); CREATE INDEX tk ON t(k);"
-                 "CREATE INDEX tkn ON t(k, name);",
-                 nullptr, nullptr, nullptr);
-    sqlite3_exec(d, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(d, "INSERT INTO t(id, k, name) VALUES(?, ?, ?)", -1, &ins, nullptr);
-    std::mt19937 rng(2);
-    std::vector<std::int32_t> recs(kSearchEntries);
-    std::iota(recs.begin(), recs.end(), 1);
-    std::shuffle(recs.begin(), recs.end(), rng);
-    for (int i = 0; i < kSearchEntries; ++i) {
-      const std::string& k = tableKeys()[i];
-      sqlite3_bind_int(ins, 1, recs[i]);
-      sqlite3_bind_text(ins, 2, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
-      sqlite3_bind_text(ins, 3, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
-      if (sqlite3_step(ins) != SQLITE_DONE) std::abort();
-      sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
-    sqlite3_exec(d, "COMMIT", nullptr, nullptr, nullptr);
-    return d;
-  }();
-  return db;
+sqlite3* searchDatabase(KeySet set) {
+  static sqlite3* dbs[2] = {};
+  if (dbs[set]) return dbs[set];
+  sqlite3* d = bench::openAnchorDatabase(
+      benchRoot() / (set == kUniform ? "uniform.sqlite" : "names.sqlite"),
+      "CREATE TABLE t(id INTEGER PRIMARY KEY, k TEXT NOT NULL, name TEXT); CREATE INDEX tk ON t(k);"
+      "CREATE INDEX tkn ON t(k, name); BEGIN");
+  sqlite3_stmt* ins = nullptr;
+  sqlite3_prepare_v2(d, "INSERT INTO t(id, k, name) VALUES(?, ?, ?)", -1, &ins, nullptr);
+  std::mt19937 rng(2);
+  std::vector<std::int32_t> recs(kSearchEntries);
+  std::iota(recs.begin(), recs.end(), 1);
+  std::shuffle(recs.begin(), recs.end(), rng);
+  for (int i = 0; i < kSearchEntries; ++i) {
+    const std::string& k = tableKeys(set)[i];
+    sqlite3_bind_int(ins, 1, recs[i]);
+    sqlite3_bind_text(ins, 2, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
+    sqlite3_bind_text(ins, 3, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
+    if (sqlite3_step(ins) != SQLITE_DONE) std::abort();
+    sqlite3_reset(ins);
+  }
+  sqlite3_finalize(ins);
+  sqlite3_exec(d, "COMMIT", nullptr, nullptr, nullptr);
+  return dbs[set] = d;
 }
 
 // Runs the query for each probe and copies the rows out, as the search fills its arrays.
-void sqliteQuery(benchmark::State& st, const char* sql, bool existing, int expected) {
-  sqlite3* db = searchDatabase();
+void sqliteQuery(benchmark::State& st, const char* sql, bool exact, int expected) {
+  const KeySet set = static_cast<KeySet>(st.range(0));
+  sqlite3* db = searchDatabase(set);
   sqlite3_stmt* q = nullptr;
   if (sqlite3_prepare_v2(db, sql, -1, &q, nullptr) != SQLITE_OK) std::abort();
   LedgerHits hits;
   std::size_t i = 0;
+  const auto& texts = probes(set, exact);
   for (auto _ : st) {
-    const std::string& text = probes(existing)[i++ % probes(existing).size()];
+    const std::string& text = texts[i++ % texts.size()];
     sqlite3_bind_text(q, 1, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
     hits.keyTexts.assign(static_cast<std::size_t>(expected), {});
     hits.names.assign(static_cast<std::size_t>(expected), {});
@@ -186,6 +223,7 @@ void sqliteQuery(benchmark::State& st, const char* sql, bool existing, int expec
     benchmark::DoNotOptimize(hits.recNos.data());
   }
   sqlite3_finalize(q);
+  perQuery(st);
 }
 
 void BM_SqliteExact(benchmark::State& st) {
@@ -211,14 +249,26 @@ struct NoProgress : RebuildProgress {
   void processEvents() override {}
 };
 
-// The products of the rebuild, random texts in record order.
-Typ_Syouhin product(std::mt19937& rng, int n) {
-  Typ_Syouhin s;
-  s.SyouhinNo = std::to_string(n);
-  s.SyouhinCode1 = randomKey(rng);
-  s.SyouhinCode2 = randomKey(rng);
-  s.Hinmei = randomKey(rng);
-  return s;
+// The products of the rebuild in record order: numbers in order, code 1 a 13-digit article code,
+// code 2 a short shelf code shared by many products, and a product-like name, the same name often
+// under several numbers (sizes and packings of one article), so every table holds runs of equal keys
+// but the first.
+const std::vector<Typ_Syouhin>& rebuildProducts() {
+  static const std::vector<Typ_Syouhin> rows = [] {
+    std::vector<Typ_Syouhin> v;
+    std::mt19937 rng(3);
+    bench::ProductNames names(3);
+    for (int n = 1; n <= kRebuildRecords; ++n) {
+      Typ_Syouhin s;
+      s.SyouhinNo = std::to_string(n);
+      s.SyouhinCode1 = "49" + std::to_string(std::uniform_int_distribution<long long>(10000000000LL, 99999999999LL)(rng));
+      s.SyouhinCode2 = "T" + std::to_string(std::uniform_int_distribution<int>(1, 500)(rng));
+      s.Hinmei = names.next();
+      v.push_back(std::move(s));
+    }
+    return v;
+  }();
+  return rows;
 }
 
 // A data folder with 100k products in GOODS, opened as the management program has it.
@@ -234,16 +284,17 @@ void useRebuildFolder() {
     std::fclose(ini);
     setenv(plat::kProgramDirEnv, prog.c_str(), 1);
     openInto(SLOT_KANRI, data / "KANRI.QVX", 256);
-    Typ_Kanri winfo, products;
+    // A management file short of its last record is a damaged one, which the programs refuse.
+    Typ_Kanri winfo, products, blank;
+    putBytes(SLOT_KANRI, KanriRec_Last, codec::encode(blank));
     winfo.Item[kWinfoVersionItem] = kDataVersion;
     products.Value1[0] = kRebuildRecords;
     putBytes(SLOT_KANRI, KanriRec_Winfo, codec::encode(winfo));
     putBytes(SLOT_KANRI, KanriRec_Syouhin, codec::encode(products));
     openInto(SLOT_GOODS, data / "GOODS.QVX", 256);
-    std::mt19937 rng(3);
     std::string all;
-    for (int n = 1; n <= kRebuildRecords; ++n) {
-      std::string rec = codec::encode(product(rng, n));
+    for (const Typ_Syouhin& s : rebuildProducts()) {
+      std::string rec = codec::encode(s);
       rec.resize(256, '\0');
       all += rec;
     }
@@ -255,60 +306,99 @@ void useRebuildFolder() {
   if (!Fnc_OpenKanriFiles() || !Fnc_OpenSyouhinFiles()) std::abort();
 }
 
+void recordsPerSecond(benchmark::State& st) {
+  st.counters["records_per_s"] =
+      benchmark::Counter(static_cast<double>(st.iterations()) * kRebuildRecords, benchmark::Counter::kIsRate);
+}
+
 void BM_Rebuild100k(benchmark::State& st) {
   useRebuildFolder();
   NoProgress progress;
   for (auto _ : st)
     if (!Fnc_SyouhinSearchRebuild(progress)) st.SkipWithError("rebuild failed");
-  st.counters["records_per_s"] =
-      benchmark::Counter(static_cast<double>(st.iterations()) * kRebuildRecords, benchmark::Counter::kIsRate);
+  recordsPerSecond(st);
 }
 
-void BM_SqliteBuild100k(benchmark::State& st) {
-  std::vector<Typ_Syouhin> rows;
-  std::mt19937 rng(3);
-  for (int n = 1; n <= kRebuildRecords; ++n) rows.push_back(product(rng, n));
+// The anchor: the rows loaded into a table without indexes (not timed), then the four indexes
+// created on it.
+void BM_SqliteCreateIndex100k(benchmark::State& st) {
   int round = 0;
   for (auto _ : st) {
+    st.PauseTiming();
     const fs::path file = benchRoot() / ("build" + std::to_string(round++) + ".sqlite");
-    sqlite3* db = nullptr;
-    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) std::abort();
-    sqlite3_exec(db,
-                 "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
-                 "CREATE TABLE g(id INTEGER PRIMARY KEY, no TEXT, code1 TEXT, code2 TEXT, name TEXT);"
-                 "CREATE INDEX g1 ON g(no); CREATE INDEX g2 ON g(code1); CREATE INDEX g3 ON g(code2);"
-                 "CREATE INDEX g4 ON g(name); BEGIN",
-                 nullptr, nullptr, nullptr);
+    sqlite3* db = bench::openAnchorDatabase(
+        file, "CREATE TABLE g(id INTEGER PRIMARY KEY, no TEXT, code1 TEXT, code2 TEXT, name TEXT); BEGIN");
     sqlite3_stmt* ins = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO g VALUES(?, ?, ?, ?, ?)", -1, &ins, nullptr);
-    for (int n = 1; n <= kRebuildRecords; ++n) {
-      const Typ_Syouhin& s = rows[n - 1];
-      sqlite3_bind_int(ins, 1, n);
+    int n = 0;
+    for (const Typ_Syouhin& s : rebuildProducts()) {
+      sqlite3_bind_int(ins, 1, ++n);
       int col = 2;
       for (const std::string* f : {&s.SyouhinNo, &s.SyouhinCode1, &s.SyouhinCode2, &s.Hinmei})
         sqlite3_bind_text(ins, col++, f->data(), static_cast<int>(f->size()), SQLITE_STATIC);
-      if (sqlite3_step(ins) != SQLITE_DONE) st.SkipWithError("insert failed");
+      if (sqlite3_step(ins) != SQLITE_DONE) std::abort();
       sqlite3_reset(ins);
     }
     sqlite3_finalize(ins);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    st.ResumeTiming();
+    if (sqlite3_exec(db,
+                     "CREATE INDEX g1 ON g(no); CREATE INDEX g2 ON g(code1); CREATE INDEX g3 ON g(code2);"
+                     "CREATE INDEX g4 ON g(name);",
+                     nullptr, nullptr, nullptr) != SQLITE_OK)
+      st.SkipWithError("create index failed");
     st.PauseTiming();
+    sqlite3_close(db);
     fs::remove(file);
     st.ResumeTiming();
   }
-  st.counters["records_per_s"] =
-      benchmark::Counter(static_cast<double>(st.iterations()) * kRebuildRecords, benchmark::Counter::kIsRate);
+  recordsPerSecond(st);
+}
+
+void keySets(benchmark::internal::Benchmark* b) {
+  b->Arg(kUniform)->Arg(kNames)->ArgName("keys");
+  b->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(3)->ReportAggregatesOnly(true);
+}
+
+void once(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 }
 
 }  // namespace
 
-BENCHMARK(BM_SearchExact)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SqliteExact)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SearchList100)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SqliteList100)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SqliteList100Covering)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Rebuild100k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_SqliteBuild100k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_SearchExact)->Apply(keySets);
+BENCHMARK(BM_SqliteExact)->Apply(keySets);
+BENCHMARK(BM_SearchList100)->Apply(keySets);
+BENCHMARK(BM_SqliteList100)->Apply(keySets);
+BENCHMARK(BM_SqliteList100Covering)->Apply(keySets);
+BENCHMARK(BM_Rebuild100k)->Apply(once);
+BENCHMARK(BM_SqliteCreateIndex100k)->Apply(once);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  bench::MedianKeeper queries("per_query_us");
+  benchmark::RunSpecifiedBenchmarks(&queries);
+  auto us = [&](const char* name, int set) {
+    // The counter holds seconds.
+    return 1e6 * queries.median(std::string(name) + "/keys:" + std::to_string(set) + "/");
+  };
+  for (int set : {kUniform, kNames}) {
+    const double exact = us("BM_SearchExact", set), anchor = us("BM_SqliteExact", set);
+    if (exact > 0 && anchor > 0)
+      std::printf("exact search, %s: %.2f us against SQLite %.2f: ratio %.2f (goal <= 0.5)\n", kKeySetNames[set], exact,
+                  anchor, exact / anchor);
+    const double list = us("BM_SearchList100", set), plain = us("BM_SqliteList100", set),
+                 covering = us("BM_SqliteList100Covering", set);
+    if (list > 0 && covering > 0)
+      std::printf("100-hit listing, %s: %.1f us against SQLite %.1f covering (%.1f plain): ratio %.2f (goal <= 1.0)\n",
+                  kKeySetNames[set], list, covering, plain, list / covering);
+  }
+  const double ours = queries.median("BM_Rebuild100k", "records_per_s"),
+               sqlite = queries.median("BM_SqliteCreateIndex100k", "records_per_s");
+  if (ours > 0 && sqlite > 0)
+    std::printf("product key rebuild of 100k: %.0f records/s against SQLite CREATE INDEX %.0f: ratio %.3f (goal >= 1.0)\n",
+                ours, sqlite, ours / sqlite);
+  benchmark::Shutdown();
+  return 0;
+}

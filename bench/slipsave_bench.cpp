@@ -10,8 +10,13 @@
 // 伝票番号 i in 11 digits, order date 2000-01-01 + i / 50 days, delivery date three days later,
 // customer i mod 200 + 1 billed on the order date; every table in blocks of 150 entries. The
 // headers and lines of the stored slips are left blank (a sparse file): a new slip's save reads
-// none of them. A saved slip is dated after every stored one and goes to a random customer, so
-// tables 0 to 3 append and table 4 inserts in the middle of its blocks.
+// none of them. A saved slip goes to a random customer, so table 4 inserts in the middle of its
+// blocks; its dates make three cases:
+// - best: every saved slip dated a day after every stored one, so tables 2 and 3 append;
+// - realistic: the day's slips all dated the last stored day, so each goes behind its equals;
+// - worst: backdated to the first stored day, behind the 50 equal dates at the front of the tables.
+// Every benchmark (case, durability, size) has a folder and a database of its own, removed when the
+// next one starts. The program prints each ratio to SQLite at 1M.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -28,6 +33,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/median_reporter.h"
 #include "common/foundation/codec.h"
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
@@ -49,6 +55,21 @@ namespace fs = std::filesystem;
 constexpr int kPerBlock = 150;
 constexpr int kCustomers = 200;
 constexpr int kPerDay = 50;
+
+enum DateCase { kNewDay = 0, kSameDay = 1, kBackdated = 2 };
+constexpr const char* kCaseNames[] = {"best (each slip a new date)", "realistic (the day's slips on one date)",
+                                      "worst (backdated to the first date)"};
+
+// The order day of the step-th slip saved into a folder of n slips.
+int saveDay(DateCase c, std::int32_t n, std::int32_t step) {
+  const int last = (n - 1) / kPerDay;
+  return c == kNewDay ? last + 1 + step : c == kSameDay ? last : 0;
+}
+
+// The folder (or database) a benchmark of one case, durability and size works on.
+std::string fixtureName(const char* kind, DateCase c, bool sync, std::int32_t n) {
+  return std::string(kind) + "-case" + std::to_string(c) + (sync ? "-sync-" : "-nosync-") + std::to_string(n);
+}
 
 const fs::path& benchRoot() { return bench::benchRoot("slipsave"); }
 
@@ -159,14 +180,19 @@ void layOutTable(const fs::path& data, int t, std::int32_t n) {
   if (!records::writeAt(SLOT_KANRI, KanriRec_DenpyoTable + t, counters)) std::abort();
 }
 
-// The folder of n slips, made the first time and opened the way the slip entry program opens it.
-void useFolder(std::int32_t n) {
-  static std::int32_t current = -1;
-  if (current == n) return;
+// The folder of n slips of one benchmark, made the first time and opened the way the slip entry
+// program opens it; the previous benchmark's folder is removed (they are large at 1M).
+void useFolder(std::int32_t n, const std::string& name) {
+  static std::string current;
+  if (current == name) return;
   Fnc_CloseAllFiles();
   clearDataPaths();
-  const fs::path prog = benchRoot() / ("prog" + std::to_string(n));
-  const fs::path data = benchRoot() / ("data" + std::to_string(n));
+  if (!current.empty()) {
+    fs::remove_all(benchRoot() / ("prog-" + current));
+    fs::remove_all(benchRoot() / ("data-" + current));
+  }
+  const fs::path prog = benchRoot() / ("prog-" + name);
+  const fs::path data = benchRoot() / ("data-" + name);
   ::setenv(plat::kProgramDirEnv, prog.c_str(), 1);
   const bool fresh = fs::create_directory(prog);
   if (fresh) {
@@ -190,7 +216,7 @@ void useFolder(std::int32_t n) {
   }
   if (!records::readAt(SLOT_KANRI, KanriRec_Winfo, Gbl_Winfo)) std::abort();
   Gbl_KanriJisya = Typ_Kanri{};
-  current = n;
+  current = name;
 }
 
 // The slip the benchmark saves: after every stored date, a random customer, 9 lines.
@@ -252,25 +278,33 @@ class NoFlushFileSystem final : public plat::FileSystem {
   static plat::FileSystem& real() { return plat::posixFileSystem(); }
 };
 
+void perSave(benchmark::State& st) {
+  st.counters["per_save_us"] = benchmark::Counter(static_cast<double>(st.iterations()),
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                                                  benchmark::Counter::OneK::kIs1000);
+}
+
 void saveSlips(benchmark::State& st, bool sync) {
-  const auto n = static_cast<std::int32_t>(st.range(0));
-  useFolder(n);
+  const auto c = static_cast<DateCase>(st.range(0));
+  const auto n = static_cast<std::int32_t>(st.range(1));
+  useFolder(n, fixtureName("folder", c, sync, n));
   static NoFlushFileSystem noFlush;
   plat::setFileSystem(sync ? nullptr : &noFlush);
   plat::setMessageBoxHook([](const plat::MessageBoxCall&) { return plat::MsgResult::Ok; });
   std::mt19937 rng(3);
   Typ_Kanri k4;
   records::readAt(SLOT_KANRI, KanriRec_Denpyo, k4);
-  std::int32_t day = (k4.Value1[kDenpyoHeadCount] - 1) / kPerDay + 1;
+  std::int32_t step = k4.Value1[kDenpyoHeadCount] - n;
   for (auto _ : st) {
     st.PauseTiming();
-    fillSlip(day++, rng);
+    fillSlip(saveDay(c, n, step++), rng);
     st.ResumeTiming();
     std::int32_t rec = 0;
     if (!Fnc_DenpyouWrite4(rec, nullptr, "20240315")) st.SkipWithError("save failed");
   }
   plat::setMessageBoxHook({});
   plat::setFileSystem(nullptr);
+  perSave(st);
 }
 
 void BM_SaveSlip(benchmark::State& st) { saveSlips(st, true); }
@@ -278,11 +312,17 @@ void BM_SaveSlipNoSync(benchmark::State& st) { saveSlips(st, false); }
 
 // ---- SQLite: the same slips, header and lines, with the five indexes ----
 
-sqlite3* useDatabase(std::int32_t n) {
-  static std::map<std::int32_t, sqlite3*> open;
-  if (auto it = open.find(n); it != open.end()) return it->second;
-  const fs::path file = benchRoot() / ("slips" + std::to_string(n) + ".sqlite");
-  sqlite3* db = nullptr;
+// The database of n slips of one benchmark; the previous benchmark's is closed and removed.
+sqlite3* useDatabase(std::int32_t n, const std::string& name) {
+  static std::string current;
+  static sqlite3* db = nullptr;
+  if (current == name) return db;
+  if (db) {
+    sqlite3_close(db);
+    fs::remove(benchRoot() / (current + ".sqlite"));
+  }
+  current = name;
+  const fs::path file = benchRoot() / (name + ".sqlite");
   if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) std::abort();
   sqlite3_exec(db,
                "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
@@ -314,13 +354,13 @@ sqlite3* useDatabase(std::int32_t n) {
   }
   sqlite3_finalize(ins);
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  open[n] = db;
   return db;
 }
 
 void sqliteSaveSlips(benchmark::State& st, bool sync) {
-  const auto n = static_cast<std::int32_t>(st.range(0));
-  sqlite3* db = useDatabase(n);
+  const auto c = static_cast<DateCase>(st.range(0));
+  const auto n = static_cast<std::int32_t>(st.range(1));
+  sqlite3* db = useDatabase(n, fixtureName("slips", c, sync, n));
   sqlite3_exec(db, sync ? "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;" : "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;",
                nullptr, nullptr, nullptr);
   sqlite3_stmt *head = nullptr, *line = nullptr;
@@ -328,9 +368,12 @@ void sqliteSaveSlips(benchmark::State& st, bool sync) {
   sqlite3_prepare_v2(db, "INSERT INTO line VALUES(NULL, ?, ?, ?)", -1, &line, nullptr);
   const std::string headBody(Typ_DenpyoHead::kSize, 'h'), lineBody(Typ_DenpyoMeisai::kSize, 'l');
   std::mt19937 rng(3);
-  std::int32_t next = n + 1;
+  static std::map<std::string, std::int32_t> saved;  // per database, as it lives across calls
+  std::int32_t& next = saved.try_emplace(fixtureName("slips", c, sync, n), n + 1).first->second;
   for (auto _ : st) {
-    const Stored s = storedSlip(next);
+    Stored s = storedSlip(next);
+    s.order = s.billing = dateText(saveDay(c, n, next - n - 1));
+    s.delivery = dateText(saveDay(c, n, next - n - 1) + 3);
     const std::string customer = digits(std::uniform_int_distribution<int>(1, kCustomers)(rng), 10);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_bind_int(head, 1, next++);
@@ -355,21 +398,42 @@ void sqliteSaveSlips(benchmark::State& st, bool sync) {
   }
   sqlite3_finalize(head);
   sqlite3_finalize(line);
+  perSave(st);
 }
 
 void BM_SqliteSaveSlip(benchmark::State& st) { sqliteSaveSlips(st, true); }
 void BM_SqliteSaveSlipNoSync(benchmark::State& st) { sqliteSaveSlips(st, false); }
 
-void sizes(benchmark::internal::Benchmark* b) {
-  for (int n : {10000, 100000, 1000000}) b->Arg(n);
-  b->Unit(benchmark::kMicrosecond);
+// The three cases at 1M, the best also at 10k and 100k.
+void casesAndSizes(benchmark::internal::Benchmark* b) {
+  b->Args({kNewDay, 10000})->Args({kNewDay, 100000});
+  for (int c : {kNewDay, kSameDay, kBackdated}) b->Args({c, 1000000});
+  b->ArgNames({"case", "n"});
+  b->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.5)->Repetitions(3)->ReportAggregatesOnly(true);
 }
 
 }  // namespace
 
-BENCHMARK(BM_SaveSlip)->Apply(sizes);
-BENCHMARK(BM_SqliteSaveSlip)->Apply(sizes);
-BENCHMARK(BM_SaveSlipNoSync)->Apply(sizes);
-BENCHMARK(BM_SqliteSaveSlipNoSync)->Apply(sizes);
+BENCHMARK(BM_SaveSlip)->Apply(casesAndSizes);
+BENCHMARK(BM_SqliteSaveSlip)->Apply(casesAndSizes);
+BENCHMARK(BM_SaveSlipNoSync)->Apply(casesAndSizes);
+BENCHMARK(BM_SqliteSaveSlipNoSync)->Apply(casesAndSizes);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  bench::MedianKeeper reporter("per_save_us");
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (bool sync : {false, true})
+    for (int c : {kNewDay, kSameDay, kBackdated}) {
+      const std::string args = "/case:" + std::to_string(c) + "/n:1000000/";
+      // The counter holds seconds.
+      const double ours = 1e6 * reporter.median((sync ? "BM_SaveSlip" : "BM_SaveSlipNoSync") + args),
+                   anchor = 1e6 * reporter.median((sync ? "BM_SqliteSaveSlip" : "BM_SqliteSaveSlipNoSync") + args);
+      if (ours > 0 && anchor > 0)
+        std::printf("9-line slip save at 1M, %s, %s: %.0f us against SQLite %.0f: ratio %.2f (goal <= 1.0)\n",
+                    sync ? "durable" : "syncing off", kCaseNames[c], ours, anchor, ours / anchor);
+    }
+  benchmark::Shutdown();
+  return 0;
+}
