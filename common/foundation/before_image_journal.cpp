@@ -71,6 +71,11 @@ class Reader {
 };
 
 std::string badPath(const std::string& journalPath) { return journalPath + ".bad"; }
+// The journal is written whole under this name and renamed into place, so that a journal found
+// under its own name was written to the end: a writer stopped half-way through writing it (a kill
+// lands inside a long write, a power cut before its flush) leaves only this file, and no data file
+// has been touched yet.
+std::string newPath(const std::string& journalPath) { return journalPath + ".new"; }
 
 // Lengths learnt by open handles are stale once files change under them.
 void forgetLengths() { plat::setActiveStage(plat::activeStage()); }
@@ -112,6 +117,8 @@ bool setAside(const std::string& path) {
 // Rolls back what is there; the caller holds the lock. setAsideDamaged: a damaged journal is
 // renamed aside (a writer's begin), else left (a reader's open).
 Status recoverHeld(const DataSet& ds, bool setAsideDamaged) {
+  if (const int rc = plat::fs().unlink(newPath(ds.journalPath)); rc != plat::kErrNone && rc != plat::kErrFileNotFound)
+    return Status::Failed;
   Images images;
   switch (readJournal(ds.journalPath, images)) {
     case Found::None: return Status::Ok;
@@ -212,7 +219,11 @@ Status recoverOnOpen(const DataSet& ds) {
   if (ds.journalPath.empty()) return Status::Ok;
   plat::PathInfo pi;
   if (plat::fs().info(ds.journalPath, pi) != plat::kErrNone) return Status::Failed;
-  if (!pi.exists) return Status::Ok;
+  if (!pi.exists) {
+    // A journal its writer never finished writing is removed under the lock like a whole one.
+    if (plat::fs().info(newPath(ds.journalPath), pi) != plat::kErrNone) return Status::Failed;
+    if (!pi.exists) return Status::Ok;
+  }
   // The writer's lock tells a save in progress from one whose program has gone; taken here, it
   // also keeps another writer out while the files are put back.
   // Never made here: a missing lock file is a folder the journal cannot belong to as it stands.
@@ -249,13 +260,15 @@ void Writer::abandon() {
 }
 
 bool Writer::arm(const std::string& bytes) {
+  const std::string fresh = newPath(ds_.journalPath);
   int fd = -1;
-  if (plat::fs().open(ds_.journalPath, plat::kOpenReadWrite | plat::kOpenCreate | plat::kOpenTruncate, fd) !=
-      plat::kErrNone)
+  if (plat::fs().open(fresh, plat::kOpenReadWrite | plat::kOpenCreate | plat::kOpenTruncate, fd) != plat::kErrNone)
     return false;
   bool ok = plat::fs().pwrite(fd, bytes.data(), bytes.size(), 0) == plat::kErrNone &&
             plat::fs().dataSync(fd) == plat::kErrNone;
   plat::fs().close(fd);
+  ok = ok && plat::fs().rename(fresh, ds_.journalPath) == plat::kErrNone;
+  if (!ok) plat::fs().unlink(fresh);
   // The folder entry too: a journal that vanishes with a power cut protects nothing.
   ok = ok && plat::fs().syncDir(plat::folderOf(ds_.journalPath)) == plat::kErrNone;
   return ok;
