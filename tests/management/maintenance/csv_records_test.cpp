@@ -77,7 +77,7 @@ TEST(CsvProduct, ColumnsAndPassedOverLines) {
     const char* line;
     const char* why;
   };
-  for (const Passed& c : std::vector<Passed>{{"12,,,,,,,,,,", "no name and no specification"},
+  for (const Passed& c : std::vector<Passed>{{"12,,,,,,,,,,", "no name and no size (規格)"},
                                              {"A12,ノート", "number not numeric"},
                                              {",ノート", "no number"},
                                              {"12,ノート,,,,,214748364.8", "入り数 too large for its field"},

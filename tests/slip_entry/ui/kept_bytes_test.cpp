@@ -40,7 +40,7 @@ TEST(KeptBytes, ResavingASlipKeepsTheBytesOfEveryTextNobodyEdited) {
   ASSERT_TRUE(boxes.sawText("登録しました。\r\n自社伝票№：1"));
 
   // Texts stored by another program: the company name of the header (byte 21, 20 bytes), the
-  // product name and specification of line 1 (bytes 13 and 38, 25 bytes each).
+  // product name and size (規格) of line 1 (bytes 13 and 38, 25 bytes each).
   const std::string company = field(kOddBytes, 20), hinmei = field(kOddBytes, 25), kikaku = field("\xFA\x5C", 25);
   patch(folder.data + "/DHEAD.QVX", 21, company);
   patch(folder.data + "/DMEISAI.QVX", 13, hinmei);
