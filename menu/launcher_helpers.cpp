@@ -1,8 +1,6 @@
 #include "menu/launcher_helpers.h"
 
-#include <dirent.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QString>
@@ -14,9 +12,16 @@
 #include "common/foundation/fileio.h"
 #include "common/foundation/numfmt.h"
 #include "platform/core/filecopy.h"
+#include "platform/core/filesystem.h"
 #include "platform/core/sjis.h"
 
 namespace {
+
+// Anything at the path, folders included.
+bool exists(const std::string& path) {
+  plat::PathInfo pi;
+  return plat::fs().info(path, pi) == plat::kErrNone && pi.exists;
+}
 
 // The number forms the launcher's files use: blanks, an optional sign, digits with at most one
 // decimal point, an optional exponent, blanks.
@@ -168,8 +173,8 @@ bool Fnc_IsFile(std::string_view rawPath) {
   const QString last = QString::fromStdString(slash == std::string::npos ? path : path.substr(slash + 1));
   if (last.isEmpty()) return false;
   if (!last.contains(u'*') && !last.contains(u'?')) {
-    struct stat st{};
-    return !last.startsWith(u'.') && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    plat::PathInfo pi;
+    return !last.startsWith(u'.') && plat::fs().info(path, pi) == plat::kErrNone && pi.isFile;
   }
   std::vector<std::string> names;
   if (!plat::listPlainFiles(folder, names)) return false;
@@ -213,8 +218,7 @@ bool Fnc_FileOpenText(std::string_view rawPath, std::int16_t& fileNo, bool highR
   if (lockKind < kLockNone || lockKind > kLockShared) return false;
   if (mode == kTextInput) {
     // Input opens existing files only; the record layer would make a missing one.
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) {
+    if (!exists(path)) {
       errCode = 53;  // file not found
       return false;
     }
@@ -276,8 +280,7 @@ bool Fnc_ReadTextLine(std::string_view path, std::string& line) {
 }
 
 std::string findIgnoringCase(const std::string& path) {
-  struct stat st{};
-  if (path.empty() || ::stat(path.c_str(), &st) == 0) return path;
+  if (path.empty() || exists(path)) return path;
   std::string found = path.front() == '/' ? "/" : "";
   std::size_t start = path.front() == '/' ? 1 : 0;
   while (start <= path.size()) {
@@ -286,19 +289,18 @@ std::string findIgnoringCase(const std::string& path) {
     const std::string part = path.substr(start, end - start);
     if (!part.empty()) {
       std::string next = found + part;
-      if (::stat(next.c_str(), &st) != 0) {
+      if (!exists(next)) {
         // Any entry, folders included, of the folder read so far.
         const QString want = QString::fromStdString(part).toUpper();
         bool matched = false;
-        if (DIR* d = ::opendir(found.empty() ? "." : found.c_str())) {
-          while (const dirent* e = ::readdir(d))
-            if (QString::fromUtf8(e->d_name).toUpper() == want) {
-              next = found + e->d_name;
+        std::vector<std::string> names;
+        if (plat::fs().listDir(found.empty() ? "." : found, names) == plat::kErrNone)
+          for (const std::string& name : names)
+            if (QString::fromStdString(name).toUpper() == want) {
+              next = found + name;
               matched = true;
               break;
             }
-          ::closedir(d);
-        }
         if (!matched) return path;
       }
       found = next;
