@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <cstdlib>
 
+#include "tests/support/scratch_folder.h"
 #include "invoice/ui/keisen_window.h"
 #include "invoice/ui/layout_item_window.h"
 #include "invoice/ui/print_image_window.h"
@@ -61,6 +62,7 @@ TEST(Screenshot, InvoiceLayoutPreview) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  testsupport::ScratchFolder scratch;  // temp files and runtime folder of its own, never /tmp
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", std::getenv("DISPLAY") ? "xcb" : "offscreen", 1);
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);

@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <cstdlib>
 
+#include "tests/support/scratch_folder.h"
 #include "invoice/app/main_window.h"
 #include "tests/invoice/invoice_folder.h"
 #include "tests/support/msgbox_recorder.h"
@@ -53,6 +54,7 @@ TEST(Screenshot, VelliscaPrintRun) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  testsupport::ScratchFolder scratch;  // temp files and runtime folder of its own, never /tmp
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", std::getenv("DISPLAY") ? "xcb" : "offscreen", 1);
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
