@@ -6,6 +6,7 @@
 #include "common/foundation/ui/about.h"
 #include "common/index/ui/help_dialogs.h"
 #include "common/slipprint/ui/option_print.h"
+#include "platform/print/recording_page.h"
 #include "slip_entry/ui/code_change.h"
 #include "tests/slip_entry/ui/tarnwick_fixture.h"
 
@@ -71,6 +72,12 @@ const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
       {"Tarnwick", "SFrm_Option_Print",
        [] {
          Gbl_PrintType = 0;
+         // The window lists the installed printers and closes at once without any; the machine's
+         // own print system may have none, so the check brings its own.
+         plat::RecordingPage::Setup printers;
+         printers.printers = {"Office Printer", "Slip Printer"};
+         printers.defaultPrinter = "Office Printer";
+         plat::installRecordingPage(printers);
          return dialogOverSlipWindow<SFrm_Option_Print>();
        },
        {},
