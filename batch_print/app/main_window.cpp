@@ -13,7 +13,7 @@
 #include "common/foundation/filesets.h"
 #include "common/foundation/keys.h"
 #include "common/foundation/ui/about.h"
-#include "common/foundation/ui/prev_instance.h"
+#include "common/foundation/ui/main_window_start.h"
 #include "common/slipprint/ui/option_print.h"
 #include "invoice/help_menu.h"
 #include "platform/core/msgbox.h"
@@ -135,16 +135,7 @@ SFrm_Main::SFrm_Main(const QString& exePath) : Form(kForm), exePath_(exePath) {
 }
 
 void SFrm_Main::Form_Load() {
-  if (Fnc_ActivatePrevInstance(this, exePath_)) {
-    endProgram();
-    return;
-  }
-  setWindowIcon(SFrm_Icon());
-  Gbl_AppTitle = windowTitle();
-  if (!Fnc_SetDataPaths(false) || !openStartupFileSets(true, true, true)) {
-    endProgram();
-    return;
-  }
+  if (!Fnc_StartMainWindow(*this, exePath_, {.products = true, .customers = true, .slips = true})) return;
   Fnc_WriteKanri2Default();
   if (!Fnc_ReadKanri(Kanri2Rec_PrintAll, printAll_, kFileKanri2)) {
     plat::msgBox("伝票印刷全体設定ファイルがオープンできません。", plat::MsgIcon::Critical);

@@ -9,7 +9,7 @@
 #include "common/foundation/keyfilter.h"
 #include "common/foundation/keys.h"
 #include "common/foundation/ui/about.h"
-#include "common/foundation/ui/prev_instance.h"
+#include "common/foundation/ui/main_window_start.h"
 #include "customer_ledger/core/customer_store.h"
 #include "customer_ledger/shared/editor_handlers.h"
 #include "customer_ledger/ui/form_tables.h"
@@ -60,16 +60,7 @@ void SFrm_Main::wireEvents() {
 }
 
 void SFrm_Main::Form_Load() {
-  if (Fnc_ActivatePrevInstance(this, exePath_)) {
-    endProgram();
-    return;
-  }
-  setWindowIcon(SFrm_Icon());
-  Gbl_AppTitle = windowTitle();
-  if (!Fnc_SetDataPaths(false) || !openStartupFileSets(false, true, false)) {
-    endProgram();
-    return;
-  }
+  if (!Fnc_StartMainWindow(*this, exePath_, {.customers = true})) return;
   // A customer write that ended mid-way (its program gone) is put back before anything is read;
   // one still running is left to its writer.
   journal::recoverOnOpen(customer::journalDataSet());

@@ -13,7 +13,7 @@
 #include "common/foundation/keys.h"
 #include "common/foundation/records_ledger.h"
 #include "common/foundation/ui/about.h"
-#include "common/foundation/ui/prev_instance.h"
+#include "common/foundation/ui/main_window_start.h"
 #include "common/index/ui/help_dialogs.h"
 #include "invoice/default_layout.h"
 #include "invoice/help_menu.h"
@@ -145,16 +145,7 @@ SFrm_Main::SFrm_Main(const QString& exePath) : Form(kForm), exePath_(exePath) {
 QLineEdit* SFrm_Main::Txt_Range(int i) const { return ctl<QLineEdit>(u"Txt_Range", i); }
 
 void SFrm_Main::Form_Load() {
-  if (Fnc_ActivatePrevInstance(this, exePath_)) {
-    endProgram();
-    return;
-  }
-  setWindowIcon(SFrm_Icon());
-  Gbl_AppTitle = windowTitle();
-  if (!Fnc_SetDataPaths(false) || !openStartupFileSets(true, true, true)) {
-    endProgram();
-    return;
-  }
+  if (!Fnc_StartMainWindow(*this, exePath_, {.products = true, .customers = true, .slips = true})) return;
   Fnc_SetInputColors();
   form::setInputColors(Gbl_FocusColor, Gbl_NormalColor);
   Fnc_LoadFKeyAssign(Gbl_FKey);

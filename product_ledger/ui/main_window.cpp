@@ -9,7 +9,7 @@
 #include "common/foundation/keyfilter.h"
 #include "common/foundation/keys.h"
 #include "common/foundation/ui/about.h"
-#include "common/foundation/ui/prev_instance.h"
+#include "common/foundation/ui/main_window_start.h"
 #include "customer_ledger/shared/editor_handlers.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/controls.h"
@@ -51,16 +51,7 @@ void SFrm_Main::wireEvents() {
 }
 
 void SFrm_Main::Form_Load() {
-  if (Fnc_ActivatePrevInstance(this, exePath_)) {
-    endProgram();
-    return;
-  }
-  setWindowIcon(SFrm_Icon());
-  Gbl_AppTitle = windowTitle();
-  if (!Fnc_SetDataPaths(false) || !openStartupFileSets(true, false, false)) {
-    endProgram();
-    return;
-  }
+  if (!Fnc_StartMainWindow(*this, exePath_, {.products = true})) return;
   // A product write that ended mid-way (its program gone) is put back before anything is read;
   // one still running is left to its writer.
   journal::recoverOnOpen(product::journalDataSet());

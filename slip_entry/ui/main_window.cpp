@@ -8,7 +8,7 @@
 #include "common/foundation/filesets.h"
 #include "common/foundation/keys.h"
 #include "common/foundation/ui/about.h"
-#include "common/foundation/ui/prev_instance.h"
+#include "common/foundation/ui/main_window_start.h"
 #include "common/slipprint/ui/option_print.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/desktop.h"
@@ -83,16 +83,7 @@ void SFrm_Main::wireEvents() {
 }
 
 void SFrm_Main::Form_Load() {
-  if (Fnc_ActivatePrevInstance(this, exePath_)) {
-    endProgram();
-    return;
-  }
-  setWindowIcon(SFrm_Icon());
-  Gbl_AppTitle = windowTitle();
-  if (!Fnc_SetDataPaths(false) || !openStartupFileSets(true, true, true)) {
-    endProgram();
-    return;
-  }
+  if (!Fnc_StartMainWindow(*this, exePath_, {.products = true, .customers = true, .slips = true})) return;
   Fnc_SetInputColors();
   form::setInputColors(Gbl_FocusColor, Gbl_NormalColor);
   Fnc_LoadFKeyAssign(Gbl_FKey);
