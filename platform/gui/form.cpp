@@ -451,6 +451,20 @@ void Form::finishBuild() {
     if (info->label.isEmpty()) nameFromNeighbours(w, *info, buddyCaptions[w]);
 }
 
+// A label's access key leads to the first control after it in tab order that can take the focus
+// now: one disabled or hidden since the window was built is passed over, as Tab passes it over.
+QWidget* Form::accessKeyTarget(const Info& label) const {
+  QWidget* target = nullptr;
+  int targetIndex = INT_MAX;
+  for (const auto& [w, info] : info_) {
+    if (info.tabIndex <= label.tabIndex || info.tabIndex >= targetIndex) continue;
+    if (w->focusPolicy() == Qt::NoFocus || !w->isEnabled() || !w->isVisibleTo(this)) continue;
+    target = w;
+    targetIndex = info.tabIndex;
+  }
+  return target;
+}
+
 // A box or list without a name of its own is read by the labels a clerk's eye finds for it: a box
 // in the middle of a sentence ("発注日の [ ] 日後(0～99)(S)") by both halves, else by the label whose
 // access key leads to it, else by the nearest label on its left in the same row with nothing
@@ -693,6 +707,13 @@ bool Form::eventFilter(QObject* obj, QEvent* e) {
       if (clickable && obj == w && me->button() == Qt::LeftButton && w->rect().contains(me->position().toPoint()))
         dispatchClick(w);
       return false;
+    }
+    case QEvent::Shortcut: {
+      // A label's access key: taken here so that the target is chosen as the key is pressed.
+      const Info& info = info_.at(w);
+      if (obj != w || info.kind != Kind::Label) return false;
+      if (QWidget* target = accessKeyTarget(info)) target->setFocus(Qt::ShortcutFocusReason);
+      return true;
     }
     case QEvent::DragEnter:
     case QEvent::DragMove:

@@ -275,6 +275,7 @@ class Form : public QWidget {
   void focusOut(QWidget* w, Qt::FocusReason reason);
   void showFocusLook(QWidget* w, bool focused);
   void nameFromNeighbours(QWidget* w, const Info& info, const QString& buddyCaption);
+  QWidget* accessKeyTarget(const Info& label) const;
   void showStatus(const QString& text);
   void placeStatusBars();
   void placeOnScreen();

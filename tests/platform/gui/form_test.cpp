@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 #include <string>
 #include <vector>
@@ -351,4 +352,26 @@ TEST(Form, ClosingAsksThroughTheMessageBoxAndMayBeCancelled) {
   EXPECT_EQ(f.lastMode, form::UnloadMode::ControlBox);
   EXPECT_EQ(unloads, 1);
   EXPECT_EQ(boxes.shown.size(), 2u);
+}
+
+// The access key of "名前(&N):" leads to the first box after the label that can take the focus
+// when the key is pressed: a box disabled or hidden after the window was built is passed over.
+TEST(Form, ALabelsAccessKeyPassesOverBoxesThatCannotTakeTheFocus) {
+  TestForm f;
+  showActive(&f);
+  f.ctl<QPushButton>(u"Command1", 0)->setFocus();
+  auto altN = [] {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
+    QApplication::processEvents();
+    return QApplication::focusWidget();
+  };
+  EXPECT_EQ(altN(), f.find(u"Text1", 0));
+
+  f.ctl<QPushButton>(u"Command1", 0)->setFocus();
+  f.find(u"Text1", 0)->setEnabled(false);
+  EXPECT_EQ(altN(), f.find(u"Text1", 1));
+
+  f.ctl<QPushButton>(u"Command1", 0)->setFocus();
+  f.find(u"Text1", 1)->setVisible(false);
+  EXPECT_EQ(altN(), f.find(u"Text2"));
 }
