@@ -16,6 +16,7 @@
 
 #include "common/foundation/fileio.h"
 #include "common/foundation/filesets.h"
+#include "export/column_patterns.h"
 #include "export/ui/ledger_export_window.h"
 #include "platform/gui/desktop.h"
 #include "platform/sheet/workbook.h"
@@ -94,6 +95,24 @@ class LedgerWindowTest : public testing::Test {
     boxes.answers.push_back(plat::MsgResult::Yes);
     focus(u"Cmb_SearchItem");
     testsupport::press(Qt::Key_F4);
+  }
+  // A pattern 2 of the test's own in KANRI2 (the rest of KANRI2 as a new one).
+  static void storeSecondPattern(std::int32_t record, const std::vector<int>& codes) {
+    Typ_Kanri second;
+    xls::putPatternCodes(second, codes);
+    ASSERT_TRUE(Fnc_WriteKanri2Default());
+    ASSERT_TRUE(Fnc_WriteKanri(record, second, kFileKanri2));
+  }
+  // One export of item k over the range with the pattern and decoration chosen; the messages and
+  // the opened workbooks are those of this export alone.
+  void exportItem(int k, const QString& from, const QString& to, int pattern, bool decorate) {
+    opened.clear();
+    chooseItem(k);
+    typeRange(from, to);
+    option(u"Opt_Pattern", pattern)->setChecked(true);
+    option(u"Opt_OutLevel", decorate ? 1 : 0)->setChecked(true);
+    boxes.shown.clear();
+    exportByKey();
   }
   std::vector<std::string> texts() const {
     std::vector<std::string> t;

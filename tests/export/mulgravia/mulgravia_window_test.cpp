@@ -81,10 +81,7 @@ TEST_F(MulgraviaTest, EachSearchItemShowsItsRangeBoxesAndEnterVisitsThem) {
 }
 
 TEST_F(MulgraviaTest, ExportsByNumberCodeAndNameReadBackWhole) {
-  Typ_Kanri second;
-  xls::putPatternCodes(second, {10, 2});
-  ASSERT_TRUE(Fnc_WriteKanri2Default());
-  ASSERT_TRUE(Fnc_WriteKanri(Kanri2Rec_XlsSyouhin2, second, kFileKanri2));
+  storeSecondPattern(Kanri2Rec_XlsSyouhin2, {10, 2});
   open();
   struct Case {
     int item;
@@ -101,12 +98,7 @@ TEST_F(MulgraviaTest, ExportsByNumberCodeAndNameReadBackWhole) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
-    opened.clear();
-    chooseItem(c.item);
-    typeRange(c.from, c.to);
-    option(u"Opt_Pattern", c.pattern)->setChecked(true);
-    boxes.shown.clear();
-    exportByKey();
+    exportItem(c.item, c.from, c.to, c.pattern, false);
     ASSERT_EQ(texts().size(), 2u);
     EXPECT_EQ(texts()[0], "該当する商品が " + std::to_string(c.products.size()) + " 件検索されました。\r\n出力を実行しますか？");
     EXPECT_TRUE(sawDone());

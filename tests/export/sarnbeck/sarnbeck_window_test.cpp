@@ -118,10 +118,7 @@ TEST_F(SarnbeckTest, EnterVisitsTheShownBoxesAndEachOptionGroupAtItsChosenButton
 }
 
 TEST_F(SarnbeckTest, ExportsOfEveryItemAndBothPatternsReadBack) {
-  Typ_Kanri second;
-  xls::putPatternCodes(second, {3, 1});
-  ASSERT_TRUE(Fnc_WriteKanri2Default());
-  ASSERT_TRUE(Fnc_WriteKanri(Kanri2Rec_XlsTokuisaki2, second, kFileKanri2));
+  storeSecondPattern(Kanri2Rec_XlsTokuisaki2, {3, 1});
   open();
   struct Case {
     int item;
@@ -139,13 +136,7 @@ TEST_F(SarnbeckTest, ExportsOfEveryItemAndBothPatternsReadBack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
-    opened.clear();
-    chooseItem(c.item);
-    typeRange(c.from, c.to);
-    option(u"Opt_Pattern", c.pattern)->setChecked(true);
-    option(u"Opt_OutLevel", c.decorate ? 1 : 0)->setChecked(true);
-    boxes.shown.clear();
-    exportByKey();
+    exportItem(c.item, c.from, c.to, c.pattern, c.decorate);
     ASSERT_EQ(texts(), (std::vector<std::string>{"該当する得意先が " + std::to_string(c.columnA.size()) +
                                                      " 件検索されました。\r\n出力を実行しますか？",
                                                  exportui::kMsgOutputDone}));
