@@ -1,6 +1,6 @@
 #include "export/ui/focus_display.h"
 
-#include <QRadioButton>
+#include <QAbstractButton>
 
 #include "platform/gui/controls.h"
 #include "platform/gui/form.h"
@@ -9,8 +9,9 @@ namespace exportui {
 
 namespace {
 
-// Option buttons keep their colour: a coloured back would hide which button of the group is chosen.
-bool keepsColour(const QWidget* control) { return qobject_cast<const QRadioButton*>(control) != nullptr; }
+// Option buttons keep their colour, and so do the push buttons, whose standard face never showed a
+// back colour: a white 出力 after the first visit would look like another kind of button.
+bool keepsColour(const QWidget* control) { return qobject_cast<const QAbstractButton*>(control) != nullptr; }
 
 }  // namespace
 

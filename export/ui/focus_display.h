@@ -1,8 +1,8 @@
 #pragma once
 // The focus display of the export windows: the control that has the focus shows its tooltip in the
-// status bar and, but for the option buttons, a light yellow back; the control it leaves gets a
-// white back and an empty status bar. The sales summary window and the two ledger export windows
-// show the focus this one way.
+// status bar and, when it is a box or a drop-down, a light yellow back; the control it leaves gets
+// a white back and an empty status bar. Buttons keep their face. The sales summary window and the
+// two ledger export windows show the focus this one way.
 #include <QStringView>
 #include <initializer_list>
 

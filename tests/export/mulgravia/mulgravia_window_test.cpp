@@ -9,7 +9,9 @@
 #include "export/column_patterns.h"
 #include "export/mulgravia/product_export.h"
 #include "product_ledger/core/product_store.h"
+#include "export/ui/option_item.h"
 #include "tests/export/ledger_window_fixture.h"
+#include "tests/support/modal_dialog.h"
 
 TEST_CHILD(holdLedgerRecord) { return exporttest::holdLedgerRecordChild(); }
 
@@ -188,6 +190,44 @@ TEST_F(MulgraviaTest, ASearchTableAnotherProgramHoldsFailsTheSearch) {
     EXPECT_EQ(texts(), std::vector<std::string>{"商品の検索に失敗しました。"});
     EXPECT_TRUE(docsFiles().empty());
   }
+}
+
+TEST_F(MulgraviaTest, AWorkbookThatCannotBeMadeOrOpenedIsToldAndLeavesNoFile) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    int pattern;
+    bool reason;  // a second line says why
+  } cases[] = {
+      {"a second pattern without columns", [] { storeSecondPattern(Kanri2Rec_XlsSyouhin2, {}); }, 1, false},
+      {"no program opens workbooks",
+       [] { plat::setDesktopHook([](const plat::DesktopCall&) { return false; }); }, 0, true},
+  };
+  open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    exportItem(0, "", "", c.pattern, true);
+    ASSERT_EQ(texts().size(), 2u);
+    EXPECT_EQ(texts()[1].rfind(exportui::kMsgOutputFailed, 0), 0u) << texts()[1];
+    EXPECT_EQ(texts()[1].find("\r\n") != std::string::npos, c.reason) << texts()[1];
+    EXPECT_EQ(boxes.shown[1].icon, plat::MsgIcon::Critical);
+    EXPECT_FALSE(sawDone());
+    EXPECT_TRUE(docsFiles().empty());
+    EXPECT_FALSE(w->busy());
+  }
+}
+
+TEST_F(MulgraviaTest, TheProductChooserOpensAndTheRangeIsTypedAfreshAfterIt) {
+  open();
+  chooseItem(3);
+  typeRange("A", "B");
+  QString caption;
+  EXPECT_TRUE(testsupport::inDialog<SFrm_Option_Item>(*w, [&] { w->menu(u"Mnu_Tool_Sub", 0)->trigger(); },
+                                                      [&](SFrm_Option_Item& d) { caption = d.windowTitle(); }));
+  EXPECT_EQ(caption.toStdString(), xls::patternKind(xls::PatternKind::Product).caption);
+  EXPECT_EQ(w->rangeEntry().index(), 3);
+  EXPECT_TRUE(box(0)->text().isEmpty() && box(1)->text().isEmpty());
 }
 
 }  // namespace

@@ -92,6 +92,13 @@ TEST_F(SarnbeckTest, EachSearchItemShowsItsRangeBoxesAndKeepsItsByteLimit) {
   focus(u"Opt_Pattern", 0);
   EXPECT_EQ(box(0)->palette().color(QPalette::Base), QColor(Qt::white));
   EXPECT_EQ(w->statusText(), "出力内容のパターンを選択します。");
+  const QColor buttonFace = w->find(u"Cmd_Print")->palette().color(QPalette::Button);
+  focus(u"Cmd_Print");
+  EXPECT_EQ(w->statusText(), "出力を実行します。");
+  EXPECT_EQ(w->find(u"Cmd_Print")->palette().color(QPalette::Button), buttonFace);
+  focus(u"Cmb_SearchItem");
+  EXPECT_EQ(w->find(u"Cmb_SearchItem")->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0xC0));
+  EXPECT_EQ(w->statusText(), "検索項目を選択します。");
 }
 
 TEST_F(SarnbeckTest, EnterVisitsTheShownBoxesAndEachOptionGroupAtItsChosenButton) {
