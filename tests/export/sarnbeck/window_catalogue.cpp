@@ -1,0 +1,17 @@
+// Sarnbeck's window for the desktop checks on a registered data folder: every customer (no range
+// boxes) and a customer-number range (both boxes and the "～").
+#include "tests/support/window_catalogue.h"
+
+#include "export/sarnbeck/customer_export.h"
+#include "tests/export/ledger_window_catalogue.h"
+
+const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
+  using exporttest::openedLedgerWindow;
+  static const std::vector<WindowCase> cases{
+      {"Sarnbeck", "SFrm_Main", [] { return openedLedgerWindow(sarnbeck::customerExport(), 0); }, {},
+       {{"Cmd_Print", "出力[F4]"}, {"Opt_OutLevel(1)", "印刷体裁(O)"}, {"SBar_Bottom", "検索項目を選択します。"}}},
+      {"Sarnbeck", "SFrm_Main-range", [] { return openedLedgerWindow(sarnbeck::customerExport(), 1); }, {},
+       {{"Txt_Range(0)", "範囲(R): ～"}, {"Cmd_Cancel", "閉じる[ESC]"}, {"Opt_Pattern(1)", "パターン2(Q)"}}},
+  };
+  return cases;
+}
