@@ -202,6 +202,7 @@ void SFrm_Main::Form_Load() {
   Fnc_SetFKeyDisp();
   Fnc_SetControlEnabled(true);
   ctl<QRadioButton>(u"Opt_OutLevel", 1)->setChecked(true);
+  ctl<QProgressBar>(u"PBar_Print")->setValue(0);
 }
 
 bool SFrm_Main::Fnc_SetFKeyDisp() {

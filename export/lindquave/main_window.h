@@ -5,6 +5,7 @@
 // summary slip by slip with the busy display; the close button (中断) and the close key stop it.
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,9 @@ class SFrm_Main : public form::Form {
   void Fnc_SetControlEnabled(bool enabled);
   void Fnc_NextControlFocus();
 
-  // Tests look at the run's writer between slips.
-  std::function<void(std::int32_t slip)> beforeSlip;
+  // Called before each slip of a run is written (k from 0); tests look at the window there.
+  std::function<void(std::int32_t k)> beforeSlip;
+  xls::UriageWriter& summaryWriter() { return writer_; }
 
  protected:
   void Form_Load() override;

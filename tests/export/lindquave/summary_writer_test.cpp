@@ -141,6 +141,13 @@ TEST_F(SummaryWriter, PrintModeBreaksByCompanyDateAndShopWithTotalsLinesAndDecor
   EXPECT_EQ(book["titles"].toString(), "$1:$1");
   EXPECT_FALSE(book["gridlines"].toBool());
   EXPECT_TRUE(boxes.shown.empty());
+  // Widths from the Shift-JIS bytes of the longest shown text plus one: dates as yyyy/mm/dd,
+  // amounts with their thousands separator.
+  const QJsonObject widths = book["widths"].toObject();
+  EXPECT_NEAR(widths["A"].toDouble(), 10 + 1, 0.8);  // 総　合　計
+  EXPECT_NEAR(widths["B"].toDouble(), 10 + 1, 0.8);  // 2009/02/27
+  EXPECT_NEAR(widths["C"].toDouble(), 6 + 1, 0.8);   // 合　計
+  EXPECT_NEAR(widths["D"].toDouble(), 5 + 1, 0.8);   // 7,700
 }
 
 TEST_F(SummaryWriter, BreaksFollowTheFinderOrderAndTheAnalysisModeRepeatsEveryKey) {
