@@ -145,36 +145,25 @@ bool UriageWriter::Fnc_UriageXlsShopRow() {
   return ok;
 }
 
-bool UriageWriter::Fnc_UriageXlsDateTotal() {
+bool UriageWriter::totalRow(int column, const char* caption, Currency& sum, bool reset) {
   if (!printMode_) return true;
   if (!core_.active() || rowLimit_) return false;
-  core_.put(2, XlsValue::ofText("合　計"));
-  core_.put(3, XlsValue::ofCurrency(amountOf(current_.DateAmount)));
+  core_.put(column, XlsValue::ofText(caption));
+  core_.put(3, XlsValue::ofCurrency(amountOf(sum)));
   const bool ok = placeRow();
-  current_.DateAmount = {};
-  if (!rowLimit_) lineAbove(3, Line::Thin);
+  if (reset) sum = {};
+  // The line above starts at the caption's column (the grand total's at A, closed below as well).
+  if (!rowLimit_) lineAbove(column == 0 ? 1 : column + 1, Line::Thin);
   return ok;
 }
 
-bool UriageWriter::Fnc_UriageXlsCompanyTotal() {
-  if (!printMode_) return true;
-  if (!core_.active() || rowLimit_) return false;
-  core_.put(1, XlsValue::ofText("合　計"));
-  core_.put(3, XlsValue::ofCurrency(amountOf(current_.CompanyAmount)));
-  const bool ok = placeRow();
-  current_.CompanyAmount = {};
-  if (!rowLimit_) lineAbove(2, Line::Thin);
-  return ok;
-}
+bool UriageWriter::Fnc_UriageXlsDateTotal() { return totalRow(2, "合　計", current_.DateAmount, true); }
+
+bool UriageWriter::Fnc_UriageXlsCompanyTotal() { return totalRow(1, "合　計", current_.CompanyAmount, true); }
 
 bool UriageWriter::Fnc_UriageXlsGrandTotal() {
-  if (!printMode_) return true;
-  if (!core_.active() || rowLimit_) return false;
-  core_.put(0, XlsValue::ofText("総　合　計"));
-  core_.put(3, XlsValue::ofCurrency(amountOf(grandTotal_)));
-  const bool ok = placeRow();
-  if (!rowLimit_) {
-    lineAbove(1, Line::Thin);
+  const bool ok = totalRow(0, "総　合　計", grandTotal_, false);
+  if (printMode_ && core_.active() && !rowLimit_) {
     const int row = core_.Gbl_XlsDoneCount;
     core_.book()->edge({row, 0, row, kColumns - 1}, plat::sheet::Edge::Bottom, Line::Thin);
   }

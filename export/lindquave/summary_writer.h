@@ -57,6 +57,9 @@ class UriageWriter {
  private:
   // A row of the current run placed: the count raised and the block rule applied.
   bool placeRow();
+  // A total row: the caption in its column, the sum in D, the line above from the caption's
+  // column; reset empties the sum after the row.
+  bool totalRow(int column, const char* caption, Currency& sum, bool reset);
   // The line above the row just placed, from column first (1 = A) to D.
   void lineAbove(int firstColumn, plat::sheet::Line line);
 
