@@ -243,12 +243,12 @@ TEST_F(LindquaveTest, TheRunKeyWritesTheSummaryWithTheBusyDisplay) {
   EXPECT_EQ(exporttest::cellOf(book, "D12")["v"].toDouble(), 2000 + 700 + 400 + 900);
   EXPECT_FALSE(book["gridlines"].toBool());
 
-  // The analysis mode, for one company's slips.
+  // The analysis mode, for one company's slips, from the file menu.
   level(0)->setChecked(true);
   box(2)->setText("丸山商事");
   boxes.answers = {plat::MsgResult::Yes};
   w->beforeSlip = {};
-  runByKey();
+  w->menu(u"Mnu_File_Sub", 0)->trigger();
   ASSERT_EQ(folder.files().size(), 2u);
   book = exporttest::readBack(folder.opened.back());
   EXPECT_EQ(book["rows"].toInt(), 4);  // headings and three shop rows
