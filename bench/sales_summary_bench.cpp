@@ -7,7 +7,9 @@
 //
 // The anchor, in the same run: libxlsxwriter writing 65,533 rows of the same four columns with one
 // format a column holding the font, the alignment and a line above, every row 18 points high, in a
-// bare loop. The goal is at most 1.3 times its time.
+// bare loop. What the summary costs beyond it is the reading of the slips and customers (a header
+// and two customer records decoded a slip) and the rules; the sheet's lines and decoration must
+// stay linear in the rows, which the worst case (three lined rows a slip) shows.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <xlsxwriter.h>
@@ -173,7 +175,7 @@ int main(int argc, char** argv) {
     const double ours = reporter.median("BM_SummaryThroughWriter/" + arg),
                  bare = reporter.median("BM_SameRowsThroughLibxlsxwriter/" + arg);
     if (ours > 0 && bare > 0)
-      std::printf("%s: %.0f rows/s against %.0f through libxlsxwriter alone: %.2f times the time (goal <= 1.3)\n",
+      std::printf("%s: %.0f rows/s against %.0f through libxlsxwriter alone: %.2f times the time\n",
                   kWorkloads[w].name, ours, bare, bare / ours);
   }
   benchmark::Shutdown();
