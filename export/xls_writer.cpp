@@ -1,5 +1,6 @@
 #include "export/xls_writer.h"
 
+#include <chrono>
 #include <cmath>
 #include <algorithm>
 #include <climits>
@@ -136,6 +137,19 @@ std::string xlsxNumberFormat(const std::string& local) {
   return out;
 }
 
+bool dateSerial(const std::string& date, double& serial) {
+  using namespace std::chrono;
+  int y = 0;
+  unsigned m = 0, d = 0;
+  char s1 = 0, s2 = 0, rest = 0;
+  if (std::sscanf(date.c_str(), "%4d%c%2u%c%2u%c", &y, &s1, &m, &s2, &d, &rest) != 5 || s1 != '/' || s2 != '/')
+    return false;
+  const year_month_day ymd{year{y}, month{m}, day{d}};
+  if (!ymd.ok() || y < 1900) return false;
+  serial = static_cast<double>((sys_days{ymd} - sys_days{1899y / December / 30}).count());
+  return true;
+}
+
 std::string displayText(const XlsValue& v, const std::string& f) {
   switch (v.kind) {
     case XlsValue::Kind::Empty: return {};
@@ -143,6 +157,15 @@ std::string displayText(const XlsValue& v, const std::string& f) {
     default: break;
   }
   if (f == kFormatYen) return std::string(v.number < 0 ? "¥-" : "¥") + grouped(v.number, 2);
+  if (f == kFormatGrouped) return std::string(v.number < 0 ? "-" : "") + grouped(std::round(v.number), 0);
+  if (f == kFormatDate) {
+    using namespace std::chrono;
+    const year_month_day ymd{sys_days{1899y / December / 30} + days{static_cast<int>(std::floor(v.number))}};
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d/%02u/%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                  static_cast<unsigned>(ymd.day()));
+    return buf;
+  }
   if (f == kFormatWhole) {
     double r = std::round(v.number);
     if (r == 0) return {};

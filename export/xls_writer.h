@@ -38,6 +38,12 @@ struct XlsColumn {
 inline constexpr const char* kFormatText = "@";
 inline constexpr const char* kFormatWhole = "#";
 inline constexpr const char* kFormatYen = "\\#,##0.00;\\-#,##0.00";
+inline constexpr const char* kFormatGrouped = "#,##0";
+inline constexpr const char* kFormatDate = "yyyy/mm/dd";
+
+// A date "YYYY/MM/DD" as the spreadsheet's day number (days since 1899/12/30), as the sheet turns
+// a date typed into a date column; false when the text is no date.
+bool dateSerial(const std::string& date, double& serial);
 
 // Column letters or a column number: a number (or a text that reads as one) with mode 0 or 1 gives
 // the letters, a text of letters with mode 0 or 2 gives the number; anything else empty text.
@@ -81,6 +87,8 @@ class XlsWriter {
   const std::string& failureReason() const { return reason_; }
   const std::string& savedPath() const { return savedPath_; }
   const plat::sheet::Workbook* book() const { return book_.get(); }
+  // The sheet for an export's own decoration (fonts, alignment, row heights, gridlines).
+  plat::sheet::Workbook* book() { return book_.get(); }
 
   std::int32_t Gbl_XlsBufferRow = 0;
   std::int32_t Gbl_XlsNextRow = 2;

@@ -38,7 +38,7 @@ exportui::LedgerExportSpec productExport() {
                     {"品名", "S", "25", ""}},
           .layouts = {RangeLayout::None, RangeLayout::FromTo, RangeLayout::FromTo, RangeLayout::FromTo,
                       RangeLayout::Prefix},
-          .openFiles = Fnc_OpenSyouhinFiles,
+          .files = {.products = true},
           .find = findProducts,
           .open = xls::Fnc_SyohinXlsOpen,
           .putRow = xls::Fnc_SyohinXlsPutRow};

@@ -33,7 +33,7 @@ exportui::LedgerExportSpec customerExport() {
           .sheetPrefix = "得意先出力",
           .items = {{"(全得意先)", "N", "1", ""}, {"得意先№", "N", "8", ""}, {"社名", "S", "20", ""}, {"店名", "S", "20", ""}},
           .layouts = {RangeLayout::None, RangeLayout::FromTo, RangeLayout::Prefix, RangeLayout::Prefix},
-          .openFiles = Fnc_OpenTokuisakiFiles,
+          .files = {.customers = true},
           .find = findCustomers,
           .open = xls::Fnc_TokuisakiXlsOpen,
           .putRow = xls::Fnc_TokuisakiXlsPutRow};

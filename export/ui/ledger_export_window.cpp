@@ -13,7 +13,7 @@
 #include "common/foundation/keys.h"
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/ui/about.h"
-#include "common/foundation/ui/prev_instance.h"
+#include "common/foundation/ui/main_window_start.h"
 #include "export/ledger_writers.h"
 #include "export/ui/enter_focus.h"
 #include "export/ui/focus_display.h"
@@ -128,28 +128,7 @@ LedgerExportWindow::LedgerExportWindow(LedgerExportSpec spec, const QString& exe
 }
 
 void LedgerExportWindow::Form_Load() {
-  if (Fnc_ActivatePrevInstance(this, exePath_)) {
-    endProgram();
-    return;
-  }
-  setWindowIcon(SFrm_Icon());
-  Gbl_AppTitle = windowTitle();
-  if (!Fnc_SetDataPaths(false)) {
-    endProgram();
-    return;
-  }
-  if (!Fnc_OpenKanriFiles()) {
-    plat::msgBox("管理ファイルがオープンできません。", plat::MsgIcon::Critical);
-    Fnc_CloseAllFiles();
-    endProgram();
-    return;
-  }
-  if (!spec_.openFiles()) {
-    plat::msgBox(std::string(spec_.noun) + "ファイルがオープンできません。", plat::MsgIcon::Critical);
-    Fnc_CloseAllFiles();
-    endProgram();
-    return;
-  }
+  if (!Fnc_StartMainWindow(*this, exePath_, spec_.files)) return;
   Fnc_WriteKanri2Default();
   entry_.emplace(*this, spec_.items, 0,
                  RangeEntry::FocusDisplay{[this](QWidget* c) { Fnc_GotFocusDisp(*this, c); },

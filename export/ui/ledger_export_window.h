@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "batch_print/range_entry.h"
+#include "common/foundation/ui/main_window_start.h"
 #include "export/column_patterns.h"
 #include "export/xls_writer.h"
 #include "platform/gui/form.h"
@@ -40,7 +41,7 @@ struct LedgerExportSpec {
   const char* sheetPrefix;     // "得意先出力"
   std::vector<Typ_SearchItem> items;
   std::vector<RangeLayout> layouts;  // one per item
-  bool (*openFiles)();               // the ledger's file set; false after its own message
+  StartupFileSets files;             // the ledger's file set, opened at the start
   // The records of item k between from and to (or beginning with from), in the item's order.
   std::function<bool(int k, const std::string& from, const std::string& to, std::vector<std::int32_t>& recNos,
                      std::int32_t& count)>

@@ -4,6 +4,7 @@
 #include <xlsxwriter.h>
 
 #include <QStandardPaths>
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <tuple>
@@ -47,6 +48,30 @@ void Workbook::borderAround(Range r, Line l) { styles_.push_back({RangeStyle::Ki
 void Workbook::insideVertical(Range r, Line l) { styles_.push_back({RangeStyle::Kind::InsideV, r, l, 0}); }
 void Workbook::insideHorizontal(Range r, Line l) { styles_.push_back({RangeStyle::Kind::InsideH, r, l, 0}); }
 void Workbook::fill(Range r, std::uint32_t rgb) { styles_.push_back({RangeStyle::Kind::Fill, r, Line::None, rgb}); }
+void Workbook::edge(Range r, Edge e, Line l) {
+  styles_.push_back({RangeStyle::Kind::Edge, r, l, 0, static_cast<std::uint8_t>(e), {}, 0});
+}
+void Workbook::font(Range r, std::string name, double points) {
+  styles_.push_back({RangeStyle::Kind::Font, r, Line::None, 0, 0, std::move(name), points});
+}
+void Workbook::alignHorizontal(Range r, HAlign a) {
+  styles_.push_back({RangeStyle::Kind::HAlign, r, Line::None, 0, static_cast<std::uint8_t>(a), {}, 0});
+}
+void Workbook::alignVertical(Range r, VAlign a) {
+  styles_.push_back({RangeStyle::Kind::VAlign, r, Line::None, 0, static_cast<std::uint8_t>(a), {}, 0});
+}
+void Workbook::setSheetFont(std::string name, double points) {
+  sheetFont_ = std::move(name);
+  sheetFontPoints_ = points;
+}
+void Workbook::setRowHeight(int row, double points) {
+  if (row < 0) return;
+  if (static_cast<int>(heights_.size()) <= row) heights_.resize(row + 1, -1);
+  heights_[row] = points;
+}
+double Workbook::rowHeight(int row) const {
+  return row >= 0 && row < static_cast<int>(heights_.size()) ? heights_[row] : -1;
+}
 void Workbook::setPrintTitleRows(int first, int last) {
   titleFirst_ = first;
   titleLast_ = last;
@@ -59,9 +84,35 @@ struct CellLook {
   Line top = Line::None, bottom = Line::None, left = Line::None, right = Line::None;
   bool filled = false;
   std::uint32_t rgb = 0;
-  auto key() const { return std::tie(format, top, bottom, left, right, filled, rgb); }
+  std::string fontName;
+  double points = 0;
+  HAlign h = HAlign::General;
+  VAlign v = VAlign::Bottom;
+  auto key() const { return std::tie(format, top, bottom, left, right, filled, rgb, fontName, points, h, v); }
   bool operator<(const CellLook& o) const { return key() < o.key(); }
+  bool plain() const {
+    return format.empty() && top == Line::None && bottom == Line::None && left == Line::None &&
+           right == Line::None && !filled && fontName.empty() && points == 0 && h == HAlign::General &&
+           v == VAlign::Bottom;
+  }
 };
+
+std::uint8_t lxwAlign(HAlign a) {
+  switch (a) {
+    case HAlign::Left: return LXW_ALIGN_LEFT;
+    case HAlign::Center: return LXW_ALIGN_CENTER;
+    case HAlign::Right: return LXW_ALIGN_RIGHT;
+    default: return LXW_ALIGN_NONE;
+  }
+}
+
+std::uint8_t lxwAlign(VAlign a) {
+  switch (a) {
+    case VAlign::Top: return LXW_ALIGN_VERTICAL_TOP;
+    case VAlign::Center: return LXW_ALIGN_VERTICAL_CENTER;
+    default: return LXW_ALIGN_NONE;
+  }
+}
 
 std::uint8_t lxwLine(Line l) {
   switch (l) {
@@ -86,10 +137,19 @@ struct WorkbookSaver {
   lxw_workbook* wb = nullptr;
   std::map<CellLook, lxw_format*> formats;
 
+  // The styles that touch each row, so that a sheet with a line drawn per row costs a look-up per
+  // cell, not a pass over every line of the sheet.
+  std::vector<std::vector<const Workbook::RangeStyle*>> byRow;
+
+  void indexStyles(int rows) {
+    byRow.assign(static_cast<std::size_t>(rows), {});
+    for (const auto& s : b.styles_)
+      for (int r = std::max(0, s.r.firstRow); r <= s.r.lastRow && r < rows; ++r)
+        byRow[static_cast<std::size_t>(r)].push_back(&s);
+  }
+
   lxw_format* formatFor(const CellLook& look) {
-    if (look.format.empty() && look.top == Line::None && look.bottom == Line::None && look.left == Line::None &&
-        look.right == Line::None && !look.filled)
-      return nullptr;
+    if (look.plain()) return nullptr;
     auto it = formats.find(look);
     if (it != formats.end()) return it->second;
     lxw_format* f = workbook_add_format(wb);
@@ -102,14 +162,26 @@ struct WorkbookSaver {
       format_set_pattern(f, LXW_PATTERN_SOLID);
       format_set_bg_color(f, look.rgb);
     }
+    if (!look.fontName.empty()) format_set_font_name(f, look.fontName.c_str());
+    if (look.points > 0) format_set_font_size(f, look.points);
+    if (look.h != HAlign::General) format_set_align(f, lxwAlign(look.h));
+    if (look.v != VAlign::Bottom) format_set_align(f, lxwAlign(look.v));
     formats.emplace(look, f);
     return f;
   }
 
-  CellLook lookOf(int row, int col) const {
+  CellLook columnLook(int col) const {
     CellLook look;
     if (col < static_cast<int>(b.columnFormats_.size())) look.format = b.columnFormats_[col];
-    for (const auto& s : b.styles_) {
+    look.fontName = b.sheetFont_;
+    look.points = b.sheetFontPoints_;
+    return look;
+  }
+
+  CellLook lookOf(int row, int col) const {
+    CellLook look = columnLook(col);
+    for (const Workbook::RangeStyle* sp : byRow[static_cast<std::size_t>(row)]) {
+      const auto& s = *sp;
       const Range& r = s.r;
       if (!inside(r, row, col)) continue;
       switch (s.kind) {
@@ -131,6 +203,28 @@ struct WorkbookSaver {
           look.filled = true;
           look.rgb = s.rgb;
           break;
+        case Workbook::RangeStyle::Kind::Edge:
+          switch (static_cast<Edge>(s.value)) {
+            case Edge::Top:
+              if (row == r.firstRow) look.top = s.line;
+              break;
+            case Edge::Bottom:
+              if (row == r.lastRow) look.bottom = s.line;
+              break;
+            case Edge::Left:
+              if (col == r.firstCol) look.left = s.line;
+              break;
+            case Edge::Right:
+              if (col == r.lastCol) look.right = s.line;
+              break;
+          }
+          break;
+        case Workbook::RangeStyle::Kind::Font:
+          look.fontName = s.fontName;
+          look.points = s.points;
+          break;
+        case Workbook::RangeStyle::Kind::HAlign: look.h = static_cast<HAlign>(s.value); break;
+        case Workbook::RangeStyle::Kind::VAlign: look.v = static_cast<VAlign>(s.value); break;
       }
     }
     return look;
@@ -138,8 +232,8 @@ struct WorkbookSaver {
 
   // Every cell that a range style touches is written, empty or not, so that the lines show.
   bool styled(int row, int col) const {
-    for (const auto& s : b.styles_)
-      if (inside(s.r, row, col)) return true;
+    for (const Workbook::RangeStyle* s : byRow[static_cast<std::size_t>(row)])
+      if (inside(s->r, row, col)) return true;
     return false;
   }
 
@@ -155,14 +249,17 @@ struct WorkbookSaver {
     for (const auto& s : b.styles_) lastCol = std::max(lastCol, s.r.lastCol + 1);
     lastCol = std::max<int>(lastCol, b.columnFormats_.size());
     for (int c = 0; c < lastCol; ++c) {
-      CellLook colLook;
-      if (c < static_cast<int>(b.columnFormats_.size())) colLook.format = b.columnFormats_[c];
       double w = b.columnWidth(c);
-      worksheet_set_column(ws, c, c, w < 0 ? LXW_DEF_COL_WIDTH : w, formatFor(colLook));
+      worksheet_set_column(ws, c, c, w < 0 ? LXW_DEF_COL_WIDTH : w, formatFor(columnLook(c)));
     }
     int lastRow = static_cast<int>(b.rows_.size());
     for (const auto& s : b.styles_) lastRow = std::max(lastRow, s.r.lastRow + 1);
+    indexStyles(lastRow);
     lxw_error err = LXW_NO_ERROR;
+    for (int r = 0; r < static_cast<int>(b.heights_.size()) && err == LXW_NO_ERROR; ++r)
+      if (b.heights_[static_cast<std::size_t>(r)] >= 0)
+        err = worksheet_set_row(ws, static_cast<lxw_row_t>(r), b.heights_[static_cast<std::size_t>(r)], nullptr);
+    if (!b.gridlines_) worksheet_gridlines(ws, LXW_HIDE_ALL_GRIDLINES);
     for (int r = 0; r < lastRow && err == LXW_NO_ERROR; ++r) {
       const std::vector<Cell>* row = r < static_cast<int>(b.rows_.size()) ? &b.rows_[r] : nullptr;
       for (int c = 0; c < lastCol && err == LXW_NO_ERROR; ++c) {

@@ -11,6 +11,9 @@
 namespace plat::sheet {
 
 enum class Line : std::uint8_t { None, Hair, Thin };
+enum class Edge : std::uint8_t { Top, Bottom, Left, Right };
+enum class HAlign : std::uint8_t { General, Left, Center, Right };
+enum class VAlign : std::uint8_t { Bottom, Top, Center };
 
 struct Cell {
   enum class Kind : std::uint8_t { Empty, Text, Number };
@@ -46,6 +49,19 @@ class Workbook {
   void insideVertical(Range r, Line line);
   void insideHorizontal(Range r, Line line);
   void fill(Range r, std::uint32_t rgb);
+  // One outer edge of a range.
+  void edge(Range r, Edge e, Line line);
+  void font(Range r, std::string name, double points);
+  void alignHorizontal(Range r, HAlign a);
+  void alignVertical(Range r, VAlign a);
+  // The font of every cell of the sheet, empty ones included; the range fonts override it.
+  void setSheetFont(std::string name, double points);
+  // Height in points; negative leaves the default.
+  void setRowHeight(int row, double points);
+  double rowHeight(int row) const;
+  // The gridlines of the sheet's window (printed gridlines are off in any case).
+  void setGridlinesShown(bool shown) { gridlines_ = shown; }
+  bool gridlinesShown() const { return gridlines_; }
   // Rows repeated at the top of every printed page.
   void setPrintTitleRows(int first, int last);
 
@@ -56,10 +72,13 @@ class Workbook {
 
  private:
   struct RangeStyle {
-    enum class Kind : std::uint8_t { Around, InsideV, InsideH, Fill } kind;
+    enum class Kind : std::uint8_t { Around, InsideV, InsideH, Fill, Edge, Font, HAlign, VAlign } kind;
     Range r;
     Line line = Line::None;
     std::uint32_t rgb = 0;
+    std::uint8_t value = 0;  // the edge or the alignment
+    std::string fontName;
+    double points = 0;
   };
   friend struct WorkbookSaver;
   std::string sheetName_;
@@ -69,6 +88,10 @@ class Workbook {
   std::vector<double> widths_;
   std::vector<RangeStyle> styles_;
   int titleFirst_ = -1, titleLast_ = -1;
+  std::vector<double> heights_;
+  std::string sheetFont_;
+  double sheetFontPoints_ = 0;
+  bool gridlines_ = true;
 };
 
 // The user's documents folder, where exported workbooks are saved; a test puts its own folder in
