@@ -1,5 +1,6 @@
 #include "export/hemsquay/main_window.h"
 
+#include <QComboBox>
 #include <QDateTime>
 #include <QProgressBar>
 #include <QRadioButton>
@@ -146,7 +147,9 @@ void SFrm_Main::Form_Load() {
   Fnc_WriteKanri2Default();
   Fnc_SetInputColors();
   form::setInputColors(Gbl_FocusColor, Gbl_NormalColor);
-  entry_.emplace(*this, slipSearchItems(), kSlipSearchStartRow);
+  entry_.emplace(*this, slipSearchItems(), kSlipSearchStartRow,
+                 RangeEntry::FocusDisplay{[this](QWidget* c) { Fnc_GotFocusDisp(c); },
+                                          [this](QWidget* c) { Fnc_LostFocusDisp(c); }});
   Gbl_OutputStop = false;
   Fnc_LoadFKeyAssign(Gbl_FKey);
   Fnc_SetFKeyDisp();
@@ -173,6 +176,16 @@ void SFrm_Main::Fnc_SetControlEnabled(bool enabled) {
   find(u"Cmd_Print")->setEnabled(enabled);
   for (const char16_t* m : {u"Mnu_File", u"Mnu_Tool", u"Mnu_Help"}) menu(m)->setEnabled(enabled);
   Gbl_OutputBusy = !enabled;
+}
+
+// The status bar follows the focus through the form, and the range boxes take the focus colour
+// there; the drop-down takes it here. Buttons and option buttons keep their look (a standard
+// button shows no back colour).
+void SFrm_Main::Fnc_GotFocusDisp(QWidget* control) {
+  if (qobject_cast<QComboBox*>(control)) form::setBackColor(control, Gbl_FocusColor);
+}
+void SFrm_Main::Fnc_LostFocusDisp(QWidget* control) {
+  if (qobject_cast<QComboBox*>(control)) form::setBackColor(control, Gbl_NormalColor);
 }
 
 void SFrm_Main::Fnc_NextControlFocus() { exportui::nextControlFocus(tabOrder_, focusWidget(), exportui::setFocusTo); }

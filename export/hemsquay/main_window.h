@@ -43,6 +43,8 @@ class SFrm_Main : public form::Form {
   bool Fnc_SetFKeyDisp();
   void Fnc_SetControlEnabled(bool enabled);
   void Fnc_NextControlFocus();
+  void Fnc_GotFocusDisp(QWidget* control);
+  void Fnc_LostFocusDisp(QWidget* control);
 
   bool Gbl_OutputBusy = false;
   bool Gbl_OutputStop = false;

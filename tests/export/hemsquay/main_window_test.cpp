@@ -15,6 +15,7 @@
 
 #include "common/foundation/codec.h"
 #include "common/foundation/filesets.h"
+#include "common/foundation/keys.h"
 #include "common/foundation/slots.h"
 #include "common/index/engine.h"
 #include "common/index/index_records.h"
@@ -144,11 +145,19 @@ TEST_F(HemsquayTest, EnterTakesEachOptionGroupAsOneStopAtItsChosenButtonAndStops
   option(u"Opt_OutTani", 1)->setChecked(true);
   option(u"Opt_OutLevel", 1)->setChecked(true);
   focus(u"Cmb_SearchItem");
+  auto field = [&](const char16_t* name, int i = -1) { return w->find(name, i)->palette().color(QPalette::Base); };
+  EXPECT_EQ(field(u"Cmb_SearchItem"), form::toQColor(Gbl_FocusColor));
   const char* walk[] = {"Txt_Range(0)", "Txt_Range(1)", "Opt_OutTani(1)", "Opt_Pattern(0)", "Opt_OutLevel(1)",
                         "Cmd_Print",    "Cmd_Cancel",   "Cmb_SearchItem"};
   for (const char* next : walk) {
     press(Qt::Key_Return);
     EXPECT_EQ(focusedName(), next);
+    if (std::string(next) == "Txt_Range(0)") {
+      EXPECT_EQ(field(u"Cmb_SearchItem"), form::toQColor(Gbl_NormalColor));
+      EXPECT_EQ(field(u"Txt_Range", 0), form::toQColor(Gbl_FocusColor));
+      EXPECT_EQ(w->statusText(), "検索範囲を入力します。");
+    }
+    if (std::string(next) == "Opt_OutTani(1)") EXPECT_EQ(w->statusText(), "出力単位を選択します。");
   }
   // From the button not chosen the walk leaves the group too.
   focus(u"Opt_OutTani", 0);
