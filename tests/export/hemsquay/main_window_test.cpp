@@ -345,12 +345,7 @@ TEST_F(HemsquayTest, EveryFailureEndsWithTheFailureMessageAndNoWorkbook) {
       {"no program opens the workbook", [&] { f.openerWorks = false; }, ""},
       // Last: the damaged slip stays so.
       {"a slip that cannot be read",
-       [&] {
-         Typ_DenpyoHead h;
-         ASSERT_TRUE(Fnc_ReadDenpyoHead(slips[1], h));
-         h.MeisaiRecNo[0] = -2;
-         ASSERT_TRUE(records::writeAt(SLOT_DHEAD, slips[1], h));
-       },
+       [&] { SlipExportFolder::changeStoredHead(slips[1], [](Typ_DenpyoHead& h) { h.MeisaiRecNo[0] = -2; }); },
        hemsquay::kMsgExportFailed},
   };
   for (const Case& c : cases) {

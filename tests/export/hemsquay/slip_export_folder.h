@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,14 @@ class SlipExportFolder {
       ls.push_back(m);
     }
     return save(h, ls);
+  }
+
+  // A stored header changed behind the slip store's back, as a damaged or foreign file holds it.
+  static void changeStoredHead(std::int32_t rec, const std::function<void(Typ_DenpyoHead&)>& change) {
+    Typ_DenpyoHead h;
+    ASSERT_TRUE(Fnc_ReadDenpyoHead(rec, h));
+    change(h);
+    ASSERT_TRUE(records::writeAt(SLOT_DHEAD, rec, h));
   }
 
   static void setPattern(std::int32_t kanri2Rec, const std::vector<int>& codes) {

@@ -243,10 +243,7 @@ TEST_F(SlipWriter, BlocksArriveAsTheLineTotalSaysAndNoRowIsLostOrDisplacedWhenIt
   const std::int32_t a = SlipExportFolder::saveLines(4, "a");
   // A header whose lines are gone: no row, nothing counted.
   const std::int32_t none = SlipExportFolder::saveLines(1, "x");
-  Typ_DenpyoHead h;
-  ASSERT_TRUE(Fnc_ReadDenpyoHead(none, h));
-  h.MeisaiRecNo.fill(0);
-  ASSERT_TRUE(records::writeAt(SLOT_DHEAD, none, h));
+  SlipExportFolder::changeStoredHead(none, [](Typ_DenpyoHead& h) { h.MeisaiRecNo.fill(0); });
   const std::int32_t b = SlipExportFolder::saveLines(2, "b");
   const std::int32_t c = SlipExportFolder::saveLines(3, "c");
   struct Case {
@@ -296,10 +293,7 @@ TEST_F(SlipWriter, TheOwnSlipNumberIsANumberUnderSerialAllocationAndTheWholeText
   const std::int32_t serial = SlipExportFolder::saveLines(1);
   // A stored own number of 0 is still a number, which the format shows as an empty cell.
   const std::int32_t zero = SlipExportFolder::saveLines(1);
-  Typ_DenpyoHead h;
-  ASSERT_TRUE(Fnc_ReadDenpyoHead(zero, h));
-  h.DenpyoNo = Currency{};
-  ASSERT_TRUE(records::writeAt(SLOT_DHEAD, zero, h));
+  SlipExportFolder::changeStoredHead(zero, [](Typ_DenpyoHead& h) { h.DenpyoNo = Currency{}; });
   SlipExportFolder::setPattern(Kanri2Rec_XlsDenpyo1, {1});
   QJsonObject book = exported(1, 0, {serial, zero}, 2);
   EXPECT_EQ(exporttest::cellOf(book, "A2")["v"], 1);
@@ -323,10 +317,8 @@ TEST_F(SlipWriter, TheOwnSlipNumberIsANumberUnderSerialAllocationAndTheWholeText
 TEST_F(SlipWriter, ASlipThatCannotBeReadOrASettingThatCannotBeReadFailsTheExport) {
   const std::int32_t a = SlipExportFolder::saveLines(2, "a");
   const std::int32_t damaged = SlipExportFolder::saveLines(2, "b");
-  Typ_DenpyoHead h;
-  ASSERT_TRUE(Fnc_ReadDenpyoHead(damaged, h));
-  h.MeisaiRecNo[1] = -3;  // its second line cannot be read
-  ASSERT_TRUE(records::writeAt(SLOT_DHEAD, damaged, h));
+  // Its second line cannot be read.
+  SlipExportFolder::changeStoredHead(damaged, [](Typ_DenpyoHead& h) { h.MeisaiRecNo[1] = -3; });
   SlipXlsExport e;
   ASSERT_TRUE(xls::Fnc_DenpyoXlsOpen(e, "s", 0, 0));
   EXPECT_TRUE(xls::Fnc_DenpyoXlsPutDenpyo(e, a, units(4), 0));
