@@ -406,14 +406,20 @@ TEST_F(HemsquayTest, TheToolMenuOpensTheChooserOfEachUnitAndTheSettingsAndKeepsT
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caption.toStdString());
+    // The dialog is answered once it shows, however long that takes on a busy machine: Esc first,
+    // then its close box should Esc not have closed it.
     QString seen;
-    QTimer::singleShot(50, [&] {
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
       QWidget* dialog = QApplication::activeModalWidget();
-      if (!dialog) return;
+      if (!dialog || !dialog->isVisible()) return;
+      if (!seen.isEmpty()) return void(dialog->close());
       seen = dialog->windowTitle();
       QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, Qt::Key_Escape);
     });
+    answer.start(20);
     w->menu(c.menu, c.index)->trigger();
+    answer.stop();
     EXPECT_EQ(seen, c.caption);
     EXPECT_EQ(box(0)->text(), "2024/01/02");
     EXPECT_EQ(box(1)->text(), "2024/01/30");
