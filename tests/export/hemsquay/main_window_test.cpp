@@ -166,7 +166,7 @@ TEST_F(HemsquayTest, EnterTakesEachOptionGroupAsOneStopAtItsChosenButtonAndStops
   EXPECT_TRUE(texts().empty()) << "Enter on 出力 moved on, it did not export";
   // With nothing that can take the focus the walk gives up instead of going round for ever.
   for (QWidget* c : w->findChildren<QWidget*>()) c->setEnabled(false);
-  QTest::keyClick(w.get(), Qt::Key_Return);
+  w->Fnc_NextControlFocus();
   for (QWidget* c : w->findChildren<QWidget*>()) c->setEnabled(true);
 }
 
