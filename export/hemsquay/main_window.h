@@ -62,7 +62,8 @@ class SFrm_Main : public form::Form {
   void Mnu_Tool_Sub_Click(int index);
   void Mnu_Tool_Sub1_Click(int index);
   void MENU_HELP1_Click();
-  // The export of the slips found; false when it failed (the message is shown here).
+  // The export of the slips found, from the start of the workbook to its showing; the caller tells
+  // the clerk how it ended.
   enum class RunEnd { Finished, Stopped, Failed };
   RunEnd runExport(const std::vector<std::int32_t>& recNos, Currency total, std::string& reason);
   bool option(const char16_t* name, int index) const;
