@@ -2,9 +2,12 @@
 #include "tests/support/window_catalogue.h"
 
 #include "common/foundation/records_kanri.h"
+#include "export/hemsquay/main_window.h"
 #include "export/ui/option_item.h"
 #include "export/ui/option_xls_out.h"
 #include "tests/export/export_folder.h"
+#include "tests/export/hemsquay/slip_export_folder.h"
+#include "tests/support/msgbox_recorder.h"
 
 namespace {
 
@@ -27,10 +30,28 @@ OpenedWindow openChooser(xls::PatternKind kind) {
   return testsupport::opened(folder, std::move(w));
 }
 
+// Hemsquay's main window on a folder of saved slips.
+OpenedWindow openHemsquay() {
+  struct Folder {
+    Folder() {
+      hemsquaytest::SlipExportFolder::saveLines(2);
+      batchtest::BatchFolder::closeFiles();
+    }
+    hemsquaytest::SlipExportFolder folder;
+    testsupport::MessageBoxRecorder boxes;
+  };
+  auto f = std::make_shared<Folder>();
+  return testsupport::shownActive(f, std::make_unique<hemsquay::SFrm_Main>(
+                                         QString::fromStdString(f->folder.folder.dir.file("Hemsquay"))));
+}
+
 }  // namespace
 
 const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
   static const std::vector<WindowCase> cases = {
+      {"Hemsquay", "SFrm_Main", openHemsquay, {},
+       {{"Txt_Range(0)", "範囲(R): ～"}, {"Cmd_Print", "出力[F4]"}, {"Opt_OutLevel(1)", "印刷体裁(O)"},
+        {"SBar_Bottom", "検索項目を選択します。"}}},
       {"Hemsquay", "SFrm_Option_xlsOut", openOnFolder<SFrm_Option_xlsOut>, {},
        {{"Opt_CorrectItem(1)", "訂正前・後の値をそれぞれの列に出力する(S)"}, {"Cmd_OK", "登録[F7]"}}},
       {"Hemsquay", "SFrm_Option_Item-meisai", [] { return openChooser(xls::PatternKind::SlipLine); },

@@ -23,7 +23,8 @@ TEST(ProgramStart, EveryProgramStartsWithoutAWordOnItsErrorOutput) {
   for (const std::string& d : {prog, data, prog + "/Data2", rt}) ::mkdir(d.c_str(), 0700);
   programtest::writeRegisteredFolder(prog, data);
 
-  for (const char* program : {"Quorlane", "Tarnwick", "Dornhelm", "Vellisca", "Menu", "Wexhollow"}) {
+  for (const char* program : {"Quorlane", "Tarnwick", "Dornhelm", "Pratmoor", "Vellisca", "Ostravel", "Hemsquay",
+                              "Lindquave", "Sarnbeck", "Mulgravia", "Menu", "Wexhollow"}) {
     SCOPED_TRACE(program);
     const std::string err = rt + "/" + program + ".err";
     // An empty runtime folder counts as none, for Qt as for the programs; the fallback the
