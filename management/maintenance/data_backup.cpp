@@ -5,6 +5,7 @@
 #include "common/foundation/filesets.h"
 #include "common/foundation/records_kanri.h"
 #include "management/file_helpers.h"
+#include "management/maintenance/data_init.h"
 #include "platform/core/filesystem.h"
 #include "platform/core/recfile.h"
 
@@ -28,11 +29,9 @@ bool readOnlyFile(const std::string& path) {
   return attributes != -1 && (attributes & kAttrReadOnly) != 0;
 }
 
-// The journals of the data sets written through one (slips, customers).
+// The journals of the three data sets: products, customers and slips each have their own.
 std::vector<journal::DataSet> journals() {
-  const std::string folder = plat::folderOf(Gbl_DheadPath);
-  return {slipJournalSet(),
-          journal::DataSet{folder + "/TOKUI.JNL", Gbl_KanriPath, KanriRec_Tokuisaki, Typ_Kanri::kSize}};
+  return {journalOf(kInitProducts), journalOf(kInitCustomers), journalOf(kInitSlips)};
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "common/foundation/keys.h"
 #include "common/index/engine.h"
 #include "common/index/rebuild.h"
+#include "common/index/rebuild_mark.h"
 #include "management/main_window.h"
 #include "management/tool_menu.h"
 #include "platform/core/msgbox.h"
@@ -141,8 +142,12 @@ TEST_F(RebuildWindow, ClosingDuringARunAsksAndStopsAtTheNextRecord) {
   });
   EXPECT_EQ(shown, (std::vector<Shown>{{kAsk, MsgIcon::Information}, {kAskStop, MsgIcon::Question},
                                        {kStopped, MsgIcon::Critical}}));
-  // Stopped before its first header: the tables hold no slip, consistently.
+  // Stopped before its first header: the tables hold no slip, consistently, and are marked for
+  // the rebuild the message asks for.
   folder.reopen();
+  EXPECT_TRUE(idx::rebuildMarked(idx::Ledger::Slips));
+  idx::RebuildMark next(idx::Ledger::Slips);
+  ASSERT_TRUE(next.set());
   for (int t = 0; t < 5; ++t) EXPECT_TRUE(Folder::entriesInDirectoryOrder(t).empty()) << t;
   expectAllTablesSound();
 }
