@@ -109,12 +109,16 @@ std::vector<int> writtenSlots(const Ledger& l) {
 }
 
 bool rebuild(const Ledger& l, RebuildProgress& progress) {
+  idx::Ledger marked{};
+  idx::ledgerOfDataSet(l.dataSetRec, marked);
+  // A save cut short is rolled back first: its record must not be indexed half written. A damaged
+  // journal is never applied; it waits for the next save to set it aside.
+  const journal::Status left = journal::recoverOnOpen(idx::ledgerJournal(marked));
+  if (left != journal::Status::Ok && left != journal::Status::Damaged) return false;
   bool ok = l.openWrite() && Fnc_OpenKanriWriteFile();
   std::int16_t err = 0;
   bool locked = ok && Fnc_RecordLock(Gbl_FileNo[kKanriWrite], l.dataSetRec, err);
   ok = locked;
-  idx::Ledger marked{};
-  idx::ledgerOfDataSet(l.dataSetRec, marked);
   idx::RebuildMark mark(marked);
   if (ok) ok = mark.set();
   RetryRule rule;  // one budget for the pass's own reads and writes

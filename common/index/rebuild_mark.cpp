@@ -4,6 +4,7 @@
 
 #include "common/foundation/datapaths.h"
 #include "common/foundation/fileio.h"
+#include "common/foundation/filesets.h"
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/slots.h"
 #include "platform/core/filesystem.h"
@@ -22,20 +23,31 @@ bool exists(const std::string& path) {
   return plat::fs().info(path, info) == plat::kErrNone && info.exists;
 }
 
-}  // namespace
-
-std::string rebuildMarkPath(Ledger l) {
+// A file named `name` beside the ledger's master file (as open in this program, else as its path
+// names it); empty when no folder is known (never one in the current folder).
+std::string besideMaster(Ledger l, const char* name) {
   const std::string* path = &Gbl_DheadPath;
   int slot = SLOT_DHEAD;
-  const char* name = "/DENPYO.REBUILD";
-  if (l == Ledger::Products) path = &Gbl_GoodsPath, slot = SLOT_GOODS, name = "/GOODS.REBUILD";
-  if (l == Ledger::Customers) path = &Gbl_TokuiPath, slot = SLOT_TOKUI, name = "/TOKUI.REBUILD";
+  if (l == Ledger::Products) path = &Gbl_GoodsPath, slot = SLOT_GOODS;
+  if (l == Ledger::Customers) path = &Gbl_TokuiPath, slot = SLOT_TOKUI;
   std::string master = *path;
   for (int s : {slot, slot + SLOT_WRITE})
     if (const plat::RecordFile* f = fileOf(Gbl_FileNo[s])) master = f->path();
-  // No folder known: no mark anywhere (never one in the current folder).
   if (master.empty()) return {};
-  return plat::folderOf(master) + name;
+  return plat::folderOf(master) + "/" + name;
+}
+
+}  // namespace
+
+std::string rebuildMarkPath(Ledger l) {
+  return besideMaster(l, l == Ledger::Products ? "GOODS.REBUILD" : l == Ledger::Customers ? "TOKUI.REBUILD" : "DENPYO.REBUILD");
+}
+
+journal::DataSet ledgerJournal(Ledger l) {
+  if (l == Ledger::Slips) return slipJournalSet();
+  const bool products = l == Ledger::Products;
+  return journal::DataSet{besideMaster(l, products ? "GOODS.JNL" : "TOKUI.JNL"), Gbl_KanriPath,
+                          products ? KanriRec_Syouhin : KanriRec_Tokuisaki, Typ_Kanri::kSize};
 }
 
 bool ledgerOfDataSet(std::int32_t dataSetRec, Ledger& l) {

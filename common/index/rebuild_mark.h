@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "common/foundation/before_image_journal.h"
+
 namespace idx {
 
 enum class Ledger : std::uint8_t { Products, Customers, Slips };
@@ -20,6 +22,8 @@ enum class Ledger : std::uint8_t { Products, Customers, Slips };
 // The mark's file beside the ledger's master file (as open in this program, else as its path
 // names it); empty when no data folder is known.
 std::string rebuildMarkPath(Ledger l);
+// The journal of the ledger's saves (GOODS.JNL, TOKUI.JNL, DENPYO.JNL beside its master file).
+journal::DataSet ledgerJournal(Ledger l);
 // The ledger whose record count a data-set record of KANRI keeps (3, 2, 4), or false.
 bool ledgerOfDataSet(std::int32_t dataSetRec, Ledger& l);
 

@@ -9,7 +9,6 @@
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/slots.h"
 #include "common/index/rebuild_mark.h"
-#include "customer_ledger/shared/ledger_write.h"
 #include "management/kanri_file.h"
 #include "management/maintenance/slip_key_rebuild.h"
 #include "platform/core/filesystem.h"
@@ -26,6 +25,10 @@ constexpr Kind kKinds[] = {
     {KanriRec_Tokuisaki, KanriRec_TokuisakiTable, 3},
     {KanriRec_Denpyo, KanriRec_DenpyoTable, 5},
 };
+
+idx::Ledger ledgerOf(int kind) {
+  return kind == kInitProducts ? idx::Ledger::Products : kind == kInitCustomers ? idx::Ledger::Customers : idx::Ledger::Slips;
+}
 
 template <std::size_t N>
 void append(std::vector<std::string>& out, const std::array<std::string, N>& paths) {
@@ -73,13 +76,7 @@ bool resetCounters(const Kind& k, int kind, bool ownNumbers) {
 
 }  // namespace
 
-journal::DataSet journalOf(int kind) {
-  switch (kind) {
-    case kInitProducts: return ledger::dataSet(Gbl_GoodsPath, "GOODS.JNL", KanriRec_Syouhin);
-    case kInitCustomers: return ledger::dataSet(Gbl_TokuiPath, "TOKUI.JNL", KanriRec_Tokuisaki);
-    default: return slipJournalSet();
-  }
-}
+journal::DataSet journalOf(int kind) { return idx::ledgerJournal(ledgerOf(kind)); }
 
 DataInit emptyDataFiles(std::int32_t lockRec, const journal::DataSet& ds, const std::vector<std::string>& files,
                         const std::function<bool()>& reset) {
@@ -111,7 +108,6 @@ DataInit initialiseDataSet(int kind, bool ownNumbers) {
   const Kind& k = kKinds[kind];
   const DataInit result =
       emptyDataFiles(k.lockRec, journalOf(kind), filesOf(kind), [&] { return resetCounters(k, kind, ownNumbers); });
-  static constexpr idx::Ledger kLedgers[] = {idx::Ledger::Products, idx::Ledger::Customers, idx::Ledger::Slips};
-  if (result == DataInit::Done && !idx::clearRebuildMark(kLedgers[kind])) return DataInit::Failed;
+  if (result == DataInit::Done && !idx::clearRebuildMark(ledgerOf(kind))) return DataInit::Failed;
   return result;
 }

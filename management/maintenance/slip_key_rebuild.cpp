@@ -104,7 +104,9 @@ bool Fnc_CreateScheckFile() {
 
 bool Fnc_DenpyoSearchRebuild(RebuildProgress& progress) {
   // A save cut short is rolled back first: its header must not be indexed half written.
-  if (journal::recoverOnOpen(slipJournalSet()) != journal::Status::Ok) return false;
+  // A damaged journal is never applied; it waits for the next save to set it aside.
+  const journal::Status left = journal::recoverOnOpen(slipJournalSet());
+  if (left != journal::Status::Ok && left != journal::Status::Damaged) return false;
   bool ok = Fnc_OpenDenpyoWriteFiles() && Fnc_OpenKanriWriteFile();
   std::int16_t err = 0;
   const bool locked = ok && Fnc_RecordLock(Gbl_FileNo[kKanriWrite], KanriRec_Denpyo, err);
