@@ -6,6 +6,7 @@
 #include "common/foundation/fileio.h"
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/slots.h"
+#include "platform/core/file_set_rename.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/progdir.h"
 #include "platform/core/recfile.h"
@@ -168,6 +169,8 @@ bool Fnc_SetDataPaths(bool quiet) {
   if (folder.back() != '/') folder += '/';
 
   Gbl_KanriPath = folder + "KANRI.QVX";
+  // A restore that a stopped program left half renamed is completed before any file is read.
+  plat::finishSetRenames(folder.substr(0, folder.size() - 1));
   // A folder that cannot be reached or read is not a version question: the paths are set and the
   // opening of the management set reports it. A damaged file is told as such, so that the clerk
   // restores it instead of registering over it.
@@ -186,6 +189,7 @@ bool Fnc_SetDataPaths(bool quiet) {
   }
 
   const std::string data2 = progDir + "/Data2";
+  plat::finishSetRenames(data2);
   Gbl_Kanri2Path = data2 + "/KANRI2.QVX";
   Gbl_SprintPath = data2 + "/SPRINT.QVX";
   Gbl_Sprint2Path = data2 + "/SPRINT2.QVX";

@@ -12,6 +12,7 @@
 #include "common/foundation/slots.h"
 #include "common/index/engine.h"
 #include "common/index/index_records.h"
+#include "common/index/rebuild_mark.h"
 
 std::int16_t Gbl_ReNewStop = 0;
 
@@ -97,11 +98,29 @@ bool emptyTables(const Ledger& l, RetryRule& rule) {
   return true;
 }
 
+// The files a pass writes: the tables, their mirrors and directories, and KANRI.
+std::vector<int> writtenSlots(const Ledger& l) {
+  std::vector<int> slots{kKanriWrite};
+  for (int t = 0; t < l.tables; ++t) {
+    const idx::Table d = l.table(t, true);
+    slots.insert(slots.end(), {d.tableSlot, d.mirrorSlot, d.dirSlot});
+  }
+  return slots;
+}
+
 bool rebuild(const Ledger& l, RebuildProgress& progress) {
+  idx::Ledger marked{};
+  idx::ledgerOfDataSet(l.dataSetRec, marked);
+  // A save cut short is rolled back first: its record must not be indexed half written. A damaged
+  // journal is never applied; it waits for the next save to set it aside.
+  const journal::Status left = journal::recoverOnOpen(idx::ledgerJournal(marked));
+  if (left != journal::Status::Ok && left != journal::Status::Damaged) return false;
   bool ok = l.openWrite() && Fnc_OpenKanriWriteFile();
   std::int16_t err = 0;
   bool locked = ok && Fnc_RecordLock(Gbl_FileNo[kKanriWrite], l.dataSetRec, err);
   ok = locked;
+  idx::RebuildMark mark(marked);
+  if (ok) ok = mark.set();
   RetryRule rule;  // one budget for the pass's own reads and writes
   Typ_Kanri dataSet;
   if (ok) ok = emptyTables(l, rule) && records::readAt(kKanriWrite, l.dataSetRec, dataSet, rule) == 0;
@@ -118,6 +137,8 @@ bool rebuild(const Ledger& l, RebuildProgress& progress) {
       for (int t = 0; t < l.tables && ok; ++t) ok = idx::insert(l.table(t, true), entries[static_cast<std::size_t>(t)]);
     }
   }
+  // A pass cut short by a stop request leaves its tables marked, as a failed one does.
+  if (ok && !Gbl_ReNewStop) ok = mark.finish(writtenSlots(l));
   if (locked) Fnc_RecordUnlock(Gbl_FileNo[kKanriWrite], l.dataSetRec, err);
   l.closeWrite();
   Fnc_CloseKanriWriteFile();

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "common/foundation/filesets.h"
+#include "common/index/rebuild_mark.h"
 
 namespace idx::detail {
 namespace {
@@ -279,6 +280,9 @@ void Session::putBatch(int slot, int recLen, const std::vector<plat::RecordFile:
 
 void Session::loadCounters(bool withDataCount) {
   if (countersLoaded_ && (!withDataCount || dataCount_)) return;
+  // Tables that a rebuild left half filled read as damaged until a rebuild finishes.
+  Ledger ledger{};
+  if (!countersLoaded_ && ledgerOfDataSet(t.dataSetRec, ledger) && rebuildMarked(ledger)) fail(Fault::Damaged);
   if (writer_ && withDataCount) {
     std::string counterBytes(Typ_Kanri::kSize, '\0'), dataSetBytes(Typ_Kanri::kSize, '\0');
     const plat::RecordFile::ReadPiece pieces[] = {{t.counterRec, counterBytes.data(), counterBytes.size()},

@@ -8,6 +8,7 @@
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/slots.h"
 #include "common/index/index_records.h"
+#include "common/index/rebuild_mark.h"
 #include "common/index/search.h"
 #include "customer_ledger/shared/ledger_write.h"
 #include "management/kanri_file.h"
@@ -53,8 +54,7 @@ bool writeNew(ledger::Book book, std::int32_t countRec, const std::vector<std::p
   const bool products = book == ledger::Book::Products;
   ledger::LedgerWrite write(book, products ? Fnc_OpenSyouhinWriteFiles : Fnc_OpenTokuisakiWriteFiles,
                             products ? Fnc_CloseSyouhinWriteFiles : Fnc_CloseTokuisakiWriteFiles,
-                            products ? ledger::dataSet(Gbl_GoodsPath, "GOODS.JNL", KanriRec_Syouhin)
-                                     : ledger::dataSet(Gbl_TokuiPath, "TOKUI.JNL", KanriRec_Tokuisaki));
+                            journalOf(products ? kInitProducts : kInitCustomers));
   if (write.take() != ledger::Taken::Ok) return false;
   RetryRule rule;
   Typ_Kanri count;
@@ -91,8 +91,8 @@ DataInit emptyBeforeLines(int kind, bool initialise) {
   }
   const std::vector<std::string> t = tableFiles(kind, initialise ? 0 : 1);
   files.insert(files.end(), t.begin(), t.end());
-  if (initialise) files.push_back(plat::folderOf(products ? Gbl_GoodsPath : Gbl_TokuiPath) + (products ? "/GOODS.JNL" : "/TOKUI.JNL"));
-  return emptyDataFiles(countRec, files, [&] {
+  if (initialise) files.push_back(journalOf(products ? kInitProducts : kInitCustomers).journalPath);
+  return emptyDataFiles(countRec, journalOf(products ? kInitProducts : kInitCustomers), files, [&] {
     std::vector<std::int32_t> recs;
     if (initialise) recs.push_back(countRec);
     for (int i = initialise ? 0 : 1; i < tables; ++i) recs.push_back(firstTableRec + i);
@@ -162,8 +162,16 @@ CsvImport Fnc_InportData(const std::string& path, const CsvImportOptions& o, Reb
   std::string bytes;
   if (plat::fs().readWhole(path, bytes) != plat::kErrNone) return CsvImport::Failed;
   if (!openKanriFile()) return CsvImport::Failed;
+  // From the first deletion to the end of the rebuild the tables hold only part of the ledger: a
+  // program stopped on the way leaves them marked for a rebuild.
+  idx::RebuildMark mark(o.kind == kCsvProducts ? idx::Ledger::Products : idx::Ledger::Customers);
+  if (!mark.set()) {
+    closeKanriFile();
+    return CsvImport::Failed;
+  }
   const DataInit emptied = emptyBeforeLines(o.kind, o.initialise);
   closeKanriFile();
+  if (emptied == DataInit::Locked || emptied == DataInit::InUse) mark.undo();
   if (emptied == DataInit::InUse || emptied == DataInit::Failed) return CsvImport::InUse;
   if (emptied != DataInit::Done) return CsvImport::Failed;
 

@@ -5,6 +5,8 @@
 #include "common/foundation/filesets.h"
 #include "common/foundation/records_kanri.h"
 #include "management/file_helpers.h"
+#include "management/maintenance/data_init.h"
+#include "platform/core/file_set_rename.h"
 #include "platform/core/filesystem.h"
 #include "platform/core/recfile.h"
 
@@ -28,11 +30,9 @@ bool readOnlyFile(const std::string& path) {
   return attributes != -1 && (attributes & kAttrReadOnly) != 0;
 }
 
-// The journals of the data sets written through one (slips, customers).
+// The journals of the three data sets: products, customers and slips each have their own.
 std::vector<journal::DataSet> journals() {
-  const std::string folder = plat::folderOf(Gbl_DheadPath);
-  return {slipJournalSet(),
-          journal::DataSet{folder + "/TOKUI.JNL", Gbl_KanriPath, KanriRec_Tokuisaki, Typ_Kanri::kSize}};
+  return {journalOf(kInitProducts), journalOf(kInitCustomers), journalOf(kInitSlips)};
 }
 
 }  // namespace
@@ -88,6 +88,10 @@ SetCopy restoreLayoutSet(const std::string& folder, const std::function<void(int
 SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std::string>& to,
                     const std::function<void(int)>& progress) {
   if (from.size() != to.size()) return SetCopy::Failed;
+  if (from.empty()) return SetCopy::Done;
+  // A copy into either folder that a stopped program left half renamed is completed first.
+  for (const auto* group : {&from, &to})
+    if (!plat::finishSetRenames(plat::folderOf(group->front()))) return SetCopy::InUse;
   // Every file is tested before any is touched.
   for (const auto* group : {&from, &to})
     for (const std::string& p : *group)
@@ -96,23 +100,19 @@ SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std:
   for (const std::string& p : to)
     if (readOnlyFile(p)) return SetCopy::Failed;
   std::vector<std::string> temporaries;
+  std::vector<std::pair<std::string, std::string>> renames;
   for (std::size_t i = 0; i < from.size(); ++i) {
     if (progress) progress(static_cast<int>(i + 1));
     const std::string tmp = temporaryOf(to[i]);
     plat::fs().unlink(tmp);  // left by a run cut short
     temporaries.push_back(tmp);
+    renames.emplace_back(tmp, to[i]);
     if (!Fnc_CopyFileKeepTime(from[i], tmp, 0)) {
       removeAll(temporaries);
       return SetCopy::Failed;
     }
   }
-  for (std::size_t i = 0; i < to.size(); ++i)
-    if (plat::fs().rename(temporaries[i], to[i]) != plat::kErrNone) {
-      removeAll({temporaries.begin() + static_cast<std::ptrdiff_t>(i), temporaries.end()});
-      return SetCopy::Failed;
-    }
-  if (!to.empty()) plat::fs().syncDir(plat::folderOf(to.front()));
-  return SetCopy::Done;
+  return plat::renameSetIntoPlace(plat::folderOf(to.front()), renames) ? SetCopy::Done : SetCopy::Failed;
 }
 
 SetCopy backUpDataSet(const std::string& folder, const std::function<void(int)>& progress) {
@@ -126,9 +126,13 @@ SetCopy backUpDataSet(const std::string& folder, const std::function<void(int)>&
 
 SetCopy restoreDataSet(const std::string& folder, const std::function<void(int)>& progress) {
   const std::vector<journal::DataSet> sets = journals();
-  // A save in progress holds its data set's lock: that program is still running.
-  for (const journal::DataSet& ds : sets)
-    if (journal::recoverOnOpen(ds) == journal::Status::Busy) return SetCopy::InUse;
+  // A save in progress holds its data set's lock: that program is still running. A journal that
+  // cannot be rolled back now must not stay to be rolled back over the restored files.
+  for (const journal::DataSet& ds : sets) {
+    const journal::Status s = journal::recoverOnOpen(ds);
+    if (s == journal::Status::Busy) return SetCopy::InUse;
+    if (s == journal::Status::Failed) return SetCopy::Failed;
+  }
   const SetCopy result = copyFileSet(backupFiles(folder), dataSetFiles(), progress);
   if (result == SetCopy::Done)
     for (const journal::DataSet& ds : sets) plat::fs().unlink(ds.journalPath);

@@ -8,6 +8,7 @@
 #include "common/foundation/filesets.h"
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/slots.h"
+#include "common/index/rebuild_mark.h"
 #include "management/kanri_file.h"
 #include "management/maintenance/slip_key_rebuild.h"
 #include "platform/core/filesystem.h"
@@ -25,6 +26,10 @@ constexpr Kind kKinds[] = {
     {KanriRec_Denpyo, KanriRec_DenpyoTable, 5},
 };
 
+idx::Ledger ledgerOf(int kind) {
+  return kind == kInitProducts ? idx::Ledger::Products : kind == kInitCustomers ? idx::Ledger::Customers : idx::Ledger::Slips;
+}
+
 template <std::size_t N>
 void append(std::vector<std::string>& out, const std::array<std::string, N>& paths) {
   out.insert(out.end(), paths.begin(), paths.end());
@@ -36,19 +41,18 @@ std::vector<std::string> filesOf(int kind) {
     case kInitProducts:
       out.push_back(Gbl_GoodsPath);
       append(out, Gbl_GoodsTablePath), append(out, Gbl_GoodsMirrorPath), append(out, Gbl_GoodsRecordPath);
-      out.push_back(plat::folderOf(Gbl_GoodsPath) + "/GOODS.JNL");
       break;
     case kInitCustomers:
       out = {Gbl_TokuiPath, Gbl_Tokui2Path};
       append(out, Gbl_TokuiTablePath), append(out, Gbl_TokuiMirrorPath), append(out, Gbl_TokuiRecordPath);
-      out.push_back(plat::folderOf(Gbl_TokuiPath) + "/TOKUI.JNL");
       break;
     default:
       out = {Gbl_DheadPath, Gbl_DmeisaiPath};
       append(out, Gbl_DheadTablePath), append(out, Gbl_DheadMirrorPath), append(out, Gbl_DheadRecordPath);
-      out.push_back(slipJournalSet().journalPath);
       break;
   }
+  // The set's journal goes with its files: its before-images belong to them.
+  out.push_back(journalOf(kind).journalPath);
   return out;
 }
 
@@ -72,19 +76,29 @@ bool resetCounters(const Kind& k, int kind, bool ownNumbers) {
 
 }  // namespace
 
-DataInit emptyDataFiles(std::int32_t lockRec, const std::vector<std::string>& files, const std::function<bool()>& reset) {
+journal::DataSet journalOf(int kind) { return idx::ledgerJournal(ledgerOf(kind)); }
+
+DataInit emptyDataFiles(std::int32_t lockRec, const journal::DataSet& ds, const std::vector<std::string>& files,
+                        const std::function<bool()>& reset) {
   std::int16_t err = 0;
   if (!Fnc_RecordLock(Gbl_FileNo[SLOT_KANRI], lockRec, err)) return DataInit::Locked;
   DataInit result = DataInit::Done;
   for (const std::string& f : files)
     if (plat::isFileInUse(f)) result = DataInit::InUse;
   if (result == DataInit::Done) {
+    journal::Writer w(ds);
+    journal::Status s = w.begin();
+    // A damaged journal is set aside by the first begin(): its set is being emptied anyway.
+    if (s == journal::Status::Damaged) s = w.begin();
+    if (s != journal::Status::Ok || !reset() || !w.commit()) result = DataInit::Failed;
+  }
+  if (result == DataInit::Done) {
     for (const std::string& f : files) {
       plat::PathInfo info;
       if (plat::fs().info(f, info) == plat::kErrNone && info.exists && plat::fs().unlink(f) != plat::kErrNone)
         result = DataInit::Failed;
     }
-    if (result == DataInit::Done && !reset()) result = DataInit::Failed;
+    if (!files.empty()) plat::fs().syncDir(plat::folderOf(files.front()));
   }
   Fnc_RecordUnlock(Gbl_FileNo[SLOT_KANRI], lockRec, err);
   return result;
@@ -92,5 +106,8 @@ DataInit emptyDataFiles(std::int32_t lockRec, const std::vector<std::string>& fi
 
 DataInit initialiseDataSet(int kind, bool ownNumbers) {
   const Kind& k = kKinds[kind];
-  return emptyDataFiles(k.lockRec, filesOf(kind), [&] { return resetCounters(k, kind, ownNumbers); });
+  const DataInit result =
+      emptyDataFiles(k.lockRec, journalOf(kind), filesOf(kind), [&] { return resetCounters(k, kind, ownNumbers); });
+  if (result == DataInit::Done && !idx::clearRebuildMark(ledgerOf(kind))) return DataInit::Failed;
+  return result;
 }

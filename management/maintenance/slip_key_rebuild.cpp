@@ -11,6 +11,7 @@
 #include "common/foundation/records_slip.h"
 #include "common/foundation/slots.h"
 #include "common/index/engine.h"
+#include "common/index/rebuild_mark.h"
 #include "common/index/slip_search_entry.h"
 #include "platform/core/recfile.h"
 
@@ -79,6 +80,16 @@ bool emptyIndexes(RetryRule& rule) {
   return scheck && scheck->truncate(0) == 0 && Fnc_CreateScheckFile();
 }
 
+// The files the run writes: the fifteen index files, SCHECK, DHEAD (repaired headers) and KANRI.
+std::vector<int> writtenSlots() {
+  std::vector<int> slots{kKanriWrite, kDheadWrite, SLOT_SCHECK_WRITE};
+  for (int t = 0; t < kTables; ++t) {
+    const idx::Table d = idx::slipTable(t, true);
+    slots.insert(slots.end(), {d.tableSlot, d.mirrorSlot, d.dirSlot});
+  }
+  return slots;
+}
+
 }  // namespace
 
 bool Fnc_CreateScheckFile() {
@@ -93,11 +104,15 @@ bool Fnc_CreateScheckFile() {
 
 bool Fnc_DenpyoSearchRebuild(RebuildProgress& progress) {
   // A save cut short is rolled back first: its header must not be indexed half written.
-  if (journal::recoverOnOpen(slipJournalSet()) != journal::Status::Ok) return false;
+  // A damaged journal is never applied; it waits for the next save to set it aside.
+  const journal::Status left = journal::recoverOnOpen(slipJournalSet());
+  if (left != journal::Status::Ok && left != journal::Status::Damaged) return false;
   bool ok = Fnc_OpenDenpyoWriteFiles() && Fnc_OpenKanriWriteFile();
   std::int16_t err = 0;
   const bool locked = ok && Fnc_RecordLock(Gbl_FileNo[kKanriWrite], KanriRec_Denpyo, err);
   ok = locked;
+  idx::RebuildMark mark(idx::Ledger::Slips);
+  if (ok) ok = mark.set();
   RetryRule rule;  // one budget for the whole run
   Typ_Kanri calc, denpyo;
   if (ok) ok = emptyIndexes(rule) && records::readAt(kKanriWrite, KanriRec_SeikyuCalc, calc, rule) == 0 &&
@@ -123,6 +138,8 @@ bool Fnc_DenpyoSearchRebuild(RebuildProgress& progress) {
       }
     }
   }
+  // A run cut short by a stop request leaves the tables marked, as a failed one does.
+  if (ok && !Gbl_ReNewStop) ok = mark.finish(writtenSlots());
   if (locked) Fnc_RecordUnlock(Gbl_FileNo[kKanriWrite], KanriRec_Denpyo, err);
   Fnc_CloseDenpyoWriteFiles();
   Fnc_CloseKanriWriteFile();

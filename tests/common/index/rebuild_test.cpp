@@ -16,6 +16,7 @@
 #include "common/foundation/records_ledger.h"
 #include "common/index/engine.h"
 #include "common/index/index_records.h"
+#include "common/index/rebuild_mark.h"
 #include "common/index/search.h"
 #include "tests/common/foundation/data_folder_fixture.h"
 #include "tests/common/index/rebuild_recorder.h"
@@ -310,6 +311,17 @@ TEST_F(RebuildTest, AStopOrAFailedStepEndsThePassWithTheRecordsBeforeIt) {
     };
     EXPECT_EQ(c.ledger->rebuild(progress), c.result);
     Gbl_ReNewStop = 0;
+    // Neither a stopped nor a failed pass finished: the tables stay marked, every search refuses
+    // them, and only the next rebuild's own reads (holding the mark) see what the pass left.
+    idx::Ledger marked{};
+    ASSERT_TRUE(idx::ledgerOfDataSet(c.ledger->dataSetRec, marked));
+    EXPECT_TRUE(idx::rebuildMarked(marked));
+    LedgerHits refused;
+    std::int32_t none = 0;
+    EXPECT_FALSE(Fnc_SearchSyouhin(0, 0, 2, "", refused, none) && Fnc_SearchTokuisaki(0, 0, 2, "", refused, none));
+    EXPECT_EQ(idx::lastFault(), idx::Fault::Damaged);
+    idx::RebuildMark next(marked);
+    ASSERT_TRUE(next.set());
     // Records 1-4 are in every table; the stop leaves them all consistent.
     EXPECT_EQ(ask(*c.ledger, 1, 2, "").keys.size(), 4u);
     if (c.stop) expectSound(*c.ledger);

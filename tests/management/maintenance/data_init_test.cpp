@@ -73,7 +73,10 @@ TEST_F(DataInitTest, EachKindDeletesItsFilesAndResetsExactlyItsRecords) {
     const auto namesBefore = names();
     ASSERT_EQ(initialiseDataSet(c.kind, false), DataInit::Done);
     for (const std::string& g : c.gone) EXPECT_FALSE(fs::exists(folder.dataFile(g))) << g;
-    EXPECT_EQ(namesBefore.size() - names().size(), c.kind == kInitProducts ? 13u : c.kind == kInitCustomers ? 11u : 18u);
+    // The fixture's DENPYO.JNL fails its check: it is set aside (never deleted), and the slips
+    // are emptied all the same.
+    EXPECT_EQ(namesBefore.size() - names().size(), c.kind == kInitProducts ? 13u : c.kind == kInitCustomers ? 11u : 17u);
+    if (c.kind == kInitSlips) EXPECT_TRUE(fs::exists(folder.dataFile("DENPYO.JNL.bad")));
     for (std::int32_t r = 1; r <= KanriRec_Last; ++r) {
       Typ_Kanri expected = before[r];
       if (std::find(c.reset.begin(), c.reset.end(), r) != c.reset.end()) {

@@ -11,10 +11,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -235,4 +239,61 @@ TEST_F(BackupWindow, ImportByKeysWithItsQuestionAndMessages) {
   ASSERT_TRUE(Fnc_ReadKanri(KanriRec_Syouhin, products));
   EXPECT_EQ(products.Value1[0], 2);  // the caption line skipped
   Fnc_CloseAllFiles();
+}
+
+TEST_F(BackupWindow, TheFileDialogsCsvFilterTakesCsvInAnyCase) {
+  const std::string dir = folder.prog() + "/csv";
+  fs::create_directories(dir);
+  for (const char* name : {"lower.csv", "UPPER.CSV", "Mixed.Csv", "other.txt", "csv.bak"})
+    testsupport::writeFileBytes(dir + "/" + name, "1,a\r\n");
+  std::vector<std::string> underCsv, underAll;
+  std::string filterFirst;
+  fromMenu("Menu_GetData", "外部データ取り込み", [&](form::Form& w) {
+    // The dialog runs its own event loop: it is looked for once it shows.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      QFileDialog* d = nullptr;
+      for (QWidget* t : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<QFileDialog*>(t); f && f->isVisible()) d = f;
+      if (!d) return;
+      poll.stop();
+      filterFirst = d->selectedNameFilter().toStdString();
+      d->setDirectory(QString::fromStdString(dir));
+      // The names the dialog offers (a name the filter turns away is hidden or greyed).
+      auto offered = [d] {
+        std::vector<std::string> out;
+        auto* view = d->findChild<QListView*>(QStringLiteral("listView"));
+        if (!view || !view->model()) return out;
+        const QModelIndex root = view->rootIndex();
+        for (int r = 0; r < view->model()->rowCount(root); ++r) {
+          const QModelIndex i = view->model()->index(r, 0, root);
+          if (i.flags() & Qt::ItemIsEnabled) out.push_back(i.data().toString().toStdString());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+      };
+      processUntil([&] { return offered().size() >= 3; }, 5000);
+      underCsv = offered();
+      d->selectNameFilter(QStringLiteral("全てのファイル (*.*)"));
+      processUntil([&] { return offered().size() >= 5; }, 5000);
+      underAll = offered();
+      d->selectNameFilter(QStringLiteral("CSVファイル (*.CSV)"));
+      // Chosen as a clerk does: the name typed into the dialog's box and Enter.
+      auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (!name) return d->reject();
+      name->setFocus();
+      name->clear();
+      QTest::keyClicks(name, QStringLiteral("Mixed.Csv"));
+      QTest::keyClick(name, Qt::Key_Return);
+      if (d->isVisible()) d->reject();
+    });
+    poll.start();
+    key(w, 0, Qt::Key_F8);
+    EXPECT_EQ(w.ctl<QPlainTextEdit>(u"Text1")->toPlainText().toStdString(), dir + "/Mixed.Csv");
+    close(w);
+  });
+  EXPECT_EQ(filterFirst, "CSVファイル (*.CSV)");
+  EXPECT_EQ(underCsv, (std::vector<std::string>{"Mixed.Csv", "UPPER.CSV", "lower.csv"}));
+  EXPECT_EQ(underAll, (std::vector<std::string>{"Mixed.Csv", "UPPER.CSV", "csv.bak", "lower.csv", "other.txt"}));
 }

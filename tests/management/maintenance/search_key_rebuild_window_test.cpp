@@ -15,8 +15,10 @@
 #include "common/foundation/keys.h"
 #include "common/index/engine.h"
 #include "common/index/rebuild.h"
+#include "common/index/rebuild_mark.h"
 #include "management/main_window.h"
 #include "management/tool_menu.h"
+#include "platform/core/fault_filesystem.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/recfile.h"
 #include "tests/platform/gui/gui_wait.h"
@@ -125,6 +127,33 @@ TEST_F(RebuildWindow, ALockedKindIsToldAndTheOthersStillRun) {
     EXPECT_EQ(testsupport::readFileBytes(folder.file(f)), products.count(f) ? products.at(f) : "") << f;
 }
 
+TEST_F(RebuildWindow, AFileErrorInOneKindIsToldAsAStopAndTheKindsAfterItStillRun) {
+  // Marks as a rebuild stopped by a crash left them: the kinds that run to their end clear them.
+  for (const char* mark : {"TOKUI.REBUILD", "DENPYO.REBUILD"}) testsupport::writeFileBytes(folder.file(mark), "");
+  plat::FaultFileSystem faults;
+  faults.skipFlushes(true);
+  faults.armAt(plat::FaultFileSystem::Mode::Fail, "truncate GOODSS2.QVX");
+  answers = {MsgResult::Yes};
+  {
+    plat::ScopedFileSystem use(faults);
+    fromMenu([&](form::Form& w) {
+      for (int k = 0; k < 3; ++k) tick(w, k);
+      key(w, Qt::Key_F7);
+      key(w, Qt::Key_Escape);
+    });
+  }
+  EXPECT_TRUE(faults.failed());
+  EXPECT_EQ(shown, (std::vector<Shown>{{kAsk, MsgIcon::Information}, {kStopped, MsgIcon::Critical}}));
+  folder.reopen();
+  // The products are left for the rebuild the message asks for; customers and slips were rebuilt.
+  EXPECT_TRUE(idx::rebuildMarked(idx::Ledger::Products));
+  EXPECT_FALSE(idx::rebuildMarked(idx::Ledger::Customers));
+  EXPECT_FALSE(idx::rebuildMarked(idx::Ledger::Slips));
+  for (int t = 0; t < 5; ++t) EXPECT_EQ(Folder::entriesInDirectoryOrder(t).size(), 3u) << t;
+  ASSERT_TRUE(Fnc_OpenTokuisakiFiles());
+  for (int t = 0; t < 3; ++t) EXPECT_TRUE(idx::checkTable(idx::customerTable(t, false)).empty()) << "customer " << t;
+}
+
 TEST_F(RebuildWindow, ClosingDuringARunAsksAndStopsAtTheNextRecord) {
   answers = {MsgResult::Yes, MsgResult::Yes};
   form::Form* window = nullptr;
@@ -141,8 +170,12 @@ TEST_F(RebuildWindow, ClosingDuringARunAsksAndStopsAtTheNextRecord) {
   });
   EXPECT_EQ(shown, (std::vector<Shown>{{kAsk, MsgIcon::Information}, {kAskStop, MsgIcon::Question},
                                        {kStopped, MsgIcon::Critical}}));
-  // Stopped before its first header: the tables hold no slip, consistently.
+  // Stopped before its first header: the tables hold no slip, consistently, and are marked for
+  // the rebuild the message asks for.
   folder.reopen();
+  EXPECT_TRUE(idx::rebuildMarked(idx::Ledger::Slips));
+  idx::RebuildMark next(idx::Ledger::Slips);
+  ASSERT_TRUE(next.set());
   for (int t = 0; t < 5; ++t) EXPECT_TRUE(Folder::entriesInDirectoryOrder(t).empty()) << t;
   expectAllTablesSound();
 }

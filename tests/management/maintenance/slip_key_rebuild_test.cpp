@@ -11,6 +11,7 @@
 #include <random>
 #include <tuple>
 
+#include "common/index/rebuild_mark.h"
 #include "common/index/search.h"
 #include "common/index/slip_search_entry.h"
 #include "platform/core/fault_filesystem.h"
@@ -234,6 +235,10 @@ TEST_F(SlipKeyRebuildTest, AStopBetweenHeadersLeavesTheHeadersBeforeItIndexed) {
   };
   ASSERT_TRUE(Fnc_DenpyoSearchRebuild(r));
   folder.reopen();
+  // Not finished: marked for a rebuild; the next rebuild's own reads see what the run left.
+  EXPECT_TRUE(idx::rebuildMarked(idx::Ledger::Slips));
+  idx::RebuildMark next(idx::Ledger::Slips);
+  ASSERT_TRUE(next.set());
   Folder::expectTablesSound("stopped");
   for (int t = 0; t < 5; ++t) EXPECT_EQ(Folder::entriesInDirectoryOrder(t).size(), 179u) << t;
   EXPECT_EQ(Folder::positionOf(0, 180), 0);
