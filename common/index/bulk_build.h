@@ -1,0 +1,58 @@
+#pragma once
+// Filling an emptied search table from a whole ledger at once. The entries are handed over in the
+// order in which a rebuild inserts them (record order); the table's blocks, directory and mirror
+// are then worked out in memory by the insertion rules of the engine - which block takes an entry,
+// when the last block hands over, how a full block passes an entry on or splits, where equal keys
+// go - and each file is written once from its start. The files come out byte for byte as inserting
+// the entries one at a time would leave them, at a small part of the cost: no call reads the files
+// again, searches the directory on disk or rewrites a block's tail.
+//
+// The caller holds the data set's write lock and has emptied the table (its three files cut to
+// nothing, its counters 0), as a rebuild does before its first record.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/foundation/fileio.h"
+#include "common/index/engine.h"
+
+namespace idx {
+
+// Where each entry ends up: the blocks in directory order, each its region's first position and
+// the entries (by the order they were added, from 0) from that position on.
+struct BulkLayout {
+  struct Run {
+    std::int64_t start = 0;
+    std::vector<std::int32_t> entries;
+  };
+  std::vector<Run> blocks;
+  Counters counters;
+};
+
+class BulkTable {
+ public:
+  explicit BulkTable(const Table& t);
+
+  void reserve(std::size_t entries);
+  // One entry (256 bytes, its RecNo naming the data record).
+  void add(std::string_view entry);
+  std::size_t size() const { return bytes_.size() / kEntrySize; }
+
+  // The layout that inserting the entries added so far, one after another, gives. False (and
+  // BadArgument in lastFault) when an insertion would be refused: a record number below 1 or one
+  // that has an entry already.
+  bool layout(BulkLayout& out) const;
+
+  // Writes the table, its mirror and directory and its counters for the entries added so far.
+  // False, with lastFault() telling why, when a record number lies outside 1..the data set's count
+  // or comes twice, or a read or write failed (the files may then be half written: the caller's
+  // run has failed and says so).
+  bool write(RetryRule& rule) const;
+
+ private:
+  Table t_;
+  std::string bytes_;
+};
+
+}  // namespace idx
