@@ -1,5 +1,6 @@
 #include "common/index/rebuild.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/records_ledger.h"
 #include "common/foundation/slots.h"
+#include "common/index/bulk_build.h"
 #include "common/index/engine.h"
 #include "common/index/index_records.h"
 
@@ -108,15 +110,27 @@ bool rebuild(const Ledger& l, RebuildProgress& progress) {
   if (ok) {
     const std::int32_t count = dataSet.Value1[0];
     progress.setRange(1, count <= 1 ? 2 : count);
+    // The tables are laid out in memory as the records come and written once at the end, each file
+    // as inserting the records one by one in this order would leave it.
+    std::vector<idx::BulkTable> tables;
+    for (int t = 0; t < l.tables; ++t) {
+      tables.emplace_back(l.table(t, true));
+      tables.back().reserve(static_cast<std::size_t>(std::max(count, 0)));
+    }
     std::vector<std::string> entries;
-    for (std::int32_t n = 1; n <= count && ok; ++n) {
+    bool read = true;
+    for (std::int32_t n = 1; n <= count && read; ++n) {
       progress.setCaption(rebuildCaption(l.prefix, n, count));
       progress.setValue(n);
       progress.processEvents();
       if (Gbl_ReNewStop) break;
-      ok = l.entries(n, rule, entries);
-      for (int t = 0; t < l.tables && ok; ++t) ok = idx::insert(l.table(t, true), entries[static_cast<std::size_t>(t)]);
+      read = l.entries(n, rule, entries);
+      if (read)
+        for (int t = 0; t < l.tables; ++t) tables[static_cast<std::size_t>(t)].add(entries[static_cast<std::size_t>(t)]);
     }
+    // After a stop or a failed read the tables hold the records before it.
+    for (const idx::BulkTable& table : tables) ok = ok && table.write(rule);
+    ok = ok && read;
   }
   if (locked) Fnc_RecordUnlock(Gbl_FileNo[kKanriWrite], l.dataSetRec, err);
   l.closeWrite();
