@@ -39,23 +39,9 @@ struct Ledger {
   std::function<bool(std::int32_t n, RetryRule& rule, std::vector<std::string>& entries)> entries;
 };
 
-// A master record, as records::readAt reads it, through a batch of one piece: the same test of
-// its range, and a copy from the file's mapping in place of a system call.
-template <class T>
-bool readMaster(int slot, std::int32_t n, T& rec, RetryRule& rule) {
-  rec = T{};
-  plat::RecordFile* f = fileOf(Gbl_FileNo[slot]);
-  if (!f) return false;
-  std::string buf(T::kSize, '\0');
-  const plat::RecordFile::ReadPiece piece{n, buf.data(), buf.size()};
-  if (rule.run([&] { return f->readBatch({&piece, 1}); }) != 0) return false;
-  codec::decode(buf, rec);
-  return true;
-}
-
 bool productEntries(std::int32_t n, RetryRule& rule, std::vector<std::string>& out) {
   Typ_Syouhin s;
-  if (!readMaster(SLOT_GOODS + SLOT_WRITE, n, s, rule)) return false;
+  if (!readRebuildRecord(SLOT_GOODS + SLOT_WRITE, n, s, rule)) return false;
   out.clear();
   for (const std::string* key : {&s.SyouhinNo, &s.SyouhinCode1, &s.SyouhinCode2, &s.Hinmei}) {
     Typ_SyouhinSearch e = Fnc_ClearSyouhinSearch();
@@ -69,7 +55,7 @@ bool productEntries(std::int32_t n, RetryRule& rule, std::vector<std::string>& o
 
 bool customerEntries(std::int32_t n, RetryRule& rule, std::vector<std::string>& out) {
   Typ_Tokuisaki c;
-  if (!readMaster(SLOT_TOKUI + SLOT_WRITE, n, c, rule)) return false;
+  if (!readRebuildRecord(SLOT_TOKUI + SLOT_WRITE, n, c, rule)) return false;
   out.clear();
   for (const std::string* key : {&c.TokuisakiNo, &c.CompanyName, &c.ShopName}) {
     Typ_TokuisakiSearch e = Fnc_ClearTokuisakiSearch();

@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <string>
 
+#include "common/foundation/codec.h"
+#include "common/foundation/fileio.h"
+#include "common/foundation/slots.h"
+
 // Set by the management program's rebuild window when the user asks to stop; read (never written)
 // once per master record, after pending window events have run.
 extern std::int16_t Gbl_ReNewStop;
@@ -33,3 +37,18 @@ bool Fnc_TokuisakiSearchRebuild(RebuildProgress& progress);
 
 // The progress text of record n of count: prefix, the whole percent (truncated), "%)".
 std::string rebuildCaption(const std::string& prefix, std::int32_t n, std::int32_t count);
+
+// A ledger record read for a rebuild, as records::readAt reads it (a record past the end of the
+// file is the blank record), through a batch of one piece: the same test of its range, and a copy
+// from the file's mapping in place of a system call per record.
+template <class T>
+bool readRebuildRecord(int slot, std::int32_t n, T& rec, RetryRule& rule) {
+  rec = T{};
+  plat::RecordFile* f = fileOf(Gbl_FileNo[slot]);
+  if (!f) return false;
+  std::string buf(T::kSize, '\0');
+  const plat::RecordFile::ReadPiece piece{n, buf.data(), buf.size()};
+  if (rule.run([&] { return f->readBatch({&piece, 1}); }) != 0) return false;
+  codec::decode(buf, rec);
+  return true;
+}

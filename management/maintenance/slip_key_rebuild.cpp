@@ -1,6 +1,7 @@
 #include "management/maintenance/slip_key_rebuild.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/records_slip.h"
 #include "common/foundation/slots.h"
+#include "common/index/bulk_build.h"
 #include "common/index/engine.h"
 #include "common/index/slip_search_entry.h"
 #include "platform/core/recfile.h"
@@ -45,15 +47,23 @@ bool repair(std::int32_t i, Typ_DenpyoHead& h, RetryRule& rule) {
   return Fnc_PadRandomFile(kDheadWrite, i) && records::writeAt(kDheadWrite, i, h, rule) == 0;
 }
 
-bool countBillingDay(const Typ_DenpyoHead& h, RetryRule& rule) {
-  // No date, no valid date or one before 2000-01-01 has no day record: the slip is still indexed.
+// The SCHECK record of the slip's billing date, 0 for none: no date, no valid date or one before
+// 2000-01-01 has no day record (the slip is still indexed).
+std::int32_t billingDay(const Typ_DenpyoHead& h) {
   const std::int32_t r = ScheckRec_Day(Fnc_CutAtNulAndTrim(h.SeikyuDate, 1));
-  if (r <= 0) return true;
-  std::int32_t count = 0;
-  if (!Fnc_ReadScheck(SLOT_SCHECK_WRITE, r, count)) return false;
-  ++count;
-  return Fnc_PadRandomFile(SLOT_SCHECK_WRITE, r) &&
-         rule.put(Gbl_FileNo[SLOT_SCHECK_WRITE], r, &count, sizeof count) == 0;
+  return r > 0 ? r : 0;
+}
+
+// Adds the slips counted per day to SCHECK, each day's record written once.
+bool writeDayCounts(const std::map<std::int32_t, std::int32_t>& days, RetryRule& rule) {
+  for (const auto& [r, slips] : days) {
+    std::int32_t count = 0;
+    if (!Fnc_ReadScheck(SLOT_SCHECK_WRITE, r, count)) return false;
+    count += slips;
+    if (!Fnc_PadRandomFile(SLOT_SCHECK_WRITE, r) || rule.put(Gbl_FileNo[SLOT_SCHECK_WRITE], r, &count, sizeof count) != 0)
+      return false;
+  }
+  return true;
 }
 
 int lineCount(const Typ_DenpyoHead& h) {
@@ -108,20 +118,35 @@ bool Fnc_DenpyoSearchRebuild(RebuildProgress& progress) {
     const std::int32_t lineDate = calc.Value1[2];
     const std::int32_t n = denpyo.Value1[0];
     progress.setRange(1, n > 1 ? n : 2);
-    for (std::int32_t i = 1; i <= n && ok; ++i) {
+    // The tables are laid out in memory as the headers come and written once at the end, each file
+    // as inserting the headers one by one in this order would leave it; the day counts likewise.
+    std::vector<idx::BulkTable> tables;
+    for (int t = 0; t < kTables; ++t) {
+      tables.emplace_back(idx::slipTable(t, true));
+      tables.back().reserve(static_cast<std::size_t>(std::max(n, 0)));
+    }
+    std::map<std::int32_t, std::int32_t> days;
+    bool step = true;
+    for (std::int32_t i = 1; i <= n && step; ++i) {
       progress.setCaption(rebuildCaption("伝票検索キー再構築中(", i, n));
       progress.setValue(i);
       progress.processEvents();
       if (Gbl_ReNewStop) break;
       // A header past DHEAD's end reads blank: it is marked deleted below and indexed.
       Typ_DenpyoHead h;
-      ok = records::readAt(kDheadWrite, i, h, rule) == 0 && repair(i, h, rule) && countBillingDay(h, rule);
-      for (int t = 0; t < kTables && ok; ++t) {
+      step = readRebuildRecord(kDheadWrite, i, h, rule) && repair(i, h, rule);
+      if (!step) break;
+      if (const std::int32_t day = billingDay(h)) ++days[day];
+      for (int t = 0; t < kTables; ++t) {
         Typ_DenpyoSearch e = denpyoSearchEntry(t, h, i, lineCount(h), Gbl_DenpyoNoKind, lineDate);
         e.DelFlag = h.DelFlag;
-        ok = idx::insert(idx::slipTable(t, true), codec::encode(e));
+        tables[static_cast<std::size_t>(t)].add(codec::encode(e));
       }
     }
+    // After a stop or a failed step the tables and counts hold the headers before it.
+    ok = writeDayCounts(days, rule);
+    for (const idx::BulkTable& table : tables) ok = ok && table.write(rule);
+    ok = ok && step;
   }
   if (locked) Fnc_RecordUnlock(Gbl_FileNo[kKanriWrite], KanriRec_Denpyo, err);
   Fnc_CloseDenpyoWriteFiles();
