@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "common/index/bulk_build.h"
 #include "common/index/engine.h"
 #include "common/index/index_records.h"
+#include "platform/core/sjis.h"
 
 std::int16_t Gbl_ReNewStop = 0;
 
@@ -27,6 +30,108 @@ namespace {
 
 constexpr int kKanriWrite = SLOT_KANRI + SLOT_WRITE;
 
+// Where a field lies in its record type's bytes: found by walking the fields as the codec does.
+struct Field {
+  std::size_t at = 0, width = 0;
+};
+struct FieldFinder {
+  const void* target;
+  std::size_t off = 0;
+  Field found;
+  void hit(const void* p, std::size_t n) {
+    if (p == target) found = {off, n};
+    off += n;
+  }
+  void i16(std::int16_t& v) { hit(&v, 2); }
+  void i32(std::int32_t& v) { hit(&v, 4); }
+  void i64(std::int64_t& v) { hit(&v, 8); }
+  void u8(std::uint8_t& v) { hit(&v, 1); }
+  void f32(float& v) { hit(&v, 4); }
+  void cur(Currency& v) { hit(&v, 8); }
+  void text(std::string& v, std::size_t n) { hit(&v, n); }
+  void text(codec::Text& v, std::size_t n) { hit(&v, n); }
+  void raw(std::string& v, std::size_t n) { hit(&v, n); }
+  void i16(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) i16(x); }
+  void i32(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) i32(x); }
+  void u8(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) u8(x); }
+  void cur(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) cur(x); }
+  void text(auto& arr, std::size_t n) requires requires { arr.size(); } { for (auto& x : arr) text(x, n); }
+};
+template <class T>
+Field fieldOf(codec::Text T::*member) {
+  T rec{};
+  FieldFinder f{&(rec.*member)};
+  T::fields(f, rec);
+  return f.found;
+}
+
+// The entries of a ledger's master records, made from the records' bytes: the bytes that encoding
+// the entry a save builds gives (the cleared entry, the key's value assigned to its KeyText, the
+// name fields copied over from the master record with their stored bytes), without decoding the
+// record or encoding whole entries. A key's bytes are worked out once per distinct stored key.
+class EntryMaker {
+ public:
+  struct Copy {
+    Field from, to;
+  };
+  EntryMaker(std::string blank, codec::Text keyTemplate, Field key, std::size_t recNoAt, std::vector<Copy> copies)
+      : entry_(std::move(blank)), keyTemplate_(std::move(keyTemplate)), key_(key), recNoAt_(recNoAt),
+        copies_(std::move(copies)) {}
+
+  // Starts the entries of master record n.
+  void begin(std::string_view master, std::int32_t n) {
+    std::memcpy(entry_.data() + recNoAt_, &n, sizeof n);
+    for (const Copy& c : copies_) {
+      const std::string_view raw = master.substr(c.from.at, c.from.width);
+      // A copied field keeps its stored bytes where the widths agree; otherwise its value is encoded.
+      if (c.from.width == c.to.width)
+        entry_.replace(c.to.at, c.to.width, raw);
+      else
+        entry_.replace(c.to.at, c.to.width, plat::sjis::toField(plat::sjis::decode(raw), c.to.width));
+    }
+  }
+  // The entry keyed by the master record's field.
+  std::string_view withKey(std::string_view master, Field from) {
+    const std::string_view raw = master.substr(from.at, from.width);
+    entry_.replace(key_.at, key_.width, keyBytes(raw));
+    return entry_;
+  }
+
+ private:
+  // The key's value assigned to the cleared entry's KeyText, then written as the codec writes it:
+  // its stored bytes while the value is the cleared one, else the value encoded to the width.
+  std::string_view keyBytes(std::string_view raw) {
+    const auto& cleared = static_cast<const std::string&>(keyTemplate_);
+    const std::string* kept = keyTemplate_.unchangedBytes(key_.width);
+    if (std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      // Plain ASCII decodes and encodes to itself: numbers and codes need no conversion.
+      if (kept && raw == cleared) return *kept;
+      scratch_.assign(raw.substr(0, key_.width));
+      scratch_.resize(key_.width, ' ');
+      return scratch_;
+    }
+    auto it = keys_.find(raw);
+    if (it == keys_.end()) {
+      const std::string value = plat::sjis::decode(raw);
+      it = keys_.emplace(std::string(raw), kept && value == cleared ? *kept : plat::sjis::toField(value, key_.width))
+               .first;
+    }
+    return it->second;
+  }
+
+ private:
+  std::string entry_, scratch_;
+  codec::Text keyTemplate_;
+  Field key_;
+  std::size_t recNoAt_;
+  std::vector<Copy> copies_;
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> keys_;
+};
+
 struct Ledger {
   std::int32_t dataSetRec;  // KANRI: write lock and record count
   int tables;
@@ -34,38 +139,31 @@ struct Ledger {
   const char* prefix;
   bool (*openWrite)();
   bool (*closeWrite)();
-  // The entries of master record n, one per table, read under the pass's retry budget; false when
-  // the read failed.
-  std::function<bool(std::int32_t n, RetryRule& rule, std::vector<std::string>& entries)> entries;
+  int masterSlot;  // write bank
+  std::size_t masterSize;
+  std::vector<Field> keys;  // the master record's key field of each table
+  // The maker of the entries, set up at the start of a pass.
+  EntryMaker (*maker)();
 };
 
-bool productEntries(std::int32_t n, RetryRule& rule, std::vector<std::string>& out) {
-  Typ_Syouhin s;
-  if (!readRebuildRecord(SLOT_GOODS + SLOT_WRITE, n, s, rule)) return false;
-  out.clear();
-  for (const std::string* key : {&s.SyouhinNo, &s.SyouhinCode1, &s.SyouhinCode2, &s.Hinmei}) {
-    Typ_SyouhinSearch e = Fnc_ClearSyouhinSearch();
-    e.KeyText = *key;  // a shorter field is padded with blanks to the key's width
-    e.RecNo = n;
-    e.Hinmei = s.Hinmei;
-    out.push_back(codec::encode(e));
-  }
-  return true;
+template <class Entry>
+Field keyTextOf() {
+  return fieldOf<Entry>(&Entry::KeyText);
 }
 
-bool customerEntries(std::int32_t n, RetryRule& rule, std::vector<std::string>& out) {
-  Typ_Tokuisaki c;
-  if (!readRebuildRecord(SLOT_TOKUI + SLOT_WRITE, n, c, rule)) return false;
-  out.clear();
-  for (const std::string* key : {&c.TokuisakiNo, &c.CompanyName, &c.ShopName}) {
-    Typ_TokuisakiSearch e = Fnc_ClearTokuisakiSearch();
-    e.KeyText = *key;
-    e.RecNo = n;
-    e.CompanyName = c.CompanyName;
-    e.ShopName = c.ShopName;
-    out.push_back(codec::encode(e));
-  }
-  return true;
+EntryMaker productMaker() {
+  const Typ_SyouhinSearch blank = Fnc_ClearSyouhinSearch();
+  return EntryMaker(codec::encode(blank), blank.KeyText, keyTextOf<Typ_SyouhinSearch>(),
+                    idx::productTable(0, true).recNoOffset,
+                    {{fieldOf<Typ_Syouhin>(&Typ_Syouhin::Hinmei), fieldOf<Typ_SyouhinSearch>(&Typ_SyouhinSearch::Hinmei)}});
+}
+
+EntryMaker customerMaker() {
+  const Typ_TokuisakiSearch blank = Fnc_ClearTokuisakiSearch();
+  return EntryMaker(
+      codec::encode(blank), blank.KeyText, keyTextOf<Typ_TokuisakiSearch>(), idx::customerTable(0, true).recNoOffset,
+      {{fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::CompanyName), fieldOf<Typ_TokuisakiSearch>(&Typ_TokuisakiSearch::CompanyName)},
+       {fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::ShopName), fieldOf<Typ_TokuisakiSearch>(&Typ_TokuisakiSearch::ShopName)}});
 }
 
 // Empties the ledger's search tables, mirrors and directories and sets their counters to 0; the
@@ -103,16 +201,20 @@ bool rebuild(const Ledger& l, RebuildProgress& progress) {
       tables.emplace_back(l.table(t, true));
       tables.back().reserve(static_cast<std::size_t>(std::max(count, 0)));
     }
-    std::vector<std::string> entries;
+    EntryMaker maker = l.maker();
+    RebuildReader reader(l.masterSlot, l.masterSize, count, rule);
     bool read = true;
     for (std::int32_t n = 1; n <= count && read; ++n) {
       progress.setCaption(rebuildCaption(l.prefix, n, count));
       progress.setValue(n);
       progress.processEvents();
       if (Gbl_ReNewStop) break;
-      read = l.entries(n, rule, entries);
-      if (read)
-        for (int t = 0; t < l.tables; ++t) tables[static_cast<std::size_t>(t)].add(entries[static_cast<std::size_t>(t)]);
+      std::string_view master;
+      read = reader.read(n, master);
+      if (!read) break;
+      maker.begin(master, n);
+      for (int t = 0; t < l.tables; ++t)
+        tables[static_cast<std::size_t>(t)].add(maker.withKey(master, l.keys[static_cast<std::size_t>(t)]));
     }
     // After a stop or a failed read the tables hold the records before it.
     for (const idx::BulkTable& table : tables) ok = ok && table.write(rule);
@@ -126,6 +228,39 @@ bool rebuild(const Ledger& l, RebuildProgress& progress) {
 
 }  // namespace
 
+RebuildReader::RebuildReader(int slot, std::size_t recordSize, std::int32_t last, RetryRule& rule)
+    : slot_(slot), size_(recordSize), last_(last), rule_(rule) {
+  const int len = slotRecordLength(slot);
+  recLen_ = len > 0 ? static_cast<std::size_t>(len) : recordSize;
+}
+
+bool RebuildReader::read(std::int32_t n, std::string_view& bytes) {
+  constexpr std::int32_t kRun = 256;
+  plat::RecordFile* f = fileOf(Gbl_FileNo[slot_]);
+  if (!f) return false;
+  if (n < first_ || n >= first_ + count_) {
+    first_ = n;
+    count_ = 0;
+    if (n > singleUntil_) {
+      const std::int32_t count = std::min(kRun, std::max(last_ - n + 1, 1));
+      run_.assign(static_cast<std::size_t>(count - 1) * recLen_ + size_, '\0');
+      const plat::RecordFile::ReadPiece piece{n, run_.data(), run_.size()};
+      if (rule_.run([&] { return f->readBatch({&piece, 1}); }) == 0)
+        count_ = count;
+      else
+        singleUntil_ = n + count - 1;  // read the records of this run one by one
+    }
+    if (count_ == 0) {
+      run_.assign(size_, '\0');
+      const plat::RecordFile::ReadPiece piece{n, run_.data(), run_.size()};
+      if (rule_.run([&] { return f->readBatch({&piece, 1}); }) != 0) return false;
+      count_ = 1;
+    }
+  }
+  bytes = std::string_view(run_).substr(static_cast<std::size_t>(n - first_) * recLen_, size_);
+  return true;
+}
+
 bool Fnc_SyouhinSearchRebuild(RebuildProgress& progress) {
   static const Ledger products{KanriRec_Syouhin,
                                4,
@@ -133,7 +268,11 @@ bool Fnc_SyouhinSearchRebuild(RebuildProgress& progress) {
                                "商品検索キー再構築中(",
                                Fnc_OpenSyouhinWriteFiles,
                                Fnc_CloseSyouhinWriteFiles,
-                               productEntries};
+                               SLOT_GOODS + SLOT_WRITE,
+                               Typ_Syouhin::kSize,
+                               {fieldOf<Typ_Syouhin>(&Typ_Syouhin::SyouhinNo), fieldOf<Typ_Syouhin>(&Typ_Syouhin::SyouhinCode1),
+                                fieldOf<Typ_Syouhin>(&Typ_Syouhin::SyouhinCode2), fieldOf<Typ_Syouhin>(&Typ_Syouhin::Hinmei)},
+                               productMaker};
   return rebuild(products, progress);
 }
 
@@ -144,6 +283,11 @@ bool Fnc_TokuisakiSearchRebuild(RebuildProgress& progress) {
                                 "得意先検索キー再構築中(",
                                 Fnc_OpenTokuisakiWriteFiles,
                                 Fnc_CloseTokuisakiWriteFiles,
-                                customerEntries};
+                                SLOT_TOKUI + SLOT_WRITE,
+                                Typ_Tokuisaki::kSize,
+                                {fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::TokuisakiNo),
+                                 fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::CompanyName),
+                                 fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::ShopName)},
+                                customerMaker};
   return rebuild(customers, progress);
 }

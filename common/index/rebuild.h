@@ -38,17 +38,31 @@ bool Fnc_TokuisakiSearchRebuild(RebuildProgress& progress);
 // The progress text of record n of count: prefix, the whole percent (truncated), "%)".
 std::string rebuildCaption(const std::string& prefix, std::int32_t n, std::int32_t count);
 
-// A ledger record read for a rebuild, as records::readAt reads it (a record past the end of the
-// file is the blank record), through a batch of one piece: the same test of its range, and a copy
-// from the file's mapping in place of a system call per record.
+// Reads a ledger's records in ascending order for a rebuild, a run of records at a time through the
+// file's mapping (one test of the range for the run, not one per record). A run that cannot be read
+// is read again record by record, so that a failure falls on the record that causes it, as reading
+// each record on its own would. A record past the end of the file reads as zero bytes (blank).
+class RebuildReader {
+ public:
+  RebuildReader(int slot, std::size_t recordSize, std::int32_t last, RetryRule& rule);
+  // The first recordSize bytes of record n; false when it could not be read.
+  bool read(std::int32_t n, std::string_view& bytes);
+
+ private:
+  int slot_;
+  std::size_t size_, recLen_ = 0;
+  std::int32_t last_;
+  RetryRule& rule_;
+  std::string run_;
+  std::int32_t first_ = 0, count_ = 0, singleUntil_ = 0;
+};
+
+// A ledger record for a rebuild, decoded.
 template <class T>
-bool readRebuildRecord(int slot, std::int32_t n, T& rec, RetryRule& rule) {
+bool readRebuildRecord(RebuildReader& reader, std::int32_t n, T& rec) {
+  std::string_view bytes;
+  if (!reader.read(n, bytes)) return false;
   rec = T{};
-  plat::RecordFile* f = fileOf(Gbl_FileNo[slot]);
-  if (!f) return false;
-  std::string buf(T::kSize, '\0');
-  const plat::RecordFile::ReadPiece piece{n, buf.data(), buf.size()};
-  if (rule.run([&] { return f->readBatch({&piece, 1}); }) != 0) return false;
-  codec::decode(buf, rec);
+  codec::decode(bytes, rec);
   return true;
 }

@@ -126,6 +126,7 @@ bool Fnc_DenpyoSearchRebuild(RebuildProgress& progress) {
       tables.back().reserve(static_cast<std::size_t>(std::max(n, 0)));
     }
     std::map<std::int32_t, std::int32_t> days;
+    RebuildReader reader(kDheadWrite, Typ_DenpyoHead::kSize, n, rule);
     bool step = true;
     for (std::int32_t i = 1; i <= n && step; ++i) {
       progress.setCaption(rebuildCaption("伝票検索キー再構築中(", i, n));
@@ -134,7 +135,7 @@ bool Fnc_DenpyoSearchRebuild(RebuildProgress& progress) {
       if (Gbl_ReNewStop) break;
       // A header past DHEAD's end reads blank: it is marked deleted below and indexed.
       Typ_DenpyoHead h;
-      step = readRebuildRecord(kDheadWrite, i, h, rule) && repair(i, h, rule);
+      step = readRebuildRecord(reader, i, h) && repair(i, h, rule);
       if (!step) break;
       if (const std::int32_t day = billingDay(h)) ++days[day];
       for (int t = 0; t < kTables; ++t) {

@@ -300,13 +300,9 @@ TEST_F(RebuildTest, AStopOrAFailedStepEndsThePassWithTheRecordsBeforeIt) {
     Gbl_ReNewStop = 0;
     Recorder progress;
     progress.onEvents = [&](int record) {
-      if (record != 5) return;
-      if (c.stop) {
-        Gbl_ReNewStop = -1;
-      } else {
-        std::int16_t err = 0;  // the read handle: another program
-        ASSERT_TRUE(Fnc_RecordLock(Gbl_FileNo[masterSlot], 5, err));
-      }
+      if (c.stop && record == 5) Gbl_ReNewStop = -1;
+      std::int16_t err = 0;  // the read handle: another program, before the pass reads the records
+      if (!c.stop && record == 1) ASSERT_TRUE(Fnc_RecordLock(Gbl_FileNo[masterSlot], 5, err));
     };
     EXPECT_EQ(c.ledger->rebuild(progress), c.result);
     Gbl_ReNewStop = 0;
@@ -354,6 +350,19 @@ TEST_F(RebuildTest, RebuiltFilesAreThoseOfInsertingEachRecordInTurn) {
       else
         putCustomer(n, std::to_string(any(100000)), any(2) ? "山田商事" : "丸海ストア" + std::to_string(any(9)),
                     any(5) ? "" : "本店");
+    }
+    // Stored bytes that no save writes: no Shift-JIS, a lone lead byte, NULs inside a key, two codes
+    // of one character, a record of zero bytes.
+    const std::vector<std::string> odd{"\xFF\xFE\xFD", "AB\x81", std::string("A\0B", 3), "\xED\x40\xFA\x5C", "ｱ\x82"};
+    const std::size_t recLen = static_cast<std::size_t>(slotRecordLength(l == &kProducts ? SLOT_GOODS : SLOT_TOKUI));
+    for (std::size_t i = 0; i <= odd.size(); ++i) {
+      std::string bytes(recLen, '\0');
+      if (i < odd.size())
+        for (std::size_t at = 8; at + 30 < bytes.size(); at += 30) bytes.replace(at, odd[i].size(), odd[i]);
+      RetryRule rule;
+      ASSERT_EQ(rule.put(Gbl_FileNo[l == &kProducts ? SLOT_GOODS : SLOT_TOKUI], static_cast<std::int64_t>(200 + 3 * i),
+                         bytes.data(), bytes.size()),
+                0);
     }
     setCount(*l, kRecords);
     Recorder progress;
