@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <numeric>
+#include <thread>
 #include <unordered_map>
 
 #include "common/foundation/filesets.h"
@@ -29,36 +30,86 @@ std::string_view rawField(std::string_view bytes, std::size_t off, std::size_t w
 
 // The keys of the entries as ranks in the table's order: equal keys share a rank, and a larger key
 // has a larger rank. The blank directory record, which a search past the last block reads, has a
-// rank too. Every distinct key is decoded once, so a ledger full of equal names costs little.
+// rank too.
 struct Ranks {
   std::vector<std::int32_t> of;
   std::int32_t blank = 0;
 };
 
+// ASCII and half-width kana: one byte a character, decoded in the same order as the bytes (ASCII
+// below the kana in both), so that keys made of them compare as their stored bytes.
+bool singleBytes(std::string_view raw) {
+  for (char ch : raw) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80 && (c < 0xA1 || c > 0xDF)) return false;
+  }
+  return true;
+}
+
+// Keys that all compare as their bytes: sorted by the bytes, no key decoded.
+Ranks rankByBytes(const std::vector<std::string_view>& raw, const std::string& blankKey) {
+  const std::size_t n = raw.size();
+  std::vector<std::uint64_t> head(n, 0);  // the first 8 bytes, big-endian: most comparisons end there
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t b = 0; b < 8 && b < raw[i].size(); ++b)
+      head[i] |= std::uint64_t{static_cast<unsigned char>(raw[i][b])} << (56 - 8 * b);
+  std::vector<std::int32_t> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+    const auto ia = static_cast<std::size_t>(a), ib = static_cast<std::size_t>(b);
+    if (head[ia] != head[ib]) return head[ia] < head[ib];
+    return raw[ia] < raw[ib];
+  });
+  // Ranks step by two, leaving room for the blank record's key between two others.
+  Ranks out;
+  out.of.resize(n);
+  std::int32_t r = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto k = static_cast<std::size_t>(order[i]);
+    if (i == 0 || raw[static_cast<std::size_t>(order[i - 1])] != raw[k]) r += 2;
+    out.of[k] = r;
+  }
+  const auto at = std::partition_point(order.begin(), order.end(),
+                                       [&](std::int32_t k) { return raw[static_cast<std::size_t>(k)] < blankKey; });
+  if (at == order.end())
+    out.blank = r + 1;
+  else
+    out.blank = out.of[static_cast<std::size_t>(*at)] - (raw[static_cast<std::size_t>(*at)] == blankKey ? 0 : 1);
+  return out;
+}
+
 Ranks rankKeys(const Table& t, std::string_view bytes) {
   const std::size_t n = bytes.size() / kEntrySize;
   auto entry = [&](std::size_t i) { return bytes.substr(i * kEntrySize, kEntrySize); };
   const auto width = static_cast<std::size_t>(t.keyWidth);
-  std::vector<std::string> joined;  // three-part keys: the parts' bytes, NUL between (NUL ends a part)
+  // Three-part keys: the parts' bytes joined by blanks, as the comparison key joins them decoded.
+  std::vector<std::string> joined;
+  std::vector<std::string_view> raw(n);
   if (t.order == Order::ThreePart) {
     joined.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
       std::string k(rawField(entry(i), detail::kKeyOffset, width));
-      k += '\0';
+      k += ' ';
       k += rawField(entry(i), detail::kPart2Offset, detail::kPartWidth);
-      k += '\0';
+      k += ' ';
       k += rawField(entry(i), detail::kPart3Offset, detail::kPartWidth);
       joined.push_back(std::move(k));
+      raw[i] = joined.back();
     }
+  } else {
+    for (std::size_t i = 0; i < n; ++i) raw[i] = rawField(entry(i), detail::kKeyOffset, width);
   }
+  const std::string blankKey = dirLowKey(t, std::string(kDirSize, '\0'));
+  if (t.order != Order::Numeric && std::all_of(raw.begin(), raw.end(), singleBytes)) return rankByBytes(raw, blankKey);
+
+  // Otherwise every distinct key is decoded once (a ledger full of equal names costs little) and
+  // the distinct keys are sorted in the table's order.
   std::unordered_map<std::string_view, std::int32_t> distinct;
   distinct.reserve(n);
   std::vector<std::string> keys;  // decoded, by distinct raw key
   std::vector<std::int32_t> uid(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const std::string_view raw =
-        t.order == Order::ThreePart ? std::string_view(joined[i]) : rawField(entry(i), detail::kKeyOffset, width);
-    auto [it, fresh] = distinct.try_emplace(raw, static_cast<std::int32_t>(keys.size()));
+    auto [it, fresh] = distinct.try_emplace(raw[i], static_cast<std::int32_t>(keys.size()));
     if (fresh) keys.push_back(entryKey(t, entry(i)));
     uid[i] = it->second;
   }
@@ -76,7 +127,6 @@ Ranks rankKeys(const Table& t, std::string_view bytes) {
     rank[k] = r;
   }
   Ranks out;
-  const std::string blankKey = dirLowKey(t, std::string(kDirSize, '\0'));
   auto at = std::partition_point(order.begin(), order.end(), [&](std::int32_t k) {
     return compareKeys(t, keys[static_cast<std::size_t>(k)], blankKey) < 0;
   });
@@ -459,7 +509,34 @@ bool BulkTable::layout(BulkLayout& out) const {
 
 bool BulkTable::write(RetryRule& rule) const {
   BulkLayout lay;
-  if (!layout(lay)) return false;
+  return layout(lay) && write(lay, rule);
+}
+
+bool writeTables(const std::vector<BulkTable>& tables, RetryRule& rule) {
+  const std::size_t n = tables.size();
+  std::vector<BulkLayout> layouts(n);
+  std::vector<std::uint8_t> laid(n, 0);
+  std::vector<Fault> faults(n, Fault::None);
+  {
+    std::vector<std::thread> workers;
+    for (std::size_t i = 0; i < n; ++i)
+      workers.emplace_back([&, i] {
+        laid[i] = tables[i].layout(layouts[i]) ? 1 : 0;
+        faults[i] = lastFault();
+      });
+    for (std::thread& w : workers) w.join();
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!laid[i]) {
+      detail::setLastFault(faults[i]);
+      return false;
+    }
+    if (!tables[i].write(layouts[i], rule)) return false;
+  }
+  return true;
+}
+
+bool BulkTable::write(const BulkLayout& lay, RetryRule& rule) const {
   return guarded([&] {
     const std::string_view all(bytes_);
     auto entry = [&](std::int32_t i) { return all.substr(static_cast<std::size_t>(i) * kEntrySize, kEntrySize); };

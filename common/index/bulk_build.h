@@ -49,10 +49,17 @@ class BulkTable {
   // or comes twice, or a read or write failed (the files may then be half written: the caller's
   // run has failed and says so).
   bool write(RetryRule& rule) const;
+  // The same with the layout worked out already (by layout()).
+  bool write(const BulkLayout& layout, RetryRule& rule) const;
 
  private:
   Table t_;
   std::string bytes_;
 };
+
+// Writes the tables one after another, as write() does, their layouts worked out side by side
+// first (one thread a table: the tables of a ledger share nothing). Stops at the first table that
+// fails, lastFault() telling why.
+bool writeTables(const std::vector<BulkTable>& tables, RetryRule& rule);
 
 }  // namespace idx

@@ -103,9 +103,19 @@ class EntryMaker {
   std::string_view keyBytes(std::string_view raw) {
     const auto& cleared = static_cast<const std::string&>(keyTemplate_);
     const std::string* kept = keyTemplate_.unchangedBytes(key_.width);
-    if (std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-      // Plain ASCII decodes and encodes to itself: numbers and codes need no conversion.
-      if (kept && raw == cleared) return *kept;
+    // ASCII and half-width kana are one byte a character and convert to the same bytes and back:
+    // numbers, codes and kana names need no conversion.
+    bool ascii = true, single = true;
+    for (char ch : raw) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c >= 0x80) ascii = false;
+      if (c >= 0x80 && (c < 0xA1 || c > 0xDF)) {
+        single = false;
+        break;
+      }
+    }
+    if (single) {
+      if (ascii && kept && raw == cleared) return *kept;
       scratch_.assign(raw.substr(0, key_.width));
       scratch_.resize(key_.width, ' ');
       return scratch_;
@@ -217,7 +227,7 @@ bool rebuild(const Ledger& l, RebuildProgress& progress) {
         tables[static_cast<std::size_t>(t)].add(maker.withKey(master, l.keys[static_cast<std::size_t>(t)]));
     }
     // After a stop or a failed read the tables hold the records before it.
-    for (const idx::BulkTable& table : tables) ok = ok && table.write(rule);
+    ok = ok && idx::writeTables(tables, rule);
     ok = ok && read;
   }
   if (locked) Fnc_RecordUnlock(Gbl_FileNo[kKanriWrite], l.dataSetRec, err);

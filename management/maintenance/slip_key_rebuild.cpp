@@ -146,7 +146,7 @@ bool Fnc_DenpyoSearchRebuild(RebuildProgress& progress) {
     }
     // After a stop or a failed step the tables and counts hold the headers before it.
     ok = writeDayCounts(days, rule);
-    for (const idx::BulkTable& table : tables) ok = ok && table.write(rule);
+    ok = ok && idx::writeTables(tables, rule);
     ok = ok && step;
   }
   if (locked) Fnc_RecordUnlock(Gbl_FileNo[kKanriWrite], KanriRec_Denpyo, err);

@@ -92,11 +92,13 @@ const Kind kKinds[] = {
 // last block, unique keys below and above the runs, blanks around and inside keys, empty keys and
 // double-byte names: every way of the insertion is taken many times (full blocks passing entries on
 // or splitting either way, equal runs over several blocks, the last block handing over).
-std::vector<std::string> mixedKeys(const Kind& kind, std::size_t n, std::uint32_t seed) {
+// Without double-byte characters the keys compare as their stored bytes, which the layout uses.
+std::vector<std::string> mixedKeys(const Kind& kind, std::size_t n, std::uint32_t seed, bool doubleByte) {
   std::mt19937 rng(seed);
   auto pick = [&](std::size_t m) { return std::uniform_int_distribution<std::size_t>(0, m - 1)(rng); };
   const bool three = std::string(kind.name).find("three") != std::string::npos;
-  const std::vector<std::string> common{"", " 棚A01", "棚A01", "ｶﾞﾘｶﾞﾘ君 ｿｰﾀﾞ", "ボールペン 黒", "12", "012", " 7 ", "-3", "abc"};
+  std::vector<std::string> common{"", " 棚A01", "棚A01", "ｶﾞﾘｶﾞﾘ君 ｿｰﾀﾞ", "ボールペン 黒", "12", "012", " 7 ", "-3", "abc"};
+  if (!doubleByte) common = {"", " ﾀﾅA01", "ﾀﾅA01", "ｶﾞﾘｶﾞﾘ ｿｰﾀﾞ", "ﾎﾞｰﾙﾍﾟﾝ ｸﾛ", "12", "012", " 7 ", "-3", "abc"};
   std::vector<std::string> out;
   std::size_t ascending = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -153,21 +155,22 @@ TEST(BulkBuildTest, SmallCasesGiveTheFilesOfOneByOneInsertion) {
 }
 
 TEST(BulkBuildTest, TwentyThousandRecordsWithManyEqualKeysGiveTheSameFiles) {
-  for (const Kind& kind : kKinds) {
-    SCOPED_TRACE(kind.name);
-    const std::vector<std::string> keys = mixedKeys(kind, 20000, 1995);
-    const Files engine = byEngine(kind, keys);
-    ASSERT_GT(engine.blocks, 100);
-    const Files bulk = byBulk(kind, keys);
-    EXPECT_EQ(bulk.blocks, engine.blocks);
-    EXPECT_EQ(bulk.regions, engine.regions);
-    EXPECT_EQ(bulk.dir.size(), engine.dir.size());
-    EXPECT_TRUE(bulk.dir == engine.dir);
-    EXPECT_EQ(bulk.mirror.size(), engine.mirror.size());
-    EXPECT_TRUE(bulk.mirror == engine.mirror);
-    EXPECT_EQ(bulk.table.size(), engine.table.size());
-    EXPECT_TRUE(bulk.table == engine.table);
-  }
+  for (const Kind& kind : kKinds)
+    for (bool doubleByte : {true, false}) {
+      SCOPED_TRACE(std::string(kind.name) + (doubleByte ? ", double-byte keys" : ", single-byte keys"));
+      const std::vector<std::string> keys = mixedKeys(kind, 20000, 1995, doubleByte);
+      const Files engine = byEngine(kind, keys);
+      ASSERT_GT(engine.blocks, 100);
+      const Files bulk = byBulk(kind, keys);
+      EXPECT_EQ(bulk.blocks, engine.blocks);
+      EXPECT_EQ(bulk.regions, engine.regions);
+      EXPECT_EQ(bulk.dir.size(), engine.dir.size());
+      EXPECT_TRUE(bulk.dir == engine.dir);
+      EXPECT_EQ(bulk.mirror.size(), engine.mirror.size());
+      EXPECT_TRUE(bulk.mirror == engine.mirror);
+      EXPECT_EQ(bulk.table.size(), engine.table.size());
+      EXPECT_TRUE(bulk.table == engine.table);
+    }
 }
 
 TEST(BulkBuildTest, RecordNumbersTheEngineRefusesWriteNothing) {
