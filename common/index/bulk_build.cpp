@@ -49,16 +49,22 @@ bool singleBytes(std::string_view raw) {
 // Keys that all compare as their bytes: sorted by the bytes, no key decoded.
 Ranks rankByBytes(const std::vector<std::string_view>& raw, const std::string& blankKey) {
   const std::size_t n = raw.size();
-  std::vector<std::uint64_t> head(n, 0);  // the first 8 bytes, big-endian: most comparisons end there
+  // The first 16 bytes as two big-endian numbers (a key ends at its first NUL, so the zeros behind
+  // a short key order it first): most comparisons end there, without reaching the entries.
+  struct Head {
+    std::uint64_t hi = 0, lo = 0;
+  };
+  std::vector<Head> head(n);
   for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t b = 0; b < 8 && b < raw[i].size(); ++b)
-      head[i] |= std::uint64_t{static_cast<unsigned char>(raw[i][b])} << (56 - 8 * b);
+    for (std::size_t b = 0; b < 16 && b < raw[i].size(); ++b)
+      (b < 8 ? head[i].hi : head[i].lo) |= std::uint64_t{static_cast<unsigned char>(raw[i][b])} << (56 - 8 * (b % 8));
   std::vector<std::int32_t> order(n);
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
-    const auto ia = static_cast<std::size_t>(a), ib = static_cast<std::size_t>(b);
-    if (head[ia] != head[ib]) return head[ia] < head[ib];
-    return raw[ia] < raw[ib];
+    const Head &x = head[static_cast<std::size_t>(a)], &y = head[static_cast<std::size_t>(b)];
+    if (x.hi != y.hi) return x.hi < y.hi;
+    if (x.lo != y.lo) return x.lo < y.lo;
+    return raw[static_cast<std::size_t>(a)] < raw[static_cast<std::size_t>(b)];
   });
   // Ranks step by two, leaving room for the blank record's key between two others.
   Ranks out;
@@ -463,6 +469,7 @@ class FileOut {
     written_ += static_cast<std::int64_t>(buf_.size());
     buf_.clear();
   }
+  std::int64_t written() const { return written_; }
 
  private:
   static constexpr std::size_t kChunk = std::size_t{4} << 20;
@@ -472,12 +479,23 @@ class FileOut {
   std::int64_t written_ = 0;
 };
 
-void truncateFile(int slot) {
+void truncateFile(int slot, std::int64_t bytes = 0) {
   plat::RecordFile* f = fileOf(Gbl_FileNo[slot]);
-  if (!f || f->truncate(0) != 0) fail(Fault::Io);
+  if (!f || f->truncate(bytes) != 0) fail(Fault::Io);
 }
 
 }  // namespace
+
+bool emptyTable(const Table& t, RetryRule& rule) {
+  return guarded([&] {
+    for (int slot : {t.mirrorSlot, t.dirSlot}) truncateFile(slot);
+    Typ_Kanri k;
+    if (records::readAt(t.kanriSlot, t.counterRec, k, rule) != 0) fail(Fault::Io);
+    k.Value1.fill(0);
+    if (records::writeAt(t.kanriSlot, t.counterRec, k, rule) != 0) fail(Fault::Io);
+    return true;
+  });
+}
 
 BulkTable::BulkTable(const Table& t) : t_(t) {}
 
@@ -546,8 +564,11 @@ bool BulkTable::write(const BulkLayout& lay, RetryRule& rule) const {
     for (std::size_t i = 0; i < size(); ++i) maxRec = std::max(maxRec, entryRecNo(t_, entry(static_cast<std::int32_t>(i))));
     if (maxRec > dataSet.Value1[0]) fail(Fault::BadArgument);
 
-    for (int slot : {t_.tableSlot, t_.mirrorSlot, t_.dirSlot}) truncateFile(slot);
-    if (lay.blocks.empty()) return true;
+    for (int slot : {t_.mirrorSlot, t_.dirSlot}) truncateFile(slot);
+    if (lay.blocks.empty()) {
+      truncateFile(t_.tableSlot, 0);
+      return true;
+    }
 
     // The search table: blank entries before region 1 and behind each block up to the next region,
     // as the padding of new regions leaves them; the file ends with the last region's block.
@@ -569,6 +590,7 @@ bool BulkTable::write(const BulkLayout& lay, RetryRule& rule) const {
         for (std::size_t i = r->entries.size(); i < static_cast<std::size_t>(kBlockCapacity); ++i) table.append(blank);
     }
     table.flush();
+    truncateFile(t_.tableSlot, table.written());
 
     FileOut mirrorOut(t_.mirrorSlot, 4, rule);
     mirrorOut.append(std::string_view(reinterpret_cast<const char*>(mirror.data() + 1), static_cast<std::size_t>(maxRec) * 4));

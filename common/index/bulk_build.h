@@ -7,8 +7,8 @@
 // the entries one at a time would leave them, at a small part of the cost: no call reads the files
 // again, searches the directory on disk or rewrites a block's tail.
 //
-// The caller holds the data set's write lock and has emptied the table (its three files cut to
-// nothing, its counters 0), as a rebuild does before its first record.
+// The caller holds the data set's write lock and has emptied the table with emptyTable(), as a
+// rebuild does before its first record.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,6 +30,12 @@ struct BulkLayout {
   Counters counters;
 };
 
+// Empties a table for a fill: its counters 0, its directory and mirror cut to nothing. The search
+// table's file keeps its bytes for the fill to overwrite and cut to its new length - sparing the
+// system the freeing and zeroing of its pages - which nothing reaches meanwhile: every reader and
+// writer goes through the counters and the directory.
+bool emptyTable(const Table& t, RetryRule& rule);
+
 class BulkTable {
  public:
   explicit BulkTable(const Table& t);
@@ -44,7 +50,8 @@ class BulkTable {
   // that has an entry already.
   bool layout(BulkLayout& out) const;
 
-  // Writes the table, its mirror and directory and its counters for the entries added so far.
+  // Writes the table, its mirror and directory and its counters for the entries added so far (the
+  // table's file overwritten from its start and cut where the new table ends).
   // False, with lastFault() telling why, when a record number lies outside 1..the data set's count
   // or comes twice, or a read or write failed (the files may then be half written: the caller's
   // run has failed and says so).

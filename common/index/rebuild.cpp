@@ -176,19 +176,11 @@ EntryMaker customerMaker() {
        {fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::ShopName), fieldOf<Typ_TokuisakiSearch>(&Typ_TokuisakiSearch::ShopName)}});
 }
 
-// Empties the ledger's search tables, mirrors and directories and sets their counters to 0; the
+// Empties the ledger's search tables for the fill (counters 0, directories and mirrors cut); the
 // caller holds the ledger's lock.
 bool emptyTables(const Ledger& l, RetryRule& rule) {
   for (int t = 0; t < l.tables; ++t) {
-    const idx::Table d = l.table(t, true);
-    for (int slot : {d.tableSlot, d.mirrorSlot, d.dirSlot}) {
-      plat::RecordFile* f = fileOf(Gbl_FileNo[slot]);
-      if (!f || f->truncate(0) != 0) return false;
-    }
-    Typ_Kanri k;
-    if (records::readAt(kKanriWrite, d.counterRec, k, rule) != 0) return false;
-    k.Value1.fill(0);
-    if (records::writeAt(kKanriWrite, d.counterRec, k, rule) != 0) return false;
+    if (!idx::emptyTable(l.table(t, true), rule)) return false;
   }
   return true;
 }

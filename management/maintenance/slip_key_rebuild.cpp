@@ -71,19 +71,11 @@ int lineCount(const Typ_DenpyoHead& h) {
                                         [](std::int32_t m) { return m != 0; }));
 }
 
-// Empties the fifteen index files and SCHECK, zeroes the counters of the five tables and writes a
-// fresh SCHECK; the caller holds the slip write lock.
+// Empties the five search tables for the fill (counters 0, directories and mirrors cut) and SCHECK,
+// and writes a fresh SCHECK; the caller holds the slip write lock.
 bool emptyIndexes(RetryRule& rule) {
   for (int t = 0; t < kTables; ++t) {
-    const idx::Table d = idx::slipTable(t, true);
-    for (int slot : {d.tableSlot, d.mirrorSlot, d.dirSlot}) {
-      plat::RecordFile* f = fileOf(Gbl_FileNo[slot]);
-      if (!f || f->truncate(0) != 0) return false;
-    }
-    Typ_Kanri k;
-    if (records::readAt(kKanriWrite, d.counterRec, k, rule) != 0) return false;
-    k.Value1.fill(0);
-    if (records::writeAt(kKanriWrite, d.counterRec, k, rule) != 0) return false;
+    if (!idx::emptyTable(idx::slipTable(t, true), rule)) return false;
   }
   plat::RecordFile* scheck = fileOf(Gbl_FileNo[SLOT_SCHECK_WRITE]);
   return scheck && scheck->truncate(0) == 0 && Fnc_CreateScheckFile();
