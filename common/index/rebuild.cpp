@@ -30,41 +30,6 @@ namespace {
 
 constexpr int kKanriWrite = SLOT_KANRI + SLOT_WRITE;
 
-// Where a field lies in its record type's bytes: found by walking the fields as the codec does.
-struct Field {
-  std::size_t at = 0, width = 0;
-};
-struct FieldFinder {
-  const void* target;
-  std::size_t off = 0;
-  Field found;
-  void hit(const void* p, std::size_t n) {
-    if (p == target) found = {off, n};
-    off += n;
-  }
-  void i16(std::int16_t& v) { hit(&v, 2); }
-  void i32(std::int32_t& v) { hit(&v, 4); }
-  void i64(std::int64_t& v) { hit(&v, 8); }
-  void u8(std::uint8_t& v) { hit(&v, 1); }
-  void f32(float& v) { hit(&v, 4); }
-  void cur(Currency& v) { hit(&v, 8); }
-  void text(std::string& v, std::size_t n) { hit(&v, n); }
-  void text(codec::Text& v, std::size_t n) { hit(&v, n); }
-  void raw(std::string& v, std::size_t n) { hit(&v, n); }
-  void i16(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) i16(x); }
-  void i32(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) i32(x); }
-  void u8(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) u8(x); }
-  void cur(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) cur(x); }
-  void text(auto& arr, std::size_t n) requires requires { arr.size(); } { for (auto& x : arr) text(x, n); }
-};
-template <class T>
-Field fieldOf(codec::Text T::*member) {
-  T rec{};
-  FieldFinder f{&(rec.*member)};
-  T::fields(f, rec);
-  return f.found;
-}
-
 // The entries of a ledger's master records, made from the records' bytes: the bytes that encoding
 // the entry a save builds gives (the cleared entry, the key's value assigned to its KeyText, the
 // name fields copied over from the master record with their stored bytes), without decoding the
@@ -72,9 +37,9 @@ Field fieldOf(codec::Text T::*member) {
 class EntryMaker {
  public:
   struct Copy {
-    Field from, to;
+    RecordField from, to;
   };
-  EntryMaker(std::string blank, codec::Text keyTemplate, Field key, std::size_t recNoAt, std::vector<Copy> copies)
+  EntryMaker(std::string blank, codec::Text keyTemplate, RecordField key, std::size_t recNoAt, std::vector<Copy> copies)
       : entry_(std::move(blank)), keyTemplate_(std::move(keyTemplate)), key_(key), recNoAt_(recNoAt),
         copies_(std::move(copies)) {}
 
@@ -91,7 +56,7 @@ class EntryMaker {
     }
   }
   // The entry keyed by the master record's field.
-  std::string_view withKey(std::string_view master, Field from) {
+  std::string_view withKey(std::string_view master, RecordField from) {
     const std::string_view raw = master.substr(from.at, from.width);
     entry_.replace(key_.at, key_.width, keyBytes(raw));
     return entry_;
@@ -121,18 +86,15 @@ class EntryMaker {
       return scratch_;
     }
     auto it = keys_.find(raw);
-    if (it == keys_.end()) {
-      const std::string value = plat::sjis::decode(raw);
-      it = keys_.emplace(std::string(raw), kept && value == cleared ? *kept : plat::sjis::toField(value, key_.width))
-               .first;
-    }
+    if (it == keys_.end())
+      it = keys_.emplace(std::string(raw), assignedFieldBytes(keyTemplate_, plat::sjis::decode(raw), key_.width)).first;
     return it->second;
   }
 
  private:
   std::string entry_, scratch_;
   codec::Text keyTemplate_;
-  Field key_;
+  RecordField key_;
   std::size_t recNoAt_;
   std::vector<Copy> copies_;
   struct Hash {
@@ -151,13 +113,13 @@ struct Ledger {
   bool (*closeWrite)();
   int masterSlot;  // write bank
   std::size_t masterSize;
-  std::vector<Field> keys;  // the master record's key field of each table
+  std::vector<RecordField> keys;  // the master record's key field of each table
   // The maker of the entries, set up at the start of a pass.
   EntryMaker (*maker)();
 };
 
 template <class Entry>
-Field keyTextOf() {
+RecordField keyTextOf() {
   return fieldOf<Entry>(&Entry::KeyText);
 }
 
@@ -229,6 +191,13 @@ bool rebuild(const Ledger& l, RebuildProgress& progress) {
 }
 
 }  // namespace
+
+std::string assignedFieldBytes(const codec::Text& cleared, const std::string& value, std::size_t width) {
+  codec::Text field = cleared;
+  field = value;
+  if (const std::string* kept = field.unchangedBytes(width)) return *kept;
+  return plat::sjis::toField(value, width);
+}
 
 RebuildReader::RebuildReader(int slot, std::size_t recordSize, std::int32_t last, RetryRule& rule)
     : slot_(slot), size_(recordSize), last_(last), rule_(rule) {

@@ -118,6 +118,9 @@ bool Fnc_DenpyoSearchRebuild(RebuildProgress& progress) {
       tables.back().reserve(static_cast<std::size_t>(std::max(n, 0)));
     }
     std::map<std::int32_t, std::int32_t> days;
+    const Typ_DenpyoSearch cleared = Fnc_ClearDenpyoSearch();
+    const RecordField key = fieldOf(&Typ_DenpyoSearch::KeyText), part2 = fieldOf(&Typ_DenpyoSearch::KeyPart2),
+                      part3 = fieldOf(&Typ_DenpyoSearch::KeyPart3);
     RebuildReader reader(kDheadWrite, Typ_DenpyoHead::kSize, n, rule);
     bool step = true;
     for (std::int32_t i = 1; i <= n && step; ++i) {
@@ -130,10 +133,22 @@ bool Fnc_DenpyoSearchRebuild(RebuildProgress& progress) {
       step = readRebuildRecord(reader, i, h) && repair(i, h, rule);
       if (!step) break;
       if (const std::int32_t day = billingDay(h)) ++days[day];
-      for (int t = 0; t < kTables; ++t) {
-        Typ_DenpyoSearch e = denpyoSearchEntry(t, h, i, lineCount(h), Gbl_DenpyoNoKind, lineDate);
-        e.DelFlag = h.DelFlag;
-        tables[static_cast<std::size_t>(t)].add(codec::encode(e));
+      // The five entries differ in their key alone (table 4 also in its two key parts): the first is
+      // encoded whole, the others take its bytes with their own key fields.
+      Typ_DenpyoSearch e = denpyoSearchEntry(0, h, i, lineCount(h), Gbl_DenpyoNoKind, lineDate);
+      e.DelFlag = h.DelFlag;
+      std::string bytes = codec::encode(e);
+      tables[0].add(bytes);
+      for (int t = 1; t < kTables; ++t) {
+        auto put = [&](const RecordField& f, const codec::Text& cleared, const std::string& value) {
+          bytes.replace(f.at, f.width, assignedFieldBytes(cleared, value, f.width));
+        };
+        put(key, cleared.KeyText, denpyoKeyText(t, h, Gbl_DenpyoNoKind));
+        if (t == 4) {
+          put(part2, cleared.KeyPart2, denpyoKeyPart2(h));
+          put(part3, cleared.KeyPart3, denpyoKeyPart3(h, lineDate));
+        }
+        tables[static_cast<std::size_t>(t)].add(bytes);
       }
     }
     // After a stop or a failed step the tables and counts hold the headers before it.

@@ -279,12 +279,21 @@ TEST_F(SlipKeyRebuildTest, RebuiltFilesAreThoseOfInsertingEachHeaderInTurn) {
   ASSERT_TRUE(rebuild());
   folder.reopen();
   Folder::expectTablesSound("after the rebuild");
-  std::vector<std::vector<std::string>> entries(5);
-  for (int t = 0; t < 5; ++t)
-    for (std::int32_t i = 1; i <= kSlips; ++i) entries[t].push_back(Folder::entryOf(t, i));
   const auto rebuilt = folder.snapshot();
 
-  // The same entries inserted one by one into emptied tables, header by header.
+  // Each slip's entries built on their own from its header as rebuilt (damaged ones marked deleted),
+  // inserted one by one into emptied tables, header by header.
+  std::vector<std::vector<std::string>> entries(5);
+  for (std::int32_t i = 1; i <= kSlips; ++i) {
+    const Typ_DenpyoHead h = Folder::head(i);
+    const int lines = static_cast<int>(std::count_if(h.MeisaiRecNo.begin(), h.MeisaiRecNo.begin() + 9,
+                                                     [](std::int32_t m) { return m != 0; }));
+    for (int t = 0; t < 5; ++t) {
+      Typ_DenpyoSearch e = denpyoSearchEntry(t, h, i, lines, Gbl_DenpyoNoKind, Folder::kanri(KanriRec_SeikyuCalc).Value1[2]);
+      e.DelFlag = h.DelFlag;
+      entries[t].push_back(codec::encode(e));
+    }
+  }
   ASSERT_TRUE(Fnc_OpenDenpyoWriteFiles() && Fnc_OpenKanriWriteFile());
   for (int t = 0; t < 5; ++t) {
     const idx::Table d = idx::slipTable(t, true);
