@@ -100,12 +100,12 @@ class RebuildReader {
   std::int32_t first_ = 0, count_ = 0, singleUntil_ = 0;
 };
 
-// A ledger record for a rebuild, decoded.
+// A ledger record for a rebuild, decoded into rec (every field of which decoding sets: a record
+// kept over the pass reuses its fields' storage).
 template <class T>
 bool readRebuildRecord(RebuildReader& reader, std::int32_t n, T& rec) {
   std::string_view bytes;
   if (!reader.read(n, bytes)) return false;
-  rec = T{};
   codec::decode(bytes, rec);
   return true;
 }

@@ -123,13 +123,13 @@ bool Fnc_DenpyoSearchRebuild(RebuildProgress& progress) {
                       part3 = fieldOf(&Typ_DenpyoSearch::KeyPart3);
     RebuildReader reader(kDheadWrite, Typ_DenpyoHead::kSize, n, rule);
     bool step = true;
+    Typ_DenpyoHead h;
     for (std::int32_t i = 1; i <= n && step; ++i) {
       progress.setCaption(rebuildCaption("伝票検索キー再構築中(", i, n));
       progress.setValue(i);
       progress.processEvents();
       if (Gbl_ReNewStop) break;
       // A header past DHEAD's end reads blank: it is marked deleted below and indexed.
-      Typ_DenpyoHead h;
       step = readRebuildRecord(reader, i, h) && repair(i, h, rule);
       if (!step) break;
       if (const std::int32_t day = billingDay(h)) ++days[day];
