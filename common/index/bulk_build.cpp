@@ -122,8 +122,9 @@ Ranks rankKeys(const Table& t, std::string_view bytes) {
 
   std::vector<std::int32_t> order(keys.size());
   std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(),
-            [&](std::int32_t a, std::int32_t b) { return compareKeys(t, keys[static_cast<std::size_t>(a)], keys[static_cast<std::size_t>(b)]) < 0; });
+  std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+    return compareKeys(t, keys[static_cast<std::size_t>(a)], keys[static_cast<std::size_t>(b)]) < 0;
+  });
   // Ranks step by two, leaving room for the blank record's key between two others.
   std::vector<std::int32_t> rank(keys.size());
   std::int32_t r = 0;
@@ -531,6 +532,9 @@ bool BulkTable::write(RetryRule& rule) const {
 }
 
 bool writeTables(const std::vector<BulkTable>& tables, RetryRule& rule) {
+  // The layouts, which touch no file, side by side; the files then one table after another on this
+  // thread, so that their reads and writes keep one order (the file system layer, its fault
+  // injection and a crash's recovery see them as a single writer's).
   const std::size_t n = tables.size();
   std::vector<BulkLayout> layouts(n);
   std::vector<std::uint8_t> laid(n, 0);
@@ -556,72 +560,87 @@ bool writeTables(const std::vector<BulkTable>& tables, RetryRule& rule) {
 
 bool BulkTable::write(const BulkLayout& lay, RetryRule& rule) const {
   return guarded([&] {
-    const std::string_view all(bytes_);
-    auto entry = [&](std::int32_t i) { return all.substr(static_cast<std::size_t>(i) * kEntrySize, kEntrySize); };
-    Typ_Kanri dataSet;
-    if (records::readAt(t_.kanriSlot, t_.dataSetRec, dataSet, rule) != 0) fail(Fault::Io);
-    std::int32_t maxRec = 0;
-    for (std::size_t i = 0; i < size(); ++i) maxRec = std::max(maxRec, entryRecNo(t_, entry(static_cast<std::int32_t>(i))));
-    if (maxRec > dataSet.Value1[0]) fail(Fault::BadArgument);
-
-    for (int slot : {t_.mirrorSlot, t_.dirSlot}) truncateFile(slot);
-    if (lay.blocks.empty()) {
-      truncateFile(t_.tableSlot, 0);
-      return true;
-    }
-
-    // The search table: blank entries before region 1 and behind each block up to the next region,
-    // as the padding of new regions leaves them; the file ends with the last region's block.
-    const std::string blank = t_.productBlank ? blankSyouhinSearchBytes() : std::string(kEntrySize, '\0');
-    std::vector<const BulkLayout::Run*> byRegion(static_cast<std::size_t>(lay.counters.regions) + 1, nullptr);
-    for (const auto& r : lay.blocks) byRegion[static_cast<std::size_t>(detail::regionOfStart(r.start))] = &r;
-    FileOut table(t_.tableSlot, kEntrySize, rule);
-    std::vector<std::int32_t> mirror(static_cast<std::size_t>(maxRec) + 1, 0);
-    for (std::int64_t p = 1; p < kFirstPosition; ++p) table.append(blank);
-    for (std::size_t k = 1; k < byRegion.size(); ++k) {
-      const BulkLayout::Run* r = byRegion[k];
-      if (!r) fail(Fault::Damaged);
-      for (std::size_t i = 0; i < r->entries.size(); ++i) {
-        const std::string_view e = entry(r->entries[i]);
-        table.append(e);
-        mirror[static_cast<std::size_t>(entryRecNo(t_, e))] = static_cast<std::int32_t>(r->start + static_cast<std::int64_t>(i));
-      }
-      if (k + 1 < byRegion.size())
-        for (std::size_t i = r->entries.size(); i < static_cast<std::size_t>(kBlockCapacity); ++i) table.append(blank);
-    }
-    table.flush();
-    truncateFile(t_.tableSlot, table.written());
-
-    FileOut mirrorOut(t_.mirrorSlot, 4, rule);
-    mirrorOut.append(std::string_view(reinterpret_cast<const char*>(mirror.data() + 1), static_cast<std::size_t>(maxRec) * 4));
-    mirrorOut.flush();
-
-    FileOut dirOut(t_.dirSlot, kDirSize, rule);
-    std::string d;
-    for (const auto& r : lay.blocks) {
-      d.assign(kDirSize, '\0');
-      const std::string_view first = entry(r.entries.front()), last = entry(r.entries.back());
-      detail::setLong(d, detail::kDirStartPos, r.start);
-      detail::setLong(d, detail::kDirEndPos, r.start + static_cast<std::int64_t>(r.entries.size()) - 1);
-      copyKey(d, detail::kDirLowKey, first, detail::kKeyOffset, t_.keyWidth, detail::kDirKeyWidth);
-      copyKey(d, detail::kDirHighKey, last, detail::kKeyOffset, t_.keyWidth, detail::kDirKeyWidth);
-      if (t_.order == Order::ThreePart) {
-        copyKey(d, detail::kDirLowPart2, first, detail::kPart2Offset, detail::kPartWidth, detail::kPartWidth);
-        copyKey(d, detail::kDirHighPart2, last, detail::kPart2Offset, detail::kPartWidth, detail::kPartWidth);
-        copyKey(d, detail::kDirLowPart3, first, detail::kPart3Offset, detail::kPartWidth, detail::kPartWidth);
-        copyKey(d, detail::kDirHighPart3, last, detail::kPart3Offset, detail::kPartWidth, detail::kPartWidth);
-      }
-      dirOut.append(d);
-    }
-    dirOut.flush();
-
-    Typ_Kanri counters;
-    if (records::readAt(t_.kanriSlot, t_.counterRec, counters, rule) != 0) fail(Fault::Io);
-    counters.Value1[0] = lay.counters.blocks;
-    counters.Value1[1] = lay.counters.regions;
-    if (records::writeAt(t_.kanriSlot, t_.counterRec, counters, rule) != 0) fail(Fault::Io);
+    writeFiles(lay, dataCount(rule), rule);
+    writeCounters(lay, rule);
     return true;
   });
+}
+
+std::int32_t BulkTable::dataCount(RetryRule& rule) const {
+  Typ_Kanri dataSet;
+  if (records::readAt(t_.kanriSlot, t_.dataSetRec, dataSet, rule) != 0) fail(Fault::Io);
+  return dataSet.Value1[0];
+}
+
+void BulkTable::writeFiles(const BulkLayout& lay, std::int32_t dataCount, RetryRule& rule) const {
+  const std::string_view all(bytes_);
+  auto entry = [&](std::int32_t i) { return all.substr(static_cast<std::size_t>(i) * kEntrySize, kEntrySize); };
+  std::int32_t maxRec = 0;
+  for (std::size_t i = 0; i < size(); ++i)
+    maxRec = std::max(maxRec, entryRecNo(t_, entry(static_cast<std::int32_t>(i))));
+  if (maxRec > dataCount) fail(Fault::BadArgument);
+
+  for (int slot : {t_.mirrorSlot, t_.dirSlot}) truncateFile(slot);
+  if (lay.blocks.empty()) {
+    truncateFile(t_.tableSlot, 0);
+    return;
+  }
+
+  // The search table: blank entries before region 1 and behind each block up to the next region,
+  // as the padding of new regions leaves them; the file ends with the last region's block.
+  const std::string blank = t_.productBlank ? blankSyouhinSearchBytes() : std::string(kEntrySize, '\0');
+  std::vector<const BulkLayout::Run*> byRegion(static_cast<std::size_t>(lay.counters.regions) + 1, nullptr);
+  for (const auto& r : lay.blocks) byRegion[static_cast<std::size_t>(detail::regionOfStart(r.start))] = &r;
+  FileOut table(t_.tableSlot, kEntrySize, rule);
+  std::vector<std::int32_t> mirror(static_cast<std::size_t>(maxRec) + 1, 0);
+  for (std::int64_t p = 1; p < kFirstPosition; ++p) table.append(blank);
+  for (std::size_t k = 1; k < byRegion.size(); ++k) {
+    const BulkLayout::Run* r = byRegion[k];
+    if (!r) fail(Fault::Damaged);
+    for (std::size_t i = 0; i < r->entries.size(); ++i) {
+      const std::string_view e = entry(r->entries[i]);
+      table.append(e);
+      mirror[static_cast<std::size_t>(entryRecNo(t_, e))] =
+          static_cast<std::int32_t>(r->start + static_cast<std::int64_t>(i));
+    }
+    if (k + 1 < byRegion.size())
+      for (std::size_t i = r->entries.size(); i < static_cast<std::size_t>(kBlockCapacity); ++i) table.append(blank);
+  }
+  table.flush();
+  truncateFile(t_.tableSlot, table.written());
+
+  FileOut mirrorOut(t_.mirrorSlot, 4, rule);
+  mirrorOut.append(
+      std::string_view(reinterpret_cast<const char*>(mirror.data() + 1), static_cast<std::size_t>(maxRec) * 4));
+  mirrorOut.flush();
+
+  FileOut dirOut(t_.dirSlot, kDirSize, rule);
+  std::string d;
+  for (const auto& r : lay.blocks) {
+    d.assign(kDirSize, '\0');
+    const std::string_view first = entry(r.entries.front()), last = entry(r.entries.back());
+    detail::setLong(d, detail::kDirStartPos, r.start);
+    detail::setLong(d, detail::kDirEndPos, r.start + static_cast<std::int64_t>(r.entries.size()) - 1);
+    copyKey(d, detail::kDirLowKey, first, detail::kKeyOffset, t_.keyWidth, detail::kDirKeyWidth);
+    copyKey(d, detail::kDirHighKey, last, detail::kKeyOffset, t_.keyWidth, detail::kDirKeyWidth);
+    if (t_.order == Order::ThreePart) {
+      copyKey(d, detail::kDirLowPart2, first, detail::kPart2Offset, detail::kPartWidth, detail::kPartWidth);
+      copyKey(d, detail::kDirHighPart2, last, detail::kPart2Offset, detail::kPartWidth, detail::kPartWidth);
+      copyKey(d, detail::kDirLowPart3, first, detail::kPart3Offset, detail::kPartWidth, detail::kPartWidth);
+      copyKey(d, detail::kDirHighPart3, last, detail::kPart3Offset, detail::kPartWidth, detail::kPartWidth);
+    }
+    dirOut.append(d);
+  }
+  dirOut.flush();
+}
+
+void BulkTable::writeCounters(const BulkLayout& lay, RetryRule& rule) const {
+  if (lay.blocks.empty()) return;  // left at 0 by the emptying
+  Typ_Kanri counters;
+  if (records::readAt(t_.kanriSlot, t_.counterRec, counters, rule) != 0) fail(Fault::Io);
+  counters.Value1[0] = lay.counters.blocks;
+  counters.Value1[1] = lay.counters.regions;
+  if (records::writeAt(t_.kanriSlot, t_.counterRec, counters, rule) != 0) fail(Fault::Io);
 }
 
 }  // namespace idx

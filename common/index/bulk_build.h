@@ -60,13 +60,18 @@ class BulkTable {
   bool write(const BulkLayout& layout, RetryRule& rule) const;
 
  private:
+  // The steps of write(), throwing the engine's failure: the data set's record count, the three
+  // files, the counters in KANRI.
+  std::int32_t dataCount(RetryRule& rule) const;
+  void writeFiles(const BulkLayout& layout, std::int32_t dataCount, RetryRule& rule) const;
+  void writeCounters(const BulkLayout& layout, RetryRule& rule) const;
   Table t_;
   std::string bytes_;
 };
 
-// Writes the tables one after another, as write() does, their layouts worked out side by side
-// first (one thread a table: the tables of a ledger share nothing). Stops at the first table that
-// fails, lastFault() telling why.
+// Writes the tables one after another as write() does, their layouts worked out side by side first
+// (one thread a table: a layout touches no file). Stops at the first table that fails, lastFault()
+// telling why.
 bool writeTables(const std::vector<BulkTable>& tables, RetryRule& rule);
 
 }  // namespace idx
