@@ -84,6 +84,40 @@ Ranks rankByBytes(const std::vector<std::string_view>& raw, const std::string& b
   return out;
 }
 
+// Numbers written as plain digits (the own numbers of the numeric order): compared as numbers, that
+// is by their digits without leading zeros, fewer digits first; no digits at all is 0, as is the
+// blank record's key.
+bool plainDigits(std::string_view raw) {
+  return std::all_of(raw.begin(), raw.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+Ranks rankNumbers(const std::vector<std::string_view>& raw) {
+  const std::size_t n = raw.size();
+  std::vector<std::string_view> value(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string_view v = raw[i];
+    while (!v.empty() && v.front() == '0') v.remove_prefix(1);
+    value[i] = v;
+  }
+  auto less = [](std::string_view a, std::string_view b) { return a.size() != b.size() ? a.size() < b.size() : a < b; };
+  std::vector<std::int32_t> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+    return less(value[static_cast<std::size_t>(a)], value[static_cast<std::size_t>(b)]);
+  });
+  Ranks out;
+  out.of.resize(n);
+  std::int32_t r = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto k = static_cast<std::size_t>(order[i]);
+    if (i == 0 || value[static_cast<std::size_t>(order[i - 1])] != value[k]) r += 2;
+    out.of[k] = r;
+  }
+  // The blank record's key is 0: the rank of the zeros, or below every key.
+  out.blank = n > 0 && value[static_cast<std::size_t>(order[0])].empty() ? 2 : 1;
+  return out;
+}
+
 Ranks rankKeys(const Table& t, std::string_view bytes) {
   const std::size_t n = bytes.size() / kEntrySize;
   auto entry = [&](std::size_t i) { return bytes.substr(i * kEntrySize, kEntrySize); };
@@ -107,6 +141,8 @@ Ranks rankKeys(const Table& t, std::string_view bytes) {
   }
   const std::string blankKey = dirLowKey(t, std::string(kDirSize, '\0'));
   if (t.order != Order::Numeric && std::all_of(raw.begin(), raw.end(), singleBytes)) return rankByBytes(raw, blankKey);
+  if (t.order == Order::Numeric && compareKeys(t, blankKey, "0") == 0 && std::all_of(raw.begin(), raw.end(), plainDigits))
+    return rankNumbers(raw);
 
   // Otherwise every distinct key is decoded once (a ledger full of equal names costs little) and
   // the distinct keys are sorted in the table's order.

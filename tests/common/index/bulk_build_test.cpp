@@ -141,9 +141,12 @@ TEST(BulkBuildTest, SmallCasesGiveTheFilesOfOneByOneInsertion) {
       {"one past it", std::vector<std::string>(idx::kLastBlockSplit + 1, "same")},
       {"exactly a full block", {}},
       {"descending", {}},
+      {"digits only, equal numbers written apart", {}},
   };
   for (int i = 0; i < idx::kBlockCapacity; ++i) cases[5].keys.push_back(std::to_string(1000 - i % 7));
   for (int i = 0; i < 700; ++i) cases[6].keys.push_back(std::to_string(100000 - i));
+  const char* const kNumbers[] = {"012", "12", "0", "", "00", "7", "0007", "100", "99", "1000000"};
+  for (int i = 0; i < 3000; ++i) cases[7].keys.push_back(kNumbers[(i * 7 + i / 13) % 10]);
   for (const Kind& kind : kKinds)
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(kind.name) + ": " + c.what);
