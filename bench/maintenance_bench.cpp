@@ -175,32 +175,46 @@ void dropAnchor(sqlite3* db) {
   fs::remove(file);
 }
 
-void BM_SqliteSlipLoadAndIndex100k(benchmark::State& st) {
-  for (auto _ : st) {
-    sqlite3* db = anchor("slips",
-                         "CREATE TABLE d(id INTEGER PRIMARY KEY, no INTEGER, aite TEXT, hacchu TEXT, nouhin TEXT,"
-                         " tokui TEXT, seikyu TEXT, line TEXT); BEGIN");
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO d VALUES(?, ?, ?, ?, ?, ?, ?, ?)", -1, &ins, nullptr);
-    for (const SlipRow& r : slipRows()) {
-      sqlite3_bind_int64(ins, 1, r.no);
-      sqlite3_bind_int64(ins, 2, r.no);
-      int col = 3;
-      for (const std::string* f : {&r.aite, &r.order, &r.delivery, &r.customer, &r.billing, &r.order})
-        sqlite3_bind_text(ins, col++, f->data(), static_cast<int>(f->size()), SQLITE_STATIC);
-      if (sqlite3_step(ins) != SQLITE_DONE) std::abort();
-      sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
-    if (sqlite3_exec(db,
-                     "COMMIT; CREATE INDEX d1 ON d(no); CREATE INDEX d2 ON d(aite); CREATE INDEX d3 ON d(hacchu);"
-                     "CREATE INDEX d4 ON d(nouhin); CREATE INDEX d5 ON d(tokui, seikyu, line);",
-                     nullptr, nullptr, nullptr) != SQLITE_OK)
-      st.SkipWithError("create index failed");
-    st.PauseTiming();
-    dropAnchor(db);
-    st.ResumeTiming();
+// One run of an anchor: the rows loaded into a fresh table through the insert statement (bind
+// fills in row i), then the indexes created; the database removed untimed.
+template <class Bind>
+void loadAndIndex(benchmark::State& st, const char* name, const char* schema, const char* insert, std::size_t rows,
+                  Bind bind, const char* indexes) {
+  sqlite3* db = anchor(name, schema);
+  sqlite3_stmt* ins = nullptr;
+  sqlite3_prepare_v2(db, insert, -1, &ins, nullptr);
+  for (std::size_t i = 0; i < rows; ++i) {
+    bind(ins, i);
+    if (sqlite3_step(ins) != SQLITE_DONE) std::abort();
+    sqlite3_reset(ins);
   }
+  sqlite3_finalize(ins);
+  if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_exec(db, indexes, nullptr, nullptr, nullptr) != SQLITE_OK)
+    st.SkipWithError("create index failed");
+  st.PauseTiming();
+  dropAnchor(db);
+  st.ResumeTiming();
+}
+
+void BM_SqliteSlipLoadAndIndex100k(benchmark::State& st) {
+  const std::vector<SlipRow>& rows = slipRows();
+  for (auto _ : st)
+    loadAndIndex(
+        st, "slips",
+        "CREATE TABLE d(id INTEGER PRIMARY KEY, no INTEGER, aite TEXT, hacchu TEXT, nouhin TEXT, tokui TEXT,"
+        " seikyu TEXT, line TEXT); BEGIN",
+        "INSERT INTO d VALUES(?, ?, ?, ?, ?, ?, ?, ?)", rows.size(),
+        [&](sqlite3_stmt* ins, std::size_t i) {
+          const SlipRow& r = rows[i];
+          sqlite3_bind_int64(ins, 1, r.no);
+          sqlite3_bind_int64(ins, 2, r.no);
+          int col = 3;
+          for (const std::string* f : {&r.aite, &r.order, &r.delivery, &r.customer, &r.billing, &r.order})
+            sqlite3_bind_text(ins, col++, f->data(), static_cast<int>(f->size()), SQLITE_STATIC);
+        },
+        "CREATE INDEX d1 ON d(no); CREATE INDEX d2 ON d(aite); CREATE INDEX d3 ON d(hacchu);"
+        "CREATE INDEX d4 ON d(nouhin); CREATE INDEX d5 ON d(tokui, seikyu, line);");
   rate(st, kSlips);
 }
 
@@ -260,32 +274,20 @@ void BM_CsvImportProducts(benchmark::State& st) {
 void BM_SqliteProductLoadAndIndex(benchmark::State& st) {
   const int n = static_cast<int>(st.range(0));
   const std::vector<ProductRow>& rows = productRows(n);
-  for (auto _ : st) {
-    sqlite3* db = anchor("products",
-                         "CREATE TABLE g(id INTEGER PRIMARY KEY, no TEXT, name TEXT, spec TEXT, code1 TEXT, code2 TEXT,"
-                         " iro TEXT, irisu INTEGER, size TEXT, tani TEXT, cost INTEGER, sale INTEGER); BEGIN");
-    sqlite3_stmt* ins = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO g VALUES(?, ?, ?, 'ｺｸｻﾝ', ?, ?, 'ｱｶ', 120, 'M', 'ｺ', 1200000, 1980000)", -1,
-                       &ins, nullptr);
-    int id = 0;
-    for (const ProductRow& r : rows) {
-      sqlite3_bind_int(ins, 1, ++id);
-      int col = 2;
-      for (const std::string* f : {&r.no, &r.name, &r.code1, &r.code2})
-        sqlite3_bind_text(ins, col++, f->data(), static_cast<int>(f->size()), SQLITE_STATIC);
-      if (sqlite3_step(ins) != SQLITE_DONE) std::abort();
-      sqlite3_reset(ins);
-    }
-    sqlite3_finalize(ins);
-    if (sqlite3_exec(db,
-                     "COMMIT; CREATE INDEX g1 ON g(no); CREATE INDEX g2 ON g(code1); CREATE INDEX g3 ON g(code2);"
-                     "CREATE INDEX g4 ON g(name);",
-                     nullptr, nullptr, nullptr) != SQLITE_OK)
-      st.SkipWithError("create index failed");
-    st.PauseTiming();
-    dropAnchor(db);
-    st.ResumeTiming();
-  }
+  for (auto _ : st)
+    loadAndIndex(
+        st, "products",
+        "CREATE TABLE g(id INTEGER PRIMARY KEY, no TEXT, name TEXT, spec TEXT, code1 TEXT, code2 TEXT, iro TEXT,"
+        " irisu INTEGER, size TEXT, tani TEXT, cost INTEGER, sale INTEGER); BEGIN",
+        "INSERT INTO g VALUES(?, ?, ?, 'ｺｸｻﾝ', ?, ?, 'ｱｶ', 120, 'M', 'ｺ', 1200000, 1980000)", rows.size(),
+        [&](sqlite3_stmt* ins, std::size_t i) {
+          const ProductRow& r = rows[i];
+          sqlite3_bind_int64(ins, 1, static_cast<std::int64_t>(i) + 1);
+          int col = 2;
+          for (const std::string* f : {&r.no, &r.name, &r.code1, &r.code2})
+            sqlite3_bind_text(ins, col++, f->data(), static_cast<int>(f->size()), SQLITE_STATIC);
+        },
+        "CREATE INDEX g1 ON g(no); CREATE INDEX g2 ON g(code1); CREATE INDEX g3 ON g(code2); CREATE INDEX g4 ON g(name);");
   rate(st, n);
 }
 
