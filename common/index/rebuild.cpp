@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/foundation/fileio.h"
@@ -91,7 +91,6 @@ class EntryMaker {
     return it->second;
   }
 
- private:
   std::string entry_, scratch_;
   codec::Text keyTemplate_;
   RecordField key_;
