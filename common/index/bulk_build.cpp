@@ -549,7 +549,7 @@ bool BulkTable::layout(BulkLayout& out) const {
     const std::size_t n = size();
     std::vector<std::uint8_t> seen;
     for (std::size_t i = 0; i < n; ++i) {
-      const std::int32_t rec = entryRecNo(t_, std::string_view(bytes_).substr(i * kEntrySize, kEntrySize));
+      const std::int32_t rec = recNoAt(i);
       if (rec < 1) fail(Fault::BadArgument);
       if (static_cast<std::size_t>(rec) >= seen.size()) seen.resize(static_cast<std::size_t>(rec) + 1, 0);
       if (seen[static_cast<std::size_t>(rec)]++) fail(Fault::BadArgument);  // a second live entry
@@ -613,7 +613,7 @@ void BulkTable::writeFiles(const BulkLayout& lay, std::int32_t dataCount, RetryR
   auto entry = [&](std::int32_t i) { return all.substr(static_cast<std::size_t>(i) * kEntrySize, kEntrySize); };
   std::int32_t maxRec = 0;
   for (std::size_t i = 0; i < size(); ++i)
-    maxRec = std::max(maxRec, entryRecNo(t_, entry(static_cast<std::int32_t>(i))));
+    maxRec = std::max(maxRec, recNoAt(i));
   if (maxRec > dataCount) fail(Fault::BadArgument);
 
   for (int slot : {t_.mirrorSlot, t_.dirSlot}) truncateFile(slot);
@@ -636,7 +636,7 @@ void BulkTable::writeFiles(const BulkLayout& lay, std::int32_t dataCount, RetryR
     for (std::size_t i = 0; i < r->entries.size(); ++i) {
       const std::string_view e = entry(r->entries[i]);
       table.append(e);
-      mirror[static_cast<std::size_t>(entryRecNo(t_, e))] =
+      mirror[static_cast<std::size_t>(recNoAt(static_cast<std::size_t>(r->entries[i])))] =
           static_cast<std::int32_t>(r->start + static_cast<std::int64_t>(i));
     }
     if (k + 1 < byRegion.size())

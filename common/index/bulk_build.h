@@ -10,6 +10,7 @@
 // The caller holds the data set's write lock and has emptied the table with emptyTable(), as a
 // rebuild does before its first record.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,12 @@ class BulkTable {
   std::int32_t dataCount(RetryRule& rule) const;
   void writeFiles(const BulkLayout& layout, std::int32_t dataCount, RetryRule& rule) const;
   void writeCounters(const BulkLayout& layout, RetryRule& rule) const;
+  // The RecNo of entry i, read in place (entryRecNo's bytes).
+  std::int32_t recNoAt(std::size_t i) const {
+    std::int32_t v = 0;
+    std::memcpy(&v, bytes_.data() + i * kEntrySize + static_cast<std::size_t>(t_.recNoOffset), sizeof v);
+    return v;
+  }
   Table t_;
   std::string bytes_;
 };
