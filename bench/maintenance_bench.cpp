@@ -85,7 +85,7 @@ std::string date(int dayOfYear) {
   static const int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   int m = 0;
   while (m < 11 && dayOfYear >= kMonthDays[m]) dayOfYear -= kMonthDays[m++];
-  char buf[16];
+  char buf[32];
   std::snprintf(buf, sizeof buf, "2026%02d%02d", m + 1, dayOfYear + 1);
   return buf;
 }

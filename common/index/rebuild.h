@@ -70,7 +70,7 @@ struct FieldFinder {
 template <class T>
 RecordField fieldOf(codec::Text T::*member) {
   T rec{};
-  rebuild_detail::FieldFinder f{&(rec.*member)};
+  rebuild_detail::FieldFinder f{&(rec.*member), 0, {}};
   T::fields(f, rec);
   return f.found;
 }
