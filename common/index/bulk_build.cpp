@@ -568,30 +568,31 @@ bool BulkTable::write(RetryRule& rule) const {
 }
 
 bool writeTables(const std::vector<BulkTable>& tables, RetryRule& rule) {
-  // The layouts, which touch no file, side by side; the files then one table after another on this
-  // thread, so that their reads and writes keep one order (the file system layer, its fault
-  // injection and a crash's recovery see them as a single writer's).
+  // The layouts, which touch no file, side by side; the files one table after another on this
+  // thread, each as soon as its layout is there, so that their reads and writes keep one order (the
+  // file system layer, its fault injection and a crash's recovery see them as a single writer's).
   const std::size_t n = tables.size();
   std::vector<BulkLayout> layouts(n);
   std::vector<std::uint8_t> laid(n, 0);
   std::vector<Fault> faults(n, Fault::None);
-  {
-    std::vector<std::thread> workers;
-    for (std::size_t i = 0; i < n; ++i)
-      workers.emplace_back([&, i] {
-        laid[i] = tables[i].layout(layouts[i]) ? 1 : 0;
-        faults[i] = lastFault();
-      });
-    for (std::thread& w : workers) w.join();
-  }
+  std::vector<std::thread> workers;
+  for (std::size_t i = 0; i < n; ++i)
+    workers.emplace_back([&, i] {
+      laid[i] = tables[i].layout(layouts[i]) ? 1 : 0;
+      faults[i] = lastFault();
+    });
+  bool ok = true;
   for (std::size_t i = 0; i < n; ++i) {
+    workers[i].join();
+    if (!ok) continue;
     if (!laid[i]) {
       detail::setLastFault(faults[i]);
-      return false;
+      ok = false;
+    } else {
+      ok = tables[i].write(layouts[i], rule);
     }
-    if (!tables[i].write(layouts[i], rule)) return false;
   }
-  return true;
+  return ok;
 }
 
 bool BulkTable::write(const BulkLayout& lay, RetryRule& rule) const {
