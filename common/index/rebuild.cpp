@@ -1,8 +1,11 @@
 #include "common/index/rebuild.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/foundation/fileio.h"
@@ -10,9 +13,11 @@
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/records_ledger.h"
 #include "common/foundation/slots.h"
+#include "common/index/bulk_build.h"
 #include "common/index/engine.h"
 #include "common/index/index_records.h"
 #include "common/index/rebuild_mark.h"
+#include "platform/core/sjis.h"
 
 std::int16_t Gbl_ReNewStop = 0;
 
@@ -26,6 +31,79 @@ namespace {
 
 constexpr int kKanriWrite = SLOT_KANRI + SLOT_WRITE;
 
+// The entries of a ledger's master records, made from the records' bytes: the bytes that encoding
+// the entry a save builds gives (the cleared entry, the key's value assigned to its KeyText, the
+// name fields copied over from the master record with their stored bytes), without decoding the
+// record or encoding whole entries. A key's bytes are worked out once per distinct stored key.
+class EntryMaker {
+ public:
+  struct Copy {
+    RecordField from, to;
+  };
+  EntryMaker(std::string blank, codec::Text keyTemplate, RecordField key, std::size_t recNoAt, std::vector<Copy> copies)
+      : entry_(std::move(blank)), keyTemplate_(std::move(keyTemplate)), key_(key), recNoAt_(recNoAt),
+        copies_(std::move(copies)) {}
+
+  // Starts the entries of master record n.
+  void begin(std::string_view master, std::int32_t n) {
+    std::memcpy(entry_.data() + recNoAt_, &n, sizeof n);
+    for (const Copy& c : copies_) {
+      const std::string_view raw = master.substr(c.from.at, c.from.width);
+      // A copied field keeps its stored bytes where the widths agree; otherwise its value is encoded.
+      if (c.from.width == c.to.width)
+        entry_.replace(c.to.at, c.to.width, raw);
+      else
+        entry_.replace(c.to.at, c.to.width, plat::sjis::toField(plat::sjis::decode(raw), c.to.width));
+    }
+  }
+  // The entry keyed by the master record's field.
+  std::string_view withKey(std::string_view master, RecordField from) {
+    const std::string_view raw = master.substr(from.at, from.width);
+    entry_.replace(key_.at, key_.width, keyBytes(raw));
+    return entry_;
+  }
+
+ private:
+  // The key's value assigned to the cleared entry's KeyText, then written as the codec writes it:
+  // its stored bytes while the value is the cleared one, else the value encoded to the width.
+  std::string_view keyBytes(std::string_view raw) {
+    const auto& cleared = static_cast<const std::string&>(keyTemplate_);
+    const std::string* kept = keyTemplate_.unchangedBytes(key_.width);
+    // ASCII and half-width kana are one byte a character and convert to the same bytes and back:
+    // numbers, codes and kana names need no conversion.
+    bool ascii = true, single = true;
+    for (char ch : raw) {
+      const auto c = static_cast<unsigned char>(ch);
+      if (c >= 0x80) ascii = false;
+      if (c >= 0x80 && (c < 0xA1 || c > 0xDF)) {
+        single = false;
+        break;
+      }
+    }
+    if (single) {
+      if (ascii && kept && raw == cleared) return *kept;
+      scratch_.assign(raw.substr(0, key_.width));
+      scratch_.resize(key_.width, ' ');
+      return scratch_;
+    }
+    auto it = keys_.find(raw);
+    if (it == keys_.end())
+      it = keys_.emplace(std::string(raw), assignedFieldBytes(keyTemplate_, plat::sjis::decode(raw), key_.width)).first;
+    return it->second;
+  }
+
+  std::string entry_, scratch_;
+  codec::Text keyTemplate_;
+  RecordField key_;
+  std::size_t recNoAt_;
+  std::vector<Copy> copies_;
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> keys_;
+};
+
 struct Ledger {
   std::int32_t dataSetRec;  // KANRI: write lock and record count
   int tables;
@@ -33,67 +111,38 @@ struct Ledger {
   const char* prefix;
   bool (*openWrite)();
   bool (*closeWrite)();
-  // The entries of master record n, one per table, read under the pass's retry budget; false when
-  // the read failed.
-  std::function<bool(std::int32_t n, RetryRule& rule, std::vector<std::string>& entries)> entries;
+  int masterSlot;  // write bank
+  std::size_t masterSize;
+  std::vector<RecordField> keys;  // the master record's key field of each table
+  // The maker of the entries, set up at the start of a pass.
+  EntryMaker (*maker)();
 };
 
-// A master record, as records::readAt reads it, through a batch of one piece: the same test of
-// its range, and a copy from the file's mapping in place of a system call.
-template <class T>
-bool readMaster(int slot, std::int32_t n, T& rec, RetryRule& rule) {
-  rec = T{};
-  plat::RecordFile* f = fileOf(Gbl_FileNo[slot]);
-  if (!f) return false;
-  std::string buf(T::kSize, '\0');
-  const plat::RecordFile::ReadPiece piece{n, buf.data(), buf.size()};
-  if (rule.run([&] { return f->readBatch({&piece, 1}); }) != 0) return false;
-  codec::decode(buf, rec);
-  return true;
+template <class Entry>
+RecordField keyTextOf() {
+  return fieldOf<Entry>(&Entry::KeyText);
 }
 
-bool productEntries(std::int32_t n, RetryRule& rule, std::vector<std::string>& out) {
-  Typ_Syouhin s;
-  if (!readMaster(SLOT_GOODS + SLOT_WRITE, n, s, rule)) return false;
-  out.clear();
-  for (const std::string* key : {&s.SyouhinNo, &s.SyouhinCode1, &s.SyouhinCode2, &s.Hinmei}) {
-    Typ_SyouhinSearch e = Fnc_ClearSyouhinSearch();
-    e.KeyText = *key;  // a shorter field is padded with blanks to the key's width
-    e.RecNo = n;
-    e.Hinmei = s.Hinmei;
-    out.push_back(codec::encode(e));
-  }
-  return true;
+EntryMaker productMaker() {
+  const Typ_SyouhinSearch blank = Fnc_ClearSyouhinSearch();
+  return EntryMaker(codec::encode(blank), blank.KeyText, keyTextOf<Typ_SyouhinSearch>(),
+                    idx::productTable(0, true).recNoOffset,
+                    {{fieldOf<Typ_Syouhin>(&Typ_Syouhin::Hinmei), fieldOf<Typ_SyouhinSearch>(&Typ_SyouhinSearch::Hinmei)}});
 }
 
-bool customerEntries(std::int32_t n, RetryRule& rule, std::vector<std::string>& out) {
-  Typ_Tokuisaki c;
-  if (!readMaster(SLOT_TOKUI + SLOT_WRITE, n, c, rule)) return false;
-  out.clear();
-  for (const std::string* key : {&c.TokuisakiNo, &c.CompanyName, &c.ShopName}) {
-    Typ_TokuisakiSearch e = Fnc_ClearTokuisakiSearch();
-    e.KeyText = *key;
-    e.RecNo = n;
-    e.CompanyName = c.CompanyName;
-    e.ShopName = c.ShopName;
-    out.push_back(codec::encode(e));
-  }
-  return true;
+EntryMaker customerMaker() {
+  const Typ_TokuisakiSearch blank = Fnc_ClearTokuisakiSearch();
+  return EntryMaker(
+      codec::encode(blank), blank.KeyText, keyTextOf<Typ_TokuisakiSearch>(), idx::customerTable(0, true).recNoOffset,
+      {{fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::CompanyName), fieldOf<Typ_TokuisakiSearch>(&Typ_TokuisakiSearch::CompanyName)},
+       {fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::ShopName), fieldOf<Typ_TokuisakiSearch>(&Typ_TokuisakiSearch::ShopName)}});
 }
 
-// Empties the ledger's search tables, mirrors and directories and sets their counters to 0; the
+// Empties the ledger's search tables for the fill (counters 0, directories and mirrors cut); the
 // caller holds the ledger's lock.
 bool emptyTables(const Ledger& l, RetryRule& rule) {
   for (int t = 0; t < l.tables; ++t) {
-    const idx::Table d = l.table(t, true);
-    for (int slot : {d.tableSlot, d.mirrorSlot, d.dirSlot}) {
-      plat::RecordFile* f = fileOf(Gbl_FileNo[slot]);
-      if (!f || f->truncate(0) != 0) return false;
-    }
-    Typ_Kanri k;
-    if (records::readAt(kKanriWrite, d.counterRec, k, rule) != 0) return false;
-    k.Value1.fill(0);
-    if (records::writeAt(kKanriWrite, d.counterRec, k, rule) != 0) return false;
+    if (!idx::emptyTable(l.table(t, true), rule)) return false;
   }
   return true;
 }
@@ -127,15 +176,31 @@ bool rebuild(const Ledger& l, RebuildProgress& progress) {
   if (ok) {
     const std::int32_t count = dataSet.Value1[0];
     progress.setRange(1, count <= 1 ? 2 : count);
-    std::vector<std::string> entries;
-    for (std::int32_t n = 1; n <= count && ok; ++n) {
+    // The tables are laid out in memory as the records come and written once at the end, each file
+    // as inserting the records one by one in this order would leave it.
+    std::vector<idx::BulkTable> tables;
+    for (int t = 0; t < l.tables; ++t) {
+      tables.emplace_back(l.table(t, true));
+      tables.back().reserve(static_cast<std::size_t>(std::max(count, 0)));
+    }
+    EntryMaker maker = l.maker();
+    RebuildReader reader(l.masterSlot, l.masterSize, count, rule);
+    bool read = true;
+    for (std::int32_t n = 1; n <= count && read; ++n) {
       progress.setCaption(rebuildCaption(l.prefix, n, count));
       progress.setValue(n);
       progress.processEvents();
       if (Gbl_ReNewStop) break;
-      ok = l.entries(n, rule, entries);
-      for (int t = 0; t < l.tables && ok; ++t) ok = idx::insert(l.table(t, true), entries[static_cast<std::size_t>(t)]);
+      std::string_view master;
+      read = reader.read(n, master);
+      if (!read) break;
+      maker.begin(master, n);
+      for (int t = 0; t < l.tables; ++t)
+        tables[static_cast<std::size_t>(t)].add(maker.withKey(master, l.keys[static_cast<std::size_t>(t)]));
     }
+    // After a stop or a failed read the tables hold the records before it.
+    ok = ok && idx::writeTables(tables, rule);
+    ok = ok && read;
   }
   // A pass cut short by a stop request leaves its tables marked, as a failed one does.
   if (ok && !Gbl_ReNewStop) ok = mark.finish(writtenSlots(l));
@@ -147,6 +212,46 @@ bool rebuild(const Ledger& l, RebuildProgress& progress) {
 
 }  // namespace
 
+std::string assignedFieldBytes(const codec::Text& cleared, const std::string& value, std::size_t width) {
+  codec::Text field = cleared;
+  field = value;
+  if (const std::string* kept = field.unchangedBytes(width)) return *kept;
+  return plat::sjis::toField(value, width);
+}
+
+RebuildReader::RebuildReader(int slot, std::size_t recordSize, std::int32_t last, RetryRule& rule)
+    : slot_(slot), size_(recordSize), last_(last), rule_(rule) {
+  const int len = slotRecordLength(slot);
+  recLen_ = len > 0 ? static_cast<std::size_t>(len) : recordSize;
+}
+
+bool RebuildReader::read(std::int32_t n, std::string_view& bytes) {
+  constexpr std::int32_t kRun = 256;
+  plat::RecordFile* f = fileOf(Gbl_FileNo[slot_]);
+  if (!f) return false;
+  if (n < first_ || n >= first_ + count_) {
+    first_ = n;
+    count_ = 0;
+    if (n > singleUntil_) {
+      const std::int32_t count = std::min(kRun, std::max(last_ - n + 1, 1));
+      run_.assign(static_cast<std::size_t>(count - 1) * recLen_ + size_, '\0');
+      const plat::RecordFile::ReadPiece piece{n, run_.data(), run_.size()};
+      if (rule_.run([&] { return f->readBatch({&piece, 1}); }) == 0)
+        count_ = count;
+      else
+        singleUntil_ = n + count - 1;  // read the records of this run one by one
+    }
+    if (count_ == 0) {
+      run_.assign(size_, '\0');
+      const plat::RecordFile::ReadPiece piece{n, run_.data(), run_.size()};
+      if (rule_.run([&] { return f->readBatch({&piece, 1}); }) != 0) return false;
+      count_ = 1;
+    }
+  }
+  bytes = std::string_view(run_).substr(static_cast<std::size_t>(n - first_) * recLen_, size_);
+  return true;
+}
+
 bool Fnc_SyouhinSearchRebuild(RebuildProgress& progress) {
   static const Ledger products{KanriRec_Syouhin,
                                4,
@@ -154,7 +259,11 @@ bool Fnc_SyouhinSearchRebuild(RebuildProgress& progress) {
                                "商品検索キー再構築中(",
                                Fnc_OpenSyouhinWriteFiles,
                                Fnc_CloseSyouhinWriteFiles,
-                               productEntries};
+                               SLOT_GOODS + SLOT_WRITE,
+                               Typ_Syouhin::kSize,
+                               {fieldOf<Typ_Syouhin>(&Typ_Syouhin::SyouhinNo), fieldOf<Typ_Syouhin>(&Typ_Syouhin::SyouhinCode1),
+                                fieldOf<Typ_Syouhin>(&Typ_Syouhin::SyouhinCode2), fieldOf<Typ_Syouhin>(&Typ_Syouhin::Hinmei)},
+                               productMaker};
   return rebuild(products, progress);
 }
 
@@ -165,6 +274,11 @@ bool Fnc_TokuisakiSearchRebuild(RebuildProgress& progress) {
                                 "得意先検索キー再構築中(",
                                 Fnc_OpenTokuisakiWriteFiles,
                                 Fnc_CloseTokuisakiWriteFiles,
-                                customerEntries};
+                                SLOT_TOKUI + SLOT_WRITE,
+                                Typ_Tokuisaki::kSize,
+                                {fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::TokuisakiNo),
+                                 fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::CompanyName),
+                                 fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::ShopName)},
+                                customerMaker};
   return rebuild(customers, progress);
 }

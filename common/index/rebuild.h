@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <string>
 
+#include "common/foundation/codec.h"
+#include "common/foundation/fileio.h"
+#include "common/foundation/slots.h"
+
 // Set by the management program's rebuild window when the user asks to stop; read (never written)
 // once per master record, after pending window events have run.
 extern std::int16_t Gbl_ReNewStop;
@@ -33,3 +37,75 @@ bool Fnc_TokuisakiSearchRebuild(RebuildProgress& progress);
 
 // The progress text of record n of count: prefix, the whole percent (truncated), "%)".
 std::string rebuildCaption(const std::string& prefix, std::int32_t n, std::int32_t count);
+
+// Where a text field lies in its record type's bytes, found by walking the fields as the codec does.
+struct RecordField {
+  std::size_t at = 0, width = 0;
+};
+namespace rebuild_detail {
+struct FieldFinder {
+  const void* target;
+  std::size_t off = 0;
+  RecordField found;
+  void hit(const void* p, std::size_t n) {
+    if (p == target) found = {off, n};
+    off += n;
+  }
+  void i16(std::int16_t& v) { hit(&v, 2); }
+  void i32(std::int32_t& v) { hit(&v, 4); }
+  void i64(std::int64_t& v) { hit(&v, 8); }
+  void u8(std::uint8_t& v) { hit(&v, 1); }
+  void f32(float& v) { hit(&v, 4); }
+  void cur(Currency& v) { hit(&v, 8); }
+  void text(std::string& v, std::size_t n) { hit(&v, n); }
+  void text(codec::Text& v, std::size_t n) { hit(&v, n); }
+  void raw(std::string& v, std::size_t n) { hit(&v, n); }
+  void i16(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) i16(x); }
+  void i32(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) i32(x); }
+  void u8(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) u8(x); }
+  void cur(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) cur(x); }
+  void text(auto& arr, std::size_t n) requires requires { arr.size(); } { for (auto& x : arr) text(x, n); }
+};
+}  // namespace rebuild_detail
+template <class T>
+RecordField fieldOf(codec::Text T::*member) {
+  T rec{};
+  rebuild_detail::FieldFinder f{&(rec.*member), 0, {}};
+  T::fields(f, rec);
+  return f.found;
+}
+
+// The bytes the codec writes for a text field of `width` bytes that held `cleared` (as a cleared
+// record holds it) and was then assigned `value`: the cleared field's stored bytes while the value
+// is what they decoded to, otherwise the value encoded to the width. A whole entry need not be
+// encoded again to change its key.
+std::string assignedFieldBytes(const codec::Text& cleared, const std::string& value, std::size_t width);
+
+// Reads a ledger's records in ascending order for a rebuild, a run of records at a time through the
+// file's mapping (one test of the range for the run, not one per record). A run that cannot be read
+// is read again record by record, so that a failure falls on the record that causes it, as reading
+// each record on its own would. A record past the end of the file reads as zero bytes (blank).
+class RebuildReader {
+ public:
+  RebuildReader(int slot, std::size_t recordSize, std::int32_t last, RetryRule& rule);
+  // The first recordSize bytes of record n; false when it could not be read.
+  bool read(std::int32_t n, std::string_view& bytes);
+
+ private:
+  int slot_;
+  std::size_t size_, recLen_ = 0;
+  std::int32_t last_;
+  RetryRule& rule_;
+  std::string run_;
+  std::int32_t first_ = 0, count_ = 0, singleUntil_ = 0;
+};
+
+// A ledger record for a rebuild, decoded into rec (every field of which decoding sets: a record
+// kept over the pass reuses its fields' storage).
+template <class T>
+bool readRebuildRecord(RebuildReader& reader, std::int32_t n, T& rec) {
+  std::string_view bytes;
+  if (!reader.read(n, bytes)) return false;
+  codec::decode(bytes, rec);
+  return true;
+}

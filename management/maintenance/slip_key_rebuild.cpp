@@ -1,6 +1,7 @@
 #include "management/maintenance/slip_key_rebuild.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/records_slip.h"
 #include "common/foundation/slots.h"
+#include "common/index/bulk_build.h"
 #include "common/index/engine.h"
 #include "common/index/rebuild_mark.h"
 #include "common/index/slip_search_entry.h"
@@ -46,15 +48,23 @@ bool repair(std::int32_t i, Typ_DenpyoHead& h, RetryRule& rule) {
   return Fnc_PadRandomFile(kDheadWrite, i) && records::writeAt(kDheadWrite, i, h, rule) == 0;
 }
 
-bool countBillingDay(const Typ_DenpyoHead& h, RetryRule& rule) {
-  // No date, no valid date or one before 2000-01-01 has no day record: the slip is still indexed.
+// The SCHECK record of the slip's billing date, 0 for none: no date, no valid date or one before
+// 2000-01-01 has no day record (the slip is still indexed).
+std::int32_t billingDay(const Typ_DenpyoHead& h) {
   const std::int32_t r = ScheckRec_Day(Fnc_CutAtNulAndTrim(h.SeikyuDate, 1));
-  if (r <= 0) return true;
-  std::int32_t count = 0;
-  if (!Fnc_ReadScheck(SLOT_SCHECK_WRITE, r, count)) return false;
-  ++count;
-  return Fnc_PadRandomFile(SLOT_SCHECK_WRITE, r) &&
-         rule.put(Gbl_FileNo[SLOT_SCHECK_WRITE], r, &count, sizeof count) == 0;
+  return r > 0 ? r : 0;
+}
+
+// Adds the slips counted per day to SCHECK, each day's record written once.
+bool writeDayCounts(const std::map<std::int32_t, std::int32_t>& days, RetryRule& rule) {
+  for (const auto& [r, slips] : days) {
+    std::int32_t count = 0;
+    if (!Fnc_ReadScheck(SLOT_SCHECK_WRITE, r, count)) return false;
+    count += slips;
+    if (!Fnc_PadRandomFile(SLOT_SCHECK_WRITE, r) || rule.put(Gbl_FileNo[SLOT_SCHECK_WRITE], r, &count, sizeof count) != 0)
+      return false;
+  }
+  return true;
 }
 
 int lineCount(const Typ_DenpyoHead& h) {
@@ -62,19 +72,11 @@ int lineCount(const Typ_DenpyoHead& h) {
                                         [](std::int32_t m) { return m != 0; }));
 }
 
-// Empties the fifteen index files and SCHECK, zeroes the counters of the five tables and writes a
-// fresh SCHECK; the caller holds the slip write lock.
+// Empties the five search tables for the fill (counters 0, directories and mirrors cut) and SCHECK,
+// and writes a fresh SCHECK; the caller holds the slip write lock.
 bool emptyIndexes(RetryRule& rule) {
   for (int t = 0; t < kTables; ++t) {
-    const idx::Table d = idx::slipTable(t, true);
-    for (int slot : {d.tableSlot, d.mirrorSlot, d.dirSlot}) {
-      plat::RecordFile* f = fileOf(Gbl_FileNo[slot]);
-      if (!f || f->truncate(0) != 0) return false;
-    }
-    Typ_Kanri k;
-    if (records::readAt(kKanriWrite, d.counterRec, k, rule) != 0) return false;
-    k.Value1.fill(0);
-    if (records::writeAt(kKanriWrite, d.counterRec, k, rule) != 0) return false;
+    if (!idx::emptyTable(idx::slipTable(t, true), rule)) return false;
   }
   plat::RecordFile* scheck = fileOf(Gbl_FileNo[SLOT_SCHECK_WRITE]);
   return scheck && scheck->truncate(0) == 0 && Fnc_CreateScheckFile();
@@ -123,20 +125,51 @@ bool Fnc_DenpyoSearchRebuild(RebuildProgress& progress) {
     const std::int32_t lineDate = calc.Value1[2];
     const std::int32_t n = denpyo.Value1[0];
     progress.setRange(1, n > 1 ? n : 2);
-    for (std::int32_t i = 1; i <= n && ok; ++i) {
+    // The tables are laid out in memory as the headers come and written once at the end, each file
+    // as inserting the headers one by one in this order would leave it; the day counts likewise.
+    std::vector<idx::BulkTable> tables;
+    for (int t = 0; t < kTables; ++t) {
+      tables.emplace_back(idx::slipTable(t, true));
+      tables.back().reserve(static_cast<std::size_t>(std::max(n, 0)));
+    }
+    std::map<std::int32_t, std::int32_t> days;
+    const Typ_DenpyoSearch cleared = Fnc_ClearDenpyoSearch();
+    const RecordField key = fieldOf(&Typ_DenpyoSearch::KeyText), part2 = fieldOf(&Typ_DenpyoSearch::KeyPart2),
+                      part3 = fieldOf(&Typ_DenpyoSearch::KeyPart3);
+    RebuildReader reader(kDheadWrite, Typ_DenpyoHead::kSize, n, rule);
+    bool step = true;
+    Typ_DenpyoHead h;
+    for (std::int32_t i = 1; i <= n && step; ++i) {
       progress.setCaption(rebuildCaption("伝票検索キー再構築中(", i, n));
       progress.setValue(i);
       progress.processEvents();
       if (Gbl_ReNewStop) break;
       // A header past DHEAD's end reads blank: it is marked deleted below and indexed.
-      Typ_DenpyoHead h;
-      ok = records::readAt(kDheadWrite, i, h, rule) == 0 && repair(i, h, rule) && countBillingDay(h, rule);
-      for (int t = 0; t < kTables && ok; ++t) {
-        Typ_DenpyoSearch e = denpyoSearchEntry(t, h, i, lineCount(h), Gbl_DenpyoNoKind, lineDate);
-        e.DelFlag = h.DelFlag;
-        ok = idx::insert(idx::slipTable(t, true), codec::encode(e));
+      step = readRebuildRecord(reader, i, h) && repair(i, h, rule);
+      if (!step) break;
+      if (const std::int32_t day = billingDay(h)) ++days[day];
+      // The five entries differ in their key alone (table 4 also in its two key parts): the first is
+      // encoded whole, the others take its bytes with their own key fields.
+      Typ_DenpyoSearch e = denpyoSearchEntry(0, h, i, lineCount(h), Gbl_DenpyoNoKind, lineDate);
+      e.DelFlag = h.DelFlag;
+      std::string bytes = codec::encode(e);
+      tables[0].add(bytes);
+      for (int t = 1; t < kTables; ++t) {
+        auto put = [&](const RecordField& f, const codec::Text& cleared, const std::string& value) {
+          bytes.replace(f.at, f.width, assignedFieldBytes(cleared, value, f.width));
+        };
+        put(key, cleared.KeyText, denpyoKeyText(t, h, Gbl_DenpyoNoKind));
+        if (t == 4) {
+          put(part2, cleared.KeyPart2, denpyoKeyPart2(h));
+          put(part3, cleared.KeyPart3, denpyoKeyPart3(h, lineDate));
+        }
+        tables[static_cast<std::size_t>(t)].add(bytes);
       }
     }
+    // After a stop or a failed step the tables and counts hold the headers before it.
+    ok = writeDayCounts(days, rule);
+    ok = ok && idx::writeTables(tables, rule);
+    ok = ok && step;
   }
   // A run cut short by a stop request leaves the tables marked, as a failed one does.
   if (ok && !Gbl_ReNewStop) ok = mark.finish(writtenSlots());

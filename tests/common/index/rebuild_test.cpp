@@ -282,15 +282,17 @@ TEST_F(RebuildTest, AStopOrAFailedStepEndsThePassWithTheRecordsBeforeIt) {
   struct Case {
     const char* what;
     const Ledger* ledger;
-    bool stop;  // else the counters of table 0 are damaged under the pass
+    bool stop;  // else another program holds master record 5 beyond the retries
     bool result;
   } cases[] = {
       {"stop request", &kProducts, true, true},
       {"stop request", &kCustomers, true, true},
-      {"damaged counters", &kProducts, false, false},
+      {"master record held", &kProducts, false, false},
+      {"master record held", &kCustomers, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.what) + " " + c.ledger->name);
+    const int masterSlot = c.ledger == &kProducts ? SLOT_GOODS : SLOT_TOKUI;
     for (std::int32_t n = 1; n <= 10; ++n) {
       putProduct(n, "P" + std::to_string(n), "", "", "品");
       putCustomer(n, "C" + std::to_string(n), "社", "");
@@ -299,18 +301,16 @@ TEST_F(RebuildTest, AStopOrAFailedStepEndsThePassWithTheRecordsBeforeIt) {
     Gbl_ReNewStop = 0;
     Recorder progress;
     progress.onEvents = [&](int record) {
-      if (record != 5) return;
-      if (c.stop) {
-        Gbl_ReNewStop = -1;
-      } else {
-        Typ_Kanri k;
-        ASSERT_TRUE(records::readAt(SLOT_KANRI, c.ledger->table(0, false).counterRec, k));
-        k.Value1[1] = 0;  // fewer regions than blocks
-        ASSERT_TRUE(records::writeAt(SLOT_KANRI, c.ledger->table(0, false).counterRec, k));
-      }
+      if (c.stop && record == 5) Gbl_ReNewStop = -1;
+      std::int16_t err = 0;  // the read handle: another program, before the pass reads the records
+      if (!c.stop && record == 1) ASSERT_TRUE(Fnc_RecordLock(Gbl_FileNo[masterSlot], 5, err));
     };
     EXPECT_EQ(c.ledger->rebuild(progress), c.result);
     Gbl_ReNewStop = 0;
+    if (!c.stop) {
+      std::int16_t err = 0;
+      Fnc_RecordUnlock(Gbl_FileNo[masterSlot], 5, err);
+    }
     // Neither a stopped nor a failed pass finished: the tables stay marked, every search refuses
     // them, and only the next rebuild's own reads (holding the mark) see what the pass left.
     idx::Ledger marked{};
@@ -322,9 +322,9 @@ TEST_F(RebuildTest, AStopOrAFailedStepEndsThePassWithTheRecordsBeforeIt) {
     EXPECT_EQ(idx::lastFault(), idx::Fault::Damaged);
     idx::RebuildMark next(marked);
     ASSERT_TRUE(next.set());
-    // Records 1-4 are in every table; the stop leaves them all consistent.
-    EXPECT_EQ(ask(*c.ledger, 1, 2, "").keys.size(), 4u);
-    if (c.stop) expectSound(*c.ledger);
+    // Records 1-4 are in every table, which are all consistent.
+    for (int t = 0; t < c.ledger->tables; ++t) EXPECT_EQ(ask(*c.ledger, t, 2, "").keys.size(), 4u);
+    expectSound(*c.ledger);
     // The lock is free again.
     std::int16_t err = 0;
     EXPECT_TRUE(Fnc_RecordLock(Gbl_FileNo[SLOT_KANRI], c.ledger->dataSetRec, err));
@@ -347,4 +347,70 @@ TEST_F(RebuildTest, AnotherProgramsLockLeavesTheTablesAlone) {
   EXPECT_TRUE(progress.captions.empty());
   EXPECT_EQ(testsupport::readFileBytes(folder.dataFile("GOODSS1.QVX")), before);
   EXPECT_EQ(Gbl_FileNo[SLOT_GOODS + SLOT_WRITE], 0);  // the write set is closed again
+}
+
+TEST_F(RebuildTest, RebuiltFilesAreThoseOfInsertingEachRecordInTurn) {
+  std::mt19937 rng(1203);
+  auto any = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  constexpr std::int32_t kRecords = 1500;  // several blocks per table, runs of equal keys over blocks
+  for (const Ledger* l : {&kProducts, &kCustomers}) {
+    SCOPED_TRACE(l->name);
+    for (std::int32_t n = 1; n <= kRecords; ++n) {
+      if (l == &kProducts)
+        putProduct(n, "P" + std::to_string(any(3000)), any(2) ? "" : "49" + std::to_string(any(50)),
+                   any(3) ? "" : " 棚" + std::to_string(any(4)), any(4) ? "ﾎﾞｰﾙﾍﾟﾝ " + std::to_string(any(30)) : "");
+      else
+        putCustomer(n, std::to_string(any(100000)), any(2) ? "山田商事" : "丸海ストア" + std::to_string(any(9)),
+                    any(5) ? "" : "本店");
+    }
+    // Stored bytes that no save writes: no Shift-JIS, a lone lead byte, NULs inside a key, two codes
+    // of one character, a record of zero bytes.
+    const std::vector<std::string> odd{"\xFF\xFE\xFD", "AB\x81", std::string("A\0B", 3), "\xED\x40\xFA\x5C", "ｱ\x82"};
+    const std::size_t recLen = static_cast<std::size_t>(slotRecordLength(l == &kProducts ? SLOT_GOODS : SLOT_TOKUI));
+    for (std::size_t i = 0; i <= odd.size(); ++i) {
+      std::string bytes(recLen, '\0');
+      if (i < odd.size())
+        for (std::size_t at = 8; at + 30 < bytes.size(); at += 30) bytes.replace(at, odd[i].size(), odd[i]);
+      RetryRule rule;
+      ASSERT_EQ(rule.put(Gbl_FileNo[l == &kProducts ? SLOT_GOODS : SLOT_TOKUI], static_cast<std::int64_t>(200 + 3 * i),
+                         bytes.data(), bytes.size()),
+                0);
+    }
+    setCount(*l, kRecords);
+    Recorder progress;
+    ASSERT_TRUE(l->rebuild(progress));
+    auto files = [&] {
+      std::vector<std::string> out;
+      for (int t = 0; t < l->tables; ++t) {
+        const idx::Table d = l->table(t, false);
+        for (int slot : {d.tableSlot, d.mirrorSlot, d.dirSlot})
+          out.push_back(testsupport::readFileBytes(slotPath(slot)));
+        Typ_Kanri k;
+        EXPECT_TRUE(records::readAt(SLOT_KANRI, d.counterRec, k));
+        out.push_back(std::to_string(k.Value1[0]) + "/" + std::to_string(k.Value1[1]));
+      }
+      return out;
+    };
+    const std::vector<std::string> rebuilt = files();
+
+    // The same records inserted one by one into emptied tables, as the rebuild used to.
+    openWrite(*l);
+    for (int t = 0; t < l->tables; ++t) {
+      const idx::Table d = l->table(t, true);
+      for (int slot : {d.tableSlot, d.mirrorSlot, d.dirSlot}) ASSERT_EQ(fileOf(Gbl_FileNo[slot])->truncate(0), 0);
+      Typ_Kanri k;
+      ASSERT_TRUE(records::readAt(SLOT_KANRI + SLOT_WRITE, d.counterRec, k));
+      k.Value1.fill(0);
+      ASSERT_TRUE(records::writeAt(SLOT_KANRI + SLOT_WRITE, d.counterRec, k));
+    }
+    for (std::int32_t n = 1; n <= kRecords; ++n) {
+      const auto entries = savedEntries(*l, n);
+      for (int t = 0; t < l->tables; ++t) ASSERT_TRUE(idx::insert(l->table(t, true), entries[t]));
+    }
+    closeWrite(*l);
+    const std::vector<std::string> inserted = files();
+    ASSERT_EQ(rebuilt.size(), inserted.size());
+    for (std::size_t i = 0; i < rebuilt.size(); ++i) EXPECT_TRUE(rebuilt[i] == inserted[i]) << "file " << i;
+    EXPECT_GE(std::stoi(rebuilt[3]), 8) << "blocks of table 0";
+  }
 }

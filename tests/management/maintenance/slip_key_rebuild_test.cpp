@@ -267,3 +267,54 @@ TEST_F(SlipKeyRebuildTest, CreatedScheckIsZeroedFromItsStart) {
   EXPECT_EQ(bytes.substr(0, 148'000), std::string(148'000, '\0'));
   EXPECT_EQ(bytes.substr(148'000), std::string(10, '\x05'));
 }
+
+TEST_F(SlipKeyRebuildTest, RebuiltFilesAreThoseOfInsertingEachHeaderInTurn) {
+  std::mt19937 rng(4242);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  constexpr int kSlips = 3000;  // equal numbers and dates in runs longer than a block
+  std::vector<Typ_DenpyoHead> heads;
+  for (int i = 0; i < kSlips; ++i) {
+    Typ_DenpyoHead h = good(1 + pick(400), pick(4) ? "2009022" + std::to_string(pick(3)) : "");
+    h.NouhinDate = pick(3) ? "20090202" : "2009020" + std::to_string(1 + pick(9));
+    h.AiteDenpyoNo = std::to_string(pick(50));
+    if (pick(50) == 0) h.DelFlag = 7;  // damaged: marked deleted and indexed
+    heads.push_back(h);
+  }
+  putHeads(heads);
+  ASSERT_TRUE(rebuild());
+  folder.reopen();
+  Folder::expectTablesSound("after the rebuild");
+  const auto rebuilt = folder.snapshot();
+
+  // Each slip's entries built on their own from its header as rebuilt (damaged ones marked deleted),
+  // inserted one by one into emptied tables, header by header.
+  std::vector<std::vector<std::string>> entries(5);
+  for (std::int32_t i = 1; i <= kSlips; ++i) {
+    const Typ_DenpyoHead h = Folder::head(i);
+    const int lines = static_cast<int>(std::count_if(h.MeisaiRecNo.begin(), h.MeisaiRecNo.begin() + 9,
+                                                     [](std::int32_t m) { return m != 0; }));
+    for (int t = 0; t < 5; ++t) {
+      Typ_DenpyoSearch e = denpyoSearchEntry(t, h, i, lines, Gbl_DenpyoNoKind, Folder::kanri(KanriRec_SeikyuCalc).Value1[2]);
+      e.DelFlag = h.DelFlag;
+      entries[t].push_back(codec::encode(e));
+    }
+  }
+  ASSERT_TRUE(Fnc_OpenDenpyoWriteFiles() && Fnc_OpenKanriWriteFile());
+  for (int t = 0; t < 5; ++t) {
+    const idx::Table d = idx::slipTable(t, true);
+    for (int slot : {d.tableSlot, d.mirrorSlot, d.dirSlot}) ASSERT_EQ(fileOf(Gbl_FileNo[slot])->truncate(0), 0);
+    Typ_Kanri k = Folder::kanri(d.counterRec);
+    k.Value1.fill(0);
+    Folder::putKanri(d.counterRec, k);
+  }
+  for (std::int32_t i = 1; i <= kSlips; ++i)
+    for (int t = 0; t < 5; ++t) ASSERT_TRUE(idx::insert(idx::slipTable(t, true), entries[t][i - 1])) << i;
+  Fnc_CloseDenpyoWriteFiles();
+  Fnc_CloseKanriWriteFile();
+  const auto inserted = folder.snapshot();
+  ASSERT_EQ(rebuilt.size(), inserted.size());
+  for (const auto& [name, bytes] : rebuilt) EXPECT_TRUE(inserted.at(name) == bytes) << name;
+  idx::Counters c;
+  ASSERT_TRUE(idx::readCounters(idx::slipTable(1, false), c));
+  EXPECT_GE(c.blocks, 15);
+}
