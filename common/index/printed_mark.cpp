@@ -18,11 +18,9 @@ constexpr std::size_t kEntryPrintFlag = 163;  // Flag(0) of a slip search entry
 
 enum class Marked { All, Some, Failed };
 
-// Marks header and entries; the lock is held by the caller.
-Marked mark(std::int32_t recNo, RetryRule& rule) {
-  Typ_Kanri denpyo;
-  if (records::readAt(SLOT_KANRI, KanriRec_Denpyo, denpyo, rule) != 0) return Marked::Failed;
-  if (recNo < 1 || recNo > denpyo.Value1[kDenpyoHeadCount]) return Marked::Failed;
+// Marks header and entries of a slip of the first `slipCount`; the lock is held by the caller.
+Marked mark(std::int32_t recNo, std::int32_t slipCount, RetryRule& rule) {
+  if (recNo < 1 || recNo > slipCount) return Marked::Failed;
   // A header record the file does not hold would be written as a blank slip with the mark.
   if (!Fnc_DheadHolds(recNo)) return Marked::Failed;
 
@@ -56,7 +54,10 @@ Marked mark(std::int32_t recNo, RetryRule& rule) {
 
 }  // namespace
 
-bool Fnc_SetDenpyoPrinted(std::int32_t recNo) {
+bool Fnc_SetDenpyoPrinted(std::int32_t recNo) { return markSlipsPrinted({&recNo, 1}); }
+
+bool markSlipsPrinted(std::span<const std::int32_t> recNos) {
+  if (recNos.empty()) return true;
   std::int16_t err = 0;
   const std::int16_t kanri = Gbl_FileNo[SLOT_KANRI];
   if (!Fnc_RecordLock(kanri, KanriRec_Denpyo, err)) return false;
@@ -64,11 +65,21 @@ bool Fnc_SetDenpyoPrinted(std::int32_t recNo) {
   bool ok = false;
   {
     // Through the crash-safe write path, as every slip writer: a stop between the header and the
-    // entries must not leave them disagreeing.
+    // entries, or between two slips, must not leave them disagreeing.
     journal::Writer journal(slipJournalSet());
-    if (journal.begin() == journal::Status::Ok) {
-      const Marked m = mark(recNo, rule);
-      ok = m != Marked::Failed && journal.commit() && m == Marked::All;
+    Typ_Kanri denpyo;
+    if (journal.begin() == journal::Status::Ok &&
+        records::readAt(SLOT_KANRI, KanriRec_Denpyo, denpyo, rule) == 0) {
+      bool all = true, failed = false;
+      for (std::int32_t recNo : recNos) {
+        const Marked m = mark(recNo, denpyo.Value1[kDenpyoHeadCount], rule);
+        if (m == Marked::Failed) {
+          failed = true;  // the writer's destructor drops what was staged: nothing is marked
+          break;
+        }
+        all = all && m == Marked::All;
+      }
+      ok = !failed && journal.commit() && all;
     }
   }
   Fnc_RecordUnlock(kanri, KanriRec_Denpyo, err);
