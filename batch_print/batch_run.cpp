@@ -6,6 +6,7 @@
 #include "common/foundation/fileio.h"
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/records_slip.h"
+#include "common/foundation/slots.h"
 #include "common/index/printed_mark.h"
 #include "common/slipprint/printdenpyo.h"
 #include "platform/core/msgbox.h"
@@ -60,6 +61,18 @@ class PendingMarks {
   std::chrono::steady_clock::time_point since_;
 };
 
+// The slip type of header recNo (Flag(2)) from its stored bytes: the count and every pass read
+// each header of the list for this one byte, and decoding the header's texts would cost more than
+// the rest of the run's own work.
+bool readSlipType(std::int32_t recNo, std::uint8_t& type) {
+  static const std::size_t kTypeAt = codec::offsetOf(&Typ_DenpyoHead::Flag) + 2;
+  std::array<char, Typ_DenpyoHead::kSize> head{};
+  RetryRule rule;
+  if (rule.get(records::fileNoOf(SLOT_DHEAD), recNo, head.data(), head.size()) != 0) return false;
+  type = static_cast<std::uint8_t>(head[kTypeAt]);
+  return true;
+}
+
 std::string confirmationText(std::int32_t n, const std::string& printer, const std::string& typeName) {
   return "伝票が " + std::to_string(n) + " 件検索されました。\r\n\r\nプリンタ " + printer + " に" + typeName +
          "用紙をセットし、\r\n<OK>ボタンを押してください。";
@@ -76,9 +89,9 @@ constexpr Pass kPasses[2] = {{0, Kanri2Rec_Printer1, Kanri2Rec_Font1}, {1, Kanri
 bool Fnc_CountDenpyoType(const std::vector<std::int32_t>& recNos, std::array<std::int32_t, 3>& counts) {
   std::array<std::int32_t, 3> c{};
   for (std::int32_t rec : recNos) {
-    Typ_DenpyoHead h;
-    if (!Fnc_ReadDenpyoHead(rec, h)) return false;
-    ++c[h.Flag[2] == 0 ? 0 : h.Flag[2] == 1 ? 1 : 2];
+    std::uint8_t type = 0;
+    if (!readSlipType(rec, type)) return false;
+    ++c[type == 0 ? 0 : type == 1 ? 1 : 2];
   }
   counts = c;
   return true;
@@ -134,8 +147,8 @@ void Fnc_RunBatchPrint(const BatchRequest& r, const BatchDisplay& d) {
     int value = 0;
     for (std::int32_t rec : list) {
       if (ask()) break;
-      Typ_DenpyoHead h;
-      if (!Fnc_ReadDenpyoHead(rec, h) || h.Flag[2] != pass.type) continue;
+      std::uint8_t type = 0;
+      if (!readSlipType(rec, type) || type != pass.type) continue;
       if (perSlip || first) {
         // The printer's own message comes before the marks of what it already printed otherwise.
         if (!marks.empty() && !printerInstalled() && !marks.write()) {

@@ -13,8 +13,11 @@
 
 namespace {
 
-constexpr std::size_t kEntryRecNo = 75;
-constexpr std::size_t kEntryPrintFlag = 163;  // Flag(0) of a slip search entry
+// Flag(0) is set in the stored bytes: a batch marks thousands of slips, and decoding and encoding
+// every text of every header only to set one byte would cost more than the rest of the mark.
+const std::size_t kHeadPrintFlag = codec::offsetOf(&Typ_DenpyoHead::Flag);
+const std::size_t kEntryRecNo = codec::offsetOf(&Typ_DenpyoSearch::RecNo);
+const std::size_t kEntryPrintFlag = codec::offsetOf(&Typ_DenpyoSearch::Flag);
 
 enum class Marked { All, Some, Failed };
 
@@ -24,10 +27,11 @@ Marked mark(std::int32_t recNo, std::int32_t slipCount, RetryRule& rule) {
   // A header record the file does not hold would be written as a blank slip with the mark.
   if (!Fnc_DheadHolds(recNo)) return Marked::Failed;
 
-  Typ_DenpyoHead head;
-  if (records::readAt(SLOT_DHEAD, recNo, head, rule) != 0) return Marked::Failed;
-  head.Flag[0] = 1;
-  if (records::writeAt(SLOT_DHEAD, recNo, head, rule) != 0) return Marked::Failed;
+  std::string head(Typ_DenpyoHead::kSize, '\0');
+  const std::int16_t dhead = Gbl_FileNo[SLOT_DHEAD];
+  if (rule.get(dhead, recNo, head.data(), head.size()) != 0) return Marked::Failed;
+  head[kHeadPrintFlag] = 1;
+  if (rule.put(dhead, recNo, head.data(), head.size()) != 0) return Marked::Failed;
 
   bool all = true;
   for (int t = 0; t < 5; ++t) {
