@@ -18,7 +18,7 @@
 #include "common/foundation/fileio.h"
 #include "tests/batch_print/batch_folder.h"
 #include "tests/platform/gui/gui_wait.h"
-#include "tests/support/child.h"
+#include "tests/support/second_start.h"
 #include "tests/support/msgbox_recorder.h"
 
 using batchtest::BatchFolder;
@@ -208,39 +208,16 @@ TEST_F(OstravelTest, TheSharedSettingsRecordIsWrittenBackAsItWasAtStartUp) {
   w.reset();
 }
 
-// The first start (this test binary stands in for the program), on the data folder of its program
-// folder: its window waits minimized until another start brings it forward.
-TEST_CHILD(ostravelFirstStart) {
-  testsupport::MessageBoxRecorder boxes;
-  SFrm_Main w(QString::fromStdString(testsupport::childArgs().at(0)));
-  w.setWindowState(Qt::WindowMinimized);
-  if (!w.showForm() || !boxes.shown.empty()) return 1;
-  testsupport::childSay("shown");
-  const bool restored =
-      processUntil([&] { return !(w.windowState() & Qt::WindowMinimized) && w.isVisible(); }, 20000);
-  testsupport::childSay(restored ? "restored" : "still minimized");
-  return restored ? 0 : 2;
-}
+TEST_CHILD(ostravelFirstStart) { return testsupport::firstStartWaitingToComeForward<SFrm_Main>(); }
 
 TEST(OstravelInstance, ASecondStartBringsTheRunningWindowForwardAndEnds) {
   testsupport::MessageBoxRecorder boxes;
   BatchFolder folder;
   BatchFolder::closeFiles();
   const std::string exe = folder.dir.file("Ostravel");
-  auto first = testsupport::startChild("ostravelFirstStart", {exe},
-                                       {"TURNAROUND_PROGRAM_DIR=" + folder.prog, "QT_QPA_PLATFORM=offscreen"});
-  ASSERT_TRUE(first.waitForLine("shown", 20000));
-  {
-    // Started while the first runs: it opens nothing, shows nothing and ends.
-    SFrm_Main second(QString::fromStdString(exe));
-    EXPECT_FALSE(second.showForm());
-    EXPECT_FALSE(second.isVisible());
+  testsupport::expectSecondStartBringsTheFirstForward<SFrm_Main>(boxes, "ostravelFirstStart", exe, folder.prog, [] {
     EXPECT_EQ(Gbl_FileNo[SLOT_KANRI], 0) << "the second start opened the data files";
-  }
-  EXPECT_TRUE(boxes.shown.empty());
-  EXPECT_TRUE(first.waitForLine("restored", 20000));
-  EXPECT_EQ(first.wait(), 0);
-  clearQuitRequest();
+  });
 
   // Once the first has ended, a start opens its window again.
   SFrm_Main again(QString::fromStdString(exe));
