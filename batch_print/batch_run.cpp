@@ -1,9 +1,12 @@
 #include "batch_print/batch_run.h"
 
+#include <chrono>
+
 #include "batch_print/slip_range_search.h"
 #include "common/foundation/fileio.h"
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/records_slip.h"
+#include "common/foundation/slots.h"
 #include "common/index/printed_mark.h"
 #include "common/slipprint/printdenpyo.h"
 #include "platform/core/msgbox.h"
@@ -18,17 +21,56 @@ constexpr const char* kMsgNothingInRange =
 constexpr const char* kMsgFinished = "印刷が終了しました。";
 constexpr const char* kMsgStopped = "印刷を中断しました。";
 
-// Another PC's save holds the slip lock for a moment; a mark that still fails after this long is
-// a failed print, or the slip would come out again in the next new-issue run.
+// Another PC's save holds the slip lock for a moment; marks that still fail after this long are
+// a failed print, or their slips would come out again in the next new-issue run.
 constexpr int kMarkAttempts = 30;
 constexpr int kMarkPauseMs = 100;
+// A slip-per-document type hands each slip to the printer on its own; its marks are written
+// together once the oldest of them has waited this long (and at the pass's end), so that a crash
+// leaves at most this much printed work unmarked, to be printed again, while the journal's flushes
+// are paid once a group and not once a slip.
+constexpr auto kMarkGroupAge = std::chrono::seconds(1);
 
-bool markPrinted(std::int32_t recNo) {
-  for (int i = 0; i < kMarkAttempts; ++i) {
-    if (Fnc_SetDenpyoPrinted(recNo)) return true;
-    plat::sleepMs(kMarkPauseMs);
+// Slips printed (their documents accepted) whose marks are not written yet. They are written
+// before the run shows any message or confirmation of its own, and never before their document is
+// accepted: a crash in between leaves them unmarked, printed again rather than marked unprinted.
+class PendingMarks {
+ public:
+  void add(std::int32_t recNo) {
+    if (recNos_.empty()) since_ = std::chrono::steady_clock::now();
+    recNos_.push_back(recNo);
   }
-  return false;
+  bool empty() const { return recNos_.empty(); }
+  bool due() const { return !empty() && std::chrono::steady_clock::now() - since_ >= kMarkGroupAge; }
+  // Printed, but their document was not accepted after all: not to be marked.
+  void drop() { recNos_.clear(); }
+  // One crash-safe write for all of them, retried while another program holds the lock. False:
+  // none is marked (they count as a failed print).
+  bool write() {
+    bool ok = false;
+    for (int i = 0; i < kMarkAttempts && !ok; ++i) {
+      if (i > 0) plat::sleepMs(kMarkPauseMs);
+      ok = markSlipsPrinted(recNos_);
+    }
+    recNos_.clear();
+    return ok;
+  }
+
+ private:
+  std::vector<std::int32_t> recNos_;
+  std::chrono::steady_clock::time_point since_;
+};
+
+// The slip type of header recNo (Flag(2)) from its stored bytes: the count and every pass read
+// each header of the list for this one byte, and decoding the header's texts would cost more than
+// the rest of the run's own work.
+bool readSlipType(std::int32_t recNo, std::uint8_t& type) {
+  static const std::size_t kTypeAt = codec::offsetOf(&Typ_DenpyoHead::Flag) + 2;
+  std::array<char, Typ_DenpyoHead::kSize> head{};
+  RetryRule rule;
+  if (rule.get(records::fileNoOf(SLOT_DHEAD), recNo, head.data(), head.size()) != 0) return false;
+  type = static_cast<std::uint8_t>(head[kTypeAt]);
+  return true;
 }
 
 std::string confirmationText(std::int32_t n, const std::string& printer, const std::string& typeName) {
@@ -47,9 +89,9 @@ constexpr Pass kPasses[2] = {{0, Kanri2Rec_Printer1, Kanri2Rec_Font1}, {1, Kanri
 bool Fnc_CountDenpyoType(const std::vector<std::int32_t>& recNos, std::array<std::int32_t, 3>& counts) {
   std::array<std::int32_t, 3> c{};
   for (std::int32_t rec : recNos) {
-    Typ_DenpyoHead h;
-    if (!Fnc_ReadDenpyoHead(rec, h)) return false;
-    ++c[h.Flag[2] == 0 ? 0 : h.Flag[2] == 1 ? 1 : 2];
+    std::uint8_t type = 0;
+    if (!readSlipType(rec, type)) return false;
+    ++c[type == 0 ? 0 : type == 1 ? 1 : 2];
   }
   counts = c;
   return true;
@@ -99,13 +141,20 @@ void Fnc_RunBatchPrint(const BatchRequest& r, const BatchDisplay& d) {
     Fnc_LoadPrintInfo(pass.type);
     if (d.setControlEnabled) d.setControlEnabled(false);
     if (d.progress) d.progress(0, n);
-    bool first = true, documentOpen = false;
+    const bool perSlip = font.InitPerSlip != 0;
+    bool first = true, documentOpen = false, printFailed = false;
+    PendingMarks marks;
     int value = 0;
     for (std::int32_t rec : list) {
       if (ask()) break;
-      Typ_DenpyoHead h;
-      if (!Fnc_ReadDenpyoHead(rec, h) || h.Flag[2] != pass.type) continue;
-      if (font.InitPerSlip != 0 || first) {
+      std::uint8_t type = 0;
+      if (!readSlipType(rec, type) || type != pass.type) continue;
+      if (perSlip || first) {
+        // The printer's own message comes before the marks of what it already printed otherwise.
+        if (!marks.empty() && !printerInstalled() && !marks.write()) {
+          printFailed = true;
+          break;
+        }
         if (!Fnc_PrinterReady()) {
           failed = true;
           break;
@@ -116,15 +165,30 @@ void Fnc_RunBatchPrint(const BatchRequest& r, const BatchDisplay& d) {
       ++value;
       if (d.progress) d.progress(value, n);
       if (d.status) d.status("印刷中 - " + typeName + " (" + std::to_string(value) + "/" + std::to_string(n) + ")...");
-      if (!Fnc_PrintDenpyo(rec) || !markPrinted(rec)) {
-        plat::msgBox(kMsgPrintFailed, plat::MsgIcon::Critical);
-        failed = true;
+      if (!Fnc_PrintDenpyo(rec)) {
+        printFailed = true;
+        break;
+      }
+      // A slip-per-document slip was accepted inside the print; the others only with their
+      // document at the pass's end.
+      marks.add(rec);
+      if (perSlip && marks.due() && !marks.write()) {
+        printFailed = true;
         break;
       }
     }
     // Each type's forms sit in their own printer: its document ends before the next type's forms
-    // are asked for (a slip-per-document type has ended each one already).
-    if (documentOpen && font.InitPerSlip == 0) Fnc_PrintEnd();
+    // are asked for (a slip-per-document type has ended each one already). Its slips are marked
+    // once the printer has accepted it, before the failure message or the next confirmation.
+    if (documentOpen && !perSlip && !Fnc_PrintEnd()) {
+      marks.drop();
+      printFailed = true;
+    }
+    if (!marks.empty() && !marks.write()) printFailed = true;
+    if (printFailed) {
+      plat::msgBox(kMsgPrintFailed, plat::MsgIcon::Critical);
+      failed = true;
+    }
   }
   if (!failed) plat::msgBox(stopped ? kMsgStopped : kMsgFinished, plat::MsgIcon::Information);
   done();

@@ -1,19 +1,28 @@
 // Slips per second through the batch print run: the range found in the order-date table, the
 // slips counted by type, each type's pass reading every header again, each slip printed through
-// the printer page (QPrinter) into a PDF and marked printed under the slip lock. Workloads: the
-// best (1,000 type 1 slips of one line: one pass), the realistic (1,000 slips of three lines, the
-// two types alternating: two passes, two documents) and the worst (the same range with type 2
-// only: every header read for half the slips printed).
+// the printer page (QPrinter) into a PDF and marked printed under the slip lock, a pass's marks in
+// one crash-safe write (journal and data flushed). Workloads: the best (1,000 type 1 slips of one
+// line: one pass), the realistic (1,000 slips of three lines, the two types alternating: two
+// passes, two documents), the worst for the search (the same range with type 2 only: every header
+// read for half the slips printed) and the worst for the marks (the realistic range with both types
+// set to a document a slip: 1,000 PDF documents, the marks written a group a second).
 //
 // The anchor, in the same run: the same slips printed directly with the print engine, type by
-// type, into the same PDF page, with no search, counting or marking. The goal: the run's own work
-// adds under 20 %.
+// type, into the same PDF page (the printer prepared as the run prepares it), with no search,
+// counting or marking. Every round is a new issue: the marks of the round before are cleared
+// outside the timing. Wall time (the flushes are waited for), three repetitions, the ratio taken of
+// the medians; the goal: the run's own work adds under 20 %.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+
 #include <QApplication>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "batch_print/batch_run.h"
+#include "bench/median_reporter.h"
 #include "common/slipprint/printdenpyo.h"
 #include "platform/core/msgbox.h"
 #include "platform/print/page.h"
@@ -69,9 +78,13 @@ class NamedPdfPage : public plat::Page {
 struct Workload {
   const char* name;
   const char* day;
-  int types;  // 0 all, 2 type 2 only
+  int types;     // 0 all, 2 type 2 only
+  bool perSlip;  // both types a document a slip
 };
-constexpr Workload kWorkloads[] = {{"best", "20240101", 0}, {"realistic", "20240201", 0}, {"worst", "20240201", 2}};
+constexpr Workload kWorkloads[] = {{"best", "20240101", 0, false},
+                                   {"realistic", "20240201", 0, false},
+                                   {"worst for the search: type 2 only", "20240201", 2, false},
+                                   {"worst for the marks: a document a slip", "20240201", 0, true}};
 
 struct Fixture {
   std::unique_ptr<batchtest::BatchFolder> folder;
@@ -92,9 +105,13 @@ struct Fixture {
   ~Fixture() { plat::setPrinter(nullptr); }
   std::string pdf() const { return folder->dir.file("batch.pdf"); }
 };
+std::unique_ptr<Fixture>& fixtureSlot() {
+  static std::unique_ptr<Fixture> f;
+  return f;
+}
 Fixture& fixture() {
-  static std::unique_ptr<Fixture> f = std::make_unique<Fixture>();
-  return *f;
+  if (!fixtureSlot()) fixtureSlot() = std::make_unique<Fixture>();
+  return *fixtureSlot();
 }
 
 BatchDisplay answeringOk() {
@@ -103,48 +120,91 @@ BatchDisplay answeringOk() {
   return d;
 }
 
+// The slips the workload prints, and its print settings.
+std::vector<std::int32_t> slipsOf(const Fixture& f, const Workload& w, int type) {
+  const int day = w.day[5] == '2' ? 1 : 0;
+  return w.types == 0 || w.types == type + 1 ? f.slips[day][type] : std::vector<std::int32_t>{};
+}
+void useSettingsOf(const Workload& w) {
+  batchtest::BatchFolder::setInitPerSlip(0, w.perSlip);
+  batchtest::BatchFolder::setInitPerSlip(1, w.perSlip);
+}
+
+// Clears the printed marks of the slips (header and entries) straight in the files, so that the
+// next round is a new issue again.
+void clearMarks(const std::vector<std::int32_t>& recs) {
+  RetryRule rule;
+  for (std::int32_t rec : recs) {
+    Typ_DenpyoHead h;
+    if (records::readAt(SLOT_DHEAD, rec, h, rule) == 0) {
+      h.Flag[0] = 0;
+      records::writeAt(SLOT_DHEAD, rec, h, rule);
+    }
+    for (int t = 0; t < 5; ++t) {
+      const idx::Table table = idx::slipTable(t, false);
+      std::int64_t pos = 0;
+      std::string e;
+      if (!idx::positionOf(table, rec, pos) || pos <= 0 || !idx::readEntry(table, pos, e)) continue;
+      Typ_DenpyoSearch entry;
+      codec::decode(e, entry);
+      entry.Flag[0] = 0;
+      const std::string bytes = codec::encode(entry);
+      rule.put(Gbl_FileNo[SLOT_DHEADS1 + t], pos, bytes.data(), bytes.size());
+    }
+  }
+}
+
 void BM_BatchRunToPdf(benchmark::State& state) {
   Fixture& f = fixture();
   const Workload& w = kWorkloads[state.range(0)];
   if (!f.ok) return state.SkipWithError("could not set up the data folder");
-  std::size_t printed = 0;
+  useSettingsOf(w);
+  std::vector<std::int32_t> printed = slipsOf(f, w, 0);
+  for (std::int32_t rec : slipsOf(f, w, 1)) printed.push_back(rec);
   for (auto _ : state) {
+    state.PauseTiming();
+    clearMarks(printed);
     plat::setPrinter(std::make_unique<NamedPdfPage>(f.pdf()));
-    // Reissue: the marks of the first round stay set, so every round prints the same slips.
     bool failed = false;
     plat::setMessageBoxHook([&](const plat::MessageBoxCall& c) {
       failed = c.text != "印刷が終了しました。";
       return plat::MsgResult::Ok;
     });
-    Fnc_RunBatchPrint({2, w.day, w.day, 2, w.types}, answeringOk());
+    state.ResumeTiming();
+    Fnc_RunBatchPrint({2, w.day, w.day, 0, w.types}, answeringOk());
     if (failed) return state.SkipWithError("the run did not finish");
-    printed = 0;
-    const int day = w.day[5] == '2' ? 1 : 0;
-    for (int t : {0, 1})
-      if (w.types == 0 || w.types == t + 1) printed += f.slips[day][t].size();
   }
+  for (std::int32_t rec : printed)
+    if (batchtest::BatchFolder::marks(rec) != "111111") return state.SkipWithError("a slip was not marked");
   state.counters["slips_per_second"] =
-      benchmark::Counter(double(state.iterations() * printed), benchmark::Counter::kIsRate);
+      benchmark::Counter(double(state.iterations() * printed.size()), benchmark::Counter::kIsRate);
   plat::setPrinter(nullptr);
 }
 
-// The same slips printed directly with the engine, type by type, one document a type.
+// The same slips printed directly with the engine, type by type: one document a type, or one a
+// slip with the printer prepared before each, as the run does.
 void BM_SameSlipsPrintedDirectly(benchmark::State& state) {
   Fixture& f = fixture();
   const Workload& w = kWorkloads[state.range(0)];
   if (!f.ok) return state.SkipWithError("could not set up the data folder");
-  const int day = w.day[5] == '2' ? 1 : 0;
+  useSettingsOf(w);
   std::size_t printed = 0;
   for (auto _ : state) {
+    state.PauseTiming();
     plat::setPrinter(std::make_unique<NamedPdfPage>(f.pdf()));
+    state.ResumeTiming();
     printed = 0;
     for (int t : {0, 1}) {
-      const auto& recs = f.slips[day][t];
-      if (recs.empty() || !(w.types == 0 || w.types == t + 1)) continue;
-      if (!Fnc_LoadPrintInfo(t) || !Fnc_PrinterReady()) return state.SkipWithError("the printer was not ready");
-      for (std::int32_t rec : recs)
+      const auto recs = slipsOf(f, w, t);
+      if (recs.empty()) continue;
+      if (!Fnc_LoadPrintInfo(t)) return state.SkipWithError("the print settings could not be read");
+      bool first = true;
+      for (std::int32_t rec : recs) {
+        if ((first || w.perSlip) && !Fnc_PrinterReady()) return state.SkipWithError("the printer was not ready");
+        first = false;
         if (!Fnc_PrintDenpyo(rec)) return state.SkipWithError("a slip failed");
-      if (!Fnc_PrintEnd()) return state.SkipWithError("the PDF was not written");
+      }
+      if (!w.perSlip && !Fnc_PrintEnd()) return state.SkipWithError("the PDF was not written");
       printed += recs.size();
     }
   }
@@ -153,15 +213,37 @@ void BM_SameSlipsPrintedDirectly(benchmark::State& state) {
   plat::setPrinter(nullptr);
 }
 
+// Ours and the anchor side by side for each workload, three times each.
+#define BATCH_BENCH(fn, w)                                                                               \
+  BENCHMARK(fn)->ArgName("workload")->Arg(w)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1) \
+      ->Repetitions(3)->ReportAggregatesOnly(true)
+BATCH_BENCH(BM_BatchRunToPdf, 0);
+BATCH_BENCH(BM_SameSlipsPrintedDirectly, 0);
+BATCH_BENCH(BM_BatchRunToPdf, 1);
+BATCH_BENCH(BM_SameSlipsPrintedDirectly, 1);
+BATCH_BENCH(BM_BatchRunToPdf, 2);
+BATCH_BENCH(BM_SameSlipsPrintedDirectly, 2);
+BATCH_BENCH(BM_BatchRunToPdf, 3);
+BATCH_BENCH(BM_SameSlipsPrintedDirectly, 3);
+
 }  // namespace
 
-BENCHMARK(BM_BatchRunToPdf)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_SameSlipsPrintedDirectly)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-
 int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  bench::MedianKeeper reporter("slips_per_second");
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  for (int w = 0; w < 4; ++w) {
+    const std::string arg = "workload:" + std::to_string(w);
+    const double ours = reporter.median("BM_BatchRunToPdf/" + arg), anchor = reporter.median("BM_SameSlipsPrintedDirectly/" + arg);
+    if (ours > 0 && anchor > 0)
+      std::printf("%s: %.0f slips/s against %.0f printed directly: the run's own work adds %.1f %% (goal < 20 %%)\n",
+                  kWorkloads[w].name, ours, anchor, (anchor / ours - 1) * 100);
+  }
   benchmark::Shutdown();
+  fixtureSlot().reset();
+  plat::setMessageBoxHook({});
   return 0;
 }

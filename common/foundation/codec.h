@@ -179,6 +179,36 @@ class Reader {
   const unsigned char* p_;
 };
 
+// Finds where one field of a record lies: walks the fields, measuring each, until it meets the
+// field at `target`.
+struct Locate {
+  const void* target = nullptr;
+  std::size_t at = 0, found = static_cast<std::size_t>(-1);
+  void step(const void* field, std::size_t bytes) {
+    if (field == target) found = at;
+    at += bytes;
+  }
+  template <class X> void i16(X& v) { Measure m; m.i16(v); step(&v, m.size); }
+  template <class X> void i32(X& v) { Measure m; m.i32(v); step(&v, m.size); }
+  template <class X> void i64(X& v) { Measure m; m.i64(v); step(&v, m.size); }
+  template <class X> void u8(X& v) { Measure m; m.u8(v); step(&v, m.size); }
+  template <class X> void f32(X& v) { Measure m; m.f32(v); step(&v, m.size); }
+  template <class X> void cur(X& v) { Measure m; m.cur(v); step(&v, m.size); }
+  template <class X> void text(X& v, std::size_t n) { Measure m; m.text(v, n); step(&v, m.size); }
+  void raw(std::string& v, std::size_t n) { step(&v, n); }
+};
+
+// The byte offset of a field in T's stored record, for code that reads or sets one byte of many
+// records (a flag) without decoding and encoding their texts.
+template <class T, class M>
+std::size_t offsetOf(M T::*member) {
+  T t{};
+  Locate l;
+  l.target = &(t.*member);
+  T::fields(l, t);
+  return l.found;
+}
+
 template <class T>
 std::size_t measure() {
   T t{};

@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 #include "common/foundation/fileio.h"
 #include "common/foundation/filesets.h"
@@ -13,50 +15,88 @@
 
 namespace {
 
-constexpr std::size_t kEntryRecNo = 75;
-constexpr std::size_t kEntryPrintFlag = 163;  // Flag(0) of a slip search entry
+// Flag(0) is set in the stored bytes: a batch marks thousands of slips, and decoding and encoding
+// every text of every header only to set one byte would cost more than the rest of the mark.
+const std::size_t kHeadPrintFlag = codec::offsetOf(&Typ_DenpyoHead::Flag);
+const std::size_t kEntryRecNo = codec::offsetOf(&Typ_DenpyoSearch::RecNo);
+const std::size_t kEntryPrintFlag = codec::offsetOf(&Typ_DenpyoSearch::Flag);
 
 enum class Marked { All, Some, Failed };
 
-// Marks header and entries; the lock is held by the caller.
-Marked mark(std::int32_t recNo, RetryRule& rule) {
-  Typ_Kanri denpyo;
-  if (records::readAt(SLOT_KANRI, KanriRec_Denpyo, denpyo, rule) != 0) return Marked::Failed;
-  if (recNo < 1 || recNo > denpyo.Value1[kDenpyoHeadCount]) return Marked::Failed;
-  // A header record the file does not hold would be written as a blank slip with the mark.
-  if (!Fnc_DheadHolds(recNo)) return Marked::Failed;
+// Reads or writes the pieces in one batch of the file under the retry rule: a group's headers, or
+// its entries of one table, are tested for other programs' locks once and not once a record.
+template <class Piece>
+int batch(RetryRule& rule, std::int16_t fileNo, const std::vector<Piece>& pieces) {
+  plat::RecordFile* f = fileOf(fileNo);
+  if (!f) return 52;
+  return rule.run([&] {
+    if constexpr (std::is_same_v<Piece, plat::RecordFile::ReadPiece>) return f->readBatch(pieces);
+    else return f->writeBatch(pieces);
+  });
+}
 
-  Typ_DenpyoHead head;
-  if (records::readAt(SLOT_DHEAD, recNo, head, rule) != 0) return Marked::Failed;
-  head.Flag[0] = 1;
-  if (records::writeAt(SLOT_DHEAD, recNo, head, rule) != 0) return Marked::Failed;
+// Marks header and entries of the slips, all of the first `slipCount`; the lock is held by the
+// caller.
+Marked mark(std::span<const std::int32_t> recNos, std::int32_t slipCount, RetryRule& rule) {
+  using Read = plat::RecordFile::ReadPiece;
+  using Write = plat::RecordFile::WritePiece;
+  for (std::int32_t recNo : recNos) {
+    if (recNo < 1 || recNo > slipCount) return Marked::Failed;
+    // A header record the file does not hold would be written as a blank slip with the mark.
+    if (!Fnc_DheadHolds(recNo)) return Marked::Failed;
+  }
+  const std::size_t n = recNos.size();
+
+  std::string heads(n * Typ_DenpyoHead::kSize, '\0');
+  std::vector<Read> reads;
+  std::vector<Write> writes;
+  for (std::size_t i = 0; i < n; ++i) reads.push_back({recNos[i], &heads[i * Typ_DenpyoHead::kSize], Typ_DenpyoHead::kSize});
+  if (batch(rule, Gbl_FileNo[SLOT_DHEAD], reads) != 0) return Marked::Failed;
+  for (std::size_t i = 0; i < n; ++i) {
+    heads[i * Typ_DenpyoHead::kSize + kHeadPrintFlag] = 1;
+    writes.push_back({recNos[i], &heads[i * Typ_DenpyoHead::kSize], Typ_DenpyoHead::kSize});
+  }
+  if (batch(rule, Gbl_FileNo[SLOT_DHEAD], writes) != 0) return Marked::Failed;
 
   bool all = true;
+  std::vector<std::int32_t> pos(n);
+  std::string entries;
   for (int t = 0; t < 5; ++t) {
-    std::int32_t pos = 0;
-    if (rule.get(Gbl_FileNo[SLOT_DHEADS1M + t], recNo, &pos, sizeof pos) != 0) return Marked::Failed;
-    if (pos == 0) continue;  // no entry in this table
-    if (pos < 0) {
-      all = false;
-      continue;
+    reads.clear();
+    for (std::size_t i = 0; i < n; ++i) reads.push_back({recNos[i], &pos[i], sizeof pos[i]});
+    if (batch(rule, Gbl_FileNo[SLOT_DHEADS1M + t], reads) != 0) return Marked::Failed;
+    std::vector<std::size_t> slips;  // the slips whose mirror leads to an entry
+    for (std::size_t i = 0; i < n; ++i) {
+      if (pos[i] < 0) all = false;
+      if (pos[i] > 0) slips.push_back(i);  // 0: no entry in this table
     }
-    std::string entry(idx::kEntrySize, '\0');
-    if (rule.get(Gbl_FileNo[SLOT_DHEADS1 + t], pos, entry.data(), entry.size()) != 0) return Marked::Failed;
-    std::int32_t owner = 0;
-    std::memcpy(&owner, entry.data() + kEntryRecNo, sizeof owner);
-    if (owner != recNo) {  // the mirror leads elsewhere: that entry is not this slip's to mark
-      all = false;
-      continue;
+    entries.assign(slips.size() * idx::kEntrySize, '\0');
+    reads.clear();
+    for (std::size_t k = 0; k < slips.size(); ++k) reads.push_back({pos[slips[k]], &entries[k * idx::kEntrySize], idx::kEntrySize});
+    if (batch(rule, Gbl_FileNo[SLOT_DHEADS1 + t], reads) != 0) return Marked::Failed;
+    writes.clear();
+    for (std::size_t k = 0; k < slips.size(); ++k) {
+      char* entry = &entries[k * idx::kEntrySize];
+      std::int32_t owner = 0;
+      std::memcpy(&owner, entry + kEntryRecNo, sizeof owner);
+      if (owner != recNos[slips[k]]) {  // the mirror leads elsewhere: that entry is not this slip's to mark
+        all = false;
+        continue;
+      }
+      entry[kEntryPrintFlag] = 1;
+      writes.push_back({pos[slips[k]], entry, idx::kEntrySize});
     }
-    entry[kEntryPrintFlag] = 1;
-    if (rule.put(Gbl_FileNo[SLOT_DHEADS1 + t], pos, entry.data(), entry.size()) != 0) return Marked::Failed;
+    if (batch(rule, Gbl_FileNo[SLOT_DHEADS1 + t], writes) != 0) return Marked::Failed;
   }
   return all ? Marked::All : Marked::Some;
 }
 
 }  // namespace
 
-bool Fnc_SetDenpyoPrinted(std::int32_t recNo) {
+bool Fnc_SetDenpyoPrinted(std::int32_t recNo) { return markSlipsPrinted({&recNo, 1}); }
+
+bool markSlipsPrinted(std::span<const std::int32_t> recNos) {
+  if (recNos.empty()) return true;
   std::int16_t err = 0;
   const std::int16_t kanri = Gbl_FileNo[SLOT_KANRI];
   if (!Fnc_RecordLock(kanri, KanriRec_Denpyo, err)) return false;
@@ -64,10 +104,13 @@ bool Fnc_SetDenpyoPrinted(std::int32_t recNo) {
   bool ok = false;
   {
     // Through the crash-safe write path, as every slip writer: a stop between the header and the
-    // entries must not leave them disagreeing.
+    // entries, or between two slips, must not leave them disagreeing.
     journal::Writer journal(slipJournalSet());
-    if (journal.begin() == journal::Status::Ok) {
-      const Marked m = mark(recNo, rule);
+    Typ_Kanri denpyo;
+    if (journal.begin() == journal::Status::Ok &&
+        records::readAt(SLOT_KANRI, KanriRec_Denpyo, denpyo, rule) == 0) {
+      // Where one slip fails, the writer's destructor drops what was staged: nothing is marked.
+      const Marked m = mark(recNos, denpyo.Value1[kDenpyoHeadCount], rule);
       ok = m != Marked::Failed && journal.commit() && m == Marked::All;
     }
   }

@@ -1,6 +1,7 @@
 #pragma once
 // The printed mark of a slip: Flag(0) of its header and of its five search-table entries.
 #include <cstdint>
+#include <span>
 
 // Sets the printed mark of slip recNo (1..the slip count of KANRI record 4) under the slip data
 // set's write lock on KANRI record 4, through the read bank. An entry is marked only where the
@@ -9,3 +10,10 @@
 // the slip count or the header file, when a mirror leads to another slip's entry (the other tables
 // are still marked), and when a read or write fails.
 bool Fnc_SetDenpyoPrinted(std::int32_t recNo);
+
+// The marks of several printed slips in one crash-safe write under one hold of the lock, so that a
+// batch pays the journal's flushes once and not once a slip: after a stop anywhere each slip is
+// marked in its header and all its entries, or not at all. False as Fnc_SetDenpyoPrinted for any
+// of them; where a slip cannot be read or written (or the lock cannot be had) none is marked. An
+// empty list is true without taking the lock.
+bool markSlipsPrinted(std::span<const std::int32_t> recNos);

@@ -156,10 +156,15 @@ bool Fnc_LoadPrintInfo(std::int32_t slipType) {
   return true;
 }
 
+bool printerInstalled() {
+  for (const std::string& name : plat::printer().printerNames())
+    if (name == Gbl_PrtDeviceName) return true;
+  return false;
+}
+
 bool Fnc_PrinterReady() {
-  const std::string fontName = trimBlanks(withoutNuls(Gbl_PrtFont.FontName));
-  for (const std::string& name : plat::printer().printerNames()) {
-    if (name != Gbl_PrtDeviceName) continue;
+  if (printerInstalled()) {
+    const std::string fontName = trimBlanks(withoutNuls(Gbl_PrtFont.FontName));
     return Fnc_DotPrintInit(Gbl_PrtFont.PaperWidth, Gbl_PrtFont.PaperHeight, Gbl_PrtDeviceName, fontName,
                             Gbl_PrtFont.FontSize, 1, Gbl_PrtFont.PaperSizeAssign != 0);
   }

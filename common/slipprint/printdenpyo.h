@@ -55,6 +55,10 @@ bool Fnc_LoadPrintInfo(std::int32_t slipType);
 // A printer not installed on this PC, or none chosen, shows its exclamation message and gives false;
 // a printer that refuses the settings gives false without a message.
 bool Fnc_PrinterReady();
+// Whether the loaded printer is installed on this PC, asked without a message: a caller with
+// something to do before Fnc_PrinterReady shows its message (the batch run writes the marks of the
+// slips printed so far) looks first.
+bool printerInstalled();
 
 // Reads the slip (header record recNo of DHEAD and its lines) and prints it on the form of its type
 // (header Flag(2): 0 type 1, 1 type 2), then ends its document (InitPerSlip) or its page. False

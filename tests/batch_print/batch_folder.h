@@ -47,8 +47,7 @@ class BatchFolder {
     ::mkdir(data.c_str(), 0777);
     ::setenv(plat::kProgramDirEnv, prog.c_str(), 1);
     EXPECT_TRUE(Fnc_KanriWrite({"自社商事", "", ""}, data));
-    EXPECT_TRUE(Fnc_SetDataPaths(true));
-    EXPECT_TRUE(Fnc_OpenKanriFiles() && Fnc_OpenSyouhinFiles() && Fnc_OpenTokuisakiFiles() && Fnc_OpenDenpyoFiles());
+    openFiles();
     EXPECT_TRUE(Fnc_WriteKanri2Default());
     Fnc_SetDefaultFKeys(Gbl_FKey);
     Fnc_SetInputColors();
@@ -79,6 +78,11 @@ class BatchFolder {
   static void closeFiles() {
     Fnc_CloseAllFiles();
     clearDataPaths();
+  }
+  // Opened as Ostravel opens them (which rolls back a journal a stopped writer left).
+  static void openFiles() {
+    EXPECT_TRUE(Fnc_SetDataPaths(true));
+    EXPECT_TRUE(Fnc_OpenKanriFiles() && Fnc_OpenSyouhinFiles() && Fnc_OpenTokuisakiFiles() && Fnc_OpenDenpyoFiles());
   }
 
   static void setPrinter(int type, const std::string& name) {

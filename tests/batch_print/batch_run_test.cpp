@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/foundation/datapaths.h"
 #include "common/slipprint/printdenpyo.h"
 #include "platform/core/sleep.h"
@@ -26,14 +28,23 @@ struct Outcome {
   std::vector<std::string> confirmations;  // type name + text
   std::vector<std::string> statuses;
   std::vector<std::string> messages;
+  std::vector<std::string> probed;  // the probe's answer as each confirmation and message showed
   bool idleAtEnd = false;
 };
 
-Outcome run(BatchRequest req, std::vector<int> answers = {}, std::function<bool(const Outcome&)> stopWhen = {}) {
+Outcome run(BatchRequest req, std::vector<int> answers = {}, std::function<bool(const Outcome&)> stopWhen = {},
+            std::function<std::string()> probe = {}) {
   Outcome r;
   testsupport::MessageBoxRecorder boxes;
+  if (probe)
+    plat::setMessageBoxHook([&](const plat::MessageBoxCall& c) {
+      r.probed.push_back(probe());
+      boxes.shown.push_back(c);
+      return plat::MsgResult::Ok;
+    });
   BatchDisplay d;
   d.confirm = [&](const std::string& type, const std::string& text) {
+    if (probe) r.probed.push_back(probe());
     r.confirmations.push_back(type + "|" + text);
     if (answers.empty()) return 1;
     const int a = answers.front();
@@ -181,26 +192,105 @@ TEST(BatchRun, SlipPerDocumentTypesEndEachSlipsDocument) {
 }
 
 TEST(BatchRun, AMarkThatCannotBeSetIsAFailedPrint) {
-  BatchFolder f;
-  const std::int32_t a = BatchFolder::save({0, "20240103"}), b = BatchFolder::save({0, "20240104"});
-  int pauses = 0;
-  plat::setSleepHook([&](int) { ++pauses; });
-  {
-    // Another program holds the slip data set's write lock for longer than the mark waits.
-    auto holder = testsupport::startChild("batchHoldSlipLock", {Gbl_KanriPath, std::to_string(KanriRec_Denpyo)});
-    ASSERT_TRUE(holder.waitForLine("locked"));
-    const Outcome r = run(range("2024/01/01", "2024/01/31"));
-    EXPECT_EQ(r.messages, std::vector<std::string>{kMsgPrintFailed}) << "no closing message after a failure";
-    EXPECT_EQ(r.statuses.size(), 1u) << "the pass ends at the slip that could not be marked";
-    EXPECT_GT(pauses, 10) << "the mark is retried before it counts as failed";
-    holder.say("release");
-    EXPECT_EQ(holder.wait(), 0);
+  // One document for the pass, or one a slip: either way the marks wait for the lock, and in vain.
+  for (const bool perSlip : {false, true}) {
+    SCOPED_TRACE(perSlip ? "a document a slip" : "one document");
+    BatchFolder f;
+    BatchFolder::setInitPerSlip(0, perSlip);
+    const std::int32_t a = BatchFolder::save({0, "20240103"}), b = BatchFolder::save({0, "20240104"});
+    int pauses = 0;
+    plat::setSleepHook([&](int) { ++pauses; });
+    {
+      // Another program holds the slip data set's write lock for longer than the mark waits.
+      auto holder = testsupport::startChild("batchHoldSlipLock", {Gbl_KanriPath, std::to_string(KanriRec_Denpyo)});
+      ASSERT_TRUE(holder.waitForLine("locked"));
+      const Outcome r = run(range("2024/01/01", "2024/01/31"));
+      EXPECT_EQ(r.messages, std::vector<std::string>{kMsgPrintFailed}) << "no closing message after a failure";
+      EXPECT_EQ(r.statuses.size(), 2u) << "the marks are written together after the printing";
+      EXPECT_GT(pauses, 10) << "the mark is retried before it counts as failed";
+      holder.say("release");
+      EXPECT_EQ(holder.wait(), 0);
+    }
+    plat::setSleepHook({});
+    EXPECT_EQ(BatchFolder::marks(a), "000000");
+    EXPECT_EQ(BatchFolder::marks(b), "000000");
+    // Once the lock is free the same new-issue run prints both.
+    EXPECT_EQ(run(range("2024/01/01", "2024/01/31")).messages, std::vector<std::string>{kFinished});
+    EXPECT_EQ(BatchFolder::marks(a), "111111");
+    EXPECT_EQ(BatchFolder::marks(b), "111111");
   }
-  plat::setSleepHook({});
-  EXPECT_EQ(BatchFolder::marks(a), "000000");
-  EXPECT_EQ(BatchFolder::marks(b), "000000");
-  // Once the lock is free the same new-issue run prints both.
-  EXPECT_EQ(run(range("2024/01/01", "2024/01/31")).messages, std::vector<std::string>{kFinished});
-  EXPECT_EQ(BatchFolder::marks(a), "111111");
-  EXPECT_EQ(BatchFolder::marks(b), "111111");
+}
+
+// Marks are written only for slips whose document the printer accepted, and they are on the disk
+// before the run shows its failure message or the next type's confirmation. Type 1 slips a, b, c
+// and type 2 slip d; only type 1 is set to a document a slip where the case says so.
+TEST(BatchRun, MarksFollowTheAcceptedDocumentsAndPrecedeMessagesAndConfirmations) {
+  constexpr const char* F = kMsgPrintFailed;
+  struct Case {
+    const char* name;
+    bool perSlip;
+    bool refuse;        // the printer takes no document
+    bool thirdDamaged;  // slip c's lines cannot be read: it cannot print
+    bool printersGone;  // after slip b both printers are taken off the PC
+    std::size_t type1Slips;             // status texts of the first pass
+    std::vector<std::string> messages;
+    std::vector<std::string> probed;    // marks of a, b, c, d as each confirmation and message showed
+    std::string after;
+  };
+  const std::string gone1 = printerMissingMessage(batchtest::kPrinter1),
+                    gone2 = printerMissingMessage(batchtest::kPrinter2);
+  const Case cases[] = {
+      {"one document, refused at its end", false, true, false, false, 3, {F, F}, {"0000", "0000", "0000", "0000"}, "0000"},
+      {"a document a slip, refused", true, true, false, false, 1, {F, F}, {"0000", "0000", "0000", "0000"}, "0000"},
+      {"one document, slip c fails", false, false, true, false, 3, {F}, {"0000", "1100", "1100"}, "1101"},
+      {"a document a slip, slip c fails", true, false, true, false, 3, {F}, {"0000", "1100", "1100"}, "1101"},
+      {"one document, all printed", false, false, false, false, 3, {kFinished}, {"0000", "1110", "1111"}, "1111"},
+      {"a document a slip, all printed", true, false, false, false, 3, {kFinished}, {"0000", "1110", "1111"}, "1111"},
+      {"a document a slip, the printer gone after b", true, false, false, true, 2, {gone1, gone2},
+       {"0000", "1100", "1100", "1100"}, "1100"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BatchFolder f;
+    BatchFolder::setInitPerSlip(0, c.perSlip);
+    const std::int32_t a = BatchFolder::save({0, "20240103"}), b = BatchFolder::save({0, "20240104"}),
+                       cc = BatchFolder::save({0, "20240105"}), d = BatchFolder::save({1, "20240106"});
+    if (c.thirdDamaged) {
+      Typ_DenpyoHead h;
+      ASSERT_TRUE(Fnc_ReadDenpyoHead(cc, h));
+      h.MeisaiRecNo[0] = -1;
+      ASSERT_TRUE(records::writeAt(SLOT_DHEAD, cc, h));
+    }
+    if (c.refuse) {
+      plat::RecordingPage::Setup s;
+      s.printers = {batchtest::kPrinter1, batchtest::kPrinter2};
+      s.paperWidth = 11;
+      s.paperHeight = 5;
+      s.refuseDocuments = true;
+      f.page = &plat::installRecordingPage(s);
+    }
+    // A slip counts as marked when its header and all five entries are.
+    const auto marked = [&] {
+      std::string seen;
+      for (std::int32_t rec : {a, b, cc, d}) seen += BatchFolder::marks(rec) == "111111" ? '1' : '0';
+      return seen;
+    };
+    // Asked before each slip, so after b has printed when two status texts are out.
+    const auto unplug = [&](const Outcome& o) {
+      if (c.printersGone && o.statuses.size() == 2 && !f.page->printerNames().empty())
+        f.page = &plat::installRecordingPage({.printers = {}, .defaultPrinter = ""});
+      return false;
+    };
+    const Outcome r = run(range("2024/01/01", "2024/01/31"), {}, unplug, marked);
+    EXPECT_EQ(r.messages, c.messages);
+    EXPECT_EQ(r.probed, c.probed);
+    EXPECT_EQ(std::count_if(r.statuses.begin(), r.statuses.end(),
+                            [](const std::string& t) { return t.find("1型") != std::string::npos; }),
+              static_cast<std::ptrdiff_t>(c.type1Slips));
+    EXPECT_EQ(marked(), c.after);
+    for (std::int32_t rec : {a, b, cc, d}) {
+      const std::string m = BatchFolder::marks(rec);
+      EXPECT_TRUE(m == "111111" || m == "000000") << rec << ": " << m;
+    }
+  }
 }

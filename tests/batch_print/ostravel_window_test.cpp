@@ -1,6 +1,7 @@
 // Ostravel's main window driven by keys offscreen on a data folder of slips of both types:
 // start-up, captions with key names, the Enter walk over the option groups, a run by the print key
-// with its busy display, F4 ignored and Esc stopping during a run, and the closing questions.
+// with its busy display, F4 ignored and Esc stopping during a run, the closing questions, and a
+// second start while the program runs.
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
@@ -17,6 +18,7 @@
 #include "common/foundation/fileio.h"
 #include "tests/batch_print/batch_folder.h"
 #include "tests/platform/gui/gui_wait.h"
+#include "tests/support/second_start.h"
 #include "tests/support/msgbox_recorder.h"
 
 using batchtest::BatchFolder;
@@ -204,6 +206,26 @@ TEST_F(OstravelTest, TheSharedSettingsRecordIsWrittenBackAsItWasAtStartUp) {
   EXPECT_EQ(Fnc_CutAtNulAndTrim(after.Name[0], 1), "全体設定");
   EXPECT_EQ(after.Value1[5], 42);
   w.reset();
+}
+
+TEST_CHILD(ostravelFirstStart) { return testsupport::firstStartWaitingToComeForward<SFrm_Main>(); }
+
+TEST(OstravelInstance, ASecondStartBringsTheRunningWindowForwardAndEnds) {
+  testsupport::MessageBoxRecorder boxes;
+  BatchFolder folder;
+  BatchFolder::closeFiles();
+  const std::string exe = folder.dir.file("Ostravel");
+  testsupport::expectSecondStartBringsTheFirstForward<SFrm_Main>(boxes, "ostravelFirstStart", exe, folder.prog, [] {
+    EXPECT_EQ(Gbl_FileNo[SLOT_KANRI], 0) << "the second start opened the data files";
+  });
+
+  // Once the first has ended, a start opens its window again.
+  SFrm_Main again(QString::fromStdString(exe));
+  EXPECT_TRUE(again.showForm());
+  EXPECT_TRUE(again.isVisible());
+  boxes.fallback = plat::MsgResult::Yes;
+  EXPECT_TRUE(again.unload());
+  clearQuitRequest();
 }
 
 TEST(PrintMessage, OkGivesOneAndCancelEscAndTheCloseBoxGiveTwo) {

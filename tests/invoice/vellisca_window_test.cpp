@@ -16,7 +16,7 @@
 #include "tests/invoice/invoice_folder.h"
 #include "tests/invoice/ui_fixture.h"
 #include "tests/platform/gui/gui_wait.h"
-#include "tests/support/child.h"
+#include "tests/support/second_start.h"
 #include "tests/support/msgbox_recorder.h"
 
 #include <sys/stat.h>
@@ -272,37 +272,14 @@ TEST_F(VelliscaTest, YesToTheClosingQuestionDuringARunEndsTheProgramAfterTheRunL
   clearQuitRequest();
 }
 
-// The first start (this test binary stands in for the program): its window waits minimized until
-// another start brings it forward.
-TEST_CHILD(velliscaFirstStart) {
-  testsupport::MessageBoxRecorder boxes;
-  SFrm_Main w(QString::fromStdString(testsupport::childArgs().at(0)));
-  w.setWindowState(Qt::WindowMinimized);
-  if (!w.showForm() || !boxes.shown.empty()) return 1;
-  testsupport::childSay("shown");
-  const bool restored =
-      processUntil([&] { return !(w.windowState() & Qt::WindowMinimized) && w.isVisible(); }, 20000);
-  testsupport::childSay(restored ? "restored" : "still minimized");
-  return restored ? 0 : 2;
-}
+TEST_CHILD(velliscaFirstStart) { return testsupport::firstStartWaitingToComeForward<SFrm_Main>(); }
 
 TEST(VelliscaInstance, ASecondStartBringsTheRunningWindowForwardAndEnds) {
   testsupport::MessageBoxRecorder boxes;
   InvoiceFolder folder;
   InvoiceFolder::closeFiles();
-  const std::string exe = folder.dir.file("Vellisca");
-  auto first = testsupport::startChild("velliscaFirstStart", {exe},
-                                       {"TURNAROUND_PROGRAM_DIR=" + folder.prog, "QT_QPA_PLATFORM=offscreen"});
-  ASSERT_TRUE(first.waitForLine("shown", 20000));
-  {
-    SFrm_Main second(QString::fromStdString(exe));
-    EXPECT_FALSE(second.showForm());
-    EXPECT_FALSE(second.isVisible());
-  }
-  EXPECT_TRUE(boxes.shown.empty());
-  EXPECT_TRUE(first.waitForLine("restored", 20000));
-  EXPECT_EQ(first.wait(), 0);
-  clearQuitRequest();
+  testsupport::expectSecondStartBringsTheFirstForward<SFrm_Main>(boxes, "velliscaFirstStart",
+                                                                 folder.dir.file("Vellisca"), folder.prog);
 }
 
 // A data folder whose slip files cannot be opened: the message, and no window.

@@ -190,6 +190,18 @@ TEST(RecordLayout, SlipFieldsSitAtTheirOffsets) {
                 {"SyouhinCodeUpper", 157, "4901234567890"}});
 }
 
+TEST(RecordLayout, OffsetOfFindsAFieldWhereTheCodecPutsIt) {
+  EXPECT_EQ(codec::offsetOf(&Typ_DenpyoHead::Reserved), 0u);  // raw bytes
+  EXPECT_EQ(codec::offsetOf(&Typ_DenpyoHead::DelFlag), 8u);
+  EXPECT_EQ(codec::offsetOf(&Typ_DenpyoHead::DenpyoNo), 13u);      // Currency
+  EXPECT_EQ(codec::offsetOf(&Typ_DenpyoHead::AiteDenpyoNo), 77u);  // text
+  EXPECT_EQ(codec::offsetOf(&Typ_DenpyoHead::ColL), 482u);         // array of texts
+  EXPECT_EQ(codec::offsetOf(&Typ_DenpyoHead::Flag), 602u);         // array of bytes, after a text array
+  EXPECT_EQ(codec::offsetOf(&Typ_DenpyoHead::MeisaiRecNo), 612u);
+  EXPECT_EQ(codec::offsetOf(&Typ_DenpyoHead::SeikyuDate), 700u);
+  EXPECT_EQ(codec::offsetOf(&Typ_DenpyoMeisai::DelFlag), 156u);
+}
+
 TEST(RecordLayout, LedgerFieldsSitAtTheirOffsets) {
   Typ_Tokuisaki t;
   t.TokuisakiNo = "00012";

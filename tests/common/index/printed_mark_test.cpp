@@ -89,6 +89,29 @@ TEST(PrintedMark, AMirrorLeadingToAnotherSlipsEntryMarksThatEntryNot) {
   EXPECT_EQ(t0.Flag[0], 1);  // the other tables are still marked
 }
 
+TEST(PrintedMark, AGroupIsMarkedWholeOrNotAtAll) {
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> recs;
+    bool result;
+    std::vector<std::int32_t> marked;
+  } cases[] = {
+      {"three slips", {1, 2, 3}, true, {1, 2, 3}},
+      {"none", {}, true, {}},
+      {"a slip beyond the count spoils the group", {1, 4, 3}, false, {}},
+      {"a record number of 0 too", {0, 2}, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Slips s;
+    std::string expected = s.all();
+    for (std::int32_t r : c.marked)
+      for (std::size_t i : s.marks(r)) expected[i] = 1;
+    EXPECT_EQ(markSlipsPrinted(c.recs), c.result);
+    EXPECT_EQ(s.all(), expected);
+  }
+}
+
 TEST_CHILD(holdSlipLock) {
   std::int16_t no = 0, err = 0;
   if (!Fnc_FileOpenRandom("t", testsupport::childArgs().at(0) + "/KANRI.QVX", no, true, 3, 4, 256, err)) return 1;
