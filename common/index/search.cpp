@@ -24,6 +24,7 @@ using idx::detail::field;
 using idx::detail::getLong;
 using idx::detail::guarded;
 using idx::detail::Session;
+using idx::detail::StoredKey;
 
 constexpr int kDelFlagOffset = 162;                   // Typ_DenpyoSearch: the deleted mark
 constexpr int kCompanyOffset = 74, kShopOffset = 94;  // Typ_TokuisakiSearch
@@ -35,20 +36,11 @@ struct Keys {
   idx::Table t;
   bool twoPart = false;
 
-  std::string entryKey(std::string_view e) const {
-    if (!twoPart) return idx::entryKey(t, e);
-    return field(e, idx::detail::kKeyOffset, static_cast<std::size_t>(t.keyWidth)) + ' ' +
-           field(e, idx::detail::kPart2Offset, idx::detail::kPartWidth);
-  }
-  std::string lowKey(std::string_view dir) const {
-    if (!twoPart) return idx::dirLowKey(t, dir);
-    return field(dir, idx::detail::kDirLowKey, idx::detail::kDirKeyWidth) + ' ' +
-           field(dir, idx::detail::kDirLowPart2, idx::detail::kPartWidth);
-  }
-  int compare(std::string_view a, std::string_view b) const { return idx::compareKeys(t, a, b); }
+  // Keys in their stored bytes, valid while the bytes they lie in are.
+  StoredKey entryKey(std::string_view e) const { return idx::detail::entryStored(t, e, twoPart); }
+  StoredKey lowKey(std::string_view dir) const { return idx::detail::dirLowStored(t, dir, twoPart); }
+  int compare(const StoredKey& a, std::string_view text) const { return idx::detail::compareStored(t, a, text); }
 };
-
-int sign(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
 
 // The first n characters of a UTF-8 text.
 std::string_view leadingChars(std::string_view s, std::size_t n) {
@@ -127,12 +119,12 @@ std::int32_t startBlock(Session& s, const Keys& k, const std::string& text) {
     int side = 0;
     if (!below(first)) {
       b = first - 1;
-      keyB = k.lowKey(s.dir(first));
+      keyB = idx::detail::decodedKey(k.lowKey(s.dir(first)));
       haveB = true;
       side = 1;
     } else if (below(last)) {
       a = last + 1;
-      keyA = k.lowKey(s.dir(last));
+      keyA = idx::detail::decodedKey(k.lowKey(s.dir(last)));
       haveA = true;
       side = -1;
     } else {
@@ -180,7 +172,7 @@ std::string_view entryOf(const std::string& bytes, std::int64_t i) {
 // blocks after the first can hold such entries), Above ends the walk, Inside is handed to `take`
 // when `keep` (if given) keeps it; `take` returns true to end the walk.
 void walk(Session& s, const Keys& k, std::int32_t first, const std::string& from,
-          const std::function<idx::Place(const std::string&)>& place,
+          const std::function<idx::Place(const StoredKey&)>& place,
           const std::function<bool(std::string_view)>& keep, const std::function<bool(std::string_view)>& take) {
   const std::int64_t n = s.counters().blocks;
   bool started = false;
@@ -251,11 +243,11 @@ void scan(Session& s, const Keys& k, std::int32_t first, const ScanArgs& a, std:
   const std::string& text = *a.text;
   const std::size_t width = charCount(text);
   auto against = [](int c) { return c < 0 ? idx::Place::Below : (c > 0 ? idx::Place::Above : idx::Place::Inside); };
-  std::function<idx::Place(const std::string&)> place;
+  std::function<idx::Place(const StoredKey&)> place;
   switch (a.mode) {
-    case 0: place = [&](const std::string& key) { return against(k.compare(key, text)); }; break;
-    case 1: place = [&](const std::string& key) { return against(sign(leadingChars(key, width).compare(text))); }; break;
-    default: place = [&](const std::string& key) { return k.compare(key, text) < 0 ? idx::Place::Below : idx::Place::Inside; };
+    case 0: place = [&](const StoredKey& key) { return against(k.compare(key, text)); }; break;
+    case 1: place = [&](const StoredKey& key) { return against(idx::detail::compareLeading(key, width, text)); }; break;
+    default: place = [&](const StoredKey& key) { return k.compare(key, text) < 0 ? idx::Place::Below : idx::Place::Inside; };
   }
   // Equal entries of deleted slips are passed over, also where the run goes on in the next block.
   auto live = [&](std::string_view e) { return !a.skipDeleted || e[kDelFlagOffset] == 0; };
@@ -420,7 +412,16 @@ bool walkRange(const RangeWalk& w, const std::function<void(std::string_view)>& 
     Session s(k.t, rule);
     const std::int32_t first = startBlock(s, k, w.from);
     if (first == 0) return true;
-    walk(s, k, first, w.from, w.place, w.keep, [&](std::string_view e) {
+    std::function<Place(const StoredKey&)> place;
+    if (w.bounded)
+      place = [&](const StoredKey& key) {
+        if (k.compare(key, w.from) < 0) return Place::Below;
+        if (k.compare(key, w.to) > 0) return Place::Above;
+        return Place::Inside;
+      };
+    else
+      place = [&](const StoredKey& key) { return w.place(detail::decodedKey(key)); };
+    walk(s, k, first, w.from, place, w.keep, [&](std::string_view e) {
       take(e);
       return false;
     });

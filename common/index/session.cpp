@@ -106,7 +106,6 @@ Image::Image(const Table& t, std::int32_t index, std::string dir, std::int64_t s
   read_.assign(n, 1);
   from_.resize(n);
   for (std::size_t i = 0; i < n; ++i) from_[i] = start + static_cast<std::int64_t>(i);
-  keys_.resize(n);
 }
 
 Image::Image(const Table& t, std::int32_t index, std::string dir, std::int64_t start, std::int64_t loadedEnd,
@@ -118,7 +117,6 @@ Image::Image(const Table& t, std::int32_t index, std::string dir, std::int64_t s
   read_.assign(n, 0);
   from_.resize(n);
   for (std::size_t i = 0; i < n; ++i) from_[i] = start + static_cast<std::int64_t>(i);
-  keys_.resize(n);
   session_ = &s;
   region_ = region;
 }
@@ -170,19 +168,12 @@ void Image::prepareWrite() const {
   need(size() - 1);
 }
 
-const std::string& Image::key(std::int64_t i) const {
-  auto& k = keys_[static_cast<std::size_t>(i)];
-  if (!k) k = entryKey(*t_, entry(i));
-  return *k;
-}
-
 void Image::touch(std::int64_t i) { firstDirty_ = std::min(firstDirty_, i); }
 
 void Image::insert(std::int64_t i, Item item) {
   bytes_.insert(static_cast<std::size_t>(i * kEntrySize), item.bytes);
   read_.insert(read_.begin() + i, 1);
   from_.insert(from_.begin() + i, item.from);
-  keys_.insert(keys_.begin() + i, std::nullopt);
   touch(i);
 }
 
@@ -191,7 +182,6 @@ Item Image::erase(std::int64_t i) {
   bytes_.erase(static_cast<std::size_t>(i * kEntrySize), kEntrySize);
   read_.erase(read_.begin() + i);
   from_.erase(from_.begin() + i);
-  keys_.erase(keys_.begin() + i);
   touch(i);
   return it;
 }
@@ -199,7 +189,6 @@ Item Image::erase(std::int64_t i) {
 void Image::replace(std::int64_t i, std::string_view b) {
   bytes_.replace(static_cast<std::size_t>(i * kEntrySize), kEntrySize, b);
   read_[static_cast<std::size_t>(i)] = 1;
-  keys_[static_cast<std::size_t>(i)].reset();
   touch(i);
 }
 
@@ -411,18 +400,6 @@ void Session::warm(std::int64_t lo, std::int64_t hi) {
   }
 }
 
-const std::string& Session::low(std::int64_t i) {
-  auto it = lows_.find(i);
-  if (it == lows_.end()) it = lows_.emplace(i, dirLowKey(t, dir(i))).first;
-  return it->second;
-}
-
-const std::string& Session::high(std::int64_t i) {
-  auto it = highs_.find(i);
-  if (it == highs_.end()) it = highs_.emplace(i, dirHighKey(t, dir(i))).first;
-  return it->second;
-}
-
 Image Session::load(std::int32_t index) {
   loadCounters();
   if (index < 1 || index > counters_.blocks) fail(Fault::Damaged);
@@ -447,7 +424,7 @@ void Session::readEntries(const plat::RecordFile::Window& region, std::int64_t p
 
 // ---- finders ----
 
-std::int32_t Session::findBlockInfo(std::string_view key) {
+std::int32_t Session::findBlockInfo(const Probe& key) {
   loadCounters();
   const std::int64_t n = counters_.blocks;
   if (n == 0) return 0;
@@ -455,7 +432,7 @@ std::int32_t Session::findBlockInfo(std::string_view key) {
   bool lastUp = false;
   while (lo <= hi) {
     mid = (lo + hi) / 2;
-    int c = compareKeys(t, key, low(mid));
+    int c = -compareProbe(t, low(mid), key);
     if (c == 0) {
       hit = mid;
       break;
@@ -463,7 +440,7 @@ std::int32_t Session::findBlockInfo(std::string_view key) {
     if (c < 0) {
       hi = mid - 1;
       lastUp = false;
-    } else if (compareKeys(t, high(mid), key) >= 0) {
+    } else if (compareProbe(t, high(mid), key) >= 0) {
       hit = mid;
       break;
     } else {
@@ -472,24 +449,24 @@ std::int32_t Session::findBlockInfo(std::string_view key) {
     }
   }
   std::int64_t k = hit ? hit : (lastUp ? mid + 1 : mid);
-  if (compareKeys(t, low(k), key) > 0) {
+  if (compareProbe(t, low(k), key) > 0) {
     // Back to the last block whose low key is not greater; block 1 when there is none.
-    std::int64_t j = lastTrueDown(1, k - 1, [&](std::int64_t i) { return compareKeys(t, low(i), key) <= 0; });
+    std::int64_t j = lastTrueDown(1, k - 1, [&](std::int64_t i) { return compareProbe(t, low(i), key) <= 0; });
     return static_cast<std::int32_t>(j >= 1 ? j : 1);
   }
   // Forward over the following blocks whose low key is not greater. The walk stops short of the
   // last block: a run of equal keys reaching into it ends on the one before it.
   std::int64_t from = k > n ? n + 1 : k + 1;
   if (from >= n) return static_cast<std::int32_t>(from - 1);
-  std::int64_t j = firstTrueUp(from, n - 1, [&](std::int64_t i) { return compareKeys(t, low(i), key) > 0; });
+  std::int64_t j = firstTrueUp(from, n - 1, [&](std::int64_t i) { return compareProbe(t, low(i), key) > 0; });
   return static_cast<std::int32_t>(j <= n - 1 ? j - 1 : n - 1);
 }
 
-std::int64_t Session::findInBlock(const Image& img, std::string_view key, bool capFullRun) {
+std::int64_t Session::findInBlock(const Image& img, const Probe& key, bool capFullRun) {
   const std::int64_t m = img.size(), start = img.start();
   if (start == 0) return 0;
   if (m <= 0) return start;
-  auto cmpAt = [&](std::int64_t j) { return compareKeys(t, img.key(j - 1), key); };  // entry j from 1
+  auto cmpAt = [&](std::int64_t j) { return compareProbe(t, img.stored(j - 1), key); };  // entry j from 1
   std::int64_t lo = 1, hi = m, mid = 0, hit = 0;
   bool lastUp = false;
   while (lo <= hi) {
@@ -533,19 +510,19 @@ std::int64_t Session::findInBlock(const Image& img, std::string_view key, bool c
   }
 }
 
-Session::Cls Session::classify(std::string_view key, std::int64_t i) {
-  if (compareKeys(t, key, low(i)) < 0) return Cls::Below;
-  if (compareKeys(t, key, high(i)) > 0) return Cls::Above;
+Session::Cls Session::classify(const Probe& key, std::int64_t i) {
+  if (compareProbe(t, low(i), key) > 0) return Cls::Below;
+  if (compareProbe(t, high(i), key) < 0) return Cls::Above;
   return Cls::Inside;
 }
 
-std::int32_t Session::findBlockBinary(std::string_view key, std::int32_t n) {
+std::int32_t Session::findBlockBinary(const Probe& key, std::int32_t n) {
   loadCounters();
   if (n <= 0) return 1;
   // Records beyond the live count (the one just counted for a new block) read as blank and break
   // the sorted order, so the walks step over them one by one and search only the live ones.
   const std::int64_t live = std::min<std::int64_t>(n, counters_.blocks);
-  auto is = [&](Cls c) { return [this, key, c](std::int64_t i) { return classify(key, i) == c; }; };
+  auto is = [&](Cls c) { return [this, &key, c](std::int64_t i) { return classify(key, i) == c; }; };
   std::int64_t lo = 1, hi = n, mid = 0, hit = 0;
   bool lastUp = false;
   while (lo <= hi) {
@@ -607,12 +584,15 @@ std::int32_t Session::blockOfPosition(std::int64_t pos, std::string_view entry) 
   loadCounters();
   const std::int64_t n = counters_.blocks;
   if (pos < kFirstPosition || n == 0 || pos > 200 * std::int64_t{counters_.regions} + 100) return 0;
-  std::string key = entryKey(t, entry.empty() ? std::string_view(readEntries(pos, 1)) : entry);
+  std::string read;
+  if (entry.empty()) entry = read = readEntries(pos, 1);
+  const StoredKey stored = entryStored(t, entry);
+  const Probe key{&stored};
   std::int64_t j = std::min<std::int64_t>(findBlockBinary(key, static_cast<std::int32_t>(n)), n);
   // Down to the last block whose low key is below the entry's key; failing that the first block
   // whose low key equals it, or j. The block holding the entry lies at or above it.
-  std::int64_t start = lastTrueDown(1, j, [&](std::int64_t i) { return compareKeys(t, key, low(i)) > 0; });
-  if (start < 1) start = compareKeys(t, key, low(1)) == 0 ? 1 : j;
+  std::int64_t start = lastTrueDown(1, j, [&](std::int64_t i) { return compareProbe(t, low(i), key) < 0; });
+  if (start < 1) start = compareProbe(t, low(1), key) == 0 ? 1 : j;
   constexpr std::int64_t kScanChunk = 512;
   for (std::int64_t i = start; i <= n; ++i) {
     if ((i - start) % kScanChunk == 0) warm(i, i + kScanChunk - 1);
