@@ -119,7 +119,7 @@ namespace detail {
 // and a copy of the whole field before decoding slowed the searches measurably. Neither
 // NUL nor blank can be the second byte of a double-byte character, so the cut works on Shift-JIS.
 std::string field(std::string_view bytes, std::size_t off, std::size_t width) {
-  return plat::sjis::decode(storedField(bytes, off, width));
+  return decodeBytes(storedField(bytes, off, width));
 }
 
 std::int32_t getLong(std::string_view bytes, std::size_t off) {
@@ -294,6 +294,65 @@ int againstText(const StoredKey& a, std::string_view text, std::size_t maxChars,
 
 }  // namespace
 
+namespace {
+
+// Decodes into `to`, which has room for three bytes per byte (no character grows by more); the
+// length written, or npos where a character needs the converter.
+std::size_t decodeTo(std::string_view sjis, char* to) {
+  const GlyphTable& g = glyphs();
+  char* o = to;
+  for (std::size_t i = 0; i < sjis.size();) {
+    const auto b = static_cast<unsigned char>(sjis[i]);
+    if (b < 0x80 && g.asciiSame) {
+      *o++ = static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    const Glyph* c;
+    if (plat::sjis::isLeadByte(b)) {
+      if (i + 1 >= sjis.size()) break;  // half a character at the end is dropped
+      c = &g.pairs[static_cast<std::size_t>(leadIndex(b)) * 256 + static_cast<unsigned char>(sjis[i + 1])];
+      i += 2;
+    } else {
+      c = &g.single[b];
+      ++i;
+    }
+    if (c->len == kOddGlyph || c->len > 3) return std::string_view::npos;
+    std::memcpy(o, c->utf8, c->len);
+    o += c->len;
+  }
+  return static_cast<std::size_t>(o - to);
+}
+
+}  // namespace
+
+void decodeInto(std::string_view sjis, std::string& out) {
+  // Fields are short: decoded on the stack, then appended at their length (one allocation at most).
+  constexpr std::size_t kStack = 256;
+  std::size_t n;
+  if (sjis.size() <= kStack) {
+    char buf[kStack * 3];
+    n = decodeTo(sjis, buf);
+    if (n != std::string_view::npos) {
+      out.append(buf, n);
+      return;
+    }
+  } else {
+    const std::size_t at = out.size();
+    out.resize(at + sjis.size() * 3);
+    n = decodeTo(sjis, out.data() + at);
+    out.resize(n == std::string_view::npos ? at : at + n);
+    if (n != std::string_view::npos) return;
+  }
+  out += plat::sjis::decode(sjis);
+}
+
+std::string decodeBytes(std::string_view sjis) {
+  std::string s;
+  decodeInto(sjis, s);
+  return s;
+}
+
 std::string_view storedField(std::string_view bytes, std::size_t off, std::size_t width) {
   if (bytes.size() < off + width) return {};
   std::string_view raw = bytes.substr(off, width);
@@ -340,7 +399,7 @@ std::string decodedKey(const StoredKey& k) {
   std::string s;
   for (int p = 0; p < k.parts; ++p) {
     if (p > 0) s += ' ';
-    s += plat::sjis::decode(k.part[p]);
+    decodeInto(k.part[p], s);
   }
   return s;
 }

@@ -77,7 +77,8 @@ std::size_t sharedPrefix(std::string_view a, std::string_view b) {
 // text, so that a run of keys equal to the text is met at its first entry however many blocks it
 // spans; block 1 when there is none; 0 for an empty table.
 //
-// The directory is read a window of kWindow records at a time. Each window read settles all its
+// Where another program's lock keeps the directory from being read through one window, it is read
+// a window of kWindow records at a time. Each window read settles all its
 // records at once, and the next window is guessed from where the text lies between the nearest
 // keys known below and above it (falling back to halving when a guess does not halve the range),
 // so a table of a million entries is positioned with a few reads instead of a dozen.
@@ -87,6 +88,15 @@ std::int32_t startBlock(Session& s, const Keys& k, const std::string& text) {
   const std::int64_t n = s.counters().blocks;
   if (n == 0) return 0;
   auto below = [&](std::int64_t i) { return k.compare(k.lowKey(s.dir(i)), text) < 0; };
+  if (s.dirDirect()) {
+    // Each record costs a copy of its 128 bytes: halving reads the fewest.
+    std::int64_t lo = 0, hi = n + 1;  // below(lo) (or lo = 0), !below(hi) (or hi = n + 1)
+    while (hi - lo > 1) {
+      const std::int64_t m = lo + (hi - lo) / 2;
+      (below(m) ? lo : hi) = m;
+    }
+    return static_cast<std::int32_t>(std::max<std::int64_t>(lo, 1));
+  }
   // The answer lies in [a - 1, b]: block a - 1 is below the text (or a is 1), block b + 1 is not
   // (or b is n). keyA and keyB are the low keys of a - 1 and b + 1 once read.
   std::int64_t a = 1, b = n;

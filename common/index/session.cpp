@@ -364,8 +364,18 @@ void Session::readDir(std::int64_t rec, void* buf, std::size_t len) {
 std::string_view Session::dir(std::int64_t i) {
   if (i < 1 || i > counters_.blocks) return blankDir();
   // Through the directory's window a read costs a copy only, so no more than the records the
-  // search visits are copied; otherwise pages of records, a tested read each.
-  const std::int64_t perPage = dirWindowed() ? 1 : kPageRecords;
+  // search visits are copied, into a few places kept by record (every caller is done with a record
+  // before it has read a few others); otherwise pages of records, a tested read each.
+  if (dirWindowed()) {
+    const auto slot = static_cast<std::size_t>(i % kDirSlots);
+    char* at = dirSlots_.data() + slot * kDirSize;
+    if (dirSlotRec_[slot] != i) {
+      readDir(i, at, kDirSize);
+      dirSlotRec_[slot] = i;
+    }
+    return std::string_view(at, kDirSize);
+  }
+  const std::int64_t perPage = kPageRecords;
   std::int64_t page = (i - 1) / perPage;
   auto it = pages_.find(page);
   if (it == pages_.end()) {

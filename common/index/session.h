@@ -4,6 +4,7 @@
 // files between calls), and throws Failure on the first error; the public functions turn that into
 // false and lastFault(). Block images hold a block's entries in memory while a call rearranges
 // them; commit() then writes what changed.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -65,6 +66,10 @@ std::string_view storedField(std::string_view bytes, std::size_t off, std::size_
 StoredKey entryStored(const Table& t, std::string_view entry, bool twoPart = false);
 StoredKey dirLowStored(const Table& t, std::string_view dir, bool twoPart = false);
 StoredKey dirHighStored(const Table& t, std::string_view dir);
+// Shift-JIS bytes decoded as plat::sjis::decode decodes them, through the character table; the
+// second appends to out.
+std::string decodeBytes(std::string_view sjis);
+void decodeInto(std::string_view sjis, std::string& out);
 // The decoded text the key stands for (entryKey's text).
 std::string decodedKey(const StoredKey& k);
 // <0, 0, >0 in the table's order, as compareKeys on the decoded texts.
@@ -217,6 +222,10 @@ class Session {
   std::int64_t dirEnd(std::int64_t i) { return getLong(dir(i), kDirEndPos); }
   std::int64_t dirSize(std::int64_t i) { return dirStart(i) == 0 ? 0 : dirEnd(i) - dirStart(i) + 1; }
 
+  // True when the directory's records are read through one tested window (each costs a copy, no
+  // system call).
+  bool dirDirect() { return dirWindowed(); }
+
   // A live block, checked against the layout, with its entries.
   Image load(std::int32_t index);
 
@@ -267,6 +276,9 @@ class Session {
   Typ_Kanri counterRecord_;
   std::optional<std::int32_t> dataCount_;
   static constexpr std::int64_t kPageRecords = 32;
+  static constexpr std::int64_t kDirSlots = 16;
+  std::array<char, kDirSlots * kDirSize> dirSlots_;
+  std::array<std::int64_t, kDirSlots> dirSlotRec_{};  // 0: empty
   std::unordered_map<std::int64_t, std::string> pages_;
 };
 

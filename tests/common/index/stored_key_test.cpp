@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/index/session.h"
+#include "platform/core/sjis.h"
 
 namespace {
 
@@ -38,6 +39,10 @@ void expectSameOrder(const idx::Table& t, const std::vector<std::string>& entrie
   for (const std::string& a : entries) {
     const auto ka = entryStored(t, a);
     const std::string da = idx::entryKey(t, a);
+    // The table's decoding is the converter's.
+    std::string joined;
+    for (int p = 0; p < ka.parts; ++p) joined += (p ? " " : "") + plat::sjis::decode(ka.part[p]);
+    ASSERT_EQ(da, joined);
     ASSERT_EQ(decodedKey(ka), da);
     for (const std::string& b : entries) {
       const auto kb = entryStored(t, b);
@@ -128,6 +133,18 @@ TEST(StoredKeys, NumericOrderReadsTheStoredDigits) {
   for (const char* k : {"", "0", "007", "7", "7.0", "-3", "+3", "12", "x", "1x", "\x82\x4F", "1\x81", "99999999"})
     entries.push_back(entryWith(t, k));
   expectSameOrder(t, entries);
+}
+
+TEST(StoredKeys, EveryCharacterDecodesAsTheConverterDecodesIt) {
+  // Alone, between other characters, and cut in half at the end.
+  for (int b = 1; b < 256; ++b) {
+    for (int tr = 0; tr < 256; tr += (plat::sjis::isLeadByte(static_cast<unsigned char>(b)) ? 1 : 255)) {
+      std::string c(1, static_cast<char>(b));
+      if (plat::sjis::isLeadByte(static_cast<unsigned char>(b)) && tr > 0) c += static_cast<char>(tr);
+      for (const std::string& s : {c, "A" + c + "\x83\x41", "\xB1" + c})
+        ASSERT_EQ(idx::detail::decodeBytes(s), plat::sjis::decode(s)) << b << " " << tr;
+    }
+  }
 }
 
 TEST(StoredKeys, RandomBytesOrderAsTheirDecodedTexts) {
