@@ -181,16 +181,19 @@ std::string_view entryOf(const std::string& bytes, std::int64_t i) {
 // `from`, in table order. Each entry's key is placed against the range: Below is passed over (only
 // blocks after the first can hold such entries), Above ends the walk, Inside is handed to `take`
 // when `keep` (if given) keeps it; `take` returns true to end the walk.
-void walk(Session& s, const Keys& k, std::int32_t first, const std::string& from,
+// runFirst: the entries read at the first read of the run (1 where one hit is all that is wanted).
+void walk(Session& s, const Keys& k, std::int32_t first, const std::string& from, std::int64_t runFirst,
           const std::function<idx::Place(const StoredKey&)>& place,
           const std::function<bool(std::string_view)>& keep, const std::function<bool(std::string_view)>& take) {
   const std::int64_t n = s.counters().blocks;
   bool started = false;
   // Entries read at a time while walking forward: a run of equal keys is mostly short, a listing
-  // long, so each read of a walk takes twice the entries of the one before, up to kRunMax.
-  constexpr std::int64_t kRunFirst = 4, kRunMax = 32;
-  std::int64_t run = kRunFirst;
-  std::string buf(static_cast<std::size_t>(kRunMax * idx::kEntrySize), '\0');
+  // long, so each read of a walk takes twice the entries of the one before, up to kRunMax; an
+  // exact search, which takes one hit, starts with one.
+  constexpr std::int64_t kRunMax = 32;
+  std::int64_t run = runFirst;
+  char buf[kRunMax * idx::kEntrySize];
+  char keyBuf[idx::kEntrySize] = {};  // an entry of which only the key has been read
   for (std::int64_t b = first; b <= n; ++b) {
     const std::string_view dir = s.dir(b);
     const std::int64_t start = getLong(dir, idx::detail::kDirStartPos), end = getLong(dir, idx::detail::kDirEndPos);
@@ -205,20 +208,26 @@ void walk(Session& s, const Keys& k, std::int32_t first, const std::string& from
       if (i < from0 || i >= from0 + count0) {
         from0 = i;
         count0 = std::min(ahead, size - i);
-        s.readEntries(region, start + i, count0, buf.data());
-        if (ahead > 1) run = std::min(run * 2, kRunMax);
+        s.readEntries(region, start + i, count0, buf);
+        run = std::min(run * 2, kRunMax);
       }
-      return std::string_view(buf).substr(static_cast<std::size_t>((i - from0) * idx::kEntrySize), idx::kEntrySize);
+      return std::string_view(buf + (i - from0) * idx::kEntrySize, idx::kEntrySize);
+    };
+    // The key of entry i: the binary search copies no more than the keys it compares.
+    auto keyOf = [&](std::int64_t i) {
+      if (i >= from0 && i < from0 + count0) return k.entryKey(entry(i, 1));
+      s.readEntryKey(region, start + i, keyBuf);
+      return k.entryKey(std::string_view(keyBuf, idx::kEntrySize));
     };
     std::int64_t p = 0;
     if (!started) {
       // The start block may end below `from`: the run begins in the next block.
-      if (b == first && k.compare(k.entryKey(entry(size - 1, 1)), from) < 0) continue;
+      if (b == first && k.compare(keyOf(size - 1), from) < 0) continue;
       started = true;
       std::int64_t lo = 0, hi = size;  // first entry not below `from`
       while (lo < hi) {
         const std::int64_t mid = (lo + hi) / 2;
-        if (k.compare(k.entryKey(entry(mid, 1)), from) < 0)
+        if (k.compare(keyOf(mid), from) < 0)
           lo = mid + 1;
         else
           hi = mid;
@@ -261,7 +270,7 @@ void scan(Session& s, const Keys& k, std::int32_t first, const ScanArgs& a, std:
   }
   // Equal entries of deleted slips are passed over, also where the run goes on in the next block.
   auto live = [&](std::string_view e) { return !a.skipDeleted || e[kDelFlagOffset] == 0; };
-  walk(s, k, first, text, place, live, [&](std::string_view e) {
+  walk(s, k, first, text, a.mode == 0 ? 1 : 4, place, live, [&](std::string_view e) {
     add(e, count);
     ++count;
     return a.mode == 0 || (a.maximum != 0 && count >= a.maximum);  // an exact search takes one
@@ -431,7 +440,7 @@ bool walkRange(const RangeWalk& w, const std::function<void(std::string_view)>& 
       };
     else
       place = [&](const StoredKey& key) { return w.place(detail::decodedKey(key)); };
-    walk(s, k, first, w.from, place, w.keep, [&](std::string_view e) {
+    walk(s, k, first, w.from, 4, place, w.keep, [&](std::string_view e) {
       take(e);
       return false;
     });

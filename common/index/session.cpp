@@ -432,6 +432,13 @@ void Session::readEntries(const plat::RecordFile::Window& region, std::int64_t p
   if (rule_.run([&] { return region.read(pos, to, len); }) != 0) fail(Fault::Io);
 }
 
+void Session::readEntryKey(const plat::RecordFile::Window& region, std::int64_t pos, char* to) {
+  const std::size_t end = t.order == Order::ThreePart ? std::size_t{kPart3Offset} + kPartWidth
+                                                      : std::size_t{kKeyOffset} + static_cast<std::size_t>(t.keyWidth);
+  const std::size_t len = end - kKeyOffset;
+  if (rule_.run([&] { return region.readPart(pos, kKeyOffset, to + kKeyOffset, len); }) != 0) fail(Fault::Io);
+}
+
 // ---- finders ----
 
 std::int32_t Session::findBlockInfo(const Probe& key) {

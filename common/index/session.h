@@ -216,6 +216,9 @@ class Session {
   // The entry at pos through a window on its region (256 bytes to `to`).
   void readEntry(const plat::RecordFile::Window& region, std::int64_t pos, char* to);
   void readEntries(const plat::RecordFile::Window& region, std::int64_t pos, std::int64_t count, char* to);
+  // The bytes of the entry at pos that its key is made of, to the same offsets of `to` (256 bytes;
+  // the rest left as it was).
+  void readEntryKey(const plat::RecordFile::Window& region, std::int64_t pos, char* to);
   // Reads records lo..hi ahead of a walk over them.
   void warm(std::int64_t lo, std::int64_t hi);
   std::int64_t dirStart(std::int64_t i) { return getLong(dir(i), kDirStartPos); }
