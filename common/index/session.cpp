@@ -276,6 +276,13 @@ void Session::loadCounters(bool withDataCount) {
     if (rule_.run([&] { return f.readBatch(pieces); }) != 0) fail(Fault::Io);
     dataCount_ = recordCountOf(dataSetBytes);
     if (!countersLoaded_) codec::decode(counterBytes, counterRecord_);
+  } else if (!countersLoaded_ && !writer_) {
+    // A reader needs the two counters only: the record up to them, without decoding the rest.
+    constexpr std::size_t kValue1 = 60;  // behind the three 20-byte names
+    char bytes[kValue1 + 8];
+    get(t.kanriSlot, t.counterRec, bytes, sizeof bytes);
+    std::memcpy(&counterRecord_.Value1[0], bytes + kValue1, 4);
+    std::memcpy(&counterRecord_.Value1[1], bytes + kValue1 + 4, 4);
   } else if (!countersLoaded_) {
     std::string bytes(Typ_Kanri::kSize, '\0');
     get(t.kanriSlot, t.counterRec, bytes.data(), bytes.size());
@@ -704,16 +711,23 @@ void Session::commit(Plan& plan) {
   blanks.reserve(blankCount * kEntrySize);
   const std::string blank = blankEntryOf(t);
   std::vector<plat::RecordFile::WritePiece> entries;
+  // In pieces of a few pages, which go into the file's mapping; a piece of a whole block's tail
+  // would take the kernel's write path.
+  auto pieces = [&](std::int64_t pos, std::string_view bytes) {
+    constexpr std::size_t kPiece = 16 * kEntrySize;
+    for (std::size_t o = 0; o < bytes.size(); o += kPiece)
+      entries.push_back({pos + static_cast<std::int64_t>(o / kEntrySize), bytes.data() + o,
+                         std::min(kPiece, bytes.size() - o)});
+  };
   for (Image* img : plan.images) {
     std::int64_t i0 = std::min(img->firstDirty(), img->size());
     if (img->firstDirty() > img->size() && img->end() == img->loadedEnd()) continue;
     if (std::max(img->end(), img->loadedEnd()) < img->start() + i0) continue;
-    std::string_view tail = img->entriesFrom(i0);
-    if (!tail.empty()) entries.push_back({img->start() + i0, tail.data(), tail.size()});
+    pieces(img->start() + i0, img->entriesFrom(i0));
     if (img->loadedEnd() > img->end()) {
       const std::size_t at = blanks.size();
       for (std::int64_t p = img->end() + 1; p <= img->loadedEnd(); ++p) blanks += blank;
-      entries.push_back({img->end() + 1, blanks.data() + at, blanks.size() - at});
+      pieces(img->end() + 1, std::string_view(blanks).substr(at));
     }
   }
   // A new block's region may lie past the end of the file, to be padded with blank entries.
