@@ -362,37 +362,34 @@ std::string_view storedField(std::string_view bytes, std::size_t off, std::size_
   return raw;
 }
 
-StoredKey entryStored(const Table& t, std::string_view entry, bool twoPart) {
+namespace {
+
+// The key whose fields lie at these offsets; the later parts only in the three-part order.
+StoredKey storedKeyAt(const Table& t, std::string_view bytes, std::size_t keyOff, std::size_t keyWidth,
+                      std::size_t part2Off, std::size_t part3Off, int parts) {
   StoredKey k;
-  k.part[0] = storedField(entry, kKeyOffset, static_cast<std::size_t>(t.keyWidth));
+  k.part[0] = storedField(bytes, keyOff, keyWidth);
   k.parts = 1;
   if (t.order != Order::ThreePart) return k;
-  k.part[1] = storedField(entry, kPart2Offset, kPartWidth);
-  k.part[2] = storedField(entry, kPart3Offset, kPartWidth);
-  k.parts = twoPart ? 2 : 3;
+  k.part[1] = storedField(bytes, part2Off, kPartWidth);
+  k.part[2] = storedField(bytes, part3Off, kPartWidth);
+  k.parts = parts;
   return k;
+}
+
+}  // namespace
+
+StoredKey entryStored(const Table& t, std::string_view entry, bool twoPart) {
+  return storedKeyAt(t, entry, kKeyOffset, static_cast<std::size_t>(t.keyWidth), kPart2Offset, kPart3Offset,
+                     twoPart ? 2 : 3);
 }
 
 StoredKey dirLowStored(const Table& t, std::string_view dir, bool twoPart) {
-  StoredKey k;
-  k.part[0] = storedField(dir, kDirLowKey, kDirKeyWidth);
-  k.parts = 1;
-  if (t.order != Order::ThreePart) return k;
-  k.part[1] = storedField(dir, kDirLowPart2, kPartWidth);
-  k.part[2] = storedField(dir, kDirLowPart3, kPartWidth);
-  k.parts = twoPart ? 2 : 3;
-  return k;
+  return storedKeyAt(t, dir, kDirLowKey, kDirKeyWidth, kDirLowPart2, kDirLowPart3, twoPart ? 2 : 3);
 }
 
 StoredKey dirHighStored(const Table& t, std::string_view dir) {
-  StoredKey k;
-  k.part[0] = storedField(dir, kDirHighKey, kDirKeyWidth);
-  k.parts = 1;
-  if (t.order != Order::ThreePart) return k;
-  k.part[1] = storedField(dir, kDirHighPart2, kPartWidth);
-  k.part[2] = storedField(dir, kDirHighPart3, kPartWidth);
-  k.parts = 3;
-  return k;
+  return storedKeyAt(t, dir, kDirHighKey, kDirKeyWidth, kDirHighPart2, kDirHighPart3, 3);
 }
 
 std::string decodedKey(const StoredKey& k) {
