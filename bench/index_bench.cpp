@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <numeric>
@@ -125,6 +126,19 @@ std::string entry(std::int32_t rec, const std::string& key) {
   return codec::encode(e);
 }
 
+// The entry of step i for record rec, encoded ahead (SQLite is handed its keys made too): the
+// engine call alone is timed.
+const std::string& stepEntry(std::int32_t rec, std::size_t i) {
+  static std::vector<std::string> made = [] {
+    std::vector<std::string> v(1 << 16);
+    for (std::size_t k = 0; k < v.size(); ++k) v[k] = entry(0, newKey(k));
+    return v;
+  }();
+  std::string& e = made[i % made.size()];
+  std::memcpy(e.data() + 75, &rec, 4);  // RecNo
+  return e;
+}
+
 void perOp(benchmark::State& st) {
   st.counters["per_op_us"] =
       benchmark::Counter(static_cast<double>(st.iterations()) * 2,
@@ -135,16 +149,17 @@ void BM_IndexInsertRemove(benchmark::State& st) {
   const Case c = static_cast<Case>(st.range(0));
   const int n = static_cast<int>(st.range(1));
   idx::Table t = useTable(n, c);
+  stepEntry(0, 0);  // made before the timing
   static std::map<std::pair<int, int>, Steps> steps;
   Steps& s = steps[{c, n}];
   for (auto _ : st) {
     const std::size_t i = s.next++;
     bool ok;
     if (c == kBest) {
-      ok = idx::insert(t, entry(n + 1, newKey(i))) && idx::remove(t, n + 1);
+      ok = idx::insert(t, stepEntry(n + 1, i)) && idx::remove(t, n + 1);
     } else {
       const std::int32_t rec = s.recOf(n, i);
-      ok = (i < kWindow || idx::remove(t, rec)) && idx::insert(t, entry(rec, newKey(i)));
+      ok = (i < kWindow || idx::remove(t, rec)) && idx::insert(t, stepEntry(rec, i));
     }
     if (!ok) st.SkipWithError("engine call failed");
   }

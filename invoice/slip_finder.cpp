@@ -98,15 +98,11 @@ bool Fnc_SearchSeikyuDenpyo(std::int32_t customerRecNo, const std::string& first
   // A damaged date part that is no day of the calendar is left out, as no day's key meets it.
   const idx::Table table = idx::slipTable(kBillingTable, false);
   const std::string low = billingKey(customerRecNo, *first), high = billingKey(customerRecNo, *lastDay);
-  idx::RangeWalk walk{table, true, low,
-                      [&](const std::string& k) {
-                        if (idx::compareKeys(table, k, low) < 0) return idx::Place::Below;
-                        if (idx::compareKeys(table, k, high) > 0) return idx::Place::Above;
-                        return idx::Place::Inside;
-                      },
+  idx::RangeWalk walk{table, true, low, {},
                       [&](std::string_view e) {
                         return e[kDelFlagOffset] == 0 && (low == high || billedOnADay(e));
-                      }};
+                      },
+                      true, high};
   return idx::walkRange(walk, [&](std::string_view e) { append(list, count, idx::entryRecNo(table, e)); });
 }
 

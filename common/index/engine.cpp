@@ -16,7 +16,11 @@ using detail::Access;
 using detail::Image;
 using detail::Item;
 using detail::Plan;
+using detail::Probe;
 using detail::Session;
+using detail::StoredKey;
+using detail::compareStored;
+using detail::entryStored;
 
 namespace {
 
@@ -74,7 +78,8 @@ Counters withNewBlock(Counters c) {
 
 // Puts an entry into a block that has room, behind the entries whose keys are not greater.
 void insertInto(Session& s, Image& img, Item item) {
-  std::int64_t p = s.findInBlock(img, entryKey(s.t, item.bytes));
+  const StoredKey key = entryStored(s.t, item.bytes);
+  std::int64_t p = s.findInBlock(img, Probe{&key});
   img.insert(std::min(p - img.start(), img.size()), std::move(item));
 }
 
@@ -95,7 +100,8 @@ bool insertIn(Session& s, std::string_view entry) {
   // A record with a live entry would end up with two.
   if (std::int64_t v = s.mirror(recNo); v != 0 && s.liveBlockOf(recNo, v) != 0) fail(Fault::BadArgument);
 
-  const std::string key = entryKey(s.t, entry);
+  const StoredKey key = entryStored(s.t, entry);  // in the caller's bytes
+  const Probe probe{&key};
   const Counters counters = s.counters();
   Item e{std::string(entry), 0};
   Plan plan;
@@ -109,7 +115,7 @@ bool insertIn(Session& s, std::string_view entry) {
     return commit(s, std::move(plan));
   }
 
-  const std::int32_t b = s.findBlockInfo(key);
+  const std::int32_t b = s.findBlockInfo(probe);
   Image d = s.load(b);
 
   if (b == counters.blocks) {  // the last block
@@ -120,7 +126,7 @@ bool insertIn(Session& s, std::string_view entry) {
     }
     plan.counters = withNewBlock(counters);
     Image n = Image::fresh(s.t, plan.counters->blocks, regionStart(plan.counters->regions));
-    if (compareKeys(s.t, key, d.key(d.size() - 1)) >= 0) {
+    if (compareStored(s.t, d.stored(d.size() - 1), key) <= 0) {
       n.insert(0, std::move(e));
     } else {
       // The block's last entry opens the new block; the new one takes its room in this block.
@@ -143,7 +149,7 @@ bool insertIn(Session& s, std::string_view entry) {
   constexpr std::int32_t kWarm = 512;
   for (std::int32_t j = b; j > 0; --j) {
     if ((b - j) % kWarm == 0) s.warm(j - kWarm + 1, j);
-    if (compareKeys(s.t, s.high(j), key) != 0) break;
+    if (compareStored(s.t, s.high(j), key) != 0) break;
     if (s.dirSize(j) >= kBlockCapacity) continue;
     Image room = s.load(j);
     insertInto(s, room, std::move(e));
@@ -152,7 +158,7 @@ bool insertIn(Session& s, std::string_view entry) {
   }
 
   Image next = s.load(b + 1);
-  const int lastVsKey = compareKeys(s.t, d.key(d.size() - 1), key);
+  const int lastVsKey = compareStored(s.t, d.stored(d.size() - 1), key);
   if (next.size() >= kBlockCapacity) {
     // Both full: the larger of the new entry and the block's last opens a new block between them.
     plan.counters = withNewBlock(counters);
@@ -160,14 +166,15 @@ bool insertIn(Session& s, std::string_view entry) {
     if (lastVsKey < 0) {
       n.insert(0, std::move(e));
     } else {
-      std::int64_t p = s.findInBlock(d, key);  // on the full block, as the entry that stays goes there
+      std::int64_t p = s.findInBlock(d, probe);  // on the full block, as the entry that stays goes there
       n.insert(0, d.erase(d.size() - 1));
       d.insert(std::min(p - d.start(), d.size()), std::move(e));
       plan.images.push_back(&d);
     }
     // Placed among the blocks there are: the blank record behind the old end would count as the
     // empty key (0 in a numeric table) and put the new block behind larger keys.
-    std::int32_t g = std::clamp(s.findBlockBinary(n.key(0), counters.blocks), 1, plan.counters->blocks);
+    const StoredKey first = n.stored(0);
+    std::int32_t g = std::clamp(s.findBlockBinary(Probe{&first}, counters.blocks), 1, plan.counters->blocks);
     // Opening the gap at or before block b moves b one record up.
     if (g <= b) d.index = b + 1;
     n.index = g;
@@ -179,7 +186,7 @@ bool insertIn(Session& s, std::string_view entry) {
   // The next block has room: it takes whichever of the new entry and the block's last is larger.
   Item moving = std::move(e);
   if (lastVsKey > 0) {
-    std::int64_t p = s.findInBlock(d, key);
+    std::int64_t p = s.findInBlock(d, probe);
     Item last = d.erase(d.size() - 1);
     d.insert(std::min(p - d.start(), d.size()), std::move(moving));
     moving = std::move(last);
@@ -253,7 +260,7 @@ bool put(const Table& t, std::string_view entry) {
     if (b == 0) return insertIn(s, entry);
     Image d = s.load(b);
     std::int64_t i = pos - d.start();
-    if (compareKeys(t, d.key(i), entryKey(t, entry)) == 0) {
+    if (compareStored(t, d.stored(i), entryStored(t, entry)) == 0) {
       d.replace(i, entry);
       Plan plan;
       plan.images = {&d};
@@ -396,7 +403,7 @@ bool findBlock(const Table& t, std::string_view key, std::int32_t& block, Block*
   return guarded([&] {
     RetryRule rule;
     Session s(t, rule);
-    std::int32_t b = s.findBlockInfo(key);
+    std::int32_t b = s.findBlockInfo(Probe{key});
     if (info && b > 0) *info = Block{b, s.dirStart(b), s.dirEnd(b), std::string(s.dir(b))};
     block = b;
     return true;
@@ -417,7 +424,7 @@ bool findInBlock(const Table& t, std::int32_t block, std::string_view key, std::
     }
     if (detail::regionOfStart(start) < 1 || end - start + 1 > kBlockCapacity) fail(Fault::Damaged);
     Image img(t, block, dir, start, end, s.readEntries(start, end - start + 1));
-    pos = s.findInBlock(img, key);
+    pos = s.findInBlock(img, Probe{key});
     return true;
   });
 }
@@ -427,7 +434,7 @@ bool findNewBlockPlace(const Table& t, std::string_view key, std::int32_t& index
     RetryRule rule;
     Session s(t, rule);
     s.loadCounters();
-    index = s.findBlockBinary(key, s.counters().blocks);
+    index = s.findBlockBinary(Probe{key}, s.counters().blocks);
     return true;
   });
 }
@@ -453,8 +460,9 @@ bool locate(const Table& t, std::string_view key, std::int64_t& pos) {
       pos = kFirstPosition;
       return true;
     }
-    Image d = s.load(s.findBlockInfo(key));
-    pos = s.findInBlock(d, key, /*capFullRun=*/false);
+    const Probe probe{key};
+    Image d = s.load(s.findBlockInfo(probe));
+    pos = s.findInBlock(d, probe, /*capFullRun=*/false);
     return true;
   });
 }

@@ -1,6 +1,7 @@
 // Comparison keys of entries and directory records, and the table order.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "common/index/session.h"
 #include "platform/core/sjis.h"
@@ -14,6 +15,12 @@ using detail::kDirKeyWidth;
 using detail::kDirLowKey;
 using detail::kKeyOffset;
 using detail::kPartWidth;
+using detail::kPart2Offset;
+using detail::kPart3Offset;
+using detail::kDirLowPart2;
+using detail::kDirLowPart3;
+using detail::kDirHighPart2;
+using detail::kDirHighPart3;
 
 std::string joined(std::string a, const std::string& b, const std::string& c) {
   a += ' ';
@@ -112,12 +119,7 @@ namespace detail {
 // and a copy of the whole field before decoding slowed the searches measurably. Neither
 // NUL nor blank can be the second byte of a double-byte character, so the cut works on Shift-JIS.
 std::string field(std::string_view bytes, std::size_t off, std::size_t width) {
-  if (bytes.size() < off + width) return {};
-  std::string_view raw = bytes.substr(off, width);
-  raw = raw.substr(0, std::min(raw.find('\0'), raw.size()));
-  while (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
-  while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
-  return plat::sjis::decode(raw);
+  return decodeBytes(storedField(bytes, off, width));
 }
 
 std::int32_t getLong(std::string_view bytes, std::size_t off) {
@@ -134,6 +136,315 @@ void setLong(std::string& bytes, std::size_t off, std::int64_t v) {
 std::int64_t regionOfStart(std::int64_t pos) {
   if (pos < kFirstPosition || (pos - 1) % 200 != 100) return 0;
   return (pos + 99) / 200;
+}
+
+// ---- keys in their stored bytes ----
+
+namespace {
+
+// One character's decoded form: its UTF-8 bytes. A character whose decoding is not one code point
+// of its own (or depends on its neighbours) is marked, and keys holding it are compared decoded.
+struct Glyph {
+  std::uint8_t len = 0;
+  char utf8[7] = {};
+};
+constexpr std::uint8_t kOddGlyph = 0xFF;
+constexpr int kLeadBytes = 60;  // 0x81-0x9F, 0xE0-0xFC
+
+int leadIndex(unsigned char b) { return b <= 0x9F ? b - 0x81 : b - 0xE0 + 31; }
+
+std::size_t utf8Length(unsigned char b) {
+  if (b < 0x80) return 1;
+  if ((b & 0xE0) == 0xC0) return 2;
+  if ((b & 0xF0) == 0xE0) return 3;
+  if ((b & 0xF8) == 0xF0) return 4;
+  return 0;
+}
+
+struct GlyphTable {
+  Glyph single[256];
+  std::vector<Glyph> pairs;  // leadIndex * 256 + trail byte
+  bool asciiSame = true;     // every byte below 0x80 decodes to itself, in any company
+
+  GlyphTable() : pairs(static_cast<std::size_t>(kLeadBytes) * 256) {
+    const std::string kana = "\x82\xA0";  // a double-byte character, so that the converter runs
+    const std::string kanaUtf8 = plat::sjis::decode(kana);
+    auto glyphOf = [](const std::string& alone, const std::string& inCompany,
+                      const std::string& expectCompany) {
+      Glyph g;
+      if (alone.empty() || alone.size() > sizeof g.utf8 || utf8Length(static_cast<unsigned char>(alone[0])) != alone.size() ||
+          inCompany != expectCompany) {
+        g.len = kOddGlyph;
+        return g;
+      }
+      g.len = static_cast<std::uint8_t>(alone.size());
+      std::memcpy(g.utf8, alone.data(), alone.size());
+      return g;
+    };
+    for (int b = 1; b < 256; ++b) {
+      const auto c = static_cast<unsigned char>(b);
+      if (plat::sjis::isLeadByte(c)) continue;
+      const std::string one(1, static_cast<char>(c));
+      const std::string withKana = plat::sjis::decode(kana + one);
+      const std::string alone = withKana.size() > kanaUtf8.size() ? withKana.substr(kanaUtf8.size()) : std::string();
+      single[b] = glyphOf(alone, plat::sjis::decode(kana + one + "A" + kana),
+                          kanaUtf8 + alone + "A" + kanaUtf8);
+      if (c < 0x80 && (single[b].len != 1 || single[b].utf8[0] != static_cast<char>(c))) asciiSame = false;
+    }
+    single[0].len = kOddGlyph;
+    for (int b = 0x81; b <= 0xFC; ++b) {
+      const auto c = static_cast<unsigned char>(b);
+      if (!plat::sjis::isLeadByte(c)) continue;
+      for (int tr = 1; tr < 256; ++tr) {
+        std::string two{static_cast<char>(c), static_cast<char>(tr)};
+        const std::string alone = plat::sjis::decode(two);
+        pairs[static_cast<std::size_t>(leadIndex(c)) * 256 + static_cast<std::size_t>(tr)] =
+            glyphOf(alone, plat::sjis::decode(kana + two + "A"), kanaUtf8 + alone + "A");
+      }
+      pairs[static_cast<std::size_t>(leadIndex(c)) * 256].len = kOddGlyph;
+    }
+  }
+};
+
+const GlyphTable& glyphs() {
+  static const GlyphTable table;
+  return table;
+}
+
+// The characters of a stored key one after another, as UTF-8; a blank between the fields.
+class GlyphStream {
+ public:
+  explicit GlyphStream(const StoredKey& k) : k_(k), g_(glyphs()) {}
+  // False at the end, or where a character cannot be compared here (odd() then tells).
+  bool next(const char*& out, std::size_t& len) {
+    for (;;) {
+      if (part_ >= k_.parts) return false;
+      const std::string_view s = k_.part[part_];
+      if (i_ >= s.size()) {
+        if (++part_ >= k_.parts) return false;
+        i_ = 0;
+        out = " ";
+        len = 1;
+        return true;
+      }
+      const auto b = static_cast<unsigned char>(s[i_]);
+      if (b < 0x80 && g_.asciiSame) {
+        out = s.data() + i_++;
+        len = 1;
+        return true;
+      }
+      const Glyph* g;
+      if (plat::sjis::isLeadByte(b)) {
+        if (i_ + 1 >= s.size()) {  // half a character at the end is dropped
+          i_ = s.size();
+          continue;
+        }
+        g = &g_.pairs[static_cast<std::size_t>(leadIndex(b)) * 256 + static_cast<unsigned char>(s[i_ + 1])];
+        i_ += 2;
+      } else {
+        g = &g_.single[b];
+        ++i_;
+      }
+      if (g->len == kOddGlyph) {
+        odd_ = true;
+        return false;
+      }
+      out = g->utf8;
+      len = g->len;
+      return true;
+    }
+  }
+  bool odd() const { return odd_; }
+
+ private:
+  const StoredKey& k_;
+  const GlyphTable& g_;
+  int part_ = 0;
+  std::size_t i_ = 0;
+  bool odd_ = false;
+};
+
+int signOf(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
+
+bool allAscii(const StoredKey& k) {
+  for (int p = 0; p < k.parts; ++p)
+    for (char c : k.part[p])
+      if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+// The key's text against a UTF-8 text, byte by byte as the decoded texts compare; `odd` when the
+// key holds a character that only the decoder can read.
+int againstText(const StoredKey& a, std::string_view text, std::size_t maxChars, bool& odd) {
+  GlyphStream x(a);
+  const char* g = nullptr;
+  std::size_t len = 0, pos = 0;
+  for (std::size_t n = 0; n < maxChars && x.next(g, len); ++n) {
+    const std::size_t rest = text.size() - pos;
+    if (rest < len) {
+      int c = std::memcmp(g, text.data() + pos, rest);
+      return c != 0 ? signOf(c) : 1;
+    }
+    if (int c = std::memcmp(g, text.data() + pos, len); c != 0) return signOf(c);
+    pos += len;
+  }
+  odd = x.odd();
+  return pos < text.size() ? -1 : 0;
+}
+
+}  // namespace
+
+namespace {
+
+// Decodes into `to`, which has room for three bytes per byte (no character grows by more); the
+// length written, or npos where a character needs the converter.
+std::size_t decodeTo(std::string_view sjis, char* to) {
+  const GlyphTable& g = glyphs();
+  char* o = to;
+  for (std::size_t i = 0; i < sjis.size();) {
+    const auto b = static_cast<unsigned char>(sjis[i]);
+    if (b < 0x80 && g.asciiSame) {
+      *o++ = static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    const Glyph* c;
+    if (plat::sjis::isLeadByte(b)) {
+      if (i + 1 >= sjis.size()) break;  // half a character at the end is dropped
+      c = &g.pairs[static_cast<std::size_t>(leadIndex(b)) * 256 + static_cast<unsigned char>(sjis[i + 1])];
+      i += 2;
+    } else {
+      c = &g.single[b];
+      ++i;
+    }
+    if (c->len == kOddGlyph || c->len > 3) return std::string_view::npos;
+    std::memcpy(o, c->utf8, c->len);
+    o += c->len;
+  }
+  return static_cast<std::size_t>(o - to);
+}
+
+}  // namespace
+
+void decodeInto(std::string_view sjis, std::string& out) {
+  // Fields are short: decoded on the stack, then appended at their length (one allocation at most).
+  constexpr std::size_t kStack = 256;
+  std::size_t n;
+  if (sjis.size() <= kStack) {
+    char buf[kStack * 3];
+    n = decodeTo(sjis, buf);
+    if (n != std::string_view::npos) {
+      out.append(buf, n);
+      return;
+    }
+  } else {
+    const std::size_t at = out.size();
+    out.resize(at + sjis.size() * 3);
+    n = decodeTo(sjis, out.data() + at);
+    out.resize(n == std::string_view::npos ? at : at + n);
+    if (n != std::string_view::npos) return;
+  }
+  out += plat::sjis::decode(sjis);
+}
+
+std::string decodeBytes(std::string_view sjis) {
+  std::string s;
+  decodeInto(sjis, s);
+  return s;
+}
+
+std::string_view storedField(std::string_view bytes, std::size_t off, std::size_t width) {
+  if (bytes.size() < off + width) return {};
+  std::string_view raw = bytes.substr(off, width);
+  raw = raw.substr(0, std::min(raw.find('\0'), raw.size()));
+  while (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
+  while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
+  return raw;
+}
+
+namespace {
+
+// The key whose fields lie at these offsets; the later parts only in the three-part order.
+StoredKey storedKeyAt(const Table& t, std::string_view bytes, std::size_t keyOff, std::size_t keyWidth,
+                      std::size_t part2Off, std::size_t part3Off, int parts) {
+  StoredKey k;
+  k.part[0] = storedField(bytes, keyOff, keyWidth);
+  k.parts = 1;
+  if (t.order != Order::ThreePart) return k;
+  k.part[1] = storedField(bytes, part2Off, kPartWidth);
+  k.part[2] = storedField(bytes, part3Off, kPartWidth);
+  k.parts = parts;
+  return k;
+}
+
+}  // namespace
+
+StoredKey entryStored(const Table& t, std::string_view entry, bool twoPart) {
+  return storedKeyAt(t, entry, kKeyOffset, static_cast<std::size_t>(t.keyWidth), kPart2Offset, kPart3Offset,
+                     twoPart ? 2 : 3);
+}
+
+StoredKey dirLowStored(const Table& t, std::string_view dir, bool twoPart) {
+  return storedKeyAt(t, dir, kDirLowKey, kDirKeyWidth, kDirLowPart2, kDirLowPart3, twoPart ? 2 : 3);
+}
+
+StoredKey dirHighStored(const Table& t, std::string_view dir) {
+  return storedKeyAt(t, dir, kDirHighKey, kDirKeyWidth, kDirHighPart2, kDirHighPart3, 3);
+}
+
+std::string decodedKey(const StoredKey& k) {
+  std::string s;
+  for (int p = 0; p < k.parts; ++p) {
+    if (p > 0) s += ' ';
+    decodeInto(k.part[p], s);
+  }
+  return s;
+}
+
+int compareStored(const Table& t, const StoredKey& a, const StoredKey& b) {
+  if (t.order == Order::Numeric) {
+    if (allAscii(a) && allAscii(b)) return compareNumbers(a.part[0], b.part[0]);
+    return compareKeys(t, decodedKey(a), decodedKey(b));
+  }
+  GlyphStream x(a), y(b);
+  const char *g = nullptr, *h = nullptr;
+  std::size_t m = 0, n = 0;
+  for (;;) {
+    const bool more = x.next(g, m), moreB = y.next(h, n);
+    if (x.odd() || y.odd()) return compareKeys(t, decodedKey(a), decodedKey(b));
+    if (!more || !moreB) return more ? 1 : (moreB ? -1 : 0);
+    // Each piece is one whole UTF-8 character, none the beginning of another.
+    if (m == 1 && n == 1) {
+      if (*g != *h) return static_cast<unsigned char>(*g) < static_cast<unsigned char>(*h) ? -1 : 1;
+      continue;
+    }
+    if (int c = std::memcmp(g, h, std::min(m, n)); c != 0) return signOf(c);
+    if (m != n) return m < n ? -1 : 1;
+  }
+}
+
+int compareStored(const Table& t, const StoredKey& a, std::string_view text) {
+  if (t.order == Order::Numeric) {
+    if (allAscii(a)) return compareNumbers(a.part[0], text);
+    return compareKeys(t, decodedKey(a), text);
+  }
+  bool odd = false;
+  int c = againstText(a, text, std::string_view::npos, odd);
+  return odd ? compareKeys(t, decodedKey(a), text) : c;
+}
+
+int compareLeading(const StoredKey& a, std::size_t maxChars, std::string_view text) {
+  bool odd = false;
+  int c = againstText(a, text, maxChars, odd);
+  if (!odd) return c;
+  // Decoded, the first maxChars characters of the text.
+  const std::string key = decodedKey(a);
+  std::size_t i = 0;
+  for (std::size_t n = maxChars; i < key.size() && n > 0; --n) {
+    ++i;
+    while (i < key.size() && (static_cast<unsigned char>(key[i]) & 0xC0) == 0x80) ++i;
+  }
+  return signOf(std::string_view(key).substr(0, i).compare(text));
 }
 
 }  // namespace detail

@@ -27,6 +27,10 @@ struct RangeWalk {
   std::string from;
   std::function<Place(const std::string& key)> place;
   std::function<bool(std::string_view entry)> keep;  // may be empty
+  // Instead of `place`: the range from `from` to `to` inclusive in the table's order, compared in
+  // the entries' stored bytes.
+  bool bounded = false;
+  std::string to{};
 };
 
 bool walkRange(const RangeWalk& walk, const std::function<void(std::string_view entry)>& take);

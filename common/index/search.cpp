@@ -24,6 +24,7 @@ using idx::detail::field;
 using idx::detail::getLong;
 using idx::detail::guarded;
 using idx::detail::Session;
+using idx::detail::StoredKey;
 
 constexpr int kDelFlagOffset = 162;                   // Typ_DenpyoSearch: the deleted mark
 constexpr int kCompanyOffset = 74, kShopOffset = 94;  // Typ_TokuisakiSearch
@@ -35,20 +36,11 @@ struct Keys {
   idx::Table t;
   bool twoPart = false;
 
-  std::string entryKey(std::string_view e) const {
-    if (!twoPart) return idx::entryKey(t, e);
-    return field(e, idx::detail::kKeyOffset, static_cast<std::size_t>(t.keyWidth)) + ' ' +
-           field(e, idx::detail::kPart2Offset, idx::detail::kPartWidth);
-  }
-  std::string lowKey(std::string_view dir) const {
-    if (!twoPart) return idx::dirLowKey(t, dir);
-    return field(dir, idx::detail::kDirLowKey, idx::detail::kDirKeyWidth) + ' ' +
-           field(dir, idx::detail::kDirLowPart2, idx::detail::kPartWidth);
-  }
-  int compare(std::string_view a, std::string_view b) const { return idx::compareKeys(t, a, b); }
+  // Keys in their stored bytes, valid while the bytes they lie in are.
+  StoredKey entryKey(std::string_view e) const { return idx::detail::entryStored(t, e, twoPart); }
+  StoredKey lowKey(std::string_view dir) const { return idx::detail::dirLowStored(t, dir, twoPart); }
+  int compare(const StoredKey& a, std::string_view text) const { return idx::detail::compareStored(t, a, text); }
 };
-
-int sign(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
 
 // The first n characters of a UTF-8 text.
 std::string_view leadingChars(std::string_view s, std::size_t n) {
@@ -85,7 +77,8 @@ std::size_t sharedPrefix(std::string_view a, std::string_view b) {
 // text, so that a run of keys equal to the text is met at its first entry however many blocks it
 // spans; block 1 when there is none; 0 for an empty table.
 //
-// The directory is read a window of kWindow records at a time. Each window read settles all its
+// Where another program's lock keeps the directory from being read through one window, it is read
+// a window of kWindow records at a time. Each window read settles all its
 // records at once, and the next window is guessed from where the text lies between the nearest
 // keys known below and above it (falling back to halving when a guess does not halve the range),
 // so a table of a million entries is positioned with a few reads instead of a dozen.
@@ -95,6 +88,15 @@ std::int32_t startBlock(Session& s, const Keys& k, const std::string& text) {
   const std::int64_t n = s.counters().blocks;
   if (n == 0) return 0;
   auto below = [&](std::int64_t i) { return k.compare(k.lowKey(s.dir(i)), text) < 0; };
+  if (s.dirDirect()) {
+    // Each record costs a copy of its 128 bytes: halving reads the fewest.
+    std::int64_t lo = 0, hi = n + 1;  // below(lo) (or lo = 0), !below(hi) (or hi = n + 1)
+    while (hi - lo > 1) {
+      const std::int64_t m = lo + (hi - lo) / 2;
+      (below(m) ? lo : hi) = m;
+    }
+    return static_cast<std::int32_t>(std::max<std::int64_t>(lo, 1));
+  }
   // The answer lies in [a - 1, b]: block a - 1 is below the text (or a is 1), block b + 1 is not
   // (or b is n). keyA and keyB are the low keys of a - 1 and b + 1 once read.
   std::int64_t a = 1, b = n;
@@ -127,12 +129,12 @@ std::int32_t startBlock(Session& s, const Keys& k, const std::string& text) {
     int side = 0;
     if (!below(first)) {
       b = first - 1;
-      keyB = k.lowKey(s.dir(first));
+      keyB = idx::detail::decodedKey(k.lowKey(s.dir(first)));
       haveB = true;
       side = 1;
     } else if (below(last)) {
       a = last + 1;
-      keyA = k.lowKey(s.dir(last));
+      keyA = idx::detail::decodedKey(k.lowKey(s.dir(last)));
       haveA = true;
       side = -1;
     } else {
@@ -179,16 +181,19 @@ std::string_view entryOf(const std::string& bytes, std::int64_t i) {
 // `from`, in table order. Each entry's key is placed against the range: Below is passed over (only
 // blocks after the first can hold such entries), Above ends the walk, Inside is handed to `take`
 // when `keep` (if given) keeps it; `take` returns true to end the walk.
-void walk(Session& s, const Keys& k, std::int32_t first, const std::string& from,
-          const std::function<idx::Place(const std::string&)>& place,
+// runFirst: the entries read at the first read of the run (1 where one hit is all that is wanted).
+void walk(Session& s, const Keys& k, std::int32_t first, const std::string& from, std::int64_t runFirst,
+          const std::function<idx::Place(const StoredKey&)>& place,
           const std::function<bool(std::string_view)>& keep, const std::function<bool(std::string_view)>& take) {
   const std::int64_t n = s.counters().blocks;
   bool started = false;
   // Entries read at a time while walking forward: a run of equal keys is mostly short, a listing
-  // long, so each read of a walk takes twice the entries of the one before, up to kRunMax.
-  constexpr std::int64_t kRunFirst = 4, kRunMax = 32;
-  std::int64_t run = kRunFirst;
-  std::string buf(static_cast<std::size_t>(kRunMax * idx::kEntrySize), '\0');
+  // long, so each read of a walk takes twice the entries of the one before, up to kRunMax; an
+  // exact search, which takes one hit, starts with one.
+  constexpr std::int64_t kRunMax = 32;
+  std::int64_t run = runFirst;
+  char buf[kRunMax * idx::kEntrySize];
+  char keyBuf[idx::kEntrySize] = {};  // an entry of which only the key has been read
   for (std::int64_t b = first; b <= n; ++b) {
     const std::string_view dir = s.dir(b);
     const std::int64_t start = getLong(dir, idx::detail::kDirStartPos), end = getLong(dir, idx::detail::kDirEndPos);
@@ -203,20 +208,26 @@ void walk(Session& s, const Keys& k, std::int32_t first, const std::string& from
       if (i < from0 || i >= from0 + count0) {
         from0 = i;
         count0 = std::min(ahead, size - i);
-        s.readEntries(region, start + i, count0, buf.data());
-        if (ahead > 1) run = std::min(run * 2, kRunMax);
+        s.readEntries(region, start + i, count0, buf);
+        run = std::min(run * 2, kRunMax);
       }
-      return std::string_view(buf).substr(static_cast<std::size_t>((i - from0) * idx::kEntrySize), idx::kEntrySize);
+      return std::string_view(buf + (i - from0) * idx::kEntrySize, idx::kEntrySize);
+    };
+    // The key of entry i: the binary search copies no more than the keys it compares.
+    auto keyOf = [&](std::int64_t i) {
+      if (i >= from0 && i < from0 + count0) return k.entryKey(entry(i, 1));
+      s.readEntryKey(region, start + i, keyBuf);
+      return k.entryKey(std::string_view(keyBuf, idx::kEntrySize));
     };
     std::int64_t p = 0;
     if (!started) {
       // The start block may end below `from`: the run begins in the next block.
-      if (b == first && k.compare(k.entryKey(entry(size - 1, 1)), from) < 0) continue;
+      if (b == first && k.compare(keyOf(size - 1), from) < 0) continue;
       started = true;
       std::int64_t lo = 0, hi = size;  // first entry not below `from`
       while (lo < hi) {
         const std::int64_t mid = (lo + hi) / 2;
-        if (k.compare(k.entryKey(entry(mid, 1)), from) < 0)
+        if (k.compare(keyOf(mid), from) < 0)
           lo = mid + 1;
         else
           hi = mid;
@@ -251,15 +262,15 @@ void scan(Session& s, const Keys& k, std::int32_t first, const ScanArgs& a, std:
   const std::string& text = *a.text;
   const std::size_t width = charCount(text);
   auto against = [](int c) { return c < 0 ? idx::Place::Below : (c > 0 ? idx::Place::Above : idx::Place::Inside); };
-  std::function<idx::Place(const std::string&)> place;
+  std::function<idx::Place(const StoredKey&)> place;
   switch (a.mode) {
-    case 0: place = [&](const std::string& key) { return against(k.compare(key, text)); }; break;
-    case 1: place = [&](const std::string& key) { return against(sign(leadingChars(key, width).compare(text))); }; break;
-    default: place = [&](const std::string& key) { return k.compare(key, text) < 0 ? idx::Place::Below : idx::Place::Inside; };
+    case 0: place = [&](const StoredKey& key) { return against(k.compare(key, text)); }; break;
+    case 1: place = [&](const StoredKey& key) { return against(idx::detail::compareLeading(key, width, text)); }; break;
+    default: place = [&](const StoredKey& key) { return k.compare(key, text) < 0 ? idx::Place::Below : idx::Place::Inside; };
   }
   // Equal entries of deleted slips are passed over, also where the run goes on in the next block.
   auto live = [&](std::string_view e) { return !a.skipDeleted || e[kDelFlagOffset] == 0; };
-  walk(s, k, first, text, place, live, [&](std::string_view e) {
+  walk(s, k, first, text, a.mode == 0 ? 1 : 4, place, live, [&](std::string_view e) {
     add(e, count);
     ++count;
     return a.mode == 0 || (a.maximum != 0 && count >= a.maximum);  // an exact search takes one
@@ -420,7 +431,16 @@ bool walkRange(const RangeWalk& w, const std::function<void(std::string_view)>& 
     Session s(k.t, rule);
     const std::int32_t first = startBlock(s, k, w.from);
     if (first == 0) return true;
-    walk(s, k, first, w.from, w.place, w.keep, [&](std::string_view e) {
+    std::function<Place(const StoredKey&)> place;
+    if (w.bounded)
+      place = [&](const StoredKey& key) {
+        if (k.compare(key, w.from) < 0) return Place::Below;
+        if (k.compare(key, w.to) > 0) return Place::Above;
+        return Place::Inside;
+      };
+    else
+      place = [&](const StoredKey& key) { return w.place(detail::decodedKey(key)); };
+    walk(s, k, first, w.from, 4, place, w.keep, [&](std::string_view e) {
       take(e);
       return false;
     });

@@ -107,7 +107,6 @@ Image::Image(const Table& t, std::int32_t index, std::string dir, std::int64_t s
   read_.assign(n, 1);
   from_.resize(n);
   for (std::size_t i = 0; i < n; ++i) from_[i] = start + static_cast<std::int64_t>(i);
-  keys_.resize(n);
 }
 
 Image::Image(const Table& t, std::int32_t index, std::string dir, std::int64_t start, std::int64_t loadedEnd,
@@ -119,7 +118,6 @@ Image::Image(const Table& t, std::int32_t index, std::string dir, std::int64_t s
   read_.assign(n, 0);
   from_.resize(n);
   for (std::size_t i = 0; i < n; ++i) from_[i] = start + static_cast<std::int64_t>(i);
-  keys_.resize(n);
   session_ = &s;
   region_ = region;
 }
@@ -171,19 +169,12 @@ void Image::prepareWrite() const {
   need(size() - 1);
 }
 
-const std::string& Image::key(std::int64_t i) const {
-  auto& k = keys_[static_cast<std::size_t>(i)];
-  if (!k) k = entryKey(*t_, entry(i));
-  return *k;
-}
-
 void Image::touch(std::int64_t i) { firstDirty_ = std::min(firstDirty_, i); }
 
 void Image::insert(std::int64_t i, Item item) {
   bytes_.insert(static_cast<std::size_t>(i * kEntrySize), item.bytes);
   read_.insert(read_.begin() + i, 1);
   from_.insert(from_.begin() + i, item.from);
-  keys_.insert(keys_.begin() + i, std::nullopt);
   touch(i);
 }
 
@@ -192,7 +183,6 @@ Item Image::erase(std::int64_t i) {
   bytes_.erase(static_cast<std::size_t>(i * kEntrySize), kEntrySize);
   read_.erase(read_.begin() + i);
   from_.erase(from_.begin() + i);
-  keys_.erase(keys_.begin() + i);
   touch(i);
   return it;
 }
@@ -200,7 +190,6 @@ Item Image::erase(std::int64_t i) {
 void Image::replace(std::int64_t i, std::string_view b) {
   bytes_.replace(static_cast<std::size_t>(i * kEntrySize), kEntrySize, b);
   read_[static_cast<std::size_t>(i)] = 1;
-  keys_[static_cast<std::size_t>(i)].reset();
   touch(i);
 }
 
@@ -291,6 +280,13 @@ void Session::loadCounters(bool withDataCount) {
     if (rule_.run([&] { return f.readBatch(pieces); }) != 0) fail(Fault::Io);
     dataCount_ = recordCountOf(dataSetBytes);
     if (!countersLoaded_) codec::decode(counterBytes, counterRecord_);
+  } else if (!countersLoaded_ && !writer_) {
+    // A reader needs the two counters only: the record up to them, without decoding the rest.
+    constexpr std::size_t kValue1 = 60;  // behind the three 20-byte names
+    char bytes[kValue1 + 8];
+    get(t.kanriSlot, t.counterRec, bytes, sizeof bytes);
+    std::memcpy(&counterRecord_.Value1[0], bytes + kValue1, 4);
+    std::memcpy(&counterRecord_.Value1[1], bytes + kValue1 + 4, 4);
   } else if (!countersLoaded_) {
     std::string bytes(Typ_Kanri::kSize, '\0');
     get(t.kanriSlot, t.counterRec, bytes.data(), bytes.size());
@@ -379,8 +375,18 @@ void Session::readDir(std::int64_t rec, void* buf, std::size_t len) {
 std::string_view Session::dir(std::int64_t i) {
   if (i < 1 || i > counters_.blocks) return blankDir();
   // Through the directory's window a read costs a copy only, so no more than the records the
-  // search visits are copied; otherwise pages of records, a tested read each.
-  const std::int64_t perPage = dirWindowed() ? 1 : kPageRecords;
+  // search visits are copied, into a few places kept by record (every caller is done with a record
+  // before it has read a few others); otherwise pages of records, a tested read each.
+  if (dirWindowed()) {
+    const auto slot = static_cast<std::size_t>(i % kDirSlots);
+    char* at = dirSlots_.data() + slot * kDirSize;
+    if (dirSlotRec_[slot] != i) {
+      readDir(i, at, kDirSize);
+      dirSlotRec_[slot] = i;
+    }
+    return std::string_view(at, kDirSize);
+  }
+  const std::int64_t perPage = kPageRecords;
   std::int64_t page = (i - 1) / perPage;
   auto it = pages_.find(page);
   if (it == pages_.end()) {
@@ -415,18 +421,6 @@ void Session::warm(std::int64_t lo, std::int64_t hi) {
   }
 }
 
-const std::string& Session::low(std::int64_t i) {
-  auto it = lows_.find(i);
-  if (it == lows_.end()) it = lows_.emplace(i, dirLowKey(t, dir(i))).first;
-  return it->second;
-}
-
-const std::string& Session::high(std::int64_t i) {
-  auto it = highs_.find(i);
-  if (it == highs_.end()) it = highs_.emplace(i, dirHighKey(t, dir(i))).first;
-  return it->second;
-}
-
 Image Session::load(std::int32_t index) {
   loadCounters();
   if (index < 1 || index > counters_.blocks) fail(Fault::Damaged);
@@ -449,9 +443,16 @@ void Session::readEntries(const plat::RecordFile::Window& region, std::int64_t p
   if (rule_.run([&] { return region.read(pos, to, len); }) != 0) fail(Fault::Io);
 }
 
+void Session::readEntryKey(const plat::RecordFile::Window& region, std::int64_t pos, char* to) {
+  const std::size_t end = t.order == Order::ThreePart ? std::size_t{kPart3Offset} + kPartWidth
+                                                      : std::size_t{kKeyOffset} + static_cast<std::size_t>(t.keyWidth);
+  const std::size_t len = end - kKeyOffset;
+  if (rule_.run([&] { return region.readPart(pos, kKeyOffset, to + kKeyOffset, len); }) != 0) fail(Fault::Io);
+}
+
 // ---- finders ----
 
-std::int32_t Session::findBlockInfo(std::string_view key) {
+std::int32_t Session::findBlockInfo(const Probe& key) {
   loadCounters();
   const std::int64_t n = counters_.blocks;
   if (n == 0) return 0;
@@ -459,7 +460,7 @@ std::int32_t Session::findBlockInfo(std::string_view key) {
   bool lastUp = false;
   while (lo <= hi) {
     mid = (lo + hi) / 2;
-    int c = compareKeys(t, key, low(mid));
+    int c = -compareProbe(t, low(mid), key);
     if (c == 0) {
       hit = mid;
       break;
@@ -467,7 +468,7 @@ std::int32_t Session::findBlockInfo(std::string_view key) {
     if (c < 0) {
       hi = mid - 1;
       lastUp = false;
-    } else if (compareKeys(t, high(mid), key) >= 0) {
+    } else if (compareProbe(t, high(mid), key) >= 0) {
       hit = mid;
       break;
     } else {
@@ -476,24 +477,24 @@ std::int32_t Session::findBlockInfo(std::string_view key) {
     }
   }
   std::int64_t k = hit ? hit : (lastUp ? mid + 1 : mid);
-  if (compareKeys(t, low(k), key) > 0) {
+  if (compareProbe(t, low(k), key) > 0) {
     // Back to the last block whose low key is not greater; block 1 when there is none.
-    std::int64_t j = lastTrueDown(1, k - 1, [&](std::int64_t i) { return compareKeys(t, low(i), key) <= 0; });
+    std::int64_t j = lastTrueDown(1, k - 1, [&](std::int64_t i) { return compareProbe(t, low(i), key) <= 0; });
     return static_cast<std::int32_t>(j >= 1 ? j : 1);
   }
   // Forward over the following blocks whose low key is not greater. The walk stops short of the
   // last block: a run of equal keys reaching into it ends on the one before it.
   std::int64_t from = k > n ? n + 1 : k + 1;
   if (from >= n) return static_cast<std::int32_t>(from - 1);
-  std::int64_t j = firstTrueUp(from, n - 1, [&](std::int64_t i) { return compareKeys(t, low(i), key) > 0; });
+  std::int64_t j = firstTrueUp(from, n - 1, [&](std::int64_t i) { return compareProbe(t, low(i), key) > 0; });
   return static_cast<std::int32_t>(j <= n - 1 ? j - 1 : n - 1);
 }
 
-std::int64_t Session::findInBlock(const Image& img, std::string_view key, bool capFullRun) {
+std::int64_t Session::findInBlock(const Image& img, const Probe& key, bool capFullRun) {
   const std::int64_t m = img.size(), start = img.start();
   if (start == 0) return 0;
   if (m <= 0) return start;
-  auto cmpAt = [&](std::int64_t j) { return compareKeys(t, img.key(j - 1), key); };  // entry j from 1
+  auto cmpAt = [&](std::int64_t j) { return compareProbe(t, img.stored(j - 1), key); };  // entry j from 1
   std::int64_t lo = 1, hi = m, mid = 0, hit = 0;
   bool lastUp = false;
   while (lo <= hi) {
@@ -537,19 +538,19 @@ std::int64_t Session::findInBlock(const Image& img, std::string_view key, bool c
   }
 }
 
-Session::Cls Session::classify(std::string_view key, std::int64_t i) {
-  if (compareKeys(t, key, low(i)) < 0) return Cls::Below;
-  if (compareKeys(t, key, high(i)) > 0) return Cls::Above;
+Session::Cls Session::classify(const Probe& key, std::int64_t i) {
+  if (compareProbe(t, low(i), key) > 0) return Cls::Below;
+  if (compareProbe(t, high(i), key) < 0) return Cls::Above;
   return Cls::Inside;
 }
 
-std::int32_t Session::findBlockBinary(std::string_view key, std::int32_t n) {
+std::int32_t Session::findBlockBinary(const Probe& key, std::int32_t n) {
   loadCounters();
   if (n <= 0) return 1;
   // Records beyond the live count (the one just counted for a new block) read as blank and break
   // the sorted order, so the walks step over them one by one and search only the live ones.
   const std::int64_t live = std::min<std::int64_t>(n, counters_.blocks);
-  auto is = [&](Cls c) { return [this, key, c](std::int64_t i) { return classify(key, i) == c; }; };
+  auto is = [&](Cls c) { return [this, &key, c](std::int64_t i) { return classify(key, i) == c; }; };
   std::int64_t lo = 1, hi = n, mid = 0, hit = 0;
   bool lastUp = false;
   while (lo <= hi) {
@@ -611,12 +612,15 @@ std::int32_t Session::blockOfPosition(std::int64_t pos, std::string_view entry) 
   loadCounters();
   const std::int64_t n = counters_.blocks;
   if (pos < kFirstPosition || n == 0 || pos > 200 * std::int64_t{counters_.regions} + 100) return 0;
-  std::string key = entryKey(t, entry.empty() ? std::string_view(readEntries(pos, 1)) : entry);
+  std::string read;
+  if (entry.empty()) entry = read = readEntries(pos, 1);
+  const StoredKey stored = entryStored(t, entry);
+  const Probe key{&stored};
   std::int64_t j = std::min<std::int64_t>(findBlockBinary(key, static_cast<std::int32_t>(n)), n);
   // Down to the last block whose low key is below the entry's key; failing that the first block
   // whose low key equals it, or j. The block holding the entry lies at or above it.
-  std::int64_t start = lastTrueDown(1, j, [&](std::int64_t i) { return compareKeys(t, key, low(i)) > 0; });
-  if (start < 1) start = compareKeys(t, key, low(1)) == 0 ? 1 : j;
+  std::int64_t start = lastTrueDown(1, j, [&](std::int64_t i) { return compareProbe(t, low(i), key) < 0; });
+  if (start < 1) start = compareProbe(t, low(1), key) == 0 ? 1 : j;
   constexpr std::int64_t kScanChunk = 512;
   for (std::int64_t i = start; i <= n; ++i) {
     if ((i - start) % kScanChunk == 0) warm(i, i + kScanChunk - 1);
@@ -711,16 +715,23 @@ void Session::commit(Plan& plan) {
   blanks.reserve(blankCount * kEntrySize);
   const std::string blank = blankEntryOf(t);
   std::vector<plat::RecordFile::WritePiece> entries;
+  // In pieces of a few pages, which go into the file's mapping; a piece of a whole block's tail
+  // would take the kernel's write path.
+  auto pieces = [&](std::int64_t pos, std::string_view bytes) {
+    constexpr std::size_t kPiece = 16 * kEntrySize;
+    for (std::size_t o = 0; o < bytes.size(); o += kPiece)
+      entries.push_back({pos + static_cast<std::int64_t>(o / kEntrySize), bytes.data() + o,
+                         std::min(kPiece, bytes.size() - o)});
+  };
   for (Image* img : plan.images) {
     std::int64_t i0 = std::min(img->firstDirty(), img->size());
     if (img->firstDirty() > img->size() && img->end() == img->loadedEnd()) continue;
     if (std::max(img->end(), img->loadedEnd()) < img->start() + i0) continue;
-    std::string_view tail = img->entriesFrom(i0);
-    if (!tail.empty()) entries.push_back({img->start() + i0, tail.data(), tail.size()});
+    pieces(img->start() + i0, img->entriesFrom(i0));
     if (img->loadedEnd() > img->end()) {
       const std::size_t at = blanks.size();
       for (std::int64_t p = img->end() + 1; p <= img->loadedEnd(); ++p) blanks += blank;
-      entries.push_back({img->end() + 1, blanks.data() + at, blanks.size() - at});
+      pieces(img->end() + 1, std::string_view(blanks).substr(at));
     }
   }
   // A new block's region may lie past the end of the file, to be padded with blank entries.

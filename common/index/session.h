@@ -4,6 +4,7 @@
 // files between calls), and throws Failure on the first error; the public functions turn that into
 // false and lastFault(). Block images hold a block's entries in memory while a call rearranges
 // them; commit() then writes what changed.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,6 +52,44 @@ void setLong(std::string& bytes, std::size_t off, std::int64_t v);
 // The region (from 1) whose first position is pos, 0 when pos starts no region.
 std::int64_t regionOfStart(std::int64_t pos);
 
+// A comparison key where it lies: the stored Shift-JIS bytes of one to three fields, each cut at
+// its first NUL and trimmed of blanks, standing for their decoded texts joined with one blank.
+// Keys are compared through it without decoding into new strings: character by character through
+// a table of every character's UTF-8 form, which orders them as the decoded texts compare.
+struct StoredKey {
+  std::string_view part[3];
+  int parts = 0;
+};
+// The cut and trimmed bytes of one field; empty when the bytes end before the field does.
+std::string_view storedField(std::string_view bytes, std::size_t off, std::size_t width);
+// twoPart: slip table 4's key without the line date, as the searches compare it.
+StoredKey entryStored(const Table& t, std::string_view entry, bool twoPart = false);
+StoredKey dirLowStored(const Table& t, std::string_view dir, bool twoPart = false);
+StoredKey dirHighStored(const Table& t, std::string_view dir);
+// Shift-JIS bytes decoded as plat::sjis::decode decodes them, through the character table; the
+// second appends to out.
+std::string decodeBytes(std::string_view sjis);
+void decodeInto(std::string_view sjis, std::string& out);
+// The decoded text the key stands for (entryKey's text).
+std::string decodedKey(const StoredKey& k);
+// <0, 0, >0 in the table's order, as compareKeys on the decoded texts.
+int compareStored(const Table& t, const StoredKey& a, const StoredKey& b);
+// Against a text key (UTF-8); with maxChars, only the key's first maxChars characters are compared.
+int compareStored(const Table& t, const StoredKey& a, std::string_view text);
+int compareLeading(const StoredKey& a, std::size_t maxChars, std::string_view text);
+
+// What a finder looks for: the stored key of an entry, or a text.
+struct Probe {
+  explicit Probe(const StoredKey* k) : stored(k) {}
+  explicit Probe(std::string_view t) : text(t) {}
+  const StoredKey* stored = nullptr;
+  std::string_view text;
+};
+// Key k against the probe.
+inline int compareProbe(const Table& t, const StoredKey& k, const Probe& p) {
+  return p.stored ? compareStored(t, k, *p.stored) : compareStored(t, k, p.text);
+}
+
 class Session;
 
 // One entry taken out of a block image.
@@ -82,7 +121,10 @@ class Image {
   // Entries i.. to the end, as they lie one after another.
   std::string_view entriesFrom(std::int64_t i) const;
   std::int64_t from(std::int64_t i) const { return from_[static_cast<std::size_t>(i)]; }
-  const std::string& key(std::int64_t i) const;
+  // The key of entry i in place: valid until the image next changes.
+  StoredKey stored(std::int64_t i) const { return entryStored(*t_, entry(i)); }
+  // Decoded, for messages.
+  std::string key(std::int64_t i) const { return decodedKey(stored(i)); }
   std::int64_t firstDirty() const { return firstDirty_; }
 
   void insert(std::int64_t i, Item item);
@@ -105,7 +147,6 @@ class Image {
   Session* session_ = nullptr;
   plat::RecordFile::Window region_;
   std::vector<std::int64_t> from_;
-  mutable std::vector<std::optional<std::string>> keys_;
   std::int64_t firstDirty_;
 };
 
@@ -166,28 +207,36 @@ class Session {
 
   // Directory records of the live count; beyond it a record reads as blank.
   std::string_view dir(std::int64_t i);
-  const std::string& low(std::int64_t i);
-  const std::string& high(std::int64_t i);
+  // Their keys in place, valid for the length of the call.
+  StoredKey low(std::int64_t i) { return dirLowStored(t, dir(i)); }
+  StoredKey high(std::int64_t i) { return dirHighStored(t, dir(i)); }
   // A tested window over the region of the search table that holds pos, through which a block's
   // entries are read one at a time without a test each: a walk copies only what it compares.
   const plat::RecordFile::Window& regionOf(std::int64_t pos) { return regionWindow(regionStart((pos + 99) / 200)); }
   // The entry at pos through a window on its region (256 bytes to `to`).
   void readEntry(const plat::RecordFile::Window& region, std::int64_t pos, char* to);
   void readEntries(const plat::RecordFile::Window& region, std::int64_t pos, std::int64_t count, char* to);
+  // The bytes of the entry at pos that its key is made of, to the same offsets of `to` (256 bytes;
+  // the rest left as it was).
+  void readEntryKey(const plat::RecordFile::Window& region, std::int64_t pos, char* to);
   // Reads records lo..hi ahead of a walk over them.
   void warm(std::int64_t lo, std::int64_t hi);
   std::int64_t dirStart(std::int64_t i) { return getLong(dir(i), kDirStartPos); }
   std::int64_t dirEnd(std::int64_t i) { return getLong(dir(i), kDirEndPos); }
   std::int64_t dirSize(std::int64_t i) { return dirStart(i) == 0 ? 0 : dirEnd(i) - dirStart(i) + 1; }
 
+  // True when the directory's records are read through one tested window (each costs a copy, no
+  // system call).
+  bool dirDirect() { return dirWindowed(); }
+
   // A live block, checked against the layout, with its entries.
   Image load(std::int32_t index);
 
   // The finders of the insertion; n is the directory length searched, which may include the blank
   // record the caller has just counted for a new block.
-  std::int32_t findBlockInfo(std::string_view key);
-  std::int64_t findInBlock(const Image& img, std::string_view key, bool capFullRun = true);
-  std::int32_t findBlockBinary(std::string_view key, std::int32_t n);
+  std::int32_t findBlockInfo(const Probe& key);
+  std::int64_t findInBlock(const Image& img, const Probe& key, bool capFullRun = true);
+  std::int32_t findBlockBinary(const Probe& key, std::int32_t n);
   // The block holding pos, 0 when none does; the entry there may be handed in when it is read already.
   std::int32_t blockOfPosition(std::int64_t pos, std::string_view entry = {});
   // The block holding the live entry of recNo at pos, 0 when pos holds another record's entry or
@@ -198,7 +247,7 @@ class Session {
 
  private:
   enum class Cls { Below, Inside, Above };
-  Cls classify(std::string_view key, std::int64_t i);
+  Cls classify(const Probe& key, std::int64_t i);
   void setBounds(Image& img);
   void moveDirRecords(std::int64_t first, std::int64_t last, int delta);
   void writeMirror(const std::vector<std::pair<std::int32_t, std::int32_t>>& writes);
@@ -230,8 +279,10 @@ class Session {
   Typ_Kanri counterRecord_;
   std::optional<std::int32_t> dataCount_;
   static constexpr std::int64_t kPageRecords = 32;
+  static constexpr std::int64_t kDirSlots = 16;
+  std::array<char, kDirSlots * kDirSize> dirSlots_;
+  std::array<std::int64_t, kDirSlots> dirSlotRec_{};  // 0: empty
   std::unordered_map<std::int64_t, std::string> pages_;
-  std::unordered_map<std::int64_t, std::string> lows_, highs_;
 };
 
 }  // namespace idx::detail

@@ -450,6 +450,18 @@ int RecordFile::Window::read(std::int64_t n, void* buf, std::size_t len) const {
   return file_->readAt(off, buf, len);
 }
 
+int RecordFile::Window::readPart(std::int64_t n, std::size_t skip, void* buf, std::size_t len) const {
+  if (!file_) return kErrBadFileMode;
+  std::int64_t off = 0;
+  if (!file_->rangeOf(n, skip + len, off)) return kErrBadRecordNumber;
+  off += static_cast<std::int64_t>(skip);
+  if (off < from_ || off + static_cast<std::int64_t>(len) > to_) {
+    // Outside the window: tested as a read of the whole piece is.
+    if (int rc = file_->testRange(off, static_cast<std::int64_t>(len)); rc != kErrNone) return rc;
+  }
+  return file_->readAt(off, buf, len);
+}
+
 bool RecordFile::Window::covers(std::int64_t n, std::size_t len) const {
   std::int64_t off = 0;
   return file_ && file_->rangeOf(n, len, off) && off >= from_ && off + static_cast<std::int64_t>(len) <= to_;

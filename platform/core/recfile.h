@@ -89,6 +89,9 @@ class RecordFile {
   class Window {
    public:
     int read(std::int64_t n, void* buf, std::size_t len) const;
+    // len bytes from byte `skip` of record n on: a search that compares one field of a record
+    // copies only that field.
+    int readPart(std::int64_t n, std::size_t skip, void* buf, std::size_t len) const;
     bool isOpen() const { return file_ != nullptr; }
     // True when the window holds the bytes of (n, len) (n as for read).
     bool covers(std::int64_t n, std::size_t len) const;

@@ -1,0 +1,168 @@
+// Keys compared in their stored Shift-JIS bytes must order exactly as their decoded texts do: the
+// finders compare stored bytes, the table check and every caller's text keys the decoded texts.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/index/session.h"
+#include "platform/core/sjis.h"
+
+namespace {
+
+using idx::detail::compareLeading;
+using idx::detail::compareStored;
+using idx::detail::decodedKey;
+using idx::detail::entryStored;
+
+// A 256-byte entry whose key fields hold the given bytes (padded with blanks as stored).
+std::string entryWith(const idx::Table& t, const std::string& key, const std::string& p2 = {},
+                      const std::string& p3 = {}) {
+  std::string e(idx::kEntrySize, '\0');
+  auto put = [&](int off, int width, const std::string& v) {
+    std::string f = v.substr(0, static_cast<std::size_t>(width));
+    f.resize(static_cast<std::size_t>(width), ' ');
+    e.replace(static_cast<std::size_t>(off), f.size(), f);
+  };
+  put(idx::detail::kKeyOffset, t.keyWidth, key);
+  put(idx::detail::kPart2Offset, idx::detail::kPartWidth, p2);
+  put(idx::detail::kPart3Offset, idx::detail::kPartWidth, p3);
+  return e;
+}
+
+int sign(int c) { return c < 0 ? -1 : (c > 0 ? 1 : 0); }
+
+// Every pair of entries: stored against stored, stored against the other's decoded text, and the
+// leading characters against a text, each as the decoded texts compare.
+void expectSameOrder(const idx::Table& t, const std::vector<std::string>& entries) {
+  for (const std::string& a : entries) {
+    const auto ka = entryStored(t, a);
+    const std::string da = idx::entryKey(t, a);
+    // The table's decoding is the converter's.
+    std::string joined;
+    for (int p = 0; p < ka.parts; ++p) joined += (p ? " " : "") + plat::sjis::decode(ka.part[p]);
+    ASSERT_EQ(da, joined);
+    ASSERT_EQ(decodedKey(ka), da);
+    for (const std::string& b : entries) {
+      const auto kb = entryStored(t, b);
+      const std::string db = idx::entryKey(t, b);
+      const int want = sign(idx::compareKeys(t, da, db));
+      ASSERT_EQ(compareStored(t, ka, kb), want) << "[" << da << "] [" << db << "]";
+      ASSERT_EQ(compareStored(t, ka, db), want) << "[" << da << "] [" << db << "]";
+      for (std::size_t n : {1u, 2u, 5u}) {
+        std::string lead;
+        std::size_t i = 0;
+        for (std::size_t c = n; i < da.size() && c > 0; --c) {
+          ++i;
+          while (i < da.size() && (static_cast<unsigned char>(da[i]) & 0xC0) == 0x80) ++i;
+        }
+        ASSERT_EQ(compareLeading(ka, n, db), sign(da.substr(0, i).compare(db))) << "[" << da << "] [" << db << "] " << n;
+      }
+    }
+  }
+}
+
+TEST(StoredKeys, OrderAsTheirDecodedTexts) {
+  const std::vector<std::string> keys = {
+      "",
+      " ",
+      "A",
+      "A ",
+      " A",
+      "A B",
+      "AB",
+      "a",
+      "\x5C",                      // backslash / yen sign
+      "\x7E",                      // tilde / overline
+      "\xB1\xB2\xB3",              // half-width kana
+      "\xB1\xB2",                  // a prefix of it
+      "\xB1\xDE",                  // half-width kana with a voiced mark
+      "\x83\x41\x83\x43",          // full-width katakana
+      "\x83\x41",                  // a prefix of it
+      "\x82\xA0",                  // hiragana
+      "\x88\x9F",                  // a kanji (JIS order differs from code point order)
+      "\x98\x9F",                  // a kanji of the second level
+      "\x87\x90",                  // a duplicate of a symbol elsewhere in the code page
+      "\x81\xE0",                  // that symbol
+      "\xED\x40",                  // a vendor extension kanji
+      "\xFA\x40",                  // an extension character
+      "\x82\x60\x42",              // full-width A, then B
+      "\x81\x40",                  // full-width blank: not trimmed
+      "\x81\x40X",
+      "A\x81",                     // half a character at the end
+      "A\x81\x20",                 // a lead byte before a blank
+      "\x80",                      // bytes outside the code page
+      "\xA0",
+      "\xFD\xFE\xFF",
+      "\x85\x40",                  // an unassigned double-byte code
+      "\x81\x7F",                  // a lead byte with an invalid trail byte
+      "A\0B",                      // cut at the NUL
+      "0123456789ABCDEFGHIJKLMNO", // the whole field
+  };
+  idx::Table text = idx::productTable(3, false);
+  std::vector<std::string> entries;
+  for (const std::string& k : keys) entries.push_back(entryWith(text, k));
+  // The keys above hold NULs inside string literals only where written with std::string's length.
+  entries.push_back(entryWith(text, std::string("A\0B", 3)));
+  expectSameOrder(text, entries);
+
+  idx::Table customer = idx::customerTable(1, false);
+  entries.clear();
+  for (const std::string& k : keys) entries.push_back(entryWith(customer, k));
+  expectSameOrder(customer, entries);
+}
+
+TEST(StoredKeys, JoinedPartsOrderAsTheirJoinedTexts) {
+  // Three-part keys compare as "key part2 part3": a blank inside the first part meets the blank
+  // that joins the parts.
+  idx::Table t = idx::slipTable(4, false);
+  const std::vector<std::vector<std::string>> parts = {
+      {"A", "B", "C"},  {"A B", "C", ""}, {"A", "", "B"},    {"A", "B", ""},         {"A", "\xB1", "1"},
+      {"A\x81", "B", "C"}, {"", "", ""}, {"A", "B C", ""}, {"\x83\x41", "2009", "1"}, {"A!", "", ""},
+  };
+  std::vector<std::string> entries;
+  for (const auto& p : parts) entries.push_back(entryWith(t, p[0], p[1], p[2]));
+  expectSameOrder(t, entries);
+}
+
+TEST(StoredKeys, NumericOrderReadsTheStoredDigits) {
+  idx::Table t = idx::slipTable(0, false);
+  t.order = idx::Order::Numeric;
+  std::vector<std::string> entries;
+  for (const char* k : {"", "0", "007", "7", "7.0", "-3", "+3", "12", "x", "1x", "\x82\x4F", "1\x81", "99999999"})
+    entries.push_back(entryWith(t, k));
+  expectSameOrder(t, entries);
+}
+
+TEST(StoredKeys, EveryCharacterDecodesAsTheConverterDecodesIt) {
+  // Alone, between other characters, and cut in half at the end.
+  for (int b = 1; b < 256; ++b) {
+    for (int tr = 0; tr < 256; tr += (plat::sjis::isLeadByte(static_cast<unsigned char>(b)) ? 1 : 255)) {
+      std::string c(1, static_cast<char>(b));
+      if (plat::sjis::isLeadByte(static_cast<unsigned char>(b)) && tr > 0) c += static_cast<char>(tr);
+      for (const std::string& s : {c, "A" + c + "\x83\x41", "\xB1" + c})
+        ASSERT_EQ(idx::detail::decodeBytes(s), plat::sjis::decode(s)) << b << " " << tr;
+    }
+  }
+}
+
+TEST(StoredKeys, RandomBytesOrderAsTheirDecodedTexts) {
+  // Bytes drawn from the ranges that matter: ASCII, blanks, lead bytes, trail bytes, half-width
+  // kana, bytes outside the code page.
+  std::mt19937 rng(16);
+  const std::string alphabet = std::string(" AZaz09\\~") + "\x81\x82\x83\x88\x98\x9F\xE0\xEA\xED\xFA\xFC" +
+                               "\x40\x41\x5C\x7E\x7F\x80\x9E\xA0\xA1\xB1\xDF\xFD\xFF";
+  idx::Table t = idx::productTable(3, false);
+  std::vector<std::string> entries;
+  for (int i = 0; i < 120; ++i) {
+    std::string k;
+    const int len = static_cast<int>(rng() % 8);
+    for (int j = 0; j < len; ++j) k += alphabet[rng() % alphabet.size()];
+    // Half of them share a prefix, so the comparison runs past it.
+    entries.push_back(entryWith(t, (i % 2 ? "\x83\x41" : "") + k));
+  }
+  expectSameOrder(t, entries);
+}
+
+}  // namespace
