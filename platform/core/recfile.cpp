@@ -84,6 +84,8 @@ int RecordFile::close() {
   unmap();
   size_ = -1;
   if (fd_ < 0) return kErrNone;
+  // A staged change that would have been written through this handle opens the file itself.
+  if (StagedWrites* st = activeStage()) st->forgetHandle(path_, fd_);
   int fd = std::exchange(fd_, -1);
   // Closing the description releases every lock it holds, the in-use mark included.
   return fs().close(fd);
@@ -127,6 +129,7 @@ int RecordFile::write(std::int64_t n, const void* buf, std::size_t len) {
   if (StagedWrites* st = stage()) {
     const std::int64_t real = st->find(path_) ? -1 : size();
     st->write(path_, real, off, buf, len);
+    st->noteHandle(path_, fd_);
     size_ = st->sizeOf(path_, real);
     return kErrNone;
   }
@@ -168,6 +171,7 @@ int RecordFile::truncate(std::int64_t bytes) {
   if (fd_ < 0) return kErrBadFileMode;
   if (StagedWrites* st = stage()) {
     st->truncate(path_, st->find(path_) ? -1 : size(), bytes);
+    if (writable_) st->noteHandle(path_, fd_);
     size_ = bytes;
     return kErrNone;
   }
@@ -360,6 +364,7 @@ int RecordFile::writePieces(std::span<const WritePiece> pieces) {
       st->write(path_, real, off, p.buf, p.len);
       real = -1;
     }
+    st->noteHandle(path_, fd_);
     size_ = st->sizeOf(path_, -1);
     return kErrNone;
   }

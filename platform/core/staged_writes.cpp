@@ -38,6 +38,16 @@ const StagedWrites::File* StagedWrites::find(const std::string& path) const {
   return it == files_.end() ? nullptr : &it->second;
 }
 
+void StagedWrites::noteHandle(const std::string& path, int fd) {
+  auto it = files_.find(path);
+  if (it != files_.end() && it->second.fd < 0) it->second.fd = fd;
+}
+
+void StagedWrites::forgetHandle(const std::string& path, int fd) {
+  auto it = files_.find(path);
+  if (it != files_.end() && it->second.fd == fd) it->second.fd = -1;
+}
+
 void StagedWrites::write(const std::string& path, std::int64_t realSize, std::int64_t off, const void* buf,
                          std::size_t len) {
   if (len == 0) return;
