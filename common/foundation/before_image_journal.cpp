@@ -303,7 +303,7 @@ void putAt(std::string& out, std::size_t at, T v) {
 // commit opened it (and so closes it).
 struct Target {
   int fd = -1;
-  bool owned = false;
+  plat::RecordFile* handle = nullptr;  // the handle that staged the writes, or nullptr: opened here
   const plat::StagedWrites::File* planned = nullptr;
 };
 
@@ -378,7 +378,7 @@ bool Writer::commit() {
   files.reserve(stage.files().size());
   auto closeAll = [&] {
     for (Target& t : files)
-      if (t.owned) plat::fs().close(t.fd);
+      if (!t.handle) plat::fs().close(t.fd);
   };
   std::string bytes(kHeader, '\0');
   std::memcpy(bytes.data(), kMagic, sizeof kMagic);
@@ -387,13 +387,12 @@ bool Writer::commit() {
   for (const auto& [path, planned] : stage.files()) {
     Target t;
     t.planned = &planned;
-    t.fd = planned.fd;
-    if (t.fd < 0) {
-      if (plat::fs().open(path, plat::kOpenReadWrite, t.fd) != plat::kErrNone) {
-        closeAll();
-        return false;
-      }
-      t.owned = true;
+    t.handle = planned.handle;
+    if (t.handle) {
+      t.fd = t.handle->descriptor();
+    } else if (plat::fs().open(path, plat::kOpenReadWrite, t.fd) != plat::kErrNone) {
+      closeAll();
+      return false;
     }
     files.push_back(t);
     if (!appendImage(bytes, path, t, scratch)) {
@@ -418,9 +417,24 @@ bool Writer::commit() {
 
   // 3. The change, and every file it wrote flushed.
   bool ok = true;
+  std::vector<std::int64_t> offsets;
+  std::vector<plat::RecordFile::WritePiece> pieces;
   for (Target& t : files) {
     const plat::StagedWrites::File& p = *t.planned;
     if (ok && p.cut >= 0) ok = plat::fs().truncate(t.fd, p.cut) == plat::kErrNone;
+    if (!ok) break;
+    if (t.handle) {
+      // Through the handle, as its own writes go: the small pieces scattered over a table's
+      // mirror are stored into its mapping instead of costing a system call each.
+      offsets.clear();
+      pieces.clear();
+      for (const auto& [off, b] : p.extents) {
+        offsets.push_back(off);
+        pieces.push_back({0, b.data(), b.size()});
+      }
+      ok = t.handle->writeCommitted(offsets, pieces) == plat::kErrNone;
+      continue;
+    }
     for (const auto& [off, b] : p.extents) {
       if (!ok) break;
       ok = plat::fs().pwrite(t.fd, b.data(), b.size(), off) == plat::kErrNone;
