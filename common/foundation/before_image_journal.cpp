@@ -380,7 +380,16 @@ bool Writer::commit() {
     for (Target& t : files)
       if (!t.handle) plat::fs().close(t.fd);
   };
-  std::string bytes(kHeader, '\0');
+  // Room for every extent's before-image, so that the journal is not copied as it grows (a cut's
+  // tail, seldom met, may still make it grow once).
+  std::size_t room = kHeader + 4;
+  for (const auto& [path, planned] : stage.files()) {
+    room += path.size() + 16;
+    for (const auto& [off, b] : planned.extents) room += 12 + b.size();
+  }
+  std::string bytes;
+  bytes.reserve(room);
+  bytes.assign(kHeader, '\0');
   std::memcpy(bytes.data(), kMagic, sizeof kMagic);
   put(bytes, static_cast<std::uint32_t>(stage.files().size()));
   std::string scratch;
