@@ -287,6 +287,82 @@ bool Writer::undo(const Images& images, bool armed, const std::string& bytes) {
   return false;
 }
 
+namespace {
+
+// Before-images that lie this close together are read in one call, the bytes between them read
+// and dropped: a search table's mirror takes one small write per moved entry, scattered a few
+// hundred bytes apart, and a system call costs more than copying a page.
+constexpr std::int64_t kReadGap = 4096;
+
+template <class T>
+void putAt(std::string& out, std::size_t at, T v) {
+  std::memcpy(out.data() + at, &v, sizeof v);
+}
+
+// One file of the change at the commit: the descriptor it is written through, and whether the
+// commit opened it (and so closes it).
+struct Target {
+  int fd = -1;
+  plat::RecordFile* handle = nullptr;  // the handle that staged the writes, or nullptr: opened here
+  const plat::StagedWrites::File* planned = nullptr;
+};
+
+// Appends to the journal (encode's layout) the file's length and the bytes now in every range
+// the change writes: past a staged cut, the whole tail; else every extent, as far as the file
+// reaches. The bytes are read straight into the journal, extents close together in one read.
+bool appendImage(std::string& out, const std::string& path, const Target& t, std::string& scratch) {
+  std::int64_t lengthBefore = 0;
+  if (plat::fs().size(t.fd, lengthBefore) != plat::kErrNone) return false;
+  const plat::StagedWrites::File& planned = *t.planned;
+  put(out, static_cast<std::uint32_t>(path.size()));
+  out += path;
+  put(out, lengthBefore);
+  const std::size_t countAt = out.size();
+  put(out, std::uint32_t{0});
+  std::uint32_t ranges = 0;
+  auto range = [&](std::int64_t from, std::int64_t to) -> char* {
+    put(out, from);
+    put(out, static_cast<std::uint32_t>(to - from));
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(to - from));
+    ++ranges;
+    return out.data() + at;
+  };
+  if (planned.cut >= 0 && planned.cut < lengthBefore) {
+    char* to = range(planned.cut, lengthBefore);
+    if (plat::fs().preadFull(t.fd, to, static_cast<std::size_t>(lengthBefore - planned.cut), planned.cut) !=
+        plat::kErrNone)
+      return false;
+  }
+  // The extents in the file as it was, in offset order, read in runs.
+  std::vector<std::pair<std::int64_t, std::int64_t>> kept;
+  for (const auto& [off, bytes] : planned.extents) {
+    if (planned.cut >= 0 && off >= planned.cut) break;
+    const std::int64_t to = std::min(off + static_cast<std::int64_t>(bytes.size()), lengthBefore);
+    if (off < to) kept.emplace_back(off, to);
+  }
+  for (std::size_t i = 0; i < kept.size();) {
+    std::size_t k = i + 1;
+    while (k < kept.size() && kept[k].first - kept[k - 1].second < kReadGap) ++k;
+    const std::int64_t from = kept[i].first, to = kept[k - 1].second;
+    if (k == i + 1) {
+      if (plat::fs().preadFull(t.fd, range(from, to), static_cast<std::size_t>(to - from), from) != plat::kErrNone)
+        return false;
+    } else {
+      scratch.resize(static_cast<std::size_t>(to - from));
+      if (plat::fs().preadFull(t.fd, scratch.data(), scratch.size(), from) != plat::kErrNone) return false;
+      for (std::size_t m = i; m < k; ++m)
+        std::memcpy(range(kept[m].first, kept[m].second), scratch.data() + (kept[m].first - from),
+                    static_cast<std::size_t>(kept[m].second - kept[m].first));
+    }
+    i = k;
+  }
+  putAt(out, countAt, ranges);
+  return true;
+}
+
+}  // namespace
+
 bool Writer::commit() {
   if (!staging_) return false;
   staging_ = false;
@@ -295,80 +371,95 @@ bool Writer::commit() {
   stage_.clear();
   if (stage.empty()) return true;
 
-  // 1. The before-images, read under the lock from the files as they are now.
-  struct Open {
-    int fd = -1;
-    const plat::StagedWrites::File* planned = nullptr;
-  };
-  std::vector<Open> files;
-  Images images;
+  // 1. The before-images, read under the lock from the files as they are now, straight into the
+  // journal. A file is written through the handle that staged its writes where that is still
+  // open (the data set's files stay open through the save), else opened here.
+  std::vector<Target> files;
+  files.reserve(stage.files().size());
   auto closeAll = [&] {
-    for (Open& o : files)
-      if (o.fd >= 0) plat::fs().close(o.fd);
+    for (Target& t : files)
+      if (!t.handle) plat::fs().close(t.fd);
   };
+  // Room for every extent's before-image, so that the journal is not copied as it grows (a cut's
+  // tail, seldom met, may still make it grow once).
+  std::size_t room = kHeader + 4;
   for (const auto& [path, planned] : stage.files()) {
-    Open o;
-    o.planned = &planned;
-    if (plat::fs().open(path, plat::kOpenReadWrite, o.fd) != plat::kErrNone) {
-      closeAll();
-      return false;
-    }
-    files.push_back(o);
-    FileImage img;
-    img.path = path;
-    if (plat::fs().size(o.fd, img.lengthBefore) != plat::kErrNone) {
-      closeAll();
-      return false;
-    }
-    auto keep = [&](std::int64_t from, std::int64_t to) {
-      to = std::min(to, img.lengthBefore);
-      if (from >= to) return true;
-      FileImage::Range r;
-      r.offset = from;
-      r.bytes.resize(static_cast<std::size_t>(to - from));
-      if (plat::fs().preadFull(o.fd, r.bytes.data(), r.bytes.size(), from) != plat::kErrNone) return false;
-      img.ranges.push_back(std::move(r));
-      return true;
-    };
-    bool ok = true;
-    if (planned.cut >= 0) ok = keep(planned.cut, img.lengthBefore);
-    for (const auto& [off, bytes] : planned.extents)
-      if (planned.cut < 0 || off < planned.cut) ok = ok && keep(off, off + static_cast<std::int64_t>(bytes.size()));
-    if (!ok) {
-      closeAll();
-      return false;
-    }
-    images.push_back(std::move(img));
+    room += path.size() + 16;
+    for (const auto& [off, b] : planned.extents) room += 12 + b.size();
   }
+  std::string bytes;
+  bytes.reserve(room);
+  bytes.assign(kHeader, '\0');
+  std::memcpy(bytes.data(), kMagic, sizeof kMagic);
+  put(bytes, static_cast<std::uint32_t>(stage.files().size()));
+  std::string scratch;
+  for (const auto& [path, planned] : stage.files()) {
+    Target t;
+    t.planned = &planned;
+    t.handle = planned.handle;
+    if (t.handle) {
+      t.fd = t.handle->descriptor();
+    } else if (plat::fs().open(path, plat::kOpenReadWrite, t.fd) != plat::kErrNone) {
+      closeAll();
+      return false;
+    }
+    files.push_back(t);
+    if (!appendImage(bytes, path, t, scratch)) {
+      closeAll();
+      return false;
+    }
+  }
+  putAt(bytes, sizeof kMagic, static_cast<std::uint32_t>(bytes.size() - kHeader));
+  putAt(bytes, sizeof kMagic + 4, crc32(std::string_view(bytes).substr(kHeader)));
 
   // 2. The journal, flushed with its folder before the first data write.
-  const std::string bytes = encode(images);
   if (!arm(bytes)) {
     closeAll();
     disarm();
     return false;
   }
+  auto undoFromJournal = [&](bool armed) {
+    Images images;
+    decode(bytes, images);
+    return undo(images, armed, bytes);
+  };
 
   // 3. The change, and every file it wrote flushed.
   bool ok = true;
-  for (Open& o : files) {
-    const plat::StagedWrites::File& p = *o.planned;
-    if (ok && p.cut >= 0) ok = plat::fs().truncate(o.fd, p.cut) == plat::kErrNone;
+  std::vector<std::int64_t> offsets;
+  std::vector<plat::RecordFile::WritePiece> pieces;
+  for (Target& t : files) {
+    const plat::StagedWrites::File& p = *t.planned;
+    if (ok && p.cut >= 0) ok = plat::fs().truncate(t.fd, p.cut) == plat::kErrNone;
+    if (!ok) break;
+    if (t.handle) {
+      // Through the handle, as its own writes go: the small pieces scattered over a table's
+      // mirror are stored into its mapping instead of costing a system call each.
+      offsets.clear();
+      pieces.clear();
+      for (const auto& [off, b] : p.extents) {
+        offsets.push_back(off);
+        pieces.push_back({0, b.data(), b.size()});
+      }
+      ok = t.handle->writeCommitted(offsets, pieces) == plat::kErrNone;
+      continue;
+    }
     for (const auto& [off, b] : p.extents) {
       if (!ok) break;
-      ok = plat::fs().pwrite(o.fd, b.data(), b.size(), off) == plat::kErrNone;
+      ok = plat::fs().pwrite(t.fd, b.data(), b.size(), off) == plat::kErrNone;
     }
   }
   std::vector<int> fds;
-  for (const Open& o : files) fds.push_back(o.fd);
+  fds.reserve(files.size());
+  for (const Target& t : files) fds.push_back(t.fd);
   ok = ok && plat::fs().dataSyncAll(fds.data(), fds.size()) == plat::kErrNone;
   closeAll();
   forgetLengths();
-  if (!ok) return undo(images, true, bytes);
+  if (!ok) return undoFromJournal(true);
 
   // 4. The journal removed, and the removal made to last.
-  if (plat::fs().unlink(ds_.journalPath) != plat::kErrNone) return undo(images, true, bytes);
-  if (plat::fs().syncDir(plat::folderOf(ds_.journalPath)) != plat::kErrNone) return undo(images, false, bytes);
+  if (plat::fs().unlink(ds_.journalPath) != plat::kErrNone) return undoFromJournal(true);
+  if (plat::fs().syncDir(plat::folderOf(ds_.journalPath)) != plat::kErrNone) return undoFromJournal(false);
   return true;
 }
 

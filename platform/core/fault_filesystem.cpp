@@ -1,5 +1,7 @@
 #include "platform/core/fault_filesystem.h"
 
+#include <unistd.h>
+
 namespace plat {
 
 void FaultFileSystem::arm(Mode mode, int k, int error) {
@@ -25,10 +27,19 @@ void FaultFileSystem::reset() {
 }
 
 std::string FaultFileSystem::nameOf(int fd) const {
-  auto it = names_.find(fd);
-  if (it == names_.end()) return "?";
-  const std::size_t slash = it->second.find_last_of('/');
-  return slash == std::string::npos ? it->second : it->second.substr(slash + 1);
+  std::string path;
+  if (auto it = names_.find(fd); it != names_.end()) {
+    path = it->second;
+  } else {
+    // Opened before this file system was put in place (a handle the journal's commit writes
+    // through): the system knows its name.
+    char buf[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buf, sizeof buf);
+    if (n <= 0) return "?";
+    path.assign(buf, static_cast<std::size_t>(n));
+  }
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 FaultFileSystem::Step FaultFileSystem::step(const std::string& what) {

@@ -41,6 +41,7 @@ RecordFile::RecordFile(RecordFile&& o) noexcept { *this = std::move(o); }
 RecordFile& RecordFile::operator=(RecordFile&& o) noexcept {
   if (this != &o) {
     close();
+    if (StagedWrites* st = activeStage(); st && o.fd_ >= 0) st->forgetHandle(o.path_, &o);
     fd_ = std::exchange(o.fd_, -1);
     recLen_ = o.recLen_;
     maxRecord_ = o.maxRecord_;
@@ -84,6 +85,8 @@ int RecordFile::close() {
   unmap();
   size_ = -1;
   if (fd_ < 0) return kErrNone;
+  // A staged change that would have been written through this handle opens the file itself.
+  if (StagedWrites* st = activeStage()) st->forgetHandle(path_, this);
   int fd = std::exchange(fd_, -1);
   // Closing the description releases every lock it holds, the in-use mark included.
   return fs().close(fd);
@@ -125,8 +128,9 @@ int RecordFile::write(std::int64_t n, const void* buf, std::size_t len) {
   if (!rangeOf(n, len, off)) return kErrBadRecordNumber;
   if (int rc = testRange(off, static_cast<std::int64_t>(len)); rc != kErrNone) return rc;
   if (StagedWrites* st = stage()) {
-    const std::int64_t real = st->find(path_) ? -1 : size();
+    const std::int64_t real = st->find(path_) ? -1 : realSizeUnstaged();
     st->write(path_, real, off, buf, len);
+    st->noteHandle(path_, this);
     size_ = st->sizeOf(path_, real);
     return kErrNone;
   }
@@ -167,7 +171,8 @@ std::int64_t RecordFile::recordCount() const {
 int RecordFile::truncate(std::int64_t bytes) {
   if (fd_ < 0) return kErrBadFileMode;
   if (StagedWrites* st = stage()) {
-    st->truncate(path_, st->find(path_) ? -1 : size(), bytes);
+    st->truncate(path_, st->find(path_) ? -1 : realSizeUnstaged(), bytes);
+    if (writable_) st->noteHandle(path_, this);
     size_ = bytes;
     return kErrNone;
   }
@@ -278,6 +283,14 @@ bool RecordFile::learnSize() const {
   return true;
 }
 
+std::int64_t RecordFile::realSizeUnstaged() const {
+  // Learnt in this stage while it held nothing of the file, the length is the file's own: its
+  // writers wait for the data set's lock, which the stage's writer holds. A second system call
+  // for it (the engine asks the length just before it writes) would tell nothing new.
+  if (epoch_ == stageEpoch() && size_ >= 0) return size_;
+  return size();
+}
+
 std::int64_t RecordFile::knownSize() const {
   // A length learnt before a stage began or ended may be the stage's or stale.
   if (epoch_ != stageEpoch()) return -1;
@@ -354,12 +367,13 @@ int RecordFile::writeBatch(std::span<const WritePiece> pieces) {
 // The pieces of a write batch whose range has been tested.
 int RecordFile::writePieces(std::span<const WritePiece> pieces) {
   if (StagedWrites* st = stage()) {
-    std::int64_t real = st->find(path_) ? -1 : size(), off = 0;
+    std::int64_t real = st->find(path_) ? -1 : realSizeUnstaged(), off = 0;
     for (const WritePiece& p : pieces) {
       rangeOf(p.n, p.len, off);
       st->write(path_, real, off, p.buf, p.len);
       real = -1;
     }
+    st->noteHandle(path_, this);
     size_ = st->sizeOf(path_, -1);
     return kErrNone;
   }
@@ -372,6 +386,15 @@ int RecordFile::writePieces(std::span<const WritePiece> pieces) {
     offs = moreOffs.data();
   }
   for (std::size_t i = 0; i < pieces.size(); ++i) rangeOf(pieces[i].n, pieces[i].len, offs[i]);
+  return writeAtOffsets(offs, pieces);
+}
+
+int RecordFile::writeCommitted(std::span<const std::int64_t> offsets, std::span<const WritePiece> pieces) {
+  if (fd_ < 0 || !writable_ || offsets.size() != pieces.size() || activeStage()) return kErrBadFileMode;
+  return writeAtOffsets(offsets.data(), pieces);
+}
+
+int RecordFile::writeAtOffsets(const std::int64_t* offs, std::span<const WritePiece> pieces) {
   auto endOf = [&](std::size_t i) { return offs[i] + static_cast<std::int64_t>(pieces[i].len); };
 
   // Stores into the mapping need the file's true length: a store past its end within the last

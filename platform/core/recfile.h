@@ -109,6 +109,13 @@ class RecordFile {
   // another test; otherwise it is tested as writeBatch tests it.
   int writeBatch(std::span<const WritePiece> pieces, std::span<const Window> tested);
 
+  // For the commit of a staged change (no stage active): the pieces' bytes at the byte offsets,
+  // written as writeBatch writes them (small pieces stored into the mapping, the rest by pwrite)
+  // without a test: each range was tested when the change staged it, under the data set's lock
+  // that its writer still holds. The pieces' n is not used.
+  int writeCommitted(std::span<const std::int64_t> offsets, std::span<const WritePiece> pieces);
+  int descriptor() const { return fd_; }
+
   // The file's length in bytes as this handle last learnt it (its own writes included), without
   // asking the system; -1 before it has learnt it. The true length is greater where other programs
   // have lengthened the file since, and smaller only where one has cut it short.
@@ -120,6 +127,8 @@ class RecordFile {
   template <class Piece>
   int prepareBatch(std::span<const Piece> pieces);
   int writePieces(std::span<const WritePiece> pieces);
+  int writeAtOffsets(const std::int64_t* offs, std::span<const WritePiece> pieces);
+  std::int64_t realSizeUnstaged() const;
   int readAt(std::int64_t off, void* buf, std::size_t len);
   bool learnSize() const;
   // The staged change this handle's writes go to and its reads see, or nullptr.

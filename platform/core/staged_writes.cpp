@@ -38,6 +38,16 @@ const StagedWrites::File* StagedWrites::find(const std::string& path) const {
   return it == files_.end() ? nullptr : &it->second;
 }
 
+void StagedWrites::noteHandle(const std::string& path, RecordFile* handle) {
+  auto it = files_.find(path);
+  if (it != files_.end() && !it->second.handle) it->second.handle = handle;
+}
+
+void StagedWrites::forgetHandle(const std::string& path, const RecordFile* handle) {
+  auto it = files_.find(path);
+  if (it != files_.end() && it->second.handle == handle) it->second.handle = nullptr;
+}
+
 void StagedWrites::write(const std::string& path, std::int64_t realSize, std::int64_t off, const void* buf,
                          std::size_t len) {
   if (len == 0) return;

@@ -12,12 +12,19 @@
 
 namespace plat {
 
+class RecordFile;
+
 class StagedWrites {
  public:
   struct File {
     std::int64_t realSize = -1;  // the file's length when the stage first met it
     std::int64_t cut = -1;       // staged truncation: bytes of the file from here read as zero (-1 none)
     std::map<std::int64_t, std::string> extents;  // byte offset -> bytes, neither overlapping nor touching
+    // An open handle that staged writes here and can write them (nullptr: none). The commit writes
+    // through it instead of opening the file again; a handle that closes (or is moved from) while
+    // the stage is active takes itself back (forgetHandle), so that the commit never meets a
+    // handle that is gone.
+    RecordFile* handle = nullptr;
     // The length the staged change gives the file.
     std::int64_t size() const;
   };
@@ -35,6 +42,10 @@ class StagedWrites {
   // The file's length as the stage leaves it; realSize when it holds nothing of the file.
   std::int64_t sizeOf(const std::string& path, std::int64_t realSize) const;
   const File* find(const std::string& path) const;
+  // A writable handle on path has staged a write: its descriptor may serve the commit.
+  void noteHandle(const std::string& path, RecordFile* handle);
+  // The handle closes: it no longer serves.
+  void forgetHandle(const std::string& path, const RecordFile* handle);
 
  private:
   File& fileFor(const std::string& path, std::int64_t realSize);

@@ -214,3 +214,81 @@ TEST(BeforeImageJournalFormat, ChecksumIsCrc32OfTheBody) {
   }
   EXPECT_EQ(crc, c ^ 0xFFFFFFFFu);
 }
+
+// The commit writes through the handle that staged a file's writes while that handle is open, and
+// opens the file itself once the handle is gone: closed (its descriptor number then handed to
+// another file) or moved into another handle. Small scattered pieces, some close together and
+// some pages apart, land where they were written, the journal holds exactly their bytes before
+// (read in runs), and putting it back restores the file byte for byte.
+TEST_F(BeforeImageJournal, ScatteredPiecesReachTheirFileWhateverBecameOfTheStagingHandle) {
+  enum class Handle { KeptOpen, ClosedAndNumberReused, MovedAway };
+  constexpr std::int64_t kSize = 40000;
+  std::string d(kSize, '\0');
+  for (std::int64_t i = 0; i < kSize; ++i) d[static_cast<std::size_t>(i)] = static_cast<char>('A' + i % 26);
+  // Offsets: a run 300 bytes apart, one piece 10 kB further on, and one past the end.
+  std::vector<std::int64_t> offsets;
+  for (int i = 0; i < 30; ++i) offsets.push_back(100 + 300 * i);
+  offsets.push_back(20000);
+  offsets.push_back(kSize + 50);
+  for (Handle how : {Handle::KeptOpen, Handle::ClosedAndNumberReused, Handle::MovedAway}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    testsupport::writeFileBytes(dir.file("D"), d);
+    testsupport::writeFileBytes(dir.file("E"), "other");
+    std::string expected = d;
+    expected.resize(static_cast<std::size_t>(kSize + 54), '\0');
+    for (std::int64_t off : offsets) expected.replace(static_cast<std::size_t>(off), 4, "wxyz");
+
+    // Stopped before the journal is removed: the journal on the disk is the one the commit wrote.
+    std::string journalBytes;
+    for (bool stop : {true, false}) {
+      journal::Writer w(ds);
+      ASSERT_EQ(w.begin(), journal::Status::Ok);
+      plat::RecordFile f, other, moved;
+      ASSERT_EQ(f.open(dir.file("D"), plat::RecordFile::Access::ReadWrite, 0), 0);
+      std::vector<plat::RecordFile::WritePiece> pieces;
+      for (std::int64_t off : offsets) pieces.push_back({off + 1, "wxyz", 4});
+      ASSERT_EQ(f.writeBatch(pieces), 0);
+      if (how == Handle::ClosedAndNumberReused) {
+        f.close();
+        ASSERT_EQ(other.open(dir.file("E"), plat::RecordFile::Access::ReadWrite, 0), 0);
+      } else if (how == Handle::MovedAway) {
+        moved = std::move(f);
+      }
+      if (stop) {
+        plat::ScopedFileSystem use(faults);
+        faults.armAt(FaultFileSystem::Mode::Crash, "unlink X.JNL");
+        w.commit();
+        ASSERT_TRUE(faults.crashed());
+      } else {
+        ASSERT_TRUE(w.commit());
+      }
+      if (stop) {
+        journalBytes = testsupport::readFileBytes(ds.journalPath);
+        EXPECT_EQ(testsupport::readFileBytes(dir.file("D")), expected);
+        // Closed and moved handles leave no open description behind that the rollback could
+        // miss: the next opener puts the file back.
+        f.close();
+        other.close();
+        moved.close();
+        EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
+        EXPECT_EQ(testsupport::readFileBytes(dir.file("D")), d);
+      }
+    }
+    EXPECT_EQ(testsupport::readFileBytes(dir.file("D")), expected);
+    EXPECT_EQ(testsupport::readFileBytes(dir.file("E")), "other");
+    EXPECT_TRUE(testsupport::readFileBytes(ds.journalPath).empty());
+
+    journal::Images images;
+    ASSERT_TRUE(journal::decode(journalBytes, images));
+    EXPECT_EQ(journal::encode(images), journalBytes);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].lengthBefore, kSize);
+    // Every piece inside the file as it was, with the bytes it covered; the one past the end
+    // has none.
+    ASSERT_EQ(images[0].ranges.size(), offsets.size() - 1);
+    for (std::size_t i = 0; i + 1 < offsets.size(); ++i) {
+      EXPECT_EQ(images[0].ranges[i].offset, offsets[i]);
+      EXPECT_EQ(images[0].ranges[i].bytes, d.substr(static_cast<std::size_t>(offsets[i]), 4));
+    }
+  }
+}
