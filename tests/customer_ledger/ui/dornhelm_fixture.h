@@ -10,26 +10,18 @@
 
 #include "customer_ledger/ui/main_window.h"
 #include "tests/customer_ledger/customer_fixture.h"
-#include "tests/support/gui_keys.h"
 #include "tests/customer_ledger/ui/ledger_window_fixture.h"
+#include "tests/support/gui_keys.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/support/msgbox_recorder.h"
 
 namespace dornhelm {
 
-using testsupport::enter;
-using testsupport::focused;
-using testsupport::focusedName;
-using testsupport::inDialog;
-using testsupport::press;
-using testsupport::type;
-using testsupport::typeText;
+using namespace ledgertest;
 
 // The window on the folder, shown and active with the focus in box 0.
 inline std::unique_ptr<SFrm_Main> openWindow(Folder& folder) {
-  return ledgertest::openWindow<SFrm_Main>(folder.dir.file("Dornhelm"));
+  return openWindowOf<SFrm_Main>(folder.dir.file("Dornhelm"));
 }
-
-using ledgertest::box;
 
 }  // namespace dornhelm

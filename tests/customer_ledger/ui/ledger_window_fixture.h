@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,16 +15,25 @@
 #include "common/foundation/filesets.h"
 #include "customer_ledger/shared/number_dialogs.h"
 #include "tests/platform/gui/gui_wait.h"
+#include "tests/support/child.h"
 #include "tests/support/gui_keys.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/support/msgbox_recorder.h"
 
 namespace ledgertest {
 
+using testsupport::enter;
+using testsupport::focused;
+using testsupport::focusedName;
+using testsupport::inDialog;
+using testsupport::press;
+using testsupport::type;
+using testsupport::typeText;
+
 // The window of executable `exe`, shown and active with the focus in box 0. The files the fixture
 // opened are closed first: the window opens its own.
 template <class Window>
-std::unique_ptr<Window> openWindow(const std::string& exe) {
+std::unique_ptr<Window> openWindowOf(const std::string& exe) {
   Fnc_CloseAllFiles();
   clearDataPaths();
   auto w = std::make_unique<Window>(QString::fromStdString(exe));
@@ -38,16 +48,35 @@ QString box(Window& w, int i) {
   return w.Text1(i)->text();
 }
 
-// Opens the renumber dialog from the Tools menu, types the new number and confirms with the key of
-// entry 4; false when the dialog did not open.
+// Opens the renumber dialog from the Tools menu, runs `meanwhile` (another program's work while the
+// dialog is open), types the new number and confirms with the key of entry 4; false when the dialog
+// did not open.
 template <class Window>
-bool changeNumber(Window& w, const QString& newNo) {
-  return testsupport::inDialog<ledger::SFrm_CodeChange>(
+bool changeNumber(Window& w, const QString& newNo, const std::function<void()>& meanwhile = {}) {
+  return inDialog<ledger::SFrm_CodeChange>(
       w, [&] { w.menu(u"MENU_ChangeCode")->trigger(); },
       [&](ledger::SFrm_CodeChange&) {
-        testsupport::type(newNo);
-        testsupport::press(Qt::Key_F7);
+        if (meanwhile) meanwhile();
+        type(newNo);
+        press(Qt::Key_F7);
       });
+}
+
+// A renumbering while child `child` of the test holds the lock on KANRI record `lockRecord`: it
+// fails with its message and leaves every file of the folder as it was.
+template <class Window, class Folder>
+void expectRenumberFailsUnderHeldLock(Window& w, Folder& folder, const char* child, const char* lockRecord,
+                                      const testsupport::MessageBoxRecorder& boxes) {
+  auto holder = testsupport::startChild(child, {folder.data + "/KANRI.QVX", lockRecord});
+  ASSERT_TRUE(holder.waitForLine("locked"));
+  const auto before = folder.files();
+  ASSERT_TRUE(changeNumber(w, "00070"));
+  holder.say("go");
+  EXPECT_EQ(holder.wait(), 0);
+  ASSERT_FALSE(boxes.shown.empty());
+  EXPECT_EQ(boxes.shown.back().text, "変更に失敗しました。");
+  EXPECT_EQ(boxes.shown.back().icon, plat::MsgIcon::Critical);
+  EXPECT_EQ(folder.files(), before);
 }
 
 // What the renumber dialog showed as it opened, and whether it stayed open after the same number,
@@ -63,10 +92,7 @@ struct RenumberDialogSeen {
 // keeps 8 characters, nine; then leaves with Esc.
 template <class Window>
 bool tryRenumberDialog(Window& w, const QString& sameNo, RenumberDialogSeen& seen) {
-  using testsupport::focusedName;
-  using testsupport::press;
-  using testsupport::type;
-  return testsupport::inDialog<ledger::SFrm_CodeChange>(
+  return inDialog<ledger::SFrm_CodeChange>(
       w, [&] { w.menu(u"MENU_ChangeCode")->trigger(); },
       [&](ledger::SFrm_CodeChange& d) {
         seen.caption = d.windowTitle();

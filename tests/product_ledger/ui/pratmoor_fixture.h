@@ -14,19 +14,11 @@
 
 namespace pratmoor {
 
-using testsupport::enter;
-using testsupport::focused;
-using testsupport::focusedName;
-using testsupport::inDialog;
-using testsupport::press;
-using testsupport::type;
-using testsupport::typeText;
+using namespace ledgertest;
 
 // The window on the folder, shown and active with the focus in box 0.
 inline std::unique_ptr<SFrm_Main> openWindow(Folder& folder) {
-  return ledgertest::openWindow<SFrm_Main>(folder.dir.file("Pratmoor"));
+  return openWindowOf<SFrm_Main>(folder.dir.file("Pratmoor"));
 }
-
-using ledgertest::box;
 
 }  // namespace pratmoor

@@ -27,7 +27,9 @@ class ProductRenumber : public ::testing::Test {
     if (w) enter(number);
     return w;
   }
-  static bool change(SFrm_Main& w, const QString& newNo) { return ledgertest::changeNumber(w, newNo); }
+  static bool change(SFrm_Main& w, const QString& newNo, const std::function<void()>& meanwhile = {}) {
+    return ledgertest::changeNumber(w, newNo, meanwhile);
+  }
   testsupport::MessageBoxRecorder boxes;
   Folder folder;
 };
@@ -63,28 +65,16 @@ TEST_F(ProductRenumber, EachOutcomeHasItsMessageAndTheWindowShowsTheProductAgain
   EXPECT_EQ(box(*w, 0), "00012");
 
   // Changed by another program since the dialog opened: the dialog read the number at opening.
-  ASSERT_TRUE(inDialog<SFrm_CodeChange>(
-      *w, [&] { w->menu(u"MENU_ChangeCode")->trigger(); },
-      [&](SFrm_CodeChange&) {
-        Typ_Syouhin g = Folder::read(1);
-        g.SyouhinNo = "00050";
-        EXPECT_TRUE(records::writeAt(SLOT_GOODS, 1, g));
-        type("00060");
-        press(Qt::Key_F7);
-      }));
+  ASSERT_TRUE(change(*w, "00060", [] {
+    Typ_Syouhin g = Folder::read(1);
+    g.SyouhinNo = "00050";
+    EXPECT_TRUE(records::writeAt(SLOT_GOODS, 1, g));
+  }));
   EXPECT_EQ(boxes.shown.back().text, "変更のコードが既に変更されています。");
   EXPECT_EQ(box(*w, 0), "00050");  // shown again as stored
 
   // The lock held elsewhere: nothing changes.
-  auto child = testsupport::startChild("productRenumberHoldKanriRecord", {folder.data + "/KANRI.QVX", "3"});
-  ASSERT_TRUE(child.waitForLine("locked"));
-  const auto before = folder.files();
-  ASSERT_TRUE(change(*w, "00070"));
-  child.say("go");
-  EXPECT_EQ(child.wait(), 0);
-  EXPECT_EQ(boxes.shown.back().text, "変更に失敗しました。");
-  EXPECT_EQ(boxes.shown.back().icon, MsgIcon::Critical);
-  EXPECT_EQ(folder.files(), before);
+  ledgertest::expectRenumberFailsUnderHeldLock(*w, folder, "productRenumberHoldKanriRecord", "3", boxes);
 
   // Changed: the same record re-read with its new number, edits in other boxes dropped; browsing
   // finds it at its new place.
