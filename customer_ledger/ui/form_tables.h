@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "customer_ledger/shared/editor_window.h"
 #include "platform/gui/form.h"
 
 namespace customerform {
@@ -56,5 +57,7 @@ inline constexpr const char* kSlipTypeAtStart = "0";
 const form::FormSpec& formSpec();
 std::vector<form::Control> controls();
 std::vector<form::MenuItem> menus();
+// The boxes as the editor window needs them: characters, text after a clear, settings item.
+std::vector<ledger::EditorBox> editorBoxes();
 
 }  // namespace customerform

@@ -1,189 +1,66 @@
 #include "product_ledger/ui/main_window.h"
 
-#include <QAction>
-#include <QLabel>
 #include <QLineEdit>
 
-#include "common/foundation/datapaths.h"
-#include "common/foundation/filesets.h"
-#include "common/foundation/keyfilter.h"
-#include "common/foundation/keys.h"
-#include "common/foundation/ui/about.h"
-#include "common/foundation/ui/main_window_start.h"
-#include "customer_ledger/shared/editor_handlers.h"
-#include "platform/core/msgbox.h"
-#include "platform/gui/controls.h"
-#include "platform/gui/desktop.h"
-#include "platform/gui/vkeys.h"
+#include "common/index/ui/help_dialogs.h"
 #include "product_ledger/core/product_store.h"
 #include "product_ledger/ui/form_tables.h"
 
-SFrm_Main::SFrm_Main(const QString& exePath) : Form(productform::formSpec()), exePath_(exePath) {
-  build(productform::controls());
-  buildMenu(productform::menus());
-  for (int i = 0; i < productform::kBoxCount; ++i)
-    Text1(i)->setMaxLength(productform::kBoxes[static_cast<std::size_t>(i)].maxChars);
-  wireEvents();
+SFrm_Main::SFrm_Main(const QString& exePath)
+    : EditorWindow(productform::formSpec(),
+                   {.dialogs = &product::kProductDialogs,
+                    .boxes = productform::editorBoxes(),
+                    .search = Fnc_SearchSyouhin,
+                    .table = idx::productTable,
+                    .files = {.products = true},
+                    .journal = product::journalDataSet,
+                    .countRecord = KanriRec_Syouhin,
+                    .fillItem = kWinfoSyouhinFill,
+                    .digitsItem = kWinfoSyouhinDigits,
+                    .keepAsNew = "読込商品の内容を新規データにしますか？",
+                    .noName = "品名又は規格を入力して下さい。",
+                    .helpMenu = "MENU_HELP1",
+                    .aboutMenu = "MENU_HELP_SUB",
+                    .fillOnEnter = true},
+                   exePath) {
+  buildEditor(productform::controls(), productform::menus());
 }
 
-QLineEdit* SFrm_Main::Text1(int i) const { return ctl<QLineEdit>(u"Text1", i); }
-
-void SFrm_Main::wireEvents() {
-  form::Events& box = on("Text1");
-  box.gotFocus = [this](int i) { Text1_GotFocus(i); };
-  box.lostFocus = [this](int i, form::FocusLeave why) {
-    // A message box or dialog in front leaves the box where it is: nothing is read or formatted.
-    if (why == form::FocusLeave::InWindow) Text1_LostFocus(i);
-  };
-  box.keyDown = [this](int i, int& keyCode, int) { Text1_KeyDown(i, keyCode); };
-  box.keyPress = [this](int i, int& keyAscii) { Text1_KeyPress(i, keyAscii); };
-
-  ledger::wireEditorCommands(*this, {.save = [this] { saveCommand(); },
-                                     .newRecord = [this] { newCommand(); },
-                                     .lookup = [this] { lookup(); },
-                                     .renumber = [this] { renumberCommand(); },
-                                     .browse = [this](bool next) { browse(next); }});
-  on("MENU_HELP1").click = [](int) { plat::openWithDesktop(QString::fromStdString(Gbl_HelpPath)); };
-  on("MENU_HELP_SUB").click = [this](int) {
-    SFrm_About about(this);
-    about.showModal();
-  };
-}
-
-void SFrm_Main::Form_Load() {
-  if (!Fnc_StartMainWindow(*this, exePath_, {.products = true})) return;
-  // A product write that ended mid-way (its program gone) is put back before anything is read;
-  // one still running is left to its writer.
-  journal::recoverOnOpen(product::journalDataSet());
-  Fnc_SetInputColors();
-  form::setInputColors(Gbl_FocusColor, Gbl_NormalColor);
-  Fnc_LoadFKeyAssign(Gbl_FKey);
-  Fnc_SetFKeyDisp();
-  // Unreadable settings stay blank: no IME control, no filter, no clear after save, no save from
-  // the last box, no zero padding.
-  Fnc_ReadKanri(KanriRec_IMESyouhin, KanriIME);
-  Fnc_ReadKanri(KanriRec_StringKindSyouhin, KanriStringKind);
-  Fnc_ReadKanri(KanriRec_Winfo, KanriWinfo);
-  setStored(0);
-  Fnc_DispDataCount();
-  WriteBusy = false;
-  Text1(productform::kNumberBox)->setFocus(Qt::OtherFocusReason);
-}
-
-bool SFrm_Main::Fnc_SetFKeyDisp() { return ledger::setEditorCaptions(*this); }
-
-bool SFrm_Main::Fnc_DispDataCount() {
-  Typ_Kanri count;
-  const bool ok = Fnc_ReadKanri(KanriRec_Syouhin, count);
-  setText(u"Label2", QString("登録数(%1件)").arg(ok ? count.Value1[0] : 0));
-  return ok;
-}
-
-bool SFrm_Main::Fnc_ClearData() {
-  for (int i = 0; i < productform::kBoxCount; ++i)
-    setText(u"Text1", i, productform::kBoxes[static_cast<std::size_t>(i)].cleared);
-  shown_.reset();
+bool SFrm_Main::readRecord(std::int32_t recNo) {
+  Typ_Syouhin g;
+  if (!Fnc_ReadSyouhin(recNo, g)) return false;
+  GoodsBuff = g;
   return true;
 }
 
-bool SFrm_Main::Fnc_GoodsBuffToText() {
+void SFrm_Main::clearRecord() { GoodsBuff = Fnc_ClearSyouhin(); }
+
+ledger::EditorTexts SFrm_Main::recordTexts() const {
   const product::BoxTexts texts = product::Fnc_GoodsTexts(GoodsBuff);
-  for (int i = 0; i < productform::kBoxCount; ++i)
-    setText(u"Text1", i, QString::fromStdString(texts[static_cast<std::size_t>(i)]));
-  // What the boxes hold now, cut to their caps: the marks of unedited boxes.
-  shown_ = boxTexts();
-  return true;
+  return {texts.begin(), texts.end()};
 }
 
-product::BoxTexts SFrm_Main::boxTexts() const {
-  product::BoxTexts t;
-  for (int i = 0; i < productform::kBoxCount; ++i) t[static_cast<std::size_t>(i)] = Text1(i)->text().toStdString();
-  return t;
+ledger::SaveOutcome SFrm_Main::saveRecord(std::int32_t& recNo, const std::string& number,
+                                          const ledger::EditorTexts& texts, const ledger::EditorFlags& keep) {
+  Typ_Syouhin g = GoodsBuff;
+  product::Fnc_TextToGoods(ledger::boxArray<product::BoxTexts>(texts), ledger::boxArray<product::BoxFlags>(keep), g);
+  const ledger::SaveOutcome outcome = product::saveProduct(recNo, number, g);
+  if (outcome == ledger::SaveOutcome::Saved) GoodsBuff = g;
+  return outcome;
 }
 
-bool SFrm_Main::Fnc_SetSyouhinNoToText(int index) {
-  if (KanriWinfo.Item[kWinfoSyouhinFill] != 1) return true;
-  if (auto filled = ledger::zeroFilledNumber(Text1(index)->text().toStdString(), KanriWinfo.Item[kWinfoSyouhinDigits]))
-    setText(u"Text1", index, QString::fromStdString(*filled));
-  return true;
+void SFrm_Main::openLookup() {
+  SFrm_SyouhinHELP dlg(this);
+  dlg.showModal();
 }
 
-void SFrm_Main::setStored(std::int32_t recNo) {
-  CurRecodeNo = recNo;
-  menu(u"MENU_ChangeCode")->setEnabled(recNo != 0);
-}
-
-void SFrm_Main::Text1_GotFocus(int index) {
-  QLineEdit* box = Text1(index);
-  box->selectAll();
-  form::setImeMode(box, KanriIME.Item[static_cast<std::size_t>(index)]);
-}
-
-void SFrm_Main::Text1_LostFocus(int index) {
-  if (index == productform::kNumberBox) {
-    if (std::exchange(skipNumberLeave_, false)) return;
-    readByNumber();
-    return;
-  }
+void SFrm_Main::boxLeft(int index) {
   if (index != product::kGenTankaBox && index != product::kBaiTankaBox) return;
   const std::string text = product::leaveText(index, Text1(index)->text().toStdString());
   if (QString::fromStdString(text) != Text1(index)->text()) setText(u"Text1", index, QString::fromStdString(text));
 }
 
-void SFrm_Main::Text1_KeyPress(int index, int& keyAscii) {
-  ledger::filterBoxKey(KanriStringKind.Item[static_cast<std::size_t>(index)], keyAscii);
+void SFrm_Main::newBoxes() {
+  for (int i : {product::kIrisuBox, product::kGenTankaBox, product::kBaiTankaBox})
+    setText(u"Text1", i, productform::kNewNumberText);
 }
-
-void SFrm_Main::Text1_KeyDown(int index, int& keyCode) {
-  const bool forward = keyCode == plat::vk::Return || keyCode == plat::vk::Down;
-  if (index == productform::kNumberBox) {
-    if (keyCode == Gbl_FKey.KeyCode[kFKeyList] && keyCode > 0) {
-      lookup();
-      keyCode = 0;
-    } else if (keyCode == plat::vk::Up) {
-      keyCode = 0;
-    } else if (forward) {
-      // The number is padded here and the product read as the box is left.
-      if (!Fnc_CutAtNulAndTrim(Text1(index)->text().toStdString(), 1).empty()) {
-        Fnc_SetSyouhinNoToText(index);
-        ledger::Fnc_SetNextFocus(*this, index);
-      }
-      keyCode = 0;
-    }
-    return;
-  }
-  if (keyCode == plat::vk::Up) {
-    ledger::Fnc_SetBeforeFoucs(*this, index);
-    keyCode = 0;
-  } else if (forward) {
-    keyCode = 0;
-    if (index == productform::kLastBox) {
-      if (KanriWinfo.Item[kWinfoSaveAfterLast] == 1) {
-        // The price is formatted as on leaving the box, then saved as it shows.
-        Text1_LostFocus(index);
-        saveCommand();
-      }
-    } else {
-      ledger::Fnc_SetNextFocus(*this, index);
-    }
-  }
-}
-
-// The window sees every key first; the key then goes on to the focused box (which is how the list
-// key reaches box 0). While a save runs no key reaches the window or its boxes.
-void SFrm_Main::Form_KeyDown(int& keyCode, int) {
-  if (WriteBusy) {
-    keyCode = 0;
-    return;
-  }
-  switch (ledger::editorKey(keyCode)) {
-    case ledger::EditorKey::Clear: clearCommand(); break;
-    case ledger::EditorKey::Save: saveCommand(); break;
-    case ledger::EditorKey::Previous: browse(false); break;
-    case ledger::EditorKey::Next: browse(true); break;
-    case ledger::EditorKey::Close: unload(); break;
-    case ledger::EditorKey::None: break;
-  }
-}
-
-void SFrm_Main::Form_Unload(bool& cancel) { ledger::editorUnload(WriteBusy, cancel); }

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "product_ledger/ui/main_window.h"
-#include "tests/platform/gui/gui_wait.h"
+#include "tests/customer_ledger/ui/ledger_window_fixture.h"
 #include "tests/product_ledger/product_fixture.h"
 #include "tests/support/gui_keys.h"
 #include "tests/support/modal_dialog.h"
@@ -14,26 +14,11 @@
 
 namespace pratmoor {
 
-using testsupport::enter;
-using testsupport::focused;
-using testsupport::focusedName;
-using testsupport::inDialog;
-using testsupport::press;
-using testsupport::type;
-using testsupport::typeText;
+using namespace ledgertest;
 
-// The window on the folder, shown and active with the focus in box 0. The files the fixture opened
-// are closed first: the window opens its own.
+// The window on the folder, shown and active with the focus in box 0.
 inline std::unique_ptr<SFrm_Main> openWindow(Folder& folder) {
-  Fnc_CloseAllFiles();
-  clearDataPaths();
-  auto w = std::make_unique<SFrm_Main>(QString::fromStdString(folder.dir.file("Pratmoor")));
-  if (!w->showForm()) return nullptr;
-  w->activateWindow();
-  EXPECT_TRUE(processUntil([&] { return w->isActiveWindow() && QApplication::focusWidget(); }));
-  return w;
+  return openWindowOf<SFrm_Main>(folder.dir.file("Pratmoor"));
 }
-
-inline QString box(SFrm_Main& w, int i) { return w.Text1(i)->text(); }
 
 }  // namespace pratmoor

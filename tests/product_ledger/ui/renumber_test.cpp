@@ -27,14 +27,8 @@ class ProductRenumber : public ::testing::Test {
     if (w) enter(number);
     return w;
   }
-  // Types the new number and confirms with the key of entry 4.
-  bool change(SFrm_Main& w, const QString& newNo) {
-    return inDialog<SFrm_CodeChange>(
-        w, [&] { w.menu(u"MENU_ChangeCode")->trigger(); },
-        [&](SFrm_CodeChange&) {
-          type(newNo);
-          press(Qt::Key_F7);
-        });
+  static bool change(SFrm_Main& w, const QString& newNo, const std::function<void()>& meanwhile = {}) {
+    return ledgertest::changeNumber(w, newNo, meanwhile);
   }
   testsupport::MessageBoxRecorder boxes;
   Folder folder;
@@ -43,42 +37,16 @@ class ProductRenumber : public ::testing::Test {
 TEST_F(ProductRenumber, TheDialogShowsTheOldNumberAndRefusesSameOrEmpty) {
   auto w = windowOn("00012");
   ASSERT_TRUE(w);
-  QString caption, oldNo, status, confirm, back, oldLabel;
-  bool oldEnabled = true;
-  std::vector<bool> open;
-  ASSERT_TRUE(inDialog<SFrm_CodeChange>(
-      *w, [&] { w->menu(u"MENU_ChangeCode")->trigger(); },
-      [&](SFrm_CodeChange& d) {
-        caption = d.windowTitle();
-        oldNo = d.text(u"Text1", 0);
-        oldLabel = d.text(u"Label1", 0);
-        oldEnabled = d.find(u"Text1", 0)->isEnabled();
-        status = d.statusText();
-        confirm = d.text(u"Command1", 0);
-        back = d.text(u"Command1", 1);
-        type(" 00012 ");
-        press(Qt::Key_F7);
-        open.push_back(d.isLoaded());
-        d.ctl<QLineEdit>(u"Text1", 1)->clear();
-        type("   ");
-        press(Qt::Key_Return);  // to 登録
-        EXPECT_EQ(focusedName(), "Command1(0)");
-        press(Qt::Key_F7);
-        open.push_back(d.isLoaded());
-        d.find(u"Text1", 1)->setFocus();
-        type("123456789");  // 8 characters at most
-        EXPECT_EQ(d.text(u"Text1", 1), "12345678");
-        press(Qt::Key_Escape);
-        open.push_back(d.isLoaded());
-      }));
-  EXPECT_EQ(caption, "商品№変更");
-  EXPECT_EQ(oldLabel, "旧商品№(&O):");
-  EXPECT_EQ(oldNo, "00012");
-  EXPECT_FALSE(oldEnabled);
-  EXPECT_EQ(status, "新しい商品№を入力します。");
-  EXPECT_EQ(confirm, "登録[F7]");
-  EXPECT_EQ(back, "戻る[ESC]");
-  EXPECT_EQ(open, (std::vector<bool>{true, true, false}));
+  ledgertest::RenumberDialogSeen seen;
+  ASSERT_TRUE(ledgertest::tryRenumberDialog(*w, "00012", seen));
+  EXPECT_EQ(seen.caption, "商品№変更");
+  EXPECT_EQ(seen.oldLabel, "旧商品№(&O):");
+  EXPECT_EQ(seen.oldNo, "00012");
+  EXPECT_FALSE(seen.oldEnabled);
+  EXPECT_EQ(seen.status, "新しい商品№を入力します。");
+  EXPECT_EQ(seen.confirm, "登録[F7]");
+  EXPECT_EQ(seen.back, "戻る[ESC]");
+  EXPECT_EQ(seen.open, (std::vector<bool>{true, true, false}));
   ASSERT_EQ(boxes.shown.size(), 2u);
   EXPECT_EQ(boxes.shown[0].text, "同じ番号です。");
   EXPECT_EQ(boxes.shown[1].text, "変更番号を入力して下さい。");
@@ -97,28 +65,16 @@ TEST_F(ProductRenumber, EachOutcomeHasItsMessageAndTheWindowShowsTheProductAgain
   EXPECT_EQ(box(*w, 0), "00012");
 
   // Changed by another program since the dialog opened: the dialog read the number at opening.
-  ASSERT_TRUE(inDialog<SFrm_CodeChange>(
-      *w, [&] { w->menu(u"MENU_ChangeCode")->trigger(); },
-      [&](SFrm_CodeChange&) {
-        Typ_Syouhin g = Folder::read(1);
-        g.SyouhinNo = "00050";
-        EXPECT_TRUE(records::writeAt(SLOT_GOODS, 1, g));
-        type("00060");
-        press(Qt::Key_F7);
-      }));
+  ASSERT_TRUE(change(*w, "00060", [] {
+    Typ_Syouhin g = Folder::read(1);
+    g.SyouhinNo = "00050";
+    EXPECT_TRUE(records::writeAt(SLOT_GOODS, 1, g));
+  }));
   EXPECT_EQ(boxes.shown.back().text, "変更のコードが既に変更されています。");
   EXPECT_EQ(box(*w, 0), "00050");  // shown again as stored
 
   // The lock held elsewhere: nothing changes.
-  auto child = testsupport::startChild("productRenumberHoldKanriRecord", {folder.data + "/KANRI.QVX", "3"});
-  ASSERT_TRUE(child.waitForLine("locked"));
-  const auto before = folder.files();
-  ASSERT_TRUE(change(*w, "00070"));
-  child.say("go");
-  EXPECT_EQ(child.wait(), 0);
-  EXPECT_EQ(boxes.shown.back().text, "変更に失敗しました。");
-  EXPECT_EQ(boxes.shown.back().icon, MsgIcon::Critical);
-  EXPECT_EQ(folder.files(), before);
+  ledgertest::expectRenumberFailsUnderHeldLock(*w, folder, "productRenumberHoldKanriRecord", "3", boxes);
 
   // Changed: the same record re-read with its new number, edits in other boxes dropped; browsing
   // finds it at its new place.

@@ -1,0 +1,122 @@
+#pragma once
+// What the customer and product window tests share: the window opened on a registered data folder,
+// its boxes, and the renumber dialog driven by keys.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/foundation/datapaths.h"
+#include "common/foundation/filesets.h"
+#include "customer_ledger/shared/number_dialogs.h"
+#include "tests/platform/gui/gui_wait.h"
+#include "tests/support/child.h"
+#include "tests/support/gui_keys.h"
+#include "tests/support/modal_dialog.h"
+#include "tests/support/msgbox_recorder.h"
+
+namespace ledgertest {
+
+using testsupport::enter;
+using testsupport::focused;
+using testsupport::focusedName;
+using testsupport::inDialog;
+using testsupport::press;
+using testsupport::type;
+using testsupport::typeText;
+
+// The window of executable `exe`, shown and active with the focus in box 0. The files the fixture
+// opened are closed first: the window opens its own.
+template <class Window>
+std::unique_ptr<Window> openWindowOf(const std::string& exe) {
+  Fnc_CloseAllFiles();
+  clearDataPaths();
+  auto w = std::make_unique<Window>(QString::fromStdString(exe));
+  if (!w->showForm()) return nullptr;
+  w->activateWindow();
+  EXPECT_TRUE(processUntil([&] { return w->isActiveWindow() && QApplication::focusWidget(); }));
+  return w;
+}
+
+template <class Window>
+QString box(Window& w, int i) {
+  return w.Text1(i)->text();
+}
+
+// Opens the renumber dialog from the Tools menu, runs `meanwhile` (another program's work while the
+// dialog is open), types the new number and confirms with the key of entry 4; false when the dialog
+// did not open.
+template <class Window>
+bool changeNumber(Window& w, const QString& newNo, const std::function<void()>& meanwhile = {}) {
+  return inDialog<ledger::SFrm_CodeChange>(
+      w, [&] { w.menu(u"MENU_ChangeCode")->trigger(); },
+      [&](ledger::SFrm_CodeChange&) {
+        if (meanwhile) meanwhile();
+        type(newNo);
+        press(Qt::Key_F7);
+      });
+}
+
+// A renumbering while child `child` of the test holds the lock on KANRI record `lockRecord`: it
+// fails with its message and leaves every file of the folder as it was.
+template <class Window, class Folder>
+void expectRenumberFailsUnderHeldLock(Window& w, Folder& folder, const char* child, const char* lockRecord,
+                                      const testsupport::MessageBoxRecorder& boxes) {
+  auto holder = testsupport::startChild(child, {folder.data + "/KANRI.QVX", lockRecord});
+  ASSERT_TRUE(holder.waitForLine("locked"));
+  const auto before = folder.files();
+  ASSERT_TRUE(changeNumber(w, "00070"));
+  holder.say("go");
+  EXPECT_EQ(holder.wait(), 0);
+  ASSERT_FALSE(boxes.shown.empty());
+  EXPECT_EQ(boxes.shown.back().text, "変更に失敗しました。");
+  EXPECT_EQ(boxes.shown.back().icon, plat::MsgIcon::Critical);
+  EXPECT_EQ(folder.files(), before);
+}
+
+// What the renumber dialog showed as it opened, and whether it stayed open after the same number,
+// after a blank one and after Esc.
+struct RenumberDialogSeen {
+  QString caption, oldNo, oldLabel, status, confirm, back;
+  bool oldEnabled = true;
+  std::vector<bool> open;
+};
+
+// Opens the dialog on the record shown, whose number is `sameNo`, and tries the same number (with
+// blanks around it), a blank number (after moving to 登録 with Enter) and, in a new-number box that
+// keeps 8 characters, nine; then leaves with Esc.
+template <class Window>
+bool tryRenumberDialog(Window& w, const QString& sameNo, RenumberDialogSeen& seen) {
+  return inDialog<ledger::SFrm_CodeChange>(
+      w, [&] { w.menu(u"MENU_ChangeCode")->trigger(); },
+      [&](ledger::SFrm_CodeChange& d) {
+        seen.caption = d.windowTitle();
+        seen.oldNo = d.text(u"Text1", 0);
+        seen.oldLabel = d.text(u"Label1", 0);
+        seen.oldEnabled = d.find(u"Text1", 0)->isEnabled();
+        seen.status = d.statusText();
+        seen.confirm = d.text(u"Command1", 0);
+        seen.back = d.text(u"Command1", 1);
+        type(" " + sameNo + " ");
+        press(Qt::Key_F7);
+        seen.open.push_back(d.isLoaded());
+        d.ctl<QLineEdit>(u"Text1", 1)->clear();
+        type("   ");
+        press(Qt::Key_Return);  // to 登録
+        EXPECT_EQ(focusedName(), "Command1(0)");
+        press(Qt::Key_F7);
+        seen.open.push_back(d.isLoaded());
+        d.find(u"Text1", 1)->setFocus();
+        type("123456789");
+        EXPECT_EQ(d.text(u"Text1", 1), "12345678");
+        press(Qt::Key_Escape);
+        seen.open.push_back(d.isLoaded());
+      });
+}
+
+}  // namespace ledgertest
