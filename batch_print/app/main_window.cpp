@@ -14,11 +14,11 @@
 #include "common/foundation/keys.h"
 #include "common/foundation/ui/about.h"
 #include "common/foundation/ui/main_window_start.h"
+#include "common/foundation/ui/run_window.h"
 #include "common/slipprint/ui/option_print.h"
 #include "invoice/help_menu.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/desktop.h"
-#include "platform/gui/vkeys.h"
 
 bool Gbl_PrintBusy = false;
 bool Gbl_PrintStop = false;
@@ -29,16 +29,7 @@ using form::Control;
 using form::Kind;
 using form::MenuItem;
 
-constexpr form::FormSpec kForm{.name = "SFrm_Main",
-                               .caption = "Ostravel",
-                               .width = 5520,
-                               .height = 3975,
-                               .border = form::Border::FixedSingle,
-                               .minButton = true,
-                               .maxButton = false,
-                               .keyPreview = true,
-                               .position = form::StartPosition::CenterScreen,
-                               .font = {.face = "ＭＳ ゴシック", .size = 9}};
+constexpr form::FormSpec kForm = runwin::formSpec("Ostravel", 5520, 3975, {.face = "ＭＳ ゴシック", .size = 9});
 
 constexpr form::Font kCtl{.face = "ＭＳ ゴシック", .size = 9.75};
 constexpr char kRangeTip[] = "検索範囲を入力します。";
@@ -161,13 +152,8 @@ bool SFrm_Main::Fnc_SetFKeyDisp() {
 }
 
 void SFrm_Main::Fnc_SetControlEnabled(bool idle) {
-  setStatusText({});
-  setText(u"Cmd_Cancel", idle ? QString("閉じる") : QString("中断"));
-  find(u"PBar_Print")->setVisible(!idle);
-  for (const char16_t* name : kSwitched)
-    for (int i : indexes(name).empty() ? std::vector<int>{-1} : indexes(name)) find(name, i)->setEnabled(idle);
-  for (const char16_t* m : {u"Mnu_File", u"Mnu_Tool", u"Mnu_Help"}) menu(m)->setEnabled(idle);
-  Gbl_PrintBusy = !idle;
+  runwin::showIdle(*this, idle, idle ? QString("閉じる") : QString("中断"), kSwitched, {u"Mnu_File", u"Mnu_Tool", u"Mnu_Help"},
+                   Gbl_PrintBusy);
 }
 
 bool SFrm_Main::Fnc_NextControlFocus() {
@@ -200,57 +186,18 @@ bool SFrm_Main::Fnc_NextControlFocus() {
 }
 
 void SFrm_Main::Form_KeyDown(int& keyCode, int) {
-  if (keyCode == plat::vk::Return) {
-    keyCode = 0;
-    Fnc_NextControlFocus();
-    return;
-  }
-  switch (Fnc_FindFKeyEntry(Gbl_FKey, keyCode,
-                            {kFKeyDelete, kFKeyList, kFKeyPrint, kFKeyNew, kFKeyRegister, kFKeySearch, kFKeyPrev,
-                             kFKeyNext, kFKeyInsertLine, kFKeyClose})) {
-    case kFKeyPrint:
-      keyCode = 0;
-      if (!Gbl_PrintBusy) Cmd_Print_Click();
-      break;
-    case kFKeyClose:
-      keyCode = 0;
-      Cmd_Cancel_Click();
-      break;
-    case kFKeyDelete:
-    case kFKeyList:
-    case kFKeyNew:
-    case kFKeyRegister:
-    case kFKeySearch:
-    case kFKeyPrev:
-    case kFKeyNext:
-    case kFKeyInsertLine: keyCode = 0; break;
-    default: break;
-  }
+  runwin::keyDown(keyCode, Gbl_FKey,
+                  {kFKeyDelete, kFKeyList, kFKeyPrint, kFKeyNew, kFKeyRegister, kFKeySearch, kFKeyPrev, kFKeyNext,
+                   kFKeyInsertLine, kFKeyClose},
+                  {}, Gbl_PrintBusy,
+                  {[this] { Fnc_NextControlFocus(); }, [this] { Cmd_Print_Click(); }, [this] { Cmd_Cancel_Click(); }});
 }
 
-void SFrm_Main::Cmd_Cancel_Click() {
-  if (Gbl_PrintBusy) {
-    Gbl_PrintStop = true;
-    return;
-  }
-  unload();
-}
+void SFrm_Main::Cmd_Cancel_Click() { runwin::cancelClick(*this, Gbl_PrintBusy, Gbl_PrintStop); }
 
 void SFrm_Main::Form_Unload(bool& cancel) {
-  if (Gbl_PrintBusy) {
-    // The run is inside this call's event processing: the program ends once it has left its loop.
-    if (plat::msgBox(kMsgQuitWhilePrinting, plat::MsgIcon::Question, plat::MsgButtons::YesNo, 1) ==
-        plat::MsgResult::Yes) {
-      quit_ = true;
-      Gbl_PrintStop = true;
-    }
-    cancel = true;
+  if (!runwin::closeQuestion({kMsgQuitWhilePrinting, kMsgQuitProgram}, {Gbl_PrintBusy, Gbl_PrintStop, quit_}, cancel))
     return;
-  }
-  if (plat::msgBox(kMsgQuitProgram, plat::MsgIcon::Question, plat::MsgButtons::YesNo) != plat::MsgResult::Yes) {
-    cancel = true;
-    return;
-  }
   Fnc_WriteKanri(Kanri2Rec_PrintAll, printAll_, kFileKanri2);
   Fnc_CloseAllFiles();
 }

@@ -16,6 +16,7 @@
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/ui/about.h"
 #include "common/foundation/ui/main_window_start.h"
+#include "common/foundation/ui/run_window.h"
 #include "export/hemsquay/slip_writer.h"
 #include "export/ui/enter_focus.h"
 #include "export/ui/option_item.h"
@@ -23,7 +24,6 @@
 #include "invoice/help_menu.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/desktop.h"
-#include "platform/gui/vkeys.h"
 
 namespace hemsquay {
 
@@ -33,16 +33,7 @@ using form::Control;
 using form::Kind;
 using form::MenuItem;
 
-constexpr form::FormSpec kForm{.name = "SFrm_Main",
-                               .caption = "Hemsquay",
-                               .width = 5520,
-                               .height = 4695,
-                               .border = form::Border::FixedSingle,
-                               .minButton = true,
-                               .maxButton = false,
-                               .keyPreview = true,
-                               .position = form::StartPosition::CenterScreen,
-                               .font = {.face = "ＭＳ ゴシック", .size = 9}};
+constexpr form::FormSpec kForm = runwin::formSpec("Hemsquay", 5520, 4695, {.face = "ＭＳ ゴシック", .size = 9});
 
 constexpr form::Font kCtl{.face = "ＭＳ ゴシック", .size = 9.75};
 constexpr char kRangeTip[] = "検索範囲を入力します。";
@@ -112,9 +103,9 @@ const std::array<MenuItem, 14> kMenus{{
 }};
 
 // Everything the idle and busy modes switch; the close button stays usable as the stop button.
-constexpr std::array<const char16_t*, 11> kSwitched{
-    u"Fram_PrintRange", u"Lbl_Name", u"Cmb_SearchItem", u"Txt_Range",     u"Lbl_Wave",    u"Frame1",
-    u"Opt_OutTani",     u"Fram_Pattern", u"Opt_Pattern", u"Fram_OutLevel", u"Opt_OutLevel"};
+constexpr std::array<const char16_t*, 12> kSwitched{
+    u"Fram_PrintRange", u"Lbl_Name",    u"Cmb_SearchItem", u"Txt_Range",    u"Lbl_Wave",      u"Frame1",
+    u"Opt_OutTani",     u"Fram_Pattern", u"Opt_Pattern",    u"Fram_OutLevel", u"Opt_OutLevel", u"Cmd_Print"};
 
 }  // namespace
 
@@ -152,21 +143,13 @@ void SFrm_Main::Form_Load() {
 
 bool SFrm_Main::Fnc_SetFKeyDisp() {
   setText(u"Cmd_Print", QString::fromStdString(Fnc_FKeyCaption("出力", Gbl_FKey, kFKeyPrint)));
-  Gbl_CloseCaption = QString::fromStdString(Fnc_FKeyCaption("閉じる", Gbl_FKey, kFKeyClose));
-  Gbl_StopCaption = QString::fromStdString(Fnc_FKeyCaption("中断", Gbl_FKey, kFKeyClose));
-  setText(u"Cmd_Cancel", Gbl_OutputBusy ? Gbl_StopCaption : Gbl_CloseCaption);
+  runwin::showCloseCaptions(*this, Gbl_FKey, Gbl_OutputBusy, Gbl_CloseCaption, Gbl_StopCaption);
   return true;
 }
 
 void SFrm_Main::Fnc_SetControlEnabled(bool enabled) {
-  setStatusText({});
-  setText(u"Cmd_Cancel", enabled ? Gbl_CloseCaption : Gbl_StopCaption);
-  find(u"PBar_Print")->setVisible(!enabled);
-  for (const char16_t* name : kSwitched)
-    for (int i : indexes(name).empty() ? std::vector<int>{-1} : indexes(name)) find(name, i)->setEnabled(enabled);
-  find(u"Cmd_Print")->setEnabled(enabled);
-  for (const char16_t* m : {u"Mnu_File", u"Mnu_Tool", u"Mnu_Help"}) menu(m)->setEnabled(enabled);
-  Gbl_OutputBusy = !enabled;
+  runwin::showIdle(*this, enabled, enabled ? Gbl_CloseCaption : Gbl_StopCaption, kSwitched,
+                   {u"Mnu_File", u"Mnu_Tool", u"Mnu_Help"}, Gbl_OutputBusy);
 }
 
 // The status bar follows the focus through the form, and the range boxes take the focus colour
@@ -182,52 +165,20 @@ void SFrm_Main::Fnc_LostFocusDisp(QWidget* control) {
 void SFrm_Main::Fnc_NextControlFocus() { exportui::nextControlFocus(tabOrder_, focusWidget(), exportui::setFocusTo); }
 
 void SFrm_Main::Form_KeyDown(int& keyCode, int) {
-  if (keyCode == plat::vk::Return) {
-    keyCode = 0;
-    Fnc_NextControlFocus();
-    return;
-  }
-  switch (Fnc_FindFKeyEntry(Gbl_FKey, keyCode,
-                            {kFKeyDelete, kFKeyList, kFKeyPrint, kFKeyNew, kFKeyRegister, kFKeySearch, kFKeyPrev,
-                             kFKeyNext, kFKeyInsertLine, kFKeyClose})) {
-    case kFKeyPrint:
-      keyCode = 0;
-      if (!Gbl_OutputBusy) Cmd_Print_Click();
-      break;
-    case kFKeyClose:
-      keyCode = 0;
-      Cmd_Cancel_Click();
-      break;
-    case -1: break;
-    default: keyCode = 0; break;
-  }
+  runwin::keyDown(keyCode, Gbl_FKey,
+                  {kFKeyDelete, kFKeyList, kFKeyPrint, kFKeyNew, kFKeyRegister, kFKeySearch, kFKeyPrev, kFKeyNext,
+                   kFKeyInsertLine, kFKeyClose},
+                  {}, Gbl_OutputBusy,
+                  {[this] { Fnc_NextControlFocus(); }, [this] { Cmd_Print_Click(); }, [this] { Cmd_Cancel_Click(); }});
 }
 
-void SFrm_Main::Cmd_Cancel_Click() {
-  if (Gbl_OutputBusy) {
-    Gbl_OutputStop = true;
-    return;
-  }
-  unload();
-}
+void SFrm_Main::Cmd_Cancel_Click() { runwin::cancelClick(*this, Gbl_OutputBusy, Gbl_OutputStop); }
 
+// A Yes during the run makes it discard the workbook when it sees the stop.
 void SFrm_Main::Form_Unload(bool& cancel) {
-  if (Gbl_OutputBusy) {
-    // The run is inside this call's event processing: it discards the workbook when it sees the
-    // stop, and the program ends once it has left its loop.
-    if (plat::msgBox(kMsgQuitWhileExporting, plat::MsgIcon::Question, plat::MsgButtons::YesNo, 1) ==
-        plat::MsgResult::Yes) {
-      quit_ = true;
-      Gbl_OutputStop = true;
-    }
-    cancel = true;
-    return;
-  }
-  if (plat::msgBox(kMsgQuitProgram, plat::MsgIcon::Question, plat::MsgButtons::YesNo) != plat::MsgResult::Yes) {
-    cancel = true;
-    return;
-  }
-  Fnc_CloseAllFiles();
+  if (runwin::closeQuestion({kMsgQuitWhileExporting, kMsgQuitProgram}, {Gbl_OutputBusy, Gbl_OutputStop, quit_},
+                            cancel))
+    Fnc_CloseAllFiles();
 }
 
 bool SFrm_Main::option(const char16_t* name, int index) const { return ctl<QRadioButton>(name, index)->isChecked(); }

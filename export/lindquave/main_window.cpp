@@ -17,6 +17,7 @@
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/ui/about.h"
 #include "common/foundation/ui/main_window_start.h"
+#include "common/foundation/ui/run_window.h"
 #include "common/index/ui/help_dialogs.h"
 #include "export/sales_finder.h"
 #include "export/ui/enter_focus.h"
@@ -24,7 +25,6 @@
 #include "invoice/help_menu.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/desktop.h"
-#include "platform/gui/vkeys.h"
 
 bool Gbl_OutputBusy = false;
 bool Gbl_OutputStop = false;
@@ -36,16 +36,7 @@ using form::Control;
 using form::Kind;
 using form::MenuItem;
 
-constexpr form::FormSpec kForm{.name = "SFrm_Main",
-                               .caption = "Lindquave",
-                               .width = 6615,
-                               .height = 3735,
-                               .border = form::Border::FixedSingle,
-                               .minButton = true,
-                               .maxButton = false,
-                               .keyPreview = true,
-                               .position = form::StartPosition::CenterScreen,
-                               .font = {.face = "ＭＳ ゴシック", .size = 9}};
+constexpr form::FormSpec kForm = runwin::formSpec("Lindquave", 6615, 3735, {.face = "ＭＳ ゴシック", .size = 9});
 
 constexpr form::Font kCtl{.face = "ＭＳ ゴシック", .size = 9.75};
 constexpr char kRangeTip[] = "検索範囲を入力します。";
@@ -199,53 +190,27 @@ void SFrm_Main::Form_Load() {
 bool SFrm_Main::Fnc_SetFKeyDisp() {
   setText(u"Cmd_CustRef", q(Fnc_FKeyCaption("一覧", Gbl_FKey, kFKeyList)));
   setText(u"Cmd_Print", q(Fnc_FKeyCaption("出力", Gbl_FKey, kFKeyPrint)));
-  closeCaption_ = q(Fnc_FKeyCaption("閉じる", Gbl_FKey, kFKeyClose));
-  stopCaption_ = q(Fnc_FKeyCaption("中断", Gbl_FKey, kFKeyClose));
-  setText(u"Cmd_Cancel", Gbl_OutputBusy ? stopCaption_ : closeCaption_);
+  runwin::showCloseCaptions(*this, Gbl_FKey, Gbl_OutputBusy, closeCaption_, stopCaption_);
   return true;
 }
 
 void SFrm_Main::Fnc_SetControlEnabled(bool enabled) {
-  setStatusText({});
-  setText(u"Cmd_Cancel", enabled ? closeCaption_ : stopCaption_);
-  find(u"PBar_Print")->setVisible(!enabled);
-  for (const char16_t* name : kSwitched)
-    for (int i : indexes(name).empty() ? std::vector<int>{-1} : indexes(name)) find(name, i)->setEnabled(enabled);
-  for (const char16_t* m : {u"Mnu_File", u"Mnu_Help"}) menu(m)->setEnabled(enabled);
-  Gbl_OutputBusy = !enabled;
+  runwin::showIdle(*this, enabled, enabled ? closeCaption_ : stopCaption_, kSwitched, {u"Mnu_File", u"Mnu_Help"},
+                   Gbl_OutputBusy);
 }
 
 void SFrm_Main::Fnc_NextControlFocus() { exportui::nextControlFocus(tabOrder_, focusWidget(), exportui::setFocusTo); }
 
 void SFrm_Main::Form_KeyDown(int& keyCode, int) {
-  if (keyCode == plat::vk::Return) {
+  const int entry = runwin::keyDown(
+      keyCode, Gbl_FKey,
+      {kFKeyDelete, kFKeyList, kFKeyPrint, kFKeyNew, kFKeyRegister, kFKeySearch, kFKeyPrev, kFKeyNext, kFKeyInsertLine,
+       kFKeyClose},
+      {kFKeyList}, Gbl_OutputBusy,
+      {[this] { Fnc_NextControlFocus(); }, [this] { Cmd_Print_Click(); }, [this] { Cmd_Cancel_Click(); }});
+  if (entry == kFKeyList) {
     keyCode = 0;
-    Fnc_NextControlFocus();
-    return;
-  }
-  switch (Fnc_FindFKeyEntry(Gbl_FKey, keyCode,
-                            {kFKeyDelete, kFKeyList, kFKeyPrint, kFKeyNew, kFKeyRegister, kFKeySearch, kFKeyPrev,
-                             kFKeyNext, kFKeyInsertLine, kFKeyClose})) {
-    case kFKeyList:
-      keyCode = 0;
-      if (!Gbl_OutputBusy) Cmd_CustRef_Click();
-      break;
-    case kFKeyPrint:
-      keyCode = 0;
-      if (!Gbl_OutputBusy) Cmd_Print_Click();
-      break;
-    case kFKeyClose:
-      keyCode = 0;
-      Cmd_Cancel_Click();
-      break;
-    case kFKeyDelete:
-    case kFKeyNew:
-    case kFKeyRegister:
-    case kFKeySearch:
-    case kFKeyPrev:
-    case kFKeyNext:
-    case kFKeyInsertLine: keyCode = 0; break;
-    default: break;
+    if (!Gbl_OutputBusy) Cmd_CustRef_Click();
   }
 }
 
@@ -288,31 +253,12 @@ void SFrm_Main::Cmd_CustRef_Click() {
   setText(u"Txt_Range", 2, q(Fnc_CutAtNulAndTrim(t.CompanyName, 1)));
 }
 
-void SFrm_Main::Cmd_Cancel_Click() {
-  if (Gbl_OutputBusy) {
-    Gbl_OutputStop = true;
-    return;
-  }
-  unload();
-}
+void SFrm_Main::Cmd_Cancel_Click() { runwin::cancelClick(*this, Gbl_OutputBusy, Gbl_OutputStop); }
 
+// A Yes during the run makes it stop before its next slip and discard the workbook.
 void SFrm_Main::Form_Unload(bool& cancel) {
-  if (Gbl_OutputBusy) {
-    // The run is inside this call's event processing: it stops before its next slip, discards the
-    // workbook and ends the program.
-    if (plat::msgBox(kMsgQuitWhileOutput, plat::MsgIcon::Question, plat::MsgButtons::YesNo, 1) ==
-        plat::MsgResult::Yes) {
-      quit_ = true;
-      Gbl_OutputStop = true;
-    }
-    cancel = true;
-    return;
-  }
-  if (plat::msgBox(kMsgQuitProgram, plat::MsgIcon::Question, plat::MsgButtons::YesNo) != plat::MsgResult::Yes) {
-    cancel = true;
-    return;
-  }
-  Fnc_CloseAllFiles();
+  if (runwin::closeQuestion({kMsgQuitWhileOutput, kMsgQuitProgram}, {Gbl_OutputBusy, Gbl_OutputStop, quit_}, cancel))
+    Fnc_CloseAllFiles();
 }
 
 void SFrm_Main::showFailure(const std::string& reason) {

@@ -14,6 +14,7 @@
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/ui/about.h"
 #include "common/foundation/ui/main_window_start.h"
+#include "common/foundation/ui/run_window.h"
 #include "export/ledger_writers.h"
 #include "export/ui/enter_focus.h"
 #include "export/ui/focus_display.h"
@@ -21,7 +22,6 @@
 #include "invoice/help_menu.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/desktop.h"
-#include "platform/gui/vkeys.h"
 
 namespace exportui {
 
@@ -83,25 +83,12 @@ constexpr std::array<const char16_t*, 10> kSwitched{u"Fram_PrintRange", u"Lbl_Na
                                                     u"Opt_Pattern",     u"Fram_OutLevel", u"Opt_OutLevel",
                                                     u"Cmd_Print"};
 
-form::FormSpec formSpec(const LedgerExportSpec& s) {
-  return {.name = "SFrm_Main",
-          .caption = s.caption,
-          .width = 5160,
-          .height = 3945,
-          .border = form::Border::FixedSingle,
-          .minButton = true,
-          .maxButton = false,
-          .keyPreview = true,
-          .position = form::StartPosition::CenterScreen,
-          .font = kFont};
-}
-
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
 LedgerExportWindow::LedgerExportWindow(LedgerExportSpec spec, const QString& exePath)
-    : Form(formSpec(spec)), spec_(std::move(spec)), exePath_(exePath) {
+    : Form(runwin::formSpec(spec.caption, 5160, 3945, kFont)), spec_(std::move(spec)), exePath_(exePath) {
   std::array<Control, kControls.size()> controls = kControls;
   controls[2].rect.width = spec_.searchItemWidth;
   build(controls);
@@ -166,20 +153,13 @@ void LedgerExportWindow::reapplySearchItem() {
 
 bool LedgerExportWindow::Fnc_SetFKeyDisp() {
   setText(u"Cmd_Print", q(Fnc_FKeyCaption("出力", Gbl_FKey, kFKeyPrint)));
-  closeCaption_ = q(Fnc_FKeyCaption("閉じる", Gbl_FKey, kFKeyClose));
-  stopCaption_ = q(Fnc_FKeyCaption("中断", Gbl_FKey, kFKeyClose));
-  setText(u"Cmd_Cancel", Gbl_OutputBusy ? stopCaption_ : closeCaption_);
+  runwin::showCloseCaptions(*this, Gbl_FKey, Gbl_OutputBusy, closeCaption_, stopCaption_);
   return true;
 }
 
 void LedgerExportWindow::Fnc_SetControlEnabled(bool enabled) {
-  setStatusText({});
-  setText(u"Cmd_Cancel", enabled ? closeCaption_ : stopCaption_);
-  find(u"PBar_Print")->setVisible(!enabled);
-  for (const char16_t* name : kSwitched)
-    for (int i : indexes(name).empty() ? std::vector<int>{-1} : indexes(name)) find(name, i)->setEnabled(enabled);
-  for (const char16_t* m : {u"Mnu_File", u"Mnu_Tool", u"Mnu_Help"}) menu(m)->setEnabled(enabled);
-  Gbl_OutputBusy = !enabled;
+  runwin::showIdle(*this, enabled, enabled ? closeCaption_ : stopCaption_, kSwitched,
+                   {u"Mnu_File", u"Mnu_Tool", u"Mnu_Help"}, Gbl_OutputBusy);
 }
 
 void LedgerExportWindow::Fnc_NextControlFocus() {
@@ -196,57 +176,18 @@ void LedgerExportWindow::Fnc_NextControlFocus() {
 }
 
 void LedgerExportWindow::Form_KeyDown(int& keyCode, int) {
-  if (keyCode == plat::vk::Return) {
-    keyCode = 0;
-    Fnc_NextControlFocus();
-    return;
-  }
-  switch (Fnc_FindFKeyEntry(Gbl_FKey, keyCode,
-                            {kFKeyDelete, kFKeyList, kFKeyPrint, kFKeyRegister, kFKeySearch, kFKeyPrev, kFKeyNext,
-                             kFKeyClose})) {
-    case kFKeyPrint:
-      keyCode = 0;
-      if (!Gbl_OutputBusy) Cmd_Print_Click();
-      break;
-    case kFKeyClose:
-      keyCode = 0;
-      Cmd_Cancel_Click();
-      break;
-    case kFKeyDelete:
-    case kFKeyList:
-    case kFKeyRegister:
-    case kFKeySearch:
-    case kFKeyPrev:
-    case kFKeyNext: keyCode = 0; break;
-    default: break;
-  }
+  runwin::keyDown(keyCode, Gbl_FKey,
+                  {kFKeyDelete, kFKeyList, kFKeyPrint, kFKeyRegister, kFKeySearch, kFKeyPrev, kFKeyNext, kFKeyClose},
+                  {}, Gbl_OutputBusy,
+                  {[this] { Fnc_NextControlFocus(); }, [this] { Cmd_Print_Click(); }, [this] { Cmd_Cancel_Click(); }});
 }
 
-void LedgerExportWindow::Cmd_Cancel_Click() {
-  if (Gbl_OutputBusy) {
-    Gbl_OutputStop = true;
-    return;
-  }
-  unload();
-}
+void LedgerExportWindow::Cmd_Cancel_Click() { runwin::cancelClick(*this, Gbl_OutputBusy, Gbl_OutputStop); }
 
+// A Yes during the run makes it discard the workbook before the program ends.
 void LedgerExportWindow::Form_Unload(bool& cancel) {
-  if (Gbl_OutputBusy) {
-    // The run is inside this call's event processing: the program ends once it has left its loop,
-    // after discarding the workbook.
-    if (plat::msgBox(kMsgQuitWhileOutput, plat::MsgIcon::Question, plat::MsgButtons::YesNo, 1) ==
-        plat::MsgResult::Yes) {
-      quit_ = true;
-      Gbl_OutputStop = true;
-    }
-    cancel = true;
-    return;
-  }
-  if (plat::msgBox(kMsgQuitProgram, plat::MsgIcon::Question, plat::MsgButtons::YesNo) != plat::MsgResult::Yes) {
-    cancel = true;
-    return;
-  }
-  Fnc_CloseAllFiles();
+  if (runwin::closeQuestion({kMsgQuitWhileOutput, kMsgQuitProgram}, {Gbl_OutputBusy, Gbl_OutputStop, quit_}, cancel))
+    Fnc_CloseAllFiles();
 }
 
 void LedgerExportWindow::closeAndQuit() {

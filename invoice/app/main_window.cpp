@@ -14,6 +14,7 @@
 #include "common/foundation/records_ledger.h"
 #include "common/foundation/ui/about.h"
 #include "common/foundation/ui/main_window_start.h"
+#include "common/foundation/ui/run_window.h"
 #include "common/index/ui/help_dialogs.h"
 #include "invoice/default_layout.h"
 #include "invoice/help_menu.h"
@@ -23,7 +24,6 @@
 #include "invoice/layout_journal.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/desktop.h"
-#include "platform/gui/vkeys.h"
 #include "platform/print/page.h"
 
 bool Gbl_PrintBusy = false;
@@ -35,16 +35,7 @@ using form::Control;
 using form::Kind;
 using form::MenuItem;
 
-constexpr form::FormSpec kForm{.name = "SFrm_Main",
-                               .caption = "Vellisca",
-                               .width = 5535,
-                               .height = 3435,
-                               .border = form::Border::FixedSingle,
-                               .minButton = true,
-                               .maxButton = false,
-                               .keyPreview = true,
-                               .position = form::StartPosition::CenterScreen,
-                               .font = {.face = "ＭＳ ゴシック", .size = 9.75}};
+constexpr form::FormSpec kForm = runwin::formSpec("Vellisca", 5535, 3435, {.face = "ＭＳ ゴシック", .size = 9.75});
 
 constexpr char kRangeTip[] = "検索範囲を入力します。";
 // Light green behind the customer's name while it prints, in red bold.
@@ -101,6 +92,10 @@ const std::array<MenuItem, 13> kMenus{{
 constexpr std::array<std::pair<const char16_t*, int>, 6> kEnterOrder{{
     {u"Txt_Range", 0}, {u"Txt_Range", 1}, {u"Txt_Range", 2}, {u"Txt_Range", 3}, {u"Cmd_Print", -1},
     {u"Cmd_Cancel", -1}}};
+
+// Everything the idle/busy display switches (the close button stays enabled as the stop button).
+constexpr std::array<const char16_t*, 5> kSwitched{u"Txt_Range", u"Cmd_Print", u"Lbl_Name", u"Fram_PrintRange",
+                                                   u"Lbl_Wave"};
 
 QString today() {
   std::string out;
@@ -168,15 +163,8 @@ bool SFrm_Main::Fnc_SetFKeyDisp() {
 }
 
 bool SFrm_Main::Fnc_SetControlEnabled(bool idle) {
-  setStatusText({});
-  setText(u"Cmd_Cancel", idle ? QString("閉じる") : QString("中断"));
-  find(u"PBar_Print")->setVisible(!idle);
-  for (const auto& [name, index] : kEnterOrder)
-    if (QString::fromUtf16(name) != "Cmd_Cancel") find(name, index)->setEnabled(idle);
-  for (const char16_t* name : {u"Lbl_Name", u"Fram_PrintRange", u"Lbl_Wave"})
-    for (int i : indexes(name).empty() ? std::vector<int>{-1} : indexes(name)) find(name, i)->setEnabled(idle);
-  for (const char16_t* m : {u"Mnu_File", u"Mnu_Tool", u"Mnu_Help"}) menu(m)->setEnabled(idle);
-  Gbl_PrintBusy = !idle;
+  runwin::showIdle(*this, idle, idle ? QString("閉じる") : QString("中断"), kSwitched, {u"Mnu_File", u"Mnu_Tool", u"Mnu_Help"},
+                   Gbl_PrintBusy);
   return true;
 }
 
@@ -197,53 +185,20 @@ bool SFrm_Main::Fnc_NextControlFocus() {
 }
 
 void SFrm_Main::Form_KeyDown(int& keyCode, int) {
-  if (keyCode == plat::vk::Return) {
-    keyCode = 0;
-    Fnc_NextControlFocus();
-    return;
-  }
-  switch (Fnc_FindFKeyEntry(fkey_, keyCode,
-                            {kFKeyDelete, kFKeyList, kFKeyPrint, kFKeyRegister, kFKeySearch, kFKeyPrev, kFKeyNext,
-                             kFKeyClose})) {
-    case kFKeyPrint:
-      keyCode = 0;
-      if (!Gbl_PrintBusy) Cmd_Print_Click();
-      break;
-    case kFKeyClose:
-      keyCode = 0;
-      Cmd_Cancel_Click();
-      break;
-    case kFKeyDelete:
-    case kFKeyRegister:
-    case kFKeySearch:
-    case kFKeyPrev:
-    case kFKeyNext: keyCode = 0; break;
-    default: break;  // the lookup key goes on to the customer-number boxes
-  }
+  // The lookup key goes on to the customer-number boxes.
+  runwin::keyDown(keyCode, fkey_,
+                  {kFKeyDelete, kFKeyList, kFKeyPrint, kFKeyRegister, kFKeySearch, kFKeyPrev, kFKeyNext, kFKeyClose},
+                  {kFKeyList}, Gbl_PrintBusy,
+                  {[this] { Fnc_NextControlFocus(); }, [this] { Cmd_Print_Click(); }, [this] { Cmd_Cancel_Click(); }});
 }
 
-void SFrm_Main::Cmd_Cancel_Click() {
-  if (Gbl_PrintBusy) {
-    Gbl_PrintStop = true;
-    return;
-  }
-  unload();
-}
+void SFrm_Main::Cmd_Cancel_Click() { runwin::cancelClick(*this, Gbl_PrintBusy, Gbl_PrintStop); }
 
 void SFrm_Main::Form_Unload(bool& cancel) {
-  if (Gbl_PrintBusy) {
-    // The run is inside this call's event processing: the program ends once it has left its loop.
-    if (plat::msgBox(kMsgQuitWhilePrinting, plat::MsgIcon::Question, plat::MsgButtons::YesNo, 1) ==
-        plat::MsgResult::Yes)
-      quit_ = true;
-    cancel = true;
-    return;
-  }
-  if (plat::msgBox(kMsgQuitProgram, plat::MsgIcon::Question, plat::MsgButtons::YesNo) != plat::MsgResult::Yes) {
-    cancel = true;
-    return;
-  }
-  Fnc_CloseAllFiles();
+  // The run looks at the quit itself and ends as a quit, not as a stop.
+  if (runwin::closeQuestion({kMsgQuitWhilePrinting, kMsgQuitProgram, false}, {Gbl_PrintBusy, Gbl_PrintStop, quit_},
+                            cancel))
+    Fnc_CloseAllFiles();
 }
 
 void SFrm_Main::Cmd_Print_Click() {
