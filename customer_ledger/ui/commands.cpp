@@ -34,13 +34,15 @@ constexpr char kMsgSaved[] = "登録しました。";
 
 std::string trimmed(const QString& s) { return Fnc_CutAtNulAndTrim(s.toStdString(), 1); }
 
-// The record of the customer with exactly this number in table 0, 0 when none.
+// The record of the customer with exactly this number in table 0, 0 when none; -1 when the table is
+// damaged (or marked for a rebuild), which the clerk has then been told.
 std::int32_t customerWithNumber(const std::string& number) {
   if (number.empty()) return 0;
   LedgerHits hits;
   std::int32_t count = 0;
-  if (!Fnc_SearchTokuisaki(0, 1, static_cast<std::int32_t>(idx::MatchMode::Exact), number, hits, count) || count < 1)
-    return 0;
+  if (!Fnc_SearchTokuisaki(0, 1, static_cast<std::int32_t>(idx::MatchMode::Exact), number, hits, count))
+    return reportDamagedSearchKeys() ? -1 : 0;
+  if (count < 1) return 0;
   return hits.recNos[0];
 }
 
@@ -72,6 +74,7 @@ void SFrm_Main::readByNumber() {
   std::int32_t recNo = customerWithNumber(number);
   // A customer stored under a number shorter than the fill width is still found by it.
   if (recNo == 0 && typed != number) recNo = customerWithNumber(typed);
+  if (recNo < 0) return;  // damaged tables: the screen stays
   if (recNo != 0) {
     showCustomer(recNo);
     return;
@@ -85,7 +88,10 @@ void SFrm_Main::browse(bool next) {
   if (Gbl_WriteBusy) return;
   // At either end of the order, or with nothing readable, the screen stays.
   const std::int32_t recNo = ledger::browseTarget(idx::customerTable(0, false), Gbl_TokuisakiRecodeNo, next);
-  if (recNo != 0) showCustomer(recNo);
+  if (recNo != 0)
+    showCustomer(recNo);
+  else
+    reportDamagedSearchKeys();
 }
 
 void SFrm_Main::lookup() {

@@ -17,6 +17,7 @@
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/ui/about.h"
 #include "common/foundation/ui/main_window_start.h"
+#include "common/index/search.h"
 #include "common/index/ui/help_dialogs.h"
 #include "export/sales_finder.h"
 #include "export/ui/enter_focus.h"
@@ -329,7 +330,7 @@ void SFrm_Main::Cmd_Print_Click() {
   quit_ = false;
   std::vector<std::int32_t> slips;
   if (!Fnc_SearchUriageDenpyo(name, name, from, to, slips, count)) {
-    plat::msgBox(kMsgSearchFailed, plat::MsgIcon::Critical);
+    if (!reportDamagedSearchKeys()) plat::msgBox(kMsgSearchFailed, plat::MsgIcon::Critical);
     return;
   }
   if (count == 0) {

@@ -32,13 +32,15 @@ constexpr char kMsgSaved[] = "登録しました。";
 
 std::string trimmed(const QString& s) { return Fnc_CutAtNulAndTrim(s.toStdString(), 1); }
 
-// The record of the product with exactly this number in table 0, 0 when none.
+// The record of the product with exactly this number in table 0, 0 when none; -1 when the table is
+// damaged (or marked for a rebuild), which the clerk has then been told.
 std::int32_t productWithNumber(const std::string& number) {
   if (number.empty()) return 0;
   LedgerHits hits;
   std::int32_t count = 0;
-  if (!Fnc_SearchSyouhin(0, 1, static_cast<std::int32_t>(idx::MatchMode::Exact), number, hits, count) || count < 1)
-    return 0;
+  if (!Fnc_SearchSyouhin(0, 1, static_cast<std::int32_t>(idx::MatchMode::Exact), number, hits, count))
+    return reportDamagedSearchKeys() ? -1 : 0;
+  if (count < 1) return 0;
   return hits.recNos[0];
 }
 
@@ -63,7 +65,9 @@ void SFrm_Main::readByNumber() {
   if (WriteBusy) return;
   Fnc_SetSyouhinNoToText(0);
   const std::string number = trimmed(Text1(0)->text());
-  if (const std::int32_t recNo = productWithNumber(number); recNo != 0) {
+  const std::int32_t recNo = productWithNumber(number);
+  if (recNo < 0) return;  // damaged tables: the screen stays
+  if (recNo != 0) {
     // A product that cannot be read leaves the screen as it was.
     showProduct(recNo);
     return;
@@ -76,7 +80,10 @@ void SFrm_Main::browse(bool next) {
   if (WriteBusy) return;
   // At either end of the order, or with nothing readable, the screen stays.
   const std::int32_t recNo = ledger::browseTarget(idx::productTable(0, false), CurRecodeNo, next);
-  if (recNo != 0) showProduct(recNo);
+  if (recNo != 0)
+    showProduct(recNo);
+  else
+    reportDamagedSearchKeys();
 }
 
 void SFrm_Main::lookup() {

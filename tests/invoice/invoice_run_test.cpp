@@ -11,6 +11,7 @@
 #include "tests/invoice/invoice_folder.h"
 #include "tests/support/child.h"
 #include "tests/support/msgbox_recorder.h"
+#include "tests/support/rebuild_mark_file.h"
 
 using namespace invoicetest;
 using invoice::RunOutcome;
@@ -500,4 +501,33 @@ TEST(InvoiceRun, SlipSearchThatFailsEndsTheRunNamingTheCustomer) {
   EXPECT_EQ(out.failedCustomers, (std::vector<std::string>{"00001"}));
   EXPECT_TRUE(f.page->documents.empty());
   expectOnlyBox(boxes, "印刷できなかった得意先があります。\r\n00001");
+}
+
+// A ledger that a crashed rebuild left marked: the run says the search keys are damaged, once,
+// instead of reporting a failed list or naming every customer, and prints nothing.
+TEST(InvoiceRun, MarkedLedgerSaysTheKeysAreDamagedAndPrintsNothing) {
+  const struct {
+    const char* what;
+    idx::Ledger ledger;
+    RunOutcome::End end;
+  } cases[] = {
+      {"customers", idx::Ledger::Customers, RunOutcome::End::ListFailed},
+      {"slips", idx::Ledger::Slips, RunOutcome::End::Failed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::MessageBoxRecorder boxes;
+    InvoiceFolder f;
+    InvoiceFolder::add({.rec = 1, .no = "00001"});
+    InvoiceFolder::add({.rec = 2, .no = "00002"});
+    InvoiceFolder::save({.customer = 1});
+    InvoiceFolder::save({.customer = 2});
+    testsupport::leaveRebuildMark(c.ledger);
+    boxes.shown.clear();
+    const RunOutcome out = run();
+    EXPECT_EQ(out.end, c.end);
+    EXPECT_TRUE(out.failedCustomers.empty());
+    EXPECT_TRUE(f.page->documents.empty());
+    expectOnlyBox(boxes, testsupport::kKeysDamaged, plat::MsgIcon::Critical);
+  }
 }
