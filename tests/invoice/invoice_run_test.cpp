@@ -72,6 +72,14 @@ std::vector<Line> lines(int n, int first = 1) {
 const plat::RecordedDocument& doc(InvoiceFolder& f, std::size_t i) { return f.page->documents.at(i); }
 std::string trim(const std::optional<std::string>& s) { return s ? Fnc_CutAtNulAndTrim(*s, 1) : "<none>"; }
 
+// Customers 00001 and 00002 with one slip each.
+void twoCustomersWithASlipEach() {
+  InvoiceFolder::add({.rec = 1, .no = "00001"});
+  InvoiceFolder::add({.rec = 2, .no = "00002"});
+  InvoiceFolder::save({.customer = 1});
+  InvoiceFolder::save({.customer = 2});
+}
+
 // The run showed exactly this one message.
 void expectOnlyBox(const testsupport::MessageBoxRecorder& boxes, const std::string& text,
                    std::optional<plat::MsgIcon> icon = std::nullopt) {
@@ -469,10 +477,7 @@ TEST(InvoiceRun, PaperFromPrinterRecordAndNumbersCutAtTheEdge) {
 TEST(InvoiceRun, PageThePrinterRefusesEndsTheRunAndIsReported) {
   testsupport::MessageBoxRecorder boxes;
   InvoiceFolder f;
-  InvoiceFolder::add({.rec = 1, .no = "00001"});
-  InvoiceFolder::add({.rec = 2, .no = "00002"});
-  InvoiceFolder::save({.customer = 1});
-  InvoiceFolder::save({.customer = 2});
+  twoCustomersWithASlipEach();
   plat::RecordingPage::Setup refusing = a4Sheet();
   refusing.refuseDocuments = true;
   plat::RecordingPage& page = plat::installRecordingPage(refusing);
@@ -487,10 +492,7 @@ TEST(InvoiceRun, PageThePrinterRefusesEndsTheRunAndIsReported) {
 TEST(InvoiceRun, SlipSearchThatFailsEndsTheRunNamingTheCustomer) {
   testsupport::MessageBoxRecorder boxes;
   InvoiceFolder f;
-  InvoiceFolder::add({.rec = 1, .no = "00001"});
-  InvoiceFolder::add({.rec = 2, .no = "00002"});
-  InvoiceFolder::save({.customer = 1});
-  InvoiceFolder::save({.customer = 2});
+  twoCustomersWithASlipEach();
   // The company-and-billing-date table cannot be read.
   const std::int16_t kept = Gbl_FileNo[SLOT_DHEADS1 + 4];
   Gbl_FileNo[SLOT_DHEADS1 + 4] = 0;
@@ -518,10 +520,7 @@ TEST(InvoiceRun, MarkedLedgerSaysTheKeysAreDamagedAndPrintsNothing) {
     SCOPED_TRACE(c.what);
     testsupport::MessageBoxRecorder boxes;
     InvoiceFolder f;
-    InvoiceFolder::add({.rec = 1, .no = "00001"});
-    InvoiceFolder::add({.rec = 2, .no = "00002"});
-    InvoiceFolder::save({.customer = 1});
-    InvoiceFolder::save({.customer = 2});
+    twoCustomersWithASlipEach();
     testsupport::leaveRebuildMark(c.ledger);
     boxes.shown.clear();
     const RunOutcome out = run();

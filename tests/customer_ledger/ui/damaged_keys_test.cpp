@@ -1,16 +1,9 @@
-// The customer window on a ledger that a crashed rebuild left marked: reading a customer by its
-// number and paging each say that the search keys are damaged and leave the screen as it was,
-// instead of clearing it for a new customer or doing nothing without a word.
-#include <gtest/gtest.h>
-
-#include <functional>
+// The customer window on a ledger marked for a rebuild (tests/customer_ledger/ui/ledger_damaged_keys.h).
+#include "tests/customer_ledger/ui/ledger_damaged_keys.h"
 
 #include "tests/customer_ledger/ui/dornhelm_fixture.h"
-#include "tests/support/rebuild_mark_file.h"
 
 using namespace dornhelm;
-
-namespace {
 
 TEST(DamagedKeys, NumberBoxAndPagingSayTheKeysAreDamagedAndKeepTheScreen) {
   testsupport::MessageBoxRecorder boxes;
@@ -22,30 +15,6 @@ TEST(DamagedKeys, NumberBoxAndPagingSayTheKeysAreDamagedAndKeepTheScreen) {
   w->Text1(0)->setFocus();
   enter("00012");
   ASSERT_EQ(box(*w, 1), "丸山商事");
-  testsupport::leaveRebuildMark(idx::Ledger::Customers);
-
-  const struct {
-    const char* what;
-    std::function<void()> act;
-  } cases[] = {
-      {"number typed", [&] {
-         w->Text1(0)->setFocus();
-         w->Text1(0)->selectAll();
-         enter("00020");
-       }},
-      {"next", [&] { press(Qt::Key_F10); }},
-      {"previous", [&] { press(Qt::Key_F9); }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    boxes.shown.clear();
-    c.act();
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, testsupport::kKeysDamaged);
-    EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
-    EXPECT_EQ(w->Gbl_TokuisakiRecodeNo, 1);
-    EXPECT_EQ(box(*w, 1), "丸山商事");
-  }
+  ledgertest::expectMarkedLedgerKeepsTheScreen(*w, boxes, idx::Ledger::Customers, "00020",
+                                               [&] { return w->Gbl_TokuisakiRecodeNo; });
 }
-
-}  // namespace
