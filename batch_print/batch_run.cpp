@@ -8,6 +8,7 @@
 #include "common/foundation/records_slip.h"
 #include "common/foundation/slots.h"
 #include "common/index/printed_mark.h"
+#include "common/index/search.h"
 #include "common/slipprint/printdenpyo.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/sleep.h"
@@ -113,7 +114,7 @@ void Fnc_RunBatchPrint(const BatchRequest& r, const BatchDisplay& d) {
 
   if (!Fnc_SearchDenpyoRange(static_cast<std::int16_t>(r.table), r.lower, r.upper, list, count,
                              static_cast<std::int16_t>(r.issueFilter), lines)) {
-    plat::msgBox(kMsgSearchFailed, plat::MsgIcon::Critical);
+    if (!reportDamagedSearchKeys()) plat::msgBox(kMsgSearchFailed, plat::MsgIcon::Critical);
     return done();
   }
   list.resize(static_cast<std::size_t>(count));

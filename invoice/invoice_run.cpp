@@ -9,6 +9,7 @@
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/records_ledger.h"
 #include "common/foundation/records_slip.h"
+#include "common/index/search.h"
 #include "invoice/invoice_page.h"
 #include "invoice/slip_finder.h"
 #include "platform/core/msgbox.h"
@@ -120,7 +121,7 @@ RunOutcome Run::go() {
   }
   // A partial list would print some customers and call the run finished.
   if (!listed) {
-    plat::msgBox(kMsgCustomerListFailed, plat::MsgIcon::Critical);
+    if (!reportDamagedSearchKeys()) plat::msgBox(kMsgCustomerListFailed, plat::MsgIcon::Critical);
     outcome_.end = RunOutcome::End::ListFailed;
     return outcome_;
   }
@@ -168,7 +169,8 @@ bool Run::printCustomer(std::int32_t customerRec, int) {
   std::int32_t count = 0;
   // The run ends here, as with an unreadable customer, but the clerk learns which customer stopped it.
   if (!Fnc_SearchSeikyuDenpyo(customerRec, billing_, slips, count, "")) {
-    fail(customer);
+    // Damaged slip tables fail every customer alike: one message ends the run.
+    if (!reportDamagedSearchKeys()) fail(customer);
     failure_ = true;
     return false;
   }

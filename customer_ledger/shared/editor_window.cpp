@@ -202,13 +202,15 @@ void EditorWindow::Form_Unload(bool& cancel) { editorUnload(busy_, cancel); }
 
 // The commands.
 
-// The record with exactly this number in table 0, 0 when none.
+// The record with exactly this number in table 0, 0 when none; -1 when the table is damaged (or
+// marked for a rebuild), which the clerk has then been told.
 std::int32_t EditorWindow::recordWithNumber(const std::string& number) const {
   if (number.empty()) return 0;
   LedgerHits hits;
   std::int32_t count = 0;
-  if (!spec_.search(0, 1, static_cast<std::int32_t>(idx::MatchMode::Exact), number, hits, count) || count < 1)
-    return 0;
+  if (!spec_.search(0, 1, static_cast<std::int32_t>(idx::MatchMode::Exact), number, hits, count))
+    return reportDamagedSearchKeys() ? -1 : 0;
+  if (count < 1) return 0;
   return hits.recNos[0];
 }
 
@@ -233,6 +235,7 @@ void EditorWindow::readByNumber() {
   std::int32_t recNo = recordWithNumber(number);
   // A record stored under a number shorter than the fill width is still found by it.
   if (recNo == 0 && spec_.findUnfilledNumber && typed != number) recNo = recordWithNumber(typed);
+  if (recNo < 0) return;  // damaged tables: the screen stays
   if (recNo != 0) {
     // A record that cannot be read leaves the screen as it was.
     showRecord(recNo);
@@ -246,7 +249,10 @@ void EditorWindow::browse(bool next) {
   if (busy_) return;
   // At either end of the order, or with nothing readable, the screen stays.
   const std::int32_t recNo = browseTarget(spec_.table(0, false), recNo_, next);
-  if (recNo != 0) showRecord(recNo);
+  if (recNo != 0)
+    showRecord(recNo);
+  else
+    reportDamagedSearchKeys();
 }
 
 void EditorWindow::lookup() {

@@ -17,6 +17,7 @@
 #include "common/foundation/ui/about.h"
 #include "common/foundation/ui/main_window_start.h"
 #include "common/foundation/ui/run_window.h"
+#include "common/index/search.h"
 #include "export/hemsquay/slip_writer.h"
 #include "export/ui/enter_focus.h"
 #include "export/ui/option_item.h"
@@ -193,7 +194,7 @@ void SFrm_Main::Cmd_Print_Click() {
   Currency total{};
   const std::int16_t table = static_cast<std::int16_t>(entry_->index());
   if (!Fnc_SearchDenpyoRange(table, entry_->from(), entry_->to(), recNos, count, 2, total)) {
-    plat::msgBox(kMsgSearchFailed, plat::MsgIcon::Critical);
+    if (!reportDamagedSearchKeys()) plat::msgBox(kMsgSearchFailed, plat::MsgIcon::Critical);
     return;
   }
   if (count == 0) {

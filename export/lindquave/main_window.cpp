@@ -18,6 +18,7 @@
 #include "common/foundation/ui/about.h"
 #include "common/foundation/ui/main_window_start.h"
 #include "common/foundation/ui/run_window.h"
+#include "common/index/search.h"
 #include "common/index/ui/help_dialogs.h"
 #include "export/sales_finder.h"
 #include "export/ui/enter_focus.h"
@@ -275,7 +276,7 @@ void SFrm_Main::Cmd_Print_Click() {
   quit_ = false;
   std::vector<std::int32_t> slips;
   if (!Fnc_SearchUriageDenpyo(name, name, from, to, slips, count)) {
-    plat::msgBox(kMsgSearchFailed, plat::MsgIcon::Critical);
+    if (!reportDamagedSearchKeys()) plat::msgBox(kMsgSearchFailed, plat::MsgIcon::Critical);
     return;
   }
   if (count == 0) {

@@ -15,6 +15,7 @@
 #include "common/foundation/ui/about.h"
 #include "common/foundation/ui/main_window_start.h"
 #include "common/foundation/ui/run_window.h"
+#include "common/index/search.h"
 #include "export/ledger_writers.h"
 #include "export/ui/enter_focus.h"
 #include "export/ui/focus_display.h"
@@ -199,7 +200,7 @@ bool LedgerExportWindow::findRecords(std::vector<std::int32_t>& recNos, std::int
   const std::string noun = spec_.noun;
   count = 0;
   if (!spec_.find(entry_->index(), entry_->from(), entry_->to(), recNos, count)) {
-    plat::msgBox(noun + "の検索に失敗しました。", plat::MsgIcon::Critical);
+    if (!reportDamagedSearchKeys()) plat::msgBox(noun + "の検索に失敗しました。", plat::MsgIcon::Critical);
     return false;
   }
   if (count <= 0) {

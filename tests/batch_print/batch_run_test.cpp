@@ -11,6 +11,7 @@
 #include "tests/support/record_lock_child.h"
 #include "tests/batch_print/batch_folder.h"
 #include "tests/support/msgbox_recorder.h"
+#include "tests/support/rebuild_mark_file.h"
 
 using batchtest::BatchFolder;
 using batchtest::Slip;
@@ -292,5 +293,20 @@ TEST(BatchRun, MarksFollowTheAcceptedDocumentsAndPrecedeMessagesAndConfirmations
       const std::string m = BatchFolder::marks(rec);
       EXPECT_TRUE(m == "111111" || m == "000000") << rec << ": " << m;
     }
+  }
+}
+
+// Slips that a crashed rebuild left marked: the run says the search keys are damaged instead of
+// that the search failed, and prints nothing.
+TEST(BatchRun, MarkedSlipsSayTheKeysAreDamaged) {
+  BatchFolder f;
+  BatchFolder::save({0, "20240103"});
+  testsupport::leaveRebuildMark(idx::Ledger::Slips);
+  for (const BatchRequest& req : {range("2024/01/01", "2024/01/31"), BatchRequest{0, "1", "9", 2, 0}}) {
+    SCOPED_TRACE(req.table);
+    const Outcome r = run(req);
+    EXPECT_EQ(r.messages, std::vector<std::string>{testsupport::kKeysDamaged});
+    EXPECT_TRUE(r.confirmations.empty());
+    EXPECT_TRUE(r.idleAtEnd);
   }
 }

@@ -11,6 +11,7 @@
 #include "tests/invoice/invoice_folder.h"
 #include "tests/support/child.h"
 #include "tests/support/msgbox_recorder.h"
+#include "tests/support/rebuild_mark_file.h"
 
 using namespace invoicetest;
 using invoice::RunOutcome;
@@ -70,6 +71,14 @@ std::vector<Line> lines(int n, int first = 1) {
 
 const plat::RecordedDocument& doc(InvoiceFolder& f, std::size_t i) { return f.page->documents.at(i); }
 std::string trim(const std::optional<std::string>& s) { return s ? Fnc_CutAtNulAndTrim(*s, 1) : "<none>"; }
+
+// Customers 00001 and 00002 with one slip each.
+void twoCustomersWithASlipEach() {
+  InvoiceFolder::add({.rec = 1, .no = "00001"});
+  InvoiceFolder::add({.rec = 2, .no = "00002"});
+  InvoiceFolder::save({.customer = 1});
+  InvoiceFolder::save({.customer = 2});
+}
 
 // The run showed exactly this one message.
 void expectOnlyBox(const testsupport::MessageBoxRecorder& boxes, const std::string& text,
@@ -468,10 +477,7 @@ TEST(InvoiceRun, PaperFromPrinterRecordAndNumbersCutAtTheEdge) {
 TEST(InvoiceRun, PageThePrinterRefusesEndsTheRunAndIsReported) {
   testsupport::MessageBoxRecorder boxes;
   InvoiceFolder f;
-  InvoiceFolder::add({.rec = 1, .no = "00001"});
-  InvoiceFolder::add({.rec = 2, .no = "00002"});
-  InvoiceFolder::save({.customer = 1});
-  InvoiceFolder::save({.customer = 2});
+  twoCustomersWithASlipEach();
   plat::RecordingPage::Setup refusing = a4Sheet();
   refusing.refuseDocuments = true;
   plat::RecordingPage& page = plat::installRecordingPage(refusing);
@@ -486,10 +492,7 @@ TEST(InvoiceRun, PageThePrinterRefusesEndsTheRunAndIsReported) {
 TEST(InvoiceRun, SlipSearchThatFailsEndsTheRunNamingTheCustomer) {
   testsupport::MessageBoxRecorder boxes;
   InvoiceFolder f;
-  InvoiceFolder::add({.rec = 1, .no = "00001"});
-  InvoiceFolder::add({.rec = 2, .no = "00002"});
-  InvoiceFolder::save({.customer = 1});
-  InvoiceFolder::save({.customer = 2});
+  twoCustomersWithASlipEach();
   // The company-and-billing-date table cannot be read.
   const std::int16_t kept = Gbl_FileNo[SLOT_DHEADS1 + 4];
   Gbl_FileNo[SLOT_DHEADS1 + 4] = 0;
@@ -500,4 +503,30 @@ TEST(InvoiceRun, SlipSearchThatFailsEndsTheRunNamingTheCustomer) {
   EXPECT_EQ(out.failedCustomers, (std::vector<std::string>{"00001"}));
   EXPECT_TRUE(f.page->documents.empty());
   expectOnlyBox(boxes, "印刷できなかった得意先があります。\r\n00001");
+}
+
+// A ledger that a crashed rebuild left marked: the run says the search keys are damaged, once,
+// instead of reporting a failed list or naming every customer, and prints nothing.
+TEST(InvoiceRun, MarkedLedgerSaysTheKeysAreDamagedAndPrintsNothing) {
+  const struct {
+    const char* what;
+    idx::Ledger ledger;
+    RunOutcome::End end;
+  } cases[] = {
+      {"customers", idx::Ledger::Customers, RunOutcome::End::ListFailed},
+      {"slips", idx::Ledger::Slips, RunOutcome::End::Failed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::MessageBoxRecorder boxes;
+    InvoiceFolder f;
+    twoCustomersWithASlipEach();
+    testsupport::leaveRebuildMark(c.ledger);
+    boxes.shown.clear();
+    const RunOutcome out = run();
+    EXPECT_EQ(out.end, c.end);
+    EXPECT_TRUE(out.failedCustomers.empty());
+    EXPECT_TRUE(f.page->documents.empty());
+    expectOnlyBox(boxes, testsupport::kKeysDamaged, plat::MsgIcon::Critical);
+  }
 }

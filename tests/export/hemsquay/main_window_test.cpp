@@ -24,6 +24,7 @@
 #include "tests/export/xlsx_readback.h"
 #include "tests/platform/gui/gui_wait.h"
 #include "tests/support/msgbox_recorder.h"
+#include "tests/support/rebuild_mark_file.h"
 
 using hemsquay::SFrm_Main;
 using hemsquaytest::SlipExportFolder;
@@ -310,6 +311,28 @@ TEST_F(HemsquayTest, TheSearchMessagesAndANoLeaveTheWindowIdleWithNothingWritten
   boxes.shown.clear();
   w->Cmd_Print_Click();
   EXPECT_EQ(texts(), (std::vector<std::string>{hemsquay::kMsgTooManyLines}));
+}
+
+// Slips that a crashed rebuild left marked: the search of every item says the keys are damaged
+// instead of that it failed, and writes nothing.
+TEST_F(HemsquayTest, MarkedSlipsSayTheKeysAreDamaged) {
+  testsupport::leaveRebuildMark(idx::Ledger::Slips);
+  for (int item : {0, 1, 2, 3}) {
+    SCOPED_TRACE(item);
+    focus(u"Cmb_SearchItem");
+    press(Qt::Key_Home);
+    for (int i = 0; i < item; ++i) press(Qt::Key_Down);
+    ASSERT_EQ(w->rangeEntry().index(), item);
+    box(0)->setText("1");
+    box(1)->setText("9");
+    boxes.shown.clear();
+    runByKey();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, testsupport::kKeysDamaged);
+    EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
+    expectIdle();
+    EXPECT_TRUE(f.documents().empty());
+  }
 }
 
 TEST_F(HemsquayTest, EscDuringARunStopsItWithoutAFileAndWhenIdleAsksToClose) {

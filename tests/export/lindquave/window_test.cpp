@@ -20,6 +20,7 @@
 #include "tests/platform/gui/gui_wait.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/support/msgbox_recorder.h"
+#include "tests/support/rebuild_mark_file.h"
 
 using lindquavetest::SummaryFolder;
 using testsupport::focusedName;
@@ -417,4 +418,32 @@ TEST_F(LindquaveTest, TheCustomerListFillsTheCompanyNameAndKeepsItWithoutAChoice
     EXPECT_EQ(box(2)->text(), c.name);
   }
   EXPECT_EQ(Gbl_TokuisakiHelpMode, 1);
+}
+
+// A ledger that a crashed rebuild left marked: the search says the keys are damaged instead of that
+// it failed, and writes nothing.
+TEST_F(LindquaveTest, AMarkedLedgerSaysTheKeysAreDamaged) {
+  const struct {
+    const char* what;
+    idx::Ledger ledger;
+    QString name;
+  } cases[] = {
+      {"customers, every customer", idx::Ledger::Customers, ""},
+      {"customers, by name", idx::Ledger::Customers, "丸山商事"},
+      {"slips", idx::Ledger::Slips, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::leaveRebuildMark(c.ledger);
+    boxes.shown.clear();
+    boxes.answers = {plat::MsgResult::Yes};
+    range("2009/02/01", "2009/02/28", c.name);
+    runByKey();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, testsupport::kKeysDamaged);
+    EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
+    EXPECT_TRUE(folder.files().empty());
+    expectIdle();
+    ASSERT_TRUE(std::filesystem::remove(idx::rebuildMarkPath(c.ledger)));
+  }
 }

@@ -12,6 +12,7 @@
 #include "export/ui/option_item.h"
 #include "tests/export/ledger_window_fixture.h"
 #include "tests/support/modal_dialog.h"
+#include "tests/support/rebuild_mark_file.h"
 
 TEST_CHILD(holdLedgerRecord) { return exporttest::holdLedgerRecordChild(); }
 
@@ -373,3 +374,23 @@ TEST_F(SarnbeckTest, ReturningFromTheColumnChooserEmptiesTheRangeBoxes) {
 }
 
 }  // namespace
+
+// Customers that a crashed rebuild left marked: the search of every item says the keys are damaged
+// instead of that it failed, and writes nothing.
+TEST_F(SarnbeckTest, AMarkedLedgerSaysTheKeysAreDamaged) {
+  open();
+  testsupport::leaveRebuildMark(idx::Ledger::Customers);
+  for (int item : {0, 1, 2, 3}) {
+    SCOPED_TRACE(item);
+    chooseItem(item);
+    typeRange("0", "9");
+    boxes.shown.clear();
+    focus(u"Cmb_SearchItem");
+    press(Qt::Key_F4);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, testsupport::kKeysDamaged);
+    EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
+    EXPECT_TRUE(docsFiles().empty());
+    EXPECT_FALSE(w->busy());
+  }
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The customer and the product window on a ledger that a crashed rebuild left marked: reading a
+// record by its number and paging each say that the search keys are damaged and leave the screen
+// as it was, instead of clearing it for a new record or doing nothing without a word.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <functional>
+
+#include "tests/support/gui_keys.h"
+#include "tests/support/msgbox_recorder.h"
+#include "tests/support/rebuild_mark_file.h"
+
+namespace ledgertest {
+
+// w shows record 1 (name in box 1); another record is stored under `other`.
+template <class Window>
+void expectMarkedLedgerKeepsTheScreen(Window& w, testsupport::MessageBoxRecorder& boxes, idx::Ledger ledger,
+                                      const QString& other, const std::function<std::int32_t()>& shownRecord) {
+  const QString name = w.Text1(1)->text();
+  ASSERT_EQ(shownRecord(), 1);
+  testsupport::leaveRebuildMark(ledger);
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } cases[] = {
+      {"number typed", [&] {
+         w.Text1(0)->setFocus();
+         w.Text1(0)->selectAll();
+         testsupport::enter(other);
+       }},
+      {"next", [] { testsupport::press(Qt::Key_F10); }},
+      {"previous", [] { testsupport::press(Qt::Key_F9); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.shown.clear();
+    c.act();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, testsupport::kKeysDamaged);
+    EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
+    EXPECT_EQ(shownRecord(), 1);
+    EXPECT_EQ(w.Text1(1)->text(), name);
+  }
+}
+
+}  // namespace ledgertest
