@@ -10,6 +10,7 @@
 
 #include "common/foundation/filesets.h"
 #include "common/foundation/records_kanri.h"
+#include "common/index/block_finder.h"
 #include "common/index/session.h"
 
 namespace idx {
@@ -185,26 +186,6 @@ Ranks rankKeys(const Table& t, std::string_view bytes) {
 
 int cmp(std::int32_t a, std::int32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
-// Smallest j in [lo, hi] with pred(j) over false ... false true ... true; hi + 1 when none.
-template <class Pred>
-std::int64_t firstTrue(std::int64_t lo, std::int64_t hi, Pred pred) {
-  std::int64_t a = lo, b = hi + 1;
-  while (a < b) {
-    const std::int64_t m = a + (b - a) / 2;
-    if (pred(m))
-      b = m;
-    else
-      a = m + 1;
-  }
-  return a;
-}
-
-// Largest j in [lo, hi] with pred(j) over true ... true false ... false; lo - 1 when none.
-template <class Pred>
-std::int64_t lastTrue(std::int64_t lo, std::int64_t hi, Pred pred) {
-  return firstTrue(lo, hi, [&](std::int64_t j) { return !pred(j); }) - 1;
-}
-
 // The table as the insertions leave it, block by block. The finders below answer exactly as the
 // engine's do on the files; the directory they read is the one before the insertion at hand.
 class Simulation {
@@ -353,12 +334,12 @@ class Simulation {
     }
     const std::int64_t k = hit ? hit : (lastUp ? mid + 1 : mid);
     if (cmp(low(k), key) > 0) {
-      const std::int64_t j = lastTrue(1, k - 1, [&](std::int64_t i) { return cmp(low(i), key) <= 0; });
+      const std::int64_t j = lastTrueDown(1, k - 1, [&](std::int64_t i) { return cmp(low(i), key) <= 0; });
       return static_cast<std::int32_t>(j >= 1 ? j : 1);
     }
     const std::int64_t from = k > n ? n + 1 : k + 1;
     if (from >= n) return static_cast<std::int32_t>(from - 1);
-    const std::int64_t j = firstTrue(from, n - 1, [&](std::int64_t i) { return cmp(low(i), key) > 0; });
+    const std::int64_t j = firstTrueUp(from, n - 1, [&](std::int64_t i) { return cmp(low(i), key) > 0; });
     return static_cast<std::int32_t>(j <= n - 1 ? j - 1 : n - 1);
   }
 
@@ -410,7 +391,6 @@ class Simulation {
     }
   }
 
-  enum class Cls { Below, Inside, Above };
   Cls classify(std::int32_t key, std::int64_t i) const {
     if (cmp(key, low(i)) < 0) return Cls::Below;
     if (cmp(key, high(i)) > 0) return Cls::Above;
@@ -421,57 +401,7 @@ class Simulation {
   std::int32_t findBlockBinary(std::int32_t key, std::int32_t n) const {
     if (n <= 0) return 1;
     const std::int64_t live = std::min<std::int64_t>(n, blockCount());
-    auto is = [&](Cls c) { return [this, key, c](std::int64_t i) { return classify(key, i) == c; }; };
-    std::int64_t lo = 1, hi = n, mid = 0, hit = 0;
-    bool lastUp = false;
-    while (lo <= hi) {
-      mid = (lo + hi) / 2;
-      const Cls c = classify(key, mid);
-      if (c == Cls::Inside) {
-        hit = mid;
-        break;
-      }
-      if (c == Cls::Above) {
-        lo = mid + 1;
-        lastUp = true;
-      } else {
-        hi = mid - 1;
-        lastUp = false;
-      }
-    }
-    std::int64_t k = hit ? hit : (lastUp ? mid + 1 : mid);
-    if (!hit && k <= n && classify(key, k) == Cls::Inside) hit = k;
-    if (hit) {
-      std::int64_t h = hit;
-      if (h <= live) h = firstTrue(h, live, [&](std::int64_t i) { return classify(key, i) != Cls::Inside; });
-      if (h > live)
-        while (h <= n && classify(key, h) == Cls::Inside) ++h;
-      const std::int64_t last = h - 1;
-      if (last >= 2 && classify(key, last - 1) == Cls::Inside) return static_cast<std::int32_t>(last);
-      return static_cast<std::int32_t>(last + 1);
-    }
-    std::int64_t a = 0;
-    for (;;) {
-      if (k <= 1) return 1;
-      if (k - 1 > live) {
-        --k;
-        if (classify(key, k) == Cls::Above) {
-          a = k;
-          break;
-        }
-        continue;
-      }
-      a = lastTrue(1, k - 1, is(Cls::Above));
-      if (a < 1) return 1;
-      break;
-    }
-    if (a < live) {
-      const std::int64_t r = firstTrue(a + 1, live, is(Cls::Below));
-      if (r <= live) return static_cast<std::int32_t>(r);
-    }
-    for (std::int64_t j = std::max(a, live) + 1; j <= n; ++j)
-      if (classify(key, j) == Cls::Below) return static_cast<std::int32_t>(j);
-    return n + 1;
+    return blockForNewKey(n, live, [this, key](std::int64_t i) { return classify(key, i); });
   }
 
   const std::vector<std::int32_t>& rank_;

@@ -17,55 +17,6 @@ const std::string& blankDir() {
   return blank;
 }
 
-// The walks of the finders step from a directory record to its neighbours until a test on the
-// keys turns. The directory is sorted, so each such test turns at most once over a range, and the
-// walks are answered by a search that probes near their starting point first and then halves:
-// the same answer as stepping, in logarithmic time also over long runs of equal keys.
-
-// Smallest j in [lo, hi] with pred(j) (false ... false true ... true); hi + 1 when none.
-template <class Pred>
-std::int64_t firstTrueUp(std::int64_t lo, std::int64_t hi, Pred pred) {
-  if (lo > hi) return hi + 1;
-  std::int64_t falseAt = lo - 1, trueAt = hi + 1, step = 1;
-  for (std::int64_t j = lo; j <= hi; j = falseAt + step, step *= 2) {
-    if (pred(j)) {
-      trueAt = j;
-      break;
-    }
-    falseAt = j;
-  }
-  while (trueAt - falseAt > 1) {
-    std::int64_t m = falseAt + (trueAt - falseAt) / 2;
-    if (pred(m))
-      trueAt = m;
-    else
-      falseAt = m;
-  }
-  return trueAt;
-}
-
-// Largest j in [lo, hi] with pred(j) (true ... true false ... false); lo - 1 when none.
-template <class Pred>
-std::int64_t lastTrueDown(std::int64_t lo, std::int64_t hi, Pred pred) {
-  if (lo > hi) return lo - 1;
-  std::int64_t trueAt = lo - 1, falseAt = hi + 1, step = 1;
-  for (std::int64_t j = hi; j >= lo; j = falseAt - step, step *= 2) {
-    if (pred(j)) {
-      trueAt = j;
-      break;
-    }
-    falseAt = j;
-  }
-  while (falseAt - trueAt > 1) {
-    std::int64_t m = trueAt + (falseAt - trueAt) / 2;
-    if (pred(m))
-      trueAt = m;
-    else
-      falseAt = m;
-  }
-  return trueAt;
-}
-
 std::string blankEntryOf(const Table& t) {
   if (t.productBlank) return blankSyouhinSearchBytes();
   return std::string(kEntrySize, '\0');
@@ -538,7 +489,7 @@ std::int64_t Session::findInBlock(const Image& img, const Probe& key, bool capFu
   }
 }
 
-Session::Cls Session::classify(const Probe& key, std::int64_t i) {
+Cls Session::classify(const Probe& key, std::int64_t i) {
   if (compareProbe(t, low(i), key) > 0) return Cls::Below;
   if (compareProbe(t, high(i), key) < 0) return Cls::Above;
   return Cls::Inside;
@@ -550,62 +501,7 @@ std::int32_t Session::findBlockBinary(const Probe& key, std::int32_t n) {
   // Records beyond the live count (the one just counted for a new block) read as blank and break
   // the sorted order, so the walks step over them one by one and search only the live ones.
   const std::int64_t live = std::min<std::int64_t>(n, counters_.blocks);
-  auto is = [&](Cls c) { return [this, &key, c](std::int64_t i) { return classify(key, i) == c; }; };
-  std::int64_t lo = 1, hi = n, mid = 0, hit = 0;
-  bool lastUp = false;
-  while (lo <= hi) {
-    mid = (lo + hi) / 2;
-    Cls c = classify(key, mid);
-    if (c == Cls::Inside) {
-      hit = mid;
-      break;
-    }
-    if (c == Cls::Above) {
-      lo = mid + 1;
-      lastUp = true;
-    } else {
-      hi = mid - 1;
-      lastUp = false;
-    }
-  }
-  std::int64_t k = hit ? hit : (lastUp ? mid + 1 : mid);
-  if (!hit && k <= n && classify(key, k) == Cls::Inside) hit = k;
-  if (hit) {
-    // To the end of the run of blocks holding the key.
-    std::int64_t h = hit;
-    if (h <= live) {
-      std::int64_t r = firstTrueUp(h, live, [&](std::int64_t i) { return classify(key, i) != Cls::Inside; });
-      h = r;
-    }
-    if (h > live)
-      while (h <= n && classify(key, h) == Cls::Inside) ++h;
-    std::int64_t last = h - 1;
-    if (last >= 2 && classify(key, last - 1) == Cls::Inside) return static_cast<std::int32_t>(last);
-    return static_cast<std::int32_t>(last + 1);
-  }
-  // Back to the last block wholly below the key, then forward to the first block wholly above it.
-  std::int64_t a = 0;
-  for (;;) {
-    if (k <= 1) return 1;
-    if (k - 1 > live) {
-      --k;
-      if (classify(key, k) == Cls::Above) {
-        a = k;
-        break;
-      }
-      continue;
-    }
-    a = lastTrueDown(1, k - 1, is(Cls::Above));
-    if (a < 1) return 1;
-    break;
-  }
-  if (a < live) {
-    std::int64_t r = firstTrueUp(a + 1, live, is(Cls::Below));
-    if (r <= live) return static_cast<std::int32_t>(r);
-  }
-  for (std::int64_t j = std::max(a, live) + 1; j <= n; ++j)
-    if (classify(key, j) == Cls::Below) return static_cast<std::int32_t>(j);
-  return n + 1;
+  return blockForNewKey(n, live, [this, &key](std::int64_t i) { return classify(key, i); });
 }
 
 std::int32_t Session::blockOfPosition(std::int64_t pos, std::string_view entry) {

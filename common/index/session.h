@@ -14,6 +14,7 @@
 
 #include "common/foundation/fileio.h"
 #include "common/foundation/records_kanri.h"
+#include "common/index/block_finder.h"
 #include "common/index/engine.h"
 
 namespace idx::detail {
@@ -246,7 +247,6 @@ class Session {
   void commit(Plan& plan);
 
  private:
-  enum class Cls { Below, Inside, Above };
   Cls classify(const Probe& key, std::int64_t i);
   void setBounds(Image& img);
   void moveDirRecords(std::int64_t first, std::int64_t last, int delta);

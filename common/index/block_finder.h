@@ -1,0 +1,125 @@
+#pragma once
+// The directory searches that the engine runs on the files and the in-memory rebuild runs on its
+// own picture of the same directory: both must place every block exactly alike, so that a rebuilt
+// table is byte for byte the table that inserting the records one by one would leave.
+#include <algorithm>
+#include <cstdint>
+
+namespace idx {
+
+// The walks of the finders step from a directory record to its neighbours until a test on the
+// keys turns. The directory is sorted, so each such test turns at most once over a range, and the
+// walks are answered by a search that probes near their starting point first and then halves:
+// the same answer as stepping, in logarithmic time also over long runs of equal keys.
+
+// Smallest j in [lo, hi] with pred(j) (false ... false true ... true); hi + 1 when none.
+template <class Pred>
+std::int64_t firstTrueUp(std::int64_t lo, std::int64_t hi, Pred pred) {
+  if (lo > hi) return hi + 1;
+  std::int64_t falseAt = lo - 1, trueAt = hi + 1, step = 1;
+  for (std::int64_t j = lo; j <= hi; j = falseAt + step, step *= 2) {
+    if (pred(j)) {
+      trueAt = j;
+      break;
+    }
+    falseAt = j;
+  }
+  while (trueAt - falseAt > 1) {
+    std::int64_t m = falseAt + (trueAt - falseAt) / 2;
+    if (pred(m))
+      trueAt = m;
+    else
+      falseAt = m;
+  }
+  return trueAt;
+}
+
+// Largest j in [lo, hi] with pred(j) (true ... true false ... false); lo - 1 when none.
+template <class Pred>
+std::int64_t lastTrueDown(std::int64_t lo, std::int64_t hi, Pred pred) {
+  if (lo > hi) return lo - 1;
+  std::int64_t trueAt = lo - 1, falseAt = hi + 1, step = 1;
+  for (std::int64_t j = hi; j >= lo; j = falseAt - step, step *= 2) {
+    if (pred(j)) {
+      trueAt = j;
+      break;
+    }
+    falseAt = j;
+  }
+  while (falseAt - trueAt > 1) {
+    std::int64_t m = trueAt + (falseAt - trueAt) / 2;
+    if (pred(m))
+      trueAt = m;
+    else
+      falseAt = m;
+  }
+  return trueAt;
+}
+
+// Where a key lies against a directory record's block: below its low key, between its low and
+// high keys, or above its high key.
+enum class Cls { Below, Inside, Above };
+
+// The directory index at which a new block starting with a key belongs, among the first n records
+// of which the first `live` are sorted; classify(i) says where the key lies against record i.
+template <class Classify>
+std::int32_t blockForNewKey(std::int32_t n, std::int64_t live, Classify classify) {
+  auto is = [&](Cls c) { return [&classify, c](std::int64_t i) { return classify(i) == c; }; };
+  std::int64_t lo = 1, hi = n, mid = 0, hit = 0;
+  bool lastUp = false;
+  while (lo <= hi) {
+    mid = (lo + hi) / 2;
+    Cls c = classify(mid);
+    if (c == Cls::Inside) {
+      hit = mid;
+      break;
+    }
+    if (c == Cls::Above) {
+      lo = mid + 1;
+      lastUp = true;
+    } else {
+      hi = mid - 1;
+      lastUp = false;
+    }
+  }
+  std::int64_t k = hit ? hit : (lastUp ? mid + 1 : mid);
+  if (!hit && k <= n && classify(k) == Cls::Inside) hit = k;
+  if (hit) {
+    // To the end of the run of blocks holding the key.
+    std::int64_t h = hit;
+    if (h <= live) {
+      std::int64_t r = firstTrueUp(h, live, [&](std::int64_t i) { return classify(i) != Cls::Inside; });
+      h = r;
+    }
+    if (h > live)
+      while (h <= n && classify(h) == Cls::Inside) ++h;
+    std::int64_t last = h - 1;
+    if (last >= 2 && classify(last - 1) == Cls::Inside) return static_cast<std::int32_t>(last);
+    return static_cast<std::int32_t>(last + 1);
+  }
+  // Back to the last block wholly below the key, then forward to the first block wholly above it.
+  std::int64_t a = 0;
+  for (;;) {
+    if (k <= 1) return 1;
+    if (k - 1 > live) {
+      --k;
+      if (classify(k) == Cls::Above) {
+        a = k;
+        break;
+      }
+      continue;
+    }
+    a = lastTrueDown(1, k - 1, is(Cls::Above));
+    if (a < 1) return 1;
+    break;
+  }
+  if (a < live) {
+    std::int64_t r = firstTrueUp(a + 1, live, is(Cls::Below));
+    if (r <= live) return static_cast<std::int32_t>(r);
+  }
+  for (std::int64_t j = std::max(a, live) + 1; j <= n; ++j)
+    if (classify(j) == Cls::Below) return static_cast<std::int32_t>(j);
+  return n + 1;
+}
+
+}  // namespace idx
