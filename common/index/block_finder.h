@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "common/index/engine.h"
+
 namespace idx {
 
 // The walks of the finders step from a directory record to its neighbours until a test on the
@@ -120,6 +122,96 @@ std::int32_t blockForNewKey(std::int32_t n, std::int64_t live, Classify classify
   for (std::int64_t j = std::max(a, live) + 1; j <= n; ++j)
     if (classify(j) == Cls::Below) return static_cast<std::int32_t>(j);
   return n + 1;
+}
+
+// The last block whose low key is not greater than the key, among n sorted directory records (block
+// 1 when the key lies below every block); a run of equal keys reaching into the last block ends on
+// the one before it. lowVsKey(i) and highVsKey(i) compare record i's low and high key with the key
+// (below 0, 0, above 0).
+template <class LowVsKey, class HighVsKey>
+std::int32_t lastBlockNotAbove(std::int64_t n, LowVsKey lowVsKey, HighVsKey highVsKey) {
+  std::int64_t lo = 1, hi = n, mid = 0, hit = 0;
+  bool lastUp = false;
+  while (lo <= hi) {
+    mid = (lo + hi) / 2;
+    int c = -lowVsKey(mid);
+    if (c == 0) {
+      hit = mid;
+      break;
+    }
+    if (c < 0) {
+      hi = mid - 1;
+      lastUp = false;
+    } else if (highVsKey(mid) >= 0) {
+      hit = mid;
+      break;
+    } else {
+      lo = mid + 1;
+      lastUp = true;
+    }
+  }
+  std::int64_t k = hit ? hit : (lastUp ? mid + 1 : mid);
+  if (lowVsKey(k) > 0) {
+    // Back to the last block whose low key is not greater; block 1 when there is none.
+    std::int64_t j = lastTrueDown(1, k - 1, [&](std::int64_t i) { return lowVsKey(i) <= 0; });
+    return static_cast<std::int32_t>(j >= 1 ? j : 1);
+  }
+  // Forward over the following blocks whose low key is not greater. The walk stops short of the
+  // last block: a run of equal keys reaching into it ends on the one before it.
+  std::int64_t from = k > n ? n + 1 : k + 1;
+  if (from >= n) return static_cast<std::int32_t>(from - 1);
+  std::int64_t j = firstTrueUp(from, n - 1, [&](std::int64_t i) { return lowVsKey(i) > 0; });
+  return static_cast<std::int32_t>(j <= n - 1 ? j - 1 : n - 1);
+}
+
+// The position behind the last entry not greater than the key in a block of m entries from
+// position start; with capFullRun, a run of equal keys that fills a full block to its end gives its
+// last position, where the insertion into a full block puts the entry that stays. cmpAt(j)
+// compares entry j (from 1) with the key.
+template <class EntryVsKey>
+std::int64_t placeInBlock(std::int64_t start, std::int64_t m, bool capFullRun, EntryVsKey cmpAt) {
+  if (m <= 0) return start;
+  std::int64_t lo = 1, hi = m, mid = 0, hit = 0;
+  bool lastUp = false;
+  while (lo <= hi) {
+    mid = (lo + hi) / 2;
+    int c = cmpAt(mid);
+    if (c == 0) {
+      hit = mid;
+      break;
+    }
+    if (c < 0) {
+      lo = mid + 1;
+      lastUp = true;
+    } else {
+      hi = mid - 1;
+      lastUp = false;
+    }
+  }
+  std::int64_t j = hit ? hit : (lastUp ? mid + 1 : mid);
+  if (!hit && j <= m && cmpAt(j) == 0) hit = j;
+  if (hit) {
+    // Behind the run of equal keys; in a full block a run that reaches the end gives its last
+    // position, where the insertion of a full block puts the entry that stays.
+    j = hit;
+    while (j <= m && cmpAt(j) == 0) ++j;
+    if (capFullRun && j > m && j > kBlockCapacity) j = m;
+    return start + j - 1;
+  }
+  bool found = false;
+  while (j > 1) {
+    --j;
+    if (cmpAt(j) < 0) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) return start;
+  for (;;) {
+    if (j + 1 > m) return start + m;
+    ++j;
+    if (cmpAt(j) > 0) return start + j - 1;
+  }
 }
 
 }  // namespace idx

@@ -311,85 +311,18 @@ class Simulation {
   // The last block whose low key is not greater (block 1 below every block); a run of equal keys
   // reaching into the last block ends on the one before it.
   std::int32_t findBlockInfo(std::int32_t key) const {
-    const std::int64_t n = blockCount();
-    std::int64_t lo = 1, hi = n, mid = 0, hit = 0;
-    bool lastUp = false;
-    while (lo <= hi) {
-      mid = (lo + hi) / 2;
-      const int c = cmp(key, low(mid));
-      if (c == 0) {
-        hit = mid;
-        break;
-      }
-      if (c < 0) {
-        hi = mid - 1;
-        lastUp = false;
-      } else if (cmp(high(mid), key) >= 0) {
-        hit = mid;
-        break;
-      } else {
-        lo = mid + 1;
-        lastUp = true;
-      }
-    }
-    const std::int64_t k = hit ? hit : (lastUp ? mid + 1 : mid);
-    if (cmp(low(k), key) > 0) {
-      const std::int64_t j = lastTrueDown(1, k - 1, [&](std::int64_t i) { return cmp(low(i), key) <= 0; });
-      return static_cast<std::int32_t>(j >= 1 ? j : 1);
-    }
-    const std::int64_t from = k > n ? n + 1 : k + 1;
-    if (from >= n) return static_cast<std::int32_t>(from - 1);
-    const std::int64_t j = firstTrueUp(from, n - 1, [&](std::int64_t i) { return cmp(low(i), key) > 0; });
-    return static_cast<std::int32_t>(j <= n - 1 ? j - 1 : n - 1);
+    return lastBlockNotAbove(blockCount(), [&](std::int64_t i) { return cmp(low(i), key); },
+                             [&](std::int64_t i) { return cmp(high(i), key); });
   }
+
 
   // Behind the last entry not greater; in a full block a run of equals reaching the end gives its
   // last position.
   std::int64_t findInBlock(const BulkLayout::Run& r, std::int32_t key) const {
-    const auto m = static_cast<std::int64_t>(r.entries.size());
-    const std::int64_t start = r.start;
-    if (m <= 0) return start;
-    auto cmpAt = [&](std::int64_t j) { return cmp(keyOf(r.entries[static_cast<std::size_t>(j - 1)]), key); };
-    std::int64_t lo = 1, hi = m, mid = 0, hit = 0;
-    bool lastUp = false;
-    while (lo <= hi) {
-      mid = (lo + hi) / 2;
-      const int c = cmpAt(mid);
-      if (c == 0) {
-        hit = mid;
-        break;
-      }
-      if (c < 0) {
-        lo = mid + 1;
-        lastUp = true;
-      } else {
-        hi = mid - 1;
-        lastUp = false;
-      }
-    }
-    std::int64_t j = hit ? hit : (lastUp ? mid + 1 : mid);
-    if (!hit && j <= m && cmpAt(j) == 0) hit = j;
-    if (hit) {
-      j = hit;
-      while (j <= m && cmpAt(j) == 0) ++j;
-      if (j > m && j > kBlockCapacity) j = m;
-      return start + j - 1;
-    }
-    bool found = false;
-    while (j > 1) {
-      --j;
-      if (cmpAt(j) < 0) {
-        found = true;
-        break;
-      }
-    }
-    if (!found) return start;
-    for (;;) {
-      if (j + 1 > m) return start + m;
-      ++j;
-      if (cmpAt(j) > 0) return start + j - 1;
-    }
+    return placeInBlock(r.start, static_cast<std::int64_t>(r.entries.size()), true,
+                        [&](std::int64_t j) { return cmp(keyOf(r.entries[static_cast<std::size_t>(j - 1)]), key); });
   }
+
 
   Cls classify(std::int32_t key, std::int64_t i) const {
     if (cmp(key, low(i)) < 0) return Cls::Below;

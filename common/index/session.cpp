@@ -407,86 +407,15 @@ std::int32_t Session::findBlockInfo(const Probe& key) {
   loadCounters();
   const std::int64_t n = counters_.blocks;
   if (n == 0) return 0;
-  std::int64_t lo = 1, hi = n, mid = 0, hit = 0;
-  bool lastUp = false;
-  while (lo <= hi) {
-    mid = (lo + hi) / 2;
-    int c = -compareProbe(t, low(mid), key);
-    if (c == 0) {
-      hit = mid;
-      break;
-    }
-    if (c < 0) {
-      hi = mid - 1;
-      lastUp = false;
-    } else if (compareProbe(t, high(mid), key) >= 0) {
-      hit = mid;
-      break;
-    } else {
-      lo = mid + 1;
-      lastUp = true;
-    }
-  }
-  std::int64_t k = hit ? hit : (lastUp ? mid + 1 : mid);
-  if (compareProbe(t, low(k), key) > 0) {
-    // Back to the last block whose low key is not greater; block 1 when there is none.
-    std::int64_t j = lastTrueDown(1, k - 1, [&](std::int64_t i) { return compareProbe(t, low(i), key) <= 0; });
-    return static_cast<std::int32_t>(j >= 1 ? j : 1);
-  }
-  // Forward over the following blocks whose low key is not greater. The walk stops short of the
-  // last block: a run of equal keys reaching into it ends on the one before it.
-  std::int64_t from = k > n ? n + 1 : k + 1;
-  if (from >= n) return static_cast<std::int32_t>(from - 1);
-  std::int64_t j = firstTrueUp(from, n - 1, [&](std::int64_t i) { return compareProbe(t, low(i), key) > 0; });
-  return static_cast<std::int32_t>(j <= n - 1 ? j - 1 : n - 1);
+  return lastBlockNotAbove(n, [&](std::int64_t i) { return compareProbe(t, low(i), key); },
+                           [&](std::int64_t i) { return compareProbe(t, high(i), key); });
 }
 
 std::int64_t Session::findInBlock(const Image& img, const Probe& key, bool capFullRun) {
   const std::int64_t m = img.size(), start = img.start();
   if (start == 0) return 0;
-  if (m <= 0) return start;
-  auto cmpAt = [&](std::int64_t j) { return compareProbe(t, img.stored(j - 1), key); };  // entry j from 1
-  std::int64_t lo = 1, hi = m, mid = 0, hit = 0;
-  bool lastUp = false;
-  while (lo <= hi) {
-    mid = (lo + hi) / 2;
-    int c = cmpAt(mid);
-    if (c == 0) {
-      hit = mid;
-      break;
-    }
-    if (c < 0) {
-      lo = mid + 1;
-      lastUp = true;
-    } else {
-      hi = mid - 1;
-      lastUp = false;
-    }
-  }
-  std::int64_t j = hit ? hit : (lastUp ? mid + 1 : mid);
-  if (!hit && j <= m && cmpAt(j) == 0) hit = j;
-  if (hit) {
-    // Behind the run of equal keys; in a full block a run that reaches the end gives its last
-    // position, where the insertion of a full block puts the entry that stays.
-    j = hit;
-    while (j <= m && cmpAt(j) == 0) ++j;
-    if (capFullRun && j > m && j > kBlockCapacity) j = m;
-    return start + j - 1;
-  }
-  bool found = false;
-  while (j > 1) {
-    --j;
-    if (cmpAt(j) < 0) {
-      found = true;
-      break;
-    }
-  }
-  if (!found) return start;
-  for (;;) {
-    if (j + 1 > m) return start + m;
-    ++j;
-    if (cmpAt(j) > 0) return start + j - 1;
-  }
+  // Entry j counted from 1.
+  return placeInBlock(start, m, capFullRun, [&](std::int64_t j) { return compareProbe(t, img.stored(j - 1), key); });
 }
 
 Cls Session::classify(const Probe& key, std::int64_t i) {
