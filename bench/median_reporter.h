@@ -13,13 +13,17 @@ namespace bench {
 
 class MedianKeeper : public benchmark::ConsoleReporter {
  public:
+  static constexpr const char* kCpuSeconds = "cpu_seconds";
   // Colours only on a terminal, so that the figures can be filtered from a pipe.
   explicit MedianKeeper(std::string counter)
       : ConsoleReporter(::isatty(::fileno(stdout)) ? OO_Defaults : OO_Tabular), counter_(std::move(counter)) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
         for (const auto& [name, c] : r.counters) medians_[name][r.benchmark_name()] = c;
+        // The process's CPU time per iteration in seconds, beside counters kept on the wall clock.
+        medians_[kCpuSeconds][r.benchmark_name()] = r.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+      }
     ConsoleReporter::ReportRuns(runs);
   }
   // The median of the first benchmark whose name starts with the prefix; 0 when none ran.

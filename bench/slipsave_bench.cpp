@@ -3,8 +3,9 @@
 // memory, then the before-image journal written and flushed, the files written and flushed, the
 // journal removed), against inserting the same header and lines with five indexes into SQLite.
 // Durable: ours as it runs, SQLite with its default durability (rollback journal,
-// synchronous=FULL). Syncing off: ours with every flush skipped, SQLite with journal and syncing
-// off - what each costs without the disk's flushes.
+// synchronous=FULL). Syncing off: ours with every flush skipped, against SQLite twice: with its
+// rollback journal kept and synchronous=OFF (a journal written as ours is, only not flushed), and
+// with journal and syncing off - what each costs without the disk's flushes.
 //
 // The folders are laid out directly. Their search tables are complete: slip i has own number i,
 // 伝票番号 i in 11 digits, order date 2000-01-01 + i / 50 days, delivery date three days later,
@@ -357,19 +358,27 @@ sqlite3* useDatabase(std::int32_t n, const std::string& name) {
   return db;
 }
 
-void sqliteSaveSlips(benchmark::State& st, bool sync) {
+// How the anchor runs: its defaults (rollback journal, synchronous=FULL), its rollback journal
+// kept with syncing off, or journal and syncing off.
+enum class Anchor { Durable, JournalNoSync, NoJournalNoSync };
+
+void sqliteSaveSlips(benchmark::State& st, Anchor mode) {
   const auto c = static_cast<DateCase>(st.range(0));
   const auto n = static_cast<std::int32_t>(st.range(1));
-  sqlite3* db = useDatabase(n, fixtureName("slips", c, sync, n));
-  sqlite3_exec(db, sync ? "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;" : "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;",
-               nullptr, nullptr, nullptr);
+  const bool sync = mode == Anchor::Durable;
+  const std::string name = fixtureName(mode == Anchor::JournalNoSync ? "slips-journal" : "slips", c, sync, n);
+  sqlite3* db = useDatabase(n, name);
+  const char* pragmas = mode == Anchor::Durable         ? "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"
+                        : mode == Anchor::JournalNoSync ? "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF;"
+                                                        : "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;";
+  if (sqlite3_exec(db, pragmas, nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
   sqlite3_stmt *head = nullptr, *line = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO head VALUES(NULL, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &head, nullptr);
   sqlite3_prepare_v2(db, "INSERT INTO line VALUES(NULL, ?, ?, ?)", -1, &line, nullptr);
   const std::string headBody(Typ_DenpyoHead::kSize, 'h'), lineBody(Typ_DenpyoMeisai::kSize, 'l');
   std::mt19937 rng(3);
   static std::map<std::string, std::int32_t> saved;  // per database, as it lives across calls
-  std::int32_t& next = saved.try_emplace(fixtureName("slips", c, sync, n), n + 1).first->second;
+  std::int32_t& next = saved.try_emplace(name, n + 1).first->second;
   for (auto _ : st) {
     Stored s = storedSlip(next);
     s.order = s.billing = dateText(saveDay(c, n, next - n - 1));
@@ -401,8 +410,9 @@ void sqliteSaveSlips(benchmark::State& st, bool sync) {
   perSave(st);
 }
 
-void BM_SqliteSaveSlip(benchmark::State& st) { sqliteSaveSlips(st, true); }
-void BM_SqliteSaveSlipNoSync(benchmark::State& st) { sqliteSaveSlips(st, false); }
+void BM_SqliteSaveSlip(benchmark::State& st) { sqliteSaveSlips(st, Anchor::Durable); }
+void BM_SqliteSaveSlipJournalNoSync(benchmark::State& st) { sqliteSaveSlips(st, Anchor::JournalNoSync); }
+void BM_SqliteSaveSlipNoSync(benchmark::State& st) { sqliteSaveSlips(st, Anchor::NoJournalNoSync); }
 
 // The three cases at 1M, the best also at 10k and 100k.
 void casesAndSizes(benchmark::internal::Benchmark* b) {
@@ -412,11 +422,19 @@ void casesAndSizes(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.5)->Repetitions(3)->ReportAggregatesOnly(true);
 }
 
+// The durable saves wait on the shared disk, whose flushes now and then take ten times as long:
+// more and longer repetitions, so that the median is not one such spell.
+void durableCasesAndSizes(benchmark::internal::Benchmark* b) {
+  casesAndSizes(b);
+  b->MinTime(1.0)->Repetitions(7);
+}
+
 }  // namespace
 
-BENCHMARK(BM_SaveSlip)->Apply(casesAndSizes);
-BENCHMARK(BM_SqliteSaveSlip)->Apply(casesAndSizes);
+BENCHMARK(BM_SaveSlip)->Apply(durableCasesAndSizes);
+BENCHMARK(BM_SqliteSaveSlip)->Apply(durableCasesAndSizes);
 BENCHMARK(BM_SaveSlipNoSync)->Apply(casesAndSizes);
+BENCHMARK(BM_SqliteSaveSlipJournalNoSync)->Apply(casesAndSizes);
 BENCHMARK(BM_SqliteSaveSlipNoSync)->Apply(casesAndSizes);
 
 int main(int argc, char** argv) {
@@ -424,16 +442,29 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   bench::MedianKeeper reporter("per_save_us");
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  for (bool sync : {false, true})
-    for (int c : {kNewDay, kSameDay, kBackdated}) {
-      const std::string args = "/case:" + std::to_string(c) + "/n:1000000/";
-      // The counter holds seconds.
-      const double ours = 1e6 * reporter.median((sync ? "BM_SaveSlip" : "BM_SaveSlipNoSync") + args),
-                   anchor = 1e6 * reporter.median((sync ? "BM_SqliteSaveSlip" : "BM_SqliteSaveSlipNoSync") + args);
-      if (ours > 0 && anchor > 0)
-        std::printf("9-line slip save at 1M, %s, %s: %.0f us against SQLite %.0f: ratio %.2f (goal <= 1.0)\n",
-                    sync ? "durable" : "syncing off", kCaseNames[c], ours, anchor, ours / anchor);
-    }
+  // Per save in microseconds: the wall clock (the counter) and the process's CPU time.
+  auto figures = [&](const std::string& name) {
+    return std::pair{1e6 * reporter.median(name), 1e6 * reporter.median(name, bench::MedianKeeper::kCpuSeconds)};
+  };
+  auto line = [&](const char* what, const char* anchorName, int c, const std::string& ours, const std::string& anchor) {
+    const auto [oursWall, oursCpu] = figures(ours);
+    const auto [anchorWall, anchorCpu] = figures(anchor);
+    if (oursWall > 0 && anchorWall > 0 && oursCpu > 0 && anchorCpu > 0)
+      std::printf("9-line slip save at 1M, %s, %s: wall %.0f us against %s %.0f: ratio %.2f; CPU %.0f against %.0f: "
+                  "ratio %.2f (goal <= 1.0)\n",
+                  what, kCaseNames[c], oursWall, anchorName, anchorWall, oursWall / anchorWall, oursCpu, anchorCpu,
+                  oursCpu / anchorCpu);
+  };
+  for (int c : {kNewDay, kSameDay, kBackdated}) {
+    const std::string args = "/case:" + std::to_string(c) + "/n:1000000/";
+    line("syncing off", "SQLite (journal off)", c, "BM_SaveSlipNoSync" + args, "BM_SqliteSaveSlipNoSync" + args);
+    line("syncing off", "SQLite (rollback journal kept)", c, "BM_SaveSlipNoSync" + args,
+         "BM_SqliteSaveSlipJournalNoSync" + args);
+  }
+  for (int c : {kNewDay, kSameDay, kBackdated}) {
+    const std::string args = "/case:" + std::to_string(c) + "/n:1000000/";
+    line("durable", "SQLite (defaults)", c, "BM_SaveSlip" + args, "BM_SqliteSaveSlip" + args);
+  }
   benchmark::Shutdown();
   return 0;
 }
