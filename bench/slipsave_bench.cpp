@@ -419,7 +419,9 @@ void casesAndSizes(benchmark::internal::Benchmark* b) {
   b->Args({kNewDay, 10000})->Args({kNewDay, 100000});
   for (int c : {kNewDay, kSameDay, kBackdated}) b->Args({c, 1000000});
   b->ArgNames({"case", "n"});
-  b->Unit(benchmark::kMicrosecond)->UseRealTime()->MinTime(0.5)->Repetitions(3)->ReportAggregatesOnly(true);
+  // CPU time of the whole process: the flushes of a durable save run on several threads.
+  b->Unit(benchmark::kMicrosecond)->UseRealTime()->MeasureProcessCPUTime()->MinTime(0.5)->Repetitions(3);
+  b->ReportAggregatesOnly(true);
 }
 
 // The durable saves wait on the shared disk, whose flushes now and then take ten times as long:

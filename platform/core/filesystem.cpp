@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -28,6 +31,103 @@ int errorFromErrno(int e) {
 }
 
 namespace {
+
+int syncOne(int fd) { return ::fdatasync(fd) == 0 ? kErrNone : errorFromErrno(errno); }
+
+// Threads that flush files side by side, kept for the program's life: the disk shares one cache
+// flush among the files flushed together, and a thread made and ended for each file of every save
+// cost several times the CPU of the flushes themselves (clone, stack mapped and unmapped, the TLB
+// shootdowns that go with it). One flush runs at a time; the caller takes its share of the files.
+class SyncWorkers {
+ public:
+  // The workers of this process: a child made by fork has none of its parent's threads, so it
+  // starts its own (the parent's, whose lock the fork may have caught held, is never touched).
+  static SyncWorkers& ofThisProcess() {
+    static std::atomic<SyncWorkers*> current{nullptr};
+    SyncWorkers* w = current.load();
+    if (!w || w->pid_ != ::getpid()) {
+      static std::mutex making;
+      std::lock_guard<std::mutex> lock(making);
+      w = current.load();
+      // Never freed: the detached threads wait on it until the program ends (the parent's stays
+      // reachable from the child's).
+      if (!w || w->pid_ != ::getpid()) current.store(w = new SyncWorkers(w));
+    }
+    return *w;
+  }
+
+  int run(const int* fds, std::size_t count) {
+    std::lock_guard<std::mutex> one(oneAtATime_);
+    std::vector<int> rc(count, kErrNone);
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      // As many workers as files beside the caller's, made the first time they are needed.
+      while (workers_ + 1 < count && workers_ < kMaxWorkers) {
+        std::thread([this] { work(); }).detach();
+        ++workers_;
+      }
+      fds_ = fds;
+      rc_ = rc.data();
+      count_ = count;
+      next_ = 0;
+      left_ = count;
+      ++job_;
+    }
+    wake_.notify_all();
+    std::unique_lock<std::mutex> lock(m_);
+    takeShare(lock);
+    done_.wait(lock, [this] { return left_ == 0; });
+    fds_ = nullptr;
+    rc_ = nullptr;
+    count_ = 0;
+    lock.unlock();
+    for (int r : rc)
+      if (r != kErrNone) return r;
+    return kErrNone;
+  }
+
+ private:
+  static constexpr std::size_t kMaxWorkers = 31;
+
+  // Flushes files of the job until none is left to take; called with m_ held, returns with it held.
+  void takeShare(std::unique_lock<std::mutex>& lock) {
+    while (fds_ && next_ < count_) {
+      const std::size_t i = next_++;
+      const int fd = fds_[i];
+      int* rc = rc_;
+      lock.unlock();
+      const int r = syncOne(fd);
+      lock.lock();
+      rc[i] = r;
+      if (--left_ == 0) done_.notify_all();
+    }
+  }
+
+  void work() {
+    std::unique_lock<std::mutex> lock(m_);
+    std::uint64_t seen = job_;
+    for (;;) {
+      wake_.wait(lock, [&] { return job_ != seen; });
+      seen = job_;
+      takeShare(lock);
+    }
+  }
+
+  explicit SyncWorkers(SyncWorkers* parents) : parents_(parents) {}
+
+  SyncWorkers* const parents_;
+  const pid_t pid_ = ::getpid();
+  std::mutex oneAtATime_;
+  std::mutex m_;
+  std::condition_variable wake_, done_;
+  std::size_t workers_ = 0;
+  const int* fds_ = nullptr;
+  int* rc_ = nullptr;
+  std::size_t count_ = 0, next_ = 0, left_ = 0;
+  std::uint64_t job_ = 0;
+};
+
+int syncSideBySide(const int* fds, std::size_t count) { return SyncWorkers::ofThisProcess().run(fds, count); }
 
 class PosixFileSystem final : public FileSystem {
  public:
@@ -95,19 +195,11 @@ class PosixFileSystem final : public FileSystem {
     return ::ftruncate(fd, bytes) == 0 ? kErrNone : errorFromErrno(errno);
   }
 
-  int dataSync(int fd) override { return ::fdatasync(fd) == 0 ? kErrNone : errorFromErrno(errno); }
+  int dataSync(int fd) override { return syncOne(fd); }
 
   int dataSyncAll(const int* fds, std::size_t count) override {
     if (count <= 1) return FileSystem::dataSyncAll(fds, count);
-    std::vector<int> rc(count, kErrNone);
-    std::vector<std::thread> threads;
-    threads.reserve(count - 1);
-    for (std::size_t i = 1; i < count; ++i) threads.emplace_back([&, i] { rc[i] = dataSync(fds[i]); });
-    rc[0] = dataSync(fds[0]);
-    for (std::thread& t : threads) t.join();
-    for (int r : rc)
-      if (r != kErrNone) return r;
-    return kErrNone;
+    return syncSideBySide(fds, count);
   }
 
   int size(int fd, std::int64_t& bytes, bool* isDir) override {

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <vector>
 
 #include "platform/core/fault_filesystem.h"
 #include "platform/core/recfile.h"
@@ -70,6 +74,48 @@ TEST(FileSystemDoor, FaultsFailOrStopAtTheChosenOperation) {
   EXPECT_EQ(writeThree(), plat::kErrNone);  // the stopped program does not learn of it
   EXPECT_TRUE(faults.crashed());
   EXPECT_EQ(testsupport::readFileBytes(p), "a");  // nothing from the stop on
+}
+
+// Flushing many files side by side, again and again through the same threads: every call comes
+// back, with the first error in the order of the files; a child forked after the threads were made
+// (it has none of them) flushes too instead of waiting on them for ever.
+TEST(FileSystemDoor, FilesFlushedSideBySideReportTheFirstErrorAndWorkInAForkedChild) {
+  testsupport::TempDir dir;
+  std::vector<int> fds;
+  for (int i = 0; i < 40; ++i) {
+    int fd = -1;
+    ASSERT_EQ(plat::fs().open(dir.file("f" + std::to_string(i)), plat::kOpenReadWrite | plat::kOpenCreate, fd),
+              plat::kErrNone);
+    ASSERT_EQ(plat::fs().pwrite(fd, "x", 1, i), plat::kErrNone);
+    fds.push_back(fd);
+  }
+  int closed = -1;
+  ASSERT_EQ(plat::fs().open(dir.file("closed"), plat::kOpenReadWrite | plat::kOpenCreate, closed), plat::kErrNone);
+  plat::fs().close(closed);
+  struct Case {
+    std::size_t count;
+    int badAt;  // the place of a closed descriptor, or -1
+  } cases[] = {{2, -1}, {15, -1}, {40, -1}, {3, -1}, {15, 9}, {15, 0}, {40, 39}, {15, -1}};
+  for (const Case& c : cases) {
+    std::vector<int> these(fds.begin(), fds.begin() + static_cast<std::ptrdiff_t>(c.count));
+    if (c.badAt >= 0) these[static_cast<std::size_t>(c.badAt)] = closed;
+    EXPECT_EQ(plat::fs().dataSyncAll(these.data(), these.size()),
+              c.badAt >= 0 ? plat::errorFromErrno(EBADF) : plat::kErrNone)
+        << c.count << " files, closed one at " << c.badAt;
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(plat::fs().dataSyncAll(fds.data(), 20) == plat::kErrNone ? 0 : 1);
+  int status = -1;
+  for (int waited = 0; waited < 1000 && ::waitpid(child, &status, WNOHANG) == 0; ++waited) ::usleep(10000);
+  if (status == -1) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    ADD_FAILURE() << "the child's flush did not come back";
+  } else {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  for (int fd : fds) plat::fs().close(fd);
 }
 
 TEST(StagedWrites, RecordFilesReadTheStageAndTheFileStaysUntouched) {
