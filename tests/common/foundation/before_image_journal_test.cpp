@@ -199,20 +199,33 @@ TEST_F(BeforeImageJournal, DamagedJournalIsSetAsideByTheWriter) {
   EXPECT_EQ(testsupport::readFileBytes(ds.journalPath + ".bad2"), "second");
 }
 
-// The checksum is the common CRC-32: a journal's header carries it for its body.
+// The checksum is the common CRC-32: a journal's header carries it for its body. Bodies of every
+// length around the steps the checksum takes (8 and 16 bytes, 64-byte runs) and of a large save's
+// size, with bytes of every value.
 TEST(BeforeImageJournalFormat, ChecksumIsCrc32OfTheBody) {
-  const std::string bytes = journal::encode({{"/d/A", 9, {{0, "123456789"}}}});
-  std::uint32_t crc = 0;
-  std::memcpy(&crc, bytes.data() + 12, 4);
-  // The body's known CRC-32, computed apart: a change of the checksum would make every journal
-  // left behind by an earlier version unreadable.
-  const std::string body = bytes.substr(16);
-  std::uint32_t c = 0xFFFFFFFFu;
-  for (unsigned char ch : body) {
-    c ^= ch;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+  std::string pattern;
+  for (int i = 0; i < 50000; ++i) pattern += static_cast<char>((i * 7919 + i / 251) & 0xFF);
+  for (std::size_t len : {std::size_t{9}, std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{16},
+                          std::size_t{17}, std::size_t{31}, std::size_t{32}, std::size_t{33}, std::size_t{47},
+                          std::size_t{63}, std::size_t{64}, std::size_t{65}, std::size_t{100}, std::size_t{127},
+                          std::size_t{128}, std::size_t{129}, std::size_t{1000}, std::size_t{4099},
+                          std::size_t{38400}, std::size_t{49999}}) {
+    const std::string range = len == 9 ? std::string("123456789") : pattern.substr(0, len);
+    const std::string bytes = journal::encode({{"/d/A", static_cast<std::int64_t>(len), {{0, range}}}});
+    std::uint32_t crc = 0;
+    std::memcpy(&crc, bytes.data() + 12, 4);
+    // The body's known CRC-32, computed apart a bit at a time: a change of the checksum would make
+    // every journal left behind by an earlier version unreadable.
+    const std::string body = bytes.substr(16);
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char ch : body) {
+      c ^= ch;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    EXPECT_EQ(crc, c ^ 0xFFFFFFFFu) << "a body of " << body.size() << " bytes";
+    journal::Images back;
+    EXPECT_TRUE(journal::decode(bytes, back)) << body.size();
   }
-  EXPECT_EQ(crc, c ^ 0xFFFFFFFFu);
 }
 
 // The commit writes through the handle that staged a file's writes while that handle is open, and
