@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -62,9 +63,13 @@ class SyncWorkers {
     {
       std::lock_guard<std::mutex> lock(m_);
       // As many workers as files beside the caller's, made the first time they are needed.
-      while (workers_ + 1 < count && workers_ < kMaxWorkers) {
-        std::thread([this] { work(); }).detach();
-        ++workers_;
+      // Where no thread can be made (a limit reached), the caller flushes what is left itself.
+      try {
+        while (workers_ + 1 < count && workers_ < kMaxWorkers) {
+          std::thread([this] { work(); }).detach();
+          ++workers_;
+        }
+      } catch (const std::system_error&) {
       }
       fds_ = fds;
       rc_ = rc.data();
