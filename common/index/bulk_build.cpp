@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <thread>
 #include <unordered_map>
@@ -430,91 +431,64 @@ bool BulkTable::write(RetryRule& rule) const {
   return layout(lay) && write(lay, rule);
 }
 
-bool writeTables(const std::vector<BulkTable>& tables, RetryRule& rule) {
-  // The layouts, which touch no file, side by side; the files one table after another on this
-  // thread, each as soon as its layout is there, so that their reads and writes keep one order (the
-  // file system layer, its fault injection and a crash's recovery see them as a single writer's).
-  const std::size_t n = tables.size();
-  std::vector<BulkLayout> layouts(n);
-  std::vector<std::uint8_t> laid(n, 0);
-  std::vector<Fault> faults(n, Fault::None);
-  std::vector<std::thread> workers;
-  for (std::size_t i = 0; i < n; ++i)
-    workers.emplace_back([&, i] {
-      laid[i] = tables[i].layout(layouts[i]) ? 1 : 0;
-      faults[i] = lastFault();
-    });
-  bool ok = true;
-  for (std::size_t i = 0; i < n; ++i) {
-    workers[i].join();
-    if (!ok) continue;
-    if (!laid[i]) {
-      detail::setLastFault(faults[i]);
-      ok = false;
-    } else {
-      ok = tables[i].write(layouts[i], rule);
-    }
-  }
-  return ok;
-}
+// The bytes of a table's three files for its layout. The search table is a list of pieces, each
+// block's entries or a run of blanks, which the system gathers into the file. The entries are put
+// in the file's order here, beside the other tables' work: the writer then copies long runs of
+// bytes that lie one after another, not entries picked from all over the added ones.
+struct BulkImage {
+  Counters counters;
+  bool empty = true;
+  std::int32_t maxRec = 0;
+  std::unique_ptr<char[]> entries;  // in the file's order
+  std::string blanks;  // a block's worth of blank entries, which the padding pieces point into
+  std::vector<iovec> table;
+  std::vector<std::int32_t> mirror;  // from record 1
+  std::string dir;
+};
 
-bool BulkTable::write(const BulkLayout& lay, RetryRule& rule) const {
-  return guarded([&] {
-    writeFiles(lay, dataCount(rule), rule);
-    writeCounters(lay, rule);
-    return true;
-  });
-}
-
-std::int32_t BulkTable::dataCount(RetryRule& rule) const {
-  Typ_Kanri dataSet;
-  if (records::readAt(t_.kanriSlot, t_.dataSetRec, dataSet, rule) != 0) fail(Fault::Io);
-  return dataSet.Value1[0];
-}
-
-void BulkTable::writeFiles(const BulkLayout& lay, std::int32_t dataCount, RetryRule& rule) const {
+void BulkTable::prepare(const BulkLayout& lay, BulkImage& out) const {
   const std::string_view all(bytes_);
   auto entry = [&](std::int32_t i) { return all.substr(static_cast<std::size_t>(i) * kEntrySize, kEntrySize); };
-  std::int32_t maxRec = 0;
-  for (std::size_t i = 0; i < size(); ++i)
-    maxRec = std::max(maxRec, recNoAt(i));
-  if (maxRec > dataCount) fail(Fault::BadArgument);
-
-  for (int slot : {t_.mirrorSlot, t_.dirSlot}) truncateFile(slot);
-  if (lay.blocks.empty()) {
-    truncateFile(t_.tableSlot, 0);
-    return;
-  }
+  out.counters = lay.counters;
+  out.empty = lay.blocks.empty();
+  out.maxRec = 0;
+  for (std::size_t i = 0; i < size(); ++i) out.maxRec = std::max(out.maxRec, recNoAt(i));
+  out.table.clear();
+  out.mirror.assign(static_cast<std::size_t>(out.maxRec), 0);
+  out.dir.clear();
+  if (out.empty) return;
 
   // The search table: blank entries before region 1 and behind each block up to the next region,
   // as the padding of new regions leaves them; the file ends with the last region's block.
   const std::string blank = t_.productBlank ? blankSyouhinSearchBytes() : std::string(kEntrySize, '\0');
+  out.blanks.clear();
+  for (int i = 0; i < kBlockCapacity; ++i) out.blanks += blank;
+  auto blanks = [&](std::int64_t count) {
+    while (count > 0) {
+      const std::int64_t k = std::min<std::int64_t>(count, kBlockCapacity);
+      out.table.push_back({out.blanks.data(), static_cast<std::size_t>(k) * kEntrySize});
+      count -= k;
+    }
+  };
   std::vector<const BulkLayout::Run*> byRegion(static_cast<std::size_t>(lay.counters.regions) + 1, nullptr);
   for (const auto& r : lay.blocks) byRegion[static_cast<std::size_t>(detail::regionOfStart(r.start))] = &r;
-  FileOut table(t_.tableSlot, kEntrySize, rule);
-  std::vector<std::int32_t> mirror(static_cast<std::size_t>(maxRec) + 1, 0);
-  for (std::int64_t p = 1; p < kFirstPosition; ++p) table.append(blank);
+  out.table.reserve(2 * byRegion.size() + 2);
+  out.entries.reset(new char[size() * kEntrySize]);
+  char* at = out.entries.get();
+  blanks(kFirstPosition - 1);
   for (std::size_t k = 1; k < byRegion.size(); ++k) {
     const BulkLayout::Run* r = byRegion[k];
     if (!r) fail(Fault::Damaged);
-    for (std::size_t i = 0; i < r->entries.size(); ++i) {
-      const std::string_view e = entry(r->entries[i]);
-      table.append(e);
-      mirror[static_cast<std::size_t>(recNoAt(static_cast<std::size_t>(r->entries[i])))] =
+    out.table.push_back({at, r->entries.size() * kEntrySize});
+    for (std::size_t i = 0; i < r->entries.size(); ++i, at += kEntrySize) {
+      std::memcpy(at, entry(r->entries[i]).data(), kEntrySize);
+      out.mirror[static_cast<std::size_t>(recNoAt(static_cast<std::size_t>(r->entries[i])) - 1)] =
           static_cast<std::int32_t>(r->start + static_cast<std::int64_t>(i));
     }
-    if (k + 1 < byRegion.size())
-      for (std::size_t i = r->entries.size(); i < static_cast<std::size_t>(kBlockCapacity); ++i) table.append(blank);
+    if (k + 1 < byRegion.size()) blanks(kBlockCapacity - static_cast<std::int64_t>(r->entries.size()));
   }
-  table.flush();
-  truncateFile(t_.tableSlot, table.written());
 
-  FileOut mirrorOut(t_.mirrorSlot, 4, rule);
-  mirrorOut.append(
-      std::string_view(reinterpret_cast<const char*>(mirror.data() + 1), static_cast<std::size_t>(maxRec) * 4));
-  mirrorOut.flush();
-
-  FileOut dirOut(t_.dirSlot, kDirSize, rule);
+  out.dir.reserve(lay.blocks.size() * kDirSize);
   std::string d;
   for (const auto& r : lay.blocks) {
     d.assign(kDirSize, '\0');
@@ -529,17 +503,107 @@ void BulkTable::writeFiles(const BulkLayout& lay, std::int32_t dataCount, RetryR
       copyKey(d, detail::kDirLowPart3, first, detail::kPart3Offset, detail::kPartWidth, detail::kPartWidth);
       copyKey(d, detail::kDirHighPart3, last, detail::kPart3Offset, detail::kPartWidth, detail::kPartWidth);
     }
-    dirOut.append(d);
+    out.dir += d;
   }
+}
+
+bool writeTables(const std::vector<BulkTable>& tables, RetryRule& rule) {
+  // The layouts and the files' bytes, which touch no file, side by side; the files one table after
+  // another on this thread, each as soon as its bytes are there, so that their reads and writes
+  // keep one order (the file system layer, its fault injection and a crash's recovery see them as a
+  // single writer's).
+  const std::size_t n = tables.size();
+  std::vector<BulkImage> images(n);
+  std::vector<std::uint8_t> ready(n, 0);
+  std::vector<Fault> faults(n, Fault::None);
+  std::vector<std::thread> workers;
+  for (std::size_t i = 0; i < n; ++i)
+    workers.emplace_back([&, i] {
+      ready[i] = guarded([&] {
+        BulkLayout lay;
+        if (!tables[i].layout(lay)) fail(lastFault());
+        tables[i].prepare(lay, images[i]);
+        return true;
+      }) ? 1 : 0;
+      faults[i] = lastFault();
+    });
+  bool ok = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    workers[i].join();
+    if (!ok) continue;
+    if (!ready[i]) {
+      detail::setLastFault(faults[i]);
+      ok = false;
+    } else {
+      ok = tables[i].writeImage(images[i], rule);
+    }
+  }
+  return ok;
+}
+
+bool BulkTable::write(const BulkLayout& lay, RetryRule& rule) const {
+  BulkImage image;
+  return guarded([&] {
+           prepare(lay, image);
+           return true;
+         }) &&
+         writeImage(image, rule);
+}
+
+bool BulkTable::writeImage(const BulkImage& image, RetryRule& rule) const {
+  return guarded([&] {
+    writeFiles(image, dataCount(rule), rule);
+    writeCounters(image, rule);
+    return true;
+  });
+}
+
+std::int32_t BulkTable::dataCount(RetryRule& rule) const {
+  Typ_Kanri dataSet;
+  if (records::readAt(t_.kanriSlot, t_.dataSetRec, dataSet, rule) != 0) fail(Fault::Io);
+  return dataSet.Value1[0];
+}
+
+void BulkTable::writeFiles(const BulkImage& image, std::int32_t dataCount, RetryRule& rule) const {
+  if (image.maxRec > dataCount) fail(Fault::BadArgument);
+  for (int slot : {t_.mirrorSlot, t_.dirSlot}) truncateFile(slot);
+  if (image.empty) {
+    truncateFile(t_.tableSlot, 0);
+    return;
+  }
+  plat::RecordFile* table = fileOf(Gbl_FileNo[t_.tableSlot]);
+  if (!table) fail(Fault::Io);
+  // In pieces of about 4 MB, as a long write is best handed to the system.
+  constexpr std::size_t kChunk = std::size_t{4} << 20;
+  std::int64_t written = 0;
+  for (std::size_t from = 0; from < image.table.size();) {
+    std::size_t to = from, bytes = 0;
+    while (to < image.table.size() && bytes < kChunk) bytes += image.table[to++].iov_len;
+    const std::int64_t rec = written / kEntrySize + 1;
+    if (rule.run([&] { return table->writeGather(rec, image.table.data() + from, static_cast<int>(to - from)); }) != 0)
+      fail(Fault::Io);
+    written += static_cast<std::int64_t>(bytes);
+    from = to;
+  }
+  truncateFile(t_.tableSlot, written);
+  // The disk starts on the table while the next files are written; the run's closing flush then
+  // waits only for what it has not written yet.
+  plat::fs().startWriteback(table->descriptor());
+
+  FileOut mirrorOut(t_.mirrorSlot, 4, rule);
+  mirrorOut.append(std::string_view(reinterpret_cast<const char*>(image.mirror.data()), image.mirror.size() * 4));
+  mirrorOut.flush();
+  FileOut dirOut(t_.dirSlot, kDirSize, rule);
+  dirOut.append(image.dir);
   dirOut.flush();
 }
 
-void BulkTable::writeCounters(const BulkLayout& lay, RetryRule& rule) const {
-  if (lay.blocks.empty()) return;  // left at 0 by the emptying
+void BulkTable::writeCounters(const BulkImage& image, RetryRule& rule) const {
+  if (image.empty) return;  // left at 0 by the emptying
   Typ_Kanri counters;
   if (records::readAt(t_.kanriSlot, t_.counterRec, counters, rule) != 0) fail(Fault::Io);
-  counters.Value1[0] = lay.counters.blocks;
-  counters.Value1[1] = lay.counters.regions;
+  counters.Value1[0] = image.counters.blocks;
+  counters.Value1[1] = image.counters.regions;
   if (records::writeAt(t_.kanriSlot, t_.counterRec, counters, rule) != 0) fail(Fault::Io);
 }
 

@@ -31,6 +31,9 @@ struct BulkLayout {
   Counters counters;
 };
 
+// The three files of a laid-out table, ready to be written (bulk_build.cpp).
+struct BulkImage;
+
 // Empties a table for a fill: its counters 0, its directory and mirror cut to nothing. The search
 // table's file keeps its bytes for the fill to overwrite and cut to its new length - sparing the
 // system the freeing and zeroing of its pages - which nothing reaches meanwhile: every reader and
@@ -61,11 +64,16 @@ class BulkTable {
   bool write(const BulkLayout& layout, RetryRule& rule) const;
 
  private:
+  friend bool writeTables(const std::vector<BulkTable>& tables, RetryRule& rule);
+  // The files' bytes for a layout, worked out without touching a file (so beside other tables'),
+  // the table's as pieces of the entries and blanks.
+  void prepare(const BulkLayout& layout, BulkImage& out) const;
   // The steps of write(), throwing the engine's failure: the data set's record count, the three
   // files, the counters in KANRI.
   std::int32_t dataCount(RetryRule& rule) const;
-  void writeFiles(const BulkLayout& layout, std::int32_t dataCount, RetryRule& rule) const;
-  void writeCounters(const BulkLayout& layout, RetryRule& rule) const;
+  void writeFiles(const BulkImage& image, std::int32_t dataCount, RetryRule& rule) const;
+  void writeCounters(const BulkImage& image, RetryRule& rule) const;
+  bool writeImage(const BulkImage& image, RetryRule& rule) const;
   // The RecNo of entry i, read in place (entryRecNo's bytes).
   std::int32_t recNoAt(std::size_t i) const {
     std::int32_t v = 0;
