@@ -3,6 +3,7 @@
 #include "common/index/bulk_build.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -48,11 +49,57 @@ bool singleBytes(std::string_view raw) {
   return true;
 }
 
+// A key of up to 32 bytes packed into four big-endian numbers, zeros behind its end: compared as
+// numbers they order as the bytes, a shorter key before a longer one that it begins. Keys cut at
+// their first NUL pack alike only when they are equal. The sort moves these values, not indexes
+// into the entries, so that it never reaches back into the 256-byte entries scattered in memory.
+constexpr std::size_t kPackedBytes = 32;
+struct Packed {
+  std::array<std::uint64_t, 4> key{};
+  std::int32_t entry = 0;
+  bool operator<(const Packed& o) const { return key < o.key; }
+};
+
+// The bytes from byte `from` of the packed key on.
+std::array<std::uint64_t, 4> packBytes(std::string_view raw, std::size_t from = 0) {
+  std::array<std::uint64_t, 4> k{};
+  for (std::size_t b = from; b < from + raw.size(); ++b)
+    k[b / 8] |= std::uint64_t{static_cast<unsigned char>(raw[b - from])} << (56 - 8 * (b % 8));
+  return k;
+}
+
+// Ranks from packed keys (sorted here), with the blank record's key where it packs too.
+Ranks rankPacked(std::vector<Packed>& keys, const std::array<std::uint64_t, 4>& blank) {
+  if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
+  // Ranks step by two, leaving room for the blank record's key between two others.
+  Ranks out;
+  out.of.resize(keys.size());
+  std::int32_t r = 0;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (i == 0 || keys[i - 1].key != keys[i].key) r += 2;
+    out.of[static_cast<std::size_t>(keys[i].entry)] = r;
+  }
+  const auto at = std::partition_point(keys.begin(), keys.end(), [&](const Packed& p) { return p.key < blank; });
+  if (at == keys.end())
+    out.blank = r + 1;
+  else
+    out.blank = out.of[static_cast<std::size_t>(at->entry)] - (at->key == blank ? 0 : 1);
+  return out;
+}
+
 // Keys that all compare as their bytes: sorted by the bytes, no key decoded.
 Ranks rankByBytes(const std::vector<std::string_view>& raw, const std::string& blankKey) {
   const std::size_t n = raw.size();
-  // The first 16 bytes as two big-endian numbers (a key ends at its first NUL, so the zeros behind
-  // a short key order it first): most comparisons end there, without reaching the entries.
+  const bool packs = blankKey.size() <= kPackedBytes && blankKey.find('\0') == std::string::npos &&
+                     std::all_of(raw.begin(), raw.end(), [](std::string_view k) { return k.size() <= kPackedBytes; });
+  if (packs) {
+    std::vector<Packed> keys(n);
+    for (std::size_t i = 0; i < n; ++i) keys[i] = {packBytes(raw[i]), static_cast<std::int32_t>(i)};
+    return rankPacked(keys, packBytes(blankKey));
+  }
+  // Longer keys: the first 16 bytes as two big-endian numbers (a key ends at its first NUL, so the
+  // zeros behind a short key order it first): most comparisons end there, without reaching the
+  // entries.
   struct Head {
     std::uint64_t hi = 0, lo = 0;
   };
@@ -100,6 +147,17 @@ Ranks rankNumbers(const std::vector<std::string_view>& raw) {
     std::string_view v = raw[i];
     while (!v.empty() && v.front() == '0') v.remove_prefix(1);
     value[i] = v;
+  }
+  // The count of digits first, then up to 24 digits: packed, they order as the numbers.
+  if (std::all_of(value.begin(), value.end(), [](std::string_view v) { return v.size() <= kPackedBytes - 8; })) {
+    std::vector<Packed> keys(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      std::array<std::uint64_t, 4> k = packBytes(value[i], 8);
+      k[0] = value[i].size();
+      keys[i] = {k, static_cast<std::int32_t>(i)};
+    }
+    // The blank record's key is 0: the rank of the zeros, or below every key.
+    return rankPacked(keys, {});
   }
   auto less = [](std::string_view a, std::string_view b) { return a.size() != b.size() ? a.size() < b.size() : a < b; };
   std::vector<std::int32_t> order(n);
@@ -507,7 +565,7 @@ void BulkTable::prepare(const BulkLayout& lay, BulkImage& out) const {
   }
 }
 
-bool writeTables(const std::vector<BulkTable>& tables, RetryRule& rule) {
+bool writeTables(std::vector<BulkTable>& tables, RetryRule& rule, const BulkFill& fill) {
   // The layouts and the files' bytes, which touch no file, side by side; the files one table after
   // another on this thread, each as soon as its bytes are there, so that their reads and writes
   // keep one order (the file system layer, its fault injection and a crash's recovery see them as a
@@ -520,6 +578,7 @@ bool writeTables(const std::vector<BulkTable>& tables, RetryRule& rule) {
   for (std::size_t i = 0; i < n; ++i)
     workers.emplace_back([&, i] {
       ready[i] = guarded([&] {
+        if (fill) fill(i, tables[i]);
         BulkLayout lay;
         if (!tables[i].layout(lay)) fail(lastFault());
         tables[i].prepare(lay, images[i]);

@@ -11,6 +11,7 @@
 // rebuild does before its first record.
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,8 @@ struct BulkLayout {
 
 // The three files of a laid-out table, ready to be written (bulk_build.cpp).
 struct BulkImage;
+class BulkTable;
+using BulkFill = std::function<void(std::size_t table, BulkTable& entries)>;
 
 // Empties a table for a fill: its counters 0, its directory and mirror cut to nothing. The search
 // table's file keeps its bytes for the fill to overwrite and cut to its new length - sparing the
@@ -64,7 +67,7 @@ class BulkTable {
   bool write(const BulkLayout& layout, RetryRule& rule) const;
 
  private:
-  friend bool writeTables(const std::vector<BulkTable>& tables, RetryRule& rule);
+  friend bool writeTables(std::vector<BulkTable>& tables, RetryRule& rule, const BulkFill& fill);
   // The files' bytes for a layout, worked out without touching a file (so beside other tables'),
   // the table's as pieces of the entries and blanks.
   void prepare(const BulkLayout& layout, BulkImage& out) const;
@@ -86,7 +89,8 @@ class BulkTable {
 
 // Writes the tables one after another as write() does, their layouts worked out side by side first
 // (one thread a table: a layout touches no file). Stops at the first table that fails, lastFault()
-// telling why.
-bool writeTables(const std::vector<BulkTable>& tables, RetryRule& rule);
+// telling why. fill, when given, adds each table's entries first, on that table's thread (it must
+// touch no file and share nothing it changes with the other tables' calls).
+bool writeTables(std::vector<BulkTable>& tables, RetryRule& rule, const BulkFill& fill = {});
 
 }  // namespace idx
