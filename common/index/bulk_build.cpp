@@ -248,14 +248,23 @@ int cmp(std::int32_t a, std::int32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 // The table as the insertions leave it, block by block. The finders below answer exactly as the
 // engine's do on the files; the directory they read is the one before the insertion at hand.
 class Simulation {
+  // An entry in a block: its key's rank above the number of the entry, so that the searches in a
+  // block and the directory's keys read the block alone.
+  using Slot = std::uint64_t;
+  struct Block {
+    std::int64_t start = 0;
+    std::vector<Slot> entries;
+  };
+
  public:
   Simulation(const Ranks& r, std::size_t entries) : rank_(r.of), blank_(r.blank) {
     blocks_.reserve(entries / 100 + 2);
     dir_.reserve(entries / 100 + 2);
   }
 
-  void insert(std::int32_t e) {
-    const std::int32_t key = rank_[static_cast<std::size_t>(e)];
+  void insert(std::int32_t added) {
+    const std::int32_t key = rank_[static_cast<std::size_t>(added)];
+    const Slot e = (std::uint64_t{static_cast<std::uint32_t>(key)} << 32) | static_cast<std::uint32_t>(added);
     if (dir_.empty()) {
       // The first entry of an empty table starts region 1.
       regions_ = 1;
@@ -277,7 +286,7 @@ class Simulation {
         addBlock({start, {e}}, n + 1);
       } else {
         // The block's last entry opens the new block; the new one takes its room in this block.
-        const std::int32_t last = blocks_[di].entries.back();
+        const Slot last = blocks_[di].entries.back();
         blocks_[di].entries.pop_back();
         insertInto(di, e);
         addBlock({start, {last}}, n + 1);
@@ -304,7 +313,7 @@ class Simulation {
       // Both full: the larger of the new entry and the block's last opens a new block between them,
       // placed by the directory as it stands before this insertion.
       const std::int64_t start = newRegion();
-      const std::int32_t opener = lastVsKey < 0 ? e : blocks_[di].entries.back();
+      const Slot opener = lastVsKey < 0 ? e : blocks_[di].entries.back();
       const std::int32_t g = std::clamp(findBlockBinary(keyOf(opener), n), 1, n + 1);
       if (lastVsKey >= 0) {
         const std::int64_t p = findInBlock(blocks_[di], key);
@@ -316,7 +325,7 @@ class Simulation {
     }
 
     // The next block has room: it takes whichever of the new entry and the block's last is larger.
-    std::int32_t moving = e;
+    Slot moving = e;
     if (lastVsKey > 0) {
       const std::int64_t p = findInBlock(blocks_[di], key);
       moving = blocks_[di].entries.back();
@@ -330,14 +339,19 @@ class Simulation {
     BulkLayout out;
     out.counters = {blockCount(), regions_};
     out.blocks.reserve(dir_.size());
-    for (std::size_t i : dir_) out.blocks.push_back(std::move(blocks_[i]));
+    for (std::size_t i : dir_) {
+      BulkLayout::Run r{blocks_[i].start, {}};
+      r.entries.reserve(blocks_[i].entries.size());
+      for (Slot v : blocks_[i].entries) r.entries.push_back(static_cast<std::int32_t>(v & 0xFFFFFFFFu));
+      out.blocks.push_back(std::move(r));
+    }
     return out;
   }
 
  private:
   std::int32_t blockCount() const { return static_cast<std::int32_t>(dir_.size()); }
   std::size_t slot(std::int64_t i) const { return dir_[static_cast<std::size_t>(i - 1)]; }
-  std::int32_t keyOf(std::int32_t e) const { return rank_[static_cast<std::size_t>(e)]; }
+  static std::int32_t keyOf(Slot e) { return static_cast<std::int32_t>(e >> 32); }
   // Directory keys; a record past the live count reads as blank.
   std::int32_t low(std::int64_t i) const {
     return i >= 1 && i <= blockCount() ? keyOf(blocks_[slot(i)].entries.front()) : blank_;
@@ -355,17 +369,17 @@ class Simulation {
     return regionStart(regions_);
   }
   // A new block at directory index g (records g.. move one up).
-  void addBlock(BulkLayout::Run run, std::int32_t g) {
+  void addBlock(Block run, std::int32_t g) {
     blocks_.push_back(std::move(run));
     dir_.insert(dir_.begin() + (g - 1), blocks_.size() - 1);
   }
 
-  void placeAt(std::size_t block, std::int64_t p, std::int32_t e) {
+  void placeAt(std::size_t block, std::int64_t p, Slot e) {
     auto& v = blocks_[block].entries;
     const auto i = std::min<std::int64_t>(p - blocks_[block].start, static_cast<std::int64_t>(v.size()));
     v.insert(v.begin() + i, e);
   }
-  void insertInto(std::size_t block, std::int32_t e) { placeAt(block, findInBlock(blocks_[block], keyOf(e)), e); }
+  void insertInto(std::size_t block, Slot e) { placeAt(block, findInBlock(blocks_[block], keyOf(e)), e); }
 
   // The last block whose low key is not greater (block 1 below every block); a run of equal keys
   // reaching into the last block ends on the one before it.
@@ -377,7 +391,7 @@ class Simulation {
 
   // Behind the last entry not greater; in a full block a run of equals reaching the end gives its
   // last position.
-  std::int64_t findInBlock(const BulkLayout::Run& r, std::int32_t key) const {
+  std::int64_t findInBlock(const Block& r, std::int32_t key) const {
     return placeInBlock(r.start, static_cast<std::int64_t>(r.entries.size()), true,
                         [&](std::int64_t j) { return cmp(keyOf(r.entries[static_cast<std::size_t>(j - 1)]), key); });
   }
@@ -398,7 +412,7 @@ class Simulation {
 
   const std::vector<std::int32_t>& rank_;
   const std::int32_t blank_;
-  std::vector<BulkLayout::Run> blocks_;  // in the order the blocks were made (region k is block k)
+  std::vector<Block> blocks_;  // in the order the blocks were made (region k is block k)
   std::vector<std::size_t> dir_;         // the directory: block by index from 1
   std::int32_t regions_ = 0;
 };
