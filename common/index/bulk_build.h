@@ -50,6 +50,8 @@ class BulkTable {
   void reserve(std::size_t entries);
   // One entry (256 bytes, its RecNo naming the data record).
   void add(std::string_view entry);
+  // Entries one after another (a whole number of 256-byte entries), as add() of each in turn.
+  void addEntries(std::string_view entries) { bytes_.append(entries.substr(0, entries.size() / kEntrySize * kEntrySize)); }
   std::size_t size() const { return bytes_.size() / kEntrySize; }
 
   // The layout that inserting the entries added so far, one after another, gives. False (and
