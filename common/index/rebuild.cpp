@@ -21,10 +21,27 @@
 
 std::int16_t Gbl_ReNewStop = 0;
 
-std::string rebuildCaption(const std::string& prefix, std::int32_t n, std::int32_t count) {
-  // Divided first and multiplied second, then truncated: record 1 of 3 shows 33, 2 of 3 shows 66.
+namespace {
+
+// Divided first and multiplied second, then truncated: record 1 of 3 shows 33, 2 of 3 shows 66.
+long long rebuildPercent(std::int32_t n, std::int32_t count) {
   const double percent = static_cast<double>(n) / static_cast<double>(count) * 100.0;
-  return prefix + std::to_string(static_cast<long long>(std::trunc(percent))) + "%)";
+  return static_cast<long long>(std::trunc(percent));
+}
+
+}  // namespace
+
+std::string rebuildCaption(const std::string& prefix, std::int32_t n, std::int32_t count) {
+  return prefix + std::to_string(rebuildPercent(n, count)) + "%)";
+}
+
+void showRebuildRecord(RebuildProgress& progress, const std::string& prefix, std::int32_t n, std::int32_t count,
+                       long long& shown) {
+  if (const long long percent = rebuildPercent(n, count); percent != shown) {
+    progress.setCaption(rebuildCaption(prefix, n, count));
+    shown = percent;
+  }
+  progress.setValue(n);
 }
 
 namespace {
@@ -185,9 +202,10 @@ bool rebuild(const Ledger& l, RebuildProgress& progress) {
     masters.reserve(static_cast<std::size_t>(std::max(count, 0)) * l.masterSize);
     RebuildReader reader(l.masterSlot, l.masterSize, count, rule);
     bool read = true;
+    const std::string prefix = l.prefix;
+    long long shown = -1;
     for (std::int32_t n = 1; n <= count && read; ++n) {
-      progress.setCaption(rebuildCaption(l.prefix, n, count));
-      progress.setValue(n);
+      showRebuildRecord(progress, prefix, n, count, shown);
       progress.processEvents();
       if (Gbl_ReNewStop) break;
       std::string_view master;

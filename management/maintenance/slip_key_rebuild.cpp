@@ -196,9 +196,10 @@ bool Fnc_DenpyoSearchRebuild(RebuildProgress& progress) {
     heads.reserve(static_cast<std::size_t>(std::max(n, 0)) * Typ_DenpyoHead::kSize);
     RebuildReader reader(kDheadWrite, Typ_DenpyoHead::kSize, n, rule);
     bool read = true;
+    const std::string prefix = "伝票検索キー再構築中(";
+    long long shown = -1;
     for (std::int32_t i = 1; i <= n && read; ++i) {
-      progress.setCaption(rebuildCaption("伝票検索キー再構築中(", i, n));
-      progress.setValue(i);
+      showRebuildRecord(progress, prefix, i, n, shown);
       progress.processEvents();
       if (Gbl_ReNewStop) break;
       std::string_view bytes;
