@@ -511,7 +511,7 @@ struct BulkImage {
   Counters counters;
   bool empty = true;
   std::int32_t maxRec = 0;
-  std::unique_ptr<char[]> entries;  // in the file's order
+  std::unique_ptr<char[]> entries;  // the copied blocks' entries, in the file's order
   std::string blanks;  // a block's worth of blank entries, which the padding pieces point into
   std::vector<iovec> table;
   std::vector<std::int32_t> mirror;  // from record 1
@@ -544,19 +544,35 @@ void BulkTable::prepare(const BulkLayout& lay, BulkImage& out) const {
   };
   std::vector<const BulkLayout::Run*> byRegion(static_cast<std::size_t>(lay.counters.regions) + 1, nullptr);
   for (const auto& r : lay.blocks) byRegion[static_cast<std::size_t>(detail::regionOfStart(r.start))] = &r;
+  // A block whose entries were added one after another (keys that come in record order, as own
+  // numbers and dates mostly do) is written from where they lie; only the others are copied.
+  auto inOrder = [](const BulkLayout::Run& r) {
+    for (std::size_t i = 1; i < r.entries.size(); ++i)
+      if (r.entries[i] != r.entries[0] + static_cast<std::int32_t>(i)) return false;
+    return true;
+  };
+  std::size_t copied = 0;
+  for (const auto& r : lay.blocks)
+    if (!inOrder(r)) copied += r.entries.size();
   out.table.reserve(2 * byRegion.size() + 2);
-  out.entries.reset(new char[size() * kEntrySize]);
+  out.entries.reset(new char[copied * kEntrySize]);
   char* at = out.entries.get();
   blanks(kFirstPosition - 1);
   for (std::size_t k = 1; k < byRegion.size(); ++k) {
     const BulkLayout::Run* r = byRegion[k];
     if (!r) fail(Fault::Damaged);
-    out.table.push_back({at, r->entries.size() * kEntrySize});
-    for (std::size_t i = 0; i < r->entries.size(); ++i, at += kEntrySize) {
-      std::memcpy(at, entry(r->entries[i]).data(), kEntrySize);
+    if (inOrder(*r)) {
+      out.table.push_back({const_cast<char*>(entry(r->entries[0]).data()), r->entries.size() * kEntrySize});
+    } else {
+      out.table.push_back({at, r->entries.size() * kEntrySize});
+      for (std::int32_t e : r->entries) {
+        std::memcpy(at, entry(e).data(), kEntrySize);
+        at += kEntrySize;
+      }
+    }
+    for (std::size_t i = 0; i < r->entries.size(); ++i)
       out.mirror[static_cast<std::size_t>(recNoAt(static_cast<std::size_t>(r->entries[i])) - 1)] =
           static_cast<std::int32_t>(r->start + static_cast<std::int64_t>(i));
-    }
     if (k + 1 < byRegion.size()) blanks(kBlockCapacity - static_cast<std::int64_t>(r->entries.size()));
   }
 
