@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
@@ -98,6 +99,42 @@ std::vector<int> writtenSlots() {
   return slots;
 }
 
+// Reads a header's bytes into h, decoding only the text fields the rebuild looks at: the entries'
+// fields and keys, the own number, the dates the repair test checks and the billing date. The other
+// forty-odd text fields (totals, columns) are left as they were, so h serves the rebuild's reading
+// only; a header to be written back is decoded whole.
+class RebuildFieldsReader {
+ public:
+  RebuildFieldsReader(std::string_view bytes, const Typ_DenpyoHead& h)
+      : p_(reinterpret_cast<const unsigned char*>(bytes.data())),
+        needed_{&h.CompanyName, &h.ShopName,        &h.AiteDenpyoNo, &h.NouhinDate,
+                &h.HacchuDate,  &h.JitsuNouhinDate, &h.DenpyoNoText, &h.SeikyuDate} {}
+  void i16(std::int16_t& v) { get(&v, 2); }
+  void i32(std::int32_t& v) { get(&v, 4); }
+  void i64(std::int64_t& v) { get(&v, 8); }
+  void u8(std::uint8_t& v) { get(&v, 1); }
+  void f32(float& v) { get(&v, 4); }
+  void cur(Currency& v) { get(&v.raw, 8); }
+  void text(codec::Text& v, std::size_t n) {
+    if (std::find(needed_.begin(), needed_.end(), &v) != needed_.end()) codec::Reader(p_).text(v, n);
+    p_ += n;
+  }
+  void raw(std::string&, std::size_t n) { p_ += n; }
+  void i16(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) i16(x); }
+  void i32(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) i32(x); }
+  void u8(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) u8(x); }
+  void cur(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) cur(x); }
+  void text(auto& arr, std::size_t n) requires requires { arr.size(); } { for (auto& x : arr) text(x, n); }
+
+ private:
+  void get(void* dst, std::size_t n) {
+    std::memcpy(dst, p_, n);
+    p_ += n;
+  }
+  const unsigned char* p_;
+  std::array<const codec::Text*, 8> needed_;
+};
+
 // What the run learns of each header away from the files: whether it needs its repair, its
 // billing day, and the entries of the five tables (by ranges of headers, in record order).
 struct HeaderWork {
@@ -123,7 +160,8 @@ HeaderWork workOnHeaders(const std::string& heads, std::size_t count, int kind, 
     Typ_DenpyoHead h;
     for (std::size_t k = from; k < to; ++k) {
       const auto i = static_cast<std::int32_t>(k + 1);
-      codec::decode(std::string_view(heads).substr(k * Typ_DenpyoHead::kSize, Typ_DenpyoHead::kSize), h);
+      RebuildFieldsReader r(std::string_view(heads).substr(k * Typ_DenpyoHead::kSize, Typ_DenpyoHead::kSize), h);
+      Typ_DenpyoHead::fields(r, h);
       if (needsRepair(h)) {
         w.repair[k] = 1;
         h.DelFlag = 1;  // as its repair leaves it
