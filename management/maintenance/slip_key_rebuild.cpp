@@ -103,36 +103,31 @@ std::vector<int> writtenSlots() {
 // fields and keys, the own number, the dates the repair test checks and the billing date. The other
 // forty-odd text fields (totals, columns) are left as they were, so h serves the rebuild's reading
 // only; a header to be written back is decoded whole.
-class RebuildFieldsReader {
+class RebuildFieldsReader : public codec::Reader {
  public:
   RebuildFieldsReader(std::string_view bytes, const Typ_DenpyoHead& h)
-      : p_(reinterpret_cast<const unsigned char*>(bytes.data())),
+      : codec::Reader(reinterpret_cast<const unsigned char*>(bytes.data())),
         needed_{&h.CompanyName, &h.ShopName,        &h.AiteDenpyoNo, &h.NouhinDate,
                 &h.HacchuDate,  &h.JitsuNouhinDate, &h.DenpyoNoText, &h.SeikyuDate} {}
-  void i16(std::int16_t& v) { get(&v, 2); }
-  void i32(std::int32_t& v) { get(&v, 4); }
-  void i64(std::int64_t& v) { get(&v, 8); }
-  void u8(std::uint8_t& v) { get(&v, 1); }
-  void f32(float& v) { get(&v, 4); }
-  void cur(Currency& v) { get(&v.raw, 8); }
+  using codec::Reader::cur;
+  using codec::Reader::f32;
+  using codec::Reader::i16;
+  using codec::Reader::i32;
+  using codec::Reader::i64;
+  using codec::Reader::u8;
+  // A field passed over is only stepped past: its bytes land in a scratch string, undecoded.
   void text(codec::Text& v, std::size_t n) {
-    if (std::find(needed_.begin(), needed_.end(), &v) != needed_.end()) codec::Reader(p_).text(v, n);
-    p_ += n;
+    if (std::find(needed_.begin(), needed_.end(), &v) != needed_.end())
+      codec::Reader::text(v, n);
+    else
+      codec::Reader::raw(skipped_, n);
   }
-  void raw(std::string&, std::size_t n) { p_ += n; }
-  void i16(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) i16(x); }
-  void i32(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) i32(x); }
-  void u8(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) u8(x); }
-  void cur(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) cur(x); }
+  void raw(std::string&, std::size_t n) { codec::Reader::raw(skipped_, n); }
   void text(auto& arr, std::size_t n) requires requires { arr.size(); } { for (auto& x : arr) text(x, n); }
 
  private:
-  void get(void* dst, std::size_t n) {
-    std::memcpy(dst, p_, n);
-    p_ += n;
-  }
-  const unsigned char* p_;
   std::array<const codec::Text*, 8> needed_;
+  std::string skipped_;
 };
 
 // What the run learns of each header away from the files: whether it needs its repair, its
