@@ -3,7 +3,9 @@
 #include "common/index/bulk_build.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <memory>
 #include <numeric>
 #include <thread>
 #include <unordered_map>
@@ -47,11 +49,57 @@ bool singleBytes(std::string_view raw) {
   return true;
 }
 
+// A key of up to 32 bytes packed into four big-endian numbers, zeros behind its end: compared as
+// numbers they order as the bytes, a shorter key before a longer one that it begins. Keys cut at
+// their first NUL pack alike only when they are equal. The sort moves these values, not indexes
+// into the entries, so that it never reaches back into the 256-byte entries scattered in memory.
+constexpr std::size_t kPackedBytes = 32;
+struct Packed {
+  std::array<std::uint64_t, 4> key{};
+  std::int32_t entry = 0;
+  bool operator<(const Packed& o) const { return key < o.key; }
+};
+
+// The bytes from byte `from` of the packed key on.
+std::array<std::uint64_t, 4> packBytes(std::string_view raw, std::size_t from = 0) {
+  std::array<std::uint64_t, 4> k{};
+  for (std::size_t b = from; b < from + raw.size(); ++b)
+    k[b / 8] |= std::uint64_t{static_cast<unsigned char>(raw[b - from])} << (56 - 8 * (b % 8));
+  return k;
+}
+
+// Ranks from packed keys (sorted here), with the blank record's key where it packs too.
+Ranks rankPacked(std::vector<Packed>& keys, const std::array<std::uint64_t, 4>& blank) {
+  if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
+  // Ranks step by two, leaving room for the blank record's key between two others.
+  Ranks out;
+  out.of.resize(keys.size());
+  std::int32_t r = 0;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (i == 0 || keys[i - 1].key != keys[i].key) r += 2;
+    out.of[static_cast<std::size_t>(keys[i].entry)] = r;
+  }
+  const auto at = std::partition_point(keys.begin(), keys.end(), [&](const Packed& p) { return p.key < blank; });
+  if (at == keys.end())
+    out.blank = r + 1;
+  else
+    out.blank = out.of[static_cast<std::size_t>(at->entry)] - (at->key == blank ? 0 : 1);
+  return out;
+}
+
 // Keys that all compare as their bytes: sorted by the bytes, no key decoded.
 Ranks rankByBytes(const std::vector<std::string_view>& raw, const std::string& blankKey) {
   const std::size_t n = raw.size();
-  // The first 16 bytes as two big-endian numbers (a key ends at its first NUL, so the zeros behind
-  // a short key order it first): most comparisons end there, without reaching the entries.
+  const bool packs = blankKey.size() <= kPackedBytes && blankKey.find('\0') == std::string::npos &&
+                     std::all_of(raw.begin(), raw.end(), [](std::string_view k) { return k.size() <= kPackedBytes; });
+  if (packs) {
+    std::vector<Packed> keys(n);
+    for (std::size_t i = 0; i < n; ++i) keys[i] = {packBytes(raw[i]), static_cast<std::int32_t>(i)};
+    return rankPacked(keys, packBytes(blankKey));
+  }
+  // Longer keys: the first 16 bytes as two big-endian numbers (a key ends at its first NUL, so the
+  // zeros behind a short key order it first): most comparisons end there, without reaching the
+  // entries.
   struct Head {
     std::uint64_t hi = 0, lo = 0;
   };
@@ -99,6 +147,17 @@ Ranks rankNumbers(const std::vector<std::string_view>& raw) {
     std::string_view v = raw[i];
     while (!v.empty() && v.front() == '0') v.remove_prefix(1);
     value[i] = v;
+  }
+  // The count of digits first, then up to 24 digits: packed, they order as the numbers.
+  if (std::all_of(value.begin(), value.end(), [](std::string_view v) { return v.size() <= kPackedBytes - 8; })) {
+    std::vector<Packed> keys(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      std::array<std::uint64_t, 4> k = packBytes(value[i], 8);
+      k[0] = value[i].size();
+      keys[i] = {k, static_cast<std::int32_t>(i)};
+    }
+    // The blank record's key is 0: the rank of the zeros, or below every key.
+    return rankPacked(keys, {});
   }
   auto less = [](std::string_view a, std::string_view b) { return a.size() != b.size() ? a.size() < b.size() : a < b; };
   std::vector<std::int32_t> order(n);
@@ -189,14 +248,23 @@ int cmp(std::int32_t a, std::int32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
 // The table as the insertions leave it, block by block. The finders below answer exactly as the
 // engine's do on the files; the directory they read is the one before the insertion at hand.
 class Simulation {
+  // An entry in a block: its key's rank above the number of the entry, so that the searches in a
+  // block and the directory's keys read the block alone.
+  using Slot = std::uint64_t;
+  struct Block {
+    std::int64_t start = 0;
+    std::vector<Slot> entries;
+  };
+
  public:
   Simulation(const Ranks& r, std::size_t entries) : rank_(r.of), blank_(r.blank) {
     blocks_.reserve(entries / 100 + 2);
     dir_.reserve(entries / 100 + 2);
   }
 
-  void insert(std::int32_t e) {
-    const std::int32_t key = rank_[static_cast<std::size_t>(e)];
+  void insert(std::int32_t added) {
+    const std::int32_t key = rank_[static_cast<std::size_t>(added)];
+    const Slot e = (std::uint64_t{static_cast<std::uint32_t>(key)} << 32) | static_cast<std::uint32_t>(added);
     if (dir_.empty()) {
       // The first entry of an empty table starts region 1.
       regions_ = 1;
@@ -218,7 +286,7 @@ class Simulation {
         addBlock({start, {e}}, n + 1);
       } else {
         // The block's last entry opens the new block; the new one takes its room in this block.
-        const std::int32_t last = blocks_[di].entries.back();
+        const Slot last = blocks_[di].entries.back();
         blocks_[di].entries.pop_back();
         insertInto(di, e);
         addBlock({start, {last}}, n + 1);
@@ -245,7 +313,7 @@ class Simulation {
       // Both full: the larger of the new entry and the block's last opens a new block between them,
       // placed by the directory as it stands before this insertion.
       const std::int64_t start = newRegion();
-      const std::int32_t opener = lastVsKey < 0 ? e : blocks_[di].entries.back();
+      const Slot opener = lastVsKey < 0 ? e : blocks_[di].entries.back();
       const std::int32_t g = std::clamp(findBlockBinary(keyOf(opener), n), 1, n + 1);
       if (lastVsKey >= 0) {
         const std::int64_t p = findInBlock(blocks_[di], key);
@@ -257,7 +325,7 @@ class Simulation {
     }
 
     // The next block has room: it takes whichever of the new entry and the block's last is larger.
-    std::int32_t moving = e;
+    Slot moving = e;
     if (lastVsKey > 0) {
       const std::int64_t p = findInBlock(blocks_[di], key);
       moving = blocks_[di].entries.back();
@@ -271,14 +339,19 @@ class Simulation {
     BulkLayout out;
     out.counters = {blockCount(), regions_};
     out.blocks.reserve(dir_.size());
-    for (std::size_t i : dir_) out.blocks.push_back(std::move(blocks_[i]));
+    for (std::size_t i : dir_) {
+      BulkLayout::Run r{blocks_[i].start, {}};
+      r.entries.reserve(blocks_[i].entries.size());
+      for (Slot v : blocks_[i].entries) r.entries.push_back(static_cast<std::int32_t>(v & 0xFFFFFFFFu));
+      out.blocks.push_back(std::move(r));
+    }
     return out;
   }
 
  private:
   std::int32_t blockCount() const { return static_cast<std::int32_t>(dir_.size()); }
   std::size_t slot(std::int64_t i) const { return dir_[static_cast<std::size_t>(i - 1)]; }
-  std::int32_t keyOf(std::int32_t e) const { return rank_[static_cast<std::size_t>(e)]; }
+  static std::int32_t keyOf(Slot e) { return static_cast<std::int32_t>(e >> 32); }
   // Directory keys; a record past the live count reads as blank.
   std::int32_t low(std::int64_t i) const {
     return i >= 1 && i <= blockCount() ? keyOf(blocks_[slot(i)].entries.front()) : blank_;
@@ -296,17 +369,17 @@ class Simulation {
     return regionStart(regions_);
   }
   // A new block at directory index g (records g.. move one up).
-  void addBlock(BulkLayout::Run run, std::int32_t g) {
+  void addBlock(Block run, std::int32_t g) {
     blocks_.push_back(std::move(run));
     dir_.insert(dir_.begin() + (g - 1), blocks_.size() - 1);
   }
 
-  void placeAt(std::size_t block, std::int64_t p, std::int32_t e) {
+  void placeAt(std::size_t block, std::int64_t p, Slot e) {
     auto& v = blocks_[block].entries;
     const auto i = std::min<std::int64_t>(p - blocks_[block].start, static_cast<std::int64_t>(v.size()));
     v.insert(v.begin() + i, e);
   }
-  void insertInto(std::size_t block, std::int32_t e) { placeAt(block, findInBlock(blocks_[block], keyOf(e)), e); }
+  void insertInto(std::size_t block, Slot e) { placeAt(block, findInBlock(blocks_[block], keyOf(e)), e); }
 
   // The last block whose low key is not greater (block 1 below every block); a run of equal keys
   // reaching into the last block ends on the one before it.
@@ -318,7 +391,7 @@ class Simulation {
 
   // Behind the last entry not greater; in a full block a run of equals reaching the end gives its
   // last position.
-  std::int64_t findInBlock(const BulkLayout::Run& r, std::int32_t key) const {
+  std::int64_t findInBlock(const Block& r, std::int32_t key) const {
     return placeInBlock(r.start, static_cast<std::int64_t>(r.entries.size()), true,
                         [&](std::int64_t j) { return cmp(keyOf(r.entries[static_cast<std::size_t>(j - 1)]), key); });
   }
@@ -339,7 +412,7 @@ class Simulation {
 
   const std::vector<std::int32_t>& rank_;
   const std::int32_t blank_;
-  std::vector<BulkLayout::Run> blocks_;  // in the order the blocks were made (region k is block k)
+  std::vector<Block> blocks_;  // in the order the blocks were made (region k is block k)
   std::vector<std::size_t> dir_;         // the directory: block by index from 1
   std::int32_t regions_ = 0;
 };
@@ -430,91 +503,80 @@ bool BulkTable::write(RetryRule& rule) const {
   return layout(lay) && write(lay, rule);
 }
 
-bool writeTables(const std::vector<BulkTable>& tables, RetryRule& rule) {
-  // The layouts, which touch no file, side by side; the files one table after another on this
-  // thread, each as soon as its layout is there, so that their reads and writes keep one order (the
-  // file system layer, its fault injection and a crash's recovery see them as a single writer's).
-  const std::size_t n = tables.size();
-  std::vector<BulkLayout> layouts(n);
-  std::vector<std::uint8_t> laid(n, 0);
-  std::vector<Fault> faults(n, Fault::None);
-  std::vector<std::thread> workers;
-  for (std::size_t i = 0; i < n; ++i)
-    workers.emplace_back([&, i] {
-      laid[i] = tables[i].layout(layouts[i]) ? 1 : 0;
-      faults[i] = lastFault();
-    });
-  bool ok = true;
-  for (std::size_t i = 0; i < n; ++i) {
-    workers[i].join();
-    if (!ok) continue;
-    if (!laid[i]) {
-      detail::setLastFault(faults[i]);
-      ok = false;
-    } else {
-      ok = tables[i].write(layouts[i], rule);
-    }
-  }
-  return ok;
-}
+// The bytes of a table's three files for its layout. The search table is a list of pieces, each
+// block's entries or a run of blanks, which the system gathers into the file. The entries are put
+// in the file's order here, beside the other tables' work: the writer then copies long runs of
+// bytes that lie one after another, not entries picked from all over the added ones.
+struct BulkImage {
+  Counters counters;
+  bool empty = true;
+  std::int32_t maxRec = 0;
+  std::unique_ptr<char[]> entries;  // the copied blocks' entries, in the file's order
+  std::string blanks;  // a block's worth of blank entries, which the padding pieces point into
+  std::vector<iovec> table;
+  std::vector<std::int32_t> mirror;  // from record 1
+  std::string dir;
+};
 
-bool BulkTable::write(const BulkLayout& lay, RetryRule& rule) const {
-  return guarded([&] {
-    writeFiles(lay, dataCount(rule), rule);
-    writeCounters(lay, rule);
-    return true;
-  });
-}
-
-std::int32_t BulkTable::dataCount(RetryRule& rule) const {
-  Typ_Kanri dataSet;
-  if (records::readAt(t_.kanriSlot, t_.dataSetRec, dataSet, rule) != 0) fail(Fault::Io);
-  return dataSet.Value1[0];
-}
-
-void BulkTable::writeFiles(const BulkLayout& lay, std::int32_t dataCount, RetryRule& rule) const {
+void BulkTable::prepare(const BulkLayout& lay, BulkImage& out) const {
   const std::string_view all(bytes_);
   auto entry = [&](std::int32_t i) { return all.substr(static_cast<std::size_t>(i) * kEntrySize, kEntrySize); };
-  std::int32_t maxRec = 0;
-  for (std::size_t i = 0; i < size(); ++i)
-    maxRec = std::max(maxRec, recNoAt(i));
-  if (maxRec > dataCount) fail(Fault::BadArgument);
-
-  for (int slot : {t_.mirrorSlot, t_.dirSlot}) truncateFile(slot);
-  if (lay.blocks.empty()) {
-    truncateFile(t_.tableSlot, 0);
-    return;
-  }
+  out.counters = lay.counters;
+  out.empty = lay.blocks.empty();
+  out.maxRec = 0;
+  for (std::size_t i = 0; i < size(); ++i) out.maxRec = std::max(out.maxRec, recNoAt(i));
+  out.table.clear();
+  out.mirror.assign(static_cast<std::size_t>(out.maxRec), 0);
+  out.dir.clear();
+  if (out.empty) return;
 
   // The search table: blank entries before region 1 and behind each block up to the next region,
   // as the padding of new regions leaves them; the file ends with the last region's block.
   const std::string blank = t_.productBlank ? blankSyouhinSearchBytes() : std::string(kEntrySize, '\0');
+  out.blanks.clear();
+  for (int i = 0; i < kBlockCapacity; ++i) out.blanks += blank;
+  auto blanks = [&](std::int64_t count) {
+    while (count > 0) {
+      const std::int64_t k = std::min<std::int64_t>(count, kBlockCapacity);
+      out.table.push_back({out.blanks.data(), static_cast<std::size_t>(k) * kEntrySize});
+      count -= k;
+    }
+  };
   std::vector<const BulkLayout::Run*> byRegion(static_cast<std::size_t>(lay.counters.regions) + 1, nullptr);
   for (const auto& r : lay.blocks) byRegion[static_cast<std::size_t>(detail::regionOfStart(r.start))] = &r;
-  FileOut table(t_.tableSlot, kEntrySize, rule);
-  std::vector<std::int32_t> mirror(static_cast<std::size_t>(maxRec) + 1, 0);
-  for (std::int64_t p = 1; p < kFirstPosition; ++p) table.append(blank);
+  // A block whose entries were added one after another (keys that come in record order, as own
+  // numbers and dates mostly do) is written from where they lie; only the others are copied.
+  auto inOrder = [](const BulkLayout::Run& r) {
+    for (std::size_t i = 1; i < r.entries.size(); ++i)
+      if (r.entries[i] != r.entries[0] + static_cast<std::int32_t>(i)) return false;
+    return true;
+  };
+  std::size_t copied = 0;
+  for (const auto& r : lay.blocks)
+    if (!inOrder(r)) copied += r.entries.size();
+  out.table.reserve(2 * byRegion.size() + 2);
+  out.entries.reset(new char[copied * kEntrySize]);
+  char* at = out.entries.get();
+  blanks(kFirstPosition - 1);
   for (std::size_t k = 1; k < byRegion.size(); ++k) {
     const BulkLayout::Run* r = byRegion[k];
     if (!r) fail(Fault::Damaged);
-    for (std::size_t i = 0; i < r->entries.size(); ++i) {
-      const std::string_view e = entry(r->entries[i]);
-      table.append(e);
-      mirror[static_cast<std::size_t>(recNoAt(static_cast<std::size_t>(r->entries[i])))] =
-          static_cast<std::int32_t>(r->start + static_cast<std::int64_t>(i));
+    if (inOrder(*r)) {
+      out.table.push_back({const_cast<char*>(entry(r->entries[0]).data()), r->entries.size() * kEntrySize});
+    } else {
+      out.table.push_back({at, r->entries.size() * kEntrySize});
+      for (std::int32_t e : r->entries) {
+        std::memcpy(at, entry(e).data(), kEntrySize);
+        at += kEntrySize;
+      }
     }
-    if (k + 1 < byRegion.size())
-      for (std::size_t i = r->entries.size(); i < static_cast<std::size_t>(kBlockCapacity); ++i) table.append(blank);
+    for (std::size_t i = 0; i < r->entries.size(); ++i)
+      out.mirror[static_cast<std::size_t>(recNoAt(static_cast<std::size_t>(r->entries[i])) - 1)] =
+          static_cast<std::int32_t>(r->start + static_cast<std::int64_t>(i));
+    if (k + 1 < byRegion.size()) blanks(kBlockCapacity - static_cast<std::int64_t>(r->entries.size()));
   }
-  table.flush();
-  truncateFile(t_.tableSlot, table.written());
 
-  FileOut mirrorOut(t_.mirrorSlot, 4, rule);
-  mirrorOut.append(
-      std::string_view(reinterpret_cast<const char*>(mirror.data() + 1), static_cast<std::size_t>(maxRec) * 4));
-  mirrorOut.flush();
-
-  FileOut dirOut(t_.dirSlot, kDirSize, rule);
+  out.dir.reserve(lay.blocks.size() * kDirSize);
   std::string d;
   for (const auto& r : lay.blocks) {
     d.assign(kDirSize, '\0');
@@ -529,17 +591,108 @@ void BulkTable::writeFiles(const BulkLayout& lay, std::int32_t dataCount, RetryR
       copyKey(d, detail::kDirLowPart3, first, detail::kPart3Offset, detail::kPartWidth, detail::kPartWidth);
       copyKey(d, detail::kDirHighPart3, last, detail::kPart3Offset, detail::kPartWidth, detail::kPartWidth);
     }
-    dirOut.append(d);
+    out.dir += d;
   }
+}
+
+bool writeTables(std::vector<BulkTable>& tables, RetryRule& rule, const BulkFill& fill) {
+  // The layouts and the files' bytes, which touch no file, side by side; the files one table after
+  // another on this thread, each as soon as its bytes are there, so that their reads and writes
+  // keep one order (the file system layer, its fault injection and a crash's recovery see them as a
+  // single writer's).
+  const std::size_t n = tables.size();
+  std::vector<BulkImage> images(n);
+  std::vector<std::uint8_t> ready(n, 0);
+  std::vector<Fault> faults(n, Fault::None);
+  std::vector<std::thread> workers;
+  for (std::size_t i = 0; i < n; ++i)
+    workers.emplace_back([&, i] {
+      ready[i] = guarded([&] {
+        if (fill) fill(i, tables[i]);
+        BulkLayout lay;
+        if (!tables[i].layout(lay)) fail(lastFault());
+        tables[i].prepare(lay, images[i]);
+        return true;
+      }) ? 1 : 0;
+      faults[i] = lastFault();
+    });
+  bool ok = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    workers[i].join();
+    if (!ok) continue;
+    if (!ready[i]) {
+      detail::setLastFault(faults[i]);
+      ok = false;
+    } else {
+      ok = tables[i].writeImage(images[i], rule);
+    }
+  }
+  return ok;
+}
+
+bool BulkTable::write(const BulkLayout& lay, RetryRule& rule) const {
+  BulkImage image;
+  return guarded([&] {
+           prepare(lay, image);
+           return true;
+         }) &&
+         writeImage(image, rule);
+}
+
+bool BulkTable::writeImage(const BulkImage& image, RetryRule& rule) const {
+  return guarded([&] {
+    writeFiles(image, dataCount(rule), rule);
+    writeCounters(image, rule);
+    return true;
+  });
+}
+
+std::int32_t BulkTable::dataCount(RetryRule& rule) const {
+  Typ_Kanri dataSet;
+  if (records::readAt(t_.kanriSlot, t_.dataSetRec, dataSet, rule) != 0) fail(Fault::Io);
+  return dataSet.Value1[0];
+}
+
+void BulkTable::writeFiles(const BulkImage& image, std::int32_t dataCount, RetryRule& rule) const {
+  if (image.maxRec > dataCount) fail(Fault::BadArgument);
+  for (int slot : {t_.mirrorSlot, t_.dirSlot}) truncateFile(slot);
+  if (image.empty) {
+    truncateFile(t_.tableSlot, 0);
+    return;
+  }
+  plat::RecordFile* table = fileOf(Gbl_FileNo[t_.tableSlot]);
+  if (!table) fail(Fault::Io);
+  // In pieces of about 4 MB, as a long write is best handed to the system.
+  constexpr std::size_t kChunk = std::size_t{4} << 20;
+  std::int64_t written = 0;
+  for (std::size_t from = 0; from < image.table.size();) {
+    std::size_t to = from, bytes = 0;
+    while (to < image.table.size() && bytes < kChunk) bytes += image.table[to++].iov_len;
+    const std::int64_t rec = written / kEntrySize + 1;
+    if (rule.run([&] { return table->writeGather(rec, image.table.data() + from, static_cast<int>(to - from)); }) != 0)
+      fail(Fault::Io);
+    written += static_cast<std::int64_t>(bytes);
+    from = to;
+  }
+  truncateFile(t_.tableSlot, written);
+  // The disk starts on the table while the next files are written; the run's closing flush then
+  // waits only for what it has not written yet.
+  plat::fs().startWriteback(table->descriptor());
+
+  FileOut mirrorOut(t_.mirrorSlot, 4, rule);
+  mirrorOut.append(std::string_view(reinterpret_cast<const char*>(image.mirror.data()), image.mirror.size() * 4));
+  mirrorOut.flush();
+  FileOut dirOut(t_.dirSlot, kDirSize, rule);
+  dirOut.append(image.dir);
   dirOut.flush();
 }
 
-void BulkTable::writeCounters(const BulkLayout& lay, RetryRule& rule) const {
-  if (lay.blocks.empty()) return;  // left at 0 by the emptying
+void BulkTable::writeCounters(const BulkImage& image, RetryRule& rule) const {
+  if (image.empty) return;  // left at 0 by the emptying
   Typ_Kanri counters;
   if (records::readAt(t_.kanriSlot, t_.counterRec, counters, rule) != 0) fail(Fault::Io);
-  counters.Value1[0] = lay.counters.blocks;
-  counters.Value1[1] = lay.counters.regions;
+  counters.Value1[0] = image.counters.blocks;
+  counters.Value1[1] = image.counters.regions;
   if (records::writeAt(t_.kanriSlot, t_.counterRec, counters, rule) != 0) fail(Fault::Io);
 }
 

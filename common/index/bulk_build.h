@@ -11,6 +11,7 @@
 // rebuild does before its first record.
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,11 @@ struct BulkLayout {
   Counters counters;
 };
 
+// The three files of a laid-out table, ready to be written (bulk_build.cpp).
+struct BulkImage;
+class BulkTable;
+using BulkFill = std::function<void(std::size_t table, BulkTable& entries)>;
+
 // Empties a table for a fill: its counters 0, its directory and mirror cut to nothing. The search
 // table's file keeps its bytes for the fill to overwrite and cut to its new length - sparing the
 // system the freeing and zeroing of its pages - which nothing reaches meanwhile: every reader and
@@ -44,6 +50,8 @@ class BulkTable {
   void reserve(std::size_t entries);
   // One entry (256 bytes, its RecNo naming the data record).
   void add(std::string_view entry);
+  // Entries one after another (a whole number of 256-byte entries), as add() of each in turn.
+  void addEntries(std::string_view entries) { bytes_.append(entries.substr(0, entries.size() / kEntrySize * kEntrySize)); }
   std::size_t size() const { return bytes_.size() / kEntrySize; }
 
   // The layout that inserting the entries added so far, one after another, gives. False (and
@@ -61,11 +69,16 @@ class BulkTable {
   bool write(const BulkLayout& layout, RetryRule& rule) const;
 
  private:
+  friend bool writeTables(std::vector<BulkTable>& tables, RetryRule& rule, const BulkFill& fill);
+  // The files' bytes for a layout, worked out without touching a file (so beside other tables'),
+  // the table's as pieces of the entries and blanks.
+  void prepare(const BulkLayout& layout, BulkImage& out) const;
   // The steps of write(), throwing the engine's failure: the data set's record count, the three
   // files, the counters in KANRI.
   std::int32_t dataCount(RetryRule& rule) const;
-  void writeFiles(const BulkLayout& layout, std::int32_t dataCount, RetryRule& rule) const;
-  void writeCounters(const BulkLayout& layout, RetryRule& rule) const;
+  void writeFiles(const BulkImage& image, std::int32_t dataCount, RetryRule& rule) const;
+  void writeCounters(const BulkImage& image, RetryRule& rule) const;
+  bool writeImage(const BulkImage& image, RetryRule& rule) const;
   // The RecNo of entry i, read in place (entryRecNo's bytes).
   std::int32_t recNoAt(std::size_t i) const {
     std::int32_t v = 0;
@@ -78,7 +91,8 @@ class BulkTable {
 
 // Writes the tables one after another as write() does, their layouts worked out side by side first
 // (one thread a table: a layout touches no file). Stops at the first table that fails, lastFault()
-// telling why.
-bool writeTables(const std::vector<BulkTable>& tables, RetryRule& rule);
+// telling why. fill, when given, adds each table's entries first, on that table's thread (it must
+// touch no file and share nothing it changes with the other tables' calls).
+bool writeTables(std::vector<BulkTable>& tables, RetryRule& rule, const BulkFill& fill = {});
 
 }  // namespace idx

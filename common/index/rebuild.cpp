@@ -21,10 +21,27 @@
 
 std::int16_t Gbl_ReNewStop = 0;
 
-std::string rebuildCaption(const std::string& prefix, std::int32_t n, std::int32_t count) {
-  // Divided first and multiplied second, then truncated: record 1 of 3 shows 33, 2 of 3 shows 66.
+namespace {
+
+// Divided first and multiplied second, then truncated: record 1 of 3 shows 33, 2 of 3 shows 66.
+long long rebuildPercent(std::int32_t n, std::int32_t count) {
   const double percent = static_cast<double>(n) / static_cast<double>(count) * 100.0;
-  return prefix + std::to_string(static_cast<long long>(std::trunc(percent))) + "%)";
+  return static_cast<long long>(std::trunc(percent));
+}
+
+}  // namespace
+
+std::string rebuildCaption(const std::string& prefix, std::int32_t n, std::int32_t count) {
+  return prefix + std::to_string(rebuildPercent(n, count)) + "%)";
+}
+
+void showRebuildRecord(RebuildProgress& progress, const std::string& prefix, std::int32_t n, std::int32_t count,
+                       long long& shown) {
+  if (const long long percent = rebuildPercent(n, count); percent != shown) {
+    progress.setCaption(rebuildCaption(prefix, n, count));
+    shown = percent;
+  }
+  progress.setValue(n);
 }
 
 namespace {
@@ -176,30 +193,38 @@ bool rebuild(const Ledger& l, RebuildProgress& progress) {
   if (ok) {
     const std::int32_t count = dataSet.Value1[0];
     progress.setRange(1, count <= 1 ? 2 : count);
-    // The tables are laid out in memory as the records come and written once at the end, each file
-    // as inserting the records one by one in this order would leave it.
+    // The master records are read in record order; the tables are then made from them, laid out
+    // in memory and written once, each file as inserting the records one by one in this order
+    // would leave it. Each table's entries are made by the thread that lays the table out.
     std::vector<idx::BulkTable> tables;
-    for (int t = 0; t < l.tables; ++t) {
-      tables.emplace_back(l.table(t, true));
-      tables.back().reserve(static_cast<std::size_t>(std::max(count, 0)));
-    }
-    EntryMaker maker = l.maker();
+    for (int t = 0; t < l.tables; ++t) tables.emplace_back(l.table(t, true));
+    std::string masters;
+    masters.reserve(static_cast<std::size_t>(std::max(count, 0)) * l.masterSize);
     RebuildReader reader(l.masterSlot, l.masterSize, count, rule);
     bool read = true;
+    const std::string prefix = l.prefix;
+    long long shown = -1;
     for (std::int32_t n = 1; n <= count && read; ++n) {
-      progress.setCaption(rebuildCaption(l.prefix, n, count));
-      progress.setValue(n);
+      showRebuildRecord(progress, prefix, n, count, shown);
       progress.processEvents();
       if (Gbl_ReNewStop) break;
       std::string_view master;
       read = reader.read(n, master);
-      if (!read) break;
-      maker.begin(master, n);
-      for (int t = 0; t < l.tables; ++t)
-        tables[static_cast<std::size_t>(t)].add(maker.withKey(master, l.keys[static_cast<std::size_t>(t)]));
+      if (read) masters.append(master);
     }
     // After a stop or a failed read the tables hold the records before it.
-    ok = ok && idx::writeTables(tables, rule);
+    const std::vector<EntryMaker> makers(static_cast<std::size_t>(l.tables), l.maker());
+    auto fill = [&](std::size_t t, idx::BulkTable& table) {
+      EntryMaker maker = makers[t];
+      const std::size_t records = masters.size() / l.masterSize;
+      table.reserve(records);
+      for (std::size_t i = 0; i < records; ++i) {
+        const std::string_view master = std::string_view(masters).substr(i * l.masterSize, l.masterSize);
+        maker.begin(master, static_cast<std::int32_t>(i + 1));
+        table.add(maker.withKey(master, l.keys[t]));
+      }
+    };
+    ok = ok && idx::writeTables(tables, rule, fill);
     ok = ok && read;
   }
   // A pass cut short by a stop request leaves its tables marked, as a failed one does.

@@ -38,6 +38,12 @@ bool Fnc_TokuisakiSearchRebuild(RebuildProgress& progress);
 // The progress text of record n of count: prefix, the whole percent (truncated), "%)".
 std::string rebuildCaption(const std::string& prefix, std::int32_t n, std::int32_t count);
 
+// Shows record n of count: its caption, made only when its percent differs from the one shown
+// (a label then showing the very text it shows), and the bar's value. shown: the percent shown
+// so far, -1 before the first record.
+void showRebuildRecord(RebuildProgress& progress, const std::string& prefix, std::int32_t n, std::int32_t count,
+                       long long& shown);
+
 // Where a text field lies in its record type's bytes, found by walking the fields as the codec does.
 struct RecordField {
   std::size_t at = 0, width = 0;

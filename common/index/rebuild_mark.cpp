@@ -88,17 +88,12 @@ bool RebuildMark::set() {
 }
 
 bool RebuildMark::finish(const std::vector<int>& written) {
-  // Every table written must be on the disk before the mark that covers it goes.
-  for (int slot : written) {
-    const plat::RecordFile* f = fileOf(Gbl_FileNo[slot]);
-    if (!f) continue;
-    const std::string& p = f->path();
-    int fd = -1;
-    if (plat::fs().open(p, plat::kOpenRead, fd) != plat::kErrNone) return false;
-    const int rc = plat::fs().dataSync(fd);
-    plat::fs().close(fd);
-    if (rc != plat::kErrNone) return false;
-  }
+  // Every table written must be on the disk before the mark that covers it goes. The files are
+  // flushed together, so that the disk writes them side by side rather than one after another.
+  std::vector<int> fds;
+  for (int slot : written)
+    if (const plat::RecordFile* f = fileOf(Gbl_FileNo[slot]); f && f->isOpen()) fds.push_back(f->descriptor());
+  if (plat::fs().dataSyncAll(fds.data(), fds.size()) != plat::kErrNone) return false;
   return clearRebuildMark(ledger_);
 }
 

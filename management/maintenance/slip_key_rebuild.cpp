@@ -1,8 +1,11 @@
 #include "management/maintenance/slip_key_rebuild.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/foundation/datapaths.h"
@@ -41,9 +44,13 @@ bool damaged(const Typ_DenpyoHead& h) {
 
 // Marks a header deleted when it has no own number or is damaged, and writes it back; a header
 // past DHEAD's end (read blank) is written too, so DHEAD then holds every counted header.
-bool repair(std::int32_t i, Typ_DenpyoHead& h, RetryRule& rule) {
+bool needsRepair(const Typ_DenpyoHead& h) {
   const bool noNumber = h.DenpyoNo.raw == 0 && Fnc_CutAtNulAndTrim(h.DenpyoNoText, 1).empty();
-  if (!noNumber && !damaged(h)) return true;
+  return noNumber || damaged(h);
+}
+
+bool repair(std::int32_t i, Typ_DenpyoHead& h, RetryRule& rule) {
+  if (!needsRepair(h)) return true;
   h.DelFlag = 1;
   return Fnc_PadRandomFile(kDheadWrite, i) && records::writeAt(kDheadWrite, i, h, rule) == 0;
 }
@@ -92,6 +99,95 @@ std::vector<int> writtenSlots() {
   return slots;
 }
 
+// Reads a header's bytes into h, decoding only the text fields the rebuild looks at: the entries'
+// fields and keys, the own number, the dates the repair test checks and the billing date. The other
+// forty-odd text fields (totals, columns) are left as they were, so h serves the rebuild's reading
+// only; a header to be written back is decoded whole.
+class RebuildFieldsReader : public codec::Reader {
+ public:
+  RebuildFieldsReader(std::string_view bytes, const Typ_DenpyoHead& h)
+      : codec::Reader(reinterpret_cast<const unsigned char*>(bytes.data())),
+        needed_{&h.CompanyName, &h.ShopName,        &h.AiteDenpyoNo, &h.NouhinDate,
+                &h.HacchuDate,  &h.JitsuNouhinDate, &h.DenpyoNoText, &h.SeikyuDate} {}
+  using codec::Reader::cur;
+  using codec::Reader::f32;
+  using codec::Reader::i16;
+  using codec::Reader::i32;
+  using codec::Reader::i64;
+  using codec::Reader::u8;
+  // A field passed over is only stepped past: its bytes land in a scratch string, undecoded.
+  void text(codec::Text& v, std::size_t n) {
+    if (std::find(needed_.begin(), needed_.end(), &v) != needed_.end())
+      codec::Reader::text(v, n);
+    else
+      codec::Reader::raw(skipped_, n);
+  }
+  void raw(std::string&, std::size_t n) { codec::Reader::raw(skipped_, n); }
+  void text(auto& arr, std::size_t n) requires requires { arr.size(); } { for (auto& x : arr) text(x, n); }
+
+ private:
+  std::array<const codec::Text*, 8> needed_;
+  std::string skipped_;
+};
+
+// What the run learns of each header away from the files: whether it needs its repair, its
+// billing day, and the entries of the five tables (by ranges of headers, in record order).
+struct HeaderWork {
+  std::vector<std::uint8_t> repair;
+  std::vector<std::int32_t> day;
+  std::vector<std::array<std::string, kTables>> entries;
+};
+
+HeaderWork workOnHeaders(const std::string& heads, std::size_t count, int kind, std::int32_t lineDate) {
+  HeaderWork w;
+  w.repair.assign(count, 0);
+  w.day.assign(count, 0);
+  const std::size_t threads =
+      std::clamp<std::size_t>(std::min<std::size_t>(std::thread::hardware_concurrency(), count / 1024 + 1), 1, 8);
+  w.entries.resize(threads);
+  const Typ_DenpyoSearch cleared = Fnc_ClearDenpyoSearch();
+  const RecordField key = fieldOf(&Typ_DenpyoSearch::KeyText), part2 = fieldOf(&Typ_DenpyoSearch::KeyPart2),
+                    part3 = fieldOf(&Typ_DenpyoSearch::KeyPart3);
+  auto range = [&](std::size_t part) {
+    const std::size_t from = count * part / threads, to = count * (part + 1) / threads;
+    auto& out = w.entries[part];
+    for (auto& e : out) e.reserve((to - from) * idx::kEntrySize);
+    Typ_DenpyoHead h;
+    for (std::size_t k = from; k < to; ++k) {
+      const auto i = static_cast<std::int32_t>(k + 1);
+      RebuildFieldsReader r(std::string_view(heads).substr(k * Typ_DenpyoHead::kSize, Typ_DenpyoHead::kSize), h);
+      Typ_DenpyoHead::fields(r, h);
+      if (needsRepair(h)) {
+        w.repair[k] = 1;
+        h.DelFlag = 1;  // as its repair leaves it
+      }
+      w.day[k] = billingDay(h);
+      // The five entries differ in their key alone (table 4 also in its two key parts): the first is
+      // encoded whole, the others take its bytes with their own key fields.
+      Typ_DenpyoSearch e = denpyoSearchEntry(0, h, i, lineCount(h), kind, lineDate);
+      e.DelFlag = h.DelFlag;
+      std::string bytes = codec::encode(e);
+      out[0] += bytes;
+      for (int t = 1; t < kTables; ++t) {
+        auto put = [&](const RecordField& f, const codec::Text& blank, const std::string& value) {
+          bytes.replace(f.at, f.width, assignedFieldBytes(blank, value, f.width));
+        };
+        put(key, cleared.KeyText, denpyoKeyText(t, h, kind));
+        if (t == 4) {
+          put(part2, cleared.KeyPart2, denpyoKeyPart2(h));
+          put(part3, cleared.KeyPart3, denpyoKeyPart3(h, lineDate));
+        }
+        out[static_cast<std::size_t>(t)] += bytes;
+      }
+    }
+  };
+  std::vector<std::thread> workers;
+  for (std::size_t part = 1; part < threads; ++part) workers.emplace_back(range, part);
+  range(0);
+  for (std::thread& t : workers) t.join();
+  return w;
+}
+
 }  // namespace
 
 bool Fnc_CreateScheckFile() {
@@ -125,50 +221,58 @@ bool Fnc_DenpyoSearchRebuild(RebuildProgress& progress) {
     const std::int32_t lineDate = calc.Value1[2];
     const std::int32_t n = denpyo.Value1[0];
     progress.setRange(1, n > 1 ? n : 2);
-    // The tables are laid out in memory as the headers come and written once at the end, each file
-    // as inserting the headers one by one in this order would leave it; the day counts likewise.
-    std::vector<idx::BulkTable> tables;
-    for (int t = 0; t < kTables; ++t) {
-      tables.emplace_back(idx::slipTable(t, true));
-      tables.back().reserve(static_cast<std::size_t>(std::max(n, 0)));
-    }
-    std::map<std::int32_t, std::int32_t> days;
-    const Typ_DenpyoSearch cleared = Fnc_ClearDenpyoSearch();
-    const RecordField key = fieldOf(&Typ_DenpyoSearch::KeyText), part2 = fieldOf(&Typ_DenpyoSearch::KeyPart2),
-                      part3 = fieldOf(&Typ_DenpyoSearch::KeyPart3);
+    // The headers are read in record order first. Decoding them and making their entries, the
+    // bulk of the work, is then shared out over threads by ranges of records; the repairs are
+    // written afterwards on this thread in record order, and the tables laid out in memory and
+    // written once, each file as inserting the headers one by one in this order would leave it.
+    std::string heads;
+    heads.reserve(static_cast<std::size_t>(std::max(n, 0)) * Typ_DenpyoHead::kSize);
     RebuildReader reader(kDheadWrite, Typ_DenpyoHead::kSize, n, rule);
-    bool step = true;
-    Typ_DenpyoHead h;
-    for (std::int32_t i = 1; i <= n && step; ++i) {
-      progress.setCaption(rebuildCaption("伝票検索キー再構築中(", i, n));
-      progress.setValue(i);
+    bool read = true;
+    const std::string prefix = "伝票検索キー再構築中(";
+    long long shown = -1;
+    for (std::int32_t i = 1; i <= n && read; ++i) {
+      showRebuildRecord(progress, prefix, i, n, shown);
       progress.processEvents();
       if (Gbl_ReNewStop) break;
-      // A header past DHEAD's end reads blank: it is marked deleted below and indexed.
-      step = readRebuildRecord(reader, i, h) && repair(i, h, rule);
-      if (!step) break;
-      if (const std::int32_t day = billingDay(h)) ++days[day];
-      // The five entries differ in their key alone (table 4 also in its two key parts): the first is
-      // encoded whole, the others take its bytes with their own key fields.
-      Typ_DenpyoSearch e = denpyoSearchEntry(0, h, i, lineCount(h), Gbl_DenpyoNoKind, lineDate);
-      e.DelFlag = h.DelFlag;
-      std::string bytes = codec::encode(e);
-      tables[0].add(bytes);
-      for (int t = 1; t < kTables; ++t) {
-        auto put = [&](const RecordField& f, const codec::Text& cleared, const std::string& value) {
-          bytes.replace(f.at, f.width, assignedFieldBytes(cleared, value, f.width));
-        };
-        put(key, cleared.KeyText, denpyoKeyText(t, h, Gbl_DenpyoNoKind));
-        if (t == 4) {
-          put(part2, cleared.KeyPart2, denpyoKeyPart2(h));
-          put(part3, cleared.KeyPart3, denpyoKeyPart3(h, lineDate));
-        }
-        tables[static_cast<std::size_t>(t)].add(bytes);
+      std::string_view bytes;
+      read = reader.read(i, bytes);
+      if (read) heads.append(bytes);
+    }
+    const std::size_t count = heads.size() / Typ_DenpyoHead::kSize;
+    HeaderWork work = workOnHeaders(heads, count, Gbl_DenpyoNoKind, lineDate);
+    // A header past DHEAD's end read blank: it is marked deleted here and indexed. A repair that
+    // cannot be written ends the run with the headers before it.
+    std::size_t done = count;
+    for (std::size_t k = 0; k < count; ++k) {
+      if (!work.repair[k]) continue;
+      Typ_DenpyoHead h;
+      codec::decode(std::string_view(heads).substr(k * Typ_DenpyoHead::kSize, Typ_DenpyoHead::kSize), h);
+      if (!repair(static_cast<std::int32_t>(k + 1), h, rule)) {
+        done = k;
+        break;
       }
     }
+    const bool step = read && done == count;
+    std::map<std::int32_t, std::int32_t> days;
+    for (std::size_t k = 0; k < done; ++k)
+      if (work.day[k]) ++days[work.day[k]];
+    std::vector<idx::BulkTable> tables;
+    for (int t = 0; t < kTables; ++t) tables.emplace_back(idx::slipTable(t, true));
+    // Each table takes the entries of the first `done` headers on its own thread.
+    auto fill = [&](std::size_t t, idx::BulkTable& table) {
+      table.reserve(done);
+      std::size_t left = done;
+      for (const auto& part : work.entries) {
+        const std::string& e = part[t];
+        const std::size_t k = std::min(left, e.size() / idx::kEntrySize);
+        table.addEntries(std::string_view(e).substr(0, k * idx::kEntrySize));
+        left -= k;
+      }
+    };
     // After a stop or a failed step the tables and counts hold the headers before it.
     ok = writeDayCounts(days, rule);
-    ok = ok && idx::writeTables(tables, rule);
+    ok = ok && idx::writeTables(tables, rule, fill);
     ok = ok && step;
   }
   // A run cut short by a stop request leaves the tables marked, as a failed one does.

@@ -202,6 +202,10 @@ class PosixFileSystem final : public FileSystem {
 
   int dataSync(int fd) override { return syncOne(fd); }
 
+  int startWriteback(int fd) override {
+    return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 ? kErrNone : errorFromErrno(errno);
+  }
+
   int dataSyncAll(const int* fds, std::size_t count) override {
     if (count <= 1) return FileSystem::dataSyncAll(fds, count);
     return syncSideBySide(fds, count);
@@ -294,6 +298,8 @@ int FileSystem::dataSyncAll(const int* fds, std::size_t count) {
     if (int rc = dataSync(fds[i]); rc != kErrNone) return rc;
   return kErrNone;
 }
+
+int FileSystem::startWriteback(int) { return kErrNone; }
 
 int FileSystem::pwrite(int fd, const void* buf, std::size_t len, std::int64_t off) {
   iovec v{const_cast<void*>(buf), len};

@@ -65,6 +65,9 @@ class FileSystem {
   // dataSync of several files; the POSIX one flushes them at once, so that the disk's flushes are
   // shared instead of paid one file after another. The first error is handed back.
   virtual int dataSyncAll(const int* fds, std::size_t count);
+  // Starts writing the file's changed data to the disk without waiting for it, so that a later
+  // dataSync finds less left to do. A hint only: it promises nothing, and by default does nothing.
+  virtual int startWriteback(int fd);
   virtual int size(int fd, std::int64_t& bytes, bool* isDir = nullptr) = 0;
   // Record locks of the open file description: shared by nothing else, released when it closes.
   virtual int setLock(int fd, LockType type, std::int64_t start, std::int64_t len) = 0;

@@ -140,6 +140,25 @@ int RecordFile::write(std::int64_t n, const void* buf, std::size_t len) {
   return kErrNone;
 }
 
+int RecordFile::writeGather(std::int64_t n, const iovec* pieces, int count) {
+  if (fd_ < 0 || !writable_) return kErrBadFileMode;
+  std::size_t len = 0;
+  for (int i = 0; i < count; ++i) len += pieces[i].iov_len;
+  if (stage()) {
+    // A staged change keeps bytes, not pieces.
+    std::string joined;
+    joined.reserve(len);
+    for (int i = 0; i < count; ++i) joined.append(static_cast<const char*>(pieces[i].iov_base), pieces[i].iov_len);
+    return write(n, joined.data(), joined.size());
+  }
+  std::int64_t off = 0;
+  if (!rangeOf(n, len, off)) return kErrBadRecordNumber;
+  if (int rc = testRange(off, static_cast<std::int64_t>(len)); rc != kErrNone) return rc;
+  if (int rc = fs().pwritev(fd_, pieces, count, off); rc != kErrNone) return rc;
+  if (size_ >= 0) size_ = std::max(size_, off + static_cast<std::int64_t>(len));
+  return kErrNone;
+}
+
 int RecordFile::lock(std::int64_t n) {
   if (fd_ < 0) return kErrBadFileMode;
   short type = writable_ ? F_WRLCK : F_RDLCK;

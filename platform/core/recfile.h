@@ -43,6 +43,9 @@ class RecordFile {
   // another open file gives kErrLocked; n < 1 gives kErrBadRecordNumber.
   int read(std::int64_t n, void* buf, std::size_t len);
   int write(std::int64_t n, const void* buf, std::size_t len);
+  // The pieces' bytes one after another from n, as write writes them joined, without joining them
+  // first (one range test, one system call for up to the system's limit of pieces).
+  int writeGather(std::int64_t n, const iovec* pieces, int count);
 
   // Lock or unlock one record (n >= 1) or every record (n <= 0). Fails at once with kErrLocked
   // when another open file holds a lock that overlaps.

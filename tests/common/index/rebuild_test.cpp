@@ -248,7 +248,12 @@ TEST_F(RebuildTest, ProgressShowsTheTruncatedPercentOfEachRecord) {
        {"得意先検索キー再構築中(33%)", "得意先検索キー再構築中(66%)", "得意先検索キー再構築中(100%)"},
        3},
   };
-  for (const Case& c : cases) {
+  // A caption is shown when its text changes only: records 29 and 57 of 100 show 28% and 56% as
+  // the records before them do (and record 58 shows 57%), so 100 records show 98 captions.
+  Case many{&kProducts, 100, {}, 100};
+  for (int percent = 1; percent <= 100; ++percent)
+    if (percent != 29 && percent != 58) many.captions.push_back("商品検索キー再構築中(" + std::to_string(percent) + "%)");
+  for (const Case& c : {cases[0], cases[1], cases[2], cases[3], many}) {
     SCOPED_TRACE(std::string(c.ledger->name) + " " + std::to_string(c.count));
     for (std::int32_t n = 1; n <= c.count; ++n) {
       putProduct(n, "P" + std::to_string(n), "", "", "品");

@@ -245,6 +245,55 @@ TEST_F(SlipKeyRebuildTest, AStopBetweenHeadersLeavesTheHeadersBeforeItIndexed) {
   EXPECT_EQ(Folder::scheck("20090228"), 179);
 }
 
+// Headers are decoded in ranges on several threads, their repairs written afterwards: a header
+// that cannot be read, or a repair that cannot be written, still ends the run with exactly the
+// headers before it indexed and counted, and the repairs before it written.
+TEST_F(SlipKeyRebuildTest, AFailedReadOrRepairEndsTheRunWithTheHeadersBeforeIt) {
+  constexpr int kSlips = 3000;  // several ranges of headers
+  constexpr std::int32_t kFirstDamaged = 1500, kSecondDamaged = 2600;
+  struct Case {
+    const char* what;
+    bool lockSecond;  // else the first repair's write fails
+    std::int32_t indexed;
+    bool firstRepaired;
+  } cases[] = {
+      {"header 2600 held by another program", true, kSecondDamaged - 1, true},
+      {"the repair of header 1500 not written", false, kFirstDamaged - 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Typ_DenpyoHead> heads;
+    for (int i = 1; i <= kSlips; ++i) heads.push_back(good(i));
+    heads[kFirstDamaged - 1].DelFlag = 2;
+    heads[kSecondDamaged - 1].DelFlag = 2;
+    putHeads(heads);
+    std::int16_t err = 0;
+    plat::FaultFileSystem faults;
+    faults.skipFlushes(true);
+    if (c.lockSecond)
+      ASSERT_TRUE(Fnc_RecordLock(Gbl_FileNo[SLOT_DHEAD], kSecondDamaged, err));  // another handle: another program
+    else
+      faults.armAt(plat::FaultFileSystem::Mode::Fail, "write DHEAD.QVX");
+    {
+      plat::ScopedFileSystem use(faults);
+      EXPECT_FALSE(rebuild());
+    }
+    if (c.lockSecond) Fnc_RecordUnlock(Gbl_FileNo[SLOT_DHEAD], kSecondDamaged, err);
+    EXPECT_EQ(faults.failed(), !c.lockSecond);
+    folder.reopen();
+    EXPECT_TRUE(idx::rebuildMarked(idx::Ledger::Slips));
+    idx::RebuildMark next(idx::Ledger::Slips);
+    ASSERT_TRUE(next.set());
+    Folder::expectTablesSound(c.what);
+    for (int t = 0; t < 5; ++t)
+      EXPECT_EQ(Folder::entriesInDirectoryOrder(t).size(), static_cast<std::size_t>(c.indexed)) << t;
+    EXPECT_EQ(Folder::scheck("20090228"), c.indexed);
+    EXPECT_EQ(Folder::head(kFirstDamaged).DelFlag, c.firstRepaired ? 1 : 2);
+    EXPECT_EQ(Folder::head(kSecondDamaged).DelFlag, 2);
+    next.undo();
+  }
+}
+
 TEST_F(SlipKeyRebuildTest, AnotherProgramHoldingTheSlipLockChangesNothing) {
   putHeads({good(1), good(2)});
   ASSERT_TRUE(rebuild());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/recfile.h"
+#include "platform/core/staged_writes.h"
 #include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
 
@@ -188,4 +189,53 @@ void mapThenReceiveBusError() {
 
 TEST(RecordFileDeathTest, SentBusErrorStillEndsTheProgram) {
   EXPECT_EXIT(mapThenReceiveBusError(), testing::KilledBySignal(SIGBUS), "");
+}
+
+// Pieces gathered into one write land as their joined bytes would, also past the system's limit of
+// pieces per call; a lock anywhere in the range or a bad record number writes nothing, and a
+// staged change takes them as one write.
+TEST(RecordFile, GatheredPiecesWriteAsTheirJoinedBytes) {
+  TempDir d;
+  RecordFile a, b;
+  ASSERT_EQ(a.open(d.file("r.qvx"), RecordFile::Access::ReadWrite, 4), 0);
+  ASSERT_EQ(b.open(d.file("r.qvx"), RecordFile::Access::ReadWrite, 4), 0);
+  std::vector<std::string> many;
+  for (int i = 0; i < 2500; ++i) many.push_back(std::to_string(1000 + i));  // more pieces than IOV_MAX
+  auto pieces = [](const std::vector<std::string>& texts) {
+    std::vector<iovec> v;
+    for (const std::string& t : texts) v.push_back({const_cast<char*>(t.data()), t.size()});
+    return v;
+  };
+  auto joined = [](const std::vector<std::string>& texts) {
+    std::string all;
+    for (const std::string& t : texts) all += t;
+    return all;
+  };
+  auto file = [&] {
+    std::string bytes(static_cast<std::size_t>(b.size()), '?');
+    EXPECT_EQ(b.read(1, bytes.data(), bytes.size()), 0);
+    return bytes;
+  };
+  const std::vector<iovec> all = pieces(many);
+  ASSERT_EQ(a.writeGather(2, all.data(), static_cast<int>(all.size())), 0);
+  EXPECT_EQ(file(), std::string(4, '\0') + joined(many));
+  EXPECT_EQ(a.size(), 4 + 4 * 2500);
+
+  const std::string before = file();
+  const std::vector<std::string> two{"abcd", "efgh"};
+  const std::vector<iovec> twoPieces = pieces(two);
+  ASSERT_EQ(b.lock(1001), 0);
+  EXPECT_EQ(a.writeGather(1000, twoPieces.data(), 2), plat::kErrLocked);  // the lock meets the second piece
+  EXPECT_EQ(a.writeGather(0, twoPieces.data(), 2), plat::kErrBadRecordNumber);
+  ASSERT_EQ(b.unlock(1001), 0);
+  EXPECT_EQ(file(), before);
+
+  plat::StagedWrites stage;
+  plat::setActiveStage(&stage);
+  ASSERT_EQ(a.writeGather(3, twoPieces.data(), 2), 0);
+  char back[8];
+  ASSERT_EQ(a.read(3, back, 8), 0);
+  EXPECT_EQ(std::string(back, 8), "abcdefgh");
+  plat::setActiveStage(nullptr);
+  EXPECT_EQ(file(), before);  // staged only
 }
