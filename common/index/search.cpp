@@ -25,6 +25,7 @@ using idx::detail::getLong;
 using idx::detail::guarded;
 using idx::detail::Session;
 using idx::detail::StoredKey;
+using idx::detail::TextKey;
 
 constexpr int kDelFlagOffset = 162;                   // Typ_DenpyoSearch: the deleted mark
 constexpr int kCompanyOffset = 74, kShopOffset = 94;  // Typ_TokuisakiSearch
@@ -39,7 +40,7 @@ struct Keys {
   // Keys in their stored bytes, valid while the bytes they lie in are.
   StoredKey entryKey(std::string_view e) const { return idx::detail::entryStored(t, e, twoPart); }
   StoredKey lowKey(std::string_view dir) const { return idx::detail::dirLowStored(t, dir, twoPart); }
-  int compare(const StoredKey& a, std::string_view text) const { return idx::detail::compareStored(t, a, text); }
+  int compare(const StoredKey& a, const TextKey& text) const { return idx::detail::compareStored(t, a, text); }
 };
 
 // The first n characters of a UTF-8 text.
@@ -82,12 +83,13 @@ std::size_t sharedPrefix(std::string_view a, std::string_view b) {
 // records at once, and the next window is guessed from where the text lies between the nearest
 // keys known below and above it (falling back to halving when a guess does not halve the range),
 // so a table of a million entries is positioned with a few reads instead of a dozen.
-std::int32_t startBlock(Session& s, const Keys& k, const std::string& text) {
+std::int32_t startBlock(Session& s, const Keys& k, const TextKey& probe) {
   constexpr std::int64_t kWindow = 32;  // the size of the session's directory pages
   s.loadCounters();
   const std::int64_t n = s.counters().blocks;
   if (n == 0) return 0;
-  auto below = [&](std::int64_t i) { return k.compare(k.lowKey(s.dir(i)), text) < 0; };
+  const std::string_view text = probe.text();
+  auto below = [&](std::int64_t i) { return k.compare(k.lowKey(s.dir(i)), probe) < 0; };
   if (s.dirDirect()) {
     // Each record costs a copy of its 128 bytes: halving reads the fewest.
     std::int64_t lo = 0, hi = n + 1;  // below(lo) (or lo = 0), !below(hi) (or hi = n + 1)
@@ -182,7 +184,7 @@ std::string_view entryOf(const std::string& bytes, std::int64_t i) {
 // blocks after the first can hold such entries), Above ends the walk, Inside is handed to `take`
 // when `keep` (if given) keeps it; `take` returns true to end the walk.
 // runFirst: the entries read at the first read of the run (1 where one hit is all that is wanted).
-void walk(Session& s, const Keys& k, std::int32_t first, const std::string& from, std::int64_t runFirst,
+void walk(Session& s, const Keys& k, std::int32_t first, const TextKey& from, std::int64_t runFirst,
           const std::function<idx::Place(const StoredKey&)>& place,
           const std::function<bool(std::string_view)>& keep, const std::function<bool(std::string_view)>& take) {
   const std::int64_t n = s.counters().blocks;
@@ -250,7 +252,7 @@ void walk(Session& s, const Keys& k, std::int32_t first, const std::string& from
 struct ScanArgs {
   std::int32_t maximum = 0;
   std::int32_t mode = 0;
-  const std::string* text = nullptr;
+  const TextKey* text = nullptr;
   bool skipDeleted = false;
 };
 
@@ -259,18 +261,18 @@ struct ScanArgs {
 // valid when a read fails part-way.
 void scan(Session& s, const Keys& k, std::int32_t first, const ScanArgs& a, std::int32_t& count,
           const std::function<void(std::string_view, std::int32_t)>& add) {
-  const std::string& text = *a.text;
-  const std::size_t width = charCount(text);
+  const TextKey& probe = *a.text;
+  const std::size_t width = charCount(probe.text());
   auto against = [](int c) { return c < 0 ? idx::Place::Below : (c > 0 ? idx::Place::Above : idx::Place::Inside); };
   std::function<idx::Place(const StoredKey&)> place;
   switch (a.mode) {
-    case 0: place = [&](const StoredKey& key) { return against(k.compare(key, text)); }; break;
-    case 1: place = [&](const StoredKey& key) { return against(idx::detail::compareLeading(key, width, text)); }; break;
-    default: place = [&](const StoredKey& key) { return k.compare(key, text) < 0 ? idx::Place::Below : idx::Place::Inside; };
+    case 0: place = [&](const StoredKey& key) { return against(k.compare(key, probe)); }; break;
+    case 1: place = [&](const StoredKey& key) { return against(idx::detail::compareLeading(key, width, probe)); }; break;
+    default: place = [&](const StoredKey& key) { return k.compare(key, probe) < 0 ? idx::Place::Below : idx::Place::Inside; };
   }
   // Equal entries of deleted slips are passed over, also where the run goes on in the next block.
   auto live = [&](std::string_view e) { return !a.skipDeleted || e[kDelFlagOffset] == 0; };
-  walk(s, k, first, text, a.mode == 0 ? 1 : 4, place, live, [&](std::string_view e) {
+  walk(s, k, first, probe, a.mode == 0 ? 1 : 4, place, live, [&](std::string_view e) {
     add(e, count);
     ++count;
     return a.mode == 0 || (a.maximum != 0 && count >= a.maximum);  // an exact search takes one
@@ -295,11 +297,12 @@ bool search(const Keys& k, std::int32_t maximum, std::int32_t mode, const std::s
   return guarded([&] {
     RetryRule rule;
     Session s(k.t, rule);
-    std::int32_t first = startBlock(s, k, text);
+    const TextKey probe(text);
+    std::int32_t first = startBlock(s, k, probe);
     if (first == 0) return true;  // empty table: arrays as passed
     if (maximum > 0) sizeTo(arrays, static_cast<std::size_t>(maximum));
     if (mode < 0 || mode > 2) return true;
-    ScanArgs a{maximum, mode, &text, skipDeleted};
+    ScanArgs a{maximum, mode, &probe, skipDeleted};
     scan(s, k, first, a, count, [&](std::string_view e, std::int32_t i) {
       if (maximum <= 0) growTo(arrays, static_cast<std::size_t>(i) + 1);
       fill(e, static_cast<std::size_t>(i));
@@ -312,7 +315,7 @@ bool findKeyBlock(const Keys& k, const std::string& text, std::int32_t& block) {
   return guarded([&] {
     RetryRule rule;
     Session s(k.t, rule);
-    block = startBlock(s, k, text);
+    block = startBlock(s, k, TextKey(text));
     return true;
   });
 }
@@ -429,18 +432,19 @@ bool walkRange(const RangeWalk& w, const std::function<void(std::string_view)>& 
   return guarded([&] {
     RetryRule rule;
     Session s(k.t, rule);
-    const std::int32_t first = startBlock(s, k, w.from);
+    const detail::TextKey from(w.from), to(w.to);
+    const std::int32_t first = startBlock(s, k, from);
     if (first == 0) return true;
     std::function<Place(const StoredKey&)> place;
     if (w.bounded)
       place = [&](const StoredKey& key) {
-        if (k.compare(key, w.from) < 0) return Place::Below;
-        if (k.compare(key, w.to) > 0) return Place::Above;
+        if (k.compare(key, from) < 0) return Place::Below;
+        if (k.compare(key, to) > 0) return Place::Above;
         return Place::Inside;
       };
     else
       place = [&](const StoredKey& key) { return w.place(detail::decodedKey(key)); };
-    walk(s, k, first, w.from, 4, place, w.keep, [&](std::string_view e) {
+    walk(s, k, first, from, 4, place, w.keep, [&](std::string_view e) {
       take(e);
       return false;
     });

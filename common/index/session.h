@@ -79,6 +79,28 @@ int compareStored(const Table& t, const StoredKey& a, const StoredKey& b);
 int compareStored(const Table& t, const StoredKey& a, std::string_view text);
 int compareLeading(const StoredKey& a, std::size_t maxChars, std::string_view text);
 
+// A text key (UTF-8) that a search compares many stored keys against, encoded once into the stored
+// bytes: a stored key is then compared with it byte by byte as far as the two agree, and only the
+// characters where they first differ are looked up. A text with a character that has no stored
+// form of its own, or longer than any key, keeps the comparison above. The text must outlive it.
+class TextKey {
+ public:
+  explicit TextKey(std::string_view text);
+  std::string_view text() const { return text_; }
+  bool encoded() const { return encoded_; }
+  std::string_view bytes() const { return std::string_view(bytes_, len_); }
+  std::size_t chars() const { return chars_; }
+
+ private:
+  std::string_view text_;
+  bool encoded_ = false;
+  std::size_t len_ = 0, chars_ = 0;
+  char bytes_[64];
+};
+// As compareStored and compareLeading against text.text(), with the same results.
+int compareStored(const Table& t, const StoredKey& a, const TextKey& text);
+int compareLeading(const StoredKey& a, std::size_t maxChars, const TextKey& text);
+
 // What a finder looks for: the stored key of an entry, or a text.
 struct Probe {
   explicit Probe(const StoredKey* k) : stored(k) {}

@@ -50,6 +50,10 @@ void expectSameOrder(const idx::Table& t, const std::vector<std::string>& entrie
       const int want = sign(idx::compareKeys(t, da, db));
       ASSERT_EQ(compareStored(t, ka, kb), want) << "[" << da << "] [" << db << "]";
       ASSERT_EQ(compareStored(t, ka, db), want) << "[" << da << "] [" << db << "]";
+      // The text encoded once, as the searches compare it.
+      const idx::detail::TextKey tb(db);
+      ASSERT_EQ(compareStored(t, ka, tb), want) << "[" << da << "] [" << db << "]";
+      ASSERT_EQ(compareLeading(ka, tb.chars(), tb), compareLeading(ka, tb.chars(), db)) << "[" << da << "] [" << db << "]";
       for (std::size_t n : {1u, 2u, 5u}) {
         std::string lead;
         std::size_t i = 0;
@@ -133,6 +137,57 @@ TEST(StoredKeys, NumericOrderReadsTheStoredDigits) {
   for (const char* k : {"", "0", "007", "7", "7.0", "-3", "+3", "12", "x", "1x", "\x82\x4F", "1\x81", "99999999"})
     entries.push_back(entryWith(t, k));
   expectSameOrder(t, entries);
+}
+
+TEST(StoredKeys, TextsEncodedOnceCompareAsTheText) {
+  // Texts a clerk types against stored keys: those with a stored form are compared byte by byte,
+  // the rest as text; both must give what the decoded comparison gives.
+  const std::vector<std::string> stored = {
+      "", "A", "AB", "ABC", "AB\xB1", "\xB1\xB2\xB3", "\xB1\xB2", "\xB1\xDE", "\x83\x41\x83\x43", "\x82\xA0",
+      "\x88\x9F", "\x81\xE0", "\x87\x90", "\xED\x40", "\xFA\x5C", "\x81\x45", "\x85\x40", "\x80", "\xA0B",
+      "A\x81", "\xFA\x40", "\x81\x40", "~", "\\",
+  };
+  const std::vector<std::string> texts = {
+      "",
+      "A",
+      "AB",
+      "ABD",
+      "AB\xEF\xBD\xB1",               // half-width kana
+      "\xEF\xBD\xB1\xEF\xBD\xB2",       // a prefix of a stored key
+      "\xEF\xBD\xB1\xEF\xBE\x9E",       // a voiced mark
+      "\xE3\x82\xA2",                  // full-width katakana
+      "\xE4\xBA\x9C",                  // the first kanji of the code page
+      "\xE2\x89\x92",                  // a symbol with two stored forms
+      "\xE7\xBA\x8A",                  // a kanji with two stored forms (vendor extensions)
+      "\xE3\x83\xBB",                  // the mark invalid bytes decode to
+      "\xE2\x85\xB0",                  // a small roman numeral of the extensions
+      "\xE3\x80\x80",                  // a full-width blank
+      "\xF0\x9F\x98\x80",              // a character no stored key can hold
+      std::string("A\0B", 3),          // a NUL
+      "\xC3\x28",                       // bytes that are not UTF-8
+      "\xC1\x81",                       // an overlong form
+      "A B",
+      std::string(70, 'Z'),             // longer than any key
+  };
+  for (const idx::Table& t : {idx::productTable(3, false), idx::customerTable(1, false)}) {
+    for (const std::string& k : stored) {
+      const std::string e = entryWith(t, k);
+      const auto ka = entryStored(t, e);
+      for (const std::string& text : texts) {
+        const idx::detail::TextKey tk(text);
+        const std::size_t chars = tk.encoded() ? tk.chars() : 1;
+        ASSERT_EQ(compareStored(t, ka, tk), compareStored(t, ka, text)) << "[" << decodedKey(ka) << "] [" << text << "]";
+        ASSERT_EQ(compareStored(t, ka, tk), sign(idx::compareKeys(t, decodedKey(ka), text)));
+        ASSERT_EQ(compareLeading(ka, chars, tk), compareLeading(ka, chars, text)) << "[" << decodedKey(ka) << "] [" << text << "]";
+      }
+    }
+  }
+  // What is encoded and what is not.
+  EXPECT_TRUE(idx::detail::TextKey("AB\xEF\xBD\xB1").encoded());
+  EXPECT_EQ(idx::detail::TextKey("AB\xEF\xBD\xB1").bytes(), "AB\xB1");
+  EXPECT_EQ(idx::detail::TextKey("\xE7\xBA\x8A").bytes().size(), 2u);
+  for (const char* odd : {"\xF0\x9F\x98\x80", "\xC3\x28", "\xC1\x81"}) EXPECT_FALSE(idx::detail::TextKey(odd).encoded()) << odd;
+  EXPECT_FALSE(idx::detail::TextKey(std::string("A\0B", 3)).encoded());
 }
 
 TEST(StoredKeys, EveryCharacterDecodesAsTheConverterDecodesIt) {
