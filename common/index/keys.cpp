@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/foundation/fileio.h"
 #include "common/index/session.h"
 #include "platform/core/sjis.h"
 
@@ -361,8 +362,8 @@ int againstText(const StoredKey& a, std::string_view text, std::size_t maxChars,
 
 namespace {
 
-// Decodes into `to`, which has room for three bytes per byte (no character grows by more); the
-// length written, or npos where a character needs the converter.
+// Decodes into `to`, which has room for three bytes per byte (no character grows by more) and four
+// more; the length written, or npos where a character needs the converter.
 std::size_t decodeTo(std::string_view sjis, char* to) {
   const GlyphTable& g = glyphs();
   char* o = to;
@@ -383,7 +384,7 @@ std::size_t decodeTo(std::string_view sjis, char* to) {
       ++i;
     }
     if (c->len == kOddGlyph || c->len > 3) return std::string_view::npos;
-    std::memcpy(o, c->utf8, c->len);
+    std::memcpy(o, c->utf8, 4);  // a fixed-size copy; the bytes past the character are overwritten next
     o += c->len;
   }
   return static_cast<std::size_t>(o - to);
@@ -396,7 +397,7 @@ void decodeInto(std::string_view sjis, std::string& out) {
   constexpr std::size_t kStack = 256;
   std::size_t n;
   if (sjis.size() <= kStack) {
-    char buf[kStack * 3];
+    char buf[kStack * 3 + 4];
     n = decodeTo(sjis, buf);
     if (n != std::string_view::npos) {
       out.append(buf, n);
@@ -404,12 +405,45 @@ void decodeInto(std::string_view sjis, std::string& out) {
     }
   } else {
     const std::size_t at = out.size();
-    out.resize(at + sjis.size() * 3);
+    out.resize(at + sjis.size() * 3 + 4);
     n = decodeTo(sjis, out.data() + at);
     out.resize(n == std::string_view::npos ? at : at + n);
     if (n != std::string_view::npos) return;
   }
   out += plat::sjis::decode(sjis);
+}
+
+void fieldInto(std::string_view bytes, std::size_t off, std::size_t width, std::string& out) {
+  out.clear();
+  decodeInto(storedField(bytes, off, width), out);
+}
+
+void textFieldInto(std::string_view raw, std::string& out) {
+  out.clear();
+  const std::size_t nul = raw.find('\0');
+  if (nul != std::string_view::npos) {
+    // Bytes up to the NUL decode as they do followed by it, unless a lead byte stands right before
+    // it and the converter reads the two as one bad character.
+    const GlyphTable& g = glyphs();
+    std::size_t run = 0;
+    while (run < nul && g.lead[static_cast<unsigned char>(raw[nul - 1 - run])]) ++run;
+    if (run % 2) {
+      out = Fnc_CutAtNulAndTrim(plat::sjis::decode(raw), 1);
+      return;
+    }
+    raw = raw.substr(0, nul);
+  }
+  decodeInto(raw, out);
+  cutAndTrim(out);
+}
+
+void cutAndTrim(std::string& s) {
+  s.erase(std::min(s.find('\0'), s.size()));
+  std::size_t b = 0, e = s.size();
+  while (b < e && s[b] == ' ') ++b;
+  while (e > b && s[e - 1] == ' ') --e;
+  s.erase(e);
+  s.erase(0, b);
 }
 
 std::string decodeBytes(std::string_view sjis) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <tuple>
 
@@ -20,7 +21,6 @@
 namespace {
 
 using idx::detail::fail;
-using idx::detail::field;
 using idx::detail::getLong;
 using idx::detail::guarded;
 using idx::detail::Session;
@@ -28,6 +28,10 @@ using idx::detail::StoredKey;
 using idx::detail::TextKey;
 
 constexpr int kDelFlagOffset = 162;                   // Typ_DenpyoSearch: the deleted mark
+// Typ_DenpyoSearch's listed fields.
+constexpr std::size_t kSlipKeyOffset = 50, kSlipRecNoOffset = 75, kSlipNoOffset = 79, kSlipCompanyOffset = 87,
+                      kSlipShopOffset = 107, kSlipAiteOffset = 127, kSlipHacchuOffset = 138, kSlipNouhinOffset = 146,
+                      kSlipJitsuOffset = 154;
 constexpr int kCompanyOffset = 74, kShopOffset = 94;  // Typ_TokuisakiSearch
 constexpr int kHinmeiOffset = 79;                     // Typ_SyouhinSearch
 
@@ -320,8 +324,6 @@ bool findKeyBlock(const Keys& k, const std::string& text, std::int32_t& block) {
   });
 }
 
-std::string trimmed(const std::string& s) { return Fnc_CutAtNulAndTrim(s, 1); }
-
 Keys slipKeys(std::int16_t kind) { return Keys{idx::slipTable(kind, false), kind == 4}; }
 
 }  // namespace
@@ -340,17 +342,20 @@ bool Fnc_SearchDenpyo(std::int16_t kind, std::int32_t maximum, std::int32_t mode
                            std::ref(hits.nouhinDates), std::ref(hits.jitsuNouhinDates), std::ref(hits.recNos)};
   return search(slipKeys(kind), maximum, mode, text, skipDeleted == 1, arrays, count,
                 [&](std::string_view bytes, std::size_t i) {
-                  Typ_DenpyoSearch e;
-                  codec::decode(bytes, e);
-                  hits.keyTexts[i] = trimmed(e.KeyText);
-                  hits.denpyoNos[i] = e.DenpyoNo;
-                  hits.companyNames[i] = trimmed(e.CompanyName);
-                  hits.shopNames[i] = trimmed(e.ShopName);
-                  hits.aiteDenpyoNos[i] = trimmed(e.AiteDenpyoNo);
-                  hits.hacchuDates[i] = trimmed(e.HacchuDate);
-                  hits.nouhinDates[i] = trimmed(e.NouhinDate);
-                  hits.jitsuNouhinDates[i] = trimmed(e.JitsuNouhinDate);
-                  hits.recNos[i] = e.RecNo;
+                  // The fields of Typ_DenpyoSearch as its codec reads them, trimmed, straight into
+                  // the hits' strings.
+                  auto text = [&](std::size_t off, std::size_t width, std::vector<std::string>& to) {
+                    idx::detail::textFieldInto(bytes.substr(off, width), to[i]);
+                  };
+                  text(kSlipKeyOffset, 25, hits.keyTexts);
+                  std::memcpy(&hits.denpyoNos[i].raw, bytes.data() + kSlipNoOffset, sizeof hits.denpyoNos[i].raw);
+                  text(kSlipCompanyOffset, 20, hits.companyNames);
+                  text(kSlipShopOffset, 20, hits.shopNames);
+                  text(kSlipAiteOffset, 11, hits.aiteDenpyoNos);
+                  text(kSlipHacchuOffset, 8, hits.hacchuDates);
+                  text(kSlipNouhinOffset, 8, hits.nouhinDates);
+                  text(kSlipJitsuOffset, 8, hits.jitsuNouhinDates);
+                  hits.recNos[i] = getLong(bytes, kSlipRecNoOffset);
                 });
 }
 
@@ -462,14 +467,20 @@ bool searchLedger(const idx::Table& t, std::int32_t maximum, std::int32_t mode, 
                   LedgerHits& hits, std::int32_t& count, bool customers) {
   auto arrays = std::tuple{std::ref(hits.keyTexts), std::ref(hits.names), std::ref(hits.recNos)};
   return search(Keys{t, false}, maximum, mode, text, false, arrays, count, [&](std::string_view bytes, std::size_t i) {
-    // Only the listed fields are taken out of the entry (Typ_TokuisakiSearch, Typ_SyouhinSearch).
-    hits.keyTexts[i] = field(bytes, idx::detail::kKeyOffset, static_cast<std::size_t>(t.keyWidth));
+    // Only the listed fields are taken out of the entry (Typ_TokuisakiSearch, Typ_SyouhinSearch),
+    // decoded into the hits' own strings.
+    idx::detail::fieldInto(bytes, idx::detail::kKeyOffset, static_cast<std::size_t>(t.keyWidth), hits.keyTexts[i]);
     hits.recNos[i] = idx::entryRecNo(t, bytes);
-    if (customers)
-      hits.names[i] =
-          Fnc_CutAtNulAndTrim(field(bytes, kCompanyOffset, 20) + " " + field(bytes, kShopOffset, 20), 1);
-    else
-      hits.names[i] = field(bytes, kHinmeiOffset, 25);
+    std::string& name = hits.names[i];
+    if (customers) {
+      // Company and shop joined with a blank, then cut and trimmed as a whole.
+      idx::detail::fieldInto(bytes, kCompanyOffset, 20, name);
+      name += ' ';
+      idx::detail::decodeInto(idx::detail::storedField(bytes, kShopOffset, 20), name);
+      idx::detail::cutAndTrim(name);
+    } else {
+      idx::detail::fieldInto(bytes, kHinmeiOffset, 25, name);
+    }
   });
 }
 

@@ -71,6 +71,12 @@ StoredKey dirHighStored(const Table& t, std::string_view dir);
 // second appends to out.
 std::string decodeBytes(std::string_view sjis);
 void decodeInto(std::string_view sjis, std::string& out);
+// Into out (its room kept): field's text; and the text the record codec reads from a text field's
+// raw bytes, cut at its first NUL and trimmed of blanks (Fnc_CutAtNulAndTrim(decode(raw), 1)).
+void fieldInto(std::string_view bytes, std::size_t off, std::size_t width, std::string& out);
+void textFieldInto(std::string_view raw, std::string& out);
+// Fnc_CutAtNulAndTrim(s, 1) in place.
+void cutAndTrim(std::string& s);
 // The decoded text the key stands for (entryKey's text).
 std::string decodedKey(const StoredKey& k);
 // <0, 0, >0 in the table's order, as compareKeys on the decoded texts.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/foundation/fileio.h"
 #include "common/index/session.h"
 #include "platform/core/sjis.h"
 
@@ -188,6 +189,51 @@ TEST(StoredKeys, TextsEncodedOnceCompareAsTheText) {
   EXPECT_EQ(idx::detail::TextKey("\xE7\xBA\x8A").bytes().size(), 2u);
   for (const char* odd : {"\xF0\x9F\x98\x80", "\xC3\x28", "\xC1\x81"}) EXPECT_FALSE(idx::detail::TextKey(odd).encoded()) << odd;
   EXPECT_FALSE(idx::detail::TextKey(std::string("A\0B", 3)).encoded());
+}
+
+TEST(StoredKeys, ListedFieldsDecodeAsTheRecordCodecReadsThem) {
+  // A slip search hands out its entries' text fields as the record codec reads them: the whole
+  // field decoded, then cut at its first NUL and trimmed of blanks. The hits are decoded straight
+  // from the stored bytes into their strings; a damaged byte before the NUL or blank must read as
+  // the converter reads it.
+  const std::vector<std::string> fields = {
+      "ABC",
+      "  ABC  ",
+      "\xB1\xB2\xB3",                 // half-width kana
+      "\x83\x41\x83\x43",             // full-width katakana
+      "\x81\x40AB\x81\x40",           // full-width blanks at both ends are kept
+      "A\x81",                        // a lead byte before the padding
+      "\x83\x83",                     // a lead byte as the trail byte of its neighbour
+      "\x83\x83\x83",
+      "\x80\xA0\xFD\xFE\xFF",         // bytes outside the code page
+      "\x85\x40",                     // an unassigned double-byte code
+      "\x81\x7F",                     // an invalid trail byte
+      std::string("A\0B", 3),         // cut at the NUL
+      std::string("\x81\0B", 3),      // a lead byte right before the NUL
+      "",
+  };
+  std::mt19937 rng(21);
+  const std::string alphabet = std::string(" A\x81\x83\x40\x7F\x80\xA0\xB1\xDF\xE0\xFC\xFD", 13) + std::string(1, '\0');
+  std::vector<std::string> raws;
+  for (const std::string& f : fields)
+    for (char pad : {'\0', ' '}) {
+      std::string raw = f;
+      raw.resize(20, pad);
+      raws.push_back(raw);
+    }
+  raws.push_back("\x83\x41\x83\x43\x83\x45\x83\x47\x83\x49\x83\x4A\x83\x4C\x83\x4E\x83\x50\x83");  // ends on a lead byte
+  for (int i = 0; i < 2000; ++i) {
+    std::string raw;
+    for (int j = 0; j < 8; ++j) raw += alphabet[rng() % alphabet.size()];
+    raws.push_back(raw);
+  }
+  std::string out = "left over from the last hit";
+  for (const std::string& raw : raws) {
+    idx::detail::textFieldInto(raw, out);
+    ASSERT_EQ(out, Fnc_CutAtNulAndTrim(plat::sjis::decode(raw), 1)) << testing::PrintToString(raw);
+    idx::detail::fieldInto(raw, 0, raw.size(), out);
+    ASSERT_EQ(out, idx::detail::field(raw, 0, raw.size())) << testing::PrintToString(raw);
+  }
 }
 
 TEST(StoredKeys, EveryCharacterDecodesAsTheConverterDecodesIt) {
