@@ -454,11 +454,13 @@ std::string decodeBytes(std::string_view sjis) {
 
 std::string_view storedField(std::string_view bytes, std::size_t off, std::size_t width) {
   if (bytes.size() < off + width) return {};
-  std::string_view raw = bytes.substr(off, width);
-  raw = raw.substr(0, std::min(raw.find('\0'), raw.size()));
-  while (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
-  while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
-  return raw;
+  // Fields are a few bytes wide and compared by the thousand: a plain loop, no library call.
+  const char* p = bytes.data() + off;
+  std::size_t b = 0, e = 0;
+  while (e < width && p[e] != '\0') ++e;
+  while (b < e && p[b] == ' ') ++b;
+  while (e > b && p[e - 1] == ' ') --e;
+  return std::string_view(p + b, e - b);
 }
 
 namespace {
@@ -471,7 +473,7 @@ StoredKey storedKeyAt(const Table& t, std::string_view bytes, std::size_t keyOff
   k.parts = 1;
   if (t.order != Order::ThreePart) return k;
   k.part[1] = storedField(bytes, part2Off, kPartWidth);
-  k.part[2] = storedField(bytes, part3Off, kPartWidth);
+  if (parts > 2) k.part[2] = storedField(bytes, part3Off, kPartWidth);
   k.parts = parts;
   return k;
 }

@@ -96,9 +96,12 @@ std::int32_t startBlock(Session& s, const Keys& k, const TextKey& probe) {
   auto below = [&](std::int64_t i) { return k.compare(k.lowKey(s.dir(i)), probe) < 0; };
   if (s.dirDirect()) {
     // Each record costs a copy of its 128 bytes: halving reads the fewest.
+    // The records the next step may read are asked for ahead, so that their misses overlap.
     std::int64_t lo = 0, hi = n + 1;  // below(lo) (or lo = 0), !below(hi) (or hi = n + 1)
     while (hi - lo > 1) {
       const std::int64_t m = lo + (hi - lo) / 2;
+      s.prefetchDir(lo + (m - lo) / 2);
+      s.prefetchDir(m + (hi - m) / 2);
       (below(m) ? lo : hi) = m;
     }
     return static_cast<std::int32_t>(std::max<std::int64_t>(lo, 1));
@@ -233,6 +236,9 @@ void walk(Session& s, const Keys& k, std::int32_t first, const TextKey& from, st
       std::int64_t lo = 0, hi = size;  // first entry not below `from`
       while (lo < hi) {
         const std::int64_t mid = (lo + hi) / 2;
+        // The keys the next step may compare are asked for ahead (see startBlock).
+        if (lo < mid) s.prefetchEntryKey(region, start + (lo + mid) / 2);
+        if (mid + 1 < hi) s.prefetchEntryKey(region, start + (mid + 1 + hi) / 2);
         if (k.compare(keyOf(mid), from) < 0)
           lo = mid + 1;
         else

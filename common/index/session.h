@@ -248,6 +248,9 @@ class Session {
   // The bytes of the entry at pos that its key is made of, to the same offsets of `to` (256 bytes;
   // the rest left as it was).
   void readEntryKey(const plat::RecordFile::Window& region, std::int64_t pos, char* to);
+  // Asks for those bytes (or a directory record of the windowed directory) ahead of their read.
+  void prefetchEntryKey(const plat::RecordFile::Window& region, std::int64_t pos) const;
+  void prefetchDir(std::int64_t i) const;
   // Reads records lo..hi ahead of a walk over them.
   void warm(std::int64_t lo, std::int64_t hi);
   std::int64_t dirStart(std::int64_t i) { return getLong(dir(i), kDirStartPos); }
@@ -284,6 +287,8 @@ class Session {
   const plat::RecordFile::Window& regionWindow(std::int64_t first);
   void readDir(std::int64_t rec, void* buf, std::size_t len);
   bool dirWindowed();
+  // The bytes of an entry up to the end of its key.
+  std::size_t keyEnd() const;
 
   // A writer's record reads through a window over just the record, whose test then also stands
   // for writing it back in this call.
