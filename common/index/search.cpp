@@ -230,10 +230,10 @@ void walk(Session& s, const Keys& k, std::int32_t first, const TextKey& from, st
     };
     std::int64_t p = 0;
     if (!started) {
-      // The start block may end below `from`: the run begins in the next block.
-      if (b == first && k.compare(keyOf(size - 1), from) < 0) continue;
+      // The first entry not below `from`; where the start block ends below it (lo reaches size),
+      // the run begins in the next block.
       started = true;
-      std::int64_t lo = 0, hi = size;  // first entry not below `from`
+      std::int64_t lo = 0, hi = size;
       while (lo < hi) {
         const std::int64_t mid = (lo + hi) / 2;
         // The keys the next step may compare are asked for ahead (see startBlock).
