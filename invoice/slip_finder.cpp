@@ -33,19 +33,28 @@ std::optional<std::chrono::sys_days> calendarDay(int y, int m, int d) {
 }
 
 // A typed date as a calendar day; nullopt when it is not a date. The invoice run asks with the same
-// date for every customer: the last full-length answer is kept (that form does not depend on the
-// clock, unlike the short forms, so the answer cannot go stale).
+// first and last date for every customer: the last two full-length answers are kept (that form does
+// not depend on the clock, unlike the short forms, so the answers cannot go stale).
 std::optional<std::chrono::sys_days> dayOf(std::string text) {
   std::erase_if(text, [](char c) { return c == '/' || c == '-'; });
-  thread_local std::string lastText;
-  thread_local std::optional<std::chrono::sys_days> lastDay;
+  struct Known {
+    std::string text;
+    std::optional<std::chrono::sys_days> day;
+  };
+  thread_local Known known[2];
+  thread_local int next = 0;
   const bool fullLength = text.size() == 8 && allDigits(text);
-  if (fullLength && text == lastText) return lastDay;
+  if (fullLength)
+    for (const Known& k : known)
+      if (k.text == text) return k.day;
   std::string norm;
   std::optional<std::chrono::sys_days> day;
   if (Fnc_CreateDateTime(text, norm, 1) && norm.size() == 10)
     day = calendarDay(std::stoi(norm.substr(0, 4)), std::stoi(norm.substr(5, 2)), std::stoi(norm.substr(8, 2)));
-  if (fullLength) lastText = text, lastDay = day;
+  if (fullLength) {
+    known[next] = {text, day};
+    next = 1 - next;
+  }
   return day;
 }
 
@@ -73,10 +82,15 @@ std::string billingKey(std::int32_t customerRecNo, std::chrono::sys_days day) {
 }
 
 // The billing date of an entry (its extra key text, "00" and YYYYMMDD) is a day of the calendar.
+// Read in place: a 31-day walk tests every entry of the days it passes.
 bool billedOnADay(std::string_view entry) {
   const std::string_view part = entry.substr(kBillingDateOffset, 10);
   if (part.substr(0, 2) != "00" || !allDigits(part)) return false;
-  auto num = [&](std::size_t at, std::size_t n) { return std::stoi(std::string(part.substr(at, n))); };
+  auto num = [&](std::size_t at, std::size_t n) {
+    int v = 0;
+    for (std::size_t i = at; i < at + n; ++i) v = v * 10 + (part[i] - '0');
+    return v;
+  };
   return calendarDay(num(2, 4), num(6, 2), num(8, 2)).has_value();
 }
 

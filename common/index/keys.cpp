@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/foundation/fileio.h"
 #include "common/index/session.h"
 #include "platform/core/sjis.h"
 
@@ -161,10 +162,29 @@ std::size_t utf8Length(unsigned char b) {
   return 0;
 }
 
+// The code point of one whole UTF-8 character, 0 when the bytes are not one.
+std::uint32_t codePointOf(const char* s, std::size_t len) {
+  const auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(s[i])); };
+  if (len == 0 || utf8Length(static_cast<unsigned char>(s[0])) != len) return 0;
+  std::uint32_t cp = len == 1 ? b(0) : b(0) & (0x7Fu >> len);
+  for (std::size_t i = 1; i < len; ++i) {
+    if ((b(i) & 0xC0) != 0x80) return 0;
+    cp = cp << 6 | (b(i) & 0x3F);
+  }
+  return cp;
+}
+
 struct GlyphTable {
   Glyph single[256];
   std::vector<Glyph> pairs;  // leadIndex * 256 + trail byte
   bool asciiSame = true;     // every byte below 0x80 decodes to itself, in any company
+  // Single bytes whose order as bytes is the order of their characters: ASCII (where it decodes to
+  // itself) and the half-width kana, which decode to U+FF61 onwards in byte order.
+  bool ordered[256] = {};
+  bool lead[256] = {};
+  // The stored bytes of a character below U+10000 (one byte, or lead << 8 | trail), 0 for none: the
+  // form the converter's encoding gives where several decode to the same character.
+  std::vector<std::uint16_t> bytesOf;
 
   GlyphTable() : pairs(static_cast<std::size_t>(kLeadBytes) * 256) {
     const std::string kana = "\x82\xA0";  // a double-byte character, so that the converter runs
@@ -202,6 +222,52 @@ struct GlyphTable {
             glyphOf(alone, plat::sjis::decode(kana + two + "A"), kanaUtf8 + alone + "A");
       }
       pairs[static_cast<std::size_t>(leadIndex(c)) * 256].len = kOddGlyph;
+    }
+    for (int b = 0; b < 256; ++b) lead[b] = plat::sjis::isLeadByte(static_cast<unsigned char>(b));
+    for (int b = 1; b < 0x80; ++b) ordered[b] = asciiSame;
+    for (int b = 0xA1; b <= 0xDF; ++b) {
+      const std::uint32_t cp = 0xFF61 + static_cast<std::uint32_t>(b - 0xA1);
+      const Glyph& g = single[b];
+      ordered[b] = g.len == 3 && codePointOf(g.utf8, 3) == cp;
+    }
+    buildBytesOf();
+  }
+
+  const Glyph& of(std::uint16_t bytes) const {
+    return bytes < 0x100 ? single[bytes]
+                         : pairs[static_cast<std::size_t>(leadIndex(static_cast<unsigned char>(bytes >> 8))) * 256 +
+                                 (bytes & 0xFF)];
+  }
+
+ private:
+  void buildBytesOf() {
+    bytesOf.assign(0x10000, 0);
+    std::vector<std::uint8_t> forms(0x10000, 0);
+    auto note = [&](std::uint16_t bytes) {
+      const Glyph& g = of(bytes);
+      if (g.len == kOddGlyph) return;
+      const std::uint32_t cp = codePointOf(g.utf8, g.len);
+      if (cp == 0 || cp >= 0x10000) return;
+      if (forms[cp] == 0) bytesOf[cp] = bytes;
+      if (forms[cp] < 2) ++forms[cp];
+    };
+    for (int b = 1; b < 256; ++b)
+      if (!lead[b]) note(static_cast<std::uint16_t>(b));
+    for (int b = 0x81; b <= 0xFC; ++b)
+      if (lead[b])
+        for (int tr = 1; tr < 256; ++tr) note(static_cast<std::uint16_t>(b << 8 | tr));
+    // A character several byte forms decode to (the duplicates of the vendor extensions, and the
+    // mark that invalid bytes decode to) takes the form that encoding it gives.
+    for (std::uint32_t cp = 1; cp < 0x10000; ++cp) {
+      if (forms[cp] < 2) continue;
+      const std::string utf8(of(bytesOf[cp]).utf8, of(bytesOf[cp]).len);
+      const std::string enc = plat::sjis::encode(utf8);
+      std::uint16_t bytes = 0;
+      if (enc.size() == 1) bytes = static_cast<unsigned char>(enc[0]);
+      if (enc.size() == 2) bytes = static_cast<std::uint16_t>(static_cast<unsigned char>(enc[0]) << 8 | static_cast<unsigned char>(enc[1]));
+      if (bytes != 0 && (enc.size() == 2) == lead[static_cast<unsigned char>(enc[0])] && of(bytes).len == utf8.size() &&
+          std::memcmp(of(bytes).utf8, utf8.data(), utf8.size()) == 0)
+        bytesOf[cp] = bytes;
     }
   }
 };
@@ -296,8 +362,8 @@ int againstText(const StoredKey& a, std::string_view text, std::size_t maxChars,
 
 namespace {
 
-// Decodes into `to`, which has room for three bytes per byte (no character grows by more); the
-// length written, or npos where a character needs the converter.
+// Decodes into `to`, which has room for three bytes per byte (no character grows by more) and four
+// more; the length written, or npos where a character needs the converter.
 std::size_t decodeTo(std::string_view sjis, char* to) {
   const GlyphTable& g = glyphs();
   char* o = to;
@@ -318,7 +384,7 @@ std::size_t decodeTo(std::string_view sjis, char* to) {
       ++i;
     }
     if (c->len == kOddGlyph || c->len > 3) return std::string_view::npos;
-    std::memcpy(o, c->utf8, c->len);
+    std::memcpy(o, c->utf8, 4);  // a fixed-size copy; the bytes past the character are overwritten next
     o += c->len;
   }
   return static_cast<std::size_t>(o - to);
@@ -331,7 +397,7 @@ void decodeInto(std::string_view sjis, std::string& out) {
   constexpr std::size_t kStack = 256;
   std::size_t n;
   if (sjis.size() <= kStack) {
-    char buf[kStack * 3];
+    char buf[kStack * 3 + 4];
     n = decodeTo(sjis, buf);
     if (n != std::string_view::npos) {
       out.append(buf, n);
@@ -339,12 +405,45 @@ void decodeInto(std::string_view sjis, std::string& out) {
     }
   } else {
     const std::size_t at = out.size();
-    out.resize(at + sjis.size() * 3);
+    out.resize(at + sjis.size() * 3 + 4);
     n = decodeTo(sjis, out.data() + at);
     out.resize(n == std::string_view::npos ? at : at + n);
     if (n != std::string_view::npos) return;
   }
   out += plat::sjis::decode(sjis);
+}
+
+void fieldInto(std::string_view bytes, std::size_t off, std::size_t width, std::string& out) {
+  out.clear();
+  decodeInto(storedField(bytes, off, width), out);
+}
+
+void textFieldInto(std::string_view raw, std::string& out) {
+  out.clear();
+  const std::size_t nul = raw.find('\0');
+  if (nul != std::string_view::npos) {
+    // Bytes up to the NUL decode as they do followed by it, unless a lead byte stands right before
+    // it and the converter reads the two as one bad character.
+    const GlyphTable& g = glyphs();
+    std::size_t run = 0;
+    while (run < nul && g.lead[static_cast<unsigned char>(raw[nul - 1 - run])]) ++run;
+    if (run % 2) {
+      out = Fnc_CutAtNulAndTrim(plat::sjis::decode(raw), 1);
+      return;
+    }
+    raw = raw.substr(0, nul);
+  }
+  decodeInto(raw, out);
+  cutAndTrim(out);
+}
+
+void cutAndTrim(std::string& s) {
+  s.erase(std::min(s.find('\0'), s.size()));
+  std::size_t b = 0, e = s.size();
+  while (b < e && s[b] == ' ') ++b;
+  while (e > b && s[e - 1] == ' ') --e;
+  s.erase(e);
+  s.erase(0, b);
 }
 
 std::string decodeBytes(std::string_view sjis) {
@@ -355,11 +454,13 @@ std::string decodeBytes(std::string_view sjis) {
 
 std::string_view storedField(std::string_view bytes, std::size_t off, std::size_t width) {
   if (bytes.size() < off + width) return {};
-  std::string_view raw = bytes.substr(off, width);
-  raw = raw.substr(0, std::min(raw.find('\0'), raw.size()));
-  while (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
-  while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
-  return raw;
+  // Fields are a few bytes wide and compared by the thousand: a plain loop, no library call.
+  const char* p = bytes.data() + off;
+  std::size_t b = 0, e = 0;
+  while (e < width && p[e] != '\0') ++e;
+  while (b < e && p[b] == ' ') ++b;
+  while (e > b && p[e - 1] == ' ') --e;
+  return std::string_view(p + b, e - b);
 }
 
 namespace {
@@ -372,7 +473,7 @@ StoredKey storedKeyAt(const Table& t, std::string_view bytes, std::size_t keyOff
   k.parts = 1;
   if (t.order != Order::ThreePart) return k;
   k.part[1] = storedField(bytes, part2Off, kPartWidth);
-  k.part[2] = storedField(bytes, part3Off, kPartWidth);
+  if (parts > 2) k.part[2] = storedField(bytes, part3Off, kPartWidth);
   k.parts = parts;
   return k;
 }
@@ -445,6 +546,123 @@ int compareLeading(const StoredKey& a, std::size_t maxChars, std::string_view te
     while (i < key.size() && (static_cast<unsigned char>(key[i]) & 0xC0) == 0x80) ++i;
   }
   return signOf(std::string_view(key).substr(0, i).compare(text));
+}
+
+// ---- text keys encoded once ----
+
+TextKey::TextKey(std::string_view text) : text_(text) {
+  const GlyphTable& g = glyphs();
+  if (!g.asciiSame) return;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = utf8Length(static_cast<unsigned char>(text[i]));
+    if (n == 0 || i + n > text.size()) return;
+    const std::uint32_t cp = codePointOf(text.data() + i, n);
+    if (cp == 0 || cp >= 0x10000) return;
+    const std::uint16_t b = g.bytesOf[cp];
+    if (b == 0) return;
+    // The stored form must decode to exactly these bytes (no other spelling of the character).
+    const Glyph& glyph = g.of(b);
+    if (glyph.len != n || std::memcmp(glyph.utf8, text.data() + i, n) != 0) return;
+    const std::size_t w = b < 0x100 ? 1 : 2;
+    if (len_ + w > sizeof bytes_) return;
+    if (w == 2) bytes_[len_++] = static_cast<char>(b >> 8);
+    bytes_[len_++] = static_cast<char>(b & 0xFF);
+    ++chars_;
+    i += n;
+  }
+  encoded_ = true;
+}
+
+namespace {
+
+// The bytes of a field without a lead byte that ends it alone (the decoder drops half a character
+// at the end). A run of lead-range bytes at the end, after a byte that cannot lead or the start,
+// pairs up from its start: an odd run ends with a lead byte.
+std::size_t wholeLength(const GlyphTable& g, std::string_view s) {
+  std::size_t n = s.size(), run = 0;
+  while (run < n && g.lead[static_cast<unsigned char>(s[n - 1 - run])]) ++run;
+  return run % 2 ? n - 1 : n;
+}
+
+// The stored bytes of key a (its parts joined with a blank, as its text joins them) against the
+// stored form of a text, as their decoded texts compare. `slow` where only the decoded comparison
+// can tell (a character that does not decode on its own, or two byte forms of one character).
+// leading: only as many characters of a as the text has are compared.
+int compareBytes(const GlyphTable& g, const unsigned char* a, std::size_t na, const unsigned char* b, std::size_t nb,
+                 bool leading, bool& slow) {
+  const std::size_t n = std::min(na, nb);
+  std::size_t m = 0;
+  while (m < n && a[m] == b[m]) ++m;
+  if (m == na && m == nb) return 0;
+  // The character holding the first difference starts at c: the bytes before m are alike in both,
+  // and so are their character boundaries.
+  std::size_t run = 0;
+  while (run < m && g.lead[a[m - 1 - run]]) ++run;
+  const std::size_t c = run % 2 ? m - 1 : m;
+  auto glyphAt = [&](const unsigned char* s, std::size_t at) -> const Glyph& {
+    return g.lead[s[at]] ? g.pairs[static_cast<std::size_t>(leadIndex(s[at])) * 256 + s[at + 1]] : g.single[s[at]];
+  };
+  // Both sequences end on whole characters, so a lead byte at c has its trail byte in both.
+  if (c >= nb) {
+    if (leading) return 0;
+    if (glyphAt(a, c).len == kOddGlyph) slow = true;
+    return 1;
+  }
+  if (c >= na) return -1;  // every character of the text's form decodes on its own
+  if (c == m && g.ordered[a[c]] && g.ordered[b[c]]) return a[c] < b[c] ? -1 : 1;
+  const Glyph &x = glyphAt(a, c), &y = glyphAt(b, c);
+  if (x.len == kOddGlyph) {
+    slow = true;
+    return 0;
+  }
+  for (std::size_t i = 0; i < x.len && i < y.len; ++i)
+    if (x.utf8[i] != y.utf8[i]) return static_cast<unsigned char>(x.utf8[i]) < static_cast<unsigned char>(y.utf8[i]) ? -1 : 1;
+  if (x.len != y.len) return x.len < y.len ? -1 : 1;
+  slow = true;  // one character in two byte forms: the rest is compared decoded
+  return 0;
+}
+
+// Key a against the text's stored form; `slow` as above, also where the key cannot be laid out.
+int compareWithBytes(const StoredKey& a, const TextKey& text, bool leading, bool& slow) {
+  const GlyphTable& g = glyphs();
+  const auto* tb = reinterpret_cast<const unsigned char*>(text.bytes().data());
+  if (a.parts == 1) {
+    const auto* ab = reinterpret_cast<const unsigned char*>(a.part[0].data());
+    return compareBytes(g, ab, wholeLength(g, a.part[0]), tb, text.bytes().size(), leading, slow);
+  }
+  unsigned char joined[64];
+  std::size_t len = 0;
+  for (int p = 0; p < a.parts; ++p) {
+    const std::size_t w = wholeLength(g, a.part[p]);
+    if (len + w + 1 > sizeof joined) {
+      slow = true;
+      return 0;
+    }
+    if (p > 0) joined[len++] = ' ';
+    std::memcpy(joined + len, a.part[p].data(), w);
+    len += w;
+  }
+  return compareBytes(g, joined, len, tb, text.bytes().size(), leading, slow);
+}
+
+}  // namespace
+
+int compareStored(const Table& t, const StoredKey& a, const TextKey& text) {
+  if (t.order != Order::Numeric && text.encoded()) {
+    bool slow = false;
+    const int c = compareWithBytes(a, text, false, slow);
+    if (!slow) return c;
+  }
+  return compareStored(t, a, text.text());
+}
+
+int compareLeading(const StoredKey& a, std::size_t maxChars, const TextKey& text) {
+  if (text.encoded() && maxChars == text.chars()) {
+    bool slow = false;
+    const int c = compareWithBytes(a, text, true, slow);
+    if (!slow) return c;
+  }
+  return compareLeading(a, maxChars, text.text());
 }
 
 }  // namespace detail

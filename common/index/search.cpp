@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <tuple>
 
@@ -20,13 +21,17 @@
 namespace {
 
 using idx::detail::fail;
-using idx::detail::field;
 using idx::detail::getLong;
 using idx::detail::guarded;
 using idx::detail::Session;
 using idx::detail::StoredKey;
+using idx::detail::TextKey;
 
 constexpr int kDelFlagOffset = 162;                   // Typ_DenpyoSearch: the deleted mark
+// Typ_DenpyoSearch's listed fields.
+constexpr std::size_t kSlipKeyOffset = 50, kSlipRecNoOffset = 75, kSlipNoOffset = 79, kSlipCompanyOffset = 87,
+                      kSlipShopOffset = 107, kSlipAiteOffset = 127, kSlipHacchuOffset = 138, kSlipNouhinOffset = 146,
+                      kSlipJitsuOffset = 154;
 constexpr int kCompanyOffset = 74, kShopOffset = 94;  // Typ_TokuisakiSearch
 constexpr int kHinmeiOffset = 79;                     // Typ_SyouhinSearch
 
@@ -39,7 +44,7 @@ struct Keys {
   // Keys in their stored bytes, valid while the bytes they lie in are.
   StoredKey entryKey(std::string_view e) const { return idx::detail::entryStored(t, e, twoPart); }
   StoredKey lowKey(std::string_view dir) const { return idx::detail::dirLowStored(t, dir, twoPart); }
-  int compare(const StoredKey& a, std::string_view text) const { return idx::detail::compareStored(t, a, text); }
+  int compare(const StoredKey& a, const TextKey& text) const { return idx::detail::compareStored(t, a, text); }
 };
 
 // The first n characters of a UTF-8 text.
@@ -82,17 +87,21 @@ std::size_t sharedPrefix(std::string_view a, std::string_view b) {
 // records at once, and the next window is guessed from where the text lies between the nearest
 // keys known below and above it (falling back to halving when a guess does not halve the range),
 // so a table of a million entries is positioned with a few reads instead of a dozen.
-std::int32_t startBlock(Session& s, const Keys& k, const std::string& text) {
+std::int32_t startBlock(Session& s, const Keys& k, const TextKey& probe) {
   constexpr std::int64_t kWindow = 32;  // the size of the session's directory pages
   s.loadCounters();
   const std::int64_t n = s.counters().blocks;
   if (n == 0) return 0;
-  auto below = [&](std::int64_t i) { return k.compare(k.lowKey(s.dir(i)), text) < 0; };
+  const std::string_view text = probe.text();
+  auto below = [&](std::int64_t i) { return k.compare(k.lowKey(s.dir(i)), probe) < 0; };
   if (s.dirDirect()) {
     // Each record costs a copy of its 128 bytes: halving reads the fewest.
+    // The records the next step may read are asked for ahead, so that their misses overlap.
     std::int64_t lo = 0, hi = n + 1;  // below(lo) (or lo = 0), !below(hi) (or hi = n + 1)
     while (hi - lo > 1) {
       const std::int64_t m = lo + (hi - lo) / 2;
+      s.prefetchDir(lo + (m - lo) / 2);
+      s.prefetchDir(m + (hi - m) / 2);
       (below(m) ? lo : hi) = m;
     }
     return static_cast<std::int32_t>(std::max<std::int64_t>(lo, 1));
@@ -182,7 +191,7 @@ std::string_view entryOf(const std::string& bytes, std::int64_t i) {
 // blocks after the first can hold such entries), Above ends the walk, Inside is handed to `take`
 // when `keep` (if given) keeps it; `take` returns true to end the walk.
 // runFirst: the entries read at the first read of the run (1 where one hit is all that is wanted).
-void walk(Session& s, const Keys& k, std::int32_t first, const std::string& from, std::int64_t runFirst,
+void walk(Session& s, const Keys& k, std::int32_t first, const TextKey& from, std::int64_t runFirst,
           const std::function<idx::Place(const StoredKey&)>& place,
           const std::function<bool(std::string_view)>& keep, const std::function<bool(std::string_view)>& take) {
   const std::int64_t n = s.counters().blocks;
@@ -221,12 +230,15 @@ void walk(Session& s, const Keys& k, std::int32_t first, const std::string& from
     };
     std::int64_t p = 0;
     if (!started) {
-      // The start block may end below `from`: the run begins in the next block.
-      if (b == first && k.compare(keyOf(size - 1), from) < 0) continue;
+      // The first entry not below `from`; where the start block ends below it (lo reaches size),
+      // the run begins in the next block.
       started = true;
-      std::int64_t lo = 0, hi = size;  // first entry not below `from`
+      std::int64_t lo = 0, hi = size;
       while (lo < hi) {
         const std::int64_t mid = (lo + hi) / 2;
+        // The keys the next step may compare are asked for ahead (see startBlock).
+        if (lo < mid) s.prefetchEntryKey(region, start + (lo + mid) / 2);
+        if (mid + 1 < hi) s.prefetchEntryKey(region, start + (mid + 1 + hi) / 2);
         if (k.compare(keyOf(mid), from) < 0)
           lo = mid + 1;
         else
@@ -250,7 +262,7 @@ void walk(Session& s, const Keys& k, std::int32_t first, const std::string& from
 struct ScanArgs {
   std::int32_t maximum = 0;
   std::int32_t mode = 0;
-  const std::string* text = nullptr;
+  const TextKey* text = nullptr;
   bool skipDeleted = false;
 };
 
@@ -259,18 +271,18 @@ struct ScanArgs {
 // valid when a read fails part-way.
 void scan(Session& s, const Keys& k, std::int32_t first, const ScanArgs& a, std::int32_t& count,
           const std::function<void(std::string_view, std::int32_t)>& add) {
-  const std::string& text = *a.text;
-  const std::size_t width = charCount(text);
+  const TextKey& probe = *a.text;
+  const std::size_t width = charCount(probe.text());
   auto against = [](int c) { return c < 0 ? idx::Place::Below : (c > 0 ? idx::Place::Above : idx::Place::Inside); };
   std::function<idx::Place(const StoredKey&)> place;
   switch (a.mode) {
-    case 0: place = [&](const StoredKey& key) { return against(k.compare(key, text)); }; break;
-    case 1: place = [&](const StoredKey& key) { return against(idx::detail::compareLeading(key, width, text)); }; break;
-    default: place = [&](const StoredKey& key) { return k.compare(key, text) < 0 ? idx::Place::Below : idx::Place::Inside; };
+    case 0: place = [&](const StoredKey& key) { return against(k.compare(key, probe)); }; break;
+    case 1: place = [&](const StoredKey& key) { return against(idx::detail::compareLeading(key, width, probe)); }; break;
+    default: place = [&](const StoredKey& key) { return k.compare(key, probe) < 0 ? idx::Place::Below : idx::Place::Inside; };
   }
   // Equal entries of deleted slips are passed over, also where the run goes on in the next block.
   auto live = [&](std::string_view e) { return !a.skipDeleted || e[kDelFlagOffset] == 0; };
-  walk(s, k, first, text, a.mode == 0 ? 1 : 4, place, live, [&](std::string_view e) {
+  walk(s, k, first, probe, a.mode == 0 ? 1 : 4, place, live, [&](std::string_view e) {
     add(e, count);
     ++count;
     return a.mode == 0 || (a.maximum != 0 && count >= a.maximum);  // an exact search takes one
@@ -295,11 +307,12 @@ bool search(const Keys& k, std::int32_t maximum, std::int32_t mode, const std::s
   return guarded([&] {
     RetryRule rule;
     Session s(k.t, rule);
-    std::int32_t first = startBlock(s, k, text);
+    const TextKey probe(text);
+    std::int32_t first = startBlock(s, k, probe);
     if (first == 0) return true;  // empty table: arrays as passed
     if (maximum > 0) sizeTo(arrays, static_cast<std::size_t>(maximum));
     if (mode < 0 || mode > 2) return true;
-    ScanArgs a{maximum, mode, &text, skipDeleted};
+    ScanArgs a{maximum, mode, &probe, skipDeleted};
     scan(s, k, first, a, count, [&](std::string_view e, std::int32_t i) {
       if (maximum <= 0) growTo(arrays, static_cast<std::size_t>(i) + 1);
       fill(e, static_cast<std::size_t>(i));
@@ -312,12 +325,10 @@ bool findKeyBlock(const Keys& k, const std::string& text, std::int32_t& block) {
   return guarded([&] {
     RetryRule rule;
     Session s(k.t, rule);
-    block = startBlock(s, k, text);
+    block = startBlock(s, k, TextKey(text));
     return true;
   });
 }
-
-std::string trimmed(const std::string& s) { return Fnc_CutAtNulAndTrim(s, 1); }
 
 Keys slipKeys(std::int16_t kind) { return Keys{idx::slipTable(kind, false), kind == 4}; }
 
@@ -337,17 +348,20 @@ bool Fnc_SearchDenpyo(std::int16_t kind, std::int32_t maximum, std::int32_t mode
                            std::ref(hits.nouhinDates), std::ref(hits.jitsuNouhinDates), std::ref(hits.recNos)};
   return search(slipKeys(kind), maximum, mode, text, skipDeleted == 1, arrays, count,
                 [&](std::string_view bytes, std::size_t i) {
-                  Typ_DenpyoSearch e;
-                  codec::decode(bytes, e);
-                  hits.keyTexts[i] = trimmed(e.KeyText);
-                  hits.denpyoNos[i] = e.DenpyoNo;
-                  hits.companyNames[i] = trimmed(e.CompanyName);
-                  hits.shopNames[i] = trimmed(e.ShopName);
-                  hits.aiteDenpyoNos[i] = trimmed(e.AiteDenpyoNo);
-                  hits.hacchuDates[i] = trimmed(e.HacchuDate);
-                  hits.nouhinDates[i] = trimmed(e.NouhinDate);
-                  hits.jitsuNouhinDates[i] = trimmed(e.JitsuNouhinDate);
-                  hits.recNos[i] = e.RecNo;
+                  // The fields of Typ_DenpyoSearch as its codec reads them, trimmed, straight into
+                  // the hits' strings.
+                  auto text = [&](std::size_t off, std::size_t width, std::vector<std::string>& to) {
+                    idx::detail::textFieldInto(bytes.substr(off, width), to[i]);
+                  };
+                  text(kSlipKeyOffset, 25, hits.keyTexts);
+                  std::memcpy(&hits.denpyoNos[i].raw, bytes.data() + kSlipNoOffset, sizeof hits.denpyoNos[i].raw);
+                  text(kSlipCompanyOffset, 20, hits.companyNames);
+                  text(kSlipShopOffset, 20, hits.shopNames);
+                  text(kSlipAiteOffset, 11, hits.aiteDenpyoNos);
+                  text(kSlipHacchuOffset, 8, hits.hacchuDates);
+                  text(kSlipNouhinOffset, 8, hits.nouhinDates);
+                  text(kSlipJitsuOffset, 8, hits.jitsuNouhinDates);
+                  hits.recNos[i] = getLong(bytes, kSlipRecNoOffset);
                 });
 }
 
@@ -429,18 +443,19 @@ bool walkRange(const RangeWalk& w, const std::function<void(std::string_view)>& 
   return guarded([&] {
     RetryRule rule;
     Session s(k.t, rule);
-    const std::int32_t first = startBlock(s, k, w.from);
+    const detail::TextKey from(w.from), to(w.to);
+    const std::int32_t first = startBlock(s, k, from);
     if (first == 0) return true;
     std::function<Place(const StoredKey&)> place;
     if (w.bounded)
       place = [&](const StoredKey& key) {
-        if (k.compare(key, w.from) < 0) return Place::Below;
-        if (k.compare(key, w.to) > 0) return Place::Above;
+        if (k.compare(key, from) < 0) return Place::Below;
+        if (k.compare(key, to) > 0) return Place::Above;
         return Place::Inside;
       };
     else
       place = [&](const StoredKey& key) { return w.place(detail::decodedKey(key)); };
-    walk(s, k, first, w.from, 4, place, w.keep, [&](std::string_view e) {
+    walk(s, k, first, from, 4, place, w.keep, [&](std::string_view e) {
       take(e);
       return false;
     });
@@ -458,14 +473,20 @@ bool searchLedger(const idx::Table& t, std::int32_t maximum, std::int32_t mode, 
                   LedgerHits& hits, std::int32_t& count, bool customers) {
   auto arrays = std::tuple{std::ref(hits.keyTexts), std::ref(hits.names), std::ref(hits.recNos)};
   return search(Keys{t, false}, maximum, mode, text, false, arrays, count, [&](std::string_view bytes, std::size_t i) {
-    // Only the listed fields are taken out of the entry (Typ_TokuisakiSearch, Typ_SyouhinSearch).
-    hits.keyTexts[i] = field(bytes, idx::detail::kKeyOffset, static_cast<std::size_t>(t.keyWidth));
+    // Only the listed fields are taken out of the entry (Typ_TokuisakiSearch, Typ_SyouhinSearch),
+    // decoded into the hits' own strings.
+    idx::detail::fieldInto(bytes, idx::detail::kKeyOffset, static_cast<std::size_t>(t.keyWidth), hits.keyTexts[i]);
     hits.recNos[i] = idx::entryRecNo(t, bytes);
-    if (customers)
-      hits.names[i] =
-          Fnc_CutAtNulAndTrim(field(bytes, kCompanyOffset, 20) + " " + field(bytes, kShopOffset, 20), 1);
-    else
-      hits.names[i] = field(bytes, kHinmeiOffset, 25);
+    std::string& name = hits.names[i];
+    if (customers) {
+      // Company and shop joined with a blank, then cut and trimmed as a whole.
+      idx::detail::fieldInto(bytes, kCompanyOffset, 20, name);
+      name += ' ';
+      idx::detail::decodeInto(idx::detail::storedField(bytes, kShopOffset, 20), name);
+      idx::detail::cutAndTrim(name);
+    } else {
+      idx::detail::fieldInto(bytes, kHinmeiOffset, 25, name);
+    }
   });
 }
 

@@ -394,11 +394,22 @@ void Session::readEntries(const plat::RecordFile::Window& region, std::int64_t p
   if (rule_.run([&] { return region.read(pos, to, len); }) != 0) fail(Fault::Io);
 }
 
+std::size_t Session::keyEnd() const {
+  return t.order == Order::ThreePart ? std::size_t{kPart3Offset} + kPartWidth
+                                     : std::size_t{kKeyOffset} + static_cast<std::size_t>(t.keyWidth);
+}
+
 void Session::readEntryKey(const plat::RecordFile::Window& region, std::int64_t pos, char* to) {
-  const std::size_t end = t.order == Order::ThreePart ? std::size_t{kPart3Offset} + kPartWidth
-                                                      : std::size_t{kKeyOffset} + static_cast<std::size_t>(t.keyWidth);
-  const std::size_t len = end - kKeyOffset;
+  const std::size_t len = keyEnd() - kKeyOffset;
   if (rule_.run([&] { return region.readPart(pos, kKeyOffset, to + kKeyOffset, len); }) != 0) fail(Fault::Io);
+}
+
+void Session::prefetchEntryKey(const plat::RecordFile::Window& region, std::int64_t pos) const {
+  region.prefetch(pos, kKeyOffset, keyEnd() - kKeyOffset);
+}
+
+void Session::prefetchDir(std::int64_t i) const {
+  if (dirWindow_.isOpen() && i >= 1 && i <= counters_.blocks) dirWindow_.prefetch(i, 0, kDirSize);
 }
 
 // ---- finders ----

@@ -71,6 +71,12 @@ StoredKey dirHighStored(const Table& t, std::string_view dir);
 // second appends to out.
 std::string decodeBytes(std::string_view sjis);
 void decodeInto(std::string_view sjis, std::string& out);
+// Into out (its room kept): field's text; and the text the record codec reads from a text field's
+// raw bytes, cut at its first NUL and trimmed of blanks (Fnc_CutAtNulAndTrim(decode(raw), 1)).
+void fieldInto(std::string_view bytes, std::size_t off, std::size_t width, std::string& out);
+void textFieldInto(std::string_view raw, std::string& out);
+// Fnc_CutAtNulAndTrim(s, 1) in place.
+void cutAndTrim(std::string& s);
 // The decoded text the key stands for (entryKey's text).
 std::string decodedKey(const StoredKey& k);
 // <0, 0, >0 in the table's order, as compareKeys on the decoded texts.
@@ -78,6 +84,28 @@ int compareStored(const Table& t, const StoredKey& a, const StoredKey& b);
 // Against a text key (UTF-8); with maxChars, only the key's first maxChars characters are compared.
 int compareStored(const Table& t, const StoredKey& a, std::string_view text);
 int compareLeading(const StoredKey& a, std::size_t maxChars, std::string_view text);
+
+// A text key (UTF-8) that a search compares many stored keys against, encoded once into the stored
+// bytes: a stored key is then compared with it byte by byte as far as the two agree, and only the
+// characters where they first differ are looked up. A text with a character that has no stored
+// form of its own, or longer than any key, keeps the comparison above. The text must outlive it.
+class TextKey {
+ public:
+  explicit TextKey(std::string_view text);
+  std::string_view text() const { return text_; }
+  bool encoded() const { return encoded_; }
+  std::string_view bytes() const { return std::string_view(bytes_, len_); }
+  std::size_t chars() const { return chars_; }
+
+ private:
+  std::string_view text_;
+  bool encoded_ = false;
+  std::size_t len_ = 0, chars_ = 0;
+  char bytes_[64];
+};
+// As compareStored and compareLeading against text.text(), with the same results.
+int compareStored(const Table& t, const StoredKey& a, const TextKey& text);
+int compareLeading(const StoredKey& a, std::size_t maxChars, const TextKey& text);
 
 // What a finder looks for: the stored key of an entry, or a text.
 struct Probe {
@@ -220,6 +248,9 @@ class Session {
   // The bytes of the entry at pos that its key is made of, to the same offsets of `to` (256 bytes;
   // the rest left as it was).
   void readEntryKey(const plat::RecordFile::Window& region, std::int64_t pos, char* to);
+  // Asks for those bytes (or a directory record of the windowed directory) ahead of their read.
+  void prefetchEntryKey(const plat::RecordFile::Window& region, std::int64_t pos) const;
+  void prefetchDir(std::int64_t i) const;
   // Reads records lo..hi ahead of a walk over them.
   void warm(std::int64_t lo, std::int64_t hi);
   std::int64_t dirStart(std::int64_t i) { return getLong(dir(i), kDirStartPos); }
@@ -256,6 +287,8 @@ class Session {
   const plat::RecordFile::Window& regionWindow(std::int64_t first);
   void readDir(std::int64_t rec, void* buf, std::size_t len);
   bool dirWindowed();
+  // The bytes of an entry up to the end of its key.
+  std::size_t keyEnd() const;
 
   // A writer's record reads through a window over just the record, whose test then also stands
   // for writing it back in this call.

@@ -504,6 +504,15 @@ int RecordFile::Window::readPart(std::int64_t n, std::size_t skip, void* buf, st
   return file_->readAt(off, buf, len);
 }
 
+void RecordFile::Window::prefetch(std::int64_t n, std::size_t skip, std::size_t len) const {
+  std::int64_t off = 0;
+  if (!file_ || !file_->map_ || len == 0 || !file_->rangeOf(n, skip + len, off)) return;
+  const auto from = static_cast<std::uint64_t>(off) + skip;
+  if (from + len > file_->mapLen_) return;
+  // A prefetch of an address whose page is not there is dropped, not faulted.
+  for (std::uint64_t at = from & ~std::uint64_t{63}; at < from + len; at += 64) __builtin_prefetch(file_->map_ + at);
+}
+
 bool RecordFile::Window::covers(std::int64_t n, std::size_t len) const {
   std::int64_t off = 0;
   return file_ && file_->rangeOf(n, len, off) && off >= from_ && off + static_cast<std::int64_t>(len) <= to_;

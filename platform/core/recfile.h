@@ -96,6 +96,10 @@ class RecordFile {
     // copies only that field.
     int readPart(std::int64_t n, std::size_t skip, void* buf, std::size_t len) const;
     bool isOpen() const { return file_ != nullptr; }
+    // Asks the processor to fetch the bytes that readPart(n, skip, ..., len) would copy, ahead of
+    // the read: a search names the entries its next steps may compare, so that their cache misses
+    // overlap. Reads and tests nothing, and never faults; outside the file's mapping it does nothing.
+    void prefetch(std::int64_t n, std::size_t skip, std::size_t len) const;
     // True when the window holds the bytes of (n, len) (n as for read).
     bool covers(std::int64_t n, std::size_t len) const;
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/foundation/fileio.h"
 #include "common/index/session.h"
 #include "platform/core/sjis.h"
 
@@ -50,6 +51,10 @@ void expectSameOrder(const idx::Table& t, const std::vector<std::string>& entrie
       const int want = sign(idx::compareKeys(t, da, db));
       ASSERT_EQ(compareStored(t, ka, kb), want) << "[" << da << "] [" << db << "]";
       ASSERT_EQ(compareStored(t, ka, db), want) << "[" << da << "] [" << db << "]";
+      // The text encoded once, as the searches compare it.
+      const idx::detail::TextKey tb(db);
+      ASSERT_EQ(compareStored(t, ka, tb), want) << "[" << da << "] [" << db << "]";
+      ASSERT_EQ(compareLeading(ka, tb.chars(), tb), compareLeading(ka, tb.chars(), db)) << "[" << da << "] [" << db << "]";
       for (std::size_t n : {1u, 2u, 5u}) {
         std::string lead;
         std::size_t i = 0;
@@ -133,6 +138,102 @@ TEST(StoredKeys, NumericOrderReadsTheStoredDigits) {
   for (const char* k : {"", "0", "007", "7", "7.0", "-3", "+3", "12", "x", "1x", "\x82\x4F", "1\x81", "99999999"})
     entries.push_back(entryWith(t, k));
   expectSameOrder(t, entries);
+}
+
+TEST(StoredKeys, TextsEncodedOnceCompareAsTheText) {
+  // Texts a clerk types against stored keys: those with a stored form are compared byte by byte,
+  // the rest as text; both must give what the decoded comparison gives.
+  const std::vector<std::string> stored = {
+      "", "A", "AB", "ABC", "AB\xB1", "\xB1\xB2\xB3", "\xB1\xB2", "\xB1\xDE", "\x83\x41\x83\x43", "\x82\xA0",
+      "\x88\x9F", "\x81\xE0", "\x87\x90", "\xED\x40", "\xFA\x5C", "\x81\x45", "\x85\x40", "\x80", "\xA0B",
+      "A\x81", "\xFA\x40", "\x81\x40", "~", "\\",
+  };
+  const std::vector<std::string> texts = {
+      "",
+      "A",
+      "AB",
+      "ABD",
+      "AB\xEF\xBD\xB1",               // half-width kana
+      "\xEF\xBD\xB1\xEF\xBD\xB2",       // a prefix of a stored key
+      "\xEF\xBD\xB1\xEF\xBE\x9E",       // a voiced mark
+      "\xE3\x82\xA2",                  // full-width katakana
+      "\xE4\xBA\x9C",                  // the first kanji of the code page
+      "\xE2\x89\x92",                  // a symbol with two stored forms
+      "\xE7\xBA\x8A",                  // a kanji with two stored forms (vendor extensions)
+      "\xE3\x83\xBB",                  // the mark invalid bytes decode to
+      "\xE2\x85\xB0",                  // a small roman numeral of the extensions
+      "\xE3\x80\x80",                  // a full-width blank
+      "\xF0\x9F\x98\x80",              // a character no stored key can hold
+      std::string("A\0B", 3),          // a NUL
+      "\xC3\x28",                       // bytes that are not UTF-8
+      "\xC1\x81",                       // an overlong form
+      "A B",
+      std::string(70, 'Z'),             // longer than any key
+  };
+  for (const idx::Table& t : {idx::productTable(3, false), idx::customerTable(1, false)}) {
+    for (const std::string& k : stored) {
+      const std::string e = entryWith(t, k);
+      const auto ka = entryStored(t, e);
+      for (const std::string& text : texts) {
+        const idx::detail::TextKey tk(text);
+        const std::size_t chars = tk.encoded() ? tk.chars() : 1;
+        ASSERT_EQ(compareStored(t, ka, tk), compareStored(t, ka, text)) << "[" << decodedKey(ka) << "] [" << text << "]";
+        ASSERT_EQ(compareStored(t, ka, tk), sign(idx::compareKeys(t, decodedKey(ka), text)));
+        ASSERT_EQ(compareLeading(ka, chars, tk), compareLeading(ka, chars, text)) << "[" << decodedKey(ka) << "] [" << text << "]";
+      }
+    }
+  }
+  // What is encoded and what is not.
+  EXPECT_TRUE(idx::detail::TextKey("AB\xEF\xBD\xB1").encoded());
+  EXPECT_EQ(idx::detail::TextKey("AB\xEF\xBD\xB1").bytes(), "AB\xB1");
+  EXPECT_EQ(idx::detail::TextKey("\xE7\xBA\x8A").bytes().size(), 2u);
+  for (const char* odd : {"\xF0\x9F\x98\x80", "\xC3\x28", "\xC1\x81"}) EXPECT_FALSE(idx::detail::TextKey(odd).encoded()) << odd;
+  EXPECT_FALSE(idx::detail::TextKey(std::string("A\0B", 3)).encoded());
+}
+
+TEST(StoredKeys, ListedFieldsDecodeAsTheRecordCodecReadsThem) {
+  // A slip search hands out its entries' text fields as the record codec reads them: the whole
+  // field decoded, then cut at its first NUL and trimmed of blanks. The hits are decoded straight
+  // from the stored bytes into their strings; a damaged byte before the NUL or blank must read as
+  // the converter reads it.
+  const std::vector<std::string> fields = {
+      "ABC",
+      "  ABC  ",
+      "\xB1\xB2\xB3",                 // half-width kana
+      "\x83\x41\x83\x43",             // full-width katakana
+      "\x81\x40AB\x81\x40",           // full-width blanks at both ends are kept
+      "A\x81",                        // a lead byte before the padding
+      "\x83\x83",                     // a lead byte as the trail byte of its neighbour
+      "\x83\x83\x83",
+      "\x80\xA0\xFD\xFE\xFF",         // bytes outside the code page
+      "\x85\x40",                     // an unassigned double-byte code
+      "\x81\x7F",                     // an invalid trail byte
+      std::string("A\0B", 3),         // cut at the NUL
+      std::string("\x81\0B", 3),      // a lead byte right before the NUL
+      "",
+  };
+  std::mt19937 rng(21);
+  const std::string alphabet = std::string(" A\x81\x83\x40\x7F\x80\xA0\xB1\xDF\xE0\xFC\xFD", 13) + std::string(1, '\0');
+  std::vector<std::string> raws;
+  for (const std::string& f : fields)
+    for (char pad : {'\0', ' '}) {
+      std::string raw = f;
+      raw.resize(20, pad);
+      raws.push_back(raw);
+    }
+  raws.push_back("\x83\x41\x83\x43\x83\x45\x83\x47\x83\x49\x83\x4A\x83\x4C\x83\x4E\x83\x50\x83");  // ends on a lead byte
+  for (int i = 0; i < 2000; ++i) {
+    std::string raw;
+    for (int j = 0; j < 8; ++j) raw += alphabet[rng() % alphabet.size()];
+    raws.push_back(raw);
+  }
+  std::string out = "left over from the last hit";
+  for (const std::string& raw : raws) {
+    idx::detail::textFieldInto(raw, out);
+    ASSERT_EQ(out, Fnc_CutAtNulAndTrim(plat::sjis::decode(raw), 1)) << testing::PrintToString(raw);
+    idx::detail::fieldInto(raw, 0, raw.size(), out);
+    ASSERT_EQ(out, idx::detail::field(raw, 0, raw.size())) << testing::PrintToString(raw);
+  }
 }
 
 TEST(StoredKeys, EveryCharacterDecodesAsTheConverterDecodesIt) {

@@ -113,6 +113,32 @@ TEST(RecordFile, BatchReadsSeeOtherHandlesGrowAndCutTheFile) {
   EXPECT_EQ(readOne(700), std::string(8, '\0'));
 }
 
+// A search asks for the bytes it may read next through its window. That must never fault or read:
+// not past the end of a file another handle has cut short (its mapping still spans the old
+// length), not outside the mapping, not for a bad record number or an unopened window.
+TEST(RecordFile, PrefetchNeverFaultsWhereverItPoints) {
+  TempDir d;
+  RecordFile a, b;
+  ASSERT_EQ(b.open(d.file("r.qvx"), RecordFile::Access::ReadWrite, 256), 0);
+  ASSERT_EQ(b.write(2000, std::string(256, 'Z').data(), 256), 0);  // 500 kB: a mapping of several pages
+  ASSERT_EQ(a.open(d.file("r.qvx"), RecordFile::Access::Read, 256), 0);
+  RecordFile::Window w;
+  ASSERT_EQ(a.window(1, 2000 * 256, w), 0);
+  std::string buf(25, 'x');
+  ASSERT_EQ(w.readPart(2000, 50, buf.data(), buf.size()), 0);  // maps the file
+  EXPECT_EQ(buf, std::string(25, 'Z'));
+  ASSERT_EQ(b.truncate(256), 0);  // the pages behind the first now fault when touched
+  const struct {
+    std::int64_t n;
+    std::size_t skip, len;
+  } cases[] = {{1, 50, 143}, {1500, 50, 143}, {2000, 0, 256}, {100000, 50, 25}, {0, 0, 8}, {-3, 0, 8}, {2, 250, 100}, {3, 0, 0}};
+  for (const auto& c : cases) w.prefetch(c.n, c.skip, c.len);
+  RecordFile::Window().prefetch(1, 0, 256);
+  // Reads go on as before: what is left reads, what was cut reads blank.
+  ASSERT_EQ(w.readPart(1500, 50, buf.data(), buf.size()), 0);
+  EXPECT_EQ(buf, std::string(25, '\0'));
+}
+
 // A write batch after windows opened in the same call: pieces inside them are not tested again,
 // a piece outside every window of this file is, and a bad record number writes nothing.
 TEST(RecordFile, WriteBatchTestsOnlyWhatItsWindowsDoNotHold) {
