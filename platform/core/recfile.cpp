@@ -103,6 +103,13 @@ bool RecordFile::rangeOf(std::int64_t n, std::size_t len, std::int64_t& off) con
   return off + static_cast<std::int64_t>(len) <= kInUseByte;
 }
 
+template <class Piece>
+bool RecordFile::rangeOf(const Piece& p, std::int64_t& off) const {
+  if (!rangeOf(p.n, p.skip + p.len, off)) return false;
+  off += static_cast<std::int64_t>(p.skip);
+  return true;
+}
+
 int RecordFile::testRange(std::int64_t off, std::int64_t len) const {
   if (len <= 0) return kErrNone;
   bool held = false;
@@ -257,7 +264,7 @@ int RecordFile::prepareBatch(std::span<const Piece> pieces) {
   std::int64_t lo = 0, hi = 0, off = 0;
   std::size_t used = 0;
   for (const Piece& p : pieces) {
-    if (!rangeOf(p.n, p.len, off)) return kErrBadRecordNumber;
+    if (!rangeOf(p, off)) return kErrBadRecordNumber;
     if (p.len == 0) continue;
     const std::int64_t end = off + static_cast<std::int64_t>(p.len);
     lo = used ? std::min(lo, off) : off;
@@ -268,7 +275,7 @@ int RecordFile::prepareBatch(std::span<const Piece> pieces) {
   if (rc != kErrLocked || used < 2) return rc;
   // Someone's lock lies in the span: it only counts where a piece meets it.
   for (const Piece& p : pieces) {
-    rangeOf(p.n, p.len, off);
+    rangeOf(p, off);
     if (int r = testRange(off, static_cast<std::int64_t>(p.len)); r != kErrNone) return r;
   }
   return kErrNone;
@@ -352,7 +359,7 @@ int RecordFile::readBatch(std::span<const ReadPiece> pieces) {
   if (int rc = prepareBatch(pieces); rc != kErrNone) return rc;
   for (const ReadPiece& p : pieces) {
     std::int64_t off = 0;
-    rangeOf(p.n, p.len, off);
+    rangeOf(p, off);
     if (int rc = readAt(off, p.buf, p.len); rc != kErrNone) return rc;
   }
   return kErrNone;
@@ -369,7 +376,7 @@ int RecordFile::writePieces(std::span<const WritePiece> pieces) {
   if (StagedWrites* st = stage()) {
     std::int64_t real = st->find(path_) ? -1 : realSizeUnstaged(), off = 0;
     for (const WritePiece& p : pieces) {
-      rangeOf(p.n, p.len, off);
+      rangeOf(p, off);
       st->write(path_, real, off, p.buf, p.len);
       real = -1;
     }
@@ -385,7 +392,7 @@ int RecordFile::writePieces(std::span<const WritePiece> pieces) {
     moreOffs.resize(pieces.size());
     offs = moreOffs.data();
   }
-  for (std::size_t i = 0; i < pieces.size(); ++i) rangeOf(pieces[i].n, pieces[i].len, offs[i]);
+  for (std::size_t i = 0; i < pieces.size(); ++i) rangeOf(pieces[i], offs[i]);
   return writeAtOffsets(offs, pieces);
 }
 
@@ -492,15 +499,19 @@ bool RecordFile::Window::covers(std::int64_t n, std::size_t len) const {
 
 int RecordFile::writeBatch(std::span<const WritePiece> pieces, std::span<const Window> tested) {
   auto covered = [&](const WritePiece& p) {
-    return p.len == 0 ||
-           std::any_of(tested.begin(), tested.end(), [&](const Window& w) { return w.file_ == this && w.covers(p.n, p.len); });
+    std::int64_t off = 0;
+    if (p.len == 0) return true;
+    if (!rangeOf(p, off)) return false;
+    const std::int64_t end = off + static_cast<std::int64_t>(p.len);
+    return std::any_of(tested.begin(), tested.end(),
+                       [&](const Window& w) { return w.file_ == this && off >= w.from_ && end <= w.to_; });
   };
   if (!std::all_of(pieces.begin(), pieces.end(), covered)) return writeBatch(pieces);
   if (fd_ < 0 || !writable_) return kErrBadFileMode;
   // Bad record numbers fail the batch before anything is written, as writeBatch fails it.
   std::int64_t off = 0;
   for (const WritePiece& p : pieces)
-    if (!rangeOf(p.n, p.len, off)) return kErrBadRecordNumber;
+    if (!rangeOf(p, off)) return kErrBadRecordNumber;
   return writePieces(pieces);
 }
 
