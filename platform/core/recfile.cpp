@@ -398,7 +398,26 @@ int RecordFile::writePieces(std::span<const WritePiece> pieces) {
 
 int RecordFile::writeCommitted(std::span<const std::int64_t> offsets, std::span<const WritePiece> pieces) {
   if (fd_ < 0 || !writable_ || offsets.size() != pieces.size() || activeStage()) return kErrBadFileMode;
-  return writeAtOffsets(offsets.data(), pieces);
+  const int rc = writeAtOffsets(offsets.data(), pieces);
+  // The commit flushes the file next. Pages stored through the mapping would each be
+  // write-protected by that flush on its own, with a TLB shootdown to every processor running one
+  // of this program's threads (the flush threads of the other files among them): a commit of a few
+  // hundred scattered pages spent more time so than writing them. Letting go of the span's pages
+  // here costs one shootdown; the page cache keeps the bytes (the mapping is shared), and the next
+  // read through the mapping finds them again.
+  if (map_) {
+    std::int64_t lo = -1, hi = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      if (pieces[i].len == 0 || pieces[i].len > kStoreLimit) continue;
+      lo = lo < 0 ? offsets[i] : std::min(lo, offsets[i]);
+      hi = std::max(hi, offsets[i] + static_cast<std::int64_t>(pieces[i].len));
+    }
+    const auto page = static_cast<std::int64_t>(sysconf(_SC_PAGESIZE));
+    hi = std::min((hi + page - 1) / page * page, static_cast<std::int64_t>(mapLen_));
+    if (lo >= 0 && lo / page * page < hi)
+      madvise(map_ + lo / page * page, static_cast<std::size_t>(hi - lo / page * page), MADV_DONTNEED);
+  }
+  return rc;
 }
 
 int RecordFile::writeAtOffsets(const std::int64_t* offs, std::span<const WritePiece> pieces) {

@@ -211,6 +211,42 @@ TEST(RecordFile, BatchPiecesOfAFieldInsideTheRecords) {
   EXPECT_EQ(a.readBatch({&locked, 1}), plat::kErrLocked);
 }
 
+// A commit's scattered small pieces (stored through the mapping, whose pages are let go before the
+// flush) and a large one (written by pwrite) reach the file: read again through the same handle's
+// mapping, through another handle and from the file itself, with the bytes between them kept.
+TEST(RecordFile, CommittedPiecesReachTheFileAndTheMapping) {
+  TempDir d;
+  RecordFile a, b;
+  ASSERT_EQ(a.open(d.file("r.qvx"), RecordFile::Access::ReadWrite, 0), 0);
+  ASSERT_EQ(b.open(d.file("r.qvx"), RecordFile::Access::ReadWrite, 0), 0);
+  std::string file(64 * 1024, 'o');
+  ASSERT_EQ(a.write(1, file.data(), file.size()), 0);
+  std::string warm(8, '.');
+  const RecordFile::ReadPiece firstRead{1, warm.data(), warm.size()};
+  ASSERT_EQ(a.readBatch({&firstRead, 1}), 0);  // the mapping is in use before the commit
+  const std::string large(9000, 'L');
+  std::vector<std::int64_t> offsets;
+  std::vector<RecordFile::WritePiece> pieces;
+  for (std::int64_t at = 100; at < 40000; at += 3001) {
+    offsets.push_back(at);
+    pieces.push_back({0, "x", 1});
+    file[static_cast<std::size_t>(at)] = 'x';
+  }
+  offsets.push_back(50000);
+  pieces.push_back({0, large.data(), large.size()});
+  file.replace(50000, large.size(), large);
+  ASSERT_EQ(a.writeCommitted(offsets, pieces), 0);
+  std::string viaMap(file.size(), '.'), viaOther(file.size(), '.');
+  const RecordFile::ReadPiece all{1, viaMap.data(), viaMap.size()};
+  ASSERT_EQ(a.readBatch({&all, 1}), 0);
+  EXPECT_TRUE(viaMap == file);
+  ASSERT_EQ(b.read(1, viaOther.data(), viaOther.size()), 0);
+  EXPECT_TRUE(viaOther == file);
+  a.close();
+  b.close();
+  EXPECT_TRUE(testsupport::readFileBytes(d.file("r.qvx")) == file);
+}
+
 // A large piece written by pwrite lengthens the file in the middle of a batch; a later small piece
 // that now lies inside the file but past the part of it mapped for this batch must still reach the
 // file (and nothing else in memory).
