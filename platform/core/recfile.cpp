@@ -402,20 +402,31 @@ int RecordFile::writeCommitted(std::span<const std::int64_t> offsets, std::span<
   // The commit flushes the file next. Pages stored through the mapping would each be
   // write-protected by that flush on its own, with a TLB shootdown to every processor running one
   // of this program's threads (the flush threads of the other files among them): a commit of a few
-  // hundred scattered pages spent more time so than writing them. Letting go of the span's pages
-  // here costs one shootdown; the page cache keeps the bytes (the mapping is shared), and the next
-  // read through the mapping finds them again.
+  // hundred scattered pages spent more time so than writing them. Letting go of the stored pages
+  // here costs a shootdown a run of nearby pages; the page cache keeps the bytes (the mapping is
+  // shared), and the next read through the mapping finds them again.
   if (map_) {
-    std::int64_t lo = -1, hi = 0;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-      if (pieces[i].len == 0 || pieces[i].len > kStoreLimit) continue;
-      lo = lo < 0 ? offsets[i] : std::min(lo, offsets[i]);
-      hi = std::max(hi, offsets[i] + static_cast<std::int64_t>(pieces[i].len));
-    }
     const auto page = static_cast<std::int64_t>(sysconf(_SC_PAGESIZE));
-    hi = std::min((hi + page - 1) / page * page, static_cast<std::int64_t>(mapLen_));
-    if (lo >= 0 && lo / page * page < hi)
-      madvise(map_ + lo / page * page, static_cast<std::size_t>(hi - lo / page * page), MADV_DONTNEED);
+    constexpr std::int64_t kNearbyPages = 16;  // gaps up to this are let go with their neighbours
+    std::int64_t from = -1, to = -1;           // the run of pages [from, to)
+    auto letGo = [&] {
+      const std::int64_t end = std::min(to * page, static_cast<std::int64_t>(mapLen_));
+      if (from >= 0 && from * page < end)
+        madvise(map_ + from * page, static_cast<std::size_t>(end - from * page), MADV_DONTNEED);
+    };
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      if (pieces[i].len == 0 || pieces[i].len > kStoreLimit) continue;  // written by pwrite
+      const std::int64_t first = offsets[i] / page;
+      const std::int64_t last = (offsets[i] + static_cast<std::int64_t>(pieces[i].len) - 1) / page;
+      if (from >= 0 && first >= from && first <= to + kNearbyPages) {
+        to = std::max(to, last + 1);
+        continue;
+      }
+      letGo();
+      from = first;
+      to = last + 1;
+    }
+    letGo();
   }
   return rc;
 }
