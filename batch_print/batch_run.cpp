@@ -1,6 +1,7 @@
 #include "batch_print/batch_run.h"
 
 #include <chrono>
+#include <span>
 
 #include "batch_print/slip_range_search.h"
 #include "common/foundation/fileio.h"
@@ -62,16 +63,18 @@ class PendingMarks {
   std::chrono::steady_clock::time_point since_;
 };
 
-// The slip type of header recNo (Flag(2)) from its stored bytes: the count and every pass read
-// each header of the list for this one byte, and decoding the header's texts would cost more than
-// the rest of the run's own work.
-bool readSlipType(std::int32_t recNo, std::uint8_t& type) {
+// The slip types of headers (Flag(2)), read from their stored bytes in one batch: the count and
+// every pass read each header of the list for this one byte, and decoding the headers' texts, or
+// reading and testing each header on its own, would cost more than the rest of the run's own work.
+bool readSlipTypes(std::span<const std::int32_t> recNos, std::uint8_t* types) {
   static const std::size_t kTypeAt = codec::offsetOf(&Typ_DenpyoHead::Flag) + 2;
-  std::array<char, Typ_DenpyoHead::kSize> head{};
+  plat::RecordFile* heads = fileOf(records::fileNoOf(SLOT_DHEAD));
+  if (!heads) return false;
+  std::vector<plat::RecordFile::ReadPiece> pieces;
+  pieces.reserve(recNos.size());
+  for (std::size_t i = 0; i < recNos.size(); ++i) pieces.push_back({recNos[i], &types[i], 1, kTypeAt});
   RetryRule rule;
-  if (rule.get(records::fileNoOf(SLOT_DHEAD), recNo, head.data(), head.size()) != 0) return false;
-  type = static_cast<std::uint8_t>(head[kTypeAt]);
-  return true;
+  return rule.run([&] { return heads->readBatch(pieces); }) == 0;
 }
 
 std::string confirmationText(std::int32_t n, const std::string& printer, const std::string& typeName) {
@@ -89,11 +92,9 @@ constexpr Pass kPasses[2] = {{0, Kanri2Rec_Printer1, Kanri2Rec_Font1}, {1, Kanri
 
 bool Fnc_CountDenpyoType(const std::vector<std::int32_t>& recNos, std::array<std::int32_t, 3>& counts) {
   std::array<std::int32_t, 3> c{};
-  for (std::int32_t rec : recNos) {
-    std::uint8_t type = 0;
-    if (!readSlipType(rec, type)) return false;
-    ++c[type == 0 ? 0 : type == 1 ? 1 : 2];
-  }
+  std::vector<std::uint8_t> types(recNos.size());
+  if (!readSlipTypes(recNos, types.data())) return false;
+  for (std::uint8_t type : types) ++c[type == 0 ? 0 : type == 1 ? 1 : 2];
   counts = c;
   return true;
 }
@@ -149,7 +150,7 @@ void Fnc_RunBatchPrint(const BatchRequest& r, const BatchDisplay& d) {
     for (std::int32_t rec : list) {
       if (ask()) break;
       std::uint8_t type = 0;
-      if (!readSlipType(rec, type) || type != pass.type) continue;
+      if (!readSlipTypes({&rec, 1}, &type) || type != pass.type) continue;
       if (perSlip || first) {
         // The printer's own message comes before the marks of what it already printed otherwise.
         if (!marks.empty() && !printerInstalled() && !marks.write()) {

@@ -10,16 +10,21 @@
 // The anchor, in the same run: the same slips printed directly with the print engine, type by
 // type, into the same PDF page (the printer prepared as the run prepares it), with no search,
 // counting or marking. Every round is a new issue: the marks of the round before are cleared
-// outside the timing. Wall time (the flushes are waited for), three repetitions, the ratio taken of
-// the medians; the goal: the run's own work adds under 20 %.
+// outside the timing. Wall time (the flushes are waited for), five repetitions of each, ours and
+// the anchor's interleaved in a random order (so that the other users of a shared machine weigh on
+// both alike), the ratio taken of the medians; the goal: the run's own work adds under 20 %. The
+// CPU time is the process's, the threads that flush the files included.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "batch_print/batch_run.h"
 #include "bench/median_reporter.h"
@@ -213,10 +218,10 @@ void BM_SameSlipsPrintedDirectly(benchmark::State& state) {
   plat::setPrinter(nullptr);
 }
 
-// Ours and the anchor side by side for each workload, three times each.
+// Ours and the anchor side by side for each workload, five times each.
 #define BATCH_BENCH(fn, w)                                                                               \
   BENCHMARK(fn)->ArgName("workload")->Arg(w)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1) \
-      ->Repetitions(3)->ReportAggregatesOnly(true)
+      ->MeasureProcessCPUTime()->Repetitions(5)->ReportAggregatesOnly(true)
 BATCH_BENCH(BM_BatchRunToPdf, 0);
 BATCH_BENCH(BM_SameSlipsPrintedDirectly, 0);
 BATCH_BENCH(BM_BatchRunToPdf, 1);
@@ -226,21 +231,52 @@ BATCH_BENCH(BM_SameSlipsPrintedDirectly, 2);
 BATCH_BENCH(BM_BatchRunToPdf, 3);
 BATCH_BENCH(BM_SameSlipsPrintedDirectly, 3);
 
+// The medians of the slips a second, and of the CPU time a round.
+class CpuMedians : public bench::MedianKeeper {
+ public:
+  CpuMedians() : MedianKeeper("slips_per_second") {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        cpuMs_[r.benchmark_name()] = r.GetAdjustedCPUTime();  // in the benchmark's unit: ms
+    MedianKeeper::ReportRuns(runs);
+  }
+  double cpuMs(const std::string& prefix) const {
+    for (const auto& [name, v] : cpuMs_)
+      if (name.rfind(prefix, 0) == 0) return v;
+    return 0.0;
+  }
+
+ private:
+  std::map<std::string, double> cpuMs_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  bench::MedianKeeper reporter("slips_per_second");
+  // Repetitions interleaved unless the command line says otherwise.
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  if (std::none_of(args.begin() + 1, args.end(),
+                   [](const char* a) { return std::strstr(a, "random_interleaving") != nullptr; }))
+    args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+  CpuMedians reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (int w = 0; w < 4; ++w) {
     const std::string arg = "workload:" + std::to_string(w);
-    const double ours = reporter.median("BM_BatchRunToPdf/" + arg), anchor = reporter.median("BM_SameSlipsPrintedDirectly/" + arg);
+    const std::string ourName = "BM_BatchRunToPdf/" + arg, anchorName = "BM_SameSlipsPrintedDirectly/" + arg;
+    const double ours = reporter.median(ourName), anchor = reporter.median(anchorName);
+    const double ourCpu = reporter.cpuMs(ourName), anchorCpu = reporter.cpuMs(anchorName);
     if (ours > 0 && anchor > 0)
-      std::printf("%s: %.0f slips/s against %.0f printed directly: the run's own work adds %.1f %% (goal < 20 %%)\n",
-                  kWorkloads[w].name, ours, anchor, (anchor / ours - 1) * 100);
+      std::printf("%s: %.0f slips/s against %.0f printed directly: the run's own work adds %.1f %% (goal < 20 %%); "
+                  "CPU %.1f against %.1f ms a round: %.1f %%\n",
+                  kWorkloads[w].name, ours, anchor, (anchor / ours - 1) * 100, ourCpu, anchorCpu,
+                  anchorCpu > 0 ? (ourCpu / anchorCpu - 1) * 100 : 0.0);
   }
   benchmark::Shutdown();
   fixtureSlot().reset();

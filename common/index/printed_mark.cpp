@@ -1,6 +1,6 @@
 #include "common/index/printed_mark.h"
 
-#include <cstring>
+#include <algorithm>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -15,11 +15,14 @@
 
 namespace {
 
-// Flag(0) is set in the stored bytes: a batch marks thousands of slips, and decoding and encoding
-// every text of every header only to set one byte would cost more than the rest of the mark.
+// Only the mark's byte of each header and entry is written (and so staged and kept as a
+// before-image): a batch marks thousands of slips, and rewriting every record whole, or decoding
+// and encoding its texts, to change one byte of it made the journal a hundred times longer than
+// the change and cost more than the rest of the run's own work.
 const std::size_t kHeadPrintFlag = codec::offsetOf(&Typ_DenpyoHead::Flag);
 const std::size_t kEntryRecNo = codec::offsetOf(&Typ_DenpyoSearch::RecNo);
 const std::size_t kEntryPrintFlag = codec::offsetOf(&Typ_DenpyoSearch::Flag);
+const char kPrinted = 1;
 
 enum class Marked { All, Some, Failed };
 
@@ -40,27 +43,23 @@ int batch(RetryRule& rule, std::int16_t fileNo, const std::vector<Piece>& pieces
 Marked mark(std::span<const std::int32_t> recNos, std::int32_t slipCount, RetryRule& rule) {
   using Read = plat::RecordFile::ReadPiece;
   using Write = plat::RecordFile::WritePiece;
+  std::int32_t last = 0;
   for (std::int32_t recNo : recNos) {
     if (recNo < 1 || recNo > slipCount) return Marked::Failed;
-    // A header record the file does not hold would be written as a blank slip with the mark.
-    if (!Fnc_DheadHolds(recNo)) return Marked::Failed;
+    last = std::max(last, recNo);
   }
+  // A header record the file does not hold would be written as a blank slip with the mark.
+  if (!Fnc_DheadHolds(last)) return Marked::Failed;
   const std::size_t n = recNos.size();
 
-  std::string heads(n * Typ_DenpyoHead::kSize, '\0');
-  std::vector<Read> reads;
   std::vector<Write> writes;
-  for (std::size_t i = 0; i < n; ++i) reads.push_back({recNos[i], &heads[i * Typ_DenpyoHead::kSize], Typ_DenpyoHead::kSize});
-  if (batch(rule, Gbl_FileNo[SLOT_DHEAD], reads) != 0) return Marked::Failed;
-  for (std::size_t i = 0; i < n; ++i) {
-    heads[i * Typ_DenpyoHead::kSize + kHeadPrintFlag] = 1;
-    writes.push_back({recNos[i], &heads[i * Typ_DenpyoHead::kSize], Typ_DenpyoHead::kSize});
-  }
+  writes.reserve(n);
+  for (std::int32_t recNo : recNos) writes.push_back({recNo, &kPrinted, 1, kHeadPrintFlag});
   if (batch(rule, Gbl_FileNo[SLOT_DHEAD], writes) != 0) return Marked::Failed;
 
   bool all = true;
-  std::vector<std::int32_t> pos(n);
-  std::string entries;
+  std::vector<std::int32_t> pos(n), owners;
+  std::vector<Read> reads;
   for (int t = 0; t < 5; ++t) {
     reads.clear();
     for (std::size_t i = 0; i < n; ++i) reads.push_back({recNos[i], &pos[i], sizeof pos[i]});
@@ -70,21 +69,18 @@ Marked mark(std::span<const std::int32_t> recNos, std::int32_t slipCount, RetryR
       if (pos[i] < 0) all = false;
       if (pos[i] > 0) slips.push_back(i);  // 0: no entry in this table
     }
-    entries.assign(slips.size() * idx::kEntrySize, '\0');
+    owners.assign(slips.size(), 0);
     reads.clear();
-    for (std::size_t k = 0; k < slips.size(); ++k) reads.push_back({pos[slips[k]], &entries[k * idx::kEntrySize], idx::kEntrySize});
+    for (std::size_t k = 0; k < slips.size(); ++k)
+      reads.push_back({pos[slips[k]], &owners[k], sizeof owners[k], kEntryRecNo});
     if (batch(rule, Gbl_FileNo[SLOT_DHEADS1 + t], reads) != 0) return Marked::Failed;
     writes.clear();
     for (std::size_t k = 0; k < slips.size(); ++k) {
-      char* entry = &entries[k * idx::kEntrySize];
-      std::int32_t owner = 0;
-      std::memcpy(&owner, entry + kEntryRecNo, sizeof owner);
-      if (owner != recNos[slips[k]]) {  // the mirror leads elsewhere: that entry is not this slip's to mark
+      if (owners[k] != recNos[slips[k]]) {  // the mirror leads elsewhere: that entry is not this slip's to mark
         all = false;
         continue;
       }
-      entry[kEntryPrintFlag] = 1;
-      writes.push_back({pos[slips[k]], entry, idx::kEntrySize});
+      writes.push_back({pos[slips[k]], &kPrinted, 1, kEntryPrintFlag});
     }
     if (batch(rule, Gbl_FileNo[SLOT_DHEADS1 + t], writes) != 0) return Marked::Failed;
   }

@@ -103,6 +103,13 @@ bool RecordFile::rangeOf(std::int64_t n, std::size_t len, std::int64_t& off) con
   return off + static_cast<std::int64_t>(len) <= kInUseByte;
 }
 
+template <class Piece>
+bool RecordFile::rangeOf(const Piece& p, std::int64_t& off) const {
+  if (!rangeOf(p.n, p.skip + p.len, off)) return false;
+  off += static_cast<std::int64_t>(p.skip);
+  return true;
+}
+
 int RecordFile::testRange(std::int64_t off, std::int64_t len) const {
   if (len <= 0) return kErrNone;
   bool held = false;
@@ -276,7 +283,7 @@ int RecordFile::prepareBatch(std::span<const Piece> pieces) {
   std::int64_t lo = 0, hi = 0, off = 0;
   std::size_t used = 0;
   for (const Piece& p : pieces) {
-    if (!rangeOf(p.n, p.len, off)) return kErrBadRecordNumber;
+    if (!rangeOf(p, off)) return kErrBadRecordNumber;
     if (p.len == 0) continue;
     const std::int64_t end = off + static_cast<std::int64_t>(p.len);
     lo = used ? std::min(lo, off) : off;
@@ -287,7 +294,7 @@ int RecordFile::prepareBatch(std::span<const Piece> pieces) {
   if (rc != kErrLocked || used < 2) return rc;
   // Someone's lock lies in the span: it only counts where a piece meets it.
   for (const Piece& p : pieces) {
-    rangeOf(p.n, p.len, off);
+    rangeOf(p, off);
     if (int r = testRange(off, static_cast<std::int64_t>(p.len)); r != kErrNone) return r;
   }
   return kErrNone;
@@ -371,7 +378,7 @@ int RecordFile::readBatch(std::span<const ReadPiece> pieces) {
   if (int rc = prepareBatch(pieces); rc != kErrNone) return rc;
   for (const ReadPiece& p : pieces) {
     std::int64_t off = 0;
-    rangeOf(p.n, p.len, off);
+    rangeOf(p, off);
     if (int rc = readAt(off, p.buf, p.len); rc != kErrNone) return rc;
   }
   return kErrNone;
@@ -388,7 +395,7 @@ int RecordFile::writePieces(std::span<const WritePiece> pieces) {
   if (StagedWrites* st = stage()) {
     std::int64_t real = st->find(path_) ? -1 : realSizeUnstaged(), off = 0;
     for (const WritePiece& p : pieces) {
-      rangeOf(p.n, p.len, off);
+      rangeOf(p, off);
       st->write(path_, real, off, p.buf, p.len);
       real = -1;
     }
@@ -404,13 +411,43 @@ int RecordFile::writePieces(std::span<const WritePiece> pieces) {
     moreOffs.resize(pieces.size());
     offs = moreOffs.data();
   }
-  for (std::size_t i = 0; i < pieces.size(); ++i) rangeOf(pieces[i].n, pieces[i].len, offs[i]);
+  for (std::size_t i = 0; i < pieces.size(); ++i) rangeOf(pieces[i], offs[i]);
   return writeAtOffsets(offs, pieces);
 }
 
 int RecordFile::writeCommitted(std::span<const std::int64_t> offsets, std::span<const WritePiece> pieces) {
   if (fd_ < 0 || !writable_ || offsets.size() != pieces.size() || activeStage()) return kErrBadFileMode;
-  return writeAtOffsets(offsets.data(), pieces);
+  const int rc = writeAtOffsets(offsets.data(), pieces);
+  // The commit flushes the file next. Pages stored through the mapping would each be
+  // write-protected by that flush on its own, with a TLB shootdown to every processor running one
+  // of this program's threads (the flush threads of the other files among them): a commit of a few
+  // hundred scattered pages spent more time so than writing them. Letting go of the stored pages
+  // here costs a shootdown a run of nearby pages; the page cache keeps the bytes (the mapping is
+  // shared), and the next read through the mapping finds them again.
+  if (map_) {
+    const auto page = static_cast<std::int64_t>(sysconf(_SC_PAGESIZE));
+    constexpr std::int64_t kNearbyPages = 16;  // gaps up to this are let go with their neighbours
+    std::int64_t from = -1, to = -1;           // the run of pages [from, to)
+    auto letGo = [&] {
+      const std::int64_t end = std::min(to * page, static_cast<std::int64_t>(mapLen_));
+      if (from >= 0 && from * page < end)
+        madvise(map_ + from * page, static_cast<std::size_t>(end - from * page), MADV_DONTNEED);
+    };
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      if (pieces[i].len == 0 || pieces[i].len > kStoreLimit) continue;  // written by pwrite
+      const std::int64_t first = offsets[i] / page;
+      const std::int64_t last = (offsets[i] + static_cast<std::int64_t>(pieces[i].len) - 1) / page;
+      if (from >= 0 && first >= from && first <= to + kNearbyPages) {
+        to = std::max(to, last + 1);
+        continue;
+      }
+      letGo();
+      from = first;
+      to = last + 1;
+    }
+    letGo();
+  }
+  return rc;
 }
 
 int RecordFile::writeAtOffsets(const std::int64_t* offs, std::span<const WritePiece> pieces) {
@@ -520,15 +557,19 @@ bool RecordFile::Window::covers(std::int64_t n, std::size_t len) const {
 
 int RecordFile::writeBatch(std::span<const WritePiece> pieces, std::span<const Window> tested) {
   auto covered = [&](const WritePiece& p) {
-    return p.len == 0 ||
-           std::any_of(tested.begin(), tested.end(), [&](const Window& w) { return w.file_ == this && w.covers(p.n, p.len); });
+    std::int64_t off = 0;
+    if (p.len == 0) return true;
+    if (!rangeOf(p, off)) return false;
+    const std::int64_t end = off + static_cast<std::int64_t>(p.len);
+    return std::any_of(tested.begin(), tested.end(),
+                       [&](const Window& w) { return w.file_ == this && off >= w.from_ && end <= w.to_; });
   };
   if (!std::all_of(pieces.begin(), pieces.end(), covered)) return writeBatch(pieces);
   if (fd_ < 0 || !writable_) return kErrBadFileMode;
   // Bad record numbers fail the batch before anything is written, as writeBatch fails it.
   std::int64_t off = 0;
   for (const WritePiece& p : pieces)
-    if (!rangeOf(p.n, p.len, off)) return kErrBadRecordNumber;
+    if (!rangeOf(p, off)) return kErrBadRecordNumber;
   return writePieces(pieces);
 }
 

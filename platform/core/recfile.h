@@ -73,15 +73,20 @@ class RecordFile {
   // caught and read or written by pread / pwrite instead. Small pieces of a write batch are stored in the mapping
   // inside the length learnt at that batch; everything else is written by pwrite, pieces that
   // follow one another in one call.
+  //
+  // A piece with `skip` set is the len bytes from byte `skip` of record n on (record mode), so that
+  // a writer that changes one field of many records tests, stages and writes only that field.
   struct ReadPiece {
     std::int64_t n;
     void* buf;
     std::size_t len;
+    std::size_t skip = 0;
   };
   struct WritePiece {
     std::int64_t n;
     const void* buf;
     std::size_t len;
+    std::size_t skip = 0;
   };
   int readBatch(std::span<const ReadPiece> pieces);
   int writeBatch(std::span<const WritePiece> pieces);
@@ -130,6 +135,9 @@ class RecordFile {
 
  private:
   bool rangeOf(std::int64_t n, std::size_t len, std::int64_t& off) const;
+  // A batch piece's first byte in the file.
+  template <class Piece>
+  bool rangeOf(const Piece& p, std::int64_t& off) const;
   int testRange(std::int64_t off, std::int64_t len) const;
   template <class Piece>
   int prepareBatch(std::span<const Piece> pieces);

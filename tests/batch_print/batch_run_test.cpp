@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "common/foundation/datapaths.h"
 #include "common/slipprint/printdenpyo.h"
@@ -110,6 +111,49 @@ TEST(BatchRun, BothTypesPrintInTheirOwnDocumentsAndAreMarked) {
   const Outcome again = run(range("20240101", "20240131"));
   EXPECT_EQ(again.confirmations, std::vector<std::string>{confirmation(1, 1, batchtest::kPrinter2)});
   EXPECT_EQ(BatchFolder::marks(g), "111111");
+}
+
+// The count by header Flag(2): type 1, type 2 and any other value; a header that another program
+// holds locked (longer than the retries wait) fails the count and leaves the counts as they were.
+TEST(BatchRun, SlipsCountedByTypeAndALockedHeaderFailsTheCount) {
+  BatchFolder f;
+  const std::int32_t one = BatchFolder::save({0, "20240103"}), two = BatchFolder::save({1, "20240104"}),
+                     odd = BatchFolder::save({1, "20240105"});
+  Typ_DenpyoHead h;
+  ASSERT_TRUE(Fnc_ReadDenpyoHead(odd, h));
+  h.Flag[2] = 7;
+  ASSERT_TRUE(records::writeAt(SLOT_DHEAD, odd, h));
+  struct Case {
+    const char* what;
+    std::vector<std::int32_t> recs;
+    bool locked;
+    bool result;
+    std::array<std::int32_t, 3> counts;
+  } cases[] = {
+      {"each kind", {one, two, odd, one}, false, true, {2, 1, 1}},
+      {"none", {}, false, true, {0, 0, 0}},
+      {"a record number of 0", {one, 0}, false, false, {9, 9, 9}},
+      {"a header locked by another program", {one, two}, true, false, {9, 9, 9}},
+  };
+  plat::setSleepHook([](int) {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<testsupport::Child> holder;
+    if (c.locked) {
+      // The child locks a 256-byte record: the last third of header `two`, where its flags lie.
+      holder.emplace(testsupport::startChild(
+          "batchHoldSlipLock", {Gbl_DheadPath, std::to_string((two - 1) * kDheadRecordLength / 256 + 3)}));
+      ASSERT_TRUE(holder->waitForLine("locked"));
+    }
+    std::array<std::int32_t, 3> counts{9, 9, 9};
+    EXPECT_EQ(Fnc_CountDenpyoType(c.recs, counts), c.result);
+    EXPECT_EQ(counts, c.counts);
+    if (holder) {
+      holder->say("release");
+      EXPECT_EQ(holder->wait(), 0);
+    }
+  }
+  plat::setSleepHook({});
 }
 
 TEST(BatchRun, ChoicesCancelsAndNothingToPrint) {

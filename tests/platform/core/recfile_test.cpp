@@ -177,6 +177,102 @@ TEST(RecordFile, WriteBatchTestsOnlyWhatItsWindowsDoNotHold) {
   EXPECT_EQ(a.writeBatch({&two, 1}, {&elsewhere, 1}), plat::kErrLocked);
 }
 
+// Pieces of a field inside records: the bytes from `skip` on are read, tested against other
+// handles' locks and written, written straight or staged, and the rest of the record is left as it
+// is. A window covers a piece by where its field lies, not by where its record starts.
+TEST(RecordFile, BatchPiecesOfAFieldInsideTheRecords) {
+  TempDir d;
+  RecordFile a, b;
+  ASSERT_EQ(a.open(d.file("r.qvx"), RecordFile::Access::ReadWrite, 8), 0);
+  ASSERT_EQ(b.open(d.file("r.qvx"), RecordFile::Access::ReadWrite, 8), 0);
+  for (std::int64_t n = 1; n <= 4; ++n) ASSERT_EQ(a.write(n, std::string(8, char('A' + n - 1)).data(), 8), 0);
+  ASSERT_EQ(b.lock(3), 0);
+  RecordFile::Window firstTwo;
+  ASSERT_EQ(a.window(1, 16, firstTwo), 0);
+  struct Case {
+    const char* what;
+    std::vector<RecordFile::WritePiece> pieces;
+    bool throughWindow, staged;
+    int rc;
+    const char* file;  // the 32 bytes after the batch (the stage's view when staged)
+  } cases[] = {
+      {"fields of free records", {{1, "x", 1, 5}, {2, "yy", 2, 6}, {4, "z", 1, 0}}, false, false, plat::kErrNone,
+       "AAAAAxAABBBBBByyCCCCCCCCzDDDDDDD"},
+      {"a field of a locked record", {{1, "x", 1, 5}, {3, "q", 1, 7}}, false, false, plat::kErrLocked,
+       "AAAAAxAABBBBBByyCCCCCCCCzDDDDDDD"},
+      {"a skip that runs into the locked record", {{2, "qq", 2, 8}}, false, false, plat::kErrLocked,
+       "AAAAAxAABBBBBByyCCCCCCCCzDDDDDDD"},
+      {"the window's record, the field past it", {{2, "q", 1, 8}}, true, false, plat::kErrLocked,
+       "AAAAAxAABBBBBByyCCCCCCCCzDDDDDDD"},
+      {"inside the window", {{2, "w", 1, 0}, {1, "v", 1, 7}}, true, false, plat::kErrNone,
+       "AAAAAxAvwBBBBByyCCCCCCCCzDDDDDDD"},
+      {"staged", {{4, "s", 1, 3}, {1, "t", 1, 1}}, false, true, plat::kErrNone, "AtAAAxAvwBBBBByyCCCCCCCCzDDsDDDD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat::StagedWrites stage;
+    if (c.staged) plat::setActiveStage(&stage);
+    EXPECT_EQ(c.throughWindow ? a.writeBatch(c.pieces, {&firstTwo, 1}) : a.writeBatch(c.pieces), c.rc);
+    std::string all(32, '.');
+    std::vector<RecordFile::ReadPiece> reads;
+    for (std::int64_t n : {1, 2, 4}) reads.push_back({n, &all[std::size_t(n - 1) * 8], 8});
+    ASSERT_EQ(a.readBatch(reads), 0);
+    ASSERT_EQ(b.read(3, &all[16], 8), 0);  // b's own lock
+    EXPECT_EQ(all, c.file);
+    if (c.staged) {
+      plat::setActiveStage(nullptr);
+      ASSERT_EQ(stage.files().size(), 1u);
+      const auto& extents = stage.files().begin()->second.extents;
+      EXPECT_EQ(extents.size(), 2u) << "only the two fields are staged";
+      std::string onDisk(8, '.');
+      ASSERT_EQ(b.read(4, onDisk.data(), 8), 0);
+      EXPECT_EQ(onDisk, "zDDDDDDD");
+    }
+  }
+  // A field read: only its bytes, and a locked record's field is refused.
+  std::string field(2, '.');
+  const RecordFile::ReadPiece free{2, field.data(), 2, 6}, locked{3, field.data(), 1, 7};
+  ASSERT_EQ(a.readBatch({&free, 1}), 0);
+  EXPECT_EQ(field, "yy");
+  EXPECT_EQ(a.readBatch({&locked, 1}), plat::kErrLocked);
+}
+
+// A commit's scattered small pieces (stored through the mapping, whose pages are let go before the
+// flush) and a large one (written by pwrite) reach the file: read again through the same handle's
+// mapping, through another handle and from the file itself, with the bytes between them kept.
+TEST(RecordFile, CommittedPiecesReachTheFileAndTheMapping) {
+  TempDir d;
+  RecordFile a, b;
+  ASSERT_EQ(a.open(d.file("r.qvx"), RecordFile::Access::ReadWrite, 0), 0);
+  ASSERT_EQ(b.open(d.file("r.qvx"), RecordFile::Access::ReadWrite, 0), 0);
+  std::string file(64 * 1024, 'o');
+  ASSERT_EQ(a.write(1, file.data(), file.size()), 0);
+  std::string warm(8, '.');
+  const RecordFile::ReadPiece firstRead{1, warm.data(), warm.size()};
+  ASSERT_EQ(a.readBatch({&firstRead, 1}), 0);  // the mapping is in use before the commit
+  const std::string large(9000, 'L');
+  std::vector<std::int64_t> offsets;
+  std::vector<RecordFile::WritePiece> pieces;
+  for (std::int64_t at = 100; at < 40000; at += 3001) {
+    offsets.push_back(at);
+    pieces.push_back({0, "x", 1});
+    file[static_cast<std::size_t>(at)] = 'x';
+  }
+  offsets.push_back(50000);
+  pieces.push_back({0, large.data(), large.size()});
+  file.replace(50000, large.size(), large);
+  ASSERT_EQ(a.writeCommitted(offsets, pieces), 0);
+  std::string viaMap(file.size(), '.'), viaOther(file.size(), '.');
+  const RecordFile::ReadPiece all{1, viaMap.data(), viaMap.size()};
+  ASSERT_EQ(a.readBatch({&all, 1}), 0);
+  EXPECT_TRUE(viaMap == file);
+  ASSERT_EQ(b.read(1, viaOther.data(), viaOther.size()), 0);
+  EXPECT_TRUE(viaOther == file);
+  a.close();
+  b.close();
+  EXPECT_TRUE(testsupport::readFileBytes(d.file("r.qvx")) == file);
+}
+
 // A large piece written by pwrite lengthens the file in the middle of a batch; a later small piece
 // that now lies inside the file but past the part of it mapped for this batch must still reach the
 // file (and nothing else in memory).
