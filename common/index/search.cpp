@@ -191,9 +191,10 @@ std::string_view entryOf(const std::string& bytes, std::int64_t i) {
 // blocks after the first can hold such entries), Above ends the walk, Inside is handed to `take`
 // when `keep` (if given) keeps it; `take` returns true to end the walk.
 // runFirst: the entries read at the first read of the run (1 where one hit is all that is wanted).
+// Place and Take are called per entry and so are handed in as they are, not wrapped.
+template <class PlaceFn, class TakeFn>
 void walk(Session& s, const Keys& k, std::int32_t first, const TextKey& from, std::int64_t runFirst,
-          const std::function<idx::Place(const StoredKey&)>& place,
-          const std::function<bool(std::string_view)>& keep, const std::function<bool(std::string_view)>& take) {
+          const PlaceFn& place, const std::function<bool(std::string_view)>& keep, const TakeFn& take) {
   const std::int64_t n = s.counters().blocks;
   bool started = false;
   // Entries read at a time while walking forward: a run of equal keys is mostly short, a listing
@@ -269,19 +270,22 @@ struct ScanArgs {
 // The scan behind every search: the walk from the text with the match mode as the range. `add`
 // stores one hit at the index given; the count of hits is returned through `count`, which stays
 // valid when a read fails part-way.
-void scan(Session& s, const Keys& k, std::int32_t first, const ScanArgs& a, std::int32_t& count,
-          const std::function<void(std::string_view, std::int32_t)>& add) {
+template <class Add>
+void scan(Session& s, const Keys& k, std::int32_t first, const ScanArgs& a, std::int32_t& count, const Add& add) {
   const TextKey& probe = *a.text;
-  const std::size_t width = charCount(probe.text());
+  const std::size_t width = a.mode == 1 ? charCount(probe.text()) : 0;
   auto against = [](int c) { return c < 0 ? idx::Place::Below : (c > 0 ? idx::Place::Above : idx::Place::Inside); };
-  std::function<idx::Place(const StoredKey&)> place;
-  switch (a.mode) {
-    case 0: place = [&](const StoredKey& key) { return against(k.compare(key, probe)); }; break;
-    case 1: place = [&](const StoredKey& key) { return against(idx::detail::compareLeading(key, width, probe)); }; break;
-    default: place = [&](const StoredKey& key) { return k.compare(key, probe) < 0 ? idx::Place::Below : idx::Place::Inside; };
-  }
+  const std::int32_t mode = a.mode;
+  auto place = [&](const StoredKey& key) {
+    switch (mode) {
+      case 0: return against(k.compare(key, probe));
+      case 1: return against(idx::detail::compareLeading(key, width, probe));
+      default: return k.compare(key, probe) < 0 ? idx::Place::Below : idx::Place::Inside;
+    }
+  };
   // Equal entries of deleted slips are passed over, also where the run goes on in the next block.
-  auto live = [&](std::string_view e) { return !a.skipDeleted || e[kDelFlagOffset] == 0; };
+  std::function<bool(std::string_view)> live;
+  if (a.skipDeleted) live = [](std::string_view e) { return e[kDelFlagOffset] == 0; };
   walk(s, k, first, probe, a.mode == 0 ? 1 : 4, place, live, [&](std::string_view e) {
     add(e, count);
     ++count;
@@ -289,9 +293,17 @@ void scan(Session& s, const Keys& k, std::int32_t first, const ScanArgs& a, std:
   });
 }
 
+// Every element blank again; strings keep their storage, so that filling them in a search called
+// over and over with the same arrays allocates nothing.
+template <class T>
+void blankOut(T& v) {
+  v = T{};
+}
+inline void blankOut(std::string& v) { v.clear(); }
+
 template <class Arrays>
 void sizeTo(Arrays& arrays, std::size_t n) {
-  std::apply([n](auto&... v) { (v.get().assign(n, {}), ...); }, arrays);
+  std::apply([n](auto&... v) { ((v.get().resize(n), [](auto& all) { for (auto& e : all) blankOut(e); }(v.get())), ...); }, arrays);
 }
 
 template <class Arrays>

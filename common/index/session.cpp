@@ -230,22 +230,28 @@ void Session::loadCounters(bool withDataCount) {
     plat::RecordFile& f = file(t.kanriSlot);
     if (rule_.run([&] { return f.readBatch(pieces); }) != 0) fail(Fault::Io);
     dataCount_ = recordCountOf(dataSetBytes);
-    if (!countersLoaded_) codec::decode(counterBytes, counterRecord_);
+    if (!countersLoaded_) codec::decode(counterBytes, counterRecord_.emplace());
   } else if (!countersLoaded_ && !writer_) {
-    // A reader needs the two counters only: the record up to them, without decoding the rest.
+    // A reader needs the two counters only: the record up to them, without decoding the rest (or
+    // building the record, whose names are strings).
     constexpr std::size_t kValue1 = 60;  // behind the three 20-byte names
     char bytes[kValue1 + 8];
     get(t.kanriSlot, t.counterRec, bytes, sizeof bytes);
-    std::memcpy(&counterRecord_.Value1[0], bytes + kValue1, 4);
-    std::memcpy(&counterRecord_.Value1[1], bytes + kValue1 + 4, 4);
+    std::int32_t blocks = 0, regions = 0;
+    std::memcpy(&blocks, bytes + kValue1, 4);
+    std::memcpy(&regions, bytes + kValue1 + 4, 4);
+    counters_.blocks = blocks;
+    counters_.regions = regions;
   } else if (!countersLoaded_) {
     std::string bytes(Typ_Kanri::kSize, '\0');
     get(t.kanriSlot, t.counterRec, bytes.data(), bytes.size());
-    codec::decode(bytes, counterRecord_);
+    codec::decode(bytes, counterRecord_.emplace());
   }
   if (countersLoaded_) return;
-  counters_.blocks = counterRecord_.Value1[0];
-  counters_.regions = counterRecord_.Value1[1];
+  if (counterRecord_) {
+    counters_.blocks = counterRecord_->Value1[0];
+    counters_.regions = counterRecord_->Value1[1];
+  }
   if (counters_.blocks < 0 || counters_.regions < 0 || (counters_.blocks > 0 && counters_.regions < counters_.blocks))
     fail(Fault::Damaged);
   countersLoaded_ = true;
@@ -620,9 +626,10 @@ void Session::commit(Plan& plan) {
 
   // 4. Counters.
   if (plan.counters) {
-    counterRecord_.Value1[0] = plan.counters->blocks;
-    counterRecord_.Value1[1] = plan.counters->regions;
-    const std::string bytes = codec::encode(counterRecord_);
+    Typ_Kanri& record = counterRecord_ ? *counterRecord_ : counterRecord_.emplace();
+    record.Value1[0] = plan.counters->blocks;
+    record.Value1[1] = plan.counters->regions;
+    const std::string bytes = codec::encode(record);
     put(t.kanriSlot, t.counterRec, bytes.data(), bytes.size());
   }
 }

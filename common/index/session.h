@@ -309,7 +309,7 @@ class Session {
   std::int64_t regionStart_ = 0;
   bool countersLoaded_ = false;
   Counters counters_;
-  Typ_Kanri counterRecord_;
+  std::optional<Typ_Kanri> counterRecord_;  // whole, where a writer may write it back
   std::optional<std::int32_t> dataCount_;
   static constexpr std::int64_t kPageRecords = 32;
   static constexpr std::int64_t kDirSlots = 16;
