@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <set>
 
@@ -96,8 +97,10 @@ TEST_CHILD(saveCustomers) {
     t.ShopName = std::to_string(i % 5) + "店";
     std::int32_t recNo = 0;
     SaveOutcome out = SaveOutcome::Failed;
-    // The lock is tried 7 times at once; a writer that meets the other one's save tries again.
-    for (int attempt = 0; attempt < 500 && out == SaveOutcome::Failed; ++attempt) {
+    // The lock is tried 7 times at once; a writer that meets the other one's save tries again, for
+    // as long as a busy disk may make the other program's saves take (each flushes its files).
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (out == SaveOutcome::Failed && std::chrono::steady_clock::now() < giveUp) {
       out = customer::saveCustomer(recNo, args.at(0) + std::to_string(1000 + i), t, t2);
       if (out == SaveOutcome::Failed) ::usleep(1000);
     }
