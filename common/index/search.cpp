@@ -362,17 +362,17 @@ bool Fnc_SearchDenpyo(std::int16_t kind, std::int32_t maximum, std::int32_t mode
                 [&](std::string_view bytes, std::size_t i) {
                   // The fields of Typ_DenpyoSearch as its codec reads them, trimmed, straight into
                   // the hits' strings.
-                  auto text = [&](std::size_t off, std::size_t width, std::vector<std::string>& to) {
+                  auto textField = [&](std::size_t off, std::size_t width, std::vector<std::string>& to) {
                     idx::detail::textFieldInto(bytes.substr(off, width), to[i]);
                   };
-                  text(kSlipKeyOffset, 25, hits.keyTexts);
+                  textField(kSlipKeyOffset, 25, hits.keyTexts);
                   std::memcpy(&hits.denpyoNos[i].raw, bytes.data() + kSlipNoOffset, sizeof hits.denpyoNos[i].raw);
-                  text(kSlipCompanyOffset, 20, hits.companyNames);
-                  text(kSlipShopOffset, 20, hits.shopNames);
-                  text(kSlipAiteOffset, 11, hits.aiteDenpyoNos);
-                  text(kSlipHacchuOffset, 8, hits.hacchuDates);
-                  text(kSlipNouhinOffset, 8, hits.nouhinDates);
-                  text(kSlipJitsuOffset, 8, hits.jitsuNouhinDates);
+                  textField(kSlipCompanyOffset, 20, hits.companyNames);
+                  textField(kSlipShopOffset, 20, hits.shopNames);
+                  textField(kSlipAiteOffset, 11, hits.aiteDenpyoNos);
+                  textField(kSlipHacchuOffset, 8, hits.hacchuDates);
+                  textField(kSlipNouhinOffset, 8, hits.nouhinDates);
+                  textField(kSlipJitsuOffset, 8, hits.jitsuNouhinDates);
                   hits.recNos[i] = getLong(bytes, kSlipRecNoOffset);
                 });
 }
