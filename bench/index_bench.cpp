@@ -152,6 +152,8 @@ void BM_IndexInsertRemove(benchmark::State& st) {
   stepEntry(0, 0);  // made before the timing
   static std::map<std::pair<int, int>, Steps> steps;
   Steps& s = steps[{c, n}];
+  idx::Counters before{}, after{};
+  if (!idx::readCounters(t, before)) st.SkipWithError("counters unreadable");
   for (auto _ : st) {
     const std::size_t i = s.next++;
     bool ok;
@@ -164,6 +166,11 @@ void BM_IndexInsertRemove(benchmark::State& st) {
     if (!ok) st.SkipWithError("engine call failed");
   }
   perOp(st);
+  // Blocks made (splits, and a last block handing over) per engine call: what the worst case's
+  // full blocks cost on top, see bench_layout_floor's split floor.
+  if (idx::readCounters(t, after))
+    st.counters["new_blocks_per_op"] = static_cast<double>(after.regions - before.regions) /
+                                       (2.0 * static_cast<double>(std::max<benchmark::IterationCount>(st.iterations(), 1)));
 }
 
 // What one shift costs on top when the mirror is renumbered by reading it whole, in groups of
