@@ -312,9 +312,29 @@ std::int64_t Session::mirror(std::int32_t recNo) {
   }
   for (std::size_t i = 0; i < mirrorCount_; ++i)
     if (mirrors_[i].first == recNo) return mirrors_[i].second;
-  getTested(t.mirrorSlot, recNo, &v, sizeof v);
+  if (mirrorWindowed(recNo)) {
+    if (rule_.run([&] { return mirrorWindow_.read(recNo, &v, sizeof v); }) != 0) fail(Fault::Io);
+  } else {
+    getTested(t.mirrorSlot, recNo, &v, sizeof v);
+  }
   if (mirrorCount_ < kMirrorsMax) mirrors_[mirrorCount_++] = {recNo, v};
   return v;
+}
+
+bool Session::mirrorWindowed(std::int32_t recNo) {
+  if (mirrorWindow_.isOpen()) return mirrorWindow_.covers(recNo, 4);
+  if (!writer_ || mirrorPaged_ || !dataCount_ || recNo > *dataCount_) return false;
+  // The mirror values a writer reads and writes all belong to records of the data set: the mirror
+  // is tested once up to its count, and they are read and written without a test each. Where
+  // someone's lock lies in it, each is tested on its own as before.
+  plat::RecordFile& f = file(t.mirrorSlot);
+  if (f.window(1, static_cast<std::size_t>(*dataCount_) * 4, mirrorWindow_) != plat::kErrNone) {
+    mirrorWindow_ = {};
+    mirrorPaged_ = true;
+    return false;
+  }
+  remember(t.mirrorSlot, mirrorWindow_);
+  return true;
 }
 
 bool Session::dirWindowed() {

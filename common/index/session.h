@@ -308,6 +308,8 @@ class Session {
   const plat::RecordFile::Window& regionWindow(std::int64_t first);
   void readDir(std::int64_t rec, void* buf, std::size_t len);
   bool dirWindowed();
+  // True when a writer reads and writes the mirror value of recNo through one tested window.
+  bool mirrorWindowed(std::int32_t recNo);
   // The bytes of an entry up to the end of its key.
   std::size_t keyEnd() const;
 
@@ -331,8 +333,9 @@ class Session {
   std::size_t mirrorCount_ = 0;
   // Tested ranges: the directory (a reader's too), and the region of the search table a writer
   // reads in.
-  plat::RecordFile::Window dirWindow_, region_;
+  plat::RecordFile::Window dirWindow_, region_, mirrorWindow_;
   bool dirPaged_ = false;  // a reader that could not open the directory's window
+  bool mirrorPaged_ = false;  // a writer that found a lock in the mirror
   std::int64_t regionStart_ = 0;
   bool countersLoaded_ = false;
   Counters counters_;
