@@ -621,40 +621,36 @@ struct Session::MirrorWrites {
   Session& s;
   std::int64_t records;
   bool asked = false;
-  // Pairs of record and value, kept where the write pieces point at them.
+  // One write piece per value, the values kept where the pieces point at them; held by the
+  // thread and used again by every call (no change writes mirrors while another is under way).
   struct Values {
+    Values() {
+      pieces.clear();
+      values.clear();
+      // Room for the most a change writes, so that the pieces' pointers stay valid.
+      values.reserve(2 * kBlockCapacity + 2);
+    }
     void add(std::int32_t rec, std::int32_t v) {
-      if (count < inline_.size()) {
-        inline_[count++] = {rec, v};
-      } else {
-        if (more.empty()) more.assign(inline_.begin(), inline_.end());
-        more.push_back({rec, v});
-        ++count;
+      if (values.size() == values.capacity()) {
+        // Rare: more than ever a block's worth; the pointers follow the values to their new place.
+        values.reserve(values.capacity() * 2);
+        for (std::size_t i = 0; i < pieces.size(); ++i) pieces[i].buf = &values[i];
       }
+      values.push_back(v);
+      pieces.push_back({rec, &values.back(), 4});
     }
-    std::span<const std::pair<std::int32_t, std::int32_t>> all() const {
-      if (!more.empty()) return more;
-      return {inline_.data(), count};
-    }
-    std::array<std::pair<std::int32_t, std::int32_t>, 2 * kBlockCapacity + 2> inline_;
-    std::vector<std::pair<std::int32_t, std::int32_t>> more;
-    std::size_t count = 0;
+    static thread_local std::vector<std::int32_t> values;
+    static thread_local std::vector<plat::RecordFile::WritePiece> pieces;
   } values;
 };
+
+thread_local std::vector<std::int32_t> Session::MirrorWrites::Values::values;
+thread_local std::vector<plat::RecordFile::WritePiece> Session::MirrorWrites::Values::pieces;
 
 void Session::writeMirror(MirrorWrites& writes) {
   // The moved entries' records lie anywhere in the mirror: one batch writes them all. Pieces go
   // out in their order, so where a record comes twice its later value holds.
-  std::vector<plat::RecordFile::WritePiece> many;
-  std::array<plat::RecordFile::WritePiece, 2 * kBlockCapacity + 2> few;
-  const auto values = writes.values.all();
-  std::span<plat::RecordFile::WritePiece> pieces(few.data(), values.size());
-  if (values.size() > few.size()) {
-    many.resize(values.size());
-    pieces = many;
-  }
-  for (std::size_t i = 0; i < values.size(); ++i) pieces[i] = {values[i].first, &values[i].second, 4};
-  putBatch(t.mirrorSlot, 4, pieces);
+  putBatch(t.mirrorSlot, 4, writes.values.pieces);
   mirrorCount_ = 0;
 }
 

@@ -565,12 +565,23 @@ int RecordFile::writeBatch(std::span<const WritePiece> pieces, std::span<const W
     return std::any_of(tested.begin(), tested.end(),
                        [&](const Window& w) { return w.file_ == this && off >= w.from_ && end <= w.to_; });
   };
-  if (!std::all_of(pieces.begin(), pieces.end(), covered)) return writeBatch(pieces);
+  // The span of the pieces first: most batches lie inside one window (the mirror values an index
+  // change writes lie all over one), and then no piece needs looking at on its own.
+  std::int64_t lo = 0, hi = 0, off = 0;
+  bool any = false;
+  for (const WritePiece& p : pieces) {
+    // Bad record numbers fail the batch before anything is written, as writeBatch fails them.
+    if (!rangeOf(p, off)) return writeBatch(pieces);
+    if (p.len == 0) continue;
+    const std::int64_t end = off + static_cast<std::int64_t>(p.len);
+    lo = any ? std::min(lo, off) : off;
+    hi = any ? std::max(hi, end) : end;
+    any = true;
+  }
+  const bool spanCovered =
+      std::any_of(tested.begin(), tested.end(), [&](const Window& w) { return w.file_ == this && lo >= w.from_ && hi <= w.to_; });
+  if (!spanCovered && !std::all_of(pieces.begin(), pieces.end(), covered)) return writeBatch(pieces);
   if (fd_ < 0 || !writable_) return kErrBadFileMode;
-  // Bad record numbers fail the batch before anything is written, as writeBatch fails it.
-  std::int64_t off = 0;
-  for (const WritePiece& p : pieces)
-    if (!rangeOf(p, off)) return kErrBadRecordNumber;
   // A record or two rewritten under the caller's lock (an index's directory record) go into the
   // mapping too.
   return writePieces(pieces, 1);
