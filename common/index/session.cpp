@@ -771,14 +771,27 @@ bool Session::insertShifting(std::int32_t block, std::string_view entry, const S
 
   // Where it goes: behind the entries whose keys are not greater, as findInBlock finds it, reading
   // only the keys it compares.
+  // While the halving goes on, the keys its next step may compare are asked for ahead, so that
+  // their cache misses overlap with this one's (entry j counted from 1).
   char probe[kEntrySize] = {};
-  const std::int64_t p = std::min(
-      placeInBlock(start, m, true,
-                   [&](std::int64_t j) {
-                     readEntryKey(region, start + j - 1, probe);
-                     return compareStored(t, entryStored(t, std::string_view(probe, kEntrySize)), key);
-                   }),
-      end + 1);
+  std::int64_t lo = 1, hi = m;
+  bool halving = true;
+  auto cmpAt = [&](std::int64_t j) {
+    const bool step = halving && j == (lo + hi) / 2;
+    if (step) {
+      if (lo < j) prefetchEntryKey(region, start + (lo + j - 1) / 2 - 1);
+      if (j < hi) prefetchEntryKey(region, start + (j + 1 + hi) / 2 - 1);
+    }
+    readEntryKey(region, start + j - 1, probe);
+    const int c = compareStored(t, entryStored(t, std::string_view(probe, kEntrySize)), key);
+    if (step) {
+      if (c < 0) lo = j + 1;
+      if (c > 0) hi = j - 1;
+      halving = c != 0 && lo <= hi;
+    }
+    return c;
+  };
+  const std::int64_t p = std::min(placeInBlock(start, m, true, cmpAt), end + 1);
   if (end + 1 > std::numeric_limits<std::int32_t>::max()) fail(Fault::Damaged);
 
   // The new entry, then the tail read once, written one place further.
