@@ -537,29 +537,6 @@ void Session::setBounds(Image& img) {
   boundsInto(img.dir.data(), img.start(), img.end(), img.entry(0), img.entry(img.size() - 1));
 }
 
-void Session::moveDirRecords(std::int64_t first, std::int64_t last, int delta) {
-  constexpr std::int64_t kChunk = 512;
-  auto move = [&](std::int64_t lo, std::int64_t hi) {
-    std::string buf(static_cast<std::size_t>((hi - lo + 1) * kDirSize), '\0');
-    get(t.dirSlot, lo, buf.data(), buf.size());
-    putRecords(t.dirSlot, kDirSize, lo + delta, buf.data(), buf.size());
-  };
-  // Upward from the top, downward from the bottom, so that nothing is overwritten unread.
-  if (delta > 0) {
-    for (std::int64_t hi = last; hi >= first;) {
-      std::int64_t lo = std::max(first, hi - kChunk + 1);
-      move(lo, hi);
-      hi = lo - 1;
-    }
-  } else {
-    for (std::int64_t lo = first; lo <= last;) {
-      std::int64_t hi = std::min(last, lo + kChunk - 1);
-      move(lo, hi);
-      lo = hi + 1;
-    }
-  }
-}
-
 namespace {
 
 // Write pieces of one batch, held in place for the few a call makes.
@@ -593,6 +570,26 @@ class Pieces {
 };
 
 }  // namespace
+
+void Session::moveDirRecords(std::int64_t first, std::int64_t last, int delta) {
+  if (last < first) return;
+  // Read whole through the directory's tested window (a copy, no test each) and written back one
+  // record over in pieces of a page, which go into the file's mapping: a split before the last
+  // block moves half the directory, and pieces of many pages each took the kernel's write path.
+  thread_local std::vector<char> buf;
+  const auto len = static_cast<std::size_t>(last - first + 1) * kDirSize;
+  buf.resize(len);
+  if (dirWindowed()) {
+    if (rule_.run([&] { return dirWindow_.read(first, buf.data(), len); }) != 0) fail(Fault::Io);
+  } else {
+    get(t.dirSlot, first, buf.data(), len);
+  }
+  Pieces pieces;
+  constexpr std::size_t kPiece = 4096;
+  for (std::size_t o = 0; o < len; o += kPiece)
+    pieces.add(first + delta + static_cast<std::int64_t>(o / kDirSize), buf.data() + o, std::min(kPiece, len - o));
+  putBatch(t.dirSlot, kDirSize, pieces.all(), delta > 0);
+}
 
 // The mirror values a change writes, in their order. A moved entry's record is only written inside
 // the data set's count and the mirror's length, as a scan of the mirror would; a removed entry's
