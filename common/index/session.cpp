@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "common/foundation/filesets.h"
 #include "common/index/rebuild_mark.h"
@@ -618,36 +619,44 @@ struct Session::MirrorWrites {
   Session& s;
   std::int64_t records;
   bool asked = false;
-  // One write piece per value, the values kept where the pieces point at them; held by the
-  // thread and used again by every call (no change writes mirrors while another is under way).
+  // One write piece per value, the values kept where the pieces point at them: in place for as
+  // many as a change of two blocks writes, built only as they are added.
   struct Values {
-    Values() {
-      pieces.clear();
-      values.clear();
-      // Room for the most a change writes, so that the pieces' pointers stay valid.
-      values.reserve(2 * kBlockCapacity + 2);
-    }
+    using Piece = plat::RecordFile::WritePiece;
+    static constexpr std::size_t kInPlace = 2 * kBlockCapacity + 2;
     void add(std::int32_t rec, std::int32_t v) {
-      if (values.size() == values.capacity()) {
-        // Rare: more than ever a block's worth; the pointers follow the values to their new place.
-        values.reserve(values.capacity() * 2);
-        for (std::size_t i = 0; i < pieces.size(); ++i) pieces[i].buf = &values[i];
+      if (count < kInPlace) {
+        values[count] = v;
+        std::construct_at(reinterpret_cast<Piece*>(raw) + count, Piece{rec, &values[count], 4});
+        ++count;
+        return;
       }
-      values.push_back(v);
-      pieces.push_back({rec, &values.back(), 4});
+      if (moreValues.empty()) {
+        // Past the room in place: from here on in vectors, the pointers following the values.
+        moreValues.assign(values, values + count);
+        morePieces.assign(reinterpret_cast<const Piece*>(raw), reinterpret_cast<const Piece*>(raw) + count);
+      }
+      moreValues.push_back(v);
+      morePieces.push_back({rec, nullptr, 4});
+      for (std::size_t i = 0; i < morePieces.size(); ++i) morePieces[i].buf = &moreValues[i];
+      ++count;
     }
-    static thread_local std::vector<std::int32_t> values;
-    static thread_local std::vector<plat::RecordFile::WritePiece> pieces;
+    std::span<const Piece> all() const {
+      if (!morePieces.empty()) return morePieces;
+      return {reinterpret_cast<const Piece*>(raw), count};
+    }
+    alignas(Piece) unsigned char raw[kInPlace * sizeof(Piece)];
+    std::int32_t values[kInPlace];
+    std::size_t count = 0;
+    std::vector<std::int32_t> moreValues;
+    std::vector<Piece> morePieces;
   } values;
 };
-
-thread_local std::vector<std::int32_t> Session::MirrorWrites::Values::values;
-thread_local std::vector<plat::RecordFile::WritePiece> Session::MirrorWrites::Values::pieces;
 
 void Session::writeMirror(MirrorWrites& writes) {
   // The moved entries' records lie anywhere in the mirror: one batch writes them all. Pieces go
   // out in their order, so where a record comes twice its later value holds.
-  putBatch(t.mirrorSlot, 4, writes.values.pieces);
+  putBatch(t.mirrorSlot, 4, writes.values.all());
   mirrorCount_ = 0;
 }
 
