@@ -103,10 +103,9 @@ bool insertIn(Session& s, std::string_view entry) {
   const StoredKey key = entryStored(s.t, entry);  // in the caller's bytes
   const Probe probe{&key};
   const Counters counters = s.counters();
-  Item e{std::string(entry), 0};
-  Plan plan;
-
   if (counters.blocks == 0) {
+    Item e{std::string(entry), 0};
+    Plan plan;
     // The first entry of an empty table starts region 1 again, whatever was handed out before.
     Image first = Image::fresh(s.t, 1, kFirstPosition);
     first.insert(0, std::move(e));
@@ -116,6 +115,10 @@ bool insertIn(Session& s, std::string_view entry) {
   }
 
   const std::int32_t b = s.findBlockInfo(probe);
+  // Most insertions find room in their block: only its tail moves.
+  if (detail::shifting() && s.insertShifting(b, entry, key)) return true;
+  Item e{std::string(entry), 0};
+  Plan plan;
   Image d = s.load(b);
 
   if (b == counters.blocks) {  // the last block
@@ -202,6 +205,11 @@ bool removeIn(Session& s, std::int64_t pos, std::int32_t block, bool mirrorKnown
   s.loadCounters(true);
   const Counters counters = s.counters();
   if (block < 1 || block > counters.blocks) fail(Fault::BadArgument);
+  // A block that keeps entries keeps its place: only the tail behind the entry moves.
+  if (detail::shifting() && s.blockSize(block) > 1) {
+    s.removeShifting(pos, block, mirrorKnown);
+    return true;
+  }
   Image d = s.load(block);
   if (pos < d.start() || pos > d.end()) fail(Fault::BadArgument);
   Item gone = d.erase(pos - d.start());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "common/foundation/filesets.h"
 #include "common/index/rebuild_mark.h"
@@ -11,37 +12,48 @@ namespace idx::detail {
 namespace {
 
 thread_local Fault tlsFault = Fault::None;
+bool gShifting = true;
 
 const std::string& blankDir() {
   static const std::string blank(kDirSize, '\0');
   return blank;
 }
 
-std::string blankEntryOf(const Table& t) {
+std::string_view blankEntryOf(const Table& t) {
+  static const std::string zeros(kEntrySize, '\0');
   if (t.productBlank) return blankSyouhinSearchBytes();
-  return std::string(kEntrySize, '\0');
+  return zeros;
 }
 
 // The key text of an entry's field as the directory stores it: the raw bytes, padded with blanks
 // to the directory's 25 bytes (customer keys are 20 wide).
-void copyField(std::string& dir, int dirOff, std::string_view entry, int entryOff, int width, int dirWidth) {
-  std::string f(static_cast<std::size_t>(dirWidth), ' ');
-  f.replace(0, static_cast<std::size_t>(width),
-            entry.substr(static_cast<std::size_t>(entryOff), static_cast<std::size_t>(width)));
-  dir.replace(static_cast<std::size_t>(dirOff), f.size(), f);
+void copyField(char* dir, int dirOff, std::string_view entry, int entryOff, int width, int dirWidth) {
+  std::memset(dir + dirOff, ' ', static_cast<std::size_t>(dirWidth));
+  const std::string_view f =
+      entry.substr(static_cast<std::size_t>(entryOff), static_cast<std::size_t>(width));
+  std::memcpy(dir + dirOff, f.data(), f.size());
+}
+
+// Value1(0) and Value1(1) of a KANRI record, behind its three 20-byte names.
+constexpr std::size_t kValue1 = 60;
+std::int32_t value1(const char* record, int i) {
+  std::int32_t v = 0;
+  std::memcpy(&v, record + kValue1 + 4 * i, 4);
+  return v;
 }
 
 // The record count Value1(0) of a data set's KANRI record; a negative count is Damaged.
-std::int32_t recordCountOf(const std::string& bytes) {
-  Typ_Kanri dataSet;
-  codec::decode(bytes, dataSet);
-  if (dataSet.Value1[0] < 0) fail(Fault::Damaged);
-  return dataSet.Value1[0];
+std::int32_t recordCountOf(const char* bytes) {
+  const std::int32_t n = value1(bytes, 0);
+  if (n < 0) fail(Fault::Damaged);
+  return n;
 }
 
 }  // namespace
 
 void setLastFault(Fault f) { tlsFault = f; }
+void setShifting(bool on) { gShifting = on; }
+bool shifting() { return gShifting; }
 
 // ---- Image ----
 
@@ -169,7 +181,7 @@ void Session::put(int slot, std::int64_t rec, const void* buf, std::size_t len) 
 }
 
 void Session::remember(int slot, const plat::RecordFile::Window& w) {
-  if (writer_) tested_.emplace_back(slot, w);
+  if (writer_ && testedCount_ < kTestedMax) tested_[testedCount_++] = {slot, w};
 }
 
 void Session::getTested(int slot, std::int64_t rec, void* buf, std::size_t len) {
@@ -197,7 +209,7 @@ void Session::putRecords(int slot, int recLen, std::int64_t rec, const void* buf
   put(slot, rec, buf, len);
 }
 
-void Session::putBatch(int slot, int recLen, const std::vector<plat::RecordFile::WritePiece>& pieces, bool grows) {
+void Session::putBatch(int slot, int recLen, std::span<const plat::RecordFile::WritePiece> pieces, bool grows) {
   if (pieces.empty()) return;
   if (!writer_) {
     for (const auto& p : pieces) putRecords(slot, recLen, p.n, p.buf, p.len);
@@ -212,10 +224,12 @@ void Session::putBatch(int slot, int recLen, const std::vector<plat::RecordFile:
   // Pieces inside ranges this call has tested already (the regions of the blocks it read, the
   // directory, a mirror record) go out without a second test: the data set's lock is held
   // throughout the call.
-  std::vector<plat::RecordFile::Window> tested;
-  for (const auto& [s, w] : tested_)
-    if (s == slot) tested.push_back(w);
-  if (rule_.run([&] { return f.writeBatch(pieces, tested); }) != 0) fail(Fault::Io);
+  std::array<plat::RecordFile::Window, kTestedMax> tested;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < testedCount_; ++i)
+    if (tested_[i].first == slot) tested[n++] = tested_[i].second;
+  const std::span<const plat::RecordFile::Window> windows(tested.data(), n);
+  if (rule_.run([&] { return f.writeBatch(pieces, windows); }) != 0) fail(Fault::Io);
 }
 
 void Session::loadCounters(bool withDataCount) {
@@ -223,34 +237,28 @@ void Session::loadCounters(bool withDataCount) {
   // Tables that a rebuild left half filled read as damaged until a rebuild finishes.
   Ledger ledger{};
   if (!countersLoaded_ && ledgerOfDataSet(t.dataSetRec, ledger) && rebuildMarked(ledger)) fail(Fault::Damaged);
+  // The records are read as bytes; the counters record is decoded only where it is written back.
   if (writer_ && withDataCount) {
-    std::string counterBytes(Typ_Kanri::kSize, '\0'), dataSetBytes(Typ_Kanri::kSize, '\0');
-    const plat::RecordFile::ReadPiece pieces[] = {{t.counterRec, counterBytes.data(), counterBytes.size()},
+    std::array<char, Typ_Kanri::kSize> again, dataSetBytes;
+    char* counters = countersLoaded_ ? again.data() : counterBytes_.data();
+    const plat::RecordFile::ReadPiece pieces[] = {{t.counterRec, counters, Typ_Kanri::kSize},
                                                   {t.dataSetRec, dataSetBytes.data(), dataSetBytes.size()}};
     plat::RecordFile& f = file(t.kanriSlot);
     if (rule_.run([&] { return f.readBatch(pieces); }) != 0) fail(Fault::Io);
-    dataCount_ = recordCountOf(dataSetBytes);
-    if (!countersLoaded_) codec::decode(counterBytes, counterRecord_.emplace());
+    dataCount_ = recordCountOf(dataSetBytes.data());
+    if (!countersLoaded_) counterRead_ = true;
   } else if (!countersLoaded_ && !writer_) {
-    // A reader needs the two counters only: the record up to them, without decoding the rest (or
-    // building the record, whose names are strings).
-    constexpr std::size_t kValue1 = 60;  // behind the three 20-byte names
-    char bytes[kValue1 + 8];
-    get(t.kanriSlot, t.counterRec, bytes, sizeof bytes);
-    std::int32_t blocks = 0, regions = 0;
-    std::memcpy(&blocks, bytes + kValue1, 4);
-    std::memcpy(&regions, bytes + kValue1 + 4, 4);
-    counters_.blocks = blocks;
-    counters_.regions = regions;
+    // A reader needs the two counters only: the record up to them.
+    get(t.kanriSlot, t.counterRec, counterBytes_.data(), kValue1 + 8);
+    counterRead_ = true;
   } else if (!countersLoaded_) {
-    std::string bytes(Typ_Kanri::kSize, '\0');
-    get(t.kanriSlot, t.counterRec, bytes.data(), bytes.size());
-    codec::decode(bytes, counterRecord_.emplace());
+    get(t.kanriSlot, t.counterRec, counterBytes_.data(), counterBytes_.size());
+    counterRead_ = true;
   }
   if (countersLoaded_) return;
-  if (counterRecord_) {
-    counters_.blocks = counterRecord_->Value1[0];
-    counters_.regions = counterRecord_->Value1[1];
+  if (counterRead_) {
+    counters_.blocks = value1(counterBytes_.data(), 0);
+    counters_.regions = value1(counterBytes_.data(), 1);
   }
   if (counters_.blocks < 0 || counters_.regions < 0 || (counters_.blocks > 0 && counters_.regions < counters_.blocks))
     fail(Fault::Damaged);
@@ -259,9 +267,9 @@ void Session::loadCounters(bool withDataCount) {
 
 std::int32_t Session::dataCount() {
   if (!dataCount_) {
-    std::string bytes(Typ_Kanri::kSize, '\0');
+    std::array<char, Typ_Kanri::kSize> bytes;
     get(t.kanriSlot, t.dataSetRec, bytes.data(), bytes.size());
-    dataCount_ = recordCountOf(bytes);
+    dataCount_ = recordCountOf(bytes.data());
   }
   return *dataCount_;
 }
@@ -279,17 +287,21 @@ const plat::RecordFile::Window& Session::regionWindow(std::int64_t first) {
 
 std::string Session::readEntries(std::int64_t pos, std::int64_t count) {
   std::string buf(static_cast<std::size_t>(std::max<std::int64_t>(count, 0) * kEntrySize), '\0');
-  if (count <= 0) return buf;
+  if (count > 0) readEntries(pos, count, buf.data());
+  return buf;
+}
+
+void Session::readEntries(std::int64_t pos, std::int64_t count, char* to) {
+  const auto len = static_cast<std::size_t>(count) * kEntrySize;
   // A writer tests a block's whole region at its first read there: the entry it removes and then
   // the block around it are read under one test.
   const std::int64_t k = (pos + 99) / 200, first = regionStart(k);
   if (writer_ && k >= 1 && pos + count <= first + kBlockCapacity) {
     plat::RecordFile::Window w = regionWindow(first);
-    if (rule_.run([&] { return w.read(pos, buf.data(), buf.size()); }) != 0) fail(Fault::Io);
-    return buf;
+    if (rule_.run([&] { return w.read(pos, to, len); }) != 0) fail(Fault::Io);
+    return;
   }
-  get(t.tableSlot, pos, buf.data(), buf.size());
-  return buf;
+  get(t.tableSlot, pos, to, len);
 }
 
 std::int64_t Session::mirror(std::int32_t recNo) {
@@ -299,11 +311,31 @@ std::int64_t Session::mirror(std::int32_t recNo) {
     get(t.mirrorSlot, recNo, &v, sizeof v);
     return v;
   }
-  for (const auto& [r, value] : mirrors_)
-    if (r == recNo) return value;
-  getTested(t.mirrorSlot, recNo, &v, sizeof v);
-  mirrors_.emplace_back(recNo, v);
+  for (std::size_t i = 0; i < mirrorCount_; ++i)
+    if (mirrors_[i].first == recNo) return mirrors_[i].second;
+  if (mirrorWindowed(recNo)) {
+    if (rule_.run([&] { return mirrorWindow_.read(recNo, &v, sizeof v); }) != 0) fail(Fault::Io);
+  } else {
+    getTested(t.mirrorSlot, recNo, &v, sizeof v);
+  }
+  if (mirrorCount_ < kMirrorsMax) mirrors_[mirrorCount_++] = {recNo, v};
   return v;
+}
+
+bool Session::mirrorWindowed(std::int32_t recNo) {
+  if (mirrorWindow_.isOpen()) return mirrorWindow_.covers(recNo, 4);
+  if (!writer_ || mirrorPaged_ || !dataCount_ || recNo > *dataCount_) return false;
+  // The mirror values a writer reads and writes all belong to records of the data set: the mirror
+  // is tested once up to its count, and they are read and written without a test each. Where
+  // someone's lock lies in it, each is tested on its own as before.
+  plat::RecordFile& f = file(t.mirrorSlot);
+  if (f.window(1, static_cast<std::size_t>(*dataCount_) * 4, mirrorWindow_) != plat::kErrNone) {
+    mirrorWindow_ = {};
+    mirrorPaged_ = true;
+    return false;
+  }
+  remember(t.mirrorSlot, mirrorWindow_);
+  return true;
 }
 
 bool Session::dirWindowed() {
@@ -474,7 +506,9 @@ std::int32_t Session::blockOfPosition(std::int64_t pos, std::string_view entry) 
 std::int32_t Session::liveBlockOf(std::int32_t recNo, std::int64_t pos) {
   loadCounters();
   if (pos < kFirstPosition || pos > 200 * std::int64_t{counters_.regions} + 100) return 0;
-  std::string entry = readEntries(pos, 1);
+  char bytes[kEntrySize];
+  readEntries(pos, 1, bytes);
+  const std::string_view entry(bytes, kEntrySize);
   if (entryRecNo(t, entry) != recNo) return 0;
   // The record's own entry where no block holds it: a half-made change (mirror written, directory
   // not), never "no entry", or a put would write a second entry and leave this one standing.
@@ -485,11 +519,11 @@ std::int32_t Session::liveBlockOf(std::int32_t recNo, std::int64_t pos) {
 
 // ---- writing ----
 
-void Session::setBounds(Image& img) {
-  std::string& d = img.dir;
-  setLong(d, kDirStartPos, img.start());
-  setLong(d, kDirEndPos, img.end());
-  std::string_view first = img.entry(0), last = img.entry(img.size() - 1);
+void Session::boundsInto(char* d, std::int64_t start, std::int64_t end, std::string_view first,
+                         std::string_view last) const {
+  const auto startPos = static_cast<std::int32_t>(start), endPos = static_cast<std::int32_t>(end);
+  std::memcpy(d + kDirStartPos, &startPos, 4);
+  std::memcpy(d + kDirEndPos, &endPos, 4);
   copyField(d, kDirLowKey, first, kKeyOffset, t.keyWidth, kDirKeyWidth);
   copyField(d, kDirHighKey, last, kKeyOffset, t.keyWidth, kDirKeyWidth);
   if (t.order == Order::ThreePart) {
@@ -500,51 +534,147 @@ void Session::setBounds(Image& img) {
   }
 }
 
-void Session::moveDirRecords(std::int64_t first, std::int64_t last, int delta) {
-  constexpr std::int64_t kChunk = 512;
-  auto move = [&](std::int64_t lo, std::int64_t hi) {
-    std::string buf(static_cast<std::size_t>((hi - lo + 1) * kDirSize), '\0');
-    get(t.dirSlot, lo, buf.data(), buf.size());
-    putRecords(t.dirSlot, kDirSize, lo + delta, buf.data(), buf.size());
-  };
-  // Upward from the top, downward from the bottom, so that nothing is overwritten unread.
-  if (delta > 0) {
-    for (std::int64_t hi = last; hi >= first;) {
-      std::int64_t lo = std::max(first, hi - kChunk + 1);
-      move(lo, hi);
-      hi = lo - 1;
-    }
-  } else {
-    for (std::int64_t lo = first; lo <= last;) {
-      std::int64_t hi = std::min(last, lo + kChunk - 1);
-      move(lo, hi);
-      lo = hi + 1;
-    }
-  }
+void Session::setBounds(Image& img) {
+  boundsInto(img.dir.data(), img.start(), img.end(), img.entry(0), img.entry(img.size() - 1));
 }
 
-void Session::writeMirror(const std::vector<std::pair<std::int32_t, std::int32_t>>& writes) {
+namespace {
+
+// Write pieces of one batch, held in place for the few a call makes.
+class Pieces {
+ public:
+  void add(std::int64_t n, const void* buf, std::size_t len) {
+    if (count_ < inline_.size()) {
+      inline_[count_++] = {n, buf, len};
+      return;
+    }
+    if (more_.empty()) more_.assign(inline_.begin(), inline_.end());
+    more_.push_back({n, buf, len});
+    ++count_;
+  }
+  // Entries from position pos, in pieces of a few pages, which go into the file's mapping; a piece
+  // of a whole block's tail would take the kernel's write path.
+  void addEntries(std::int64_t pos, std::string_view bytes) {
+    constexpr std::size_t kPiece = 16 * kEntrySize;
+    for (std::size_t o = 0; o < bytes.size(); o += kPiece)
+      add(pos + static_cast<std::int64_t>(o / kEntrySize), bytes.data() + o, std::min(kPiece, bytes.size() - o));
+  }
+  std::span<const plat::RecordFile::WritePiece> all() const {
+    if (!more_.empty()) return more_;
+    return {inline_.data(), count_};
+  }
+
+ private:
+  std::array<plat::RecordFile::WritePiece, 64> inline_;
+  std::vector<plat::RecordFile::WritePiece> more_;
+  std::size_t count_ = 0;
+};
+
+}  // namespace
+
+void Session::moveDirRecords(std::int64_t first, std::int64_t last, int delta) {
+  if (last < first) return;
+  // Read whole through the directory's tested window (a copy, no test each) and written back one
+  // record over in pieces of a page, which go into the file's mapping: a split before the last
+  // block moves half the directory, and pieces of many pages each took the kernel's write path.
+  thread_local std::vector<char> buf;
+  const auto len = static_cast<std::size_t>(last - first + 1) * kDirSize;
+  buf.resize(len);
+  if (dirWindowed()) {
+    if (rule_.run([&] { return dirWindow_.read(first, buf.data(), len); }) != 0) fail(Fault::Io);
+  } else {
+    get(t.dirSlot, first, buf.data(), len);
+  }
+  Pieces pieces;
+  constexpr std::size_t kPiece = 4096;
+  for (std::size_t o = 0; o < len; o += kPiece)
+    pieces.add(first + delta + static_cast<std::int64_t>(o / kDirSize), buf.data() + o, std::min(kPiece, len - o));
+  putBatch(t.dirSlot, kDirSize, pieces.all(), delta > 0);
+}
+
+// The mirror values a change writes, in their order. A moved entry's record is only written inside
+// the data set's count and the mirror's length, as a scan of the mirror would; a removed entry's
+// value becomes 0 where it still points at it. The length is asked for only where a record lies
+// beyond what the handle knows of it.
+struct Session::MirrorWrites {
+  explicit MirrorWrites(Session& s) : s(s), records(s.recordsIn(s.t.mirrorSlot, 4)) {}
+  bool inMirror(std::int64_t rec) {
+    if (rec > records && !asked) {
+      records = s.recordsIn(s.t.mirrorSlot, 4, true);
+      asked = true;
+    }
+    return rec <= records;
+  }
+  // The entry now at pos; isNew: it was not in the table before.
+  void moved(std::string_view entry, std::int64_t pos, bool isNew) {
+    const std::int32_t rec = entryRecNo(s.t, entry);
+    if (rec < 1 || rec > s.dataCount() || (!isNew && !inMirror(rec))) return;
+    values.add(rec, static_cast<std::int32_t>(pos));
+  }
+  void removed(const Plan::Removed& r) {
+    if (r.recNo >= 1 && r.recNo <= s.dataCount() && inMirror(r.recNo) && (r.mirrorKnown || s.mirror(r.recNo) == r.pos))
+      values.add(r.recNo, 0);
+  }
+
+  Session& s;
+  std::int64_t records;
+  bool asked = false;
+  // One write piece per value, the values kept where the pieces point at them: in place for as
+  // many as a change of two blocks writes, built only as they are added.
+  struct Values {
+    using Piece = plat::RecordFile::WritePiece;
+    static constexpr std::size_t kInPlace = 2 * kBlockCapacity + 2;
+    void add(std::int32_t rec, std::int32_t v) {
+      if (count < kInPlace) {
+        values[count] = v;
+        std::construct_at(reinterpret_cast<Piece*>(raw) + count, Piece{rec, &values[count], 4});
+        ++count;
+        return;
+      }
+      if (moreValues.empty()) {
+        // Past the room in place: from here on in vectors, the pointers following the values.
+        moreValues.assign(values, values + count);
+        morePieces.assign(reinterpret_cast<const Piece*>(raw), reinterpret_cast<const Piece*>(raw) + count);
+      }
+      moreValues.push_back(v);
+      morePieces.push_back({rec, nullptr, 4});
+      for (std::size_t i = 0; i < morePieces.size(); ++i) morePieces[i].buf = &moreValues[i];
+      ++count;
+    }
+    std::span<const Piece> all() const {
+      if (!morePieces.empty()) return morePieces;
+      return {reinterpret_cast<const Piece*>(raw), count};
+    }
+    alignas(Piece) unsigned char raw[kInPlace * sizeof(Piece)];
+    std::int32_t values[kInPlace];
+    std::size_t count = 0;
+    std::vector<std::int32_t> moreValues;
+    std::vector<Piece> morePieces;
+  } values;
+};
+
+void Session::writeMirror(MirrorWrites& writes) {
   // The moved entries' records lie anywhere in the mirror: one batch writes them all. Pieces go
   // out in their order, so where a record comes twice its later value holds.
-  std::vector<plat::RecordFile::WritePiece> pieces;
-  pieces.reserve(writes.size());
-  for (const auto& w : writes) pieces.push_back({w.first, &w.second, sizeof w.second});
-  putBatch(t.mirrorSlot, 4, pieces);
-  mirrors_.clear();
+  putBatch(t.mirrorSlot, 4, writes.values.all());
+  mirrorCount_ = 0;
 }
 
 void Session::commit(Plan& plan) {
   loadCounters();
   const Counters now = plan.counters.value_or(counters_);
   // Everything that is written is checked against the layout first.
-  std::vector<std::int32_t> indexes;
+  std::array<std::int32_t, 8> indexes{};
+  std::size_t indexCount = 0;
   for (Image* img : plan.images) {
     if (img->size() > kBlockCapacity || img->end() > std::numeric_limits<std::int32_t>::max()) fail(Fault::Damaged);
     if (!img->writeDir) continue;
     std::int64_t k = regionOfStart(img->start());
     if (img->size() < 1 || k < 1 || k > now.regions || img->index < 1 || img->index > now.blocks) fail(Fault::Damaged);
-    if (std::find(indexes.begin(), indexes.end(), img->index) != indexes.end()) fail(Fault::Damaged);
-    indexes.push_back(img->index);
+    if (std::find(indexes.begin(), indexes.begin() + indexCount, img->index) != indexes.begin() + indexCount)
+      fail(Fault::Damaged);
+    if (indexCount == indexes.size()) fail(Fault::BadArgument);  // no change touches so many blocks
+    indexes[indexCount++] = img->index;
   }
 
   for (Image* img : plan.images) img->prepareWrite();
@@ -553,85 +683,175 @@ void Session::commit(Plan& plan) {
   // All blocks in one batch, the changed entries straight from their images.
   std::size_t blankCount = 0;
   for (Image* img : plan.images) blankCount += static_cast<std::size_t>(std::max<std::int64_t>(img->loadedEnd() - img->end(), 0));
-  std::string blanks;
-  blanks.reserve(blankCount * kEntrySize);
-  const std::string blank = blankEntryOf(t);
-  std::vector<plat::RecordFile::WritePiece> entries;
-  // In pieces of a few pages, which go into the file's mapping; a piece of a whole block's tail
-  // would take the kernel's write path.
-  auto pieces = [&](std::int64_t pos, std::string_view bytes) {
-    constexpr std::size_t kPiece = 16 * kEntrySize;
-    for (std::size_t o = 0; o < bytes.size(); o += kPiece)
-      entries.push_back({pos + static_cast<std::int64_t>(o / kEntrySize), bytes.data() + o,
-                         std::min(kPiece, bytes.size() - o)});
-  };
+  const std::string_view blank = blankEntryOf(t);
+  std::string blanks;  // where more than one blank is written; one is written from blank itself
+  if (blankCount > 1) blanks.reserve(blankCount * kEntrySize);
+  Pieces entries;
   for (Image* img : plan.images) {
     std::int64_t i0 = std::min(img->firstDirty(), img->size());
     if (img->firstDirty() > img->size() && img->end() == img->loadedEnd()) continue;
     if (std::max(img->end(), img->loadedEnd()) < img->start() + i0) continue;
-    pieces(img->start() + i0, img->entriesFrom(i0));
+    entries.addEntries(img->start() + i0, img->entriesFrom(i0));
     if (img->loadedEnd() > img->end()) {
+      if (blankCount == 1) {
+        entries.addEntries(img->end() + 1, blank);
+        continue;
+      }
       const std::size_t at = blanks.size();
       for (std::int64_t p = img->end() + 1; p <= img->loadedEnd(); ++p) blanks += blank;
-      pieces(img->end() + 1, std::string_view(blanks).substr(at));
+      entries.addEntries(img->end() + 1, std::string_view(blanks).substr(at));
     }
   }
   // A new block's region may lie past the end of the file, to be padded with blank entries.
   const bool newRegion = std::any_of(plan.images.begin(), plan.images.end(),
                                      [](const Image* img) { return img->loadedEnd() < img->start(); });
-  putBatch(t.tableSlot, kEntrySize, entries, newRegion);
+  putBatch(t.tableSlot, kEntrySize, entries.all(), newRegion);
 
-  // 2. Mirror: the values of the entries that changed place, directly. A moved entry's record is
-  // only written inside the data set's count and the mirror's length, as a scan of the mirror
-  // would; a removed entry's value becomes 0 where it still points at it. The length is asked for
-  // only where a record lies beyond what the handle knows of it.
-  std::int64_t mirrorRecs = recordsIn(t.mirrorSlot, 4);
-  bool mirrorAsked = false;
-  auto inMirror = [&](std::int64_t rec) {
-    if (rec > mirrorRecs && !mirrorAsked) {
-      mirrorRecs = recordsIn(t.mirrorSlot, 4, true);
-      mirrorAsked = true;
-    }
-    return rec <= mirrorRecs;
-  };
-  std::vector<std::pair<std::int32_t, std::int32_t>> writes;
+  // 2. Mirror: the values of the entries that changed place, directly.
+  MirrorWrites writes(*this);
   for (Image* img : plan.images) {
     for (std::int64_t i = std::min(img->firstDirty(), img->size()); i < img->size(); ++i) {
       std::int64_t pos = img->start() + i;
       if (img->from(i) == pos) continue;
-      std::int32_t rec = entryRecNo(t, img->entry(i));
-      bool isNew = img->from(i) == 0;
-      if (rec < 1 || rec > dataCount() || (!isNew && !inMirror(rec))) continue;
-      writes.emplace_back(rec, static_cast<std::int32_t>(pos));
+      writes.moved(img->entry(i), pos, img->from(i) == 0);
     }
   }
-  for (const Plan::Removed& r : plan.removed)
-    if (r.recNo >= 1 && r.recNo <= dataCount() && inMirror(r.recNo) && (r.mirrorKnown || mirror(r.recNo) == r.pos))
-      writes.emplace_back(r.recNo, 0);
+  for (const Plan::Removed& r : plan.removed) writes.removed(r);
   writeMirror(writes);
 
   // 3. Directory.
   if (plan.gapAt > 0) moveDirRecords(plan.gapAt, counters_.blocks, +1);
-  std::vector<plat::RecordFile::WritePiece> dirs;
+  Pieces dirs;
   if (plan.dropAt > 0) {
     moveDirRecords(plan.dropAt + 1, counters_.blocks, -1);
-    dirs.push_back({counters_.blocks, blankDir().data(), kDirSize});
+    dirs.add(counters_.blocks, blankDir().data(), kDirSize);
   }
   for (Image* img : plan.images) {
     if (!img->writeDir) continue;
     setBounds(*img);
-    dirs.push_back({img->index, img->dir.data(), kDirSize});
+    dirs.add(img->index, img->dir.data(), kDirSize);
   }
-  putBatch(t.dirSlot, kDirSize, dirs);
+  putBatch(t.dirSlot, kDirSize, dirs.all());
 
   // 4. Counters.
   if (plan.counters) {
-    Typ_Kanri& record = counterRecord_ ? *counterRecord_ : counterRecord_.emplace();
+    Typ_Kanri record;
+    if (counterRead_) codec::decode(std::string_view(counterBytes_.data(), counterBytes_.size()), record);
     record.Value1[0] = plan.counters->blocks;
     record.Value1[1] = plan.counters->regions;
     const std::string bytes = codec::encode(record);
     put(t.kanriSlot, t.counterRec, bytes.data(), bytes.size());
   }
+}
+
+// ---- the common insertion and removal ----
+
+void Session::checkedBounds(std::int32_t block, std::int64_t& start, std::int64_t& end) {
+  // As load checks the block it reads.
+  loadCounters();
+  if (block < 1 || block > counters_.blocks) fail(Fault::Damaged);
+  const std::string_view d = dir(block);
+  start = getLong(d, kDirStartPos);
+  end = getLong(d, kDirEndPos);
+  std::int64_t k = regionOfStart(start);
+  if (k < 1 || k > counters_.regions || end < start || end - start + 1 > kBlockCapacity) fail(Fault::Damaged);
+}
+
+void Session::readRun(std::int64_t pos, std::int64_t count, char* to) {
+  if (count > 0) readEntries(regionWindow(regionStart((pos + 99) / 200)), pos, count, to);
+}
+
+void Session::writeEntries(std::int64_t pos, std::string_view bytes, std::string_view blanks) {
+  Pieces entries;
+  entries.addEntries(pos, bytes);
+  entries.addEntries(pos + static_cast<std::int64_t>(bytes.size() / kEntrySize), blanks);
+  putBatch(t.tableSlot, kEntrySize, entries.all());
+}
+
+bool Session::insertShifting(std::int32_t block, std::string_view entry, const StoredKey& key) {
+  std::int64_t start = 0, end = 0;
+  checkedBounds(block, start, end);
+  const std::int64_t m = end - start + 1;
+  if (m >= (block == counters_.blocks ? kLastBlockSplit : kBlockCapacity)) return false;
+  const plat::RecordFile::Window& region = regionWindow(start);
+
+  // Where it goes: behind the entries whose keys are not greater, as findInBlock finds it, reading
+  // only the keys it compares.
+  // While the halving goes on, the keys its next step may compare are asked for ahead, so that
+  // their cache misses overlap with this one's (entry j counted from 1).
+  char probe[kEntrySize] = {};
+  std::int64_t lo = 1, hi = m;
+  bool halving = true;
+  auto cmpAt = [&](std::int64_t j) {
+    const bool step = halving && j == (lo + hi) / 2;
+    if (step) {
+      if (lo < j) prefetchEntryKey(region, start + (lo + j - 1) / 2 - 1);
+      if (j < hi) prefetchEntryKey(region, start + (j + 1 + hi) / 2 - 1);
+    }
+    readEntryKey(region, start + j - 1, probe);
+    const int c = compareStored(t, entryStored(t, std::string_view(probe, kEntrySize)), key);
+    if (step) {
+      if (c < 0) lo = j + 1;
+      if (c > 0) hi = j - 1;
+      halving = c != 0 && lo <= hi;
+    }
+    return c;
+  };
+  const std::int64_t p = std::min(placeInBlock(start, m, true, cmpAt), end + 1);
+  if (end + 1 > std::numeric_limits<std::int32_t>::max()) fail(Fault::Damaged);
+
+  // The new entry, then the tail read once, written one place further.
+  const std::int64_t tail = end - p + 1;
+  char* buf = shift_.data();
+  std::memcpy(buf, entry.data(), kEntrySize);
+  readRun(p, tail, buf + kEntrySize);
+  const std::string_view run(buf, static_cast<std::size_t>(tail + 1) * kEntrySize);
+  writeEntries(p, run, {});
+
+  MirrorWrites writes(*this);
+  for (std::int64_t k = 0; k <= tail; ++k) writes.moved(run.substr(static_cast<std::size_t>(k) * kEntrySize, kEntrySize), p + k, k == 0);
+  writeMirror(writes);
+
+  std::array<char, kDirSize> d;
+  std::memcpy(d.data(), dir(block).data(), kDirSize);
+  char first[kEntrySize] = {};
+  if (p > start) readEntryKey(region, start, first);
+  boundsInto(d.data(), start, end + 1, p > start ? std::string_view(first, kEntrySize) : run.substr(0, kEntrySize),
+             run.substr(run.size() - kEntrySize));
+  const plat::RecordFile::WritePiece piece{block, d.data(), kDirSize};
+  putBatch(t.dirSlot, kDirSize, {&piece, 1});
+  return true;
+}
+
+void Session::removeShifting(std::int64_t pos, std::int32_t block, bool mirrorKnown) {
+  std::int64_t start = 0, end = 0;
+  checkedBounds(block, start, end);
+  if (pos < start || pos > end) fail(Fault::BadArgument);
+  const plat::RecordFile::Window& region = regionWindow(start);
+
+  // The entry that leaves and the tail behind it, read once; the tail is written one place
+  // nearer, the block's old last place blanked.
+  const std::int64_t tail = end - pos;
+  char* buf = shift_.data();
+  readRun(pos, tail + 1, buf);
+  const std::string_view gone(buf, kEntrySize);
+  const std::string_view run(buf + kEntrySize, static_cast<std::size_t>(tail) * kEntrySize);
+  writeEntries(pos, run, blankEntryOf(t));
+
+  MirrorWrites writes(*this);
+  for (std::int64_t k = 0; k < tail; ++k) writes.moved(run.substr(static_cast<std::size_t>(k) * kEntrySize, kEntrySize), pos + k, false);
+  writes.removed({entryRecNo(t, gone), pos, mirrorKnown});
+  writeMirror(writes);
+
+  std::array<char, kDirSize> d;
+  std::memcpy(d.data(), dir(block).data(), kDirSize);
+  char first[kEntrySize] = {}, last[kEntrySize] = {};
+  if (pos > start) readEntryKey(region, start, first);
+  if (tail == 0) readEntryKey(region, end - 1, last);
+  boundsInto(d.data(), start, end - 1, pos > start ? std::string_view(first, kEntrySize) : run.substr(0, kEntrySize),
+             tail > 0 ? run.substr(run.size() - kEntrySize) : std::string_view(last, kEntrySize));
+  const plat::RecordFile::WritePiece piece{block, d.data(), kDirSize};
+  putBatch(t.dirSlot, kDirSize, {&piece, 1});
 }
 
 }  // namespace idx::detail

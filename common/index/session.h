@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -221,7 +222,7 @@ class Session {
   void putRecords(int slot, int recLen, std::int64_t rec, const void* buf, std::size_t len);
   // Several such writes under one range test, in their order; `grows` when they may reach past the
   // end of the file.
-  void putBatch(int slot, int recLen, const std::vector<plat::RecordFile::WritePiece>& pieces, bool grows = false);
+  void putBatch(int slot, int recLen, std::span<const plat::RecordFile::WritePiece> pieces, bool grows = false);
 
   // The table's counters, read once per call; counters that no valid table has are Damaged. A
   // writer that needs the data set's count anyway reads both records together.
@@ -232,6 +233,7 @@ class Session {
   std::int32_t dataCount();
 
   std::string readEntries(std::int64_t pos, std::int64_t count);
+  void readEntries(std::int64_t pos, std::int64_t count, char* to);
   std::int64_t mirror(std::int32_t recNo);
 
   // Directory records of the live count; beyond it a record reads as blank.
@@ -277,16 +279,37 @@ class Session {
 
   void commit(Plan& plan);
 
+  // The common insertion and removal, where one block keeps its place and its directory record
+  // and only the entries behind the place move: the tail is read once into the session's buffer
+  // and written one place further, without an image of the block. They write exactly what commit
+  // writes for the same change, in the same order and pieces. insertShifting returns false, having
+  // written nothing, where the block has no room (the caller takes the general way).
+  bool insertShifting(std::int32_t block, std::string_view entry, const StoredKey& key);
+  void removeShifting(std::int64_t pos, std::int32_t block, bool mirrorKnown);
+  // The block's size as its directory record gives it (0 for a blank record).
+  std::int64_t blockSize(std::int32_t block) { return dirSize(block); }
+
  private:
   Cls classify(const Probe& key, std::int64_t i);
   void setBounds(Image& img);
   void moveDirRecords(std::int64_t first, std::int64_t last, int delta);
-  void writeMirror(const std::vector<std::pair<std::int32_t, std::int32_t>>& writes);
+  // Mirror values of the entries that changed place or left, as commit writes them.
+  struct MirrorWrites;
+  void writeMirror(MirrorWrites& writes);
+  // The block's directory record (len bytes at d) checked against the layout: start, end.
+  void checkedBounds(std::int32_t block, std::int64_t& start, std::int64_t& end);
+  // The directory record with the block's new bounds and the keys of its first and last entries.
+  void boundsInto(char* d, std::int64_t start, std::int64_t end, std::string_view first, std::string_view last) const;
+  // Entries [pos, pos + count) through the region window into `to`.
+  void readRun(std::int64_t pos, std::int64_t count, char* to);
+  void writeEntries(std::int64_t pos, std::string_view bytes, std::string_view blanks);
 
   plat::RecordFile& file(int slot);
   const plat::RecordFile::Window& regionWindow(std::int64_t first);
   void readDir(std::int64_t rec, void* buf, std::size_t len);
   bool dirWindowed();
+  // True when a writer reads and writes the mirror value of recNo through one tested window.
+  bool mirrorWindowed(std::int32_t recNo);
   // The bytes of an entry up to the end of its key.
   std::size_t keyEnd() const;
 
@@ -298,24 +321,39 @@ class Session {
   RetryRule& rule_;
   const bool writer_;
   // A writer's tested ranges by slot: what it reads under its lock it may write without testing
-  // again within the call.
-  std::vector<std::pair<int, plat::RecordFile::Window>> tested_;
-  // A writer's mirror values read in this call (its own writes come at the very end).
-  std::vector<std::pair<std::int32_t, std::int32_t>> mirrors_;
+  // again within the call. Held in place (a call opens a few); one that finds no room is forgotten,
+  // and a write there is tested again.
+  static constexpr std::size_t kTestedMax = 8;
+  std::array<std::pair<int, plat::RecordFile::Window>, kTestedMax> tested_{};
+  std::size_t testedCount_ = 0;
+  // A writer's mirror values read in this call (its own writes come at the very end); a value
+  // that finds no room is read again when asked for.
+  static constexpr std::size_t kMirrorsMax = 4;
+  std::array<std::pair<std::int32_t, std::int32_t>, kMirrorsMax> mirrors_{};
+  std::size_t mirrorCount_ = 0;
   // Tested ranges: the directory (a reader's too), and the region of the search table a writer
   // reads in.
-  plat::RecordFile::Window dirWindow_, region_;
+  plat::RecordFile::Window dirWindow_, region_, mirrorWindow_;
   bool dirPaged_ = false;  // a reader that could not open the directory's window
+  bool mirrorPaged_ = false;  // a writer that found a lock in the mirror
   std::int64_t regionStart_ = 0;
   bool countersLoaded_ = false;
   Counters counters_;
-  std::optional<Typ_Kanri> counterRecord_;  // whole, where a writer may write it back
+  // The counters record as read, decoded only where a writer writes it back.
+  std::array<char, Typ_Kanri::kSize> counterBytes_{};
+  bool counterRead_ = false;
   std::optional<std::int32_t> dataCount_;
   static constexpr std::int64_t kPageRecords = 32;
   static constexpr std::int64_t kDirSlots = 16;
   std::array<char, kDirSlots * kDirSize> dirSlots_;
   std::array<std::int64_t, kDirSlots> dirSlotRec_{};  // 0: empty
   std::unordered_map<std::int64_t, std::string> pages_;
+  // A block's tail behind the place an entry goes in or leaves, and the entry itself.
+  std::array<char, (kBlockCapacity + 1) * kEntrySize> shift_;
 };
+
+// Off: every insertion and removal takes the general way (commit), for the tests that compare both.
+void setShifting(bool on);
+bool shifting();
 
 }  // namespace idx::detail

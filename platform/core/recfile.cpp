@@ -391,7 +391,7 @@ int RecordFile::writeBatch(std::span<const WritePiece> pieces) {
 }
 
 // The pieces of a write batch whose range has been tested.
-int RecordFile::writePieces(std::span<const WritePiece> pieces) {
+int RecordFile::writePieces(std::span<const WritePiece> pieces, std::size_t minStore) {
   if (StagedWrites* st = stage()) {
     std::int64_t real = st->find(path_) ? -1 : realSizeUnstaged(), off = 0;
     for (const WritePiece& p : pieces) {
@@ -412,7 +412,7 @@ int RecordFile::writePieces(std::span<const WritePiece> pieces) {
     offs = moreOffs.data();
   }
   for (std::size_t i = 0; i < pieces.size(); ++i) rangeOf(pieces[i], offs[i]);
-  return writeAtOffsets(offs, pieces);
+  return writeAtOffsets(offs, pieces, minStore);
 }
 
 int RecordFile::writeCommitted(std::span<const std::int64_t> offsets, std::span<const WritePiece> pieces) {
@@ -450,14 +450,15 @@ int RecordFile::writeCommitted(std::span<const std::int64_t> offsets, std::span<
   return rc;
 }
 
-int RecordFile::writeAtOffsets(const std::int64_t* offs, std::span<const WritePiece> pieces) {
+int RecordFile::writeAtOffsets(const std::int64_t* offs, std::span<const WritePiece> pieces, std::size_t minStore) {
   auto endOf = [&](std::size_t i) { return offs[i] + static_cast<std::int64_t>(pieces[i].len); };
 
   // Stores into the mapping need the file's true length: a store past its end within the last
-  // page would be lost. It is learnt once, where two or more pieces make it worth a system call.
+  // page would be lost. It is learnt once, where two or more pieces make it worth a system call
+  // (or minStore says one does: learning it costs less than a pwrite through the file system).
   std::size_t small = 0;
   for (const WritePiece& p : pieces) small += p.len > 0 && p.len <= kStoreLimit;
-  bool store = small >= 2 && fs().mappedWrites() && learnSize();
+  bool store = small >= std::max<std::size_t>(minStore, 1) && fs().mappedWrites() && learnSize();
   if (store) {
     std::int64_t top = 0;
     for (std::size_t i = 0; i < pieces.size(); ++i)
@@ -564,13 +565,26 @@ int RecordFile::writeBatch(std::span<const WritePiece> pieces, std::span<const W
     return std::any_of(tested.begin(), tested.end(),
                        [&](const Window& w) { return w.file_ == this && off >= w.from_ && end <= w.to_; });
   };
-  if (!std::all_of(pieces.begin(), pieces.end(), covered)) return writeBatch(pieces);
+  // The span of the pieces first: most batches lie inside one window (the mirror values an index
+  // change writes lie all over one), and then no piece needs looking at on its own.
+  std::int64_t lo = 0, hi = 0, off = 0;
+  bool any = false;
+  for (const WritePiece& p : pieces) {
+    // Bad record numbers fail the batch before anything is written, as writeBatch fails them.
+    if (!rangeOf(p, off)) return writeBatch(pieces);
+    if (p.len == 0) continue;
+    const std::int64_t end = off + static_cast<std::int64_t>(p.len);
+    lo = any ? std::min(lo, off) : off;
+    hi = any ? std::max(hi, end) : end;
+    any = true;
+  }
+  const bool spanCovered =
+      std::any_of(tested.begin(), tested.end(), [&](const Window& w) { return w.file_ == this && lo >= w.from_ && hi <= w.to_; });
+  if (!spanCovered && !std::all_of(pieces.begin(), pieces.end(), covered)) return writeBatch(pieces);
   if (fd_ < 0 || !writable_) return kErrBadFileMode;
-  // Bad record numbers fail the batch before anything is written, as writeBatch fails it.
-  std::int64_t off = 0;
-  for (const WritePiece& p : pieces)
-    if (!rangeOf(p, off)) return kErrBadRecordNumber;
-  return writePieces(pieces);
+  // A record or two rewritten under the caller's lock (an index's directory record) go into the
+  // mapping too.
+  return writePieces(pieces, 1);
 }
 
 ExclusiveUse::~ExclusiveUse() { release(); }

@@ -141,8 +141,10 @@ class RecordFile {
   int testRange(std::int64_t off, std::int64_t len) const;
   template <class Piece>
   int prepareBatch(std::span<const Piece> pieces);
-  int writePieces(std::span<const WritePiece> pieces);
-  int writeAtOffsets(const std::int64_t* offs, std::span<const WritePiece> pieces);
+  // minStore: the fewest small pieces for which the length is learnt and they are stored in the
+  // mapping rather than written by pwrite.
+  int writePieces(std::span<const WritePiece> pieces, std::size_t minStore = 2);
+  int writeAtOffsets(const std::int64_t* offs, std::span<const WritePiece> pieces, std::size_t minStore = 2);
   std::int64_t realSizeUnstaged() const;
   int readAt(std::int64_t off, void* buf, std::size_t len);
   bool learnSize() const;

@@ -1,11 +1,13 @@
 // Thousands of random insertions, removals and key changes with many equal keys; the table must be
-// sound after every one of them and hold exactly the entries a plain map says it should.
+// sound after every one of them and hold exactly the entries a plain map says it should, and the
+// files must be byte for byte those that the general way (block images, one commit) writes.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <map>
 #include <random>
 
+#include "common/index/session.h"
 #include "tests/common/index/index_fixture.h"
 
 using namespace indextest;
@@ -47,6 +49,11 @@ const Config kConfigs[] = {
     {"customer names", [] { return idx::customerTable(1, true); },
      [](std::int32_t rec, std::mt19937& rng) {
        return customerEntry(rec, pick(rng, {"株式会社あ", "株式会社い", "ｶﾌﾞｼｷ", "", "Ａ商店", "Ａ商店", "Ａ商店本"}));
+     }},
+    // Freed places get the product blank entry, not zeros.
+    {"product names", [] { return idx::productTable(1, true); },
+     [](std::int32_t rec, std::mt19937& rng) {
+       return productEntry(rec, pick(rng, {"ｱｲｽ", "ｱｲｽ", "ｱｲｽｸﾘｰﾑ", "", "ﾊﾞﾅﾅ", "茶"}));
      }},
 };
 
@@ -116,4 +123,66 @@ TEST_P(Random, InsertRemoveAndRekeyKeepTheTableSound) {
   expectHolds(t, model);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, Random, ::testing::Range(0, 4));
+INSTANTIATE_TEST_SUITE_P(Tables, Random, ::testing::Range(0, static_cast<int>(std::size(kConfigs))));
+
+namespace {
+
+// Runs a random sequence of insertions, removals and key changes (the table growing to several
+// hundred entries, so blocks fill, hand over, split and empty) and returns the bytes of KANRI and
+// the table's three files after every step.
+std::vector<std::string> filesAfterEachStep(const Config& cfg, unsigned seed) {
+  IndexFolder f;
+  idx::Table t = cfg.table();
+  std::mt19937 rng(seed);
+  std::vector<std::int32_t> live;
+  std::int32_t records = 0;
+  std::vector<std::string> out;
+  constexpr int kOps = 1500;
+  for (int op = 0; op < kOps; ++op) {
+    const double growth = op < kOps * 2 / 3 ? 0.7 : 0.25;
+    const double roll = std::uniform_real_distribution<double>(0, 1)(rng);
+    bool ok = true;
+    if (live.empty() || roll < growth) {
+      const std::int32_t rec = ++records;
+      IndexFolder::setDataCount(t, records);
+      ok = idx::insert(t, cfg.entry(rec, rng));
+      live.push_back(rec);
+    } else {
+      const std::size_t i = std::uniform_int_distribution<std::size_t>(0, live.size() - 1)(rng);
+      if (roll < growth + (1 - growth) * 0.6) {
+        ok = idx::remove(t, live[i]);
+        live[i] = live.back();
+        live.pop_back();
+      } else {
+        ok = idx::put(t, cfg.entry(live[i], rng));
+      }
+    }
+    EXPECT_TRUE(ok) << "op " << op;
+    if (!ok) break;
+    out.push_back(testsupport::readFileBytes(f.path() + "/KANRI.QVX") + f.bytes(t.tableSlot - SLOT_WRITE) +
+                  f.bytes(t.mirrorSlot - SLOT_WRITE) + f.bytes(t.dirSlot - SLOT_WRITE));
+  }
+  return out;
+}
+
+struct GeneralWay {
+  GeneralWay() { idx::detail::setShifting(false); }
+  ~GeneralWay() { idx::detail::setShifting(true); }
+};
+
+}  // namespace
+
+TEST_P(Random, ShiftingInPlaceWritesTheFilesTheGeneralWayWrites) {
+  const Config& cfg = kConfigs[GetParam()];
+  SCOPED_TRACE(cfg.name);
+  const unsigned seed = 7u + static_cast<unsigned>(GetParam());
+  const std::vector<std::string> shifted = filesAfterEachStep(cfg, seed);
+  std::vector<std::string> general;
+  {
+    GeneralWay off;
+    general = filesAfterEachStep(cfg, seed);
+  }
+  ASSERT_EQ(shifted.size(), general.size());
+  for (std::size_t op = 0; op < shifted.size(); ++op)
+    ASSERT_TRUE(shifted[op] == general[op]) << "files differ after op " << op;
+}

@@ -108,3 +108,39 @@ TEST(SearchLocks, ALockOnAnEntryAnInsertionMovesFailsItUntouched) {
   EXPECT_EQ(mirrorOf(t, 3), 104);
   expectSound(t);
 }
+
+// A writer tests the whole mirror once; a lock somewhere in it fails only the insertion that reads
+// or writes the locked value, and that one before anything is written.
+TEST(SearchLocks, ALockInTheMirrorFailsOnlyTheInsertionThatNeedsItsValue) {
+  struct Case {
+    const char* what;
+    const char* lockedRecord;
+    bool inserted;
+    int pauses;
+  } cases[] = {{"another record's value", "5", true, 0}, {"the inserted record's own value", "4", false, 11}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IndexFolder f;
+    idx::Table t = idx::slipTable(1, true);
+    layOut(t, {{"A", "C", "E"}});
+    IndexFolder::setDataCount(t, 5);
+    const std::string table = f.bytes(SLOT_DHEADS1 + 1), dir = f.bytes(SLOT_DHEADS1S + 1);
+    auto holder = testsupport::startChild("holdIndexRecord", {f.file(SLOT_DHEADS1M + 1), "4", c.lockedRecord});
+    ASSERT_TRUE(holder.waitForLine("locked"));
+    PauseCounter sleeps;
+    EXPECT_EQ(idx::insert(t, slipEntry(4, "B")), c.inserted);
+    EXPECT_EQ(sleeps.pauses, c.pauses);
+    holder.say("go");
+    EXPECT_EQ(holder.wait(), 0);
+    if (c.inserted) {
+      EXPECT_EQ(recAt(t, 102), 4);
+      EXPECT_EQ(mirrorOf(t, 4), 102);
+      EXPECT_EQ(mirrorOf(t, 3), 104);
+      expectSound(t);
+    } else {
+      EXPECT_EQ(idx::lastFault(), idx::Fault::Io);
+      EXPECT_EQ(f.bytes(SLOT_DHEADS1 + 1), table);
+      EXPECT_EQ(f.bytes(SLOT_DHEADS1S + 1), dir);
+    }
+  }
+}
