@@ -84,7 +84,8 @@ double cpuMicros() {
 std::string pathOf(const std::string& name) { return (bench::benchRoot("slipsave-floor") / name).string(); }
 
 // A data file of `bytes`, mapped shared. Filled: written through first, so that its pages are in
-// the page cache as a stored folder's are (else a hole, whose first store allocates its page).
+// the page cache as a stored folder's are (else a hole, whose first store allocates its page);
+// mapped with its pages at hand, as a program saving all day has them.
 struct Mapped {
   int fd = -1;
   char* p = nullptr;
@@ -96,7 +97,7 @@ struct Mapped {
     for (long at = 0; filled && at < size; at += static_cast<long>(chunk.size()))
       if (::pwrite(fd, chunk.data(), static_cast<std::size_t>(std::min<long>(size - at, 1 << 20)), at) < 0)
         std::abort();
-    p = static_cast<char*>(mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    p = static_cast<char*>(mmap(nullptr, static_cast<std::size_t>(size), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0));
     if (p == MAP_FAILED) std::abort();
   }
   Mapped(const Mapped&) = delete;
