@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -139,6 +141,29 @@ TEST_F(BeforeImageJournal, StoppedCommitAndStoppedRecoveryEndBeforeOrAfter) {
     const auto now = files();
     EXPECT_TRUE(now == before || now == after);
     EXPECT_EQ(now == after, k == commitOps);
+  }
+}
+
+// The next writer straight after a stopped commit, no program opening the files between: whatever
+// the stop left (a journal under its own name, or one half written under its new name, which a
+// writer no longer removes first), the change ends whole and nothing of either journal stays.
+TEST_F(BeforeImageJournal, NextWriterAfterAStoppedCommitMakesTheChangeWhole) {
+  const auto before = files();
+  const int commitOps = operationsOfTheChange();
+  const auto after = files();
+  for (int k = 1; k <= commitOps; ++k) {
+    SCOPED_TRACE("commit stopped at " + std::to_string(k));
+    restore(before);
+    std::remove(dir.file("X.JNL.new").c_str());
+    {
+      plat::ScopedFileSystem use(faults);
+      faults.arm(FaultFileSystem::Mode::Crash, k);
+      change();
+    }
+    if (files() == after) continue;  // stopped once the change was whole
+    EXPECT_TRUE(change());
+    EXPECT_EQ(files(), after);
+    EXPECT_NE(::access(dir.file("X.JNL.new").c_str(), F_OK), 0);
   }
 }
 
