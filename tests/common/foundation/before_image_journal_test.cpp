@@ -77,6 +77,13 @@ class BeforeImageJournal : public ::testing::Test {
     return w.commit();
   }
 
+  // The change, its program stopped at its k-th file operation.
+  void changeStoppedAt(int k) {
+    plat::ScopedFileSystem use(faults);
+    faults.arm(FaultFileSystem::Mode::Crash, k);
+    change();
+  }
+
   // The change made once without faults (it is then in the files); how many operations it took.
   int operationsOfTheChange() {
     plat::ScopedFileSystem use(faults);
@@ -110,11 +117,7 @@ TEST_F(BeforeImageJournal, StoppedCommitAndStoppedRecoveryEndBeforeOrAfter) {
   for (int k = 1; k <= commitOps; ++k) {
     SCOPED_TRACE("commit stopped at " + std::to_string(k));
     restore(before);
-    {
-      plat::ScopedFileSystem use(faults);
-      faults.arm(FaultFileSystem::Mode::Crash, k);
-      change();
-    }
+    changeStoppedAt(k);
     const auto stopped = files();
     // The recovery itself stopped at each of its operations, then run again in full.
     int recoveryOps = 0;
@@ -155,11 +158,7 @@ TEST_F(BeforeImageJournal, NextWriterAfterAStoppedCommitMakesTheChangeWhole) {
     SCOPED_TRACE("commit stopped at " + std::to_string(k));
     restore(before);
     std::remove(dir.file("X.JNL.new").c_str());
-    {
-      plat::ScopedFileSystem use(faults);
-      faults.arm(FaultFileSystem::Mode::Crash, k);
-      change();
-    }
+    changeStoppedAt(k);
     if (files() == after) continue;  // stopped once the change was whole
     EXPECT_TRUE(change());
     EXPECT_EQ(files(), after);
