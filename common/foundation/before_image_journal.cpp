@@ -81,14 +81,6 @@ __attribute__((target("pclmul,sse2"))) std::uint32_t crc32Folded(std::uint32_t c
 }
 #endif
 
-std::uint32_t crc32(std::string_view s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-#if defined(__x86_64__)
-  static const bool folding = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
-  if (folding) return crc32Folded(0xFFFFFFFFu, p, s.size()) ^ 0xFFFFFFFFu;
-#endif
-  return crc32Tables(0xFFFFFFFFu, p, s.size()) ^ 0xFFFFFFFFu;
-}
 
 template <class T>
 void put(std::string& out, T v) {
@@ -131,9 +123,6 @@ void forgetLengths() { plat::setActiveStage(plat::activeStage()); }
 enum class Found { None, Whole, Empty, Damaged, Unreadable };
 
 Found readJournal(const std::string& path, Images& images) {
-  plat::PathInfo pi;
-  if (plat::fs().info(path, pi) != plat::kErrNone) return Found::Unreadable;
-  if (!pi.exists) return Found::None;
   std::string bytes;
   const int rc = plat::fs().readWhole(path, bytes);
   if (rc == plat::kErrFileNotFound) return Found::None;
@@ -163,10 +152,14 @@ bool setAside(const std::string& path) {
 }
 
 // Rolls back what is there; the caller holds the lock. setAsideDamaged: a damaged journal is
-// renamed aside (a writer's begin), else left (a reader's open).
+// renamed aside (a writer's begin), else left (a reader's open). A journal its writer stopped
+// writing (under its new name) is removed by a reader's open; a writer leaves it, as the journal
+// it writes next is made under that name, over whatever is there, and renamed into place: a
+// system call a save spared.
 Status recoverHeld(const DataSet& ds, bool setAsideDamaged) {
-  if (const int rc = plat::fs().unlink(newPath(ds.journalPath)); rc != plat::kErrNone && rc != plat::kErrFileNotFound)
-    return Status::Failed;
+  if (!setAsideDamaged)
+    if (const int rc = plat::fs().unlink(newPath(ds.journalPath)); rc != plat::kErrNone && rc != plat::kErrFileNotFound)
+      return Status::Failed;
   Images images;
   switch (readJournal(ds.journalPath, images)) {
     case Found::None: return Status::Ok;
@@ -184,6 +177,15 @@ Status recoverHeld(const DataSet& ds, bool setAsideDamaged) {
 }
 
 }  // namespace
+
+std::uint32_t crc32(std::string_view s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+#if defined(__x86_64__)
+  static const bool folding = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+  if (folding) return crc32Folded(0xFFFFFFFFu, p, s.size()) ^ 0xFFFFFFFFu;
+#endif
+  return crc32Tables(0xFFFFFFFFu, p, s.size()) ^ 0xFFFFFFFFu;
+}
 
 std::string encode(const Images& images) {
   std::string body;
@@ -359,9 +361,9 @@ struct Target {
 // the change writes: past a staged cut, the whole tail; else every extent, as far as the file
 // reaches. The bytes are read straight into the journal, extents close together in one read.
 bool appendImage(std::string& out, const std::string& path, const Target& t, std::string& scratch) {
-  std::int64_t lengthBefore = 0;
-  if (plat::fs().size(t.fd, lengthBefore) != plat::kErrNone) return false;
   const plat::StagedWrites::File& planned = *t.planned;
+  std::int64_t lengthBefore = planned.realSize;
+  if (!planned.realSizeKnown && plat::fs().size(t.fd, lengthBefore) != plat::kErrNone) return false;
   put(out, static_cast<std::uint32_t>(path.size()));
   out += path;
   put(out, lengthBefore);
@@ -388,6 +390,15 @@ bool appendImage(std::string& out, const std::string& path, const Target& t, std
     if (planned.cut >= 0 && off >= planned.cut) break;
     const std::int64_t to = std::min(off + static_cast<std::int64_t>(bytes.size()), lengthBefore);
     if (off < to) kept.emplace_back(off, to);
+  }
+  if (t.handle) {
+    // The handle's mapping holds the file's pages (the change was planned reading them): each
+    // range is copied out of it, without a system call and without the bytes between ranges.
+    for (const auto& [from, to] : kept)
+      if (t.handle->readCommitted(from, range(from, to), static_cast<std::size_t>(to - from)) != plat::kErrNone)
+        return false;
+    putAt(out, countAt, ranges);
+    return true;
   }
   for (std::size_t i = 0; i < kept.size();) {
     std::size_t k = i + 1;

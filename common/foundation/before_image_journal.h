@@ -22,6 +22,7 @@
 // (Status::Damaged), and the next write goes ahead.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/staged_writes.h"
@@ -54,6 +55,9 @@ struct FileImage {
   std::vector<Range> ranges;
 };
 using Images = std::vector<FileImage>;
+
+// The journal's checksum: CRC-32 (the zlib polynomial) of the bytes.
+std::uint32_t crc32(std::string_view bytes);
 
 std::string encode(const Images& images);
 // False when the bytes are not a whole journal whose checksum holds.

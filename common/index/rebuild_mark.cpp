@@ -9,6 +9,7 @@
 #include "common/foundation/slots.h"
 #include "platform/core/filesystem.h"
 #include "platform/core/recfile.h"
+#include "platform/core/staged_writes.h"
 
 namespace idx {
 namespace {
@@ -59,13 +60,37 @@ bool ledgerOfDataSet(std::int32_t dataSetRec, Ledger& l) {
   }
 }
 
+namespace {
+
+// What the last look for each ledger's mark found, within one staged write. The mark is set and
+// cleared only under the data set's write lock, which the stage's writer holds until its commit:
+// every table of a save asks, and the answer cannot change between them.
+struct MarkSeen {
+  std::uint64_t epoch = 0;  // the stage epoch it was learnt in (0: never)
+  std::string path;
+  bool marked = false;
+};
+std::array<MarkSeen, 3> seen{};
+
+MarkSeen& seenFor(Ledger l) { return seen[static_cast<std::size_t>(l)]; }
+void forgetSeen(Ledger l) { seenFor(l).epoch = 0; }
+
+}  // namespace
+
 bool rebuildMarked(Ledger l) {
   if (holds(l) > 0) return false;
-  const std::string path = rebuildMarkPath(l);
-  return !path.empty() && exists(path);
+  std::string path = rebuildMarkPath(l);
+  if (path.empty()) return false;
+  MarkSeen& s = seenFor(l);
+  const bool staging = plat::activeStage() != nullptr;
+  if (staging && s.epoch == plat::stageEpoch() && s.path == path) return s.marked;
+  const bool marked = exists(path);
+  if (staging) s = MarkSeen{plat::stageEpoch(), std::move(path), marked};
+  return marked;
 }
 
 bool clearRebuildMark(Ledger l) {
+  forgetSeen(l);
   const std::string path = rebuildMarkPath(l);
   if (path.empty() || !exists(path)) return true;
   return plat::fs().unlink(path) == plat::kErrNone && plat::fs().syncDir(plat::folderOf(path)) == plat::kErrNone;
@@ -76,6 +101,7 @@ RebuildMark::~RebuildMark() {
 }
 
 bool RebuildMark::set() {
+  forgetSeen(ledger_);
   const std::string path = rebuildMarkPath(ledger_);
   if (path.empty()) return false;
   hadMark_ = exists(path);

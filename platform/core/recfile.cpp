@@ -415,9 +415,20 @@ int RecordFile::writePieces(std::span<const WritePiece> pieces, std::size_t minS
   return writeAtOffsets(offs, pieces, minStore);
 }
 
+int RecordFile::readCommitted(std::int64_t off, void* buf, std::size_t len) {
+  if (fd_ < 0 || off < 0 || activeStage()) return kErrBadFileMode;
+  return readAt(off, buf, len);
+}
+
 int RecordFile::writeCommitted(std::span<const std::int64_t> offsets, std::span<const WritePiece> pieces) {
   if (fd_ < 0 || !writable_ || offsets.size() != pieces.size() || activeStage()) return kErrBadFileMode;
-  const int rc = writeAtOffsets(offsets.data(), pieces);
+  // Which pieces went into the mapping: only their pages are let go below. A piece written by
+  // pwrite left no page of the mapping dirty, and letting go of its page cost a system call and
+  // the next read's page fault for nothing.
+  thread_local std::vector<unsigned char> storedFlags;
+  storedFlags.assign(pieces.size(), 0);
+  unsigned char* stored = storedFlags.data();
+  const int rc = writeAtOffsets(offsets.data(), pieces, 2, stored);
   // The commit flushes the file next. Pages stored through the mapping would each be
   // write-protected by that flush on its own, with a TLB shootdown to every processor running one
   // of this program's threads (the flush threads of the other files among them): a commit of a few
@@ -425,7 +436,7 @@ int RecordFile::writeCommitted(std::span<const std::int64_t> offsets, std::span<
   // here costs a shootdown a run of nearby pages; the page cache keeps the bytes (the mapping is
   // shared), and the next read through the mapping finds them again.
   if (map_) {
-    const auto page = static_cast<std::int64_t>(sysconf(_SC_PAGESIZE));
+    static const auto page = static_cast<std::int64_t>(sysconf(_SC_PAGESIZE));
     constexpr std::int64_t kNearbyPages = 16;  // gaps up to this are let go with their neighbours
     std::int64_t from = -1, to = -1;           // the run of pages [from, to)
     auto letGo = [&] {
@@ -434,7 +445,7 @@ int RecordFile::writeCommitted(std::span<const std::int64_t> offsets, std::span<
         madvise(map_ + from * page, static_cast<std::size_t>(end - from * page), MADV_DONTNEED);
     };
     for (std::size_t i = 0; i < pieces.size(); ++i) {
-      if (pieces[i].len == 0 || pieces[i].len > kStoreLimit) continue;  // written by pwrite
+      if (!stored[i]) continue;
       const std::int64_t first = offsets[i] / page;
       const std::int64_t last = (offsets[i] + static_cast<std::int64_t>(pieces[i].len) - 1) / page;
       if (from >= 0 && first >= from && first <= to + kNearbyPages) {
@@ -450,7 +461,8 @@ int RecordFile::writeCommitted(std::span<const std::int64_t> offsets, std::span<
   return rc;
 }
 
-int RecordFile::writeAtOffsets(const std::int64_t* offs, std::span<const WritePiece> pieces, std::size_t minStore) {
+int RecordFile::writeAtOffsets(const std::int64_t* offs, std::span<const WritePiece> pieces, std::size_t minStore,
+                               unsigned char* stored) {
   auto endOf = [&](std::size_t i) { return offs[i] + static_cast<std::int64_t>(pieces[i].len); };
 
   // Stores into the mapping need the file's true length: a store past its end within the last
@@ -495,7 +507,10 @@ int RecordFile::writeAtOffsets(const std::int64_t* offs, std::span<const WritePi
       std::size_t j = i;
       while (j < pieces.size() && storable(j)) ++j;
       const std::size_t first = i;
-      i += copyMapped(j - i, [&](std::size_t k) { std::memcpy(map_ + offs[first + k], pieces[first + k].buf, pieces[first + k].len); });
+      i += copyMapped(j - i, [&](std::size_t k) {
+        std::memcpy(map_ + offs[first + k], pieces[first + k].buf, pieces[first + k].len);
+        if (stored) stored[first + k] = 1;
+      });
       if (i == j) continue;
       // Cut short meanwhile, or no room on the disk for a hole: pwrite tells.
       learnSize();

@@ -126,6 +126,9 @@ class RecordFile {
   // without a test: each range was tested when the change staged it, under the data set's lock
   // that its writer still holds. The pieces' n is not used.
   int writeCommitted(std::span<const std::int64_t> offsets, std::span<const WritePiece> pieces);
+  // For the same commit, before it writes: the len bytes now at byte offset off, read through the
+  // mapping (pread where that fails) without a test, for the same reason.
+  int readCommitted(std::int64_t off, void* buf, std::size_t len);
   int descriptor() const { return fd_; }
 
   // The file's length in bytes as this handle last learnt it (its own writes included), without
@@ -142,9 +145,11 @@ class RecordFile {
   template <class Piece>
   int prepareBatch(std::span<const Piece> pieces);
   // minStore: the fewest small pieces for which the length is learnt and they are stored in the
-  // mapping rather than written by pwrite.
+  // mapping rather than written by pwrite. stored, where given (one flag a piece): set for each
+  // piece stored into the mapping.
   int writePieces(std::span<const WritePiece> pieces, std::size_t minStore = 2);
-  int writeAtOffsets(const std::int64_t* offs, std::span<const WritePiece> pieces, std::size_t minStore = 2);
+  int writeAtOffsets(const std::int64_t* offs, std::span<const WritePiece> pieces, std::size_t minStore = 2,
+                     unsigned char* stored = nullptr);
   std::int64_t realSizeUnstaged() const;
   int readAt(std::int64_t off, void* buf, std::size_t len);
   bool learnSize() const;

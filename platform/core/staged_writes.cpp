@@ -3,12 +3,27 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace plat {
 
 namespace {
 StagedWrites* g_active = nullptr;
 std::uint64_t g_epoch = 1;
+
+// Nodes of changes dropped, for the next change to reuse; bounded, and without the buffers of
+// large extents (a rebuild stages whole tables), so that little memory stays held.
+struct Spare {
+  static constexpr std::size_t kMaxFiles = 64, kMaxExtents = 512, kMaxKeptBytes = 64 * 1024;
+  std::vector<std::map<std::string, StagedWrites::File>::node_type> files;
+  std::vector<std::map<std::int64_t, std::string>::node_type> extents;
+
+  void keep(std::map<std::int64_t, std::string>::node_type e) {
+    if (extents.size() < kMaxExtents && e.mapped().capacity() <= kMaxKeptBytes) extents.push_back(std::move(e));
+  }
+};
+thread_local Spare t_spare;
+
 }  // namespace
 
 StagedWrites* activeStage() { return g_active; }
@@ -27,9 +42,49 @@ std::int64_t StagedWrites::File::size() const {
   return s;
 }
 
+void StagedWrites::clear() {
+  Spare& spare = t_spare;
+  while (!files_.empty()) {
+    auto node = files_.extract(files_.begin());
+    auto& ext = node.mapped().extents;
+    while (!ext.empty()) spare.keep(ext.extract(ext.begin()));
+    if (spare.files.size() < Spare::kMaxFiles) spare.files.push_back(std::move(node));
+  }
+}
+
+std::map<std::int64_t, std::string>::node_type StagedWrites::newExtent(std::int64_t off, std::size_t len) {
+  Spare& spare = t_spare;
+  std::map<std::int64_t, std::string>::node_type e;
+  if (!spare.extents.empty()) {
+    e = std::move(spare.extents.back());
+    spare.extents.pop_back();
+  } else {
+    std::map<std::int64_t, std::string> one;
+    one.emplace(0, std::string());
+    e = one.extract(one.begin());
+  }
+  e.key() = off;
+  e.mapped().resize(len);
+  return e;
+}
+
 StagedWrites::File& StagedWrites::fileFor(const std::string& path, std::int64_t realSize) {
-  auto [it, fresh] = files_.try_emplace(path);
-  if (fresh) it->second.realSize = std::max<std::int64_t>(realSize, 0);
+  auto it = files_.find(path);
+  if (it != files_.end()) return it->second;
+  Spare& spare = t_spare;
+  if (!spare.files.empty()) {
+    auto node = std::move(spare.files.back());
+    spare.files.pop_back();
+    node.key() = path;
+    File& f = node.mapped();
+    f.cut = -1;
+    f.handle = nullptr;
+    it = files_.insert(std::move(node)).position;
+  } else {
+    it = files_.try_emplace(path).first;
+  }
+  it->second.realSize = std::max<std::int64_t>(realSize, 0);
+  it->second.realSizeKnown = realSize >= 0;
   return it->second;
 }
 
@@ -80,11 +135,17 @@ void StagedWrites::write(const std::string& path, std::int64_t realSize, std::in
     to = std::max(to, last->first + static_cast<std::int64_t>(last->second.size()));
     ++last;
   }
-  std::string merged(static_cast<std::size_t>(to - from), '\0');
-  for (auto j = it; j != last; ++j) std::memcpy(merged.data() + (j->first - from), j->second.data(), j->second.size());
-  std::memcpy(merged.data() + (off - from), p, len);
-  ext.erase(it, last);
-  ext.emplace(from, std::move(merged));
+  auto merged = newExtent(from, static_cast<std::size_t>(to - from));
+  char* m = merged.mapped().data();
+  // Bytes between the merged extents are never left unset: extents only merge where they touch.
+  for (auto j = it; j != last; ++j) std::memcpy(m + (j->first - from), j->second.data(), j->second.size());
+  std::memcpy(m + (off - from), p, len);
+  while (it != last) {
+    auto next = std::next(it);
+    t_spare.keep(ext.extract(it));
+    it = next;
+  }
+  ext.insert(std::move(merged));
 }
 
 void StagedWrites::truncate(const std::string& path, std::int64_t realSize, std::int64_t bytes) {

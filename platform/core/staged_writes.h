@@ -18,6 +18,10 @@ class StagedWrites {
  public:
   struct File {
     std::int64_t realSize = -1;  // the file's length when the stage first met it
+    // realSize was told by the handle that staged the first write (not assumed 0 for want of
+    // it). The stage's writer holds its data set's lock, under which alone these files change, so
+    // the length holds at the commit too and need not be asked again.
+    bool realSizeKnown = false;
     std::int64_t cut = -1;       // staged truncation: bytes of the file from here read as zero (-1 none)
     std::map<std::int64_t, std::string> extents;  // byte offset -> bytes, neither overlapping nor touching
     // An open handle that staged writes here and can write them (nullptr: none). The commit writes
@@ -29,10 +33,18 @@ class StagedWrites {
     std::int64_t size() const;
   };
 
+  StagedWrites() = default;
+  StagedWrites(StagedWrites&&) = default;
+  StagedWrites& operator=(StagedWrites&&) = default;
+  ~StagedWrites() { clear(); }
+
   // Files by the path they were opened with.
   const std::map<std::string, File>& files() const { return files_; }
   bool empty() const { return files_.empty(); }
-  void clear() { files_.clear(); }
+  // Drops the staged change. Its map nodes and buffers are kept for the next change this thread
+  // stages (a save stages some forty pieces of about twenty files, and allocating and freeing
+  // them was a few per cent of it).
+  void clear();
 
   // realSize: the file's length now (asked by the caller, which holds it open).
   void write(const std::string& path, std::int64_t realSize, std::int64_t off, const void* buf, std::size_t len);
@@ -49,6 +61,8 @@ class StagedWrites {
 
  private:
   File& fileFor(const std::string& path, std::int64_t realSize);
+  // A new extent at off of len bytes (their content left to the caller), not yet in any map.
+  static std::map<std::int64_t, std::string>::node_type newExtent(std::int64_t off, std::size_t len);
   std::map<std::string, File> files_;
 };
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -75,6 +77,13 @@ class BeforeImageJournal : public ::testing::Test {
     return w.commit();
   }
 
+  // The change, its program stopped at its k-th file operation.
+  void changeStoppedAt(int k) {
+    plat::ScopedFileSystem use(faults);
+    faults.arm(FaultFileSystem::Mode::Crash, k);
+    change();
+  }
+
   // The change made once without faults (it is then in the files); how many operations it took.
   int operationsOfTheChange() {
     plat::ScopedFileSystem use(faults);
@@ -108,11 +117,7 @@ TEST_F(BeforeImageJournal, StoppedCommitAndStoppedRecoveryEndBeforeOrAfter) {
   for (int k = 1; k <= commitOps; ++k) {
     SCOPED_TRACE("commit stopped at " + std::to_string(k));
     restore(before);
-    {
-      plat::ScopedFileSystem use(faults);
-      faults.arm(FaultFileSystem::Mode::Crash, k);
-      change();
-    }
+    changeStoppedAt(k);
     const auto stopped = files();
     // The recovery itself stopped at each of its operations, then run again in full.
     int recoveryOps = 0;
@@ -139,6 +144,25 @@ TEST_F(BeforeImageJournal, StoppedCommitAndStoppedRecoveryEndBeforeOrAfter) {
     const auto now = files();
     EXPECT_TRUE(now == before || now == after);
     EXPECT_EQ(now == after, k == commitOps);
+  }
+}
+
+// The next writer straight after a stopped commit, no program opening the files between: whatever
+// the stop left (a journal under its own name, or one half written under its new name, which a
+// writer no longer removes first), the change ends whole and nothing of either journal stays.
+TEST_F(BeforeImageJournal, NextWriterAfterAStoppedCommitMakesTheChangeWhole) {
+  const auto before = files();
+  const int commitOps = operationsOfTheChange();
+  const auto after = files();
+  for (int k = 1; k <= commitOps; ++k) {
+    SCOPED_TRACE("commit stopped at " + std::to_string(k));
+    restore(before);
+    std::remove(dir.file("X.JNL.new").c_str());
+    changeStoppedAt(k);
+    if (files() == after) continue;  // stopped once the change was whole
+    EXPECT_TRUE(change());
+    EXPECT_EQ(files(), after);
+    EXPECT_NE(::access(dir.file("X.JNL.new").c_str(), F_OK), 0);
   }
 }
 

@@ -151,3 +151,37 @@ TEST(StagedWrites, RecordFilesReadTheStageAndTheFileStaysUntouched) {
   EXPECT_EQ(testsupport::readFileBytes(p), "0123456789");
   EXPECT_EQ(f.size(), 10);
 }
+
+// A change staged after another on the same thread reuses its buffers: nothing of the first (its
+// bytes, cut, handle or file length) may show in the second.
+TEST(StagedWrites, AChangeStagedAfterAnotherSeesNothingOfIt) {
+  {
+    plat::StagedWrites first;
+    first.write("a", 10, 0, "AAAAAAAA", 8);
+    first.write("a", -1, 4, "BBBBBBBB", 8);
+    first.truncate("a", -1, 6);
+    first.write("b", 100, 50, "CCCCCCCCCCCC", 12);
+    first.noteHandle("b", reinterpret_cast<RecordFile*>(&first));
+  }
+  plat::StagedWrites second;
+  second.write("b", 20, 2, "xy", 2);
+  second.write("b", -1, 6, "z", 1);
+  second.write("b", -1, 4, "12", 2);  // joins both
+  const plat::StagedWrites::File* b = second.find("b");
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->cut, -1);
+  EXPECT_EQ(b->handle, nullptr);
+  EXPECT_EQ(b->realSize, 20);
+  EXPECT_TRUE(b->realSizeKnown);
+  ASSERT_EQ(b->extents.size(), 1u);
+  EXPECT_EQ(b->extents.begin()->first, 2);
+  EXPECT_EQ(b->extents.begin()->second, "xy12z");
+  EXPECT_EQ(second.find("a"), nullptr);
+  // A file staged without its length: the commit must ask for it.
+  second.write("a", -1, 3, "q", 1);
+  EXPECT_FALSE(second.find("a")->realSizeKnown);
+  std::string back(8, '.');
+  second.overlay("a", 0, back.data(), back.size());
+  EXPECT_EQ(back, "...q....");
+  EXPECT_EQ(second.sizeOf("a", 0), 4);
+}

@@ -9,6 +9,7 @@
 #include "slip_entry/core/slip_save.h"
 #include "tests/slip_entry/core/slip_store_fixture.h"
 #include "tests/support/msgbox_recorder.h"
+#include "tests/support/rebuild_mark_file.h"
 
 using slipstore::Folder;
 using slipstore::Slip;
@@ -102,4 +103,20 @@ TEST_F(DamagedTable, OwnEntryNoBlockHoldsIsDamage) {
   Gbl_DenpyoHead[kDenpyoWorking].CompanyName = "別社";
   rec = 1;
   EXPECT_TRUE(Fnc_DenpyouWrite4(rec, nullptr, "20240315"));
+}
+
+// A save looks for the rebuild mark once and keeps the answer for its own tables only: a mark
+// left between two saves (a rebuild stopped in another program) refuses the next save, untouched
+// files and all, and a save once the mark is gone goes ahead.
+TEST_F(DamagedTable, RebuildMarkLeftBetweenSavesRefusesTheNextSave) {
+  Folder f;
+  slipstore::saveNew(Slip{});
+  testsupport::leaveRebuildMark(idx::Ledger::Slips);
+  const Snapshot marked = f.snapshot();
+  slipstore::newSlip(Slip{});
+  std::int32_t rec = 0;
+  EXPECT_FALSE(Fnc_DenpyouWrite4(rec, nullptr, "20240315"));
+  EXPECT_EQ(f.snapshot(), marked);
+  ASSERT_TRUE(std::filesystem::remove(idx::rebuildMarkPath(idx::Ledger::Slips)));
+  EXPECT_EQ(slipstore::saveNew(Slip{}), 2);
 }
