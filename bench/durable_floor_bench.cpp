@@ -1,0 +1,262 @@
+// What a durable 9-line slip save at 1M slips must wait for, measured without any engine around
+// it, against SQLite's durable save (its defaults: rollback journal, synchronous=FULL) of the same
+// slip in the same run, the rounds of every variant interleaved in a random order so that the
+// other users of the shared disk weigh on all alike.
+//
+// The floor makes the save's file operations and nothing else, in the order the crash rules ask:
+//   1. the journal of the save's before-images written to a new file, flushed, renamed to its
+//      name, the folder flushed (the journal whole before its name, its name before any data);
+//   2. the bytes a real save writes, written into the 19 files of a 1M-slip folder (header, lines,
+//      counters, the number check, and table, directory and mirror of five search tables), and all
+//      of them flushed side by side (the data before the journal goes);
+//   3. the journal unlinked and the folder flushed (its going before the save is reported).
+// The sizes are a realistic save's (the day's slips on one date, at 1M), as bench_slipsave shows
+// them with SLIPSAVE_SHOW_JOURNALS=1 (it decodes each journal and stats the files after the
+// write): a journal of 3,412 bytes; 768 bytes appended to the headers and 2,304 to the lines; a
+// 256-byte entry appended to tables 1 and 2, written in place at the end of tables 3 and 4 and in
+// the middle of table 5; a 4-byte mirror value appended to each mirror; one 128-byte directory
+// record of each table; 240 bytes of the counters; the 4 bytes of the number check at its end.
+// The files have the lengths of a 1M folder (sparse, with the blocks written around every place a
+// save writes, so that a write in place meets allocated blocks as in a folder written whole).
+//
+// Variants beside the floor, to show what the wait is made of:
+// - writeback started: each data file's writeback started as soon as its bytes are written;
+// - measures of what the layout costs, which no save may do: the same writes with none appended
+//   (no file grows, so no flush writes an inode), and the save's bytes in place in a single file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "bench/slip_anchor.h"
+#include "platform/core/filesystem.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int32_t kSlips = 1000000;
+constexpr int kHeadBytes = 768, kLineBytes = 256, kEntryBytes = 256, kDirBytes = 128;
+constexpr std::size_t kJournalBytes = 3412;
+
+// One data file and what a save writes to it: appended bytes, or bytes in place at a fraction of
+// its length (1.0: its last bytes).
+struct DataFile {
+  std::string name;
+  std::int64_t length;
+  int bytes;
+  bool append;
+  double at;
+};
+
+std::vector<DataFile> folderFiles() {
+  const std::int64_t table = std::int64_t{kSlips} / 150 * 200 * kEntryBytes + 150 * kEntryBytes;
+  std::vector<DataFile> f = {
+      {"DHEAD.QVX", std::int64_t{kSlips} * kHeadBytes, kHeadBytes, true, 0},
+      {"DMEISAI.QVX", std::int64_t{kSlips} * 9 * kLineBytes, 9 * kLineBytes, true, 0},
+      {"KANRI.QVX", 9456, 240, false, 0.08},
+      {"SCHECK.QVX", 80000, 4, false, 1.0},
+  };
+  for (int t = 1; t <= 5; ++t) {
+    const std::string stem = "DHEADS" + std::to_string(t);
+    f.push_back({stem + ".QVX", table, kEntryBytes, t <= 2, t == 5 ? 0.55 : 1.0});
+    f.push_back({stem + "S.QVX", std::int64_t{kSlips} / 150 * kDirBytes, kDirBytes, false, t == 5 ? 0.55 : 1.0});
+    f.push_back({stem + "M.QVX", std::int64_t{kSlips} * 4, 4, true, 0});
+  }
+  return f;
+}
+
+double cpuMicros() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
+double wallMicros() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    std::perror(what);
+    std::abort();
+  }
+}
+
+void syncFolder(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  check(fd >= 0 && ::fsync(fd) == 0, "folder flush");
+  ::close(fd);
+}
+
+// How the data step goes: as the layout makes it (in 19 files, 13 of which grow), each file's
+// writeback started as soon as it is written, and two measures of what the wait is made of that no
+// save may take: every write in place (no file grows), or the same bytes in place in one file.
+enum class Data { Flushed, WritebackStarted, NoneGrows, OneFile };
+
+// The folder of 1M slips and the file operations of a save on it.
+class Folder {
+ public:
+  explicit Folder(const fs::path& dir) : dir_(dir.string()), files_(folderFiles()), journal_(kJournalBytes, 'j') {
+    fs::create_directory(dir);
+    const std::string around(64 * 1024, 'x');
+    for (const DataFile& f : files_) {
+      const int fd = ::open((dir / f.name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      check(fd >= 0 && ::ftruncate(fd, f.length) == 0, "data file");
+      const std::int64_t place = f.append ? f.length : placeOf(f);
+      const std::int64_t from = std::max<std::int64_t>(0, std::min(place - 32 * 1024, f.length - 64 * 1024));
+      const auto len = static_cast<std::size_t>(std::min<std::int64_t>(64 * 1024, f.length - from));
+      check(::pwrite(fd, around.data(), len, from) == static_cast<ssize_t>(len), "data file");
+      check(::fsync(fd) == 0, "data file");
+      fds_.push_back(fd);
+      ends_.push_back(f.length);
+    }
+    syncFolder(dir_);
+  }
+  ~Folder() {
+    for (int fd : fds_) ::close(fd);
+  }
+
+  // Wall time spent in each step: the journal written and flushed, its name made to last, the
+  // data written and flushed, the journal's going made to last.
+  static constexpr int kSteps = 4;
+  double stepMicros[kSteps] = {};
+
+  void save(Data data) {
+    double t = wallMicros();
+    auto step = [&](int k) {
+      const double now = wallMicros();
+      stepMicros[k] += now - t;
+      t = now;
+    };
+    // 1. The journal whole, then its name.
+    const std::string fresh = dir_ + "/DENPYO.JNL.new", name = dir_ + "/DENPYO.JNL";
+    int j = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    check(j >= 0 && ::pwrite(j, journal_.data(), journal_.size(), 0) == static_cast<ssize_t>(journal_.size()) &&
+              ::fdatasync(j) == 0,
+          "journal");
+    ::close(j);
+    step(0);
+    check(::rename(fresh.c_str(), name.c_str()) == 0, "journal name");
+    syncFolder(dir_);
+    step(1);
+    // 2. The data, every file flushed.
+    const std::string bytes(9 * kLineBytes, 'd');
+    if (data == Data::OneFile) {
+      int total = 0;
+      for (const DataFile& f : files_) total += f.bytes;
+      const std::string all(static_cast<std::size_t>(total), 'd');
+      check(::pwrite(fds_[0], all.data(), all.size(), files_[0].length - total) == total, "data");
+      check(::fdatasync(fds_[0]) == 0, "data flush");
+    } else {
+      for (std::size_t i = 0; i < files_.size(); ++i) {
+        const DataFile& f = files_[i];
+        const bool append = f.append && data != Data::NoneGrows;
+        const std::int64_t at = append ? ends_[i] : f.append ? f.length - f.bytes : placeOf(f);
+        check(::pwrite(fds_[i], bytes.data(), static_cast<std::size_t>(f.bytes), at) == f.bytes, "data");
+        if (append) ends_[i] += f.bytes;
+        if (data == Data::WritebackStarted) plat::fs().startWriteback(fds_[i]);
+      }
+      check(plat::fs().dataSyncAll(fds_.data(), fds_.size()) == plat::kErrNone, "data flush");
+    }
+    step(2);
+    // 3. The journal gone, and its going on the disk.
+    check(::unlink(name.c_str()) == 0, "journal removal");
+    syncFolder(dir_);
+    step(3);
+  }
+
+ private:
+  static std::int64_t placeOf(const DataFile& f) {
+    const auto p = static_cast<std::int64_t>(static_cast<double>(f.length) * f.at) - f.bytes;
+    return std::max<std::int64_t>(0, p / f.bytes * f.bytes);
+  }
+  std::string dir_;
+  std::vector<DataFile> files_;
+  std::vector<int> fds_;
+  std::vector<std::int64_t> ends_;
+  std::string journal_;
+};
+
+struct Variant {
+  const char* name;
+  std::function<void()> save;
+  std::vector<double> wall, cpu;  // per save, one figure a round
+};
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
+  const int savesPerRound = argc > 2 ? std::atoi(argv[2]) : 40;
+  const fs::path root = bench::benchRoot("durable-floor");
+  std::fprintf(stderr, "laying out a 1M-slip folder and database...\n");
+  Folder folder(root / "data");
+  bench::SqliteSlips db(root / "slips.sqlite", kSlips, kHeadBytes, kLineBytes);
+  db.use(bench::SqliteSlips::Mode::Durable);
+  std::mt19937 rng(3);
+  const int lastDay = (kSlips - 1) / bench::kSlipsPerDay;
+  std::vector<Variant> variants = {
+      {"floor (journal, its name, the data of 19 files side by side, the journal gone)",
+       [&] { folder.save(Data::Flushed); }, {}, {}},
+      {"floor, each file's writeback started as soon as it is written",
+       [&] { folder.save(Data::WritebackStarted); }, {}, {}},
+      {"measure: the same, no file grows (every write in place)", [&] { folder.save(Data::NoneGrows); }, {}, {}},
+      {"measure: the same bytes in place in one file, one data flush", [&] { folder.save(Data::OneFile); }, {}, {}},
+      {"SQLite durable save (defaults), the day's slips on one date",
+       [&] {
+         if (!db.save(lastDay, std::uniform_int_distribution<int>(1, bench::kSlipCustomers)(rng))) std::abort();
+       },
+       {}, {}},
+  };
+  std::vector<std::size_t> order(variants.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  for (Variant& v : variants) v.save();  // each once, outside the figures
+  for (int r = 0; r < rounds; ++r) {
+    std::shuffle(order.begin(), order.end(), rng);
+    for (std::size_t i : order) {
+      Variant& v = variants[i];
+      const double w0 = wallMicros(), c0 = cpuMicros();
+      for (int s = 0; s < savesPerRound; ++s) v.save();
+      v.wall.push_back((wallMicros() - w0) / savesPerRound);
+      v.cpu.push_back((cpuMicros() - c0) / savesPerRound);
+    }
+  }
+  // The floor's own saves, outside the interleaved rounds, step by step.
+  Folder& f = folder;
+  for (double& s : f.stepMicros) s = 0;
+  constexpr int kStepSaves = 100;
+  for (int s = 0; s < kStepSaves; ++s) f.save(Data::Flushed);
+  const double anchor = median(variants.back().wall);
+  std::printf("durable 9-line slip save at 1M, %d rounds of %d saves interleaved, medians per save:\n", rounds,
+              savesPerRound);
+  for (const Variant& v : variants) {
+    const auto [lo, hi] = std::minmax_element(v.wall.begin(), v.wall.end());
+    std::printf("  %-82s wall %7.0f us (rounds %.0f-%.0f), CPU %5.0f us, wall / SQLite %.2f\n", v.name, median(v.wall),
+                *lo, *hi, median(v.cpu), median(v.wall) / anchor);
+  }
+  std::printf("  the floor's steps (mean of %d saves after the rounds): journal written and flushed %.0f us, renamed and "
+              "the folder flushed %.0f us, the data written and flushed %.0f us, the journal unlinked and the folder "
+              "flushed %.0f us\n",
+              kStepSaves, f.stepMicros[0] / kStepSaves, f.stepMicros[1] / kStepSaves, f.stepMicros[2] / kStepSaves,
+              f.stepMicros[3] / kStepSaves);
+  return 0;
+}
