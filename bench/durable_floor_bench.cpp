@@ -10,14 +10,16 @@
 //      counters, the number check, and table, directory and mirror of five search tables), and all
 //      of them flushed side by side (the data before the journal goes);
 //   3. the journal unlinked and the folder flushed (its going before the save is reported).
-// The sizes are a realistic save's (the day's slips on one date, at 1M), as bench_slipsave shows
-// them with SLIPSAVE_SHOW_JOURNALS=1 (it decodes each journal and stats the files after the
-// write): a journal of 3,412 bytes; 768 bytes appended to the headers and 2,304 to the lines; a
-// 256-byte entry appended to tables 1 and 2, written in place at the end of tables 3 and 4 and in
-// the middle of table 5; a 4-byte mirror value appended to each mirror; one 128-byte directory
-// record of each table; 240 bytes of the counters; the 4 bytes of the number check at its end.
-// The files have the lengths of a 1M folder (sparse, with the blocks written around every place a
-// save writes, so that a write in place meets allocated blocks as in a folder written whole).
+// The sizes are those of the median realistic save (the day's slips on one date, at 1M), learnt
+// from 3,121 saves of bench_slipsave run with SLIPSAVE_SHOW_JOURNALS=1 (it decodes each journal
+// and stats the files once the data is written): a journal of 16,476 bytes (tenth to ninetieth
+// percentile 2.9 to 30 kB); 768 bytes appended to the headers and 2,304 to the lines; a 256-byte
+// entry appended to tables 1 to 4; 51 entries (13,056 bytes) shifted in a block of table 5 and
+// 50 mirror values of 4 bytes changed over 39 kB of its mirror; 4 bytes appended to every mirror
+// (the new slip's); one 128-byte directory record of each table; 240 bytes of the counters; 4 of
+// the number check. So 11 of the 19 files grow. The files have the lengths of a 1M folder (sparse,
+// with the blocks written around every place a save writes, so that a write in place meets
+// allocated blocks as in a folder written whole).
 //
 // Variants beside the floor, to show what the wait is made of:
 // - writeback started: each data file's writeback started as soon as its bytes are written;
@@ -48,31 +50,39 @@ namespace fs = std::filesystem;
 
 constexpr std::int32_t kSlips = 1000000;
 constexpr int kHeadBytes = 768, kLineBytes = 256, kEntryBytes = 256, kDirBytes = 128;
-constexpr std::size_t kJournalBytes = 3412;
+constexpr int kShiftedBytes = 13056;
+constexpr std::size_t kJournalBytes = 16476;
 
-// One data file and what a save writes to it: appended bytes, or bytes in place at a fraction of
-// its length (1.0: its last bytes).
+// One data file and what a save writes to it: bytes appended, and bytes in place in pieces spread
+// evenly over a span starting at a fraction of its length.
 struct DataFile {
   std::string name;
   std::int64_t length;
-  int bytes;
-  bool append;
+  int appended;
+  int inPlace;
+  int pieces;
+  std::int64_t span;
   double at;
 };
 
 std::vector<DataFile> folderFiles() {
   const std::int64_t table = std::int64_t{kSlips} / 150 * 200 * kEntryBytes + 150 * kEntryBytes;
   std::vector<DataFile> f = {
-      {"DHEAD.QVX", std::int64_t{kSlips} * kHeadBytes, kHeadBytes, true, 0},
-      {"DMEISAI.QVX", std::int64_t{kSlips} * 9 * kLineBytes, 9 * kLineBytes, true, 0},
-      {"KANRI.QVX", 9456, 240, false, 0.08},
-      {"SCHECK.QVX", 80000, 4, false, 1.0},
+      {"DHEAD.QVX", std::int64_t{kSlips} * kHeadBytes, kHeadBytes, 0, 0, 0, 0},
+      {"DMEISAI.QVX", std::int64_t{kSlips} * 9 * kLineBytes, 9 * kLineBytes, 0, 0, 0, 0},
+      {"KANRI.QVX", 9456, 0, 240, 1, 240, 0.08},
+      {"SCHECK.QVX", 80000, 0, 4, 1, 4, 0.99995},
   };
   for (int t = 1; t <= 5; ++t) {
     const std::string stem = "DHEADS" + std::to_string(t);
-    f.push_back({stem + ".QVX", table, kEntryBytes, t <= 2, t == 5 ? 0.55 : 1.0});
-    f.push_back({stem + "S.QVX", std::int64_t{kSlips} / 150 * kDirBytes, kDirBytes, false, t == 5 ? 0.55 : 1.0});
-    f.push_back({stem + "M.QVX", std::int64_t{kSlips} * 4, 4, true, 0});
+    // Tables 1 to 4 take the new entry at their end; table 5 (by customer) shifts 51 entries of a
+    // block, whose 50 other mirror values change.
+    if (t < 5)
+      f.push_back({stem + ".QVX", table, kEntryBytes, 0, 0, 0, 0});
+    else
+      f.push_back({stem + ".QVX", table, 0, kShiftedBytes, 1, kShiftedBytes, 0.55});
+    f.push_back({stem + "S.QVX", std::int64_t{kSlips} / 150 * kDirBytes, 0, kDirBytes, 1, kDirBytes, t < 5 ? 0.999 : 0.55});
+    f.push_back({stem + "M.QVX", std::int64_t{kSlips} * 4, 4, t < 5 ? 0 : 200, t < 5 ? 0 : 50, 39204, 0.55});
   }
   return f;
 }
@@ -112,14 +122,16 @@ class Folder {
  public:
   explicit Folder(const fs::path& dir) : dir_(dir.string()), files_(folderFiles()), journal_(kJournalBytes, 'j') {
     fs::create_directory(dir);
-    const std::string around(64 * 1024, 'x');
+    const std::string around(128 * 1024, 'x');
     for (const DataFile& f : files_) {
       const int fd = ::open((dir / f.name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
       check(fd >= 0 && ::ftruncate(fd, f.length) == 0, "data file");
-      const std::int64_t place = f.append ? f.length : placeOf(f);
-      const std::int64_t from = std::max<std::int64_t>(0, std::min(place - 32 * 1024, f.length - 64 * 1024));
-      const auto len = static_cast<std::size_t>(std::min<std::int64_t>(64 * 1024, f.length - from));
-      check(::pwrite(fd, around.data(), len, from) == static_cast<ssize_t>(len), "data file");
+      // Blocks written around the places a save writes in place, and before the end.
+      for (const std::int64_t place : {placeOf(f), f.length}) {
+        const std::int64_t from = std::max<std::int64_t>(0, std::min(place - 64 * 1024, f.length - 128 * 1024));
+        const auto len = static_cast<std::size_t>(std::min<std::int64_t>(128 * 1024, f.length - from));
+        check(::pwrite(fd, around.data(), len, from) == static_cast<ssize_t>(len), "data file");
+      }
       check(::fsync(fd) == 0, "data file");
       fds_.push_back(fd);
       ends_.push_back(f.length);
@@ -154,20 +166,28 @@ class Folder {
     syncFolder(dir_);
     step(1);
     // 2. The data, every file flushed.
-    const std::string bytes(9 * kLineBytes, 'd');
+    const std::string bytes(kShiftedBytes, 'd');
     if (data == Data::OneFile) {
       int total = 0;
-      for (const DataFile& f : files_) total += f.bytes;
+      for (const DataFile& f : files_) total += f.appended + f.inPlace;
       const std::string all(static_cast<std::size_t>(total), 'd');
       check(::pwrite(fds_[0], all.data(), all.size(), files_[0].length - total) == total, "data");
       check(::fdatasync(fds_[0]) == 0, "data flush");
     } else {
       for (std::size_t i = 0; i < files_.size(); ++i) {
         const DataFile& f = files_[i];
-        const bool append = f.append && data != Data::NoneGrows;
-        const std::int64_t at = append ? ends_[i] : f.append ? f.length - f.bytes : placeOf(f);
-        check(::pwrite(fds_[i], bytes.data(), static_cast<std::size_t>(f.bytes), at) == f.bytes, "data");
-        if (append) ends_[i] += f.bytes;
+        for (int k = 0; k < f.pieces; ++k) {
+          const int piece = f.inPlace / f.pieces;
+          const std::int64_t at = placeOf(f) + (f.pieces > 1 ? (f.span - piece) * k / (f.pieces - 1) : 0);
+          check(::pwrite(fds_[i], bytes.data(), static_cast<std::size_t>(piece), at) == piece, "data");
+        }
+        if (f.appended > 0) {
+          // Where no file may grow, the appended bytes go in place before the end.
+          const bool grows = data != Data::NoneGrows;
+          const std::int64_t at = grows ? ends_[i] : f.length - f.appended;
+          check(::pwrite(fds_[i], bytes.data(), static_cast<std::size_t>(f.appended), at) == f.appended, "data");
+          if (grows) ends_[i] += f.appended;
+        }
         if (data == Data::WritebackStarted) plat::fs().startWriteback(fds_[i]);
       }
       check(plat::fs().dataSyncAll(fds_.data(), fds_.size()) == plat::kErrNone, "data flush");
@@ -181,8 +201,8 @@ class Folder {
 
  private:
   static std::int64_t placeOf(const DataFile& f) {
-    const auto p = static_cast<std::int64_t>(static_cast<double>(f.length) * f.at) - f.bytes;
-    return std::max<std::int64_t>(0, p / f.bytes * f.bytes);
+    const auto p = std::min(static_cast<std::int64_t>(static_cast<double>(f.length) * f.at), f.length - f.span);
+    return std::max<std::int64_t>(0, p / 256 * 256);
   }
   std::string dir_;
   std::vector<DataFile> files_;

@@ -410,10 +410,16 @@ int main(int argc, char** argv) {
   } else {
     // One case and size at a time, ours and its anchors together: interleaving them all would
     // lay out a folder and a database of each (6 GB at 1M) to keep them at once.
-    for (const char* group : {"BM_(Sqlite)?SaveSlip/", "BM_(SaveSlipNoSync|SqliteSaveSlipJournalNoSync|SqliteSaveSlipNoSync)/"})
+    // SLIPSAVE_ROWS=durable or nosync runs only those rows.
+    const char* rows = std::getenv("SLIPSAVE_ROWS");
+    const std::string only = rows ? rows : "";
+    for (const char* group : {"BM_(Sqlite)?SaveSlip/", "BM_(SaveSlipNoSync|SqliteSaveSlipJournalNoSync|SqliteSaveSlipNoSync)/"}) {
+      if ((only == "durable" && std::strstr(group, "NoSync")) || (only == "nosync" && !std::strstr(group, "NoSync")))
+        continue;
       for (const char* args : {"case:0/n:10000/", "case:0/n:100000/", "case:0/n:1000000/", "case:1/n:1000000/",
                                "case:2/n:1000000/"})
         benchmark::RunSpecifiedBenchmarks(&reporter, std::string(group) + args);
+    }
   }
   // Per save in microseconds: the wall clock (the counter) and the process's CPU time.
   auto figures = [&](const std::string& name) {
