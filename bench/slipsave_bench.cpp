@@ -17,7 +17,9 @@
 // - realistic: the day's slips all dated the last stored day, so each goes behind its equals;
 // - worst: backdated to the first stored day, behind the 50 equal dates at the front of the tables.
 // Every benchmark (case, durability, size) has a folder and a database of its own, removed when the
-// next one starts. The program prints each ratio to SQLite at 1M.
+// next one starts. The program runs one case and size at a time, ours and the anchors' repetitions
+// interleaved in a random order, so that the other users of the shared disk weigh on both alike,
+// and prints each ratio to SQLite at 1M, of the wall clock and of the process's CPU time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -25,7 +27,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
