@@ -23,6 +23,7 @@
 //
 // Variants beside the floor, to show what the wait is made of:
 // - writeback started: each data file's writeback started as soon as its bytes are written;
+// - journal closed soon: its descriptor kept open until it is gone, then closed on another thread;
 // - measures of what the layout costs, which no save may do: the same writes with none appended
 //   (no file grows, so no flush writes an inode), and the save's bytes in place in a single file.
 #include <fcntl.h>
@@ -115,7 +116,7 @@ void syncFolder(const std::string& dir) {
 // How the data step goes: as the layout makes it (in 19 files, 13 of which grow), each file's
 // writeback started as soon as it is written, and two measures of what the wait is made of that no
 // save may take: every write in place (no file grows), or the same bytes in place in one file.
-enum class Data { Flushed, WritebackStarted, NoneGrows, OneFile };
+enum class Data { Flushed, WritebackStarted, NoneGrows, OneFile, JournalClosedSoon };
 
 // The folder of 1M slips and the file operations of a save on it.
 class Folder {
@@ -160,7 +161,10 @@ class Folder {
     check(j >= 0 && ::pwrite(j, journal_.data(), journal_.size(), 0) == static_cast<ssize_t>(journal_.size()) &&
               ::fdatasync(j) == 0,
           "journal");
-    ::close(j);
+    // The save keeps the journal open until it is gone and closes it on another thread: closing an
+    // unlinked file's last descriptor frees (here: discards) its blocks.
+    const bool closeSoon = data == Data::JournalClosedSoon;
+    if (!closeSoon) ::close(j);
     step(0);
     check(::rename(fresh.c_str(), name.c_str()) == 0, "journal name");
     syncFolder(dir_);
@@ -196,6 +200,7 @@ class Folder {
     // 3. The journal gone, and its going on the disk.
     check(::unlink(name.c_str()) == 0, "journal removal");
     syncFolder(dir_);
+    if (closeSoon) plat::fs().closeSoon(j);
     step(3);
   }
 
@@ -239,6 +244,8 @@ int main(int argc, char** argv) {
        [&] { folder.save(Data::Flushed); }, {}, {}},
       {"floor, each file's writeback started as soon as it is written",
        [&] { folder.save(Data::WritebackStarted); }, {}, {}},
+      {"floor, the journal closed after its going, on another thread",
+       [&] { folder.save(Data::JournalClosedSoon); }, {}, {}},
       {"measure: the same, no file grows (every write in place)", [&] { folder.save(Data::NoneGrows); }, {}, {}},
       {"measure: the same bytes in place in one file, one data flush", [&] { folder.save(Data::OneFile); }, {}, {}},
       {"SQLite durable save (defaults), the day's slips on one date",
