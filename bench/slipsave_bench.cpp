@@ -17,17 +17,19 @@
 // - realistic: the day's slips all dated the last stored day, so each goes behind its equals;
 // - worst: backdated to the first stored day, behind the 50 equal dates at the front of the tables.
 // Every benchmark (case, durability, size) has a folder and a database of its own, removed when the
-// next one starts. The program prints each ratio to SQLite at 1M.
+// next one starts. The program runs one case and size at a time, ours and the anchors' repetitions
+// interleaved in a random order, so that the other users of the shared disk weigh on both alike,
+// and prints each ratio to SQLite at 1M, of the wall clock and of the process's CPU time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
+#include <memory>
 #include <numeric>
 #include <random>
 #include <string>
@@ -35,6 +37,8 @@
 
 #include "bench/bench_support.h"
 #include "bench/median_reporter.h"
+#include "bench/slip_anchor.h"
+#include "common/foundation/before_image_journal.h"
 #include "common/foundation/codec.h"
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
@@ -54,8 +58,12 @@ namespace {
 
 namespace fs = std::filesystem;
 constexpr int kPerBlock = 150;
-constexpr int kCustomers = 200;
-constexpr int kPerDay = 50;
+constexpr int kCustomers = bench::kSlipCustomers;
+constexpr int kPerDay = bench::kSlipsPerDay;
+using bench::dateText;
+using bench::digits;
+using bench::storedSlip;
+using Stored = bench::StoredSlip;
 
 enum DateCase { kNewDay = 0, kSameDay = 1, kBackdated = 2 };
 constexpr const char* kCaseNames[] = {"best (each slip a new date)", "realistic (the day's slips on one date)",
@@ -73,36 +81,6 @@ std::string fixtureName(const char* kind, DateCase c, bool sync, std::int32_t n)
 }
 
 const fs::path& benchRoot() { return bench::benchRoot("slipsave"); }
-
-std::string dateText(int dayFrom2000) {
-  using namespace std::chrono;
-  const year_month_day d{sys_days{year{2000} / January / 1} + days{dayFrom2000}};
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d", int(d.year()), unsigned(d.month()), unsigned(d.day()));
-  return buf;
-}
-
-std::string digits(long long v, int width) {
-  std::string s = std::to_string(v);
-  return std::string(static_cast<std::size_t>(std::max<int>(0, width - static_cast<int>(s.size()))), '0') + s;
-}
-
-struct Stored {
-  std::int32_t rec;
-  std::string order, delivery, billing, aite;
-  int customer;
-};
-
-Stored storedSlip(std::int32_t i) {
-  Stored s;
-  s.rec = i;
-  s.order = dateText((i - 1) / kPerDay);
-  s.delivery = dateText((i - 1) / kPerDay + 3);
-  s.billing = s.order;
-  s.aite = digits(i, 11);
-  s.customer = (i - 1) % kCustomers + 1;
-  return s;
-}
 
 Typ_DenpyoSearch entryOf(int t, const Stored& s) {
   Typ_DenpyoSearch e;
@@ -242,9 +220,12 @@ void fillSlip(std::int32_t day, std::mt19937& rng) {
   }
 }
 
-// The POSIX file system with every flush skipped: the save's cost without the disk's flushes.
-class NoFlushFileSystem final : public plat::FileSystem {
+// The POSIX file system, with every flush skipped (the save's cost without the disk's flushes)
+// or, for SLIPSAVE_SHOW_JOURNALS=1, telling what each save's journal holds: the bytes the save
+// writes, file by file, which bench_durable_floor writes in the same files without the engine.
+class ForwardingFileSystem final : public plat::FileSystem {
  public:
+  ForwardingFileSystem(bool flushes, bool showJournals) : flushes_(flushes), showJournals_(showJournals) {}
   int open(const std::string& path, unsigned flags, int& fd) override { return real().open(path, flags, fd); }
   int close(int fd) override { return real().close(fd); }
   int pread(int fd, void* buf, std::size_t len, std::int64_t off, std::size_t& got) override {
@@ -254,8 +235,11 @@ class NoFlushFileSystem final : public plat::FileSystem {
     return real().pwritev(fd, iov, count, off);
   }
   int truncate(int fd, std::int64_t bytes) override { return real().truncate(fd, bytes); }
-  int dataSync(int) override { return plat::kErrNone; }
-  int dataSyncAll(const int*, std::size_t) override { return plat::kErrNone; }
+  int dataSync(int fd) override { return flushes_ ? real().dataSync(fd) : plat::kErrNone; }
+  int dataSyncAll(const int* fds, std::size_t count) override {
+    return flushes_ ? real().dataSyncAll(fds, count) : plat::kErrNone;
+  }
+  int startWriteback(int fd) override { return flushes_ ? real().startWriteback(fd) : plat::kErrNone; }
   int size(int fd, std::int64_t& bytes, bool* isDir) override { return real().size(fd, bytes, isDir); }
   int setLock(int fd, plat::LockType type, std::int64_t start, std::int64_t len) override {
     return real().setLock(fd, type, start, len);
@@ -263,10 +247,21 @@ class NoFlushFileSystem final : public plat::FileSystem {
   int testLock(int fd, std::int64_t start, std::int64_t len, bool& held) override {
     return real().testLock(fd, start, len, held);
   }
-  int rename(const std::string& from, const std::string& to) override { return real().rename(from, to); }
-  int unlink(const std::string& path) override { return real().unlink(path); }
+  int rename(const std::string& from, const std::string& to) override {
+    if (showJournals_ && to.ends_with(".JNL")) {
+      std::string bytes;
+      if (real().readWhole(from, bytes) == plat::kErrNone && journal::decode(bytes, pending_))
+        pendingBytes_ = bytes.size();
+    }
+    return real().rename(from, to);
+  }
+  int unlink(const std::string& path) override {
+    // The journal goes once the data is written: the files' lengths now give what was appended.
+    if (showJournals_ && path.ends_with(".JNL") && !pending_.empty()) show();
+    return real().unlink(path);
+  }
   int makeDir(const std::string& path) override { return real().makeDir(path); }
-  int syncDir(const std::string&) override { return plat::kErrNone; }
+  int syncDir(const std::string& path) override { return flushes_ ? real().syncDir(path) : plat::kErrNone; }
   int info(const std::string& path, plat::PathInfo& out, bool noFollow) override {
     return real().info(path, out, noFollow);
   }
@@ -277,6 +272,28 @@ class NoFlushFileSystem final : public plat::FileSystem {
 
  private:
   static plat::FileSystem& real() { return plat::posixFileSystem(); }
+  // Per file: its length, the ranges overwritten, their bytes, the span from the first to the end
+  // of the last, and the bytes appended.
+  void show() {
+    std::fprintf(stderr, "journal %zu bytes\n", pendingBytes_);
+    for (const journal::FileImage& f : pending_) {
+      std::size_t written = 0;
+      for (const auto& r : f.ranges) written += r.bytes.size();
+      const std::int64_t first = f.ranges.empty() ? 0 : f.ranges.front().offset;
+      const std::int64_t last =
+          f.ranges.empty() ? 0 : f.ranges.back().offset + static_cast<std::int64_t>(f.ranges.back().bytes.size());
+      plat::PathInfo now;
+      real().info(f.path, now);
+      std::fprintf(stderr, "  %-12s length %11lld, %4zu ranges, %6zu bytes, span %lld..%lld, %lld appended\n",
+                   fs::path(f.path).filename().c_str(), static_cast<long long>(f.lengthBefore), f.ranges.size(),
+                   written, static_cast<long long>(first), static_cast<long long>(last),
+                   static_cast<long long>(now.size - f.lengthBefore));
+    }
+    pending_.clear();
+  }
+  journal::Images pending_;
+  std::size_t pendingBytes_ = 0;
+  const bool flushes_, showJournals_;
 };
 
 void perSave(benchmark::State& st) {
@@ -289,8 +306,9 @@ void saveSlips(benchmark::State& st, bool sync) {
   const auto c = static_cast<DateCase>(st.range(0));
   const auto n = static_cast<std::int32_t>(st.range(1));
   useFolder(n, fixtureName("folder", c, sync, n));
-  static NoFlushFileSystem noFlush;
-  plat::setFileSystem(sync ? nullptr : &noFlush);
+  static ForwardingFileSystem noFlush(false, false);
+  static ForwardingFileSystem showing(true, std::getenv("SLIPSAVE_SHOW_JOURNALS") != nullptr);
+  plat::setFileSystem(!sync ? &noFlush : std::getenv("SLIPSAVE_SHOW_JOURNALS") ? &showing : nullptr);
   plat::setMessageBoxHook([](const plat::MessageBoxCall&) { return plat::MsgResult::Ok; });
   std::mt19937 rng(3);
   Typ_Kanri k4;
@@ -314,99 +332,34 @@ void BM_SaveSlipNoSync(benchmark::State& st) { saveSlips(st, false); }
 // ---- SQLite: the same slips, header and lines, with the five indexes ----
 
 // The database of n slips of one benchmark; the previous benchmark's is closed and removed.
-sqlite3* useDatabase(std::int32_t n, const std::string& name) {
+bench::SqliteSlips& useDatabase(std::int32_t n, const std::string& name) {
   static std::string current;
-  static sqlite3* db = nullptr;
-  if (current == name) return db;
+  static std::unique_ptr<bench::SqliteSlips> db;
+  if (current == name) return *db;
   if (db) {
-    sqlite3_close(db);
+    db.reset();
     fs::remove(benchRoot() / (current + ".sqlite"));
   }
   current = name;
-  const fs::path file = benchRoot() / (name + ".sqlite");
-  if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) std::abort();
-  sqlite3_exec(db,
-               "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
-               "CREATE TABLE head(rec INTEGER PRIMARY KEY, own_no INTEGER, aite TEXT, order_date TEXT,"
-               " delivery TEXT, customer TEXT, billing TEXT, line_date TEXT, body BLOB);"
-               "CREATE TABLE line(rec INTEGER PRIMARY KEY, head INTEGER, line_no INTEGER, body BLOB);"
-               "CREATE INDEX head1 ON head(own_no); CREATE INDEX head2 ON head(aite);"
-               "CREATE INDEX head3 ON head(order_date); CREATE INDEX head4 ON head(delivery);"
-               "CREATE INDEX head5 ON head(customer, billing, line_date);",
-               nullptr, nullptr, nullptr);
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  sqlite3_stmt* ins = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO head VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &ins, nullptr);
-  const std::string body(Typ_DenpyoHead::kSize, 'h');
-  for (std::int32_t i = 1; i <= n; ++i) {
-    const Stored s = storedSlip(i);
-    const std::string customer = digits(s.customer, 10);
-    sqlite3_bind_int(ins, 1, i);
-    sqlite3_bind_int(ins, 2, i);
-    sqlite3_bind_text(ins, 3, s.aite.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(ins, 4, s.order.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(ins, 5, s.delivery.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(ins, 6, customer.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(ins, 7, s.billing.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(ins, 8, s.order.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_blob(ins, 9, body.data(), static_cast<int>(body.size()), SQLITE_STATIC);
-    if (sqlite3_step(ins) != SQLITE_DONE) std::abort();
-    sqlite3_reset(ins);
-  }
-  sqlite3_finalize(ins);
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  return db;
+  db = std::make_unique<bench::SqliteSlips>(benchRoot() / (name + ".sqlite"), n, Typ_DenpyoHead::kSize,
+                                            Typ_DenpyoMeisai::kSize);
+  return *db;
 }
 
-// How the anchor runs: its defaults (rollback journal, synchronous=FULL), its rollback journal
-// kept with syncing off, or journal and syncing off.
-enum class Anchor { Durable, JournalNoSync, NoJournalNoSync };
+using Anchor = bench::SqliteSlips::Mode;
 
 void sqliteSaveSlips(benchmark::State& st, Anchor mode) {
   const auto c = static_cast<DateCase>(st.range(0));
   const auto n = static_cast<std::int32_t>(st.range(1));
   const bool sync = mode == Anchor::Durable;
-  const std::string name = fixtureName(mode == Anchor::JournalNoSync ? "slips-journal" : "slips", c, sync, n);
-  sqlite3* db = useDatabase(n, name);
-  const char* pragmas = mode == Anchor::Durable         ? "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"
-                        : mode == Anchor::JournalNoSync ? "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF;"
-                                                        : "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;";
-  if (sqlite3_exec(db, pragmas, nullptr, nullptr, nullptr) != SQLITE_OK) std::abort();
-  sqlite3_stmt *head = nullptr, *line = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO head VALUES(NULL, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &head, nullptr);
-  sqlite3_prepare_v2(db, "INSERT INTO line VALUES(NULL, ?, ?, ?)", -1, &line, nullptr);
-  const std::string headBody(Typ_DenpyoHead::kSize, 'h'), lineBody(Typ_DenpyoMeisai::kSize, 'l');
+  bench::SqliteSlips& db =
+      useDatabase(n, fixtureName(mode == Anchor::JournalNoSync ? "slips-journal" : "slips", c, sync, n));
+  db.use(mode);
   std::mt19937 rng(3);
-  static std::map<std::string, std::int32_t> saved;  // per database, as it lives across calls
-  std::int32_t& next = saved.try_emplace(name, n + 1).first->second;
   for (auto _ : st) {
-    Stored s = storedSlip(next);
-    s.order = s.billing = dateText(saveDay(c, n, next - n - 1));
-    s.delivery = dateText(saveDay(c, n, next - n - 1) + 3);
-    const std::string customer = digits(std::uniform_int_distribution<int>(1, kCustomers)(rng), 10);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_bind_int(head, 1, next++);
-    sqlite3_bind_text(head, 2, s.aite.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(head, 3, s.order.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(head, 4, s.delivery.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(head, 5, customer.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(head, 6, s.billing.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(head, 7, s.order.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_blob(head, 8, headBody.data(), static_cast<int>(headBody.size()), SQLITE_STATIC);
-    if (sqlite3_step(head) != SQLITE_DONE) st.SkipWithError("insert failed");
-    sqlite3_reset(head);
-    const sqlite3_int64 headRec = sqlite3_last_insert_rowid(db);
-    for (int k = 1; k <= 9; ++k) {
-      sqlite3_bind_int64(line, 1, headRec);
-      sqlite3_bind_int(line, 2, k);
-      sqlite3_bind_blob(line, 3, lineBody.data(), static_cast<int>(lineBody.size()), SQLITE_STATIC);
-      if (sqlite3_step(line) != SQLITE_DONE) st.SkipWithError("insert failed");
-      sqlite3_reset(line);
-    }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    const int customer = std::uniform_int_distribution<int>(1, kCustomers)(rng);
+    if (!db.save(saveDay(c, n, db.saved(n)), customer)) st.SkipWithError("insert failed");
   }
-  sqlite3_finalize(head);
-  sqlite3_finalize(line);
   perSave(st);
 }
 
@@ -428,7 +381,7 @@ void casesAndSizes(benchmark::internal::Benchmark* b) {
 // more and longer repetitions, so that the median is not one such spell.
 void durableCasesAndSizes(benchmark::internal::Benchmark* b) {
   casesAndSizes(b);
-  b->MinTime(1.0)->Repetitions(7);
+  b->MinTime(1.0)->Repetitions(9);
 }
 
 }  // namespace
@@ -440,10 +393,35 @@ BENCHMARK(BM_SqliteSaveSlipJournalNoSync)->Apply(casesAndSizes);
 BENCHMARK(BM_SqliteSaveSlipNoSync)->Apply(casesAndSizes);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // Ours and the anchor's repetitions interleaved in a random order, so that the other users of
+  // the shared disk weigh on both alike, unless the command line says otherwise.
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  if (std::none_of(args.begin() + 1, args.end(),
+                   [](const char* a) { return std::strstr(a, "random_interleaving") != nullptr; }))
+    args.insert(args.begin() + 1, interleave);
+  const bool filtered = std::any_of(args.begin() + 1, args.end(),
+                                    [](const char* a) { return std::strstr(a, "benchmark_filter") != nullptr; });
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   bench::MedianKeeper reporter("per_save_us");
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (filtered) {
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+  } else {
+    // One case and size at a time, ours and its anchors together: interleaving them all would
+    // lay out a folder and a database of each (6 GB at 1M) to keep them at once.
+    // SLIPSAVE_ROWS=durable or nosync runs only those rows.
+    const char* rows = std::getenv("SLIPSAVE_ROWS");
+    const std::string only = rows ? rows : "";
+    for (const char* group : {"BM_(Sqlite)?SaveSlip/", "BM_(SaveSlipNoSync|SqliteSaveSlipJournalNoSync|SqliteSaveSlipNoSync)/"}) {
+      if ((only == "durable" && std::strstr(group, "NoSync")) || (only == "nosync" && !std::strstr(group, "NoSync")))
+        continue;
+      for (const char* args : {"case:0/n:10000/", "case:0/n:100000/", "case:0/n:1000000/", "case:1/n:1000000/",
+                               "case:2/n:1000000/"})
+        benchmark::RunSpecifiedBenchmarks(&reporter, std::string(group) + args);
+    }
+  }
   // Per save in microseconds: the wall clock (the counter) and the process's CPU time.
   auto figures = [&](const std::string& name) {
     return std::pair{1e6 * reporter.median(name), 1e6 * reporter.median(name, bench::MedianKeeper::kCpuSeconds)};

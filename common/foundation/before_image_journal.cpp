@@ -309,14 +309,20 @@ void Writer::abandon() {
   stage_.clear();
 }
 
-bool Writer::arm(const std::string& bytes) {
+// keptOpen: where the caller asks, the journal's descriptor is handed back open (-1 on failure),
+// for the caller to close once the journal is gone (see commit).
+bool Writer::arm(const std::string& bytes, int* keptOpen) {
+  if (keptOpen) *keptOpen = -1;
   const std::string fresh = newPath(ds_.journalPath);
   int fd = -1;
   if (plat::fs().open(fresh, plat::kOpenReadWrite | plat::kOpenCreate | plat::kOpenTruncate, fd) != plat::kErrNone)
     return false;
   bool ok = plat::fs().pwrite(fd, bytes.data(), bytes.size(), 0) == plat::kErrNone &&
             plat::fs().dataSync(fd) == plat::kErrNone;
-  plat::fs().close(fd);
+  if (ok && keptOpen)
+    *keptOpen = fd;
+  else
+    plat::fs().close(fd);
   ok = ok && plat::fs().rename(fresh, ds_.journalPath) == plat::kErrNone;
   if (!ok) plat::fs().unlink(fresh);
   // The folder entry too: a journal that vanishes with a power cut protects nothing.
@@ -471,8 +477,19 @@ bool Writer::commit() {
   putAt(bytes, sizeof kMagic, static_cast<std::uint32_t>(bytes.size() - kHeader));
   putAt(bytes, sizeof kMagic + 4, crc32(std::string_view(bytes).substr(kHeader)));
 
-  // 2. The journal, flushed with its folder before the first data write.
-  if (!arm(bytes)) {
+  // 2. The journal, flushed with its folder before the first data write. Its descriptor stays
+  // open until the journal is gone: the close of an unlinked file's last descriptor frees its
+  // blocks, and on a file system that discards freed blocks at once that took as long as the
+  // folder's flush after the unlink; closed soon after, the save does not wait for it.
+  int journalFd = -1;
+  const bool armed = arm(bytes, &journalFd);
+  struct CloseSoon {
+    int fd;
+    ~CloseSoon() {
+      if (fd >= 0) plat::fs().closeSoon(fd);
+    }
+  } closeJournal{journalFd};
+  if (!armed) {
     closeAll();
     disarm();
     return false;

@@ -94,7 +94,7 @@ class Writer {
   void abandon();
 
  private:
-  bool arm(const std::string& bytes);
+  bool arm(const std::string& bytes, int* keptOpen = nullptr);
   bool disarm();
   bool undo(const Images& images, bool armed, const std::string& bytes);
   DataSet ds_;

@@ -134,6 +134,61 @@ class SyncWorkers {
 
 int syncSideBySide(const int* fds, std::size_t count) { return SyncWorkers::ofThisProcess().run(fds, count); }
 
+// A thread that closes descriptors handed to it, kept for the program's life (made the first time,
+// again in a child made by fork, which has none of its parent's threads).
+class Closer {
+ public:
+  static Closer& ofThisProcess() {
+    static std::atomic<Closer*> current{nullptr};
+    Closer* c = current.load();
+    if (!c || c->pid_ != ::getpid()) {
+      static std::mutex making;
+      std::lock_guard<std::mutex> lock(making);
+      c = current.load();
+      // Never freed, as the flush threads' state.
+      if (!c || c->pid_ != ::getpid()) current.store(c = new Closer);
+    }
+    return *c;
+  }
+
+  void add(int fd) {
+    std::unique_lock<std::mutex> lock(m_);
+    if (!started_) {
+      try {
+        std::thread([this] { work(); }).detach();
+        started_ = true;
+      } catch (const std::system_error&) {
+        lock.unlock();
+        ::close(fd);  // no thread to be had: closed here
+        return;
+      }
+    }
+    fds_.push_back(fd);
+    lock.unlock();
+    wake_.notify_one();
+  }
+
+ private:
+  void work() {
+    std::vector<int> closing;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(m_);
+        wake_.wait(lock, [this] { return !fds_.empty(); });
+        closing.swap(fds_);
+      }
+      for (int fd : closing) ::close(fd);
+      closing.clear();
+    }
+  }
+
+  const pid_t pid_ = ::getpid();
+  std::mutex m_;
+  std::condition_variable wake_;
+  std::vector<int> fds_;
+  bool started_ = false;
+};
+
 class PosixFileSystem final : public FileSystem {
  public:
   int open(const std::string& path, unsigned flags, int& fd) override {
@@ -156,6 +211,12 @@ class PosixFileSystem final : public FileSystem {
   }
 
   int close(int fd) override { return ::close(fd) == 0 ? kErrNone : errorFromErrno(errno); }
+
+  int closeSoon(int fd) override {
+    if (fd < 0) return errorFromErrno(EBADF);
+    Closer::ofThisProcess().add(fd);
+    return kErrNone;
+  }
 
   int pread(int fd, void* buf, std::size_t len, std::int64_t off, std::size_t& got) override {
     got = 0;
@@ -300,6 +361,8 @@ int FileSystem::dataSyncAll(const int* fds, std::size_t count) {
 }
 
 int FileSystem::startWriteback(int) { return kErrNone; }
+
+int FileSystem::closeSoon(int fd) { return close(fd); }
 
 int FileSystem::pwrite(int fd, const void* buf, std::size_t len, std::int64_t off) {
   iovec v{const_cast<void*>(buf), len};

@@ -68,6 +68,10 @@ class FileSystem {
   // Starts writing the file's changed data to the disk without waiting for it, so that a later
   // dataSync finds less left to do. A hint only: it promises nothing, and by default does nothing.
   virtual int startWriteback(int fd);
+  // Closes the descriptor, perhaps a moment later on another thread: closing the last descriptor
+  // of an unlinked file frees its blocks, which a file system mounted to discard freed blocks does
+  // there and then (a fifth of a millisecond here). Nothing may be waiting on the close.
+  virtual int closeSoon(int fd);
   virtual int size(int fd, std::int64_t& bytes, bool* isDir = nullptr) = 0;
   // Record locks of the open file description: shared by nothing else, released when it closes.
   virtual int setLock(int fd, LockType type, std::int64_t start, std::int64_t len) = 0;

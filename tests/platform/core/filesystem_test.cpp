@@ -4,6 +4,7 @@
 #include "platform/core/filesystem.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,6 +117,43 @@ TEST(FileSystemDoor, FilesFlushedSideBySideReportTheFirstErrorAndWorkInAForkedCh
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   for (int fd : fds) plat::fs().close(fd);
+}
+
+// A descriptor handed over to be closed soon is closed (a journal's every save would otherwise
+// leak one until the program runs out), in a forked child too, which has none of the parent's
+// threads.
+TEST(FileSystemDoor, DescriptorsClosedSoonAreClosedInParentAndForkedChild) {
+  testsupport::TempDir dir;
+  auto closedWithin5s = [](int fd) {
+    for (int waited = 0; waited < 500; ++waited) {
+      if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) return true;
+      ::usleep(10000);
+    }
+    return false;
+  };
+  auto openUnlinked = [&](const std::string& name) {
+    int fd = -1;
+    EXPECT_EQ(plat::fs().open(dir.file(name), plat::kOpenReadWrite | plat::kOpenCreate, fd), plat::kErrNone);
+    EXPECT_EQ(plat::fs().pwrite(fd, std::string(65536, 'j').data(), 65536, 0), plat::kErrNone);
+    EXPECT_EQ(plat::fs().unlink(dir.file(name)), plat::kErrNone);
+    return fd;
+  };
+  for (int round = 0; round < 3; ++round) {  // again through the same thread
+    const int fd = openUnlinked("j" + std::to_string(round));
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(plat::fs().closeSoon(fd), plat::kErrNone);
+    EXPECT_TRUE(closedWithin5s(fd)) << "round " << round;
+  }
+  EXPECT_NE(plat::fs().closeSoon(-1), plat::kErrNone);
+
+  const int inChild = openUnlinked("child");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(plat::fs().closeSoon(inChild) == plat::kErrNone && closedWithin5s(inChild) ? 0 : 1);
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  plat::fs().close(inChild);
 }
 
 TEST(StagedWrites, RecordFilesReadTheStageAndTheFileStaysUntouched) {
