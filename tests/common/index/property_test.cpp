@@ -185,13 +185,12 @@ struct GeneralWay {
   ~GeneralWay() { idx::detail::setShifting(true); }
 };
 
-}  // namespace
-
-TEST_P(Random, ShiftingInPlaceWritesTheFilesTheGeneralWayWrites) {
-  const Config& cfg = kConfigs[GetParam()];
+// The common insertion and removal, outside saves or inside them, against the general way
+// (outside saves) on the same random sequence: the files after every step must be the same.
+void expectTheGeneralWaysFiles(int param, unsigned seed, bool inSaves) {
+  const Config& cfg = kConfigs[param];
   SCOPED_TRACE(cfg.name);
-  const unsigned seed = 7u + static_cast<unsigned>(GetParam());
-  const std::vector<std::string> shifted = filesAfterEachStep(cfg, seed);
+  const std::vector<std::string> shifted = filesAfterEachStep(cfg, seed, inSaves);
   std::vector<std::string> general;
   {
     GeneralWay off;
@@ -202,19 +201,14 @@ TEST_P(Random, ShiftingInPlaceWritesTheFilesTheGeneralWayWrites) {
     ASSERT_TRUE(shifted[op] == general[op]) << "files differ after op " << op;
 }
 
+}  // namespace
+
+TEST_P(Random, ShiftingInPlaceWritesTheFilesTheGeneralWayWrites) {
+  expectTheGeneralWaysFiles(GetParam(), 7u + static_cast<unsigned>(GetParam()), false);
+}
+
 // Outside a save the common insertion and removal move a block's tail inside the table's mapping;
 // inside one they stage it as any write. Both must leave the files the general way leaves.
 TEST_P(Random, ShiftingInsideSavesWritesTheFilesTheGeneralWayWrites) {
-  const Config& cfg = kConfigs[GetParam()];
-  SCOPED_TRACE(cfg.name);
-  const unsigned seed = 11u + static_cast<unsigned>(GetParam());
-  const std::vector<std::string> saved = filesAfterEachStep(cfg, seed, true);
-  std::vector<std::string> general;
-  {
-    GeneralWay off;
-    general = filesAfterEachStep(cfg, seed);
-  }
-  ASSERT_EQ(saved.size(), general.size());
-  for (std::size_t op = 0; op < saved.size(); ++op)
-    ASSERT_TRUE(saved[op] == general[op]) << "files differ after op " << op;
+  expectTheGeneralWaysFiles(GetParam(), 11u + static_cast<unsigned>(GetParam()), true);
 }
