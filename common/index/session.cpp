@@ -224,12 +224,26 @@ void Session::putBatch(int slot, int recLen, std::span<const plat::RecordFile::W
   // Pieces inside ranges this call has tested already (the regions of the blocks it read, the
   // directory, a mirror record) go out without a second test: the data set's lock is held
   // throughout the call.
-  std::array<plat::RecordFile::Window, kTestedMax> tested;
+  TestedWindows tested;
+  const auto windows = testedOf(slot, tested);
+  if (rule_.run([&] { return f.writeBatch(pieces, windows); }) != 0) fail(Fault::Io);
+}
+
+std::span<const plat::RecordFile::Window> Session::testedOf(int slot, TestedWindows& into) const {
   std::size_t n = 0;
   for (std::size_t i = 0; i < testedCount_; ++i)
-    if (tested_[i].first == slot) tested[n++] = tested_[i].second;
-  const std::span<const plat::RecordFile::Window> windows(tested.data(), n);
-  if (rule_.run([&] { return f.writeBatch(pieces, windows); }) != 0) fail(Fault::Io);
+    if (tested_[i].first == slot) into[n++] = tested_[i].second;
+  return {into.data(), n};
+}
+
+bool Session::moveEntries(std::int64_t from, std::int64_t to, std::int64_t count) {
+  if (!writer_ || count <= 0) return false;
+  plat::RecordFile& f = file(t.tableSlot);
+  TestedWindows tested;
+  const auto windows = testedOf(t.tableSlot, tested);
+  bool moved = false;
+  if (rule_.run([&] { return f.moveRecords(from, to, count, windows, moved); }) != 0) fail(Fault::Io);
+  return moved;
 }
 
 void Session::loadCounters(bool withDataCount) {
@@ -490,11 +504,21 @@ std::int32_t Session::blockOfPosition(std::int64_t pos, std::string_view entry) 
   if (entry.empty()) entry = read = readEntries(pos, 1);
   const StoredKey stored = entryStored(t, entry);
   const Probe key{&stored};
-  std::int64_t j = std::min<std::int64_t>(findBlockBinary(key, static_cast<std::int32_t>(n)), n);
-  // Down to the last block whose low key is below the entry's key; failing that the first block
-  // whose low key equals it, or j. The block holding the entry lies at or above it.
-  std::int64_t start = lastTrueDown(1, j, [&](std::int64_t i) { return compareProbe(t, low(i), key) < 0; });
-  if (start < 1) start = compareProbe(t, low(1), key) == 0 ? 1 : j;
+  // The last block whose low key is below the entry's key (the low keys are sorted), by one
+  // halving that asks for the records its next step may read ahead, so that their cache misses
+  // overlap; failing that the first block. The block holding the entry lies at or above it.
+  std::int64_t lo = 1, hi = n, start = 1;
+  while (lo <= hi) {
+    const std::int64_t m = lo + (hi - lo) / 2;
+    if (lo < m) prefetchDir(lo + (m - 1 - lo) / 2);
+    if (m < hi) prefetchDir(m + 1 + (hi - m - 1) / 2);
+    if (compareProbe(t, low(m), key) < 0) {
+      start = m;
+      lo = m + 1;
+    } else {
+      hi = m - 1;
+    }
+  }
   constexpr std::int64_t kScanChunk = 512;
   for (std::int64_t i = start; i <= n; ++i) {
     if ((i - start) % kScanChunk == 0) warm(i, i + kScanChunk - 1);
@@ -801,12 +825,19 @@ bool Session::insertShifting(std::int32_t block, std::string_view entry, const S
   if (end + 1 > std::numeric_limits<std::int32_t>::max()) fail(Fault::Damaged);
 
   // The new entry, then the tail read once, written one place further.
+  // Outside a save the tail moves in place inside the table's mapping and is read back, from the
+  // cache, for the mirror values and the directory's last key.
   const std::int64_t tail = end - p + 1;
   char* buf = shift_.data();
   std::memcpy(buf, entry.data(), kEntrySize);
-  readRun(p, tail, buf + kEntrySize);
   const std::string_view run(buf, static_cast<std::size_t>(tail + 1) * kEntrySize);
-  writeEntries(p, run, {});
+  if (moveEntries(p, p + 1, tail)) {
+    writeEntries(p, entry, {});
+    readRun(p + 1, tail, buf + kEntrySize);
+  } else {
+    readRun(p, tail, buf + kEntrySize);
+    writeEntries(p, run, {});
+  }
 
   MirrorWrites writes(*this);
   for (std::int64_t k = 0; k <= tail; ++k) writes.moved(run.substr(static_cast<std::size_t>(k) * kEntrySize, kEntrySize), p + k, k == 0);
@@ -833,10 +864,16 @@ void Session::removeShifting(std::int64_t pos, std::int32_t block, bool mirrorKn
   // nearer, the block's old last place blanked.
   const std::int64_t tail = end - pos;
   char* buf = shift_.data();
-  readRun(pos, tail + 1, buf);
   const std::string_view gone(buf, kEntrySize);
   const std::string_view run(buf + kEntrySize, static_cast<std::size_t>(tail) * kEntrySize);
-  writeEntries(pos, run, blankEntryOf(t));
+  readEntry(region, pos, buf);
+  if (moveEntries(pos + 1, pos, tail)) {
+    writeEntries(end, {}, blankEntryOf(t));
+    readRun(pos, tail, buf + kEntrySize);
+  } else {
+    readRun(pos + 1, tail, buf + kEntrySize);
+    writeEntries(pos, run, blankEntryOf(t));
+  }
 
   MirrorWrites writes(*this);
   for (std::int64_t k = 0; k < tail; ++k) writes.moved(run.substr(static_cast<std::size_t>(k) * kEntrySize, kEntrySize), pos + k, false);

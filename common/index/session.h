@@ -303,6 +303,9 @@ class Session {
   // Entries [pos, pos + count) through the region window into `to`.
   void readRun(std::int64_t pos, std::int64_t count, char* to);
   void writeEntries(std::int64_t pos, std::string_view bytes, std::string_view blanks);
+  // count entries from `from` moved to `to` in place through the table's mapping, where no save
+  // stages the writes; false, having done nothing, where the caller writes them itself.
+  bool moveEntries(std::int64_t from, std::int64_t to, std::int64_t count);
 
   plat::RecordFile& file(int slot);
   const plat::RecordFile::Window& regionWindow(std::int64_t first);
@@ -317,6 +320,9 @@ class Session {
   // for writing it back in this call.
   void getTested(int slot, std::int64_t rec, void* buf, std::size_t len);
   void remember(int slot, const plat::RecordFile::Window& w);
+  using TestedWindows = std::array<plat::RecordFile::Window, 8>;
+  // The windows of `slot` this call has tested, copied into `into`.
+  std::span<const plat::RecordFile::Window> testedOf(int slot, TestedWindows& into) const;
 
   RetryRule& rule_;
   const bool writer_;
@@ -325,6 +331,7 @@ class Session {
   // and a write there is tested again.
   static constexpr std::size_t kTestedMax = 8;
   std::array<std::pair<int, plat::RecordFile::Window>, kTestedMax> tested_{};
+  static_assert(std::tuple_size_v<TestedWindows> == kTestedMax);
   std::size_t testedCount_ = 0;
   // A writer's mirror values read in this call (its own writes come at the very end); a value
   // that finds no room is read again when asked for.

@@ -630,4 +630,29 @@ bool isFileInUse(const std::string& path) {
   return inUse;
 }
 
+int RecordFile::moveRecords(std::int64_t from, std::int64_t to, std::int64_t count, std::span<const Window> tested,
+                            bool& moved) {
+  moved = false;
+  if (fd_ < 0 || !writable_) return kErrBadFileMode;
+  if (count <= 0 || from == to) return kErrNone;
+  std::int64_t src = 0, dst = 0;
+  const auto len = static_cast<std::size_t>(count) * static_cast<std::size_t>(std::max(recLen_, 1));
+  if (!rangeOf(from, len, src) || !rangeOf(to, len, dst)) return kErrBadRecordNumber;
+  // Inside a stage every write is staged: the caller's own path does that.
+  if (stage() || !fs().mappedWrites()) return kErrNone;
+  const std::int64_t lo = std::min(src, dst), hi = std::max(src, dst) + static_cast<std::int64_t>(len);
+  const bool covered =
+      std::any_of(tested.begin(), tested.end(), [&](const Window& w) { return w.file_ == this && lo >= w.from_ && hi <= w.to_; });
+  if (!covered)
+    if (int rc = testRange(lo, hi - lo); rc != kErrNone) return rc;
+  // A store past the file's end within its last page would be lost: the true length first.
+  if (!learnSize() || hi > size_ || !mapUpTo(hi)) return kErrNone;
+  if (copyMapped(1, [&](std::size_t) { std::memmove(map_ + dst, map_ + src, len); }) != 1) {
+    learnSize();
+    return kErrOther + EIO;
+  }
+  moved = true;
+  return kErrNone;
+}
+
 }  // namespace plat

@@ -121,6 +121,16 @@ class RecordFile {
   // another test; otherwise it is tested as writeBatch tests it.
   int writeBatch(std::span<const WritePiece> pieces, std::span<const Window> tested);
 
+  // count records from record `from` moved to record `to` in place, by one copy inside the file's
+  // shared mapping, for a caller that holds the lock under which the file is written: an index
+  // block's tail shifted one place, without copying it out and writing it back. Tested as a write
+  // batch of the destination and a read of the source are (no further test where one of `tested`
+  // holds both). Only where no stage is active, mapped writes are allowed and both ranges lie
+  // inside the file's length, asked for here; otherwise `moved` is false, nothing was done, and
+  // the caller writes the bytes as before. A file cut short by another program during the copy
+  // fails with kErrOther + EIO, the bytes partly moved.
+  int moveRecords(std::int64_t from, std::int64_t to, std::int64_t count, std::span<const Window> tested, bool& moved);
+
   // For the commit of a staged change (no stage active): the pieces' bytes at the byte offsets,
   // written as writeBatch writes them (small pieces stored into the mapping, the rest by pwrite)
   // without a test: each range was tested when the change staged it, under the data set's lock

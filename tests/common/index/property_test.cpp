@@ -7,7 +7,9 @@
 #include <map>
 #include <random>
 
+#include "common/foundation/before_image_journal.h"
 #include "common/index/session.h"
+#include "platform/core/fault_filesystem.h"
 #include "tests/common/index/index_fixture.h"
 
 using namespace indextest;
@@ -129,10 +131,21 @@ namespace {
 
 // Runs a random sequence of insertions, removals and key changes (the table growing to several
 // hundred entries, so blocks fill, hand over, split and empty) and returns the bytes of KANRI and
-// the table's three files after every step.
-std::vector<std::string> filesAfterEachStep(const Config& cfg, unsigned seed) {
+// the table's three files after every step. inSaves: every step is one save through the journal,
+// where the engine's writes are staged rather than made in the files' mappings.
+std::vector<std::string> filesAfterEachStep(const Config& cfg, unsigned seed, bool inSaves = false) {
   IndexFolder f;
   idx::Table t = cfg.table();
+  const journal::DataSet ds{f.path() + "/INDEX.JNL", f.path() + "/KANRI.QVX", 1, Typ_Kanri::kSize};
+  auto step = [&](const std::function<bool()>& change) {
+    if (!inSaves) return change();
+    // The flushes skipped: what is compared is the bytes, and 1,500 flushed saves take minutes.
+    plat::FaultFileSystem quick;
+    quick.skipFlushes(true);
+    plat::ScopedFileSystem use(quick);
+    journal::Writer w(ds);
+    return w.begin() == journal::Status::Ok && change() && w.commit();
+  };
   std::mt19937 rng(seed);
   std::vector<std::int32_t> live;
   std::int32_t records = 0;
@@ -145,16 +158,18 @@ std::vector<std::string> filesAfterEachStep(const Config& cfg, unsigned seed) {
     if (live.empty() || roll < growth) {
       const std::int32_t rec = ++records;
       IndexFolder::setDataCount(t, records);
-      ok = idx::insert(t, cfg.entry(rec, rng));
+      const std::string e = cfg.entry(rec, rng);
+      ok = step([&] { return idx::insert(t, e); });
       live.push_back(rec);
     } else {
       const std::size_t i = std::uniform_int_distribution<std::size_t>(0, live.size() - 1)(rng);
       if (roll < growth + (1 - growth) * 0.6) {
-        ok = idx::remove(t, live[i]);
+        ok = step([&] { return idx::remove(t, live[i]); });
         live[i] = live.back();
         live.pop_back();
       } else {
-        ok = idx::put(t, cfg.entry(live[i], rng));
+        const std::string e = cfg.entry(live[i], rng);
+        ok = step([&] { return idx::put(t, e); });
       }
     }
     EXPECT_TRUE(ok) << "op " << op;
@@ -170,13 +185,12 @@ struct GeneralWay {
   ~GeneralWay() { idx::detail::setShifting(true); }
 };
 
-}  // namespace
-
-TEST_P(Random, ShiftingInPlaceWritesTheFilesTheGeneralWayWrites) {
-  const Config& cfg = kConfigs[GetParam()];
+// The common insertion and removal, outside saves or inside them, against the general way
+// (outside saves) on the same random sequence: the files after every step must be the same.
+void expectTheGeneralWaysFiles(int param, unsigned seed, bool inSaves) {
+  const Config& cfg = kConfigs[param];
   SCOPED_TRACE(cfg.name);
-  const unsigned seed = 7u + static_cast<unsigned>(GetParam());
-  const std::vector<std::string> shifted = filesAfterEachStep(cfg, seed);
+  const std::vector<std::string> shifted = filesAfterEachStep(cfg, seed, inSaves);
   std::vector<std::string> general;
   {
     GeneralWay off;
@@ -185,4 +199,16 @@ TEST_P(Random, ShiftingInPlaceWritesTheFilesTheGeneralWayWrites) {
   ASSERT_EQ(shifted.size(), general.size());
   for (std::size_t op = 0; op < shifted.size(); ++op)
     ASSERT_TRUE(shifted[op] == general[op]) << "files differ after op " << op;
+}
+
+}  // namespace
+
+TEST_P(Random, ShiftingInPlaceWritesTheFilesTheGeneralWayWrites) {
+  expectTheGeneralWaysFiles(GetParam(), 7u + static_cast<unsigned>(GetParam()), false);
+}
+
+// Outside a save the common insertion and removal move a block's tail inside the table's mapping;
+// inside one they stage it as any write. Both must leave the files the general way leaves.
+TEST_P(Random, ShiftingInsideSavesWritesTheFilesTheGeneralWayWrites) {
+  expectTheGeneralWaysFiles(GetParam(), 11u + static_cast<unsigned>(GetParam()), true);
 }

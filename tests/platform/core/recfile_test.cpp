@@ -361,3 +361,51 @@ TEST(RecordFile, GatheredPiecesWriteAsTheirJoinedBytes) {
   plat::setActiveStage(nullptr);
   EXPECT_EQ(file(), before);  // staged only
 }
+
+// A move inside the file's mapping: both ways, tested against other handles' locks where no
+// window holds the range, and left to the caller (nothing done) inside a stage or where the
+// destination lies past the file's end.
+TEST(RecordFile, MoveRecordsInPlaceOrLeavesItToTheCaller) {
+  TempDir d;
+  RecordFile a, b;
+  ASSERT_EQ(a.open(d.file("r.qvx"), RecordFile::Access::ReadWrite, 4), 0);
+  ASSERT_EQ(b.open(d.file("r.qvx"), RecordFile::Access::ReadWrite, 4), 0);
+  const std::string start = "AAAABBBBCCCCDDDDEEEE";
+  struct Case {
+    const char* what;
+    std::int64_t from, to, count;
+    std::int64_t locked;  // record another handle locks (0 none)
+    bool windowed, staged;
+    int rc;
+    bool moved;
+    std::string after;
+  } cases[] = {
+      {"one place on", 2, 3, 2, 0, false, false, plat::kErrNone, true, "AAAABBBBBBBBCCCCEEEE"},
+      {"one place back", 3, 2, 3, 0, false, false, plat::kErrNone, true, "AAAACCCCDDDDEEEEEEEE"},
+      {"a lock in the range", 2, 3, 2, 4, false, false, plat::kErrLocked, false, start},
+      {"a lock inside a tested window", 2, 3, 2, 4, true, false, plat::kErrNone, true, "AAAABBBBBBBBCCCCEEEE"},
+      {"past the file's end", 4, 5, 2, 0, false, false, plat::kErrNone, false, start},
+      {"inside a stage", 2, 3, 2, 0, false, true, plat::kErrNone, false, start},
+      {"a bad record number", 0, 3, 2, 0, false, false, plat::kErrBadRecordNumber, false, start},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(a.truncate(0), 0);
+    ASSERT_EQ(a.write(1, start.data(), start.size()), 0);
+    RecordFile::Window w;
+    if (c.windowed) ASSERT_EQ(a.window(1, start.size(), w), 0);
+    if (c.locked) ASSERT_EQ(b.lock(c.locked), 0);
+    plat::StagedWrites stage;
+    if (c.staged) plat::setActiveStage(&stage);
+    bool moved = !c.moved;
+    EXPECT_EQ(a.moveRecords(c.from, c.to, c.count, {&w, c.windowed ? 1u : 0u}, moved), c.rc);
+    if (c.staged) plat::setActiveStage(nullptr);
+    if (c.locked) ASSERT_EQ(b.unlock(c.locked), 0);
+    EXPECT_EQ(moved, c.moved);
+    EXPECT_TRUE(stage.empty());
+    std::string bytes(start.size(), '\0');
+    ASSERT_EQ(b.read(1, bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(bytes, c.after);
+    EXPECT_EQ(b.size(), static_cast<std::int64_t>(start.size()));
+  }
+}
