@@ -16,12 +16,10 @@
 // in the same program with its journal off and with its rollback journal kept, syncing off.
 // CPU time of the process, per save.
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -31,6 +29,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/slip_anchor.h"
 #include "common/foundation/before_image_journal.h"
 
 namespace {
@@ -41,7 +40,7 @@ constexpr long kBlocks = (kSlips + kPerBlock - 1) / kPerBlock;
 constexpr long kTableBytes = (kBlocks * kRegion + 100) * kEntry;
 constexpr long kMirrorBytes = (kSlips + 1000) * 4;
 constexpr long kDirBytes = kBlocks * kDirRecord;
-constexpr int kPerDay = 50, kCustomers = 200;
+constexpr int kPerDay = bench::kSlipsPerDay, kCustomers = bench::kSlipCustomers;
 
 // What one save does to one search table, on average over a workload.
 enum class Where : std::uint8_t { End, Start, Anywhere };
@@ -217,98 +216,20 @@ double floorSave(const Workload& w, int saves, bool journaled) {
   return (cpuMicros() - t0) / saves;
 }
 
-// ---- SQLite: the same slip in one transaction ----
-
-std::string dateText(int dayFrom2000) {
-  using namespace std::chrono;
-  const year_month_day d{sys_days{year{2000} / January / 1} + days{dayFrom2000}};
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d", int(d.year()), unsigned(d.month()), unsigned(d.day()));
-  return buf;
-}
-
-std::string digits(long long v, int width) {
-  std::string s = std::to_string(v);
-  return std::string(static_cast<std::size_t>(std::max<int>(0, width - static_cast<int>(s.size()))), '0') + s;
-}
-
-sqlite3* slipDatabase() {
-  sqlite3* db = bench::openAnchorDatabase(
-      bench::benchRoot("slipsave-floor") / "slips.sqlite",
-      "CREATE TABLE head(rec INTEGER PRIMARY KEY, own_no INTEGER, aite TEXT, order_date TEXT,"
-      " delivery TEXT, customer TEXT, billing TEXT, line_date TEXT, body BLOB);"
-      "CREATE TABLE line(rec INTEGER PRIMARY KEY, head INTEGER, line_no INTEGER, body BLOB);"
-      "CREATE INDEX head1 ON head(own_no); CREATE INDEX head2 ON head(aite);"
-      "CREATE INDEX head3 ON head(order_date); CREATE INDEX head4 ON head(delivery);"
-      "CREATE INDEX head5 ON head(customer, billing, line_date);");
-  sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-  sqlite3_stmt* ins = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO head VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &ins, nullptr);
-  const std::string body(768, 'h');
-  for (long i = 1; i <= kSlips; ++i) {
-    const std::string order = dateText(static_cast<int>((i - 1) / kPerDay)),
-                      delivery = dateText(static_cast<int>((i - 1) / kPerDay + 3)), aite = digits(i, 11),
-                      customer = digits((i - 1) % kCustomers + 1, 10);
-    sqlite3_bind_int64(ins, 1, i);
-    sqlite3_bind_int64(ins, 2, i);
-    sqlite3_bind_text(ins, 3, aite.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(ins, 4, order.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(ins, 5, delivery.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(ins, 6, customer.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(ins, 7, order.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(ins, 8, order.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_blob(ins, 9, body.data(), static_cast<int>(body.size()), SQLITE_STATIC);
-    if (sqlite3_step(ins) != SQLITE_DONE) std::abort();
-    sqlite3_reset(ins);
-  }
-  sqlite3_finalize(ins);
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  return db;
-}
+// ---- SQLite: the same slip in one transaction, bench_slipsave's anchor ----
 
 // The workload's dates as bench_slipsave saves them: a new date each slip, the last stored date,
 // or the first.
-double sqliteSave(sqlite3* db, int workload, bool journalKept, int saves, long& next) {
-  if (sqlite3_exec(db, journalKept ? "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF;"
-                                   : "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;",
-                   nullptr, nullptr, nullptr) != SQLITE_OK)
-    std::abort();
-  sqlite3_stmt *head = nullptr, *line = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO head VALUES(NULL, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &head, nullptr);
-  sqlite3_prepare_v2(db, "INSERT INTO line VALUES(NULL, ?, ?, ?)", -1, &line, nullptr);
-  const std::string headBody(768, 'h'), lineBody(256, 'l');
+double sqliteSave(bench::SqliteSlips& db, int workload, bool journalKept, int saves, long& next) {
+  db.use(journalKept ? bench::SqliteSlips::Mode::JournalNoSync : bench::SqliteSlips::Mode::NoJournalNoSync);
   std::mt19937 rng(3);
   const int last = static_cast<int>((kSlips - 1) / kPerDay);
   const double t0 = cpuMicros();
   for (int s = 0; s < saves; ++s, ++next) {
     const int day = workload == 0 ? last + 1 + static_cast<int>(next - kSlips) : workload == 1 ? last : 0;
-    const std::string order = dateText(day), delivery = dateText(day + 3), aite = digits(next, 11),
-                      customer = digits(std::uniform_int_distribution<int>(1, kCustomers)(rng), 10);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_bind_int64(head, 1, next);
-    sqlite3_bind_text(head, 2, aite.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(head, 3, order.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(head, 4, delivery.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(head, 5, customer.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(head, 6, order.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(head, 7, order.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_blob(head, 8, headBody.data(), static_cast<int>(headBody.size()), SQLITE_STATIC);
-    if (sqlite3_step(head) != SQLITE_DONE) std::abort();
-    sqlite3_reset(head);
-    const sqlite3_int64 headRec = sqlite3_last_insert_rowid(db);
-    for (int k = 1; k <= 9; ++k) {
-      sqlite3_bind_int64(line, 1, headRec);
-      sqlite3_bind_int(line, 2, k);
-      sqlite3_bind_blob(line, 3, lineBody.data(), static_cast<int>(lineBody.size()), SQLITE_STATIC);
-      if (sqlite3_step(line) != SQLITE_DONE) std::abort();
-      sqlite3_reset(line);
-    }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (!db.save(day, std::uniform_int_distribution<int>(1, kCustomers)(rng))) std::abort();
   }
-  const double us = (cpuMicros() - t0) / saves;
-  sqlite3_finalize(head);
-  sqlite3_finalize(line);
-  return us;
+  return (cpuMicros() - t0) / saves;
 }
 
 double median3(double a, double b, double c) { return std::max(std::min(a, b), std::min(std::max(a, b), c)); }
@@ -317,7 +238,7 @@ double median3(double a, double b, double c) { return std::max(std::min(a, b), s
 
 int main() {
   constexpr int kSaves = 4000;
-  sqlite3* db = slipDatabase();
+  bench::SqliteSlips db(bench::benchRoot("slipsave-floor") / "slips.sqlite", static_cast<std::int32_t>(kSlips), 768, 256);
   long next = kSlips + 1;
   for (int c = 0; c < 3; ++c) {
     double f[3], bare[3], off[3], kept[3];
@@ -334,6 +255,5 @@ int main() {
                 "off %.1f us: ratio %.2f; SQLite rollback journal kept %.1f us: ratio %.2f\n",
                 kWorkloads[c].name, floorUs, bareUs, offUs, floorUs / offUs, keptUs, floorUs / keptUs);
   }
-  sqlite3_close(db);
   return 0;
 }
