@@ -92,6 +92,21 @@ class BeforeImageJournal : public ::testing::Test {
     return faults.operations();
   }
 
+  // body(k, ops, before, after) for each operation k of the ops the change takes, the files put
+  // back as they were before the change each time: what a stop there must lead to is before or
+  // after.
+  template <class Body>
+  void forEachStop(Body body) {
+    const auto before = files();
+    const int ops = operationsOfTheChange();
+    const auto after = files();
+    for (int k = 1; k <= ops; ++k) {
+      SCOPED_TRACE("commit stopped at " + std::to_string(k));
+      restore(before);
+      body(k, ops, before, after);
+    }
+  }
+
   testsupport::TempDir dir;
   journal::DataSet ds;
   FaultFileSystem faults;
@@ -111,12 +126,7 @@ TEST_F(BeforeImageJournal, CommitWritesTheChangeAndLeavesNoJournal) {
 }
 
 TEST_F(BeforeImageJournal, StoppedCommitAndStoppedRecoveryEndBeforeOrAfter) {
-  const auto before = files();
-  const int commitOps = operationsOfTheChange();
-  const auto after = files();
-  for (int k = 1; k <= commitOps; ++k) {
-    SCOPED_TRACE("commit stopped at " + std::to_string(k));
-    restore(before);
+  forEachStop([&](int k, int commitOps, const auto& before, const auto& after) {
     changeStoppedAt(k);
     const auto stopped = files();
     // The recovery itself stopped at each of its operations, then run again in full.
@@ -144,26 +154,21 @@ TEST_F(BeforeImageJournal, StoppedCommitAndStoppedRecoveryEndBeforeOrAfter) {
     const auto now = files();
     EXPECT_TRUE(now == before || now == after);
     EXPECT_EQ(now == after, k == commitOps);
-  }
+  });
 }
 
 // The next writer straight after a stopped commit, no program opening the files between: whatever
 // the stop left (a journal under its own name, or one half written under its new name, which a
 // writer no longer removes first), the change ends whole and nothing of either journal stays.
 TEST_F(BeforeImageJournal, NextWriterAfterAStoppedCommitMakesTheChangeWhole) {
-  const auto before = files();
-  const int commitOps = operationsOfTheChange();
-  const auto after = files();
-  for (int k = 1; k <= commitOps; ++k) {
-    SCOPED_TRACE("commit stopped at " + std::to_string(k));
-    restore(before);
+  forEachStop([&](int k, int, const auto&, const auto& after) {
     std::remove(dir.file("X.JNL.new").c_str());
     changeStoppedAt(k);
-    if (files() == after) continue;  // stopped once the change was whole
+    if (files() == after) return;  // stopped once the change was whole
     EXPECT_TRUE(change());
     EXPECT_EQ(files(), after);
     EXPECT_NE(::access(dir.file("X.JNL.new").c_str(), F_OK), 0);
-  }
+  });
 }
 
 TEST_F(BeforeImageJournal, FailedOperationLeavesEveryFileAsItWas) {
