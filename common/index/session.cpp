@@ -236,13 +236,17 @@ std::span<const plat::RecordFile::Window> Session::testedOf(int slot, TestedWind
   return {into.data(), n};
 }
 
-bool Session::moveEntries(std::int64_t from, std::int64_t to, std::int64_t count) {
+bool Session::moveEntries(std::int64_t from, std::int64_t to, std::int64_t count, std::int64_t at,
+                          std::string_view entry) {
   if (!writer_ || count <= 0) return false;
   plat::RecordFile& f = file(t.tableSlot);
   TestedWindows tested;
   const auto windows = testedOf(t.tableSlot, tested);
   bool moved = false;
-  if (rule_.run([&] { return f.moveRecords(from, to, count, windows, moved); }) != 0) fail(Fault::Io);
+  // The entry goes in under the move's own length check: a write of its own would ask the
+  // table's length a second time in the call.
+  const plat::RecordFile::WritePiece then{at, entry.data(), entry.size()};
+  if (rule_.run([&] { return f.moveRecords(from, to, count, windows, moved, &then); }) != 0) fail(Fault::Io);
   return moved;
 }
 
@@ -470,8 +474,31 @@ std::int32_t Session::findBlockInfo(const Probe& key) {
   loadCounters();
   const std::int64_t n = counters_.blocks;
   if (n == 0) return 0;
-  return lastBlockNotAbove(n, [&](std::int64_t i) { return compareProbe(t, low(i), key); },
-                           [&](std::int64_t i) { return compareProbe(t, high(i), key); });
+  // While the halving goes on (it takes the middle of lo..hi, as lastBlockNotAbove halves), the
+  // records its next step may read are asked for ahead, so that their cache misses overlap with
+  // this step's; the walks after it read neighbours, which come with their pages.
+  std::int64_t lo = 1, hi = n, step = 0;
+  return lastBlockNotAbove(
+      n,
+      [&](std::int64_t i) {
+        if (step >= 0 && i == (lo + hi) / 2) {
+          step = i;
+          if (lo < i) prefetchDir((lo + i - 1) / 2);
+          if (i < hi) prefetchDir((i + 1 + hi) / 2);
+        }
+        const int c = compareProbe(t, low(i), key);
+        if (i == step && c > 0) hi = i - 1;
+        if (i == step && c == 0) step = -1;
+        return c;
+      },
+      [&](std::int64_t i) {
+        const int c = compareProbe(t, high(i), key);
+        if (i == step) {
+          if (c < 0) lo = i + 1;
+          else step = -1;
+        }
+        return c;
+      });
 }
 
 std::int64_t Session::findInBlock(const Image& img, const Probe& key, bool capFullRun) {
@@ -680,8 +707,16 @@ struct Session::MirrorWrites {
 void Session::writeMirror(MirrorWrites& writes) {
   // The moved entries' records lie anywhere in the mirror: one batch writes them all. Pieces go
   // out in their order, so where a record comes twice its later value holds.
-  putBatch(t.mirrorSlot, 4, writes.values.all());
+  const auto pieces = writes.values.all();
   mirrorCount_ = 0;
+  // Inside the mirror's tested window and its length, one store each.
+  std::int64_t last = 0;
+  for (const auto& p : pieces) last = std::max(last, p.n);
+  if (mirrorWindow_.isOpen() && !pieces.empty() && last <= recordsIn(t.mirrorSlot, 4) + 1) {
+    if (rule_.run([&] { return mirrorWindow_.storeScattered(pieces); }) != 0) fail(Fault::Io);
+    return;
+  }
+  putBatch(t.mirrorSlot, 4, pieces);
 }
 
 void Session::commit(Plan& plan) {
@@ -831,8 +866,7 @@ bool Session::insertShifting(std::int32_t block, std::string_view entry, const S
   char* buf = shift_.data();
   std::memcpy(buf, entry.data(), kEntrySize);
   const std::string_view run(buf, static_cast<std::size_t>(tail + 1) * kEntrySize);
-  if (moveEntries(p, p + 1, tail)) {
-    writeEntries(p, entry, {});
+  if (moveEntries(p, p + 1, tail, p, entry)) {
     readRun(p + 1, tail, buf + kEntrySize);
   } else {
     readRun(p, tail, buf + kEntrySize);
@@ -867,8 +901,7 @@ void Session::removeShifting(std::int64_t pos, std::int32_t block, bool mirrorKn
   const std::string_view gone(buf, kEntrySize);
   const std::string_view run(buf + kEntrySize, static_cast<std::size_t>(tail) * kEntrySize);
   readEntry(region, pos, buf);
-  if (moveEntries(pos + 1, pos, tail)) {
-    writeEntries(end, {}, blankEntryOf(t));
+  if (moveEntries(pos + 1, pos, tail, end, blankEntryOf(t))) {
     readRun(pos, tail, buf + kEntrySize);
   } else {
     readRun(pos + 1, tail, buf + kEntrySize);

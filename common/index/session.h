@@ -303,9 +303,10 @@ class Session {
   // Entries [pos, pos + count) through the region window into `to`.
   void readRun(std::int64_t pos, std::int64_t count, char* to);
   void writeEntries(std::int64_t pos, std::string_view bytes, std::string_view blanks);
-  // count entries from `from` moved to `to` in place through the table's mapping, where no save
-  // stages the writes; false, having done nothing, where the caller writes them itself.
-  bool moveEntries(std::int64_t from, std::int64_t to, std::int64_t count);
+  // count entries from `from` moved to `to` in place through the table's mapping, and `entry`
+  // then stored at `at` (inside the moved span), where no save stages the writes; false, having
+  // done nothing, where the caller writes them itself.
+  bool moveEntries(std::int64_t from, std::int64_t to, std::int64_t count, std::int64_t at, std::string_view entry);
 
   plat::RecordFile& file(int slot);
   const plat::RecordFile::Window& regionWindow(std::int64_t first);

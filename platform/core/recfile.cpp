@@ -571,6 +571,33 @@ bool RecordFile::Window::covers(std::int64_t n, std::size_t len) const {
   return file_ && file_->rangeOf(n, len, off) && off >= from_ && off + static_cast<std::int64_t>(len) <= to_;
 }
 
+int RecordFile::Window::storeScattered(std::span<const WritePiece> pieces) const {
+  if (!file_) return kErrBadFileMode;
+  RecordFile& f = *file_;
+  constexpr std::size_t kMax = 512;
+  auto asBatch = [&] { return f.writeBatch(pieces, {this, 1}); };
+  if (pieces.empty() || pieces.size() > kMax || f.fd_ < 0 || !f.writable_ || f.stage() || !fs().mappedWrites())
+    return asBatch();
+  std::int64_t offs[kMax];
+  std::int64_t top = 0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const WritePiece& p = pieces[i];
+    if (!f.rangeOf(p, offs[i])) return asBatch();
+    const std::int64_t end = offs[i] + static_cast<std::int64_t>(p.len);
+    if (p.len == 0 || p.len > kStoreLimit || offs[i] < from_ || end > to_) return asBatch();
+    top = std::max(top, end);
+  }
+  // As writeAtOffsets stores them: inside the true length, learnt now, and the mapping.
+  if (!f.learnSize() || top > f.size_ || !f.mapUpTo(top)) return asBatch();
+  const std::size_t done = copyMapped(pieces.size(), [&](std::size_t k) {
+    std::memcpy(f.map_ + offs[k], pieces[k].buf, pieces[k].len);
+  });
+  if (done == pieces.size()) return kErrNone;
+  // Cut short meanwhile: the rest as writeAtOffsets writes it after a failed store.
+  f.learnSize();
+  return f.writeAtOffsets(offs + done, pieces.subspan(done), 1);
+}
+
 int RecordFile::writeBatch(std::span<const WritePiece> pieces, std::span<const Window> tested) {
   auto covered = [&](const WritePiece& p) {
     std::int64_t off = 0;
@@ -631,7 +658,7 @@ bool isFileInUse(const std::string& path) {
 }
 
 int RecordFile::moveRecords(std::int64_t from, std::int64_t to, std::int64_t count, std::span<const Window> tested,
-                            bool& moved) {
+                            bool& moved, const WritePiece* then) {
   moved = false;
   if (fd_ < 0 || !writable_) return kErrBadFileMode;
   if (count <= 0 || from == to) return kErrNone;
@@ -641,13 +668,20 @@ int RecordFile::moveRecords(std::int64_t from, std::int64_t to, std::int64_t cou
   // Inside a stage every write is staged: the caller's own path does that.
   if (stage() || !fs().mappedWrites()) return kErrNone;
   const std::int64_t lo = std::min(src, dst), hi = std::max(src, dst) + static_cast<std::int64_t>(len);
+  std::int64_t thenAt = 0;
+  if (then && (!rangeOf(*then, thenAt) || thenAt < lo || thenAt + static_cast<std::int64_t>(then->len) > hi))
+    return kErrNone;
   const bool covered =
       std::any_of(tested.begin(), tested.end(), [&](const Window& w) { return w.file_ == this && lo >= w.from_ && hi <= w.to_; });
   if (!covered)
     if (int rc = testRange(lo, hi - lo); rc != kErrNone) return rc;
   // A store past the file's end within its last page would be lost: the true length first.
   if (!learnSize() || hi > size_ || !mapUpTo(hi)) return kErrNone;
-  if (copyMapped(1, [&](std::size_t) { std::memmove(map_ + dst, map_ + src, len); }) != 1) {
+  const bool done = copyMapped(1, [&](std::size_t) {
+    std::memmove(map_ + dst, map_ + src, len);
+    if (then) std::memcpy(map_ + thenAt, then->buf, then->len);
+  }) == 1;
+  if (!done) {
     learnSize();
     return kErrOther + EIO;
   }

@@ -107,6 +107,12 @@ class RecordFile {
     void prefetch(std::int64_t n, std::size_t skip, std::size_t len) const;
     // True when the window holds the bytes of (n, len) (n as for read).
     bool covers(std::int64_t n, std::size_t len) const;
+    // For a caller that holds the lock under which the file is written and opened this window in
+    // the same call: small pieces inside it written as writeBatch(pieces, {this window}) writes
+    // them, in one pass over the pieces and one store each into the mapping (an index change's
+    // mirror values, scattered over the whole mirror). Anything else (a stage active, a piece
+    // outside the window or not small, past the file's length) goes to that writeBatch.
+    int storeScattered(std::span<const WritePiece> pieces) const;
 
    private:
     friend class RecordFile;
@@ -129,7 +135,11 @@ class RecordFile {
   // inside the file's length, asked for here; otherwise `moved` is false, nothing was done, and
   // the caller writes the bytes as before. A file cut short by another program during the copy
   // fails with kErrOther + EIO, the bytes partly moved.
-  int moveRecords(std::int64_t from, std::int64_t to, std::int64_t count, std::span<const Window> tested, bool& moved);
+  // With `then`: one record's bytes stored after the move at its record, which must lie in the
+  // moved span (the place a shift opens or leaves), under the same length check; where it does
+  // not, nothing is done.
+  int moveRecords(std::int64_t from, std::int64_t to, std::int64_t count, std::span<const Window> tested, bool& moved,
+                  const WritePiece* then = nullptr);
 
   // For the commit of a staged change (no stage active): the pieces' bytes at the byte offsets,
   // written as writeBatch writes them (small pieces stored into the mapping, the rest by pwrite)

@@ -364,7 +364,7 @@ TEST(RecordFile, GatheredPiecesWriteAsTheirJoinedBytes) {
 
 // A move inside the file's mapping: both ways, tested against other handles' locks where no
 // window holds the range, and left to the caller (nothing done) inside a stage or where the
-// destination lies past the file's end.
+// destination lies past the file's end; a record stored after it only inside the moved span.
 TEST(RecordFile, MoveRecordsInPlaceOrLeavesItToTheCaller) {
   TempDir d;
   RecordFile a, b;
@@ -379,6 +379,7 @@ TEST(RecordFile, MoveRecordsInPlaceOrLeavesItToTheCaller) {
     int rc;
     bool moved;
     std::string after;
+    std::int64_t thenAt = 0;  // record stored with "xxxx" after the move (0 none)
   } cases[] = {
       {"one place on", 2, 3, 2, 0, false, false, plat::kErrNone, true, "AAAABBBBBBBBCCCCEEEE"},
       {"one place back", 3, 2, 3, 0, false, false, plat::kErrNone, true, "AAAACCCCDDDDEEEEEEEE"},
@@ -387,6 +388,12 @@ TEST(RecordFile, MoveRecordsInPlaceOrLeavesItToTheCaller) {
       {"past the file's end", 4, 5, 2, 0, false, false, plat::kErrNone, false, start},
       {"inside a stage", 2, 3, 2, 0, false, true, plat::kErrNone, false, start},
       {"a bad record number", 0, 3, 2, 0, false, false, plat::kErrBadRecordNumber, false, start},
+      {"one place on, the opened place then stored", 2, 3, 2, 0, false, false, plat::kErrNone, true,
+       "AAAAxxxxBBBBCCCCEEEE", 2},
+      {"one place back, the left place then stored", 3, 2, 3, 0, false, false, plat::kErrNone, true,
+       "AAAACCCCDDDDEEEExxxx", 5},
+      {"a record to store outside the moved span", 2, 3, 2, 0, false, false, plat::kErrNone, false, start, 5},
+      {"a record to store inside a stage", 2, 3, 2, 0, false, true, plat::kErrNone, false, start, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -398,7 +405,9 @@ TEST(RecordFile, MoveRecordsInPlaceOrLeavesItToTheCaller) {
     plat::StagedWrites stage;
     if (c.staged) plat::setActiveStage(&stage);
     bool moved = !c.moved;
-    EXPECT_EQ(a.moveRecords(c.from, c.to, c.count, {&w, c.windowed ? 1u : 0u}, moved), c.rc);
+    const RecordFile::WritePiece then{c.thenAt, "xxxx", 4};
+    EXPECT_EQ(a.moveRecords(c.from, c.to, c.count, {&w, c.windowed ? 1u : 0u}, moved, c.thenAt ? &then : nullptr),
+              c.rc);
     if (c.staged) plat::setActiveStage(nullptr);
     if (c.locked) ASSERT_EQ(b.unlock(c.locked), 0);
     EXPECT_EQ(moved, c.moved);
@@ -407,5 +416,56 @@ TEST(RecordFile, MoveRecordsInPlaceOrLeavesItToTheCaller) {
     ASSERT_EQ(b.read(1, bytes.data(), bytes.size()), 0);
     EXPECT_EQ(bytes, c.after);
     EXPECT_EQ(b.size(), static_cast<std::int64_t>(start.size()));
+  }
+}
+
+// Small pieces stored through a tested window write what writeBatch would: into the file where no
+// stage is active, into the stage where one is; a piece outside the window is tested as a batch
+// (another handle's lock there fails it, nothing written) and one past the file's end lengthens it.
+TEST(RecordFile, ScatteredStoresWriteWhatABatchWrites) {
+  TempDir d;
+  RecordFile a, b;
+  ASSERT_EQ(a.open(d.file("m.qvx"), RecordFile::Access::ReadWrite, 4), 0);
+  ASSERT_EQ(b.open(d.file("m.qvx"), RecordFile::Access::ReadWrite, 4), 0);
+  const std::string start = "AAAABBBBCCCCDDDDEEEE";
+  struct Case {
+    const char* what;
+    std::vector<std::int64_t> records;  // each written with "xxxx", then the next with "yyyy", ...
+    std::int64_t locked;                // record another handle locks (0 none)
+    bool staged;
+    int rc;
+    std::string after;  // the file's bytes afterwards
+  } cases[] = {
+      {"inside the window, in their order", {4, 1, 4}, 0, false, plat::kErrNone, "yyyyBBBBCCCCzzzzEEEE"},
+      {"a lock in the window counts for nothing", {2}, 2, false, plat::kErrNone, "AAAAxxxxCCCCDDDDEEEE"},
+      {"inside a stage", {2, 3}, 0, true, plat::kErrNone, start},
+      {"outside the window where a lock lies", {2, 5}, 5, false, plat::kErrLocked, start},
+      {"past the file's end", {2, 7}, 0, false, plat::kErrNone, "AAAAxxxxCCCCDDDDEEEE" + std::string(4, '\0') + "yyyy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(a.truncate(0), 0);
+    ASSERT_EQ(a.write(1, start.data(), start.size()), 0);
+    RecordFile::Window w;
+    ASSERT_EQ(a.window(1, 16, w), 0);  // records 1 to 4
+    if (c.locked) ASSERT_EQ(b.lock(c.locked), 0);
+    std::vector<std::string> bytes;
+    for (std::size_t i = 0; i < c.records.size(); ++i) bytes.push_back(std::string(4, static_cast<char>('x' + i)));
+    std::vector<RecordFile::WritePiece> pieces;
+    for (std::size_t i = 0; i < c.records.size(); ++i) pieces.push_back({c.records[i], bytes[i].data(), 4});
+    plat::StagedWrites stage;
+    if (c.staged) plat::setActiveStage(&stage);
+    EXPECT_EQ(w.storeScattered(pieces), c.rc);
+    if (c.staged) {
+      char back[8];
+      ASSERT_EQ(a.read(2, back, 8), 0);
+      EXPECT_EQ(std::string(back, 8), "xxxxyyyy");
+      plat::setActiveStage(nullptr);
+      EXPECT_FALSE(stage.empty());
+    }
+    if (c.locked) ASSERT_EQ(b.unlock(c.locked), 0);
+    std::string file(static_cast<std::size_t>(b.size()), '\0');
+    ASSERT_EQ(b.read(1, file.data(), file.size()), 0);
+    EXPECT_EQ(file, c.after);
   }
 }
