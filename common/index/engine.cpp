@@ -116,7 +116,7 @@ bool insertIn(Session& s, std::string_view entry) {
 
   const std::int32_t b = s.findBlockInfo(probe);
   // Most insertions find room in their block: only its tail moves.
-  if (detail::shifting() && s.insertShifting(b, entry, key)) return true;
+  if (detail::shifting() && (s.insertShifting(b, entry, key) || s.handOverShifting(b, entry, key))) return true;
   Item e{std::string(entry), 0};
   Plan plan;
   Image d = s.load(b);

@@ -7,6 +7,7 @@
 
 #include "common/foundation/filesets.h"
 #include "common/index/rebuild_mark.h"
+#include "platform/core/staged_writes.h"
 
 namespace idx::detail {
 namespace {
@@ -827,17 +828,11 @@ void Session::writeEntries(std::int64_t pos, std::string_view bytes, std::string
   putBatch(t.tableSlot, kEntrySize, entries.all());
 }
 
-bool Session::insertShifting(std::int32_t block, std::string_view entry, const StoredKey& key) {
-  std::int64_t start = 0, end = 0;
-  checkedBounds(block, start, end);
-  const std::int64_t m = end - start + 1;
-  if (m >= (block == counters_.blocks ? kLastBlockSplit : kBlockCapacity)) return false;
+std::int64_t Session::placeFor(std::int64_t start, std::int64_t m, const StoredKey& key) {
   const plat::RecordFile::Window& region = regionWindow(start);
-
-  // Where it goes: behind the entries whose keys are not greater, as findInBlock finds it, reading
-  // only the keys it compares.
-  // While the halving goes on, the keys its next step may compare are asked for ahead, so that
-  // their cache misses overlap with this one's (entry j counted from 1).
+  // Behind the entries whose keys are not greater, as findInBlock finds it, reading only the keys
+  // it compares. While the halving goes on, the keys its next step may compare are asked for
+  // ahead, so that their cache misses overlap with this one's (entry j counted from 1).
   char probe[kEntrySize] = {};
   std::int64_t lo = 1, hi = m;
   bool halving = true;
@@ -856,12 +851,13 @@ bool Session::insertShifting(std::int32_t block, std::string_view entry, const S
     }
     return c;
   };
-  const std::int64_t p = std::min(placeInBlock(start, m, true, cmpAt), end + 1);
-  if (end + 1 > std::numeric_limits<std::int32_t>::max()) fail(Fault::Damaged);
+  return placeInBlock(start, m, true, cmpAt);
+}
 
-  // The new entry, then the tail read once, written one place further.
-  // Outside a save the tail moves in place inside the table's mapping and is read back, from the
-  // cache, for the mirror values and the directory's last key.
+std::string_view Session::openPlace(std::int64_t p, std::int64_t end, std::string_view entry) {
+  // Outside a save the tail moves in place inside the table's mapping, the entry stored with it,
+  // and is read back, from the cache, for the mirror values and the directory's last key; inside
+  // one it is read once and written one place further.
   const std::int64_t tail = end - p + 1;
   char* buf = shift_.data();
   std::memcpy(buf, entry.data(), kEntrySize);
@@ -872,19 +868,85 @@ bool Session::insertShifting(std::int32_t block, std::string_view entry, const S
     readRun(p, tail, buf + kEntrySize);
     writeEntries(p, run, {});
   }
+  return run;
+}
 
+void Session::openedBounds(char* d, std::int32_t block, std::int64_t start, std::int64_t end, std::int64_t p,
+                           std::string_view run) {
+  std::memcpy(d, dir(block).data(), kDirSize);
+  char first[kEntrySize] = {};
+  if (p > start) readEntryKey(regionWindow(start), start, first);
+  boundsInto(d, start, end, p > start ? std::string_view(first, kEntrySize) : run.substr(0, kEntrySize),
+             run.substr(run.size() - kEntrySize));
+}
+
+namespace {
+std::string_view entryOfRun(std::string_view run, std::int64_t k) {
+  return run.substr(static_cast<std::size_t>(k) * kEntrySize, kEntrySize);
+}
+}  // namespace
+
+bool Session::insertShifting(std::int32_t block, std::string_view entry, const StoredKey& key) {
+  std::int64_t start = 0, end = 0;
+  checkedBounds(block, start, end);
+  const std::int64_t m = end - start + 1;
+  if (m >= (block == counters_.blocks ? kLastBlockSplit : kBlockCapacity)) return false;
+  const std::int64_t p = std::min(placeFor(start, m, key), end + 1);
+  if (end + 1 > std::numeric_limits<std::int32_t>::max()) fail(Fault::Damaged);
+
+  // The new entry, then the tail one place further.
+  const std::string_view run = openPlace(p, end, entry);
   MirrorWrites writes(*this);
-  for (std::int64_t k = 0; k <= tail; ++k) writes.moved(run.substr(static_cast<std::size_t>(k) * kEntrySize, kEntrySize), p + k, k == 0);
+  for (std::int64_t k = 0; k <= end - p + 1; ++k) writes.moved(entryOfRun(run, k), p + k, k == 0);
   writeMirror(writes);
 
   std::array<char, kDirSize> d;
-  std::memcpy(d.data(), dir(block).data(), kDirSize);
-  char first[kEntrySize] = {};
-  if (p > start) readEntryKey(region, start, first);
-  boundsInto(d.data(), start, end + 1, p > start ? std::string_view(first, kEntrySize) : run.substr(0, kEntrySize),
-             run.substr(run.size() - kEntrySize));
+  openedBounds(d.data(), block, start, end + 1, p, run);
   const plat::RecordFile::WritePiece piece{block, d.data(), kDirSize};
   putBatch(t.dirSlot, kDirSize, {&piece, 1});
+  return true;
+}
+
+bool Session::handOverShifting(std::int32_t block, std::string_view entry, const StoredKey& key) {
+  // Inside a save the general way stays; so does a block whose last key equals the new one (an
+  // earlier block of the run of equal keys may take the entry).
+  loadCounters();
+  if (plat::activeStage() || block < 1 || block >= counters_.blocks) return false;
+  std::int64_t start = 0, end = 0, nextStart = 0, nextEnd = 0;
+  checkedBounds(block, start, end);
+  if (end - start + 1 < kBlockCapacity || compareStored(t, high(block), key) == 0) return false;
+  checkedBounds(block + 1, nextStart, nextEnd);
+  if (nextEnd - nextStart + 1 >= kBlockCapacity) return false;
+  if (nextEnd + 1 > std::numeric_limits<std::int32_t>::max()) fail(Fault::Damaged);
+
+  // The full block keeps the smaller of the new entry and its last; the larger goes into the next
+  // block, as the general way hands it over.
+  char last[kEntrySize];
+  readEntry(regionWindow(start), end, last);
+  std::string_view moving = entry;
+  bool movingIsNew = true;
+  MirrorWrites writes(*this);
+  std::array<char, kDirSize> dirs[2];
+  plat::RecordFile::WritePiece pieces[2];
+  std::size_t pieceCount = 0;
+  if (compareStored(t, entryStored(t, std::string_view(last, kEntrySize)), key) > 0) {
+    // The entries from its place to the one before the last one place on: the last is overwritten.
+    const std::int64_t p = std::min(placeFor(start, end - start + 1, key), end);
+    const std::string_view run = openPlace(p, end - 1, entry);
+    for (std::int64_t k = 0; k <= end - p; ++k) writes.moved(entryOfRun(run, k), p + k, k == 0);
+    openedBounds(dirs[0].data(), block, start, end, p, run);
+    pieces[pieceCount++] = {block, dirs[0].data(), kDirSize};
+    moving = std::string_view(last, kEntrySize);
+    movingIsNew = false;
+  }
+  const StoredKey movingKey = entryStored(t, moving);
+  const std::int64_t q = std::min(placeFor(nextStart, nextEnd - nextStart + 1, movingKey), nextEnd + 1);
+  const std::string_view run = openPlace(q, nextEnd, moving);
+  for (std::int64_t k = 0; k <= nextEnd - q + 1; ++k) writes.moved(entryOfRun(run, k), q + k, k == 0 && movingIsNew);
+  writeMirror(writes);
+  openedBounds(dirs[1].data(), block + 1, nextStart, nextEnd + 1, q, run);
+  pieces[pieceCount++] = {block + 1, dirs[1].data(), kDirSize};
+  putBatch(t.dirSlot, kDirSize, {pieces, pieceCount});
   return true;
 }
 

@@ -286,6 +286,10 @@ class Session {
   // written nothing, where the block has no room (the caller takes the general way).
   bool insertShifting(std::int32_t block, std::string_view entry, const StoredKey& key);
   void removeShifting(std::int64_t pos, std::int32_t block, bool mirrorKnown);
+  // A full block before the last whose next block has room hands the larger of the new entry and
+  // its last entry over to that block, both moved in place; false, having written nothing, where
+  // it does not apply or a save stages the writes (the caller takes the general way).
+  bool handOverShifting(std::int32_t block, std::string_view entry, const StoredKey& key);
   // The block's size as its directory record gives it (0 for a blank record).
   std::int64_t blockSize(std::int32_t block) { return dirSize(block); }
 
@@ -302,6 +306,16 @@ class Session {
   void boundsInto(char* d, std::int64_t start, std::int64_t end, std::string_view first, std::string_view last) const;
   // Entries [pos, pos + count) through the region window into `to`.
   void readRun(std::int64_t pos, std::int64_t count, char* to);
+  // The place in the block of m entries from start behind the entries whose keys are not greater
+  // (findInBlock's), reading only the keys it compares.
+  std::int64_t placeFor(std::int64_t start, std::int64_t m, const StoredKey& key);
+  // Entries p..end one place on and `entry` stored at p; the run from p to end + 1 as it now
+  // stands (in the session's buffer, until the next call).
+  std::string_view openPlace(std::int64_t p, std::int64_t end, std::string_view entry);
+  // Into d: the block's directory record with bounds start..end, after a place opened at p whose
+  // run reaches the block's end.
+  void openedBounds(char* d, std::int32_t block, std::int64_t start, std::int64_t end, std::int64_t p,
+                    std::string_view run);
   void writeEntries(std::int64_t pos, std::string_view bytes, std::string_view blanks);
   // count entries from `from` moved to `to` in place through the table's mapping, and `entry`
   // then stored at `at` (inside the moved span), where no save stages the writes; false, having

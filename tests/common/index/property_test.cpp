@@ -33,6 +33,12 @@ const Config kConfigs[] = {
        bool blank = std::bernoulli_distribution(0.35)(rng);
        return slipEntry(rec, blank ? "" : pick(rng, {"A", "B", "B", "C", "D1", "D2", "E", "ＡＢ", "亜"}));
      }},
+    // Keys spread over many values, few of them equal: blocks fill, hand over and split on keys
+    // that differ.
+    {"slip partner numbers, spread", [] { return idx::slipTable(1, true); },
+     [](std::int32_t rec, std::mt19937& rng) {
+       return slipEntry(rec, std::to_string(std::uniform_int_distribution<int>(100, 999)(rng)));
+     }},
     {"own slip numbers as numbers",
      [] {
        Gbl_DenpyoNoKind = 0;
@@ -211,4 +217,65 @@ TEST_P(Random, ShiftingInPlaceWritesTheFilesTheGeneralWayWrites) {
 // inside one they stage it as any write. Both must leave the files the general way leaves.
 TEST_P(Random, ShiftingInsideSavesWritesTheFilesTheGeneralWayWrites) {
   expectTheGeneralWaysFiles(GetParam(), 11u + static_cast<unsigned>(GetParam()), true);
+}
+
+namespace {
+
+// Keys "K000" to "K299" appended (blocks of 100), then "K050" with suffixes until block 1 is full,
+// then `more` and the case's key: the table's files afterwards, and its blocks' spans.
+std::pair<std::string, std::vector<Span>> filesAfter(const std::vector<std::string>& more, const std::string& key) {
+  IndexFolder f;
+  idx::Table t = idx::slipTable(1, true);
+  std::int32_t rec = 0;
+  auto add = [&](const std::string& k) {
+    IndexFolder::setDataCount(t, ++rec);
+    EXPECT_TRUE(idx::insert(t, slipEntry(rec, k))) << k << " fault " << static_cast<int>(idx::lastFault());
+  };
+  char k[8];
+  for (int i = 0; i < 300; ++i) {
+    std::snprintf(k, sizeof k, "K%03d", i);
+    add(k);
+  }
+  for (int i = 0; i < 100; ++i) {
+    std::snprintf(k, sizeof k, "K050%02d", i);
+    add(k);
+  }
+  for (const std::string& m : more) add(m);
+  add(key);
+  return {testsupport::readFileBytes(f.path() + "/KANRI.QVX") + f.bytes(t.tableSlot - SLOT_WRITE) +
+              f.bytes(t.mirrorSlot - SLOT_WRITE) + f.bytes(t.dirSlot - SLOT_WRITE),
+          blocks(t)};
+}
+
+}  // namespace
+
+// An insertion into a full block before the last, each way it can go, leaves the files the general
+// way leaves: the block's last entry handed over to the next block, the new entry itself handed
+// over (it sorts behind the full block's last), a key equal to the block's last, a next block
+// that is full too (a new block between them).
+TEST(ShiftingHandOver, WritesTheFilesTheGeneralWayWrites) {
+  std::vector<std::string> fillNext;
+  for (int i = 0; i < 100; ++i) fillNext.push_back("K150" + std::to_string(i));
+  const struct {
+    const char* what;
+    std::vector<std::string> more;
+    std::string key;
+    std::vector<Span> after;  // the blocks' spans
+  } cases[] = {
+      {"the last entry handed over", {}, "K05000x", {{101, 300}, {301, 401}, {501, 600}}},
+      {"the new entry handed over", {}, "K099z", {{101, 300}, {301, 401}, {501, 600}}},
+      {"a key equal to the block's last", {}, "K099", {{101, 300}, {301, 401}, {501, 600}}},
+      {"the next block full too", fillNext, "K05000x", {{101, 300}, {701, 701}, {301, 500}, {501, 600}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto shifted = filesAfter(c.more, c.key);
+    std::pair<std::string, std::vector<Span>> general;
+    {
+      GeneralWay off;
+      general = filesAfter(c.more, c.key);
+    }
+    EXPECT_EQ(shifted.second, c.after);
+    EXPECT_TRUE(shifted.first == general.first);
+  }
 }
