@@ -854,20 +854,28 @@ std::int64_t Session::placeFor(std::int64_t start, std::int64_t m, const StoredK
   return placeInBlock(start, m, true, cmpAt);
 }
 
+void Session::prefetchMirrors(std::string_view entries) const {
+  // The moved entries' mirror values lie all over the mirror: their cache misses then overlap
+  // with the move instead of coming one after another as they are stored.
+  if (!mirrorWindow_.isOpen()) return;
+  std::array<std::int32_t, kBlockCapacity + 1> records;
+  std::size_t n = 0;
+  for (std::size_t o = 0; o + kEntrySize <= entries.size() && n < records.size(); o += kEntrySize)
+    records[n++] = entryRecNo(t, entries.substr(o, kEntrySize));
+  mirrorWindow_.prefetchRecords({records.data(), n});
+}
+
 std::string_view Session::openPlace(std::int64_t p, std::int64_t end, std::string_view entry) {
-  // Outside a save the tail moves in place inside the table's mapping, the entry stored with it,
-  // and is read back, from the cache, for the mirror values and the directory's last key; inside
-  // one it is read once and written one place further.
+  // The tail is read once, for the mirror values and the directory's last key, and its records'
+  // mirror values asked for ahead; outside a save it then moves in place inside the table's
+  // mapping, the entry stored with it; inside one it is written one place further.
   const std::int64_t tail = end - p + 1;
   char* buf = shift_.data();
   std::memcpy(buf, entry.data(), kEntrySize);
   const std::string_view run(buf, static_cast<std::size_t>(tail + 1) * kEntrySize);
-  if (moveEntries(p, p + 1, tail, p, entry)) {
-    readRun(p + 1, tail, buf + kEntrySize);
-  } else {
-    readRun(p, tail, buf + kEntrySize);
-    writeEntries(p, run, {});
-  }
+  readRun(p, tail, buf + kEntrySize);
+  prefetchMirrors(run.substr(kEntrySize));
+  if (!moveEntries(p, p + 1, tail, p, entry)) writeEntries(p, run, {});
   return run;
 }
 
@@ -963,12 +971,9 @@ void Session::removeShifting(std::int64_t pos, std::int32_t block, bool mirrorKn
   const std::string_view gone(buf, kEntrySize);
   const std::string_view run(buf + kEntrySize, static_cast<std::size_t>(tail) * kEntrySize);
   readEntry(region, pos, buf);
-  if (moveEntries(pos + 1, pos, tail, end, blankEntryOf(t))) {
-    readRun(pos, tail, buf + kEntrySize);
-  } else {
-    readRun(pos + 1, tail, buf + kEntrySize);
-    writeEntries(pos, run, blankEntryOf(t));
-  }
+  readRun(pos + 1, tail, buf + kEntrySize);
+  prefetchMirrors(run);
+  if (!moveEntries(pos + 1, pos, tail, end, blankEntryOf(t))) writeEntries(pos, run, blankEntryOf(t));
 
   MirrorWrites writes(*this);
   for (std::int64_t k = 0; k < tail; ++k) writes.moved(run.substr(static_cast<std::size_t>(k) * kEntrySize, kEntrySize), pos + k, false);

@@ -312,6 +312,8 @@ class Session {
   // Entries p..end one place on and `entry` stored at p; the run from p to end + 1 as it now
   // stands (in the session's buffer, until the next call).
   std::string_view openPlace(std::int64_t p, std::int64_t end, std::string_view entry);
+  // Asks for the mirror values of the entries' records ahead of their stores.
+  void prefetchMirrors(std::string_view entries) const;
   // Into d: the block's directory record with bounds start..end, after a place opened at p whose
   // run reaches the block's end.
   void openedBounds(char* d, std::int32_t block, std::int64_t start, std::int64_t end, std::int64_t p,

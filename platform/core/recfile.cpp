@@ -566,6 +566,16 @@ void RecordFile::Window::prefetch(std::int64_t n, std::size_t skip, std::size_t 
   for (std::uint64_t at = from & ~std::uint64_t{63}; at < from + len; at += 64) __builtin_prefetch(file_->map_ + at);
 }
 
+void RecordFile::Window::prefetchRecords(std::span<const std::int32_t> records) const {
+  if (!file_ || !file_->map_ || file_->recLen_ <= 0) return;
+  const auto recLen = static_cast<std::uint64_t>(file_->recLen_);
+  for (const std::int32_t n : records) {
+    // Inside the mapping only; a prefetch of an address whose page is not there is dropped.
+    if (n < 1 || static_cast<std::uint64_t>(n) * recLen > file_->mapLen_) continue;
+    __builtin_prefetch(file_->map_ + (static_cast<std::uint64_t>(n) - 1) * recLen);
+  }
+}
+
 bool RecordFile::Window::covers(std::int64_t n, std::size_t len) const {
   std::int64_t off = 0;
   return file_ && file_->rangeOf(n, len, off) && off >= from_ && off + static_cast<std::int64_t>(len) <= to_;

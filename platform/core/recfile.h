@@ -105,6 +105,9 @@ class RecordFile {
     // the read: a search names the entries its next steps may compare, so that their cache misses
     // overlap. Reads and tests nothing, and never faults; outside the file's mapping it does nothing.
     void prefetch(std::int64_t n, std::size_t skip, std::size_t len) const;
+    // The first bytes of each of the records (record mode), as prefetch asks for them: a writer
+    // about to store values scattered over the file asks for them all in one call.
+    void prefetchRecords(std::span<const std::int32_t> records) const;
     // True when the window holds the bytes of (n, len) (n as for read).
     bool covers(std::int64_t n, std::size_t len) const;
     // For a caller that holds the lock under which the file is written and opened this window in

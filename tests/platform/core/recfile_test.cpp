@@ -134,6 +134,9 @@ TEST(RecordFile, PrefetchNeverFaultsWhereverItPoints) {
   } cases[] = {{1, 50, 143}, {1500, 50, 143}, {2000, 0, 256}, {100000, 50, 25}, {0, 0, 8}, {-3, 0, 8}, {2, 250, 100}, {3, 0, 0}};
   for (const auto& c : cases) w.prefetch(c.n, c.skip, c.len);
   RecordFile::Window().prefetch(1, 0, 256);
+  const std::int32_t records[] = {1, 1500, 2000, 100000, 0, -3, 2147483647};
+  w.prefetchRecords(records);
+  RecordFile::Window().prefetchRecords(records);
   // Reads go on as before: what is left reads, what was cut reads blank.
   ASSERT_EQ(w.readPart(1500, 50, buf.data(), buf.size()), 0);
   EXPECT_EQ(buf, std::string(25, '\0'));
