@@ -365,15 +365,27 @@ TEST(RecordFile, GatheredPiecesWriteAsTheirJoinedBytes) {
   EXPECT_EQ(file(), before);  // staged only
 }
 
+namespace {
+// A file of five 4-byte records, open through two handles: the one that writes, and another
+// whose locks it meets and through which what it wrote is read back.
+struct FiveRecords {
+  FiveRecords() {
+    EXPECT_EQ(a.open(d.file("r.qvx"), RecordFile::Access::ReadWrite, 4), 0);
+    EXPECT_EQ(b.open(d.file("r.qvx"), RecordFile::Access::ReadWrite, 4), 0);
+  }
+  TempDir d;
+  RecordFile a, b;
+  const std::string start = "AAAABBBBCCCCDDDDEEEE";
+};
+}  // namespace
+
 // A move inside the file's mapping: both ways, tested against other handles' locks where no
 // window holds the range, and left to the caller (nothing done) inside a stage or where the
 // destination lies past the file's end; a record stored after it only inside the moved span.
 TEST(RecordFile, MoveRecordsInPlaceOrLeavesItToTheCaller) {
-  TempDir d;
-  RecordFile a, b;
-  ASSERT_EQ(a.open(d.file("r.qvx"), RecordFile::Access::ReadWrite, 4), 0);
-  ASSERT_EQ(b.open(d.file("r.qvx"), RecordFile::Access::ReadWrite, 4), 0);
-  const std::string start = "AAAABBBBCCCCDDDDEEEE";
+  FiveRecords f;
+  RecordFile &a = f.a, &b = f.b;
+  const std::string& start = f.start;
   struct Case {
     const char* what;
     std::int64_t from, to, count;
@@ -426,11 +438,7 @@ TEST(RecordFile, MoveRecordsInPlaceOrLeavesItToTheCaller) {
 // stage is active, into the stage where one is; a piece outside the window is tested as a batch
 // (another handle's lock there fails it, nothing written) and one past the file's end lengthens it.
 TEST(RecordFile, ScatteredStoresWriteWhatABatchWrites) {
-  TempDir d;
-  RecordFile a, b;
-  ASSERT_EQ(a.open(d.file("m.qvx"), RecordFile::Access::ReadWrite, 4), 0);
-  ASSERT_EQ(b.open(d.file("m.qvx"), RecordFile::Access::ReadWrite, 4), 0);
-  const std::string start = "AAAABBBBCCCCDDDDEEEE";
+  FiveRecords f;
   struct Case {
     const char* what;
     std::vector<std::int64_t> records;  // each written with "xxxx", then the next with "yyyy", ...
@@ -441,17 +449,17 @@ TEST(RecordFile, ScatteredStoresWriteWhatABatchWrites) {
   } cases[] = {
       {"inside the window, in their order", {4, 1, 4}, 0, false, plat::kErrNone, "yyyyBBBBCCCCzzzzEEEE"},
       {"a lock in the window counts for nothing", {2}, 2, false, plat::kErrNone, "AAAAxxxxCCCCDDDDEEEE"},
-      {"inside a stage", {2, 3}, 0, true, plat::kErrNone, start},
-      {"outside the window where a lock lies", {2, 5}, 5, false, plat::kErrLocked, start},
+      {"inside a stage", {2, 3}, 0, true, plat::kErrNone, f.start},
+      {"outside the window where a lock lies", {2, 5}, 5, false, plat::kErrLocked, f.start},
       {"past the file's end", {2, 7}, 0, false, plat::kErrNone, "AAAAxxxxCCCCDDDDEEEE" + std::string(4, '\0') + "yyyy"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_EQ(a.truncate(0), 0);
-    ASSERT_EQ(a.write(1, start.data(), start.size()), 0);
+    ASSERT_EQ(f.a.truncate(0), 0);
+    ASSERT_EQ(f.a.write(1, f.start.data(), f.start.size()), 0);
     RecordFile::Window w;
-    ASSERT_EQ(a.window(1, 16, w), 0);  // records 1 to 4
-    if (c.locked) ASSERT_EQ(b.lock(c.locked), 0);
+    ASSERT_EQ(f.a.window(1, 16, w), 0);  // records 1 to 4
+    if (c.locked) ASSERT_EQ(f.b.lock(c.locked), 0);
     std::vector<std::string> bytes;
     for (std::size_t i = 0; i < c.records.size(); ++i) bytes.push_back(std::string(4, static_cast<char>('x' + i)));
     std::vector<RecordFile::WritePiece> pieces;
@@ -461,14 +469,14 @@ TEST(RecordFile, ScatteredStoresWriteWhatABatchWrites) {
     EXPECT_EQ(w.storeScattered(pieces), c.rc);
     if (c.staged) {
       char back[8];
-      ASSERT_EQ(a.read(2, back, 8), 0);
+      ASSERT_EQ(f.a.read(2, back, 8), 0);
       EXPECT_EQ(std::string(back, 8), "xxxxyyyy");
       plat::setActiveStage(nullptr);
       EXPECT_FALSE(stage.empty());
     }
-    if (c.locked) ASSERT_EQ(b.unlock(c.locked), 0);
-    std::string file(static_cast<std::size_t>(b.size()), '\0');
-    ASSERT_EQ(b.read(1, file.data(), file.size()), 0);
+    if (c.locked) ASSERT_EQ(f.b.unlock(c.locked), 0);
+    std::string file(static_cast<std::size_t>(f.b.size()), '\0');
+    ASSERT_EQ(f.b.read(1, file.data(), file.size()), 0);
     EXPECT_EQ(file, c.after);
   }
 }
