@@ -14,7 +14,7 @@
 // - the before-image of every byte so overwritten, and the length of every file that grows, copied
 //   into one journal, checksummed with the journal's CRC-32 and written under a spare name, then
 //   given the journal's name before the first data byte, and taken away once the data is written;
-// - every file lengthened by exactly what the real save adds (bench/slip_floor_work.h): the header,
+// - every file lengthened by exactly what the real save adds (bench/slip_floor.h): the header,
 //   the lines, the number check, each mirror and each appending table, in one of four ways the
 //   kernel offers (written at the end; the length set and the bytes stored into the mapping; either
 //   after space reserved ahead with the length kept), each measured: the floor is the cheapest.
@@ -37,7 +37,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/slip_anchor.h"
-#include "bench/slip_floor_work.h"
+#include "bench/slip_floor.h"
 #include "common/foundation/before_image_journal.h"
 
 namespace {
@@ -46,18 +46,6 @@ using namespace bench::slipfloor;
 constexpr int kPerDay = bench::kSlipsPerDay, kCustomers = bench::kSlipCustomers;
 constexpr int kKeyAt = 16, kKeyBytes = 32;  // where an entry's or a directory record's key lies
 constexpr long kReserveChunk = 1 << 20;     // space reserved ahead at a time
-
-double cpuMicros() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
-}
-
-double wallMicros() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
-}
 
 void check(bool ok, const char* what) {
   if (!ok) {
@@ -201,7 +189,9 @@ constexpr const char* kStepNames[] = {
 struct Floor {
   Folder folder;
   int journalFd = -1;
-  std::string spare = pathOf("DENPYO.JNL.new"), live = pathOf("DENPYO.JNL");
+  // The spare names of a journal file made each save and of the one kept (apart, so that the saves
+  // that make theirs leave the kept one be).
+  std::string spare = pathOf("DENPYO.JNL.new"), keptSpare = pathOf("DENPYO.JNL.old"), live = pathOf("DENPYO.JNL");
   std::mt19937 rng{7};
   long saved = 0;                     // saves made, for the appends that come one in so many
   double steps[kSteps] = {};          // wall time per step, when asked for
@@ -266,7 +256,7 @@ struct Floor {
     long lengths = f.kanri.lengthNow() + f.numberCheck.lengthNow();
     f.kanri.lockTest(768, 240);
     f.numberCheck.lockTest(kCheckBytes - 4, 4);
-    long moved[5], values[5], dirBytes[5], block[5], place[5];
+    long moved[5], values[5], dirBytes[5], block[5], place[5], mirrorAt[5];
     for (int i = 0; i < 5; ++i) {
       const TableSave& ts = w.tables[i];
       // Means carried over from save to save, so that the counts add up to the workload's.
@@ -279,6 +269,7 @@ struct Floor {
       moved[i] = ts.where == Where::End ? 1 : std::min<long>(count(0, ts.inPlaceEntries), kPerBlock + 1);
       values[i] = count(1, ts.mirrorValues);
       dirBytes[i] = std::max<long>(count(2, ts.dirInPlace / kDirRecord), 1) * kDirRecord;
+      mirrorAt[i] = static_cast<long>(rng() % (kSlips - (kPerBlock + 1) * kMirrorStride / 4)) * 4;
       block[i] = ts.where == Where::Anywhere ? static_cast<long>(rng() % (kBlocks - 1)) : ts.where == Where::Start ? 0 : kBlocks - 1;
       // The table's counters record, its directory and block are read; its mirror only where
       // moved entries' values are stored (the new slip's value is written at its place, past the
@@ -323,7 +314,7 @@ struct Floor {
         image(journal, 0, f.mirrors[i]->p, static_cast<std::size_t>(values[i] * 4));
       else
         for (long k = 0; k < values[i]; ++k) {
-          const long m = static_cast<long>(rng() % kSlips) * 4;
+          const long m = mirrorAt[i] + k * kMirrorStride;
           image(journal, m, f.mirrors[i]->p + m, 4);
         }
       const long dirAt = std::min(block[i] * kDirRecord, f.dirs[i]->length - dirBytes[i]);
@@ -350,7 +341,7 @@ struct Floor {
     } else {
       check(::pwrite(journalFd, journal.data(), journal.size(), 0) == static_cast<ssize_t>(journal.size()), "journal");
     }
-    check(::rename(spare.c_str(), live.c_str()) == 0, "journal name");
+    check(::rename((jf == JournalFile::Made ? spare : keptSpare).c_str(), live.c_str()) == 0, "journal name");
     step(kJournal);
     // The data in place: entries moved one place and the new one stored, mirror values, directory,
     // counters.
@@ -364,7 +355,7 @@ struct Floor {
       }
       for (long k = 0; k < values[i]; ++k) {
         const auto v = static_cast<std::int32_t>(saved + k);
-        const long m = ts.where == Where::Start ? k * 4 : static_cast<long>(rng() % kSlips) * 4;
+        const long m = ts.where == Where::Start ? k * 4 : mirrorAt[i] + k * kMirrorStride;
         std::memcpy(f.mirrors[i]->p + m, &v, 4);
       }
       char* d = f.dirs[i]->p + std::min(block[i] * kDirRecord, f.dirs[i]->length - dirBytes[i]);
@@ -400,7 +391,7 @@ struct Floor {
     if (jf == JournalFile::Made)
       check(::unlink(live.c_str()) == 0, "journal removal");
     else
-      check(::rename(live.c_str(), spare.c_str()) == 0, "journal set aside");
+      check(::rename(live.c_str(), keptSpare.c_str()) == 0, "journal set aside");
     lock.l_type = F_UNLCK;
     check(::fcntl(f.kanri.fd, F_OFD_SETLK, &lock) == 0, "unlock");
     step(kGone);
@@ -408,11 +399,9 @@ struct Floor {
 
   double saves(const SaveWork& w, JournalFile jf, Growth g, int n, bool timed = false) {
     double carry[5][3] = {};
-    // The kept file is made once, by the first of its saves (saves that make their own file leave
-    // none behind).
-    if (jf == JournalFile::Kept && (journalFd < 0 || ::access(spare.c_str(), F_OK) != 0)) {
-      if (journalFd >= 0) ::close(journalFd);
-      journalFd = ::open(spare.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // The kept file is made once, by the first of its saves.
+    if (jf == JournalFile::Kept && journalFd < 0) {
+      journalFd = ::open(keptSpare.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
       check(journalFd >= 0, "journal");
     }
     const double t0 = cpuMicros();
@@ -442,11 +431,6 @@ double sqliteSave(bench::SqliteSlips& db, int workload, bool journalKept, int sa
     if (!db.save(day, std::uniform_int_distribution<int>(1, kCustomers)(rng))) std::abort();
   }
   return (cpuMicros() - t0) / saves;
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 }  // namespace

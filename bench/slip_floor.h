@@ -11,9 +11,26 @@
 // every mirror 4 longer (the new slip's value), and each table whose new entry goes behind all
 // others 256 longer; one such save in 101 starts a new block there instead (25,856 bytes, and a
 // directory record of 128 bytes appended).
+#include <algorithm>
 #include <cstdint>
+#include <ctime>
+#include <vector>
 
 namespace bench::slipfloor {
+
+inline double clockMicros(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+inline double cpuMicros() { return clockMicros(CLOCK_PROCESS_CPUTIME_ID); }
+inline double wallMicros() { return clockMicros(CLOCK_MONOTONIC); }
+
+inline double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
 
 constexpr long kSlips = 1000000;
 constexpr int kEntry = 256, kDirRecord = 128, kRegion = 200, kPerBlock = 150;
@@ -27,6 +44,9 @@ constexpr long kKanriBytes = 9456, kCheckBytes = 80000;
 // A header or 9 lines as a save writes them, and the unwritten blank tail of the one before.
 constexpr int kHeadWritten = 708, kHeadGap = 60, kLinesWritten = 2218, kLinesGap = 86;
 constexpr int kNewBlockBytes = 25856, kNewBlockEvery = 101;
+// The moved entries' mirror values where the new entry lands anywhere: a customer's slips, every
+// 200th record in the stored folder, so 800 bytes apart.
+constexpr int kMirrorStride = 800;
 
 // Where a table's new entry lands: behind every entry (the file grows), in the table's first block
 // (the first date's slips), or in a block anywhere (a customer's slips).
