@@ -103,7 +103,7 @@ struct DataFile {
     const long at = length + gap, end = at + len;
     check(end <= mapped, "room to grow");
     if (g == Growth::ReservedWritten || g == Growth::ReservedLengthSetStored)
-      while (end > reservedTo) {
+      for (reservedTo = std::max(reservedTo, length); end > reservedTo;) {
         check(::fallocate(fd, FALLOC_FL_KEEP_SIZE, reservedTo, kReserveChunk) == 0, "reserve");
         reservedTo += kReserveChunk;
       }
@@ -437,7 +437,7 @@ double sqliteSave(bench::SqliteSlips& db, int workload, bool journalKept, int sa
 
 int main(int argc, char** argv) {
   const int saves = argc > 1 ? std::atoi(argv[1]) : 2000;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 3;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
   Floor floor;
   bench::SqliteSlips db(bench::benchRoot("slipsave-floor") / "slips.sqlite", static_cast<std::int32_t>(kSlips), 768, 256);
   long next = kSlips + 1;
