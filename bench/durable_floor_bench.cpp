@@ -1,39 +1,37 @@
 // What a durable 9-line slip save at 1M slips must wait for, measured without any engine around
 // it, against SQLite's durable save (its defaults: rollback journal, synchronous=FULL) of the same
-// slip in the same run, the rounds of every variant interleaved in a random order so that the
-// other users of the shared disk weigh on all alike.
+// slip in the same run, in each workload of bench_slipsave (best, realistic, worst), the rounds of
+// every variant interleaved in a random order so that the other users of the shared disk weigh on
+// all alike.
 //
 // The floor makes the save's file operations and nothing else, in the order the crash rules ask:
-//   1. the journal of the save's before-images written to a new file, flushed, renamed to its
-//      name, the folder flushed (the journal whole before its name, its name before any data);
-//   2. the bytes a real save writes, written into the 19 files of a 1M-slip folder (header, lines,
-//      counters, the number check, and table, directory and mirror of five search tables), and all
-//      of them flushed side by side (the data before the journal goes);
-//   3. the journal unlinked and the folder flushed (its going before the save is reported).
-// The sizes are those of the median realistic save (the day's slips on one date, at 1M), learnt
-// from 3,121 saves of bench_slipsave run with SLIPSAVE_SHOW_JOURNALS=1 (it decodes each journal
-// and stats the files once the data is written): a journal of 16,476 bytes (tenth to ninetieth
-// percentile 2.9 to 30 kB); 768 bytes appended to the headers and 2,304 to the lines; a 256-byte
-// entry appended to tables 1 to 4; 51 entries (13,056 bytes) shifted in a block of table 5 and
-// 50 mirror values of 4 bytes changed over 39 kB of its mirror; 4 bytes appended to every mirror
-// (the new slip's); one 128-byte directory record of each table; 240 bytes of the counters; 4 of
-// the number check. So 11 of the 19 files grow. The files have the lengths of a 1M folder (sparse,
-// with the blocks written around every place a save writes, so that a write in place meets
-// allocated blocks as in a folder written whole).
-//
-// Variants beside the floor, to show what the wait is made of:
-// - writeback started: each data file's writeback started as soon as its bytes are written;
-// - journal closed soon: its descriptor kept open until it is gone, then closed on another thread;
-// - measures of what the layout costs, which no save may do: the same writes with none appended
-//   (no file grows, so no flush writes an inode), and the save's bytes in place in a single file.
+//   1. the journal of the save's before-images written under a spare name and flushed (whole
+//      before it is live), then given its name and the folder flushed (live before any data);
+//   2. the bytes the real save writes (bench/slip_floor.h), written into the 19 files of a
+//      1M-slip folder of their real lengths (header, lines, counters, the number check, and table,
+//      directory and mirror of five search tables), every file that grows made longer by exactly
+//      what the save adds, and all of them flushed side by side (the data before the journal goes);
+//   3. the journal taken away and the folder flushed (its going before the save is reported).
+// The journal's size is the median of the real save's in the workload. The cheapest legal sequence
+// is looked for among:
+// - the journal file made, flushed, renamed in, then unlinked, its descriptor closed on another
+//   thread once it is gone (closing an unlinked file's last descriptor frees, here discards, its
+//   blocks): what the save does now;
+// - one journal file kept: written over under its spare name, renamed in and renamed back (no file
+//   made or freed a save; its length changes only while a journal is longer than any before);
+// - the same, each data file's writeback started as soon as its bytes are written;
+// - the same, space reserved a megabyte ahead (the length kept) in every file that grows, so that
+//   a write past the end finds its blocks allocated.
+// Beside them two measures of what the wait is made of, which no save may do: the same bytes with
+// none appended (no file grows, so no flush writes an inode), and the save's bytes in one file.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -43,62 +41,13 @@
 
 #include "bench/bench_support.h"
 #include "bench/slip_anchor.h"
+#include "bench/slip_floor.h"
 #include "platform/core/filesystem.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::int32_t kSlips = 1000000;
-constexpr int kHeadBytes = 768, kLineBytes = 256, kEntryBytes = 256, kDirBytes = 128;
-constexpr int kShiftedBytes = 13056;
-constexpr std::size_t kJournalBytes = 16476;
-
-// One data file and what a save writes to it: bytes appended, and bytes in place in pieces spread
-// evenly over a span starting at a fraction of its length.
-struct DataFile {
-  std::string name;
-  std::int64_t length;
-  int appended;
-  int inPlace;
-  int pieces;
-  std::int64_t span;
-  double at;
-};
-
-std::vector<DataFile> folderFiles() {
-  const std::int64_t table = std::int64_t{kSlips} / 150 * 200 * kEntryBytes + 150 * kEntryBytes;
-  std::vector<DataFile> f = {
-      {"DHEAD.QVX", std::int64_t{kSlips} * kHeadBytes, kHeadBytes, 0, 0, 0, 0},
-      {"DMEISAI.QVX", std::int64_t{kSlips} * 9 * kLineBytes, 9 * kLineBytes, 0, 0, 0, 0},
-      {"KANRI.QVX", 9456, 0, 240, 1, 240, 0.08},
-      {"SCHECK.QVX", 80000, 0, 4, 1, 4, 0.99995},
-  };
-  for (int t = 1; t <= 5; ++t) {
-    const std::string stem = "DHEADS" + std::to_string(t);
-    // Tables 1 to 4 take the new entry at their end; table 5 (by customer) shifts 51 entries of a
-    // block, whose 50 other mirror values change.
-    if (t < 5)
-      f.push_back({stem + ".QVX", table, kEntryBytes, 0, 0, 0, 0});
-    else
-      f.push_back({stem + ".QVX", table, 0, kShiftedBytes, 1, kShiftedBytes, 0.55});
-    f.push_back({stem + "S.QVX", std::int64_t{kSlips} / 150 * kDirBytes, 0, kDirBytes, 1, kDirBytes, t < 5 ? 0.999 : 0.55});
-    f.push_back({stem + "M.QVX", std::int64_t{kSlips} * 4, 4, t < 5 ? 0 : 200, t < 5 ? 0 : 50, 39204, 0.55});
-  }
-  return f;
-}
-
-double cpuMicros() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
-}
-
-double wallMicros() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
-}
+using namespace bench::slipfloor;
 
 void check(bool ok, const char* what) {
   if (!ok) {
@@ -113,177 +62,317 @@ void syncFolder(const std::string& dir) {
   ::close(fd);
 }
 
-// How the data step goes: as the layout makes it (in 19 files, 13 of which grow), each file's
-// writeback started as soon as it is written, and two measures of what the wait is made of that no
-// save may take: every write in place (no file grows), or the same bytes in place in one file.
-enum class Data { Flushed, WritebackStarted, NoneGrows, OneFile, JournalClosedSoon };
+// How the journal file is had and the data step goes; the last two are measures only.
+enum class Way { MadeAndUnlinked, Kept, KeptWritebackStarted, KeptReserved, KeptNoneGrows, KeptOneFile };
+
+// One data file of the folder: its length now, and a mapping for the values stored at scattered
+// places (a mirror's), which one write each would multiply.
+struct DataFile {
+  std::string name;
+  int fd = -1;
+  long length = 0, reservedTo = 0;
+  char* p = nullptr;
+  long mapped = 0;
+};
 
 // The folder of 1M slips and the file operations of a save on it.
 class Folder {
  public:
-  explicit Folder(const fs::path& dir) : dir_(dir.string()), files_(folderFiles()), journal_(kJournalBytes, 'j') {
+  explicit Folder(const fs::path& dir) : dir_(dir.string()) {
     fs::create_directory(dir);
-    const std::string around(128 * 1024, 'x');
-    for (const DataFile& f : files_) {
-      const int fd = ::open((dir / f.name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-      check(fd >= 0 && ::ftruncate(fd, f.length) == 0, "data file");
-      // Blocks written around the places a save writes in place, and before the end.
-      for (const std::int64_t place : {placeOf(f), f.length}) {
-        const std::int64_t from = std::max<std::int64_t>(0, std::min(place - 64 * 1024, f.length - 128 * 1024));
-        const auto len = static_cast<std::size_t>(std::min<std::int64_t>(128 * 1024, f.length - from));
-        check(::pwrite(fd, around.data(), len, from) == static_cast<ssize_t>(len), "data file");
+    add("DHEAD.QVX", kHeadBytes);
+    add("DMEISAI.QVX", kLinesBytes);
+    add("KANRI.QVX", kKanriBytes);
+    add("SCHECK.QVX", kCheckBytes);
+    for (int t = 1; t <= 5; ++t) {
+      const std::string stem = "DHEADS" + std::to_string(t);
+      add(stem + ".QVX", kTableBytes);
+      add(stem + "S.QVX", kDirBytes);
+      add(stem + "M.QVX", kMirrorBytes);
+    }
+    // Written through where a save writes in place (small files whole, the tables' first and last
+    // 4 MB and a band around their middle, where table 5's blocks are drawn), so that a write in
+    // place meets allocated blocks as in a folder written whole; the headers and lines sparse.
+    const std::string fill(4 << 20, 'x');
+    for (std::size_t i = 2; i < files_.size(); ++i) {
+      DataFile& f = files_[i];
+      // Table 5's new entries land in a block anywhere: that table is written whole.
+      if (i == 4 + 3 * 4) {
+        for (long at = 0; at < f.length; at += static_cast<long>(fill.size()))
+          check(::pwrite(f.fd, fill.data(), static_cast<std::size_t>(std::min<long>(f.length - at, 4 << 20)), at) > 0, "data file");
       }
-      check(::fsync(fd) == 0, "data file");
-      fds_.push_back(fd);
-      ends_.push_back(f.length);
+      const long band = std::min<long>(f.length, 4 << 20);
+      for (const long at : {0L, f.length / 2 - band / 2, f.length - band})
+        check(::pwrite(f.fd, fill.data(), static_cast<std::size_t>(band), at) == band, "data file");
+      check(::fsync(f.fd) == 0, "data file");
+    }
+    for (int t = 0; t < 5; ++t) {
+      DataFile& m = mirror(t);
+      m.mapped = m.length + (64L << 20);
+      m.p = static_cast<char*>(mmap(nullptr, static_cast<std::size_t>(m.mapped), PROT_READ | PROT_WRITE, MAP_SHARED, m.fd, 0));
+      check(m.p != MAP_FAILED, "mapping");
     }
     syncFolder(dir_);
+    journalFd_ = ::open(kept_().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    check(journalFd_ >= 0, "journal");
+    for (DataFile& f : files_) fds_.push_back(f.fd);
   }
   ~Folder() {
-    for (int fd : fds_) ::close(fd);
+    for (DataFile& f : files_) {
+      if (f.p) munmap(f.p, static_cast<std::size_t>(f.mapped));
+      ::close(f.fd);
+    }
+    if (journalFd_ >= 0) ::close(journalFd_);
   }
 
-  // Wall time spent in each step: the journal written and flushed, its name made to last, the
-  // data written and flushed, the journal's going made to last.
-  static constexpr int kSteps = 4;
+  // Wall time spent in each step.
+  enum Step { kJournal, kNamed, kWritten, kFlushed, kGone, kSteps };
   double stepMicros[kSteps] = {};
 
-  void save(Data data) {
+  void save(const SaveWork& w, Way way) {
     double t = wallMicros();
-    auto step = [&](int k) {
+    auto step = [&](Step k) {
       const double now = wallMicros();
       stepMicros[k] += now - t;
       t = now;
     };
-    // 1. The journal whole, then its name.
-    const std::string fresh = dir_ + "/DENPYO.JNL.new", name = dir_ + "/DENPYO.JNL";
-    int j = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    check(j >= 0 && ::pwrite(j, journal_.data(), journal_.size(), 0) == static_cast<ssize_t>(journal_.size()) &&
-              ::fdatasync(j) == 0,
-          "journal");
-    // The save keeps the journal open until it is gone and closes it on another thread: closing an
-    // unlinked file's last descriptor frees (here: discards) its blocks.
-    const bool closeSoon = data == Data::JournalClosedSoon;
-    if (!closeSoon) ::close(j);
-    step(0);
-    check(::rename(fresh.c_str(), name.c_str()) == 0, "journal name");
-    syncFolder(dir_);
-    step(1);
-    // 2. The data, every file flushed.
-    const std::string bytes(kShiftedBytes, 'd');
-    if (data == Data::OneFile) {
-      int total = 0;
-      for (const DataFile& f : files_) total += f.appended + f.inPlace;
-      const std::string all(static_cast<std::size_t>(total), 'd');
-      check(::pwrite(fds_[0], all.data(), all.size(), files_[0].length - total) == total, "data");
-      check(::fdatasync(fds_[0]) == 0, "data flush");
-    } else {
-      for (std::size_t i = 0; i < files_.size(); ++i) {
-        const DataFile& f = files_[i];
-        for (int k = 0; k < f.pieces; ++k) {
-          const int piece = f.inPlace / f.pieces;
-          const std::int64_t at = placeOf(f) + (f.pieces > 1 ? (f.span - piece) * k / (f.pieces - 1) : 0);
-          check(::pwrite(fds_[i], bytes.data(), static_cast<std::size_t>(piece), at) == piece, "data");
-        }
-        if (f.appended > 0) {
-          // Where no file may grow, the appended bytes go in place before the end.
-          const bool grows = data != Data::NoneGrows;
-          const std::int64_t at = grows ? ends_[i] : f.length - f.appended;
-          check(::pwrite(fds_[i], bytes.data(), static_cast<std::size_t>(f.appended), at) == f.appended, "data");
-          if (grows) ends_[i] += f.appended;
-        }
-        if (data == Data::WritebackStarted) plat::fs().startWriteback(fds_[i]);
-      }
-      check(plat::fs().dataSyncAll(fds_.data(), fds_.size()) == plat::kErrNone, "data flush");
+    ++saved_;
+    const bool kept = way != Way::MadeAndUnlinked;
+    const std::string journal(static_cast<std::size_t>(w.journalMedian), 'j');
+    // 1. The journal whole under its spare name, then its name.
+    // (The kept file has a spare name of its own, so that the saves that make theirs leave it be.)
+    const std::string spareName = kept ? kept_() : spare();
+    int j = journalFd_;
+    if (!kept) {
+      j = ::open(spareName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      check(j >= 0, "journal");
     }
-    step(2);
-    // 3. The journal gone, and its going on the disk.
-    check(::unlink(name.c_str()) == 0, "journal removal");
+    check(::pwrite(j, journal.data(), journal.size(), 0) == static_cast<ssize_t>(journal.size()) && ::fdatasync(j) == 0,
+          "journal");
+    step(kJournal);
+    check(::rename(spareName.c_str(), live().c_str()) == 0, "journal name");
     syncFolder(dir_);
-    if (closeSoon) plat::fs().closeSoon(j);
-    step(3);
+    step(kNamed);
+    // 2. The data, every file flushed.
+    if (way == Way::KeptOneFile)
+      writeOneFile(w);
+    else
+      write(w, way);
+    step(kWritten);
+    check(plat::fs().dataSyncAll(fds_.data(), fds_.size()) == plat::kErrNone, "data flush");
+    step(kFlushed);
+    // 3. The journal gone, and its going on the disk.
+    if (kept) {
+      check(::rename(live().c_str(), kept_().c_str()) == 0, "journal set aside");
+      syncFolder(dir_);
+    } else {
+      check(::unlink(live().c_str()) == 0, "journal removal");
+      syncFolder(dir_);
+      plat::fs().closeSoon(j);
+    }
+    step(kGone);
+  }
+
+  // Every file as long as the saves made it.
+  void checkLengths() const {
+    for (const DataFile& f : files_) {
+      struct stat st{};
+      check(::fstat(f.fd, &st) == 0 && st.st_size == f.length, "a file's length");
+    }
   }
 
  private:
-  static std::int64_t placeOf(const DataFile& f) {
-    const auto p = std::min(static_cast<std::int64_t>(static_cast<double>(f.length) * f.at), f.length - f.span);
-    return std::max<std::int64_t>(0, p / 256 * 256);
+  void add(const std::string& name, long length) {
+    DataFile f;
+    f.name = name;
+    f.length = length;
+    f.fd = ::open((fs::path(dir_) / name).c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    check(f.fd >= 0 && ::ftruncate(f.fd, length) == 0, "data file");
+    files_.push_back(f);
   }
+  DataFile& head() { return files_[0]; }
+  DataFile& lines() { return files_[1]; }
+  DataFile& kanri() { return files_[2]; }
+  DataFile& numberCheck() { return files_[3]; }
+  DataFile& table(int t) { return files_[4 + 3 * static_cast<std::size_t>(t)]; }
+  DataFile& dir(int t) { return files_[5 + 3 * static_cast<std::size_t>(t)]; }
+  DataFile& mirror(int t) { return files_[6 + 3 * static_cast<std::size_t>(t)]; }
+  std::string spare() const { return dir_ + "/DENPYO.JNL.new"; }
+  std::string live() const { return dir_ + "/DENPYO.JNL"; }
+  std::string kept_() const { return dir_ + "/DENPYO.JNL.old"; }
+
+  void put(DataFile& f, long at, long len) {
+    check(::pwrite(f.fd, bytes_.data(), static_cast<std::size_t>(len), at) == len, "data");
+  }
+  // `len` bytes `gap` past the end: the file grows by both; where no file may grow (a measure), they
+  // go in place before the end instead.
+  void append(DataFile& f, long gap, long len, bool grows) {
+    if (!grows) return put(f, f.length - gap - len, len);
+    if (reserve_) {
+      // Space reserved a megabyte ahead, the length kept: the write then finds its blocks.
+      f.reservedTo = std::max(f.reservedTo, f.length);
+      while (f.length + gap + len > f.reservedTo) {
+        check(::fallocate(f.fd, FALLOC_FL_KEEP_SIZE, f.reservedTo, 1 << 20) == 0, "reserve");
+        f.reservedTo += 1 << 20;
+      }
+    }
+    put(f, f.length + gap, len);
+    f.length += gap + len;
+  }
+  long count(int t, int k, double mean) {
+    carry_[t][k] += mean;
+    const long n = static_cast<long>(carry_[t][k]);
+    carry_[t][k] -= static_cast<double>(n);
+    return n;
+  }
+
+  void write(const SaveWork& w, Way way) {
+    const bool grows = way != Way::KeptNoneGrows;
+    reserve_ = way == Way::KeptReserved;
+    const bool newBlock = saved_ % kNewBlockEvery == 0;
+    append(head(), kHeadGap, kHeadWritten, grows);
+    append(lines(), kLinesGap, kLinesWritten, grows);
+    put(kanri(), 768, w.kanriInPlace);
+    if (w.checkAppends)
+      append(numberCheck(), 0, 4, grows);
+    else
+      put(numberCheck(), kCheckBytes - 4, 4);
+    std::mt19937& rng = rng_;
+    for (int t = 0; t < 5; ++t) {
+      const TableSave& ts = w.tables[t];
+      DataFile &tab = table(t), &d = dir(t), &m = mirror(t);
+      const bool skips = ts.appendSkipEvery > 0 && saved_ % ts.appendSkipEvery == 0;
+      // In place: the moved entries and the new one (in the last block, the table's first, or any).
+      const long moved = count(t, 0, ts.inPlaceEntries);
+      const long block = ts.where == Where::Anywhere ? static_cast<long>(rng() % (kBlocks - 1)) : ts.where == Where::Start ? 0 : kBlocks - 1;
+      const long blockAt = ((2 * (block + 1) - 1) * 100) * kEntry;
+      if (moved > 0) put(tab, blockAt + (kPerBlock - moved) * kEntry, moved * kEntry);
+      if (ts.where == Where::End && skips) put(tab, tab.length - kEntry, kEntry);
+      if (ts.appendedEntry > 0 && !skips)
+        append(tab, 0, ts.newBlocks && newBlock ? kNewBlockBytes : ts.appendedEntry, grows);
+      // The directory: the block's record, and the records behind a split moved.
+      const long dirBytes = std::max<long>(count(t, 2, ts.dirInPlace / kDirRecord), 1) * kDirRecord;
+      put(d, std::min(block * kDirRecord, d.length - dirBytes), dirBytes);
+      if ((ts.newBlocks && newBlock) || (ts.dirAppendEvery > 0 && saved_ % ts.dirAppendEvery == 0))
+        append(d, 0, kDirRecord, grows);
+      // The mirror: the moved entries' values (side by side at the front for the first date's
+      // slips, a customer's 800 bytes apart, stored through the mapping after its length is
+      // learnt), and the new slip's value at the end.
+      const long values = count(t, 1, ts.mirrorValues);
+      if (ts.where == Where::Start && values > 0) {
+        put(m, 0, values * 4);
+      } else if (values > 0) {
+        struct stat st{};
+        check(::fstat(m.fd, &st) == 0 && st.st_size == m.length, "mirror length");
+        const long from = static_cast<long>(rng() % (kSlips - (kPerBlock + 1) * kMirrorStride / 4)) * 4;
+        for (long k = 0; k < values; ++k) std::memcpy(m.p + from + k * kMirrorStride, &saved_, 4);
+      }
+      append(m, 0, 4, grows);
+      if (way == Way::KeptWritebackStarted) {
+        plat::fs().startWriteback(tab.fd);
+        plat::fs().startWriteback(d.fd);
+        plat::fs().startWriteback(m.fd);
+      }
+    }
+    if (way == Way::KeptWritebackStarted)
+      for (int i = 0; i < 4; ++i) plat::fs().startWriteback(files_[static_cast<std::size_t>(i)].fd);
+  }
+
+  // The measure: every byte the save writes, in place at the end of one file.
+  void writeOneFile(const SaveWork& w) {
+    long total = kHeadWritten + kLinesWritten + w.kanriInPlace + 4;
+    for (const TableSave& ts : w.tables)
+      total += static_cast<long>((ts.inPlaceEntries + (ts.appendedEntry ? 1 : 0)) * kEntry + ts.mirrorValues * 4 +
+                                 ts.dirInPlace + 4);
+    put(lines(), lines().length - total, total);
+  }
+
   std::string dir_;
   std::vector<DataFile> files_;
   std::vector<int> fds_;
-  std::vector<std::int64_t> ends_;
-  std::string journal_;
+  int journalFd_ = -1;
+  long saved_ = 0;
+  bool reserve_ = false;
+  double carry_[5][3] = {};
+  std::mt19937 rng_{11};
+  std::string bytes_ = std::string(kNewBlockBytes + 4096 + 64 * 1024, 'd');
 };
 
 struct Variant {
   const char* name;
   std::function<void()> save;
+  bool floor;                     // a legal sequence (else a measure, or the anchor)
   std::vector<double> wall, cpu;  // per save, one figure a round
 };
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
-  const int savesPerRound = argc > 2 ? std::atoi(argv[2]) : 40;
+  const int savesPerRound = argc > 2 ? std::atoi(argv[2]) : 20;
   const fs::path root = bench::benchRoot("durable-floor");
   std::fprintf(stderr, "laying out a 1M-slip folder and database...\n");
   Folder folder(root / "data");
-  bench::SqliteSlips db(root / "slips.sqlite", kSlips, kHeadBytes, kLineBytes);
+  bench::SqliteSlips db(root / "slips.sqlite", static_cast<std::int32_t>(kSlips), 768, 256);
   db.use(bench::SqliteSlips::Mode::Durable);
   std::mt19937 rng(3);
-  const int lastDay = (kSlips - 1) / bench::kSlipsPerDay;
-  std::vector<Variant> variants = {
-      {"floor (journal, its name, the data of 19 files side by side, the journal gone)",
-       [&] { folder.save(Data::Flushed); }, {}, {}},
-      {"floor, each file's writeback started as soon as it is written",
-       [&] { folder.save(Data::WritebackStarted); }, {}, {}},
-      {"floor, the journal closed after its going, on another thread",
-       [&] { folder.save(Data::JournalClosedSoon); }, {}, {}},
-      {"measure: the same, no file grows (every write in place)", [&] { folder.save(Data::NoneGrows); }, {}, {}},
-      {"measure: the same bytes in place in one file, one data flush", [&] { folder.save(Data::OneFile); }, {}, {}},
-      {"SQLite durable save (defaults), the day's slips on one date",
-       [&] {
-         if (!db.save(lastDay, std::uniform_int_distribution<int>(1, bench::kSlipCustomers)(rng))) std::abort();
-       },
-       {}, {}},
-  };
-  std::vector<std::size_t> order(variants.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  for (Variant& v : variants) v.save();  // each once, outside the figures
-  for (int r = 0; r < rounds; ++r) {
-    std::shuffle(order.begin(), order.end(), rng);
-    for (std::size_t i : order) {
-      Variant& v = variants[i];
-      const double w0 = wallMicros(), c0 = cpuMicros();
-      for (int s = 0; s < savesPerRound; ++s) v.save();
-      v.wall.push_back((wallMicros() - w0) / savesPerRound);
-      v.cpu.push_back((cpuMicros() - c0) / savesPerRound);
+  const int lastDay = static_cast<int>((kSlips - 1) / bench::kSlipsPerDay);
+  int newDay = lastDay;
+  for (int c = 0; c < 3; ++c) {
+    const SaveWork& w = kSaveWork[c];
+    // bench_slipsave's dates: a new date each slip, the last stored date, or the first.
+    auto sqliteDay = [&] { return c == 0 ? ++newDay : c == 1 ? lastDay : 0; };
+    std::vector<Variant> variants = {
+        {"journal file made and unlinked, closed on another thread (as the save now)",
+         [&] { folder.save(w, Way::MadeAndUnlinked); }, true, {}, {}},
+        {"journal file kept, renamed in and aside", [&] { folder.save(w, Way::Kept); }, true, {}, {}},
+        {"the same, each data file's writeback started as it is written",
+         [&] { folder.save(w, Way::KeptWritebackStarted); }, true, {}, {}},
+        {"the same, space reserved ahead where a file grows (its length kept)",
+         [&] { folder.save(w, Way::KeptReserved); }, true, {}, {}},
+        {"measure: kept, no file grows (every write in place)", [&] { folder.save(w, Way::KeptNoneGrows); }, false, {}, {}},
+        {"measure: kept, the same bytes in place in one file, one data flush", [&] { folder.save(w, Way::KeptOneFile); },
+         false, {}, {}},
+        {"SQLite durable save (defaults)",
+         [&] {
+           if (!db.save(sqliteDay(), std::uniform_int_distribution<int>(1, bench::kSlipCustomers)(rng))) std::abort();
+         },
+         false, {}, {}},
+    };
+    std::vector<std::size_t> order(variants.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    for (Variant& v : variants) v.save();  // each once, outside the figures
+    for (int r = 0; r < rounds; ++r) {
+      std::shuffle(order.begin(), order.end(), rng);
+      for (std::size_t i : order) {
+        Variant& v = variants[i];
+        const double w0 = wallMicros(), c0 = cpuMicros();
+        for (int s = 0; s < savesPerRound; ++s) v.save();
+        v.wall.push_back((wallMicros() - w0) / savesPerRound);
+        v.cpu.push_back((cpuMicros() - c0) / savesPerRound);
+      }
     }
+    const double anchor = median(variants.back().wall);
+    std::size_t best = 0;
+    for (std::size_t i = 0; i < variants.size(); ++i)
+      if (variants[i].floor && median(variants[i].wall) < median(variants[best].wall)) best = i;
+    std::printf("durable 9-line slip save at 1M, %s: floor %.0f us, SQLite %.0f us: ratio %.2f (%d rounds of %d saves "
+                "interleaved, medians per save)\n",
+                w.name, median(variants[best].wall), anchor, median(variants[best].wall) / anchor, rounds, savesPerRound);
+    for (const Variant& v : variants) {
+      const auto [lo, hi] = std::minmax_element(v.wall.begin(), v.wall.end());
+      std::printf("  %-75s wall %6.0f us (rounds %.0f-%.0f), CPU %5.0f us, wall / SQLite %.2f%s\n", v.name,
+                  median(v.wall), *lo, *hi, median(v.cpu), median(v.wall) / anchor, &v == &variants[best] ? "  <- the floor" : "");
+    }
+    // The floor's own saves, after the rounds, step by step.
+    for (double& s : folder.stepMicros) s = 0;
+    const int stepSaves = 3 * savesPerRound;
+    for (int s = 0; s < stepSaves; ++s) variants[best].save();
+    const double* st = folder.stepMicros;
+    std::printf("  its steps (mean of %d saves): journal written and flushed %.0f us, named and the folder flushed %.0f us, "
+                "the data written %.0f us and flushed %.0f us, the journal taken away and the folder flushed %.0f us\n",
+                stepSaves, st[0] / stepSaves, st[1] / stepSaves, st[2] / stepSaves, st[3] / stepSaves, st[4] / stepSaves);
   }
-  // The floor's own saves, outside the interleaved rounds, step by step.
-  Folder& f = folder;
-  for (double& s : f.stepMicros) s = 0;
-  constexpr int kStepSaves = 100;
-  for (int s = 0; s < kStepSaves; ++s) f.save(Data::Flushed);
-  const double anchor = median(variants.back().wall);
-  std::printf("durable 9-line slip save at 1M, %d rounds of %d saves interleaved, medians per save:\n", rounds,
-              savesPerRound);
-  for (const Variant& v : variants) {
-    const auto [lo, hi] = std::minmax_element(v.wall.begin(), v.wall.end());
-    std::printf("  %-82s wall %7.0f us (rounds %.0f-%.0f), CPU %5.0f us, wall / SQLite %.2f\n", v.name, median(v.wall),
-                *lo, *hi, median(v.cpu), median(v.wall) / anchor);
-  }
-  std::printf("  the floor's steps (mean of %d saves after the rounds): journal written and flushed %.0f us, renamed and "
-              "the folder flushed %.0f us, the data written and flushed %.0f us, the journal unlinked and the folder "
-              "flushed %.0f us\n",
-              kStepSaves, f.stepMicros[0] / kStepSaves, f.stepMicros[1] / kStepSaves, f.stepMicros[2] / kStepSaves,
-              f.stepMicros[3] / kStepSaves);
+  folder.checkLengths();
   return 0;
 }
