@@ -391,8 +391,9 @@ TEST_F(BeforeImageJournal, ScatteredPiecesReachTheirFileWhateverBecameOfTheStagi
 
 // The file kept under the journal's new name is looked for again at every write: removed (as a
 // program built before it was kept does when it opens the folder) or replaced by another file, the
-// journal is written into the file under the name. A write stopped once its journal is live must
-// find that journal whole, whatever became of the file.
+// journal is written into the file under the name. Whatever the file holds (half a journal, as a
+// write cut short leaves it, among them) is neither applied nor taken for a damaged journal, and a
+// write stopped once its journal is live finds that journal whole.
 TEST_F(BeforeImageJournal, KeptFileRemovedOrReplacedBetweenWritesIsFoundAgain) {
   const struct {
     const char* what;
@@ -400,6 +401,8 @@ TEST_F(BeforeImageJournal, KeptFileRemovedOrReplacedBetweenWritesIsFoundAgain) {
     std::string put;
   } cases[] = {
       {"left as it was", false, ""},
+      {"half a journal", false,
+       journal::encode({{dir.file("A"), 1000, {{0, std::string(1000, 'H')}}}}).substr(0, 600)},
       {"removed", true, ""},
       {"replaced by another file", true, std::string(9000, 'J')},
       {"written over in place", false, std::string(20, 'J')},
@@ -413,6 +416,8 @@ TEST_F(BeforeImageJournal, KeptFileRemovedOrReplacedBetweenWritesIsFoundAgain) {
     const auto between = files();
     if (c.remove) std::remove(dir.file("X.JNL.new").c_str());
     if (!c.put.empty()) testsupport::writeFileBytes(dir.file("X.JNL.new"), c.put);
+    EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
+    EXPECT_EQ(files(), between);
     {
       plat::ScopedFileSystem use(faults);
       faults.armAt(FaultFileSystem::Mode::Crash, "write A");
