@@ -248,18 +248,16 @@ class ForwardingFileSystem final : public plat::FileSystem {
     return real().testLock(fd, start, len, held);
   }
   int rename(const std::string& from, const std::string& to) override {
+    // The journal goes (renamed back to the name it is written under) once the data is written.
+    if (showJournals_ && from.ends_with(".JNL") && !pending_.empty()) show();
     if (showJournals_ && to.ends_with(".JNL")) {
       std::string bytes;
       if (real().readWhole(from, bytes) == plat::kErrNone && journal::decode(bytes, pending_))
-        pendingBytes_ = bytes.size();
+        pendingBytes_ = journal::encode(pending_).size();  // the file may hold more: a longer one before
     }
     return real().rename(from, to);
   }
-  int unlink(const std::string& path) override {
-    // The journal goes once the data is written: the files' lengths now give what was appended.
-    if (showJournals_ && path.ends_with(".JNL") && !pending_.empty()) show();
-    return real().unlink(path);
-  }
+  int unlink(const std::string& path) override { return real().unlink(path); }
   int makeDir(const std::string& path) override { return real().makeDir(path); }
   int syncDir(const std::string& path) override { return flushes_ ? real().syncDir(path) : plat::kErrNone; }
   int info(const std::string& path, plat::PathInfo& out, bool noFollow) override {

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -114,7 +116,8 @@ std::string badPath(const std::string& journalPath) { return journalPath + ".bad
 // The journal is written whole under this name and renamed into place, so that a journal found
 // under its own name was written to the end: a writer stopped half-way through writing it (a kill
 // lands inside a long write, a power cut before its flush) leaves only this file, and no data file
-// has been touched yet.
+// has been touched yet. Once the data is written the journal is renamed back to this name, where
+// the next write finds the file (and its blocks) again.
 std::string newPath(const std::string& journalPath) { return journalPath + ".new"; }
 
 // Lengths learnt by open handles are stale once files change under them.
@@ -152,14 +155,9 @@ bool setAside(const std::string& path) {
 }
 
 // Rolls back what is there; the caller holds the lock. setAsideDamaged: a damaged journal is
-// renamed aside (a writer's begin), else left (a reader's open). A journal its writer stopped
-// writing (under its new name) is removed by a reader's open; a writer leaves it, as the journal
-// it writes next is made under that name, over whatever is there, and renamed into place: a
-// system call a save spared.
+// renamed aside (a writer's begin), else left (a reader's open). Whatever lies under the new name
+// stays: it was never live, and the next writer writes its journal into it.
 Status recoverHeld(const DataSet& ds, bool setAsideDamaged) {
-  if (!setAsideDamaged)
-    if (const int rc = plat::fs().unlink(newPath(ds.journalPath)); rc != plat::kErrNone && rc != plat::kErrFileNotFound)
-      return Status::Failed;
   Images images;
   switch (readJournal(ds.journalPath, images)) {
     case Found::None: return Status::Ok;
@@ -214,8 +212,9 @@ bool decode(const std::string& bytes, Images& images) {
   std::uint32_t bodyLen = 0, crc = 0;
   head.value(bodyLen);
   head.value(crc);
-  if (bodyLen > kMaxBody || bytes.size() != kHeader + bodyLen) return false;
-  const std::string_view body = std::string_view(bytes).substr(kHeader);
+  // Past the body: what is left of a longer journal written earlier into the same file.
+  if (bodyLen > kMaxBody || bytes.size() < kHeader + bodyLen) return false;
+  const std::string_view body = std::string_view(bytes).substr(kHeader, bodyLen);
   if (crc32(body) != crc) return false;
   // The checksum holds, so the body is as written; its bounds are checked all the same.
   Reader r(body);
@@ -269,11 +268,10 @@ Status recoverOnOpen(const DataSet& ds) {
   if (ds.journalPath.empty()) return Status::Ok;
   plat::PathInfo pi;
   if (plat::fs().info(ds.journalPath, pi) != plat::kErrNone) return Status::Failed;
-  if (!pi.exists) {
-    // A journal its writer never finished writing is removed under the lock like a whole one.
-    if (plat::fs().info(newPath(ds.journalPath), pi) != plat::kErrNone) return Status::Failed;
-    if (!pi.exists) return Status::Ok;
-  }
+  // No live journal: nothing was written that is not whole. The file under the new name is the
+  // writers' (kept between their writes); taking the lock to remove it would only find a writer
+  // busy now and then, and make it create the file again.
+  if (!pi.exists) return Status::Ok;
   // The writer's lock tells a save in progress from one whose program has gone; taken here, it
   // also keeps another writer out while the files are put back.
   // Never made here: a missing lock file is a folder the journal cannot belong to as it stands.
@@ -309,28 +307,125 @@ void Writer::abandon() {
   stage_.clear();
 }
 
-// keptOpen: where the caller asks, the journal's descriptor is handed back open (-1 on failure),
-// for the caller to close once the journal is gone (see commit).
-bool Writer::arm(const std::string& bytes, int* keptOpen) {
-  if (keptOpen) *keptOpen = -1;
-  const std::string fresh = newPath(ds_.journalPath);
-  int fd = -1;
-  if (plat::fs().open(fresh, plat::kOpenReadWrite | plat::kOpenCreate | plat::kOpenTruncate, fd) != plat::kErrNone)
-    return false;
-  bool ok = plat::fs().pwrite(fd, bytes.data(), bytes.size(), 0) == plat::kErrNone &&
-            plat::fs().dataSync(fd) == plat::kErrNone;
-  if (ok && keptOpen)
-    *keptOpen = fd;
-  else
-    plat::fs().close(fd);
-  ok = ok && plat::fs().rename(fresh, ds_.journalPath) == plat::kErrNone;
-  if (!ok) plat::fs().unlink(fresh);
-  // The folder entry too: a journal that vanishes with a power cut protects nothing.
-  ok = ok && plat::fs().syncDir(plat::folderOf(ds_.journalPath)) == plat::kErrNone;
-  return ok;
+namespace {
+
+// The journal files kept open between writes, by the path they are written under: a few data sets
+// a program (a program writing into ever new folders, as the tests do, must not gather them).
+class KeptFiles {
+ public:
+  template <class Kept>
+  Kept take(const std::string& path) {
+    std::lock_guard<std::mutex> lock(m_);
+    for (auto it = files_.begin(); it != files_.end(); ++it)
+      if (it->path == path) {
+        Kept k{it->fd, it->device, it->inode, it->length};
+        files_.erase(it);
+        return k;
+      }
+    return Kept{};
+  }
+  template <class Kept>
+  void give(const std::string& path, const Kept& k) {
+    int evicted = -1;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      if (files_.size() == kMax) {
+        evicted = files_.front().fd;
+        files_.erase(files_.begin());
+      }
+      files_.push_back({path, k.fd, k.device, k.inode, k.length});
+    }
+    if (evicted >= 0) plat::fs().closeSoon(evicted);
+  }
+
+ private:
+  static constexpr std::size_t kMax = 8;
+  struct File {
+    std::string path;
+    int fd;
+    std::uint64_t device, inode;
+    std::int64_t length;
+  };
+  std::mutex m_;
+  std::vector<File> files_;  // the longest unused first
+};
+
+KeptFiles& keptFiles() {
+  // Never destroyed: a writer may hand its file back while the program ends.
+  static KeptFiles* const files = new KeptFiles;
+  return *files;
 }
 
-bool Writer::disarm() { return removeJournal(ds_.journalPath); }
+// A kept file left this much longer than the journal written into it (by a write far larger than
+// the usual) is cut back to the journal's length.
+constexpr std::int64_t kKeepAtMost = std::int64_t{1} << 20;
+
+}  // namespace
+
+void Writer::keep() {
+  if (kept_.fd < 0) return;
+  keptFiles().give(newPath(ds_.journalPath), kept_);
+  kept_ = Kept{};
+}
+
+void Writer::drop() {
+  if (kept_.fd >= 0) plat::fs().closeSoon(kept_.fd);
+  kept_ = Kept{};
+}
+
+// Writes the journal under its new name, into the file kept from the data set's last write where
+// that is still the file under the name, and makes it the live journal.
+bool Writer::arm(const std::string& bytes) {
+  const std::string fresh = newPath(ds_.journalPath);
+  if (kept_.fd < 0) kept_ = keptFiles().take<Kept>(fresh);
+  // Another program may have removed the file meanwhile (one built before files were kept removes
+  // it when it opens the folder), or made another under the name. The name is looked up under the
+  // data set's lock, which every program that renames, makes or removes it holds: it stays the
+  // file found here until the journal is renamed back.
+  plat::PathInfo pi;
+  if (kept_.fd >= 0 && (plat::fs().info(fresh, pi) != plat::kErrNone || !pi.exists || pi.device != kept_.device ||
+                        pi.inode != kept_.inode))
+    drop();
+  if (kept_.fd < 0) {
+    int fd = -1;
+    // Not truncated: a file found under the name lends its blocks; past the journal it holds
+    // nothing that is read.
+    if (plat::fs().open(fresh, plat::kOpenReadWrite | plat::kOpenCreate, fd) != plat::kErrNone) return false;
+    kept_.fd = fd;
+    if (plat::fs().info(fresh, pi) != plat::kErrNone || !pi.exists) {
+      drop();
+      return false;
+    }
+    kept_.device = pi.device;
+    kept_.inode = pi.inode;
+    kept_.length = pi.size;
+  }
+  const auto length = static_cast<std::int64_t>(bytes.size());
+  bool ok = plat::fs().pwrite(kept_.fd, bytes.data(), bytes.size(), 0) == plat::kErrNone;
+  if (ok && kept_.length > std::max(length, kKeepAtMost)) {
+    ok = plat::fs().truncate(kept_.fd, length) == plat::kErrNone;
+    kept_.length = length;
+  } else if (ok) {
+    kept_.length = std::max(kept_.length, length);
+  }
+  ok = ok && plat::fs().dataSync(kept_.fd) == plat::kErrNone;
+  ok = ok && plat::fs().rename(fresh, ds_.journalPath) == plat::kErrNone;
+  if (!ok) {
+    // Whatever the failure left under the new name goes with it (a disk found full among them).
+    drop();
+    plat::fs().unlink(fresh);
+    return false;
+  }
+  // The folder entry too: a journal that vanishes with a power cut protects nothing.
+  return plat::fs().syncDir(plat::folderOf(ds_.journalPath)) == plat::kErrNone;
+}
+
+// The journal stops being live: renamed back to its new name, where the next write reuses it.
+bool Writer::disarm() {
+  const int rc = plat::fs().rename(ds_.journalPath, newPath(ds_.journalPath));
+  if (rc != plat::kErrNone && rc != plat::kErrFileNotFound) return false;
+  return plat::fs().syncDir(plat::folderOf(ds_.journalPath)) == plat::kErrNone;
+}
 
 // Puts the before-images back after a failed write: armed says whether the journal is still on the
 // disk (if not, it is written again first, so that a stop while putting back still finds it).
@@ -477,19 +572,8 @@ bool Writer::commit() {
   putAt(bytes, sizeof kMagic, static_cast<std::uint32_t>(bytes.size() - kHeader));
   putAt(bytes, sizeof kMagic + 4, crc32(std::string_view(bytes).substr(kHeader)));
 
-  // 2. The journal, flushed with its folder before the first data write. Its descriptor stays
-  // open until the journal is gone: the close of an unlinked file's last descriptor frees its
-  // blocks, and on a file system that discards freed blocks at once that took as long as the
-  // folder's flush after the unlink; closed soon after, the save does not wait for it.
-  int journalFd = -1;
-  const bool armed = arm(bytes, &journalFd);
-  struct CloseSoon {
-    int fd;
-    ~CloseSoon() {
-      if (fd >= 0) plat::fs().closeSoon(fd);
-    }
-  } closeJournal{journalFd};
-  if (!armed) {
+  // 2. The journal, flushed with its folder before the first data write.
+  if (!arm(bytes)) {
     closeAll();
     disarm();
     return false;
@@ -533,9 +617,10 @@ bool Writer::commit() {
   forgetLengths();
   if (!ok) return undoFromJournal(true);
 
-  // 4. The journal removed, and the removal made to last.
-  if (plat::fs().unlink(ds_.journalPath) != plat::kErrNone) return undoFromJournal(true);
+  // 4. The journal no longer live (renamed back, kept for the next write), and that made to last.
+  if (plat::fs().rename(ds_.journalPath, newPath(ds_.journalPath)) != plat::kErrNone) return undoFromJournal(true);
   if (plat::fs().syncDir(plat::folderOf(ds_.journalPath)) != plat::kErrNone) return undoFromJournal(false);
+  keep();
   return true;
 }
 

@@ -7,10 +7,15 @@
 // and every read sees the staged bytes, so the engine and the record code plan their writes
 // exactly as they would make them. commit() then
 //   1. reads the bytes now in every range the change will write (and the length of each file),
-//      and writes them as the journal, with a checksum over its body;
-//   2. flushes the journal and its folder;
+//      and writes them as the journal, with a checksum over its body, into <journal>.new;
+//   2. flushes it, renames it to <journal> (from then on it is the live journal) and flushes the
+//      folder;
 //   3. writes the change, and flushes every data file it wrote;
-//   4. removes the journal and flushes the folder.
+//   4. renames the journal back to <journal>.new and flushes the folder.
+// The file under the new name is kept, open, from one write to the next (per data set and
+// program): a journal written into blocks it already has costs no file made, no blocks found and
+// no inode freed. Only the journal under its own name is ever applied; what the new name holds,
+// whole or half written, a journal of a write long done or the start of the next, is never read.
 // A write that fails on the way puts the before-images back at once. A program that ends on the
 // way (or a machine that stops) leaves the journal, and whoever opens the folder next puts the
 // before-images back, byte for byte, before reading: recoverOnOpen() where the writer is gone
@@ -60,7 +65,9 @@ using Images = std::vector<FileImage>;
 std::uint32_t crc32(std::string_view bytes);
 
 std::string encode(const Images& images);
-// False when the bytes are not a whole journal whose checksum holds.
+// False when the bytes do not start with a whole journal whose checksum holds. Bytes past the
+// length its header gives are ignored: the file a journal is written into may hold the end of a
+// longer one written before.
 bool decode(const std::string& bytes, Images& images);
 
 // Puts the before-images back and flushes the files. Running it again gives the same files.
@@ -76,7 +83,10 @@ Status recoverOnOpen(const DataSet& ds);
 class Writer {
  public:
   explicit Writer(DataSet ds) : ds_(std::move(ds)) {}
-  ~Writer() { abandon(); }
+  ~Writer() {
+    abandon();
+    keep();
+  }
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
@@ -94,10 +104,20 @@ class Writer {
   void abandon();
 
  private:
-  bool arm(const std::string& bytes, int* keptOpen = nullptr);
+  // The file the journal is written into before it goes live, kept open between writes.
+  struct Kept {
+    int fd = -1;
+    std::uint64_t device = 0, inode = 0;  // the file it was when opened under <journal>.new
+    std::int64_t length = 0;
+  };
+  bool arm(const std::string& bytes);
   bool disarm();
   bool undo(const Images& images, bool armed, const std::string& bytes);
+  // Hands the kept file back for the data set's next write; drop() closes it instead.
+  void keep();
+  void drop();
   DataSet ds_;
+  Kept kept_;
   plat::StagedWrites stage_;
   bool staging_ = false;
 };

@@ -332,6 +332,8 @@ class PosixFileSystem final : public FileSystem {
     out.isFile = S_ISREG(st.st_mode);
     out.size = st.st_size;
     out.mode = st.st_mode & 07777;
+    out.device = static_cast<std::uint64_t>(st.st_dev);
+    out.inode = static_cast<std::uint64_t>(st.st_ino);
     return kErrNone;
   }
   int setMode(int fd, unsigned mode) override {

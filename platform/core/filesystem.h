@@ -47,6 +47,8 @@ struct PathInfo {
   bool isFile = false;  // a regular file
   std::int64_t size = 0;
   unsigned mode = 0;    // permission bits
+  // Which file it is: two paths (or one path at two moments) with the same pair name the same file.
+  std::uint64_t device = 0, inode = 0;
 };
 
 class FileSystem {

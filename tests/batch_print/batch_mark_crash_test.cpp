@@ -28,7 +28,8 @@ Snapshot snapshot(const std::string& folder) {
   BatchFolder::closeFiles();
   Snapshot s;
   for (const auto& e : std::filesystem::directory_iterator(folder))
-    if (e.is_regular_file()) s[e.path().filename().string()] = testsupport::readFileBytes(e.path().string());
+    if (e.is_regular_file() && !testsupport::isUnreadJournalFile(e.path().filename().string()))
+      s[e.path().filename().string()] = testsupport::readFileBytes(e.path().string());
   BatchFolder::openFiles();
   return s;
 }
@@ -99,7 +100,7 @@ TEST(BatchMarkCrash, StoppedOrFailedAtEveryOperationMarksEachSlipWholeOrNotAtAll
     for (std::int32_t rec : slips) EXPECT_EQ(BatchFolder::marks(rec), "111111") << rec;
     // The marks of a pass are one write: a journal's worth of operations a pass, not a slip.
     ASSERT_GT(operations, 10);
-    EXPECT_EQ(std::count(log.begin(), log.end(), "unlink DENPYO.JNL"), 2) << "one journal a pass";
+    EXPECT_EQ(std::count(log.begin(), log.end(), "rename DENPYO.JNL"), 2) << "one journal a pass";
 
     int kept[3] = {0, 0, 0};  // stops that left base, afterFirst, after
     for (int k = 1; k <= operations; ++k) {

@@ -86,7 +86,8 @@ class Folder {
   std::map<std::string, std::string> files() const {
     std::map<std::string, std::string> all;
     for (const auto& e : std::filesystem::directory_iterator(data))
-      all[e.path().filename().string()] = testsupport::readFileBytes(e.path().string());
+      if (!testsupport::isUnreadJournalFile(e.path().filename().string()))
+        all[e.path().filename().string()] = testsupport::readFileBytes(e.path().string());
     return all;
   }
   std::string file(const std::string& name) const { return testsupport::readFileBytes(data + "/" + name); }

@@ -39,6 +39,7 @@ class LayoutCrash : public ::testing::Test {
   void restore(const Files& f) {
     Fnc_CloseAllFiles();
     std::filesystem::remove(journalPath());
+    std::filesystem::remove(journalPath() + ".new");  // every run makes it, as the counted one did
     testsupport::writeFileBytes(folder.sprint(), f.sprint);
     testsupport::writeFileBytes(folder.sprint2(), f.sprint2);
     reopen();

@@ -71,7 +71,7 @@ void expectAFailedFileOperationLeavesEveryFileAsItWas(const CrashSetting& s, con
       ++refused;
       EXPECT_EQ(folder.files(), before) << at;
     }
-    // Only the removal of the journal and the flush after it come after the write is made.
+    // Only the journal going back to its new name and the flush after it come after the write is made.
     EXPECT_GE(refused, n - 2) << op.what;
   }
 }

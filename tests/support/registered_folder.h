@@ -58,7 +58,8 @@ class RegisteredFolder {
   std::map<std::string, std::string> files() const {
     std::map<std::string, std::string> all;
     for (const auto& e : std::filesystem::directory_iterator(data))
-      all[e.path().filename().string()] = readFileBytes(e.path().string());
+      if (!isUnreadJournalFile(e.path().filename().string()))
+        all[e.path().filename().string()] = readFileBytes(e.path().string());
     return all;
   }
   std::string file(const std::string& name) const { return readFileBytes(data + "/" + name); }

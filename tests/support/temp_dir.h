@@ -21,4 +21,9 @@ class TempDir {
 std::string readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const std::string& bytes);
 
+// The file a data set's journal is written into before it goes live, kept from one write to the
+// next: what it holds is never read, so a folder's snapshot leaves it out (and putting a snapshot
+// back removes it, as any file the snapshot lacks).
+inline bool isUnreadJournalFile(const std::string& name) { return name.ends_with(".JNL.new"); }
+
 }  // namespace testsupport

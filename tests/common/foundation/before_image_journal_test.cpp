@@ -1,11 +1,14 @@
 // The before-image journal on three plain files: a change that overwrites, grows one file and
 // cuts another short; stopped at every operation of its commit and of the recovery that follows
-// (the recovery cut short is simply run again), a journal whose writer still holds the lock left
-// alone, and staged writes read back before they reach the files.
+// (the recovery cut short is simply run again), with no file under the journal's new name and with
+// the file a writer keeps there holding a longer journal of another change; a journal whose writer
+// still holds the lock left alone; the kept file removed or replaced between two writes; two
+// programs writing in turn; and staged writes read back before they reach the files.
 #include "common/foundation/before_image_journal.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -34,6 +37,40 @@ TEST_CHILD(holdJournalLock) {
   return 0;
 }
 
+// One write of a program: record n of A (100-byte records) filled with `fill`, under the lock.
+bool saveRecord(const journal::DataSet& ds, const std::string& a, std::int64_t n, char fill) {
+  plat::RecordFile lock, file;
+  if (lock.open(ds.lockFile, plat::RecordFile::Access::ReadWrite, kLockRecLen) != 0 || lock.lock(kLockRec) != 0)
+    return false;
+  journal::Writer w(ds);
+  if (w.begin() != journal::Status::Ok) return false;
+  const std::string bytes(100, fill);
+  if (file.open(a, plat::RecordFile::Access::ReadWrite, 100) != 0 || file.write(n, bytes.data(), bytes.size()) != 0)
+    return false;
+  return w.commit();
+}
+
+// Another program writing the same data set: "save <n> <fill>" writes record n; "stop <n> <fill>"
+// writes it and stops once its journal is live, before the first data byte.
+TEST_CHILD(saveRecordsOnRequest) {
+  const auto& a = testsupport::childArgs();
+  const journal::DataSet ds{a[0], a[1], kLockRec, kLockRecLen};
+  for (;;) {
+    const std::string line = testsupport::childListen();
+    if (line.size() < 8) return 0;
+    const std::int64_t n = line[5] - '0';
+    if (line.starts_with("stop")) {
+      plat::FaultFileSystem faults;
+      faults.skipFlushes(true);
+      plat::ScopedFileSystem use(faults);
+      faults.armAt(FaultFileSystem::Mode::Crash, "write A");
+      saveRecord(ds, a[2], n, line[7]);
+      return faults.crashed() ? 3 : 4;
+    }
+    testsupport::childSay(saveRecord(ds, a[2], n, line[7]) ? "saved" : "failed");
+  }
+}
+
 class BeforeImageJournal : public ::testing::Test {
  protected:
   BeforeImageJournal() {
@@ -50,8 +87,11 @@ class BeforeImageJournal : public ::testing::Test {
       if (auto b = testsupport::readFileBytes(dir.file(n)); !b.empty() || n[0] != 'X') m[n] = b;
     return m;
   }
+  // The files put back; under the journal's new name, keptBefore (nothing when empty).
   void restore(const std::map<std::string, std::string>& m) {
     std::remove(dir.file("X.JNL").c_str());
+    if (keptBefore.empty()) std::remove(dir.file("X.JNL.new").c_str());
+    else testsupport::writeFileBytes(dir.file("X.JNL.new"), keptBefore);
     for (const auto& [n, b] : m) testsupport::writeFileBytes(dir.file(n), b);
   }
   // The change, made through record files as any writer makes it, and committed.
@@ -94,9 +134,24 @@ class BeforeImageJournal : public ::testing::Test {
 
   // body(k, ops, before, after) for each operation k of the ops the change takes, the files put
   // back as they were before the change each time: what a stop there must lead to is before or
-  // after.
+  // after. Run once with nothing under the journal's new name, once with a file kept there that
+  // holds a whole journal, longer than the change's, which would wreck A and C if it were ever
+  // applied.
   template <class Body>
   void forEachStop(Body body) {
+    const std::string stale = journal::encode(
+        {{dir.file("A"), 1000, {{0, std::string(1000, 'Q')}}}, {dir.file("C"), 5000, {{0, std::string(5000, 'Q')}}}});
+    const auto before = files();
+    for (const std::string& kept : {std::string(), stale}) {
+      SCOPED_TRACE(kept.empty() ? "no file under the new name" : "a longer journal kept under the new name");
+      keptBefore = kept;
+      restore(before);
+      forEachStopFrom(body);
+    }
+    keptBefore.clear();
+  }
+  template <class Body>
+  void forEachStopFrom(Body body) {
     const auto before = files();
     const int ops = operationsOfTheChange();
     const auto after = files();
@@ -110,6 +165,7 @@ class BeforeImageJournal : public ::testing::Test {
   testsupport::TempDir dir;
   journal::DataSet ds;
   FaultFileSystem faults;
+  std::string keptBefore;
 };
 
 }  // namespace
@@ -159,30 +215,28 @@ TEST_F(BeforeImageJournal, StoppedCommitAndStoppedRecoveryEndBeforeOrAfter) {
 
 // The next writer straight after a stopped commit, no program opening the files between: whatever
 // the stop left (a journal under its own name, or one half written under its new name, which a
-// writer no longer removes first), the change ends whole and nothing of either journal stays.
+// writer writes its own into), the change ends whole, no journal stays live, and the file left
+// under the new name is never applied.
 TEST_F(BeforeImageJournal, NextWriterAfterAStoppedCommitMakesTheChangeWhole) {
   forEachStop([&](int k, int, const auto&, const auto& after) {
-    std::remove(dir.file("X.JNL.new").c_str());
     changeStoppedAt(k);
     if (files() == after) return;  // stopped once the change was whole
     EXPECT_TRUE(change());
     EXPECT_EQ(files(), after);
-    EXPECT_NE(::access(dir.file("X.JNL.new").c_str(), F_OK), 0);
+    EXPECT_EQ(::access(dir.file("X.JNL.new").c_str(), F_OK), 0);
+    EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
+    EXPECT_EQ(files(), after);
   });
 }
 
 TEST_F(BeforeImageJournal, FailedOperationLeavesEveryFileAsItWas) {
-  const auto before = files();
-  const int ops = operationsOfTheChange();
-  for (int k = 1; k <= ops; ++k) {
-    SCOPED_TRACE(k);
-    restore(before);
+  forEachStop([&](int k, int, const auto& before, const auto&) {
     plat::ScopedFileSystem use(faults);
     faults.arm(FaultFileSystem::Mode::Fail, k);
     EXPECT_FALSE(change());
     EXPECT_TRUE(faults.failed());
     EXPECT_EQ(files(), before);
-  }
+  });
 }
 
 // A journal whose writer still holds the lock is a write in progress: a program opening the files
@@ -191,7 +245,7 @@ TEST_F(BeforeImageJournal, JournalOfALiveWriterIsLeftAlone) {
   const auto before = files();
   {
     plat::ScopedFileSystem use(faults);
-    faults.armAt(FaultFileSystem::Mode::Crash, "unlink X.JNL");
+    faults.armAt(FaultFileSystem::Mode::Crash, "rename X.JNL");
     change();
   }
   const auto stopped = files();
@@ -298,7 +352,7 @@ TEST_F(BeforeImageJournal, ScatteredPiecesReachTheirFileWhateverBecameOfTheStagi
       }
       if (stop) {
         plat::ScopedFileSystem use(faults);
-        faults.armAt(FaultFileSystem::Mode::Crash, "unlink X.JNL");
+        faults.armAt(FaultFileSystem::Mode::Crash, "rename X.JNL");
         w.commit();
         ASSERT_TRUE(faults.crashed());
       } else {
@@ -333,4 +387,86 @@ TEST_F(BeforeImageJournal, ScatteredPiecesReachTheirFileWhateverBecameOfTheStagi
       EXPECT_EQ(images[0].ranges[i].bytes, d.substr(static_cast<std::size_t>(offsets[i]), 4));
     }
   }
+}
+
+// The file kept under the journal's new name is looked for again at every write: removed (as a
+// program built before it was kept does when it opens the folder) or replaced by another file, the
+// journal is written into the file under the name. Whatever the file holds (half a journal, as a
+// write cut short leaves it, among them) is neither applied nor taken for a damaged journal, and a
+// write stopped once its journal is live finds that journal whole.
+TEST_F(BeforeImageJournal, KeptFileRemovedOrReplacedBetweenWritesIsFoundAgain) {
+  const struct {
+    const char* what;
+    bool remove;
+    std::string put;
+  } cases[] = {
+      {"left as it was", false, ""},
+      {"half a journal", false,
+       journal::encode({{dir.file("A"), 1000, {{0, std::string(1000, 'H')}}}}).substr(0, 600)},
+      {"removed", true, ""},
+      {"replaced by another file", true, std::string(9000, 'J')},
+      {"written over in place", false, std::string(20, 'J')},
+  };
+  const auto initial = files();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    restore(initial);
+    ASSERT_TRUE(change());
+    ASSERT_EQ(::access(dir.file("X.JNL.new").c_str(), F_OK), 0);
+    const auto between = files();
+    if (c.remove) std::remove(dir.file("X.JNL.new").c_str());
+    if (!c.put.empty()) testsupport::writeFileBytes(dir.file("X.JNL.new"), c.put);
+    EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
+    EXPECT_EQ(files(), between);
+    {
+      plat::ScopedFileSystem use(faults);
+      faults.armAt(FaultFileSystem::Mode::Crash, "write A");
+      saveRecord(ds, dir.file("A"), 1, 'p');
+      ASSERT_TRUE(faults.crashed());
+    }
+    journal::Images images;
+    EXPECT_TRUE(journal::decode(testsupport::readFileBytes(ds.journalPath), images));
+    EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
+    EXPECT_EQ(files(), between);
+    // And the next write goes through.
+    ASSERT_TRUE(saveRecord(ds, dir.file("A"), 1, 'p'));
+    EXPECT_EQ(testsupport::readFileBytes(dir.file("A")).substr(0, 100), std::string(100, 'p'));
+    EXPECT_EQ(files().count("X.JNL"), 0u);
+  }
+}
+
+// Two programs writing the same data set in turn share the file kept under the journal's new name
+// (the first one's stays the file under the name), and each one's write is whole. One of them
+// stopped with its journal live: the other's next write rolls that back first.
+TEST_F(BeforeImageJournal, TwoProgramsWritingInTurnShareTheKeptFile) {
+  auto other = testsupport::startChild("saveRecordsOnRequest", {ds.journalPath, ds.lockFile, dir.file("A")});
+  std::string expected = testsupport::readFileBytes(dir.file("A"));
+  auto put = [&](int n, char fill) { expected.replace(static_cast<std::size_t>(n - 1) * 100, 100, 100, fill); };
+  auto inodeOfKeptFile = [&] {
+    struct stat st{};
+    EXPECT_EQ(::stat(dir.file("X.JNL.new").c_str(), &st), 0);
+    return st.st_ino;
+  };
+  ASSERT_TRUE(saveRecord(ds, dir.file("A"), 1, 'p'));
+  put(1, 'p');
+  const auto kept = inodeOfKeptFile();
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const char theirs = static_cast<char>('r' + round), ours = static_cast<char>('u' + round);
+    other.say(std::string("save ") + static_cast<char>('2' + round) + " " + theirs);
+    ASSERT_TRUE(other.waitForLine("saved"));
+    put(2 + round, theirs);
+    EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), expected);
+    ASSERT_TRUE(saveRecord(ds, dir.file("A"), 5 + round, ours));
+    put(5 + round, ours);
+    EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), expected);
+    EXPECT_EQ(inodeOfKeptFile(), kept);
+  }
+  other.say("stop 9 z");
+  EXPECT_EQ(other.wait(), 3);
+  ASSERT_EQ(::access(ds.journalPath.c_str(), F_OK), 0);
+  ASSERT_TRUE(saveRecord(ds, dir.file("A"), 1, 'q'));
+  put(1, 'q');
+  EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), expected);
+  EXPECT_EQ(files().count("X.JNL"), 0u);
 }

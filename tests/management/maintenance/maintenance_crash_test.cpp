@@ -60,7 +60,8 @@ bool searchAll(idx::Ledger l, int t, std::int32_t& count) {
 Snapshot filesOf(const std::string& dir) {
   Snapshot s;
   for (const auto& e : std::filesystem::directory_iterator(dir))
-    s[e.path().filename().string()] = testsupport::readFileBytes(e.path().string());
+    if (!testsupport::isUnreadJournalFile(e.path().filename().string()))
+      s[e.path().filename().string()] = testsupport::readFileBytes(e.path().string());
   return s;
 }
 void putBack(const std::string& dir, const Snapshot& s) {
@@ -180,6 +181,8 @@ class MaintenanceCrash : public ::testing::Test {
       for (std::size_t i = 0; i < dirs.size(); ++i) putBack(dirs[i], base[i]);
       folder.reopen();
     };
+    // Counted from base as every stopped run starts (the journals' kept files among what it lacks).
+    restore();
     FaultFileSystem faults;
     faults.skipFlushes(true);
     {

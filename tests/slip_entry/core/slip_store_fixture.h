@@ -72,7 +72,8 @@ class Folder {
   Snapshot snapshot() const {
     Snapshot s;
     for (const auto& e : std::filesystem::directory_iterator(data()))
-      s[e.path().filename().string()] = testsupport::readFileBytes(e.path().string());
+      if (!testsupport::isUnreadJournalFile(e.path().filename().string()))
+        s[e.path().filename().string()] = testsupport::readFileBytes(e.path().string());
     return s;
   }
 
