@@ -17,6 +17,7 @@
 // decoded to, so text nobody edited keeps its bytes exactly (characters with two codes, such as
 // 0xED40 and 0xFA5C, and bytes that are no Shift-JIS at all would otherwise change on every save).
 // Only a field given another value is encoded from that value.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -71,14 +72,18 @@ class Text : public std::string {
     return &kept_->bytes;
   }
   // Sets the value from bytes read from disk and remembers them.
-  void setRead(std::string_view bytes, std::string value) {
+  void setRead(std::string_view bytes) {
     auto kept = std::make_shared<Kept>();
     kept->bytes.assign(bytes);
     // Most stored texts are ASCII, which decodes to itself: one copy serves as both.
-    kept->same = value == bytes;
-    if (!kept->same) kept->value = value;
+    kept->same = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (kept->same) {
+      std::string::assign(bytes);
+    } else {
+      kept->value = plat::sjis::decode(bytes);
+      std::string::assign(kept->value);
+    }
     kept_ = std::move(kept);
-    std::string::operator=(std::move(value));
   }
   // Forgets the stored bytes: the next write encodes the value.
   void forgetStored() { kept_.reset(); }
@@ -167,8 +172,7 @@ class Reader {
     p_ += n;
   }
   void text(Text& v, std::size_t n) {
-    const std::string_view bytes(reinterpret_cast<const char*>(p_), n);
-    v.setRead(bytes, plat::sjis::decode(bytes));
+    v.setRead(std::string_view(reinterpret_cast<const char*>(p_), n));
     p_ += n;
   }
   void raw(std::string& v, std::size_t n) {
@@ -245,8 +249,12 @@ std::string encode(const T& rec) {
 // Decodes the first kSize bytes (missing bytes read as zero).
 template <class T>
 void decode(std::string_view bytes, T& rec) {
+  if (bytes.size() >= T::kSize) {
+    Reader r(reinterpret_cast<const unsigned char*>(bytes.data()));
+    return T::fields(r, rec);
+  }
   std::string buf(T::kSize, '\0');
-  std::memcpy(buf.data(), bytes.data(), std::min(bytes.size(), T::kSize));
+  if (!bytes.empty()) std::memcpy(buf.data(), bytes.data(), bytes.size());
   Reader r(reinterpret_cast<const unsigned char*>(buf.data()));
   T::fields(r, rec);
 }

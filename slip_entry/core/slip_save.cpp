@@ -416,15 +416,18 @@ bool Fnc_DenpyouWrite4(std::int32_t& denpyoRecodeNo, NecessaryCheck* missing, st
     return false;
   }
 
-  // The filled rows packed to the top of a copy, numbered 1..n.
-  Saving s;
-  s.isNew = denpyoRecodeNo == 0;
-  s.recNo = denpyoRecodeNo;
-  s.head = Fnc_CopyDenpyoHead(Gbl_DenpyoHead[kDenpyoWorking]);
-  for (const Typ_DenpyoMeisai& row : Gbl_DenpyoMeisai[kDenpyoWorking]) {
+  // The filled rows packed to the top of a copy, numbered 1..n. The copies are made in place (a
+  // blank header or line made first and then overwritten costs as much as the copy).
+  Saving s{.recNo = denpyoRecodeNo,
+           .isNew = denpyoRecodeNo == 0,
+           .head = Fnc_CopyDenpyoHead(Gbl_DenpyoHead[kDenpyoWorking]),
+           .lines = Gbl_DenpyoMeisai[kDenpyoWorking],
+           .stored = {},
+           .refusedItem = {}};
+  for (Typ_DenpyoMeisai& row : s.lines) {
     if (!Fnc_CheckMeisaiInput(row)) continue;
     Typ_DenpyoMeisai& line = s.lines[static_cast<std::size_t>(s.n)];
-    line = Fnc_CopyDenpyoMeisai(row);
+    if (&line != &row) line = std::move(row);
     line.LineNo = static_cast<std::uint8_t>(++s.n);
   }
   for (int k = s.n; k < Typ_DenpyoHead::kMaxLines; ++k) s.lines[static_cast<std::size_t>(k)] = Fnc_ClearMeisaiWork();
