@@ -17,10 +17,12 @@
 // decoded to, so text nobody edited keeps its bytes exactly (characters with two codes, such as
 // 0xED40 and 0xFA5C, and bytes that are no Shift-JIS at all would otherwise change on every save).
 // Only a field given another value is encoded from that value.
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -66,23 +68,36 @@ class Text : public std::string {
   // The bytes to write for a field of n bytes: the stored ones while the value is unchanged,
   // otherwise nullptr (encode the value).
   const std::string* unchangedBytes(std::size_t n) const {
-    if (stored_.size() != n || static_cast<const std::string&>(*this) != decoded_) return nullptr;
-    return &stored_;
+    if (!kept_ || kept_->bytes.size() != n || static_cast<const std::string&>(*this) != kept_->decoded()) return nullptr;
+    return &kept_->bytes;
   }
   // Sets the value from bytes read from disk and remembers them.
-  void setRead(std::string_view bytes, std::string value) {
-    stored_.assign(bytes);
-    decoded_ = value;
-    std::string::operator=(std::move(value));
+  void setRead(std::string_view bytes) {
+    auto kept = std::make_shared<Kept>();
+    kept->bytes.assign(bytes);
+    // Most stored texts are ASCII, which decodes to itself: one copy serves as both.
+    kept->same = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (kept->same) {
+      std::string::assign(bytes);
+    } else {
+      kept->value = plat::sjis::decode(bytes);
+      std::string::assign(kept->value);
+    }
+    kept_ = std::move(kept);
   }
   // Forgets the stored bytes: the next write encodes the value.
-  void forgetStored() {
-    stored_.clear();
-    decoded_.clear();
-  }
+  void forgetStored() { kept_.reset(); }
 
  private:
-  std::string stored_, decoded_;
+  // What a read remembers. Never changed once made, so copies of a record (a slip is copied
+  // between its working and stored buffers several times a save) share it instead of copying two
+  // more strings per field.
+  struct Kept {
+    std::string bytes, value;
+    bool same = false;
+    const std::string& decoded() const { return same ? bytes : value; }
+  };
+  std::shared_ptr<const Kept> kept_;
 };
 
 static_assert(std::endian::native == std::endian::little, "records are stored little-endian");
@@ -109,31 +124,31 @@ struct Measure {
 class Writer {
  public:
   explicit Writer(unsigned char* out) : p_(out) {}
-  void i16(std::int16_t& v) { put(&v, 2); }
-  void i32(std::int32_t& v) { put(&v, 4); }
-  void i64(std::int64_t& v) { put(&v, 8); }
-  void u8(std::uint8_t& v) { put(&v, 1); }
-  void f32(float& v) { put(&v, 4); }
-  void cur(Currency& v) { put(&v.raw, 8); }
-  void text(std::string& v, std::size_t n) {
-    std::string f = plat::sjis::toField(v, n);
-    put(f.data(), n);
+  void i16(const std::int16_t& v) { put(&v, 2); }
+  void i32(const std::int32_t& v) { put(&v, 4); }
+  void i64(const std::int64_t& v) { put(&v, 8); }
+  void u8(const std::uint8_t& v) { put(&v, 1); }
+  void f32(const float& v) { put(&v, 4); }
+  void cur(const Currency& v) { put(&v.raw, 8); }
+  void text(const std::string& v, std::size_t n) {
+    plat::sjis::toField(v, reinterpret_cast<char*>(p_), n);
+    p_ += n;
   }
-  void text(Text& v, std::size_t n) {
+  void text(const Text& v, std::size_t n) {
     if (const std::string* kept = v.unchangedBytes(n)) return put(kept->data(), n);
-    text(static_cast<std::string&>(v), n);
+    text(static_cast<const std::string&>(v), n);
   }
   // Bytes carried as they are (zero-padded to n).
-  void raw(std::string& v, std::size_t n) {
+  void raw(const std::string& v, std::size_t n) {
     std::memset(p_, 0, n);
     std::memcpy(p_, v.data(), std::min(n, v.size()));
     p_ += n;
   }
-  void i16(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) i16(x); }
-  void i32(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) i32(x); }
-  void u8(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) u8(x); }
-  void cur(auto& arr) requires requires { arr.size(); } { for (auto& x : arr) cur(x); }
-  void text(auto& arr, std::size_t n) requires requires { arr.size(); } { for (auto& x : arr) text(x, n); }
+  void i16(const auto& arr) requires requires { arr.size(); } { for (auto& x : arr) i16(x); }
+  void i32(const auto& arr) requires requires { arr.size(); } { for (auto& x : arr) i32(x); }
+  void u8(const auto& arr) requires requires { arr.size(); } { for (auto& x : arr) u8(x); }
+  void cur(const auto& arr) requires requires { arr.size(); } { for (auto& x : arr) cur(x); }
+  void text(const auto& arr, std::size_t n) requires requires { arr.size(); } { for (auto& x : arr) text(x, n); }
 
  private:
   void put(const void* src, std::size_t n) {
@@ -157,8 +172,7 @@ class Reader {
     p_ += n;
   }
   void text(Text& v, std::size_t n) {
-    const std::string_view bytes(reinterpret_cast<const char*>(p_), n);
-    v.setRead(bytes, plat::sjis::decode(bytes));
+    v.setRead(std::string_view(reinterpret_cast<const char*>(p_), n));
     p_ += n;
   }
   void raw(std::string& v, std::size_t n) {
@@ -217,21 +231,30 @@ std::size_t measure() {
   return m.size;
 }
 
+// The record's kSize bytes written at out (a caller with a buffer of its own saves the string).
+template <class T>
+void encodeInto(const T& rec, unsigned char* out) {
+  Writer w(out);
+  T::fields(w, rec);
+}
+
 // The record's kSize bytes.
 template <class T>
 std::string encode(const T& rec) {
   std::string out(T::kSize, '\0');
-  T copy = rec;
-  Writer w(reinterpret_cast<unsigned char*>(out.data()));
-  T::fields(w, copy);
+  encodeInto(rec, reinterpret_cast<unsigned char*>(out.data()));
   return out;
 }
 
 // Decodes the first kSize bytes (missing bytes read as zero).
 template <class T>
 void decode(std::string_view bytes, T& rec) {
+  if (bytes.size() >= T::kSize) {
+    Reader r(reinterpret_cast<const unsigned char*>(bytes.data()));
+    return T::fields(r, rec);
+  }
   std::string buf(T::kSize, '\0');
-  std::memcpy(buf.data(), bytes.data(), std::min(bytes.size(), T::kSize));
+  if (!bytes.empty()) std::memcpy(buf.data(), bytes.data(), bytes.size());
   Reader r(reinterpret_cast<const unsigned char*>(buf.data()));
   T::fields(r, rec);
 }

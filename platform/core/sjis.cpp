@@ -2,7 +2,11 @@
 
 #include <iconv.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 namespace plat::sjis {
@@ -42,8 +46,7 @@ std::size_t utf8SeqLen(unsigned char c) {
 
 }  // namespace
 
-std::string encode(std::string_view utf8) {
-  if (isAscii(utf8)) return std::string(utf8);
+std::string encodeThroughIconv(std::string_view utf8) {
   thread_local Converter conv("CP932", "UTF-8");
   iconv_t cd = conv.get();
   std::string out;
@@ -77,6 +80,98 @@ std::string encode(std::string_view utf8) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
   out.resize(o - out.data());
+  return out;
+}
+
+namespace {
+
+// What iconv makes of each character of the Basic Multilingual Plane, asked once per character and
+// process (a save encodes a few dozen texts; one iconv call per text cost more than the rest of
+// their encoding). 0: not asked yet; otherwise kAsked with the length (bits 16-17) and the bytes
+// (the first in bits 8-15 for two), or kUnmappable ('?'), or kIconvOnly for anything the table
+// cannot stand for (the text then goes through iconv whole, as it always did).
+constexpr std::uint32_t kAsked = 1u << 31, kUnmappable = 1u << 30, kIconvOnly = 1u << 29;
+std::array<std::atomic<std::uint32_t>, 0x10000> gToSjis{};
+
+std::uint32_t askIconv(std::string_view character) {
+  thread_local Converter conv("CP932", "UTF-8");
+  iconv_t cd = conv.get();
+  char buf[8];
+  char* in = const_cast<char*>(character.data());
+  size_t inLeft = character.size();
+  char* o = buf;
+  size_t oLeft = sizeof buf;
+  if (iconv(cd, &in, &inLeft, &o, &oLeft) == static_cast<size_t>(-1))
+    return errno == EILSEQ && in == character.data() ? kAsked | kUnmappable : kAsked | kIconvOnly;
+  const auto b0 = static_cast<unsigned char>(buf[0]), b1 = static_cast<unsigned char>(buf[1]);
+  if (inLeft != 0) return kAsked | kIconvOnly;
+  if (o - buf == 1) return kAsked | (1u << 16) | b0;
+  if (o - buf == 2) return kAsked | (2u << 16) | (std::uint32_t{b0} << 8) | b1;
+  return kAsked | kIconvOnly;
+}
+
+// The code point of the well-formed UTF-8 character of at most 3 bytes at the front of s, with
+// its length; 0 bytes for anything else (malformed, a surrogate, beyond the plane).
+std::size_t bmpCharacter(std::string_view s, std::uint32_t& cp) {
+  const auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char c = at(0);
+  if (c < 0x80) {
+    cp = c;
+    return 1;
+  }
+  const auto cont = [&](std::size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+    return i < s.size() && at(i) >= lo && at(i) <= hi;
+  };
+  if (c >= 0xC2 && c <= 0xDF && cont(1)) {
+    cp = (c & 0x1Fu) << 6 | (at(1) & 0x3Fu);
+    return 2;
+  }
+  if (c < 0xE0 || c > 0xEF) return 0;
+  const unsigned char lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+  if (!cont(1, lo, hi) || !cont(2)) return 0;
+  cp = (c & 0x0Fu) << 12 | (at(1) & 0x3Fu) << 6 | (at(2) & 0x3Fu);
+  return 3;
+}
+
+constexpr std::size_t kThroughIconv = static_cast<std::size_t>(-1);
+
+// Encodes utf8 into out character by character from the table and stops once at least `limit`
+// bytes are written (every character gives at most two, so out needs room for limit + 1 and for
+// twice the text's length, whichever is less). Returns the bytes written, or kThroughIconv when a
+// character needs iconv with the text around it.
+std::size_t encodeByTable(std::string_view utf8, char* out, std::size_t limit) {
+  std::size_t i = 0, k = 0;
+  while (i < utf8.size() && k < limit) {
+    std::uint32_t cp = 0;
+    const std::size_t len = bmpCharacter(utf8.substr(i), cp);
+    if (len == 0) return kThroughIconv;
+    std::uint32_t v = gToSjis[cp].load(std::memory_order_relaxed);
+    if (v == 0) {
+      v = askIconv(utf8.substr(i, len));
+      gToSjis[cp].store(v, std::memory_order_relaxed);
+    }
+    if (v & kIconvOnly) return kThroughIconv;
+    if (v & kUnmappable) {
+      out[k++] = '?';
+    } else if ((v >> 16 & 3u) == 2) {
+      out[k++] = static_cast<char>(v >> 8 & 0xFFu);
+      out[k++] = static_cast<char>(v & 0xFFu);
+    } else {
+      out[k++] = static_cast<char>(v & 0xFFu);
+    }
+    i += len;
+  }
+  return k;
+}
+
+}  // namespace
+
+std::string encode(std::string_view utf8) {
+  if (isAscii(utf8)) return std::string(utf8);
+  std::string out(2 * utf8.size(), '\0');
+  const std::size_t k = encodeByTable(utf8, out.data(), out.size());
+  if (k == kThroughIconv) return encodeThroughIconv(utf8);
+  out.resize(k);
   return out;
 }
 
@@ -149,10 +244,33 @@ std::string right(std::string_view utf8, std::size_t n) {
 }
 
 std::string toField(std::string_view utf8, std::size_t n) {
-  std::string b = encode(utf8);
-  std::string out(cutBytes(b, n));
-  out.resize(n, ' ');
+  std::string out(n, ' ');
+  toField(utf8, out.data(), n);
   return out;
+}
+
+void toField(std::string_view utf8, char* out, std::size_t n) {
+  // Two bytes beyond the width are enough to cut where the whole text's bytes would be cut.
+  char local[320];
+  std::string longer;
+  std::string_view bytes = utf8;
+  if (!isAscii(utf8)) {
+    char* buf = local;
+    if (n + 4 > sizeof local) {
+      longer.resize(n + 4);
+      buf = longer.data();
+    }
+    const std::size_t k = encodeByTable(utf8, buf, n + 2);
+    if (k == kThroughIconv) {
+      longer = encodeThroughIconv(utf8);
+      bytes = longer;
+    } else {
+      bytes = std::string_view(buf, k);
+    }
+  }
+  const std::string_view cut = cutBytes(bytes, n);
+  if (!cut.empty()) std::memcpy(out, cut.data(), cut.size());
+  std::memset(out + cut.size(), ' ', n - cut.size());
 }
 
 }  // namespace plat::sjis

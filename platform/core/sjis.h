@@ -33,5 +33,13 @@ std::string right(std::string_view utf8, std::size_t n);
 // The field form of a text: Shift-JIS, cut to n bytes on a character boundary and padded with
 // blanks to exactly n bytes.
 std::string toField(std::string_view utf8, std::size_t n);
+// The same field form written into out[0, n), without allocating: the record writers encode every
+// edited text of a record straight into the record's bytes.
+void toField(std::string_view utf8, char* out, std::size_t n);
+
+// The conversion through iconv alone, the whole text in one call. encode answers from a table
+// filled from iconv one character at a time, which must give the same bytes: the tests compare
+// the two over every character.
+std::string encodeThroughIconv(std::string_view utf8);
 
 }  // namespace plat::sjis

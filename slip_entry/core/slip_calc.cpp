@@ -428,8 +428,13 @@ bool slipNumber(std::string_view text, Currency& value) {
 
 bool Fnc_LineAmountsFit(const Typ_DenpyoMeisai& m) {
   auto fits = [](Exact e, int slot) {
+    // Under 99,999,999 an amount rounded either way is at most "-99,999,999", inside the box's
+    // 11 characters: only the wider ones are formatted to see (every save asks for every line).
+    i128 limit = 99999999;
+    for (int k = 0; k < e.scale; ++k) limit *= 10;
+    if (e.num > -limit && e.num < limit) return true;
     std::string out;
-    return e.num == 0 || Fnc_FormatNumber(std::string_view(plain(e)), 11, 0, true, Gbl_HasuuSyori[slot], "0", false, out);
+    return Fnc_FormatNumber(std::string_view(plain(e)), 11, 0, true, Gbl_HasuuSyori[slot], "0", false, out);
   };
   if (!fits({i128{m.GenTanka.raw} * m.Suryo, 7}, kHasuuGenka) || !fits({i128{m.BaiTanka.raw} * m.Suryo, 5}, kHasuuBaika))
     return false;

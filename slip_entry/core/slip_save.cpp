@@ -4,6 +4,7 @@
 #include <array>
 #include <climits>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "common/foundation/filesets.h"
@@ -184,7 +185,7 @@ struct Saving {
   int n = 0;  // lines
   Typ_DenpyoHead head;
   DenpyoLines lines;
-  Typ_DenpyoHead stored;
+  std::optional<Typ_DenpyoHead> stored;  // a changed slip's stored version (a blank header costs its texts)
   NecessaryCheck refusedItem;
 };
 
@@ -254,9 +255,9 @@ Outcome saveStaged(Saving& s, std::string_view today) {
     }
   } else {
     // The stored version as it is now: another PC may have deleted it since it was called up.
-    if (!readLiveHead(s.recNo, denpyoBefore, s.stored, rule)) return Outcome::Failed;
+    if (!readLiveHead(s.recNo, denpyoBefore, s.stored.emplace(), rule)) return Outcome::Failed;
     if (Gbl_Winfo.Item[kWinfoResetPrinted] == 1) h.Flag[0] = 0;
-    if (const std::string* d = governingDate(h, s.kind); d && yymmOf(*d) != yymmOf(*governingDate(s.stored, s.kind))) {
+    if (const std::string* d = governingDate(h, s.kind); d && yymmOf(*d) != yymmOf(*governingDate(*s.stored, s.kind))) {
       std::string number;
       if (yearMonthNumber(table0, yymmOf(*d), number) != Allocation::Ok) return Outcome::Failed;
       setOwnNumber(h, number);
@@ -267,7 +268,7 @@ Outcome saveStaged(Saving& s, std::string_view today) {
   // other line gets a new record. A record the stored version does not name is never written.
   std::vector<std::int32_t> storedLines;
   for (int i = 0; i < Typ_DenpyoHead::kMaxLines; ++i) {
-    std::int32_t m = s.isNew ? 0 : s.stored.MeisaiRecNo[static_cast<std::size_t>(i)];
+    std::int32_t m = s.isNew ? 0 : s.stored->MeisaiRecNo[static_cast<std::size_t>(i)];
     if (m >= 1 && m <= denpyoBefore.Value1[kDenpyoLineCount] &&
         std::find(storedLines.begin(), storedLines.end(), m) == storedLines.end())
       storedLines.push_back(m);
@@ -318,7 +319,7 @@ Outcome saveStaged(Saving& s, std::string_view today) {
   // counts nowhere.
   std::map<std::int32_t, std::int32_t> days;
   if (!s.isNew)
-    if (std::int32_t r = ScheckRec_Day(s.stored.SeikyuDate); r > 0) --days[r];
+    if (std::int32_t r = ScheckRec_Day(s.stored->SeikyuDate); r > 0) --days[r];
   if (std::int32_t r = ScheckRec_Day(h.SeikyuDate); r > 0) ++days[r];
   if (std::any_of(days.begin(), days.end(), [](auto d) { return d.second != 0; }) &&
       !slipjournal::noteLength(j, SLOT_SCHECK))
@@ -336,7 +337,7 @@ Outcome saveStaged(Saving& s, std::string_view today) {
   for (int t = 0; t < kDenpyoTables && !s.isNew; ++t) {
     if (!findStoredEntry(idx::slipTable(t, false), s.recNo, storedEntries[static_cast<std::size_t>(t)]))
       return Outcome::Failed;
-    oldKeys[static_cast<std::size_t>(t)] = denpyoOldSearchKey(t, s.stored, s.kind, s.lineDate);
+    oldKeys[static_cast<std::size_t>(t)] = denpyoOldSearchKey(t, *s.stored, s.kind, s.lineDate);
   }
 
   // The writes: KANRI record 4, the lines, the header, SCHECK, then the five tables.
@@ -415,16 +416,19 @@ bool Fnc_DenpyouWrite4(std::int32_t& denpyoRecodeNo, NecessaryCheck* missing, st
     return false;
   }
 
-  // The filled rows packed to the top of a copy, numbered 1..n.
-  Saving s;
-  s.isNew = denpyoRecodeNo == 0;
-  s.recNo = denpyoRecodeNo;
-  s.head = Fnc_CopyDenpyoHead(Gbl_DenpyoHead[kDenpyoWorking]);
-  for (const Typ_DenpyoMeisai& row : Gbl_DenpyoMeisai[kDenpyoWorking]) {
+  // The filled rows packed to the top of a copy, numbered 1..n. The copies are made in place (a
+  // blank header or line made first and then overwritten costs as much as the copy).
+  Saving s{.recNo = denpyoRecodeNo,
+           .isNew = denpyoRecodeNo == 0,
+           .head = Fnc_CopyDenpyoHead(Gbl_DenpyoHead[kDenpyoWorking]),
+           .lines = Gbl_DenpyoMeisai[kDenpyoWorking],
+           .stored = {},
+           .refusedItem = {}};
+  for (Typ_DenpyoMeisai& row : s.lines) {
     if (!Fnc_CheckMeisaiInput(row)) continue;
-    Typ_DenpyoMeisai line = Fnc_CopyDenpyoMeisai(row);
-    line.LineNo = static_cast<std::uint8_t>(s.n + 1);
-    s.lines[static_cast<std::size_t>(s.n++)] = line;
+    Typ_DenpyoMeisai& line = s.lines[static_cast<std::size_t>(s.n)];
+    if (&line != &row) line = std::move(row);
+    line.LineNo = static_cast<std::uint8_t>(++s.n);
   }
   for (int k = s.n; k < Typ_DenpyoHead::kMaxLines; ++k) s.lines[static_cast<std::size_t>(k)] = Fnc_ClearMeisaiWork();
   if (s.n == 0) {
@@ -466,11 +470,12 @@ bool Fnc_DenpyouWrite4(std::int32_t& denpyoRecodeNo, NecessaryCheck* missing, st
     plat::msgBox(kMsgSaveFailed, MsgIcon::Critical);
     return false;
   }
-  Gbl_DenpyoHead[kDenpyoWorking] = s.head;
-  Gbl_DenpyoMeisai[kDenpyoWorking] = s.lines;
+  const std::string message = kMsgSaved + denpyoNoShown(s.head.DenpyoNo, s.head.DenpyoNoText, s.kind);
   Gbl_DenpyoHead[kDenpyoStored] = s.head;
   Gbl_DenpyoMeisai[kDenpyoStored] = s.lines;
+  Gbl_DenpyoHead[kDenpyoWorking] = std::move(s.head);
+  Gbl_DenpyoMeisai[kDenpyoWorking] = std::move(s.lines);
   denpyoRecodeNo = s.recNo;
-  plat::msgBox(kMsgSaved + denpyoNoShown(s.head.DenpyoNo, s.head.DenpyoNoText, s.kind), MsgIcon::Information);
+  plat::msgBox(message, MsgIcon::Information);
   return true;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "platform/core/sjis.h"
 
 using namespace plat::sjis;
@@ -41,4 +44,84 @@ TEST(Sjis, DecodingIsLenient) {
   EXPECT_EQ(decode(std::string("ab") + half[0]), "ab");          // half a character at the end
   EXPECT_EQ(decode(std::string("a\x80z")), "a・z");               // an invalid byte
   EXPECT_EQ(decode(std::string("ab\0\0", 4)), std::string("ab\0\0", 4));  // NULs kept for the caller
+}
+
+namespace {
+
+std::string utf8Of(char32_t cp) {
+  std::string s;
+  if (cp < 0x80) {
+    s += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    s += static_cast<char>(0xC0 | cp >> 6);
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    s += static_cast<char>(0xE0 | cp >> 12);
+    s += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | cp >> 18);
+    s += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+    s += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    s += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return s;
+}
+
+// The field form as it was made before the table: the whole text through iconv, then cut.
+std::string fieldThroughIconv(std::string_view utf8, std::size_t n) {
+  std::string b = encodeThroughIconv(utf8);
+  std::string out(cutBytes(b, n));
+  out.resize(n, ' ');
+  return out;
+}
+
+}  // namespace
+
+// The encoder answers from a table it fills from iconv one character at a time; every text must
+// still come out as iconv makes it of the whole text, unmappable characters ('?') and malformed
+// input included.
+TEST(Sjis, TableEncoderGivesIconvsBytesForEveryCharacter) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string bytes;
+  } cases[] = {
+      {"ASCII", "A~\\", "A~\\"},
+      {"half-width kana", "ｱﾟ｡", "\xB1\xDF\xA1"},
+      {"JIS X 0208 kanji", "伝票", "\x93\x60\x95\x5B"},
+      {"NEC special row", "①№", "\x87\x40\x87\x82"},
+      {"IBM extension", "纊", "\xFA\x5C"},
+      {"two codes, one character", "≒", "\x81\xE0"},
+      {"unmappable", "a😀b©", "a?b?"},
+      {"malformed UTF-8", "a\xE3\x81z", ""},
+      {"a lone surrogate", "a\xED\xA0\x80z", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string mixed = "ｶ" + c.text + "漢";
+    EXPECT_EQ(encode(mixed), encodeThroughIconv(mixed)) << c.what;
+    if (!c.bytes.empty()) EXPECT_EQ(encode(c.text), c.bytes) << c.what;
+  }
+  // Every character a clerk can type and every one code page 932 lacks: alone, between others,
+  // in runs of 128 (iconv restarts behind each unmappable one, so one text of them all would take
+  // minutes), and in texts cut at widths that fall inside double-byte characters.
+  int differing = 0;
+  std::string run;
+  for (char32_t cp = 1; cp < 0x10000; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    const std::string ch = utf8Of(cp);
+    run += ch;
+    std::vector<std::string> texts{ch, "ｱ" + ch + "a" + ch};
+    if (cp % 128 == 0) texts.push_back(std::exchange(run, {}));
+    for (const std::string& s : texts)
+      if (encode(s) != encodeThroughIconv(s) && ++differing <= 5)
+        ADD_FAILURE() << "U+" << std::hex << static_cast<std::uint32_t>(cp) << " in " << s.size() << " bytes";
+  }
+  EXPECT_EQ(differing, 0);
+  std::string mixed;
+  for (char32_t cp : {0x41, 0xFF71, 0x4F1D, 0x2460, 0x7E8A, 0x1F600, 0xA9, 0x3042})
+    for (int i = 0; i < 12; ++i) mixed += utf8Of(cp + static_cast<char32_t>(i));
+  for (const std::string& s : {mixed, std::string("伝票ｱ") + utf8Of(0x1F600) + "番号"})
+    for (std::size_t n : {0, 1, 2, 3, 5, 8, 9, 25, 255, 300, 1000})
+      EXPECT_EQ(toField(s, n), fieldThroughIconv(s, n)) << n;
 }

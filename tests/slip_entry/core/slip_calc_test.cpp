@@ -275,6 +275,37 @@ TEST(SlipCalcSlots, CostRoundingSettingFillsSlotsOneAndTwo) {
   Fnc_SetCalcHasuuSyori();
 }
 
+// A line's amount must fit its 11-character box after rounding ("-99,999,999" and "999,999,999"
+// are the widest); around those edges the rounding mode decides.
+TEST(SlipCalcAmountsFit, AmountsAtTheBoxsEdgeFitAsTheyRound) {
+  struct Case {
+    std::int64_t baiTankaRaw;  // sale price x 10,000
+    std::int32_t suryoTenths;
+    std::int16_t mode;
+    bool fits;
+  } cases[] = {
+      {-999999985000, 10, 0, true},   // -99,999,998.5 cut: -99,999,998
+      {-999999989999, 10, 1, true},   // -99,999,998.9999 up: -99,999,999
+      {-999999995000, 10, 0, true},   // -99,999,999.5 cut: -99,999,999
+      {-999999995000, 10, 5, false},  // -99,999,999.5 up: -100,000,000
+      {-999999990000, 20, 0, false},  // -199,999,998
+      {9999999990000, 10, 1, true},   // 999,999,999
+      {9999999995000, 10, 6, true},   // 999,999,999.5 under the mode: cut
+      {9999999995000, 10, 5, false},  // 999,999,999.5 up: 1,000,000,000
+      {5000, 3, 1, true},             // 0.15 up: 1
+  };
+  const HasuuSyori kept = Gbl_HasuuSyori;
+  for (const Case& c : cases) {
+    Gbl_HasuuSyori.fill(0);
+    Gbl_HasuuSyori[kHasuuBaika] = c.mode;
+    Typ_DenpyoMeisai m;
+    m.BaiTanka = Currency{c.baiTankaRaw};
+    m.Suryo = c.suryoTenths;
+    EXPECT_EQ(Fnc_LineAmountsFit(m), c.fits) << c.baiTankaRaw << " x " << c.suryoTenths << " mode " << c.mode;
+  }
+  Gbl_HasuuSyori = kept;
+}
+
 TEST(SlipCalcNumbers, BoxTextsReadAsTheirValue) {
   struct Case {
     const char* text;
