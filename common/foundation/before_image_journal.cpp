@@ -517,7 +517,7 @@ bool Writer::commit() {
         offsets.push_back(off);
         pieces.push_back({0, b.data(), b.size()});
       }
-      ok = t.handle->writeCommitted(offsets, pieces) == plat::kErrNone;
+      ok = t.handle->writeCommitted(offsets, pieces, p.realSizeKnown ? p.realSize : -1) == plat::kErrNone;
       continue;
     }
     for (const auto& [off, b] : p.extents) {
