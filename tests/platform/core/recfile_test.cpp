@@ -237,6 +237,21 @@ TEST(RecordFile, BatchPiecesOfAFieldInsideTheRecords) {
   EXPECT_EQ(a.readBatch({&locked, 1}), plat::kErrLocked);
 }
 
+// The file holds exactly `file` (its length too): read through the writing handle's mapping,
+// through another handle, and from the file itself once both are closed.
+void expectEverywhere(RecordFile& a, RecordFile& b, const std::string& path, const std::string& file) {
+  std::string viaMap(file.size(), '.'), viaOther(file.size(), '.');
+  const RecordFile::ReadPiece all{1, viaMap.data(), viaMap.size()};
+  ASSERT_EQ(a.readBatch({&all, 1}), 0);
+  EXPECT_TRUE(viaMap == file);
+  ASSERT_EQ(b.read(1, viaOther.data(), viaOther.size()), 0);
+  EXPECT_TRUE(viaOther == file);
+  EXPECT_EQ(b.size(), static_cast<std::int64_t>(file.size()));
+  a.close();
+  b.close();
+  EXPECT_TRUE(testsupport::readFileBytes(path) == file);
+}
+
 // A commit's scattered small pieces (stored through the mapping, whose pages are let go before the
 // flush) and a large one (written by pwrite) reach the file: read again through the same handle's
 // mapping, through another handle and from the file itself, with the bytes between them kept.
@@ -262,15 +277,7 @@ TEST(RecordFile, CommittedPiecesReachTheFileAndTheMapping) {
   pieces.push_back({0, large.data(), large.size()});
   file.replace(50000, large.size(), large);
   ASSERT_EQ(a.writeCommitted(offsets, pieces), 0);
-  std::string viaMap(file.size(), '.'), viaOther(file.size(), '.');
-  const RecordFile::ReadPiece all{1, viaMap.data(), viaMap.size()};
-  ASSERT_EQ(a.readBatch({&all, 1}), 0);
-  EXPECT_TRUE(viaMap == file);
-  ASSERT_EQ(b.read(1, viaOther.data(), viaOther.size()), 0);
-  EXPECT_TRUE(viaOther == file);
-  a.close();
-  b.close();
-  EXPECT_TRUE(testsupport::readFileBytes(d.file("r.qvx")) == file);
+  expectEverywhere(a, b, d.file("r.qvx"), file);
 }
 
 // The POSIX file system that says it flushes nothing, as a run without the disk's flushes does.
@@ -361,16 +368,7 @@ TEST(RecordFile, CommittedPiecesOfEverySizeReachTheFileAndLengthenItExactly) {
         file.replace(at, w.bytes.size(), w.bytes);
       }
       ASSERT_EQ(a.writeCommitted(offsets, pieces), 0);
-      std::string viaMap(file.size(), '.'), viaOther(file.size(), '.');
-      const RecordFile::ReadPiece all{1, viaMap.data(), viaMap.size()};
-      ASSERT_EQ(a.readBatch({&all, 1}), 0);
-      EXPECT_TRUE(viaMap == file);
-      ASSERT_EQ(b.read(1, viaOther.data(), viaOther.size()), 0);
-      EXPECT_TRUE(viaOther == file);
-      EXPECT_EQ(b.size(), static_cast<std::int64_t>(file.size()));
-      a.close();
-      b.close();
-      EXPECT_TRUE(testsupport::readFileBytes(d.file("r.qvx")) == file);
+      expectEverywhere(a, b, d.file("r.qvx"), file);
     }
     plat::setFileSystem(nullptr);
   }
