@@ -14,7 +14,6 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
-#include <limits>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -218,6 +217,10 @@ namespace {
 // A store into a mapped page costs next to nothing and a system call about as much as copying a
 // few kilobytes; larger pieces go out by pwrite, which also spares the mapping the page faults.
 constexpr std::size_t kStoreLimit = 4096;
+// Where no flush follows and no page is let go, pieces up to this are stored too (a block's moved
+// tail). Larger ones (a split block's halves) cost more stored than written: measured on the
+// customer ledger's worst save, storing them all took a quarter more time than writing them.
+constexpr std::size_t kStoreLimitUnflushed = 32 * 1024;
 constexpr std::size_t kMinMapping = std::size_t{1} << 20;
 
 // A copy to or from a mapping meets SIGBUS where the page lies past the end of its file: another
@@ -438,8 +441,8 @@ int RecordFile::writeCommitted(std::span<const std::int64_t> offsets, std::span<
   thread_local std::vector<unsigned char> storedFlags;
   storedFlags.assign(pieces.size(), 0);
   unsigned char* stored = storedFlags.data();
-  // Where no flush follows, every piece goes into the mapping, a block's moved tail of tens of
-  // kilobytes too: a store into pages the change was planned reading costs a fraction of the file
+  // Where no flush follows, larger pieces go into the mapping too, a block's moved tail of tens of
+  // kilobytes: a store into pages the change was planned reading costs a fraction of the file
   // system's write path (25 kB in a large table: about 8 us against 13 us by pwrite, 0.6 against
   // 3.3 where the pages are still mapped writable from the saves before), and one piece makes
   // the length worth learning.
@@ -482,7 +485,7 @@ int RecordFile::writeCommitted(std::span<const std::int64_t> offsets, std::span<
 int RecordFile::writeAtOffsets(const std::int64_t* offs, std::span<const WritePiece> pieces, std::size_t minStore,
                                unsigned char* stored, bool storeLarge, std::int64_t storeWithin) {
   auto endOf = [&](std::size_t i) { return offs[i] + static_cast<std::int64_t>(pieces[i].len); };
-  const std::size_t storeLimit = storeLarge ? std::numeric_limits<std::size_t>::max() : kStoreLimit;
+  const std::size_t storeLimit = storeLarge ? kStoreLimitUnflushed : kStoreLimit;
 
   // Stores into the mapping need the file's true length: a store past its end within the last
   // page would be lost. It is learnt once, where two or more pieces make it worth a system call

@@ -162,7 +162,7 @@ class RecordFile {
   // mapping rather than written by pwrite. stored, where given (one flag a piece): set for each
   // piece stored into the mapping.
   int writePieces(std::span<const WritePiece> pieces, std::size_t minStore = 2);
-  // storeLarge: pieces of any size are stored into the mapping, not only small ones.
+  // storeLarge: pieces of a few pages are stored into the mapping too, not only small ones.
   // storeWithin >= 0: only pieces that end there or before are worth storing.
   int writeAtOffsets(const std::int64_t* offs, std::span<const WritePiece> pieces, std::size_t minStore = 2,
                      unsigned char* stored = nullptr, bool storeLarge = false, std::int64_t storeWithin = -1);
