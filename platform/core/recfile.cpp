@@ -444,10 +444,10 @@ int RecordFile::writeCommitted(std::span<const std::int64_t> offsets, std::span<
   // Where no flush follows, larger pieces go into the mapping too, a block's moved tail of tens of
   // kilobytes: a store into pages the change was planned reading costs a fraction of the file
   // system's write path (25 kB in a large table: about 8 us against 13 us by pwrite, 0.6 against
-  // 3.3 where the pages are still mapped writable from the saves before), and one piece makes
-  // the length worth learning.
+  // 3.3 where the pages are still mapped writable from the saves before), and such a piece makes
+  // the length worth learning on its own.
   const bool flushing = fs().flushes();
-  const int rc = writeAtOffsets(offsets.data(), pieces, flushing ? 2 : 1, stored, !flushing, lengthBefore);
+  const int rc = writeAtOffsets(offsets.data(), pieces, 2, stored, !flushing, lengthBefore);
   // The commit flushes the file next. Pages stored through the mapping would each be
   // write-protected by that flush on its own, with a TLB shootdown to every processor running one
   // of this program's threads (the flush threads of the other files among them): a commit of a few
@@ -494,7 +494,8 @@ int RecordFile::writeAtOffsets(const std::int64_t* offs, std::span<const WritePi
   // A piece that lengthens the file goes out by pwrite in any case: a file whose pieces all do
   // (a table's or a mirror's new entries) spares the system call.
   for (std::size_t i = 0; i < pieces.size(); ++i)
-    small += pieces[i].len > 0 && pieces[i].len <= storeLimit && (storeWithin < 0 || endOf(i) <= storeWithin);
+    if (pieces[i].len > 0 && pieces[i].len <= storeLimit && (storeWithin < 0 || endOf(i) <= storeWithin))
+      small += pieces[i].len > kStoreLimit ? minStore : 1;
   bool store = small >= std::max<std::size_t>(minStore, 1) && fs().mappedWrites() && learnSize();
   if (store) {
     std::int64_t top = 0;
