@@ -175,6 +175,7 @@ class NoFlush final : public plat::FileSystem {
   int setMode(int fd, unsigned mode) override { return real_.setMode(fd, mode); }
   int listDir(const std::string& p, std::vector<std::string>& names) override { return real_.listDir(p, names); }
   bool mappedWrites() const override { return real_.mappedWrites(); }
+  bool flushes() const override { return false; }
 
  private:
   plat::FileSystem& real_ = plat::posixFileSystem();

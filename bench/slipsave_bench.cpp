@@ -260,6 +260,7 @@ class ForwardingFileSystem final : public plat::FileSystem {
   int unlink(const std::string& path) override { return real().unlink(path); }
   int makeDir(const std::string& path) override { return real().makeDir(path); }
   int syncDir(const std::string& path) override { return flushes_ ? real().syncDir(path) : plat::kErrNone; }
+  bool flushes() const override { return flushes_; }
   int info(const std::string& path, plat::PathInfo& out, bool noFollow) override {
     return real().info(path, out, noFollow);
   }

@@ -485,8 +485,10 @@ bool appendImage(std::string& out, const std::string& path, const Target& t, std
         plat::kErrNone)
       return false;
   }
-  // The extents in the file as it was, in offset order, read in runs.
-  std::vector<std::pair<std::int64_t, std::int64_t>> kept;
+  // The extents in the file as it was, in offset order, read in runs. The list is kept from save
+  // to save.
+  thread_local std::vector<std::pair<std::int64_t, std::int64_t>> kept;
+  kept.clear();
   for (const auto& [off, bytes] : planned.extents) {
     if (planned.cut >= 0 && off >= planned.cut) break;
     const std::int64_t to = std::min(off + static_cast<std::int64_t>(bytes.size()), lengthBefore);
@@ -586,8 +588,9 @@ bool Writer::commit() {
 
   // 3. The change, and every file it wrote flushed.
   bool ok = true;
-  std::vector<std::int64_t> offsets;
-  std::vector<plat::RecordFile::WritePiece> pieces;
+  // Kept from save to save: a save writes about twenty files.
+  thread_local std::vector<std::int64_t> offsets;
+  thread_local std::vector<plat::RecordFile::WritePiece> pieces;
   for (Target& t : files) {
     const plat::StagedWrites::File& p = *t.planned;
     if (ok && p.cut >= 0) ok = plat::fs().truncate(t.fd, p.cut) == plat::kErrNone;
@@ -601,7 +604,7 @@ bool Writer::commit() {
         offsets.push_back(off);
         pieces.push_back({0, b.data(), b.size()});
       }
-      ok = t.handle->writeCommitted(offsets, pieces) == plat::kErrNone;
+      ok = t.handle->writeCommitted(offsets, pieces, p.realSizeKnown ? p.realSize : -1) == plat::kErrNone;
       continue;
     }
     for (const auto& [off, b] : p.extents) {

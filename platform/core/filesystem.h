@@ -95,6 +95,9 @@ class FileSystem {
   // Writes into a shared mapping of a file bypass the calls above; an implementation that must see
   // every write says no.
   virtual bool mappedWrites() const { return true; }
+  // False where dataSync and syncDir flush nothing (a run that measures the writes without the
+  // disk's flushes): what is done only to make a flush cheaper can be left out there.
+  virtual bool flushes() const { return true; }
 
   // Convenience on top of the calls above.
   int pwrite(int fd, const void* buf, std::size_t len, std::int64_t off);

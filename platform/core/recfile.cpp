@@ -124,7 +124,7 @@ int RecordFile::read(std::int64_t n, void* buf, std::size_t len) {
   if (int rc = testRange(off, static_cast<std::int64_t>(len)); rc != kErrNone) return rc;
   auto* p = static_cast<unsigned char*>(buf);
   if (int rc = readFully(fd_, p, len, off); rc != kErrNone) return rc;
-  if (StagedWrites* st = stage()) st->overlay(path_, off, p, len);
+  if (StagedWrites* st = stage()) st->overlay(path_, off, p, len, this);
   return kErrNone;
 }
 
@@ -135,10 +135,13 @@ int RecordFile::write(std::int64_t n, const void* buf, std::size_t len) {
   if (!rangeOf(n, len, off)) return kErrBadRecordNumber;
   if (int rc = testRange(off, static_cast<std::int64_t>(len)); rc != kErrNone) return rc;
   if (StagedWrites* st = stage()) {
-    const std::int64_t real = st->find(path_) ? -1 : realSizeUnstaged();
-    st->write(path_, real, off, buf, len);
-    st->noteHandle(path_, this);
-    size_ = st->sizeOf(path_, real);
+    const std::int64_t real = st->find(path_, this) ? -1 : realSizeUnstaged();
+    if (StagedWrites::File* f = st->write(path_, real, off, buf, len, this)) {
+      if (!f->handle) f->handle = this;
+      size_ = f->size();
+    } else {
+      size_ = real;
+    }
     return kErrNone;
   }
   iovec all{const_cast<void*>(buf), len};
@@ -197,7 +200,7 @@ std::int64_t RecordFile::recordCount() const {
 int RecordFile::truncate(std::int64_t bytes) {
   if (fd_ < 0) return kErrBadFileMode;
   if (StagedWrites* st = stage()) {
-    st->truncate(path_, st->find(path_) ? -1 : realSizeUnstaged(), bytes);
+    st->truncate(path_, st->find(path_, this) ? -1 : realSizeUnstaged(), bytes, this);
     if (writable_) st->noteHandle(path_, this);
     size_ = bytes;
     return kErrNone;
@@ -214,6 +217,10 @@ namespace {
 // A store into a mapped page costs next to nothing and a system call about as much as copying a
 // few kilobytes; larger pieces go out by pwrite, which also spares the mapping the page faults.
 constexpr std::size_t kStoreLimit = 4096;
+// Where no flush follows and no page is let go, pieces up to this are stored too (a block's moved
+// tail). Larger ones (a split block's halves) cost more stored than written: measured on the
+// customer ledger's worst save, storing them all took a quarter more time than writing them.
+constexpr std::size_t kStoreLimitUnflushed = 32 * 1024;
 constexpr std::size_t kMinMapping = std::size_t{1} << 20;
 
 // A copy to or from a mapping meets SIGBUS where the page lies past the end of its file: another
@@ -305,7 +312,7 @@ bool RecordFile::learnSize() const {
   if (fs().size(fd_, bytes) != kErrNone) return false;
   epoch_ = stageEpoch();
   const StagedWrites* st = stage();
-  size_ = st ? st->sizeOf(path_, bytes) : bytes;
+  size_ = st ? st->sizeOf(path_, bytes, this) : bytes;
   return true;
 }
 
@@ -370,7 +377,7 @@ int RecordFile::readAt(std::int64_t off, void* buf, std::size_t len) {
     learnSize();
     if (int rc = readFully(fd_, p, len, off); rc != kErrNone) return rc;
   }
-  if (const StagedWrites* st = stage()) st->overlay(path_, off, p, len);
+  if (const StagedWrites* st = stage()) st->overlay(path_, off, p, len, this);
   return kErrNone;
 }
 
@@ -393,14 +400,19 @@ int RecordFile::writeBatch(std::span<const WritePiece> pieces) {
 // The pieces of a write batch whose range has been tested.
 int RecordFile::writePieces(std::span<const WritePiece> pieces, std::size_t minStore) {
   if (StagedWrites* st = stage()) {
-    std::int64_t real = st->find(path_) ? -1 : realSizeUnstaged(), off = 0;
+    std::int64_t real = st->find(path_, this) ? -1 : realSizeUnstaged(), off = 0;
+    StagedWrites::File* f = nullptr;
     for (const WritePiece& p : pieces) {
       rangeOf(p, off);
-      st->write(path_, real, off, p.buf, p.len);
+      if (StagedWrites::File* w = st->write(path_, real, off, p.buf, p.len, this)) f = w;
       real = -1;
     }
-    st->noteHandle(path_, this);
-    size_ = st->sizeOf(path_, -1);
+    if (f) {
+      if (!f->handle) f->handle = this;
+      size_ = f->size();
+    } else {
+      size_ = st->sizeOf(path_, -1, this);
+    }
     return kErrNone;
   }
   constexpr std::size_t kInline = 256;
@@ -420,7 +432,8 @@ int RecordFile::readCommitted(std::int64_t off, void* buf, std::size_t len) {
   return readAt(off, buf, len);
 }
 
-int RecordFile::writeCommitted(std::span<const std::int64_t> offsets, std::span<const WritePiece> pieces) {
+int RecordFile::writeCommitted(std::span<const std::int64_t> offsets, std::span<const WritePiece> pieces,
+                               std::int64_t lengthBefore) {
   if (fd_ < 0 || !writable_ || offsets.size() != pieces.size() || activeStage()) return kErrBadFileMode;
   // Which pieces went into the mapping: only their pages are let go below. A piece written by
   // pwrite left no page of the mapping dirty, and letting go of its page cost a system call and
@@ -428,14 +441,22 @@ int RecordFile::writeCommitted(std::span<const std::int64_t> offsets, std::span<
   thread_local std::vector<unsigned char> storedFlags;
   storedFlags.assign(pieces.size(), 0);
   unsigned char* stored = storedFlags.data();
-  const int rc = writeAtOffsets(offsets.data(), pieces, 2, stored);
+  // Where no flush follows, larger pieces go into the mapping too, a block's moved tail of tens of
+  // kilobytes: a store into pages the change was planned reading costs a fraction of the file
+  // system's write path (25 kB in a large table: about 8 us against 13 us by pwrite, 0.6 against
+  // 3.3 where the pages are still mapped writable from the saves before), and such a piece makes
+  // the length worth learning on its own.
+  const bool flushing = fs().flushes();
+  const int rc = writeAtOffsets(offsets.data(), pieces, 2, stored, !flushing, lengthBefore);
   // The commit flushes the file next. Pages stored through the mapping would each be
   // write-protected by that flush on its own, with a TLB shootdown to every processor running one
   // of this program's threads (the flush threads of the other files among them): a commit of a few
   // hundred scattered pages spent more time so than writing them. Letting go of the stored pages
   // here costs a shootdown a run of nearby pages; the page cache keeps the bytes (the mapping is
-  // shared), and the next read through the mapping finds them again.
-  if (map_) {
+  // shared), and the next read through the mapping finds them again. Without a flush there is
+  // nothing to spare, and letting go cost more than the stores (the pages fault in again at the
+  // next read and store: 12 to 50 us a run against 0.1 to 8 us for the stores themselves).
+  if (map_ && flushing) {
     static const auto page = static_cast<std::int64_t>(sysconf(_SC_PAGESIZE));
     constexpr std::int64_t kNearbyPages = 16;  // gaps up to this are let go with their neighbours
     std::int64_t from = -1, to = -1;           // the run of pages [from, to)
@@ -462,25 +483,30 @@ int RecordFile::writeCommitted(std::span<const std::int64_t> offsets, std::span<
 }
 
 int RecordFile::writeAtOffsets(const std::int64_t* offs, std::span<const WritePiece> pieces, std::size_t minStore,
-                               unsigned char* stored) {
+                               unsigned char* stored, bool storeLarge, std::int64_t storeWithin) {
   auto endOf = [&](std::size_t i) { return offs[i] + static_cast<std::int64_t>(pieces[i].len); };
+  const std::size_t storeLimit = storeLarge ? kStoreLimitUnflushed : kStoreLimit;
 
   // Stores into the mapping need the file's true length: a store past its end within the last
   // page would be lost. It is learnt once, where two or more pieces make it worth a system call
   // (or minStore says one does: learning it costs less than a pwrite through the file system).
   std::size_t small = 0;
-  for (const WritePiece& p : pieces) small += p.len > 0 && p.len <= kStoreLimit;
+  // A piece that lengthens the file goes out by pwrite in any case: a file whose pieces all do
+  // (a table's or a mirror's new entries) spares the system call.
+  for (std::size_t i = 0; i < pieces.size(); ++i)
+    if (pieces[i].len > 0 && pieces[i].len <= storeLimit && (storeWithin < 0 || endOf(i) <= storeWithin))
+      small += pieces[i].len > kStoreLimit ? minStore : 1;
   bool store = small >= std::max<std::size_t>(minStore, 1) && fs().mappedWrites() && learnSize();
   if (store) {
     std::int64_t top = 0;
     for (std::size_t i = 0; i < pieces.size(); ++i)
-      if (pieces[i].len <= kStoreLimit) top = std::max(top, std::min(endOf(i), size_));
+      if (pieces[i].len <= storeLimit) top = std::max(top, std::min(endOf(i), size_));
     store = mapUpTo(top);
   }
   // size_ grows as the pieces written by pwrite lengthen the file, the mapping does not: a piece
   // must lie inside both.
   auto storable = [&](std::size_t i) {
-    return store && pieces[i].len > 0 && pieces[i].len <= kStoreLimit && endOf(i) <= size_ &&
+    return store && pieces[i].len > 0 && pieces[i].len <= storeLimit && endOf(i) <= size_ &&
            static_cast<std::uint64_t>(endOf(i)) <= mapLen_;
   };
 

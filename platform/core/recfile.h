@@ -147,8 +147,12 @@ class RecordFile {
   // For the commit of a staged change (no stage active): the pieces' bytes at the byte offsets,
   // written as writeBatch writes them (small pieces stored into the mapping, the rest by pwrite)
   // without a test: each range was tested when the change staged it, under the data set's lock
-  // that its writer still holds. The pieces' n is not used.
-  int writeCommitted(std::span<const std::int64_t> offsets, std::span<const WritePiece> pieces);
+  // that its writer still holds. The pieces' n is not used. lengthBefore, where the caller knows
+  // it (-1 where not): the file's length as the change found it, which that lock has kept. Only
+  // pieces inside it can be stored into the mapping, so where none is, the true length (which a
+  // store needs) is not asked for; where one is, it is asked all the same.
+  int writeCommitted(std::span<const std::int64_t> offsets, std::span<const WritePiece> pieces,
+                     std::int64_t lengthBefore = -1);
   // For the same commit, before it writes: the len bytes now at byte offset off, read through the
   // mapping (pread where that fails) without a test, for the same reason.
   int readCommitted(std::int64_t off, void* buf, std::size_t len);
@@ -171,8 +175,10 @@ class RecordFile {
   // mapping rather than written by pwrite. stored, where given (one flag a piece): set for each
   // piece stored into the mapping.
   int writePieces(std::span<const WritePiece> pieces, std::size_t minStore = 2);
+  // storeLarge: pieces of a few pages are stored into the mapping too, not only small ones.
+  // storeWithin >= 0: only pieces that end there or before are worth storing.
   int writeAtOffsets(const std::int64_t* offs, std::span<const WritePiece> pieces, std::size_t minStore = 2,
-                     unsigned char* stored = nullptr);
+                     unsigned char* stored = nullptr, bool storeLarge = false, std::int64_t storeWithin = -1);
   std::int64_t realSizeUnstaged() const;
   int readAt(std::int64_t off, void* buf, std::size_t len);
   bool learnSize() const;

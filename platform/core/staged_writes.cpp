@@ -2,27 +2,57 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
-#include <vector>
 
 namespace plat {
+
+// What a stage holds. The lists past `used` and the buffer past `top` are room kept from earlier
+// changes: a path's string, a file's list of pieces and the buffer keep their capacity.
+struct StagedWrites::Store {
+  std::vector<Entry> files;
+  std::vector<const RecordFile*> by;  // per file, the handle that last found it (a hint only)
+  std::size_t used = 0;
+  std::vector<char> buf;
+  std::size_t top = 0;
+
+  // cap bytes at the top of the buffer; their offset.
+  std::size_t take(std::size_t cap) {
+    if (buf.size() - top < cap) buf.resize(std::max({buf.size() * 2, top + cap, std::size_t{4096}}));
+    const std::size_t at = top;
+    top += cap;
+    return at;
+  }
+};
 
 namespace {
 StagedWrites* g_active = nullptr;
 std::uint64_t g_epoch = 1;
 
-// Nodes of changes dropped, for the next change to reuse; bounded, and without the buffers of
-// large extents (a rebuild stages whole tables), so that little memory stays held.
-struct Spare {
-  static constexpr std::size_t kMaxFiles = 64, kMaxExtents = 512, kMaxKeptBytes = 64 * 1024;
-  std::vector<std::map<std::string, StagedWrites::File>::node_type> files;
-  std::vector<std::map<std::int64_t, std::string>::node_type> extents;
+// A dropped change's store, for the next change this thread stages; without the buffer of a large
+// one (a rebuild stages whole tables), so that little memory stays held.
+constexpr std::size_t kMaxKeptBytes = std::size_t{1} << 20, kMaxKeptFiles = 64;
+thread_local std::unique_ptr<StagedWrites::Store> t_spare;
 
-  void keep(std::map<std::int64_t, std::string>::node_type e) {
-    if (extents.size() < kMaxExtents && e.mapped().capacity() <= kMaxKeptBytes) extents.push_back(std::move(e));
-  }
-};
-thread_local Spare t_spare;
+// Paths of one data set share their folder and mostly their length: their ends tell them apart.
+bool samePath(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  const std::size_t tail = std::min<std::size_t>(a.size(), 12);
+  return std::memcmp(a.data() + a.size() - tail, b.data() + b.size() - tail, tail) == 0 &&
+         std::memcmp(a.data(), b.data(), a.size() - tail) == 0;
+}
+
+// The index of the file in the store, or -1.
+std::ptrdiff_t indexOf(StagedWrites::Store* s, const std::string& path, const RecordFile* by) {
+  if (!s) return -1;
+  if (by)
+    for (std::size_t i = 0; i < s->used; ++i)
+      if (s->by[i] == by && samePath(s->files[i].first, path)) return static_cast<std::ptrdiff_t>(i);
+  for (std::size_t i = 0; i < s->used; ++i)
+    if (samePath(s->files[i].first, path)) {
+      if (by) s->by[i] = by;
+      return static_cast<std::ptrdiff_t>(i);
+    }
+  return -1;
+}
 
 }  // namespace
 
@@ -33,140 +63,170 @@ void setActiveStage(StagedWrites* s) {
 }
 std::uint64_t stageEpoch() { return g_epoch; }
 
+StagedWrites::Extents::value_type StagedWrites::Extents::const_iterator::operator*() const {
+  const Piece& p = e_->list_[i_];
+  return {p.off, std::string_view(e_->store_->buf.data() + p.at, p.len)};
+}
+
 std::int64_t StagedWrites::File::size() const {
   std::int64_t s = cut >= 0 ? cut : realSize;
-  if (!extents.empty()) {
-    const auto& last = *extents.rbegin();
-    s = std::max(s, last.first + static_cast<std::int64_t>(last.second.size()));
-  }
+  if (!extents.list_.empty()) s = std::max(s, extents.list_.back().end());
   return s;
 }
 
+StagedWrites::StagedWrites() = default;
+StagedWrites::StagedWrites(StagedWrites&&) noexcept = default;
+StagedWrites::~StagedWrites() { clear(); }
+
+StagedWrites& StagedWrites::operator=(StagedWrites&& o) noexcept {
+  if (this != &o) {
+    clear();
+    store_ = std::move(o.store_);
+  }
+  return *this;
+}
+
+std::span<const StagedWrites::Entry> StagedWrites::files() const {
+  if (!store_) return {};
+  return {store_->files.data(), store_->used};
+}
+
 void StagedWrites::clear() {
-  Spare& spare = t_spare;
-  while (!files_.empty()) {
-    auto node = files_.extract(files_.begin());
-    auto& ext = node.mapped().extents;
-    while (!ext.empty()) spare.keep(ext.extract(ext.begin()));
-    if (spare.files.size() < Spare::kMaxFiles) spare.files.push_back(std::move(node));
-  }
-}
-
-std::map<std::int64_t, std::string>::node_type StagedWrites::newExtent(std::int64_t off, std::size_t len) {
-  Spare& spare = t_spare;
-  std::map<std::int64_t, std::string>::node_type e;
-  if (!spare.extents.empty()) {
-    e = std::move(spare.extents.back());
-    spare.extents.pop_back();
-  } else {
-    std::map<std::int64_t, std::string> one;
-    one.emplace(0, std::string());
-    e = one.extract(one.begin());
-  }
-  e.key() = off;
-  e.mapped().resize(len);
-  return e;
-}
-
-StagedWrites::File& StagedWrites::fileFor(const std::string& path, std::int64_t realSize) {
-  auto it = files_.find(path);
-  if (it != files_.end()) return it->second;
-  Spare& spare = t_spare;
-  if (!spare.files.empty()) {
-    auto node = std::move(spare.files.back());
-    spare.files.pop_back();
-    node.key() = path;
-    File& f = node.mapped();
+  if (!store_) return;
+  Store& s = *store_;
+  for (std::size_t i = 0; i < s.used; ++i) {
+    File& f = s.files[i].second;
+    f.extents.list_.clear();
     f.cut = -1;
     f.handle = nullptr;
-    it = files_.insert(std::move(node)).position;
-  } else {
-    it = files_.try_emplace(path).first;
+    s.by[i] = nullptr;
   }
-  it->second.realSize = std::max<std::int64_t>(realSize, 0);
-  it->second.realSizeKnown = realSize >= 0;
-  return it->second;
+  s.used = 0;
+  s.top = 0;
+  if (s.buf.size() > kMaxKeptBytes) std::vector<char>().swap(s.buf);
+  if (s.files.size() > kMaxKeptFiles) {
+    s.files.resize(kMaxKeptFiles);
+    s.by.resize(kMaxKeptFiles);
+  }
+  if (!t_spare) t_spare = std::move(store_);
+  store_.reset();
 }
 
-const StagedWrites::File* StagedWrites::find(const std::string& path) const {
-  auto it = files_.find(path);
-  return it == files_.end() ? nullptr : &it->second;
+StagedWrites::File& StagedWrites::fileFor(const std::string& path, std::int64_t realSize, const RecordFile* by) {
+  if (const std::ptrdiff_t i = indexOf(store_.get(), path, by); i >= 0) return store_->files[std::size_t(i)].second;
+  if (!store_) store_ = t_spare ? std::move(t_spare) : std::make_unique<Store>();
+  Store& s = *store_;
+  if (s.used == s.files.size()) {
+    s.files.emplace_back();
+    s.by.push_back(nullptr);
+  }
+  Entry& e = s.files[s.used];
+  s.by[s.used] = by;
+  ++s.used;
+  e.first = path;
+  File& f = e.second;
+  f.cut = -1;
+  f.handle = nullptr;
+  f.extents.list_.clear();
+  f.extents.store_ = &s;
+  f.realSize = std::max<std::int64_t>(realSize, 0);
+  f.realSizeKnown = realSize >= 0;
+  return f;
+}
+
+const StagedWrites::File* StagedWrites::find(const std::string& path, const RecordFile* by) const {
+  const std::ptrdiff_t i = indexOf(store_.get(), path, by);
+  return i < 0 ? nullptr : &store_->files[std::size_t(i)].second;
 }
 
 void StagedWrites::noteHandle(const std::string& path, RecordFile* handle) {
-  auto it = files_.find(path);
-  if (it != files_.end() && !it->second.handle) it->second.handle = handle;
+  const std::ptrdiff_t i = indexOf(store_.get(), path, handle);
+  if (i >= 0 && !store_->files[std::size_t(i)].second.handle) store_->files[std::size_t(i)].second.handle = handle;
 }
 
 void StagedWrites::forgetHandle(const std::string& path, const RecordFile* handle) {
-  auto it = files_.find(path);
-  if (it != files_.end() && it->second.handle == handle) it->second.handle = nullptr;
+  if (!store_) return;
+  // The handle's address may come back as another handle's, on another file.
+  for (std::size_t i = 0; i < store_->used; ++i)
+    if (store_->by[i] == handle) store_->by[i] = nullptr;
+  const std::ptrdiff_t i = indexOf(store_.get(), path, nullptr);
+  if (i >= 0 && store_->files[std::size_t(i)].second.handle == handle) store_->files[std::size_t(i)].second.handle = nullptr;
 }
 
-void StagedWrites::write(const std::string& path, std::int64_t realSize, std::int64_t off, const void* buf,
-                         std::size_t len) {
-  if (len == 0) return;
-  File& f = fileFor(path, realSize);
+StagedWrites::File* StagedWrites::write(const std::string& path, std::int64_t realSize, std::int64_t off,
+                                        const void* buf, std::size_t len, const RecordFile* by) {
+  if (len == 0) return const_cast<File*>(find(path, by));
+  File& f = fileFor(path, realSize, by);
+  Store& s = *store_;
+  using Piece = Extents::Piece;
+  std::vector<Piece>& list = f.extents.list_;
   const char* p = static_cast<const char*>(buf);
   const std::int64_t end = off + static_cast<std::int64_t>(len);
-  auto& ext = f.extents;
-  // The first extent that reaches off (or touches it from below).
-  auto it = ext.upper_bound(off);
-  if (it != ext.begin()) {
-    auto prev = std::prev(it);
-    if (prev->first + static_cast<std::int64_t>(prev->second.size()) >= off) it = prev;
-  }
-  // Inside one extent, or appended to it with nothing behind: no copying of what is there.
-  if (it != ext.end() && it->first <= off) {
-    std::string& s = it->second;
-    const std::int64_t sEnd = it->first + static_cast<std::int64_t>(s.size());
+  // The first piece that reaches off (or touches it from below).
+  auto it = std::upper_bound(list.begin(), list.end(), off, [](std::int64_t o, const Piece& x) { return o < x.off; });
+  if (it != list.begin() && std::prev(it)->end() >= off) --it;
+  // Inside one piece, or appended to it with nothing behind: no copying of what is there, only
+  // of the piece itself where it must grow and cannot grow where it lies.
+  if (it != list.end() && it->off <= off) {
     auto next = std::next(it);
-    if (end <= sEnd || next == ext.end() || next->first > end) {
-      const auto at = static_cast<std::size_t>(off - it->first);
-      if (at + len > s.size()) s.resize(at + len);
-      std::memcpy(s.data() + at, p, len);
-      return;
+    if (end <= it->end() || next == list.end() || next->off > end) {
+      const auto at = static_cast<std::size_t>(off - it->off);
+      if (at + len > it->cap) {
+        if (it->at + it->cap == s.top) {
+          s.take(at + len - it->cap);
+          it->cap = at + len;
+        } else {
+          // Moved to the top with room to grow again: appending record after record to one file
+          // moves its bytes a few times, not once per record.
+          const std::size_t cap = std::max<std::size_t>(2 * (at + len), 64);
+          const std::size_t moved = s.take(cap);
+          std::memcpy(s.buf.data() + moved, s.buf.data() + it->at, it->len);
+          it->at = moved;
+          it->cap = cap;
+        }
+      }
+      std::memcpy(s.buf.data() + it->at + at, p, len);
+      it->len = std::max(it->len, at + len);
+      return &f;
     }
   }
   std::int64_t from = off, to = end;
   auto last = it;
-  while (last != ext.end() && last->first <= end) {
-    from = std::min(from, last->first);
-    to = std::max(to, last->first + static_cast<std::int64_t>(last->second.size()));
+  while (last != list.end() && last->off <= end) {
+    from = std::min(from, last->off);
+    to = std::max(to, last->end());
     ++last;
   }
-  auto merged = newExtent(from, static_cast<std::size_t>(to - from));
-  char* m = merged.mapped().data();
-  // Bytes between the merged extents are never left unset: extents only merge where they touch.
-  for (auto j = it; j != last; ++j) std::memcpy(m + (j->first - from), j->second.data(), j->second.size());
+  const auto mergedLen = static_cast<std::size_t>(to - from);
+  const std::size_t at = s.take(mergedLen);
+  char* m = s.buf.data() + at;
+  // Bytes between the merged pieces are never left unset: pieces only merge where they touch.
+  for (auto j = it; j != last; ++j) std::memcpy(m + (j->off - from), s.buf.data() + j->at, j->len);
   std::memcpy(m + (off - from), p, len);
-  while (it != last) {
-    auto next = std::next(it);
-    t_spare.keep(ext.extract(it));
-    it = next;
+  const Piece merged{from, at, mergedLen, mergedLen};
+  if (it == last) {
+    list.insert(it, merged);
+  } else {
+    *it = merged;
+    list.erase(std::next(it), last);
   }
-  ext.insert(std::move(merged));
+  return &f;
 }
 
-void StagedWrites::truncate(const std::string& path, std::int64_t realSize, std::int64_t bytes) {
-  File& f = fileFor(path, realSize);
-  auto& ext = f.extents;
-  for (auto it = ext.begin(); it != ext.end();) {
-    const std::int64_t e = it->first + static_cast<std::int64_t>(it->second.size());
-    if (it->first >= bytes) {
-      it = ext.erase(it);
-    } else {
-      if (e > bytes) it->second.resize(static_cast<std::size_t>(bytes - it->first));
-      ++it;
-    }
-  }
+void StagedWrites::truncate(const std::string& path, std::int64_t realSize, std::int64_t bytes, const RecordFile* by) {
+  File& f = fileFor(path, realSize, by);
+  auto& list = f.extents.list_;
+  auto keep = std::partition_point(list.begin(), list.end(), [&](const Extents::Piece& x) { return x.off < bytes; });
+  list.erase(keep, list.end());
+  if (!list.empty() && list.back().end() > bytes) list.back().len = static_cast<std::size_t>(bytes - list.back().off);
   f.cut = f.cut >= 0 ? std::min(f.cut, bytes) : std::min(bytes, f.realSize);
   // Grown by truncation: the new bytes read as zero, which a cut at the old end gives.
-  if (bytes > f.size()) write(path, realSize, bytes - 1, "", 1);
+  if (bytes > f.size()) write(path, realSize, bytes - 1, "", 1, by);
 }
 
-void StagedWrites::overlay(const std::string& path, std::int64_t off, void* buf, std::size_t len) const {
-  const File* f = find(path);
+void StagedWrites::overlay(const std::string& path, std::int64_t off, void* buf, std::size_t len,
+                           const RecordFile* by) const {
+  const File* f = find(path, by);
   if (!f || len == 0) return;
   char* p = static_cast<char*>(buf);
   const std::int64_t end = off + static_cast<std::int64_t>(len);
@@ -174,17 +234,19 @@ void StagedWrites::overlay(const std::string& path, std::int64_t off, void* buf,
     const std::int64_t z = std::max(off, f->cut);
     std::memset(p + (z - off), 0, static_cast<std::size_t>(end - z));
   }
-  auto it = f->extents.upper_bound(off);
-  if (it != f->extents.begin()) --it;
-  for (; it != f->extents.end() && it->first < end; ++it) {
-    const std::int64_t eEnd = it->first + static_cast<std::int64_t>(it->second.size());
-    const std::int64_t a = std::max(off, it->first), b = std::min(end, eEnd);
-    if (a < b) std::memcpy(p + (a - off), it->second.data() + (a - it->first), static_cast<std::size_t>(b - a));
+  const auto& list = f->extents.list_;
+  using Piece = Extents::Piece;
+  auto it = std::upper_bound(list.begin(), list.end(), off, [](std::int64_t o, const Piece& x) { return o < x.off; });
+  if (it != list.begin()) --it;
+  for (; it != list.end() && it->off < end; ++it) {
+    const std::int64_t a = std::max(off, it->off), b = std::min(end, it->end());
+    if (a < b)
+      std::memcpy(p + (a - off), store_->buf.data() + it->at + (a - it->off), static_cast<std::size_t>(b - a));
   }
 }
 
-std::int64_t StagedWrites::sizeOf(const std::string& path, std::int64_t realSize) const {
-  const File* f = find(path);
+std::int64_t StagedWrites::sizeOf(const std::string& path, std::int64_t realSize, const RecordFile* by) const {
+  const File* f = find(path, by);
   return f ? f->size() : realSize;
 }
 

@@ -6,9 +6,19 @@
 //
 // The range tests stay as they are: a staged write to a range that another program has locked
 // fails with kErrLocked as the write itself would.
+//
+// A save stages some forty pieces of about twenty files, thousands of times a minute: the files
+// are a short list searched by the handle that writes (its path where another handle wrote first),
+// and the pieces' bytes lie in one buffer of the stage, so that a warm stage allocates nothing.
+#include <cstddef>
 #include <cstdint>
-#include <map>
+#include <iterator>
+#include <memory>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace plat {
 
@@ -16,6 +26,57 @@ class RecordFile;
 
 class StagedWrites {
  public:
+  struct Store;
+
+  // A file's staged pieces in offset order, neither overlapping nor touching: (offset, bytes).
+  class Extents {
+   public:
+    using value_type = std::pair<std::int64_t, std::string_view>;
+    class const_iterator {
+     public:
+      using iterator_category = std::bidirectional_iterator_tag;
+      using value_type = Extents::value_type;
+      using difference_type = std::ptrdiff_t;
+      using pointer = void;
+      using reference = value_type;
+      struct Arrow {
+        value_type v;
+        const value_type* operator->() const { return &v; }
+      };
+      const_iterator() = default;
+      value_type operator*() const;
+      Arrow operator->() const { return {**this}; }
+      const_iterator& operator++() { ++i_; return *this; }
+      const_iterator operator++(int) { auto o = *this; ++i_; return o; }
+      const_iterator& operator--() { --i_; return *this; }
+      const_iterator operator--(int) { auto o = *this; --i_; return o; }
+      bool operator==(const const_iterator& o) const { return i_ == o.i_; }
+
+     private:
+      friend class Extents;
+      const_iterator(const Extents* e, std::size_t i) : e_(e), i_(i) {}
+      const Extents* e_ = nullptr;
+      std::size_t i_ = 0;
+    };
+    using reverse_iterator = std::reverse_iterator<const_iterator>;
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, list_.size()}; }
+    reverse_iterator rbegin() const { return reverse_iterator(end()); }
+    std::size_t size() const { return list_.size(); }
+    bool empty() const { return list_.empty(); }
+
+   private:
+    friend class StagedWrites;
+    // One piece: its bytes at [at, at + len) of the stage's buffer, room for cap there.
+    struct Piece {
+      std::int64_t off;
+      std::size_t at, len, cap;
+      std::int64_t end() const { return off + static_cast<std::int64_t>(len); }
+    };
+    std::vector<Piece> list_;
+    const Store* store_ = nullptr;
+  };
+
   struct File {
     std::int64_t realSize = -1;  // the file's length when the stage first met it
     // realSize was told by the handle that staged the first write (not assumed 0 for want of
@@ -23,7 +84,7 @@ class StagedWrites {
     // the length holds at the commit too and need not be asked again.
     bool realSizeKnown = false;
     std::int64_t cut = -1;       // staged truncation: bytes of the file from here read as zero (-1 none)
-    std::map<std::int64_t, std::string> extents;  // byte offset -> bytes, neither overlapping nor touching
+    Extents extents;
     // An open handle that staged writes here and can write them (nullptr: none). The commit writes
     // through it instead of opening the file again; a handle that closes (or is moved from) while
     // the stage is active takes itself back (forgetHandle), so that the commit never meets a
@@ -32,38 +93,39 @@ class StagedWrites {
     // The length the staged change gives the file.
     std::int64_t size() const;
   };
+  using Entry = std::pair<std::string, File>;
 
-  StagedWrites() = default;
-  StagedWrites(StagedWrites&&) = default;
-  StagedWrites& operator=(StagedWrites&&) = default;
-  ~StagedWrites() { clear(); }
+  StagedWrites();
+  StagedWrites(StagedWrites&&) noexcept;
+  StagedWrites& operator=(StagedWrites&& o) noexcept;
+  ~StagedWrites();
 
-  // Files by the path they were opened with.
-  const std::map<std::string, File>& files() const { return files_; }
-  bool empty() const { return files_.empty(); }
-  // Drops the staged change. Its map nodes and buffers are kept for the next change this thread
-  // stages (a save stages some forty pieces of about twenty files, and allocating and freeing
-  // them was a few per cent of it).
+  // Files by the path they were opened with, in the order the stage first met them.
+  std::span<const Entry> files() const;
+  bool empty() const { return files().empty(); }
+  // Drops the staged change. Its lists and buffer are kept for the next change this thread stages.
   void clear();
 
-  // realSize: the file's length now (asked by the caller, which holds it open).
-  void write(const std::string& path, std::int64_t realSize, std::int64_t off, const void* buf, std::size_t len);
-  void truncate(const std::string& path, std::int64_t realSize, std::int64_t bytes);
+  // realSize: the file's length now (asked by the caller, which holds it open). by: the handle
+  // that writes, which finds its file without comparing paths once it has written there.
+  // Returns the file's entry, for the writer to note itself there (nullptr: len 0 and nothing staged).
+  File* write(const std::string& path, std::int64_t realSize, std::int64_t off, const void* buf, std::size_t len,
+              const RecordFile* by = nullptr);
+  void truncate(const std::string& path, std::int64_t realSize, std::int64_t bytes, const RecordFile* by = nullptr);
   // Lays the staged bytes of [off, off + len) over buf, which holds the file's bytes there.
-  void overlay(const std::string& path, std::int64_t off, void* buf, std::size_t len) const;
+  void overlay(const std::string& path, std::int64_t off, void* buf, std::size_t len,
+               const RecordFile* by = nullptr) const;
   // The file's length as the stage leaves it; realSize when it holds nothing of the file.
-  std::int64_t sizeOf(const std::string& path, std::int64_t realSize) const;
-  const File* find(const std::string& path) const;
+  std::int64_t sizeOf(const std::string& path, std::int64_t realSize, const RecordFile* by = nullptr) const;
+  const File* find(const std::string& path, const RecordFile* by = nullptr) const;
   // A writable handle on path has staged a write: its descriptor may serve the commit.
   void noteHandle(const std::string& path, RecordFile* handle);
   // The handle closes: it no longer serves.
   void forgetHandle(const std::string& path, const RecordFile* handle);
 
  private:
-  File& fileFor(const std::string& path, std::int64_t realSize);
-  // A new extent at off of len bytes (their content left to the caller), not yet in any map.
-  static std::map<std::int64_t, std::string>::node_type newExtent(std::int64_t off, std::size_t len);
-  std::map<std::string, File> files_;
+  File& fileFor(const std::string& path, std::int64_t realSize, const RecordFile* by);
+  std::unique_ptr<Store> store_;
 };
 
 // The stage every RecordFile of this program writes to, or nullptr: files are written.

@@ -11,6 +11,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "platform/core/fault_filesystem.h"
@@ -188,6 +190,99 @@ TEST(StagedWrites, RecordFilesReadTheStageAndTheFileStaysUntouched) {
   plat::setActiveStage(nullptr);
   EXPECT_EQ(testsupport::readFileBytes(p), "0123456789");
   EXPECT_EQ(f.size(), 10);
+}
+
+// Writes, overlapping and touching one another, growing pieces that lie behind others in the
+// stage's buffer, cuts and regrowth, over more files than a stage keeps room for, each stage
+// checked against the bytes a plain string per file holds: every read of every file sees exactly
+// them, its length too, and the pieces stay in order, neither overlapping nor touching.
+TEST(StagedWrites, ReadsSeeEveryWriteAndCutAsAPlainCopyOfTheFilesWould) {
+  std::mt19937 rng(7);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const int files = round == 1 ? 80 : 6;
+    std::vector<std::string> paths, model;
+    for (int f = 0; f < files; ++f) {
+      paths.push_back("/data/folder/of/the/set/FILE" + std::to_string(f % 10) + "S" + std::to_string(f / 10) +
+                      ".QVX");
+      model.push_back(std::string(static_cast<std::size_t>(pick(3000)), 'o'));
+    }
+    const std::vector<std::string> original = model;
+    std::vector<bool> met(paths.size(), false);
+    plat::StagedWrites stage;
+    for (int step = 0; step < 3000; ++step) {
+      const auto f = static_cast<std::size_t>(pick(files));
+      std::string& m = model[f];
+      const std::int64_t real = met[f] ? -1 : static_cast<std::int64_t>(m.size());
+      met[f] = true;
+      if (pick(20) == 0) {
+        const auto bytes = static_cast<std::size_t>(pick(static_cast<int>(m.size()) + 200));
+        stage.truncate(paths[f], real, static_cast<std::int64_t>(bytes));
+        m.resize(bytes, '\0');
+      } else {
+        // Mostly short writes near one another (records and their neighbours), now and then a
+        // long one over several, or appended at the end.
+        const auto off = static_cast<std::size_t>(pick(20) == 0 ? static_cast<int>(m.size()) : pick(4000));
+        const auto len = static_cast<std::size_t>(pick(10) == 0 ? 1 + pick(900) : 1 + pick(40));
+        std::string bytes(len, static_cast<char>('A' + step % 26));
+        stage.write(paths[f], real, static_cast<std::int64_t>(off), bytes.data(), len);
+        if (m.size() < off + len) m.resize(off + len, '\0');
+        m.replace(off, len, bytes);
+      }
+      if (step % 50 != 0) continue;
+      for (std::size_t g = 0; g < paths.size(); ++g) {
+        if (!met[g]) continue;
+        const plat::StagedWrites::File* sf = stage.find(paths[g]);
+        ASSERT_NE(sf, nullptr);
+        ASSERT_EQ(stage.sizeOf(paths[g], 0), static_cast<std::int64_t>(model[g].size())) << paths[g];
+        // The file's bytes beneath the stage (what it held at first, zeros past its end), which
+        // the stage must hide wherever it wrote or cut.
+        std::string seen = original[g];
+        seen.resize(model[g].size() + 16, '\0');
+        stage.overlay(paths[g], 0, seen.data(), seen.size());
+        ASSERT_TRUE(seen == model[g] + std::string(16, '\0')) << paths[g] << " step " << step;
+        std::int64_t lastEnd = -1;
+        for (const auto& [off, bytes] : sf->extents) {
+          ASSERT_GT(off, lastEnd) << "pieces in order, neither overlapping nor touching";
+          lastEnd = off + static_cast<std::int64_t>(bytes.size());
+        }
+      }
+    }
+  }
+}
+
+// A handle finds its file in the stage by itself once it has written there; closed and opened
+// again on another file (the same object, so the same address), it must stage there, and reads
+// through a second handle on the first file still see that file's own staged bytes.
+TEST(StagedWrites, AHandleOpenedAgainOnAnotherFileStagesThere) {
+  testsupport::TempDir dir;
+  const std::string f = dir.file("f"), g = dir.file("g");
+  testsupport::writeFileBytes(f, "ffffffff");
+  testsupport::writeFileBytes(g, "gggggggg");
+  RecordFile h, other;
+  ASSERT_EQ(h.open(f, RecordFile::Access::ReadWrite, 0), 0);
+  ASSERT_EQ(other.open(f, RecordFile::Access::ReadWrite, 0), 0);
+  plat::StagedWrites stage;
+  plat::setActiveStage(&stage);
+  ASSERT_EQ(h.write(2, "AA", 2), 0);
+  ASSERT_EQ(h.close(), 0);
+  ASSERT_EQ(h.open(g, RecordFile::Access::ReadWrite, 0), 0);
+  ASSERT_EQ(h.write(3, "BBBBBBBBBB", 10), 0);
+  std::string viaH(12, '.'), viaOther(8, '.');
+  ASSERT_EQ(h.read(1, viaH.data(), viaH.size()), 0);
+  ASSERT_EQ(other.read(1, viaOther.data(), viaOther.size()), 0);
+  EXPECT_EQ(h.size(), 12);
+  EXPECT_EQ(other.size(), 8);
+  plat::setActiveStage(nullptr);
+  EXPECT_EQ(viaH, "ggBBBBBBBBBB");
+  EXPECT_EQ(viaOther, "fAAfffff");
+  ASSERT_NE(stage.find(f), nullptr);
+  EXPECT_EQ(stage.find(f)->handle, nullptr) << "closed: it no longer serves the commit";
+  ASSERT_NE(stage.find(g), nullptr);
+  EXPECT_EQ(stage.find(g)->handle, &h);
+  EXPECT_EQ(testsupport::readFileBytes(f), "ffffffff");
+  EXPECT_EQ(testsupport::readFileBytes(g), "gggggggg");
 }
 
 // A change staged after another on the same thread reuses its buffers: nothing of the first (its

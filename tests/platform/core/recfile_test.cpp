@@ -240,6 +240,21 @@ TEST(RecordFile, BatchPiecesOfAFieldInsideTheRecords) {
   EXPECT_EQ(a.readBatch({&locked, 1}), plat::kErrLocked);
 }
 
+// The file holds exactly `file` (its length too): read through the writing handle's mapping,
+// through another handle, and from the file itself once both are closed.
+void expectEverywhere(RecordFile& a, RecordFile& b, const std::string& path, const std::string& file) {
+  std::string viaMap(file.size(), '.'), viaOther(file.size(), '.');
+  const RecordFile::ReadPiece all{1, viaMap.data(), viaMap.size()};
+  ASSERT_EQ(a.readBatch({&all, 1}), 0);
+  EXPECT_TRUE(viaMap == file);
+  ASSERT_EQ(b.read(1, viaOther.data(), viaOther.size()), 0);
+  EXPECT_TRUE(viaOther == file);
+  EXPECT_EQ(b.size(), static_cast<std::int64_t>(file.size()));
+  a.close();
+  b.close();
+  EXPECT_TRUE(testsupport::readFileBytes(path) == file);
+}
+
 // A commit's scattered small pieces (stored through the mapping, whose pages are let go before the
 // flush) and a large one (written by pwrite) reach the file: read again through the same handle's
 // mapping, through another handle and from the file itself, with the bytes between them kept.
@@ -265,15 +280,101 @@ TEST(RecordFile, CommittedPiecesReachTheFileAndTheMapping) {
   pieces.push_back({0, large.data(), large.size()});
   file.replace(50000, large.size(), large);
   ASSERT_EQ(a.writeCommitted(offsets, pieces), 0);
-  std::string viaMap(file.size(), '.'), viaOther(file.size(), '.');
-  const RecordFile::ReadPiece all{1, viaMap.data(), viaMap.size()};
-  ASSERT_EQ(a.readBatch({&all, 1}), 0);
-  EXPECT_TRUE(viaMap == file);
-  ASSERT_EQ(b.read(1, viaOther.data(), viaOther.size()), 0);
-  EXPECT_TRUE(viaOther == file);
-  a.close();
-  b.close();
-  EXPECT_TRUE(testsupport::readFileBytes(d.file("r.qvx")) == file);
+  expectEverywhere(a, b, d.file("r.qvx"), file);
+}
+
+// The POSIX file system that says it flushes nothing, as a run without the disk's flushes does.
+class NoFlushFileSystem final : public plat::FileSystem {
+ public:
+  int open(const std::string& path, unsigned flags, int& fd) override { return real().open(path, flags, fd); }
+  int close(int fd) override { return real().close(fd); }
+  int pread(int fd, void* buf, std::size_t len, std::int64_t off, std::size_t& got) override {
+    return real().pread(fd, buf, len, off, got);
+  }
+  int pwritev(int fd, const iovec* iov, int count, std::int64_t off) override {
+    return real().pwritev(fd, iov, count, off);
+  }
+  int truncate(int fd, std::int64_t bytes) override { return real().truncate(fd, bytes); }
+  int dataSync(int) override { return plat::kErrNone; }
+  int size(int fd, std::int64_t& bytes, bool* isDir) override { return real().size(fd, bytes, isDir); }
+  int setLock(int fd, plat::LockType type, std::int64_t start, std::int64_t len) override {
+    return real().setLock(fd, type, start, len);
+  }
+  int testLock(int fd, std::int64_t start, std::int64_t len, bool& held) override {
+    return real().testLock(fd, start, len, held);
+  }
+  int rename(const std::string& from, const std::string& to) override { return real().rename(from, to); }
+  int unlink(const std::string& path) override { return real().unlink(path); }
+  int makeDir(const std::string& path) override { return real().makeDir(path); }
+  int syncDir(const std::string&) override { return plat::kErrNone; }
+  int info(const std::string& path, plat::PathInfo& out, bool noFollow) override {
+    return real().info(path, out, noFollow);
+  }
+  int setMode(int fd, unsigned mode) override { return real().setMode(fd, mode); }
+  int listDir(const std::string& path, std::vector<std::string>& names) override {
+    return real().listDir(path, names);
+  }
+  bool flushes() const override { return false; }
+
+ private:
+  static plat::FileSystem& real() { return plat::posixFileSystem(); }
+};
+
+// A commit's pieces of every size, with and without a flush to follow (without one, large pieces
+// go into the mapping too and no page is let go): pieces inside the file, one across its end and
+// one past it with a gap reach the file, which grows by exactly what they add, the gap reading
+// zero. A file that another handle cut short after the handle learnt its length still gets every
+// byte (a store past its end would be lost), and no byte past what the pieces write.
+TEST(RecordFile, CommittedPiecesOfEverySizeReachTheFileAndLengthenItExactly) {
+  struct Case {
+    const char* what;
+    bool flushes;
+    std::int64_t cutTo;  // another handle cuts the file to this length first (-1: no cut)
+  } cases[] = {
+      {"a flush follows", true, -1},
+      {"no flush follows", false, -1},
+      {"no flush follows, the file cut short meanwhile", false, 20000},
+      {"a flush follows, the file cut short meanwhile", true, 20000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NoFlushFileSystem noFlush;
+    if (!c.flushes) plat::setFileSystem(&noFlush);
+    {
+      TempDir d;
+      RecordFile a, b;
+      ASSERT_EQ(a.open(d.file("r.qvx"), RecordFile::Access::ReadWrite, 0), 0);
+      ASSERT_EQ(b.open(d.file("r.qvx"), RecordFile::Access::ReadWrite, 0), 0);
+      std::string file(64 * 1024, 'o');
+      for (std::size_t i = 0; i < file.size(); i += 7) file[i] = static_cast<char>('a' + i % 26);
+      ASSERT_EQ(a.write(1, file.data(), file.size()), 0);
+      std::string warm(file.size(), '.');
+      const RecordFile::ReadPiece whole{1, warm.data(), warm.size()};
+      ASSERT_EQ(a.readBatch({&whole, 1}), 0);  // the pages are mapped, as the planning reads left them
+      if (c.cutTo >= 0) {
+        ASSERT_EQ(b.truncate(c.cutTo), 0);
+        file.resize(static_cast<std::size_t>(c.cutTo));
+      }
+      const std::string shifted(25856, 'S'), across(300, 'E'), past(2218, 'P');
+      struct At {
+        std::int64_t off;
+        std::string bytes;
+      } writes[] = {{100, "x"}, {4095, "yz"}, {30000, shifted}, {61000, "m"}, {65536 - 100, across},
+                    {70000, past}};
+      std::vector<std::int64_t> offsets;
+      std::vector<RecordFile::WritePiece> pieces;
+      for (const At& w : writes) {
+        offsets.push_back(w.off);
+        pieces.push_back({0, w.bytes.data(), w.bytes.size()});
+        const auto at = static_cast<std::size_t>(w.off);
+        if (file.size() < at + w.bytes.size()) file.resize(at + w.bytes.size(), '\0');
+        file.replace(at, w.bytes.size(), w.bytes);
+      }
+      ASSERT_EQ(a.writeCommitted(offsets, pieces), 0);
+      expectEverywhere(a, b, d.file("r.qvx"), file);
+    }
+    plat::setFileSystem(nullptr);
+  }
 }
 
 // A large piece written by pwrite lengthens the file in the middle of a batch; a later small piece
