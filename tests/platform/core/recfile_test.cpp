@@ -516,8 +516,12 @@ TEST(RecordFile, MoveRecordsInPlaceOrLeavesItToTheCaller) {
     ASSERT_EQ(a.truncate(0), 0);
     ASSERT_EQ(a.write(1, start.data(), start.size()), 0);
     RecordFile::Window w;
-    if (c.windowed) ASSERT_EQ(a.window(1, start.size(), w), 0);
-    if (c.locked) ASSERT_EQ(b.lock(c.locked), 0);
+    if (c.windowed) {
+      ASSERT_EQ(a.window(1, start.size(), w), 0);
+    }
+    if (c.locked) {
+      ASSERT_EQ(b.lock(c.locked), 0);
+    }
     plat::StagedWrites stage;
     if (c.staged) plat::setActiveStage(&stage);
     bool moved = !c.moved;
@@ -525,7 +529,9 @@ TEST(RecordFile, MoveRecordsInPlaceOrLeavesItToTheCaller) {
     EXPECT_EQ(a.moveRecords(c.from, c.to, c.count, {&w, c.windowed ? 1u : 0u}, moved, c.thenAt ? &then : nullptr),
               c.rc);
     if (c.staged) plat::setActiveStage(nullptr);
-    if (c.locked) ASSERT_EQ(b.unlock(c.locked), 0);
+    if (c.locked) {
+      ASSERT_EQ(b.unlock(c.locked), 0);
+    }
     EXPECT_EQ(moved, c.moved);
     EXPECT_TRUE(stage.empty());
     std::string bytes(start.size(), '\0');
@@ -560,7 +566,9 @@ TEST(RecordFile, ScatteredStoresWriteWhatABatchWrites) {
     ASSERT_EQ(f.a.write(1, f.start.data(), f.start.size()), 0);
     RecordFile::Window w;
     ASSERT_EQ(f.a.window(1, 16, w), 0);  // records 1 to 4
-    if (c.locked) ASSERT_EQ(f.b.lock(c.locked), 0);
+    if (c.locked) {
+      ASSERT_EQ(f.b.lock(c.locked), 0);
+    }
     std::vector<std::string> bytes;
     for (std::size_t i = 0; i < c.records.size(); ++i) bytes.push_back(std::string(4, static_cast<char>('x' + i)));
     std::vector<RecordFile::WritePiece> pieces;
@@ -575,7 +583,9 @@ TEST(RecordFile, ScatteredStoresWriteWhatABatchWrites) {
       plat::setActiveStage(nullptr);
       EXPECT_FALSE(stage.empty());
     }
-    if (c.locked) ASSERT_EQ(f.b.unlock(c.locked), 0);
+    if (c.locked) {
+      ASSERT_EQ(f.b.unlock(c.locked), 0);
+    }
     std::string file(static_cast<std::size_t>(f.b.size()), '\0');
     ASSERT_EQ(f.b.read(1, file.data(), file.size()), 0);
     EXPECT_EQ(file, c.after);
