@@ -20,6 +20,7 @@
 #include "common/foundation/records_kanri.h"
 #include "common/index/engine.h"
 #include "platform/core/filesystem.h"
+#include "platform/core/forwarding_filesystem.h"
 
 namespace bench {
 
@@ -155,30 +156,6 @@ void layOutTable(const idx::Table& t, int n, int perBlock, EntryAt entryAt, bool
 }
 
 // The POSIX file system without its flushes.
-class NoFlush final : public plat::FileSystem {
- public:
-  int open(const std::string& p, unsigned f, int& fd) override { return real_.open(p, f, fd); }
-  int close(int fd) override { return real_.close(fd); }
-  int pread(int fd, void* b, std::size_t n, std::int64_t o, std::size_t& got) override { return real_.pread(fd, b, n, o, got); }
-  int pwritev(int fd, const iovec* v, int c, std::int64_t o) override { return real_.pwritev(fd, v, c, o); }
-  int truncate(int fd, std::int64_t n) override { return real_.truncate(fd, n); }
-  int dataSync(int) override { return plat::kErrNone; }
-  int size(int fd, std::int64_t& n, bool* d) override { return real_.size(fd, n, d); }
-  int setLock(int fd, plat::LockType t, std::int64_t s, std::int64_t n) override { return real_.setLock(fd, t, s, n); }
-  int testLock(int fd, std::int64_t s, std::int64_t n, bool& h) override { return real_.testLock(fd, s, n, h); }
-  int rename(const std::string& a, const std::string& b) override { return real_.rename(a, b); }
-  int unlink(const std::string& p) override { return real_.unlink(p); }
-  int makeDir(const std::string& p) override { return real_.makeDir(p); }
-  int syncDir(const std::string&) override { return plat::kErrNone; }
-  int dataSyncAll(const int*, std::size_t) override { return plat::kErrNone; }
-  int info(const std::string& p, plat::PathInfo& out, bool noFollow) override { return real_.info(p, out, noFollow); }
-  int setMode(int fd, unsigned mode) override { return real_.setMode(fd, mode); }
-  int listDir(const std::string& p, std::vector<std::string>& names) override { return real_.listDir(p, names); }
-  bool mappedWrites() const override { return real_.mappedWrites(); }
-  bool flushes() const override { return false; }
-
- private:
-  plat::FileSystem& real_ = plat::posixFileSystem();
-};
+using NoFlush = plat::NoFlushFileSystem;
 
 }  // namespace bench

@@ -48,6 +48,7 @@
 #include "common/index/index_records.h"
 #include "management/kanri_file.h"
 #include "platform/core/filesystem.h"
+#include "platform/core/forwarding_filesystem.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/progdir.h"
 #include "slip_entry/core/required.h"
@@ -220,57 +221,23 @@ void fillSlip(std::int32_t day, std::mt19937& rng) {
   }
 }
 
-// The POSIX file system, with every flush skipped (the save's cost without the disk's flushes)
-// or, for SLIPSAVE_SHOW_JOURNALS=1, telling what each save's journal holds: the bytes the save
-// writes, file by file, which bench_durable_floor writes in the same files without the engine.
-class ForwardingFileSystem final : public plat::FileSystem {
+// For SLIPSAVE_SHOW_JOURNALS=1, the POSIX file system telling what each save's journal holds: the
+// bytes the save writes, file by file, which bench_durable_floor writes in the same files without
+// the engine.
+class JournalShowingFileSystem final : public plat::ForwardingFileSystem {
  public:
-  ForwardingFileSystem(bool flushes, bool showJournals) : flushes_(flushes), showJournals_(showJournals) {}
-  int open(const std::string& path, unsigned flags, int& fd) override { return real().open(path, flags, fd); }
-  int close(int fd) override { return real().close(fd); }
-  int pread(int fd, void* buf, std::size_t len, std::int64_t off, std::size_t& got) override {
-    return real().pread(fd, buf, len, off, got);
-  }
-  int pwritev(int fd, const iovec* iov, int count, std::int64_t off) override {
-    return real().pwritev(fd, iov, count, off);
-  }
-  int truncate(int fd, std::int64_t bytes) override { return real().truncate(fd, bytes); }
-  int dataSync(int fd) override { return flushes_ ? real().dataSync(fd) : plat::kErrNone; }
-  int dataSyncAll(const int* fds, std::size_t count) override {
-    return flushes_ ? real().dataSyncAll(fds, count) : plat::kErrNone;
-  }
-  int startWriteback(int fd) override { return flushes_ ? real().startWriteback(fd) : plat::kErrNone; }
-  int size(int fd, std::int64_t& bytes, bool* isDir) override { return real().size(fd, bytes, isDir); }
-  int setLock(int fd, plat::LockType type, std::int64_t start, std::int64_t len) override {
-    return real().setLock(fd, type, start, len);
-  }
-  int testLock(int fd, std::int64_t start, std::int64_t len, bool& held) override {
-    return real().testLock(fd, start, len, held);
-  }
   int rename(const std::string& from, const std::string& to) override {
     // The journal goes (renamed back to the name it is written under) once the data is written.
-    if (showJournals_ && from.ends_with(".JNL") && !pending_.empty()) show();
-    if (showJournals_ && to.ends_with(".JNL")) {
+    if (from.ends_with(".JNL") && !pending_.empty()) show();
+    if (to.ends_with(".JNL")) {
       std::string bytes;
-      if (real().readWhole(from, bytes) == plat::kErrNone && journal::decode(bytes, pending_))
+      if (target().readWhole(from, bytes) == plat::kErrNone && journal::decode(bytes, pending_))
         pendingBytes_ = journal::encode(pending_).size();  // the file may hold more: a longer one before
     }
-    return real().rename(from, to);
-  }
-  int unlink(const std::string& path) override { return real().unlink(path); }
-  int makeDir(const std::string& path) override { return real().makeDir(path); }
-  int syncDir(const std::string& path) override { return flushes_ ? real().syncDir(path) : plat::kErrNone; }
-  bool flushes() const override { return flushes_; }
-  int info(const std::string& path, plat::PathInfo& out, bool noFollow) override {
-    return real().info(path, out, noFollow);
-  }
-  int setMode(int fd, unsigned mode) override { return real().setMode(fd, mode); }
-  int listDir(const std::string& path, std::vector<std::string>& names) override {
-    return real().listDir(path, names);
+    return target().rename(from, to);
   }
 
  private:
-  static plat::FileSystem& real() { return plat::posixFileSystem(); }
   // Per file: its length, the ranges overwritten, their bytes, the span from the first to the end
   // of the last, and the bytes appended.
   void show() {
@@ -282,7 +249,7 @@ class ForwardingFileSystem final : public plat::FileSystem {
       const std::int64_t last =
           f.ranges.empty() ? 0 : f.ranges.back().offset + static_cast<std::int64_t>(f.ranges.back().bytes.size());
       plat::PathInfo now;
-      real().info(f.path, now);
+      target().info(f.path, now);
       std::fprintf(stderr, "  %-12s length %11lld, %4zu ranges, %6zu bytes, span %lld..%lld, %lld appended\n",
                    fs::path(f.path).filename().c_str(), static_cast<long long>(f.lengthBefore), f.ranges.size(),
                    written, static_cast<long long>(first), static_cast<long long>(last),
@@ -292,7 +259,6 @@ class ForwardingFileSystem final : public plat::FileSystem {
   }
   journal::Images pending_;
   std::size_t pendingBytes_ = 0;
-  const bool flushes_, showJournals_;
 };
 
 void perSave(benchmark::State& st) {
@@ -305,8 +271,8 @@ void saveSlips(benchmark::State& st, bool sync) {
   const auto c = static_cast<DateCase>(st.range(0));
   const auto n = static_cast<std::int32_t>(st.range(1));
   useFolder(n, fixtureName("folder", c, sync, n));
-  static ForwardingFileSystem noFlush(false, false);
-  static ForwardingFileSystem showing(true, std::getenv("SLIPSAVE_SHOW_JOURNALS") != nullptr);
+  static plat::NoFlushFileSystem noFlush;
+  static JournalShowingFileSystem showing;
   plat::setFileSystem(!sync ? &noFlush : std::getenv("SLIPSAVE_SHOW_JOURNALS") ? &showing : nullptr);
   plat::setMessageBoxHook([](const plat::MessageBoxCall&) { return plat::MsgResult::Ok; });
   std::mt19937 rng(3);

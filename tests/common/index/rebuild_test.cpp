@@ -308,7 +308,9 @@ TEST_F(RebuildTest, AStopOrAFailedStepEndsThePassWithTheRecordsBeforeIt) {
     progress.onEvents = [&](int record) {
       if (c.stop && record == 5) Gbl_ReNewStop = -1;
       std::int16_t err = 0;  // the read handle: another program, before the pass reads the records
-      if (!c.stop && record == 1) ASSERT_TRUE(Fnc_RecordLock(Gbl_FileNo[masterSlot], 5, err));
+      if (!c.stop && record == 1) {
+        ASSERT_TRUE(Fnc_RecordLock(Gbl_FileNo[masterSlot], 5, err));
+      }
     };
     EXPECT_EQ(c.ledger->rebuild(progress), c.result);
     Gbl_ReNewStop = 0;

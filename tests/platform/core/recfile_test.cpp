@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/forwarding_filesystem.h"
 #include "platform/core/recfile.h"
 #include "platform/core/staged_writes.h"
 #include "tests/support/child.h"
@@ -283,43 +284,6 @@ TEST(RecordFile, CommittedPiecesReachTheFileAndTheMapping) {
   expectEverywhere(a, b, d.file("r.qvx"), file);
 }
 
-// The POSIX file system that says it flushes nothing, as a run without the disk's flushes does.
-class NoFlushFileSystem final : public plat::FileSystem {
- public:
-  int open(const std::string& path, unsigned flags, int& fd) override { return real().open(path, flags, fd); }
-  int close(int fd) override { return real().close(fd); }
-  int pread(int fd, void* buf, std::size_t len, std::int64_t off, std::size_t& got) override {
-    return real().pread(fd, buf, len, off, got);
-  }
-  int pwritev(int fd, const iovec* iov, int count, std::int64_t off) override {
-    return real().pwritev(fd, iov, count, off);
-  }
-  int truncate(int fd, std::int64_t bytes) override { return real().truncate(fd, bytes); }
-  int dataSync(int) override { return plat::kErrNone; }
-  int size(int fd, std::int64_t& bytes, bool* isDir) override { return real().size(fd, bytes, isDir); }
-  int setLock(int fd, plat::LockType type, std::int64_t start, std::int64_t len) override {
-    return real().setLock(fd, type, start, len);
-  }
-  int testLock(int fd, std::int64_t start, std::int64_t len, bool& held) override {
-    return real().testLock(fd, start, len, held);
-  }
-  int rename(const std::string& from, const std::string& to) override { return real().rename(from, to); }
-  int unlink(const std::string& path) override { return real().unlink(path); }
-  int makeDir(const std::string& path) override { return real().makeDir(path); }
-  int syncDir(const std::string&) override { return plat::kErrNone; }
-  int info(const std::string& path, plat::PathInfo& out, bool noFollow) override {
-    return real().info(path, out, noFollow);
-  }
-  int setMode(int fd, unsigned mode) override { return real().setMode(fd, mode); }
-  int listDir(const std::string& path, std::vector<std::string>& names) override {
-    return real().listDir(path, names);
-  }
-  bool flushes() const override { return false; }
-
- private:
-  static plat::FileSystem& real() { return plat::posixFileSystem(); }
-};
-
 // A commit's pieces of every size, with and without a flush to follow (without one, large pieces
 // go into the mapping too and no page is let go): pieces inside the file, one across its end and
 // one past it with a gap reach the file, which grows by exactly what they add, the gap reading
@@ -338,7 +302,7 @@ TEST(RecordFile, CommittedPiecesOfEverySizeReachTheFileAndLengthenItExactly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    NoFlushFileSystem noFlush;
+    plat::NoFlushFileSystem noFlush;
     if (!c.flushes) plat::setFileSystem(&noFlush);
     {
       TempDir d;

@@ -100,7 +100,9 @@ TEST(Sjis, TableEncoderGivesIconvsBytesForEveryCharacter) {
   for (const Case& c : cases) {
     const std::string mixed = "ｶ" + c.text + "漢";
     EXPECT_EQ(encode(mixed), encodeThroughIconv(mixed)) << c.what;
-    if (!c.bytes.empty()) EXPECT_EQ(encode(c.text), c.bytes) << c.what;
+    if (!c.bytes.empty()) {
+      EXPECT_EQ(encode(c.text), c.bytes) << c.what;
+    }
   }
   // Every character a clerk can type and every one code page 932 lacks: alone, between others,
   // in runs of 128 (iconv restarts behind each unmappable one, so one text of them all would take
