@@ -273,7 +273,12 @@ void saveSlips(benchmark::State& st, bool sync) {
   useFolder(n, fixtureName("folder", c, sync, n));
   static plat::NoFlushFileSystem noFlush;
   static JournalShowingFileSystem showing;
-  plat::setFileSystem(!sync ? &noFlush : std::getenv("SLIPSAVE_SHOW_JOURNALS") ? &showing : nullptr);
+  plat::FileSystem* use = nullptr;  // the POSIX one
+  if (!sync)
+    use = &noFlush;
+  else if (std::getenv("SLIPSAVE_SHOW_JOURNALS"))
+    use = &showing;
+  plat::setFileSystem(use);
   plat::setMessageBoxHook([](const plat::MessageBoxCall&) { return plat::MsgResult::Ok; });
   std::mt19937 rng(3);
   Typ_Kanri k4;
