@@ -323,9 +323,9 @@ int main(int argc, char** argv) {
     // bench_slipsave's dates: a new date each slip, the last stored date, or the first.
     auto sqliteDay = [&] { return c == 0 ? ++newDay : c == 1 ? lastDay : 0; };
     std::vector<Variant> variants = {
-        {"journal file made and unlinked, closed on another thread (as the save now)",
+        {"journal file made and unlinked, closed on another thread (as the save did before)",
          [&] { folder.save(w, Way::MadeAndUnlinked); }, true, {}, {}},
-        {"journal file kept, renamed in and aside", [&] { folder.save(w, Way::Kept); }, true, {}, {}},
+        {"journal file kept, renamed in and aside (as the save does now)", [&] { folder.save(w, Way::Kept); }, true, {}, {}},
         {"the same, each data file's writeback started as it is written",
          [&] { folder.save(w, Way::KeptWritebackStarted); }, true, {}, {}},
         {"the same, space reserved ahead where a file grows (its length kept)",
@@ -361,7 +361,7 @@ int main(int argc, char** argv) {
                 w.name, median(variants[best].wall), anchor, median(variants[best].wall) / anchor, rounds, savesPerRound);
     for (const Variant& v : variants) {
       const auto [lo, hi] = std::minmax_element(v.wall.begin(), v.wall.end());
-      std::printf("  %-75s wall %6.0f us (rounds %.0f-%.0f), CPU %5.0f us, wall / SQLite %.2f%s\n", v.name,
+      std::printf("  %-84s wall %6.0f us (rounds %.0f-%.0f), CPU %5.0f us, wall / SQLite %.2f%s\n", v.name,
                   median(v.wall), *lo, *hi, median(v.cpu), median(v.wall) / anchor, &v == &variants[best] ? "  <- the floor" : "");
     }
     // The floor's own saves, after the rounds, step by step.
