@@ -21,6 +21,7 @@ using detail::Session;
 using detail::StoredKey;
 using detail::compareStored;
 using detail::entryStored;
+using detail::withNewBlock;
 
 namespace {
 
@@ -68,14 +69,6 @@ void checkEntrySize(std::string_view entry) {
   if (entry.size() != kEntrySize) fail(Fault::BadArgument);
 }
 
-// A new region must keep every position of its block within a 32-bit position.
-Counters withNewBlock(Counters c) {
-  ++c.blocks;
-  ++c.regions;
-  if (regionStart(c.regions) + kBlockCapacity - 1 > std::numeric_limits<std::int32_t>::max()) fail(Fault::Damaged);
-  return c;
-}
-
 // Puts an entry into a block that has room, behind the entries whose keys are not greater.
 void insertInto(Session& s, Image& img, Item item) {
   const StoredKey key = entryStored(s.t, item.bytes);
@@ -116,7 +109,9 @@ bool insertIn(Session& s, std::string_view entry) {
 
   const std::int32_t b = s.findBlockInfo(probe);
   // Most insertions find room in their block: only its tail moves.
-  if (detail::shifting() && (s.insertShifting(b, entry, key) || s.handOverShifting(b, entry, key))) return true;
+  if (detail::shifting() &&
+      (s.insertShifting(b, entry, key) || s.handOverShifting(b, entry, key) || s.splitShifting(b, entry, key)))
+    return true;
   Item e{std::string(entry), 0};
   Plan plan;
   Image d = s.load(b);

@@ -13,6 +13,7 @@ namespace idx::detail {
 namespace {
 
 thread_local Fault tlsFault = Fault::None;
+thread_local std::int64_t tlsSplitsInPlace = 0;
 bool gShifting = true;
 
 const std::string& blankDir() {
@@ -55,6 +56,14 @@ std::int32_t recordCountOf(const char* bytes) {
 void setLastFault(Fault f) { tlsFault = f; }
 void setShifting(bool on) { gShifting = on; }
 bool shifting() { return gShifting; }
+std::int64_t splitsInPlace() { return tlsSplitsInPlace; }
+
+Counters withNewBlock(Counters c) {
+  ++c.blocks;
+  ++c.regions;
+  if (regionStart(c.regions) + kBlockCapacity - 1 > std::numeric_limits<std::int32_t>::max()) fail(Fault::Damaged);
+  return c;
+}
 
 // ---- Image ----
 
@@ -794,14 +803,16 @@ void Session::commit(Plan& plan) {
   putBatch(t.dirSlot, kDirSize, dirs.all());
 
   // 4. Counters.
-  if (plan.counters) {
-    Typ_Kanri record;
-    if (counterRead_) codec::decode(std::string_view(counterBytes_.data(), counterBytes_.size()), record);
-    record.Value1[0] = plan.counters->blocks;
-    record.Value1[1] = plan.counters->regions;
-    const std::string bytes = codec::encode(record);
-    put(t.kanriSlot, t.counterRec, bytes.data(), bytes.size());
-  }
+  if (plan.counters) writeCounters(*plan.counters);
+}
+
+void Session::writeCounters(const Counters& c) {
+  Typ_Kanri record;
+  if (counterRead_) codec::decode(std::string_view(counterBytes_.data(), counterBytes_.size()), record);
+  record.Value1[0] = c.blocks;
+  record.Value1[1] = c.regions;
+  const std::string bytes = codec::encode(record);
+  put(t.kanriSlot, t.counterRec, bytes.data(), bytes.size());
 }
 
 // ---- the common insertion and removal ----
@@ -955,6 +966,69 @@ bool Session::handOverShifting(std::int32_t block, std::string_view entry, const
   openedBounds(dirs[1].data(), block + 1, nextStart, nextEnd + 1, q, run);
   pieces[pieceCount++] = {block + 1, dirs[1].data(), kDirSize};
   putBatch(t.dirSlot, kDirSize, {pieces, pieceCount});
+  return true;
+}
+
+bool Session::splitShifting(std::int32_t block, std::string_view entry, const StoredKey& key) {
+  // Inside a save the general way stays; so does a full block before the last whose last key equals
+  // the new one (an earlier block of the run of equal keys may take the entry).
+  loadCounters();
+  if (plat::activeStage() || block < 1 || block > counters_.blocks) return false;
+  const bool lastBlock = block == counters_.blocks;
+  std::int64_t start = 0, end = 0;
+  checkedBounds(block, start, end);
+  const std::int64_t m = end - start + 1;
+  if (lastBlock && m < kLastBlockSplit) return false;
+  if (!lastBlock) {
+    if (m < kBlockCapacity || compareStored(t, high(block), key) == 0) return false;
+    std::int64_t nextStart = 0, nextEnd = 0;
+    checkedBounds(block + 1, nextStart, nextEnd);
+    if (nextEnd - nextStart + 1 < kBlockCapacity) return false;
+  }
+  const Counters now = withNewBlock(counters_);
+  const std::int64_t newStart = regionStart(now.regions);
+
+  // The new block opens with the larger of the new entry and the block's last; where that is the
+  // last, the new entry takes its room in the block, as the general way splits it. The last block
+  // keeps the new entry out on an equal key, a block before it takes it in.
+  char last[kEntrySize];
+  readEntry(regionWindow(start), end, last);
+  const int lastVsKey = compareStored(t, entryStored(t, std::string_view(last, kEntrySize)), key);
+  const bool swap = lastBlock ? lastVsKey > 0 : lastVsKey >= 0;
+  MirrorWrites writes(*this);
+  std::array<char, kDirSize> blockDir{}, newDir{};
+  std::string_view moving = entry;
+  if (swap) {
+    // The general way finds the place on the last block after its last entry left, and on a block
+    // before it while still full.
+    const std::int64_t p = std::min(placeFor(start, lastBlock ? m - 1 : m, key), end);
+    const std::string_view run = openPlace(p, end - 1, entry);
+    for (std::int64_t k = 0; k <= end - p; ++k) writes.moved(entryOfRun(run, k), p + k, k == 0);
+    openedBounds(blockDir.data(), block, start, end, p, run);
+    moving = std::string_view(last, kEntrySize);
+  }
+  boundsInto(newDir.data(), newStart, newStart, moving, moving);
+  // Placed among the blocks there are, before any record moves.
+  std::int32_t g = now.blocks;
+  if (!lastBlock) {
+    const StoredKey first = entryStored(t, moving);
+    g = std::clamp(findBlockBinary(Probe{&first}, counters_.blocks), 1, now.blocks);
+  }
+
+  // The new block's entry past the table's end (padded with blank entries up to its region, as
+  // the general way pads), then the mirror, the directory and the counters.
+  const plat::RecordFile::WritePiece newEntry{newStart, moving.data(), kEntrySize};
+  putBatch(t.tableSlot, kEntrySize, {&newEntry, 1}, true);
+  writes.moved(moving, newStart, !swap);
+  writeMirror(writes);
+  if (!lastBlock) moveDirRecords(g, counters_.blocks, +1);
+  plat::RecordFile::WritePiece dirs[2];
+  std::size_t dirCount = 0;
+  if (swap) dirs[dirCount++] = {!lastBlock && g <= block ? block + 1 : block, blockDir.data(), kDirSize};
+  dirs[dirCount++] = {g, newDir.data(), kDirSize};
+  putBatch(t.dirSlot, kDirSize, {dirs, dirCount});
+  writeCounters(now);
+  ++tlsSplitsInPlace;
   return true;
 }
 

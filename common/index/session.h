@@ -290,6 +290,12 @@ class Session {
   // its last entry over to that block, both moved in place; false, having written nothing, where
   // it does not apply or a save stages the writes (the caller takes the general way).
   bool handOverShifting(std::int32_t block, std::string_view entry, const StoredKey& key);
+  // A full block whose entry goes to a new block - the last block at its hand-over size, or a full
+  // block before the last whose next block is full too - done in place: the block's tail moved
+  // through the mapping, the new block's entry written past the table's end, the directory moved
+  // up one record where the new block goes between others. false, having written nothing, where
+  // it does not apply or a save stages the writes (the caller takes the general way).
+  bool splitShifting(std::int32_t block, std::string_view entry, const StoredKey& key);
   // The block's size as its directory record gives it (0 for a blank record).
   std::int64_t blockSize(std::int32_t block) { return dirSize(block); }
 
@@ -297,6 +303,8 @@ class Session {
   Cls classify(const Probe& key, std::int64_t i);
   void setBounds(Image& img);
   void moveDirRecords(std::int64_t first, std::int64_t last, int delta);
+  // The counters record with the table's new counters, the rest of it as read.
+  void writeCounters(const Counters& c);
   // Mirror values of the entries that changed place or left, as commit writes them.
   struct MirrorWrites;
   void writeMirror(MirrorWrites& writes);
@@ -379,5 +387,11 @@ class Session {
 // Off: every insertion and removal takes the general way (commit), for the tests that compare both.
 void setShifting(bool on);
 bool shifting();
+// Splits done in place by this thread so far, for the tests that must see that way taken.
+std::int64_t splitsInPlace();
+
+// The counters with one more block in a new region; a region whose positions would pass a 32-bit
+// position is Damaged.
+Counters withNewBlock(Counters c);
 
 }  // namespace idx::detail

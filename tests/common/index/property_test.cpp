@@ -196,7 +196,15 @@ struct GeneralWay {
 void expectTheGeneralWaysFiles(int param, unsigned seed, bool inSaves) {
   const Config& cfg = kConfigs[param];
   SCOPED_TRACE(cfg.name);
+  const std::int64_t splitsBefore = idx::detail::splitsInPlace();
   const std::vector<std::string> shifted = filesAfterEachStep(cfg, seed, inSaves);
+  const std::int64_t splits = idx::detail::splitsInPlace() - splitsBefore;
+  // Every sequence splits a few blocks: in place outside saves, never inside one.
+  if (inSaves) {
+    EXPECT_EQ(splits, 0);
+  } else {
+    EXPECT_GT(splits, 0);
+  }
   std::vector<std::string> general;
   {
     GeneralWay off;
@@ -278,4 +286,92 @@ TEST(ShiftingHandOver, WritesTheFilesTheGeneralWayWrites) {
     EXPECT_EQ(shifted.second, c.after);
     EXPECT_TRUE(shifted.first == general.first);
   }
+}
+
+namespace {
+
+// Five blocks laid out in regions 1 to 5, the first four full, the last holding lastSize entries;
+// entry j of block b has the key K(1000 b + 4 j + 2), so that K(1000 b + 4 j) sorts just before it
+// and K(1000 b + 4 j + 2) equals it. Then one insertion of the key: the table's files afterwards,
+// and the regions the table has handed out.
+struct SplitCase {
+  const char* table;
+  int lastSize, block, place;
+  bool equal;  // the key equals that of the entry at `place`, else it sorts just before it
+};
+
+idx::Table tableNamed(const std::string& name) {
+  if (name == "products") return idx::productTable(1, true);
+  if (name == "customers") return idx::customerTable(1, true);
+  return idx::slipTable(1, true);
+}
+
+std::string splitKey(int block, int place, bool equal) {
+  char k[16];
+  std::snprintf(k, sizeof k, "K%06d", 1000 * block + 4 * place + (equal ? 2 : 0));
+  return k;
+}
+
+std::pair<std::string, std::int32_t> filesAfterSplit(const SplitCase& c) {
+  IndexFolder f;
+  const idx::Table t = tableNamed(c.table);
+  std::vector<std::vector<std::string>> keys(5);
+  for (int b = 1; b <= 5; ++b)
+    for (int j = 0; j < (b == 5 ? c.lastSize : idx::kBlockCapacity); ++j) keys[b - 1].push_back(splitKey(b, j, true));
+  const std::int32_t rec = layOut(t, keys);
+  add(t, rec, splitKey(c.block, c.place, c.equal));
+  expectSound(t);
+  return {testsupport::readFileBytes(f.path() + "/KANRI.QVX") + f.bytes(t.tableSlot - SLOT_WRITE) +
+              f.bytes(t.mirrorSlot - SLOT_WRITE) + f.bytes(t.dirSlot - SLOT_WRITE),
+          IndexFolder::counters(t).regions};
+}
+
+}  // namespace
+
+// A full block whose entry goes to a new block, at every place in it, is split in place and leaves
+// the files the general way leaves: the first block, one between others, the one before the last
+// (its next block full), the last block at its hand-over size and full, with the directory moved
+// up one record where the new block goes between, and the new region past the end of the table
+// padded with blank entries (product blanks for the products). The only full block not split in
+// place is one whose last key equals the new key: an earlier block of equal keys may take it.
+TEST(ShiftingSplit, WritesTheFilesTheGeneralWayWritesAtEveryPlace) {
+  std::vector<SplitCase> cases;
+  for (const char* table : {"slips", "products", "customers"}) {
+    const bool every = std::string(table) == "slips";
+    for (int lastSize : {150, 200}) {
+      for (int block : {1, 2, 4, 5}) {
+        const int size = block == 5 ? lastSize : idx::kBlockCapacity;
+        for (int place = 0; place <= size; ++place) {
+          const bool few = place <= 2 || place == size / 2 || place >= size - 2;
+          if (!(few || (every && lastSize == 150 && (block == 1 || block == 5)))) continue;
+          cases.push_back({table, lastSize, block, place, false});
+          if (place < size && few) cases.push_back({table, lastSize, block, place, true});
+        }
+      }
+    }
+  }
+  int splits = 0;
+  for (const SplitCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.table << ", last block " << c.lastSize << ", block " << c.block
+                                      << ", place " << c.place << (c.equal ? ", equal key" : ""));
+    const std::int64_t before = idx::detail::splitsInPlace();
+    const auto shifted = filesAfterSplit(c);
+    const std::int64_t inPlace = idx::detail::splitsInPlace() - before;
+    std::pair<std::string, std::int32_t> general;
+    {
+      GeneralWay off;
+      general = filesAfterSplit(c);
+    }
+    ASSERT_TRUE(shifted.first == general.first);
+    // The key just before a block's first entry goes to the end of the block before it. A new
+    // region is a split: the last block's, or a full block's whose next block is full too (else it
+    // hands an entry over).
+    const int into = c.place == 0 && c.block > 1 && !c.equal ? c.block - 1 : c.block;
+    const bool split = into == 5 || into + 1 < 5 || c.lastSize == idx::kBlockCapacity;
+    EXPECT_EQ(general.second, split ? 6 : 5);
+    const bool equalsLast = c.equal && into < 5 && c.place == idx::kBlockCapacity - 1;
+    EXPECT_EQ(inPlace, split && !equalsLast ? 1 : 0);
+    splits += split;
+  }
+  EXPECT_GT(splits, 600);
 }
