@@ -38,6 +38,7 @@
 #include "common/foundation/slots.h"
 #include "common/index/engine.h"
 #include "common/index/index_records.h"
+#include "common/index/session.h"
 
 namespace {
 
@@ -49,7 +50,9 @@ constexpr int kWindow = 1000;  // steps an inserted key stays before it is remov
 constexpr int kPayload = 200;  // bytes of a row besides its key, as an entry carries summary fields
 constexpr int kSizes[] = {10000, 100000, 1000000};
 
-enum Case { kBest = 0, kRealistic = 1, kWorst = 2 };
+// kSplits: the table of BM_IndexSplit, laid out full like the worst case.
+enum Case { kBest = 0, kRealistic = 1, kWorst = 2, kSplits = 3 };
+constexpr int kSplitSteps = 800;  // splits a repetition makes, in blocks not split before
 constexpr const char* kCaseNames[] = {"best (same record in and out)", "realistic (blocks filling and splitting)",
                                       "worst (blocks laid out full)"};
 
@@ -84,6 +87,14 @@ void closeSlots() {
   }
 }
 
+// The keys of a table of n entries, in order, as its layout draws them.
+std::vector<std::string> sortedKeys(int n, std::mt19937& rng) {
+  std::vector<std::string> keys(static_cast<std::size_t>(n));
+  for (auto& k : keys) k = randomKey(rng);
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
 // Opens the table of n entries of one case in the slots of slip table 1, laying it out in a folder
 // of its own the first time.
 idx::Table useTable(int n, Case c) {
@@ -99,14 +110,12 @@ idx::Table useTable(int n, Case c) {
   if (!fresh) return t;
 
   std::mt19937 rng(1);
-  std::vector<std::string> keys(static_cast<std::size_t>(n));
-  for (auto& k : keys) k = randomKey(rng);
-  std::sort(keys.begin(), keys.end());
+  const std::vector<std::string> keys = sortedKeys(n, rng);
   std::vector<std::int32_t> recs(static_cast<std::size_t>(n));
   std::iota(recs.begin(), recs.end(), 1);
   std::shuffle(recs.begin(), recs.end(), rng);
   bench::layOutTable<Typ_DenpyoSearchInfo>(
-      t, n, c == kWorst ? idx::kBlockCapacity : 150,
+      t, n, c == kWorst || c == kSplits ? idx::kBlockCapacity : 150,
       [&](int i) {
         Typ_DenpyoSearch e;
         e.KeyText = keys[static_cast<std::size_t>(i)];
@@ -114,7 +123,8 @@ idx::Table useTable(int n, Case c) {
         e.CompanyName = "株式会社ベンチ";
         return e;
       },
-      /*padRegions=*/true, n + kWindow);  // records n + 1 .. n + kWindow are the ones the steps add
+      // Records n + 1 .. n + kWindow are the ones the steps add (the splits' steps: six repetitions).
+      /*padRegions=*/true, n + (c == kSplits ? 6 * kSplitSteps : kWindow));
   return t;
 }
 
@@ -171,6 +181,45 @@ void BM_IndexInsertRemove(benchmark::State& st) {
   if (idx::readCounters(t, after))
     st.counters["new_blocks_per_op"] = static_cast<double>(after.regions - before.regions) /
                                        (2.0 * static_cast<double>(std::max<benchmark::IterationCount>(st.iterations(), 1)));
+}
+
+// A split alone, at 1M on blocks laid out full: every step inserts a key into a block that has not
+// split before and whose next block is full too, so that each makes a new block, the directory
+// records behind it moved up one. In place (range 1) and the general way through block images and
+// one commit (range 0), each on a run of blocks of its own.
+void BM_IndexSplit(benchmark::State& st) {
+  const bool inPlace = st.range(0) == 1;
+  constexpr int n = 1000000;
+  idx::Table t = useTable(n, kSplits);
+  static std::vector<std::string> keys;
+  static std::vector<int> order;  // the blocks of the layout (from 0) in the order the steps split them
+  static std::size_t next = 0;
+  if (keys.empty()) {
+    std::mt19937 rng(1);
+    keys = sortedKeys(n, rng);
+    // Every block but the last has a full next block.
+    order.resize(n / idx::kBlockCapacity - 1);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(9));
+  }
+  std::mt19937 rng(static_cast<unsigned>(next));
+  idx::detail::setShifting(inPlace);
+  idx::Counters before{}, after{};
+  if (!idx::readCounters(t, before)) st.SkipWithError("counters unreadable");
+  for (auto _ : st) {
+    if (next >= order.size()) {
+      st.SkipWithError("no block left to split");
+      break;
+    }
+    // Just behind one of the block's entries, before its last.
+    const int b = order[next];
+    const std::size_t j = static_cast<std::size_t>(b) * idx::kBlockCapacity + rng() % (idx::kBlockCapacity - 1);
+    const std::int32_t rec = n + 1 + static_cast<std::int32_t>(next++);
+    if (!idx::insert(t, entry(rec, keys[j] + "a"))) st.SkipWithError("engine call failed");
+  }
+  idx::detail::setShifting(true);
+  if (idx::readCounters(t, after) && after.blocks - before.blocks != st.iterations())
+    st.SkipWithError("a step did not split");
 }
 
 // What one shift costs on top when the mirror is renumbered by reading it whole, in groups of
@@ -263,6 +312,13 @@ void casesAndSizes(benchmark::internal::Benchmark* b, int cases) {
 
 BENCHMARK(BM_IndexInsertRemove)->Apply([](auto* b) { casesAndSizes(b, 3); });
 BENCHMARK(BM_SqliteInsertDelete)->Apply([](auto* b) { casesAndSizes(b, 2); });
+BENCHMARK(BM_IndexSplit)
+    ->ArgName("in_place")
+    ->DenseRange(0, 1)
+    ->Iterations(kSplitSteps)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MirrorScan)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {

@@ -653,6 +653,24 @@ void Session::moveDirRecords(std::int64_t first, std::int64_t last, int delta) {
   putBatch(t.dirSlot, kDirSize, pieces.all(), delta > 0);
 }
 
+void Session::openDirGap(std::int64_t first, std::int64_t last) {
+  if (last < first) return;
+  // The last record first, past the end, so that the directory has grown to hold the rest moved
+  // one place up inside its mapping: a split between blocks moves half the directory, and reading
+  // it out to write it back copied it twice.
+  char rec[kDirSize];
+  readDir(last, rec, kDirSize);
+  const plat::RecordFile::WritePiece grown{last + 1, rec, kDirSize};
+  putBatch(t.dirSlot, kDirSize, {&grown, 1}, true);
+  if (last == first) return;
+  plat::RecordFile& f = file(t.dirSlot);
+  TestedWindows tested;
+  const auto windows = testedOf(t.dirSlot, tested);
+  bool moved = false;
+  if (rule_.run([&] { return f.moveRecords(first, first + 1, last - first, windows, moved); }) != 0) fail(Fault::Io);
+  if (!moved) moveDirRecords(first, last - 1, +1);
+}
+
 // The mirror values a change writes, in their order. A moved entry's record is only written inside
 // the data set's count and the mirror's length, as a scan of the mirror would; a removed entry's
 // value becomes 0 where it still points at it. The length is asked for only where a record lies
@@ -1021,7 +1039,7 @@ bool Session::splitShifting(std::int32_t block, std::string_view entry, const St
   putBatch(t.tableSlot, kEntrySize, {&newEntry, 1}, true);
   writes.moved(moving, newStart, !swap);
   writeMirror(writes);
-  if (!lastBlock) moveDirRecords(g, counters_.blocks, +1);
+  if (!lastBlock) openDirGap(g, counters_.blocks);
   plat::RecordFile::WritePiece dirs[2];
   std::size_t dirCount = 0;
   if (swap) dirs[dirCount++] = {!lastBlock && g <= block ? block + 1 : block, blockDir.data(), kDirSize};
