@@ -653,7 +653,7 @@ void Session::moveDirRecords(std::int64_t first, std::int64_t last, int delta) {
   putBatch(t.dirSlot, kDirSize, pieces.all(), delta > 0);
 }
 
-void Session::openDirGap(std::int64_t first, std::int64_t last) {
+void Session::openDirGapInPlace(std::int64_t first, std::int64_t last) {
   if (last < first) return;
   // The last record first, past the end, so that the directory has grown to hold the rest moved
   // one place up inside its mapping: a split between blocks moves half the directory, and reading
@@ -1039,7 +1039,7 @@ bool Session::splitShifting(std::int32_t block, std::string_view entry, const St
   putBatch(t.tableSlot, kEntrySize, {&newEntry, 1}, true);
   writes.moved(moving, newStart, !swap);
   writeMirror(writes);
-  if (!lastBlock) openDirGap(g, counters_.blocks);
+  if (!lastBlock) openDirGapInPlace(g, counters_.blocks);
   plat::RecordFile::WritePiece dirs[2];
   std::size_t dirCount = 0;
   if (swap) dirs[dirCount++] = {!lastBlock && g <= block ? block + 1 : block, blockDir.data(), kDirSize};

@@ -305,7 +305,7 @@ class Session {
   void moveDirRecords(std::int64_t first, std::int64_t last, int delta);
   // Records first..last one record up, the last of them past the directory's end, moved in place
   // through its mapping where no save stages the writes (as moveDirRecords writes them otherwise).
-  void openDirGap(std::int64_t first, std::int64_t last);
+  void openDirGapInPlace(std::int64_t first, std::int64_t last);
   // The counters record with the table's new counters, the rest of it as read.
   void writeCounters(const Counters& c);
   // Mirror values of the entries that changed place or left, as commit writes them.
