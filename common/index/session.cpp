@@ -1007,15 +1007,22 @@ bool Session::splitShifting(std::int32_t block, std::string_view entry, const St
   const std::int64_t newStart = regionStart(now.regions);
 
   // The new block opens with the larger of the new entry and the block's last; where that is the
-  // last, the new entry takes its room in the block, as the general way splits it. The last block
-  // keeps the new entry out on an equal key, a block before it takes it in.
+  // last, the new entry takes its room in the block, as the general way splits it. On an equal key
+  // the last block's new block opens with the new entry, a block before the last's with its last.
   char last[kEntrySize];
   readEntry(regionWindow(start), end, last);
   const int lastVsKey = compareStored(t, entryStored(t, std::string_view(last, kEntrySize)), key);
   const bool swap = lastBlock ? lastVsKey > 0 : lastVsKey >= 0;
-  MirrorWrites writes(*this);
+  const std::string_view moving = swap ? std::string_view(last, kEntrySize) : entry;
   std::array<char, kDirSize> blockDir{}, newDir{};
-  std::string_view moving = entry;
+  boundsInto(newDir.data(), newStart, newStart, moving, moving);
+  // Placed among the blocks there are, found before anything is written.
+  std::int32_t g = now.blocks;
+  if (!lastBlock) {
+    const StoredKey first = entryStored(t, moving);
+    g = std::clamp(findBlockBinary(Probe{&first}, counters_.blocks), 1, now.blocks);
+  }
+  MirrorWrites writes(*this);
   if (swap) {
     // The general way finds the place on the last block after its last entry left, and on a block
     // before it while still full.
@@ -1023,14 +1030,6 @@ bool Session::splitShifting(std::int32_t block, std::string_view entry, const St
     const std::string_view run = openPlace(p, end - 1, entry);
     for (std::int64_t k = 0; k <= end - p; ++k) writes.moved(entryOfRun(run, k), p + k, k == 0);
     openedBounds(blockDir.data(), block, start, end, p, run);
-    moving = std::string_view(last, kEntrySize);
-  }
-  boundsInto(newDir.data(), newStart, newStart, moving, moving);
-  // Placed among the blocks there are, before any record moves.
-  std::int32_t g = now.blocks;
-  if (!lastBlock) {
-    const StoredKey first = entryStored(t, moving);
-    g = std::clamp(findBlockBinary(Probe{&first}, counters_.blocks), 1, now.blocks);
   }
 
   // The new block's entry past the table's end (padded with blank entries up to its region, as
