@@ -298,6 +298,8 @@ struct SplitCase {
   const char* table;
   int lastSize, block, place;
   bool equal;  // the key equals that of the entry at `place`, else it sorts just before it
+  // A file system that takes no stores into the files' mappings: the moves are written instead.
+  bool unmapped = false;
 };
 
 idx::Table tableNamed(const std::string& name) {
@@ -319,7 +321,13 @@ std::pair<std::string, std::int32_t> filesAfterSplit(const SplitCase& c) {
   for (int b = 1; b <= 5; ++b)
     for (int j = 0; j < (b == 5 ? c.lastSize : idx::kBlockCapacity); ++j) keys[b - 1].push_back(splitKey(b, j, true));
   const std::int32_t rec = layOut(t, keys);
-  add(t, rec, splitKey(c.block, c.place, c.equal));
+  if (c.unmapped) {
+    plat::FaultFileSystem noStores;
+    plat::ScopedFileSystem use(noStores);
+    add(t, rec, splitKey(c.block, c.place, c.equal));
+  } else {
+    add(t, rec, splitKey(c.block, c.place, c.equal));
+  }
   expectSound(t);
   return {testsupport::readFileBytes(f.path() + "/KANRI.QVX") + f.bytes(t.tableSlot - SLOT_WRITE) +
               f.bytes(t.mirrorSlot - SLOT_WRITE) + f.bytes(t.dirSlot - SLOT_WRITE),
@@ -332,7 +340,8 @@ std::pair<std::string, std::int32_t> filesAfterSplit(const SplitCase& c) {
 // the files the general way leaves: the first block, one between others, the one before the last
 // (its next block full), the last block at its hand-over size and full, with the directory moved
 // up one record where the new block goes between, and the new region past the end of the table
-// padded with blank entries (product blanks for the products). The only full block not split in
+// padded with blank entries (product blanks for the products); also where the file system takes
+// no stores into the mappings and the moves are written instead. The only full block not split in
 // place is one whose last key equals the new key: an earlier block of equal keys may take it.
 TEST(ShiftingSplit, WritesTheFilesTheGeneralWayWritesAtEveryPlace) {
   std::vector<SplitCase> cases;
@@ -346,6 +355,7 @@ TEST(ShiftingSplit, WritesTheFilesTheGeneralWayWritesAtEveryPlace) {
           if (!(few || (every && lastSize == 150 && (block == 1 || block == 5)))) continue;
           cases.push_back({table, lastSize, block, place, false});
           if (place < size && few) cases.push_back({table, lastSize, block, place, true});
+          if (every && few) cases.push_back({table, lastSize, block, place, false, true});
         }
       }
     }
@@ -353,7 +363,8 @@ TEST(ShiftingSplit, WritesTheFilesTheGeneralWayWritesAtEveryPlace) {
   int splits = 0;
   for (const SplitCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.table << ", last block " << c.lastSize << ", block " << c.block
-                                      << ", place " << c.place << (c.equal ? ", equal key" : ""));
+                                      << ", place " << c.place << (c.equal ? ", equal key" : "")
+                                      << (c.unmapped ? ", no stores into mappings" : ""));
     const std::int64_t before = idx::detail::splitsInPlace();
     const auto shifted = filesAfterSplit(c);
     const std::int64_t inPlace = idx::detail::splitsInPlace() - before;
