@@ -339,6 +339,11 @@ int main(int argc, char** argv) {
       std::printf("%s: %.2f us at 1M against SQLite %.2f: ratio %.2f (goal <= 1.0)\n", kCaseNames[c], big, anchor,
                   big / anchor);
   }
+  const double inPlace = 1e6 * reporter.median("BM_IndexSplit/in_place:1/", bench::MedianKeeper::kCpuSeconds),
+               general = 1e6 * reporter.median("BM_IndexSplit/in_place:0/", bench::MedianKeeper::kCpuSeconds);
+  if (inPlace > 0 && general > 0)
+    std::printf("split at 1M (blocks laid out full): %.1f us in place, %.1f the general way: ratio %.2f\n", inPlace,
+                general, inPlace / general);
   benchmark::Shutdown();
   return 0;
 }
