@@ -81,53 +81,6 @@ __attribute__((target("pclmul,sse2"))) std::uint32_t crc32Folded(std::uint32_t c
   _mm_store_si128(reinterpret_cast<__m128i*>(lane), x0);
   return crc32Tables(crc32Tables(0, lane, sizeof lane), p, n);
 }
-
-// The same folding 64 bytes to a lane, four lanes of 512 bits (256 bytes) a step, where the
-// processor multiplies four lanes at once: a moved block tail of 25 kB makes a save's journal
-// 30 kB. The four wide lanes are folded into one, its four 128-bit lanes into one, and the narrow
-// code above finishes what is left.
-__attribute__((target("avx512f,vpclmulqdq,pclmul,sse2"))) inline __m512i fold512(__m512i x, __m512i k,
-                                                                                 __m512i next) {
-  return _mm512_xor_si512(
-      _mm512_xor_si512(_mm512_clmulepi64_epi128(x, k, 0x00), _mm512_clmulepi64_epi128(x, k, 0x11)), next);
-}
-
-// The I-th 128-bit lane of x.
-template <int I>
-__attribute__((target("avx512f"))) inline __m128i lane128(__m512i x) {
-  return _mm512_maskz_extracti32x4_epi32(0xF, x, I);
-}
-
-__attribute__((target("avx512f,vpclmulqdq,pclmul,sse2"))) std::uint32_t crc32Wide(std::uint32_t c,
-                                                                                  const unsigned char* p,
-                                                                                  std::size_t n) {
-  if (n < 256) return crc32Folded(c, p, n);
-  // x^(2048+32) and x^(2048-32) mod P for 256 bytes; 64 and 16 bytes as above.
-  const __m512i by256 = _mm512_set_epi64(0x1322d1430, 0x11542778a, 0x1322d1430, 0x11542778a, 0x1322d1430,
-                                         0x11542778a, 0x1322d1430, 0x11542778a);
-  const __m512i by64 = _mm512_set_epi64(0x1c6e41596, 0x154442bd4, 0x1c6e41596, 0x154442bd4, 0x1c6e41596,
-                                        0x154442bd4, 0x1c6e41596, 0x154442bd4);
-  const __m128i by16 = _mm_set_epi64x(0x0ccaa009e, 0x1751997d0);
-  __m512i x0 = _mm512_xor_si512(_mm512_loadu_si512(p), _mm512_set_epi64(0, 0, 0, 0, 0, 0, 0, c));
-  __m512i x1 = _mm512_loadu_si512(p + 64), x2 = _mm512_loadu_si512(p + 128), x3 = _mm512_loadu_si512(p + 192);
-  p += 256;
-  n -= 256;
-  for (; n >= 256; n -= 256, p += 256) {
-    x0 = fold512(x0, by256, _mm512_loadu_si512(p));
-    x1 = fold512(x1, by256, _mm512_loadu_si512(p + 64));
-    x2 = fold512(x2, by256, _mm512_loadu_si512(p + 128));
-    x3 = fold512(x3, by256, _mm512_loadu_si512(p + 192));
-  }
-  x0 = fold512(fold512(fold512(x0, by64, x1), by64, x2), by64, x3);
-  for (; n >= 64; n -= 64, p += 64) x0 = fold512(x0, by64, _mm512_loadu_si512(p));
-  __m128i x = fold(fold(fold(lane128<0>(x0), by16, lane128<1>(x0)), by16,
-                        lane128<2>(x0)),
-                   by16, lane128<3>(x0));
-  for (; n >= 16; n -= 16, p += 16) x = fold(x, by16, load16(p));
-  alignas(16) unsigned char lane[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lane), x);
-  return crc32Tables(crc32Tables(0, lane, sizeof lane), p, n);
-}
 #endif
 
 
@@ -232,8 +185,6 @@ std::uint32_t crc32(std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
 #if defined(__x86_64__)
   static const bool folding = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
-  static const bool wide = folding && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("vpclmulqdq");
-  if (wide) return crc32Wide(0xFFFFFFFFu, p, s.size()) ^ 0xFFFFFFFFu;
   if (folding) return crc32Folded(0xFFFFFFFFu, p, s.size()) ^ 0xFFFFFFFFu;
 #endif
   return crc32Tables(0xFFFFFFFFu, p, s.size()) ^ 0xFFFFFFFFu;

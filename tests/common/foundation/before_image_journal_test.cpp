@@ -314,10 +314,9 @@ TEST(BeforeImageJournalFormat, ChecksumIsCrc32OfTheBody) {
 }
 
 // The checksum taken straight, a bit at a time, against the one the journal uses, which takes
-// bytes in runs of 8, 16, 64 and 256 where the processor allows: every length around those steps
-// (and a wide run's folding into 64-byte and 16-byte lanes), from starts at every offset within a
-// cache line and a page, so that a load across a boundary or a fold at a run's edge that went
-// wrong would show.
+// bytes in runs of 8, 16 and 64 where the processor allows: every length around those steps (and
+// the folding of four lanes into one), from starts at many offsets within a cache line and a page,
+// so that a load across a boundary or a fold at a run's edge that went wrong would show.
 TEST(BeforeImageJournalFormat, ChecksumOfEveryLengthAndStartMatchesTheBitwiseOne) {
   std::string pattern;
   for (int i = 0; i < 70000; ++i) pattern += static_cast<char>((i * 2654435761u >> 13) & 0xFF);
