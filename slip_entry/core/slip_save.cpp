@@ -417,8 +417,8 @@ bool Fnc_DenpyouWrite4(std::int32_t& denpyoRecodeNo, NecessaryCheck* missing, st
   }
 
   // The filled rows packed to the top of a copy, numbered 1..n. The copy is kept from save to
-  // save, so that the slip's texts are copied into the room the last save left them (the working
-  // buffers it ends up swapped with) instead of each longer one allocated and freed again.
+  // save, so that the slip's texts are copied into the room the last save left them instead of
+  // each longer one allocated and freed again.
   static thread_local Saving kept;
   static const Typ_DenpyoMeisai blankLine = Fnc_ClearMeisaiWork();
   Saving& s = kept;
@@ -434,7 +434,7 @@ bool Fnc_DenpyouWrite4(std::int32_t& denpyoRecodeNo, NecessaryCheck* missing, st
   for (Typ_DenpyoMeisai& row : s.lines) {
     if (!Fnc_CheckMeisaiInput(row)) continue;
     Typ_DenpyoMeisai& line = s.lines[static_cast<std::size_t>(s.n)];
-    if (&line != &row) std::swap(line, row);
+    if (&line != &row) line = std::move(row);
     line.LineNo = static_cast<std::uint8_t>(++s.n);
   }
   for (int k = s.n; k < Typ_DenpyoHead::kMaxLines; ++k) s.lines[static_cast<std::size_t>(k)] = blankLine;
@@ -480,8 +480,10 @@ bool Fnc_DenpyouWrite4(std::int32_t& denpyoRecodeNo, NecessaryCheck* missing, st
   const std::string message = kMsgSaved + denpyoNoShown(s.head.DenpyoNo, s.head.DenpyoNoText, s.kind);
   Gbl_DenpyoHead[kDenpyoStored] = s.head;
   Gbl_DenpyoMeisai[kDenpyoStored] = s.lines;
-  std::swap(Gbl_DenpyoHead[kDenpyoWorking], s.head);
-  std::swap(Gbl_DenpyoMeisai[kDenpyoWorking], s.lines);
+  // Moved, not swapped (a swap moves every field three times): a moved text hands the room it
+  // held back to the kept copy for the next save.
+  Gbl_DenpyoHead[kDenpyoWorking] = std::move(s.head);
+  Gbl_DenpyoMeisai[kDenpyoWorking] = std::move(s.lines);
   denpyoRecodeNo = s.recNo;
   plat::msgBox(message, MsgIcon::Information);
   return true;
