@@ -342,9 +342,16 @@ Outcome saveStaged(Saving& s, std::string_view today) {
 
   // The writes: KANRI record 4, the lines, the header, SCHECK, then the five tables.
   if (!slipjournal::apply(j, rule, tested)) return Outcome::Failed;
+  // The tables' entries differ only in their keys (the last table's in three parts): made once,
+  // the key set for each table.
+  Typ_DenpyoSearch entry = denpyoSearchEntry(0, h, s.recNo, s.n, s.kind, s.lineDate);
   for (int t = 0; t < kDenpyoTables; ++t) {
     const idx::Table table = idx::slipTable(t, false);
-    const Typ_DenpyoSearch entry = denpyoSearchEntry(t, h, s.recNo, s.n, s.kind, s.lineDate);
+    if (t > 0) entry.KeyText = denpyoKeyText(t, h, s.kind);
+    if (t == 4) {
+      entry.KeyPart2 = denpyoKeyPart2(h);
+      entry.KeyPart3 = denpyoKeyPart3(h, s.lineDate);
+    }
     if (!Fnc_DenpyoSearchUpdate(table, entry, oldKeys[static_cast<std::size_t>(t)],
                                 storedEntries[static_cast<std::size_t>(t)]))
       return Outcome::Failed;
