@@ -231,6 +231,33 @@ TEST_F(BeforeImageJournal, NextWriterAfterAStoppedCommitMakesTheChangeWhole) {
   });
 }
 
+// A program lays each journal out in room kept from its last write. After a far larger change of
+// another file (its before-images still in that room), the fixture's change stopped at each of its
+// operations is rolled back, or kept, alone: its journal holds its own bytes and no more.
+TEST_F(BeforeImageJournal, JournalAfterALargerOneOfTheSameProgramHoldsOnlyItsOwnChange) {
+  testsupport::writeFileBytes(dir.file("D"), std::string(40000, 'd'));
+  {
+    journal::Writer w(ds);
+    ASSERT_EQ(w.begin(), journal::Status::Ok);
+    plat::RecordFile d;
+    ASSERT_EQ(d.open(dir.file("D"), plat::RecordFile::Access::ReadWrite, 100), 0);
+    const std::string z(100, 'Z');
+    for (int n = 1; n <= 400; n += 2) ASSERT_EQ(d.write(n, z.data(), z.size()), 0);
+    ASSERT_TRUE(w.commit());
+  }
+  const std::string d = testsupport::readFileBytes(dir.file("D"));
+  // Every run below starts with nothing under the new name, as restore leaves it.
+  std::remove(dir.file("X.JNL.new").c_str());
+  forEachStopFrom([&](int k, int ops, const auto& before, const auto& after) {
+    changeStoppedAt(k);
+    EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
+    const auto now = files();
+    EXPECT_TRUE(now == before || now == after);
+    EXPECT_EQ(now == after, k == ops);
+    EXPECT_EQ(testsupport::readFileBytes(dir.file("D")), d);
+  });
+}
+
 TEST_F(BeforeImageJournal, FailedOperationLeavesEveryFileAsItWas) {
   forEachStop([&](int k, int, const auto& before, const auto&) {
     plat::ScopedFileSystem use(faults);
