@@ -126,6 +126,11 @@ void forgetLengths() { plat::setActiveStage(plat::activeStage()); }
 enum class Found { None, Whole, Empty, Damaged, Unreadable };
 
 Found readJournal(const std::string& path, Images& images) {
+  // Asked first by name: every save of the data set asks, and finds none nearly always; a failed
+  // open would ask again for the folder, to tell a missing folder from a missing file.
+  plat::PathInfo pi;
+  if (plat::fs().info(path, pi) != plat::kErrNone) return Found::Unreadable;
+  if (!pi.exists) return Found::None;
   std::string bytes;
   const int rc = plat::fs().readWhole(path, bytes);
   if (rc == plat::kErrFileNotFound) return Found::None;
@@ -375,7 +380,7 @@ void Writer::drop() {
 
 // Writes the journal under its new name, into the file kept from the data set's last write where
 // that is still the file under the name, and makes it the live journal.
-bool Writer::arm(const std::string& bytes) {
+bool Writer::arm(std::string_view bytes) {
   const std::string fresh = newPath(ds_.journalPath);
   if (kept_.fd < 0) kept_ = keptFiles().take<Kept>(fresh);
   // Another program may have removed the file meanwhile (one built before files were kept removes
@@ -429,7 +434,7 @@ bool Writer::disarm() {
 
 // Puts the before-images back after a failed write: armed says whether the journal is still on the
 // disk (if not, it is written again first, so that a stop while putting back still finds it).
-bool Writer::undo(const Images& images, bool armed, const std::string& bytes) {
+bool Writer::undo(const Images& images, bool armed, std::string_view bytes) {
   if (!armed && !arm(bytes)) return false;
   const bool ok = rollBack(images);
   forgetLengths();
@@ -445,10 +450,42 @@ namespace {
 // hundred bytes apart, and a system call costs more than copying a page.
 constexpr std::int64_t kReadGap = 4096;
 
-template <class T>
-void putAt(std::string& out, std::size_t at, T v) {
-  std::memcpy(out.data() + at, &v, sizeof v);
-}
+// The journal as the commit lays it out, in a buffer kept from write to write (a save's journal is
+// tens of kilobytes): its bytes are never set before they are written, and the buffer grows only.
+class JournalBytes {
+ public:
+  explicit JournalBytes(std::size_t room) {
+    if (buf_.size() < room) buf_.resize(room);
+  }
+  ~JournalBytes() {
+    // A write far larger than the usual (a rebuild's) does not keep its room.
+    if (buf_.size() > kRoomKeptAtMost) std::string().swap(buf_);
+  }
+  // n bytes more at the end, to be written by the caller; valid until the next grow.
+  char* grow(std::size_t n) {
+    if (used_ + n > buf_.size()) buf_.resize(std::max(buf_.size() * 2, used_ + n));
+    char* p = buf_.data() + used_;
+    used_ += n;
+    return p;
+  }
+  template <class T>
+  void put(T v) {
+    std::memcpy(grow(sizeof v), &v, sizeof v);
+  }
+  void append(std::string_view b) { std::memcpy(grow(b.size()), b.data(), b.size()); }
+  template <class T>
+  void putAt(std::size_t at, T v) {
+    std::memcpy(buf_.data() + at, &v, sizeof v);
+  }
+  std::size_t size() const { return used_; }
+  std::string_view view() const { return {buf_.data(), used_}; }
+
+ private:
+  static constexpr std::size_t kRoomKeptAtMost = std::size_t{1} << 20;
+  static thread_local std::string buf_;
+  std::size_t used_ = 0;
+};
+thread_local std::string JournalBytes::buf_;
 
 // One file of the change at the commit: the descriptor it is written through, and whether the
 // commit opened it (and so closes it).
@@ -461,23 +498,21 @@ struct Target {
 // Appends to the journal (encode's layout) the file's length and the bytes now in every range
 // the change writes: past a staged cut, the whole tail; else every extent, as far as the file
 // reaches. The bytes are read straight into the journal, extents close together in one read.
-bool appendImage(std::string& out, const std::string& path, const Target& t, std::string& scratch) {
+bool appendImage(JournalBytes& out, const std::string& path, const Target& t, std::string& scratch) {
   const plat::StagedWrites::File& planned = *t.planned;
   std::int64_t lengthBefore = planned.realSize;
   if (!planned.realSizeKnown && plat::fs().size(t.fd, lengthBefore) != plat::kErrNone) return false;
-  put(out, static_cast<std::uint32_t>(path.size()));
-  out += path;
-  put(out, lengthBefore);
+  out.put(static_cast<std::uint32_t>(path.size()));
+  out.append(path);
+  out.put(lengthBefore);
   const std::size_t countAt = out.size();
-  put(out, std::uint32_t{0});
+  out.put(std::uint32_t{0});
   std::uint32_t ranges = 0;
   auto range = [&](std::int64_t from, std::int64_t to) -> char* {
-    put(out, from);
-    put(out, static_cast<std::uint32_t>(to - from));
-    const std::size_t at = out.size();
-    out.resize(at + static_cast<std::size_t>(to - from));
+    out.put(from);
+    out.put(static_cast<std::uint32_t>(to - from));
     ++ranges;
-    return out.data() + at;
+    return out.grow(static_cast<std::size_t>(to - from));
   };
   if (planned.cut >= 0 && planned.cut < lengthBefore) {
     char* to = range(planned.cut, lengthBefore);
@@ -500,7 +535,7 @@ bool appendImage(std::string& out, const std::string& path, const Target& t, std
     for (const auto& [from, to] : kept)
       if (t.handle->readCommitted(from, range(from, to), static_cast<std::size_t>(to - from)) != plat::kErrNone)
         return false;
-    putAt(out, countAt, ranges);
+    out.putAt(countAt, ranges);
     return true;
   }
   for (std::size_t i = 0; i < kept.size();) {
@@ -519,7 +554,7 @@ bool appendImage(std::string& out, const std::string& path, const Target& t, std
     }
     i = k;
   }
-  putAt(out, countAt, ranges);
+  out.putAt(countAt, ranges);
   return true;
 }
 
@@ -549,11 +584,10 @@ bool Writer::commit() {
     room += path.size() + 16;
     for (const auto& [off, b] : planned.extents) room += 12 + b.size();
   }
-  std::string bytes;
-  bytes.reserve(room);
-  bytes.assign(kHeader, '\0');
-  std::memcpy(bytes.data(), kMagic, sizeof kMagic);
-  put(bytes, static_cast<std::uint32_t>(stage.files().size()));
+  JournalBytes journal(room);
+  journal.append(std::string_view(kMagic, sizeof kMagic));
+  journal.put(std::uint64_t{0});  // the body's length and checksum, set below
+  journal.put(static_cast<std::uint32_t>(stage.files().size()));
   std::string scratch;
   for (const auto& [path, planned] : stage.files()) {
     Target t;
@@ -566,13 +600,14 @@ bool Writer::commit() {
       return false;
     }
     files.push_back(t);
-    if (!appendImage(bytes, path, t, scratch)) {
+    if (!appendImage(journal, path, t, scratch)) {
       closeAll();
       return false;
     }
   }
-  putAt(bytes, sizeof kMagic, static_cast<std::uint32_t>(bytes.size() - kHeader));
-  putAt(bytes, sizeof kMagic + 4, crc32(std::string_view(bytes).substr(kHeader)));
+  journal.putAt(sizeof kMagic, static_cast<std::uint32_t>(journal.size() - kHeader));
+  journal.putAt(sizeof kMagic + 4, crc32(journal.view().substr(kHeader)));
+  const std::string_view bytes = journal.view();
 
   // 2. The journal, flushed with its folder before the first data write.
   if (!arm(bytes)) {
@@ -582,7 +617,7 @@ bool Writer::commit() {
   }
   auto undoFromJournal = [&](bool armed) {
     Images images;
-    decode(bytes, images);
+    decode(std::string(bytes), images);
     return undo(images, armed, bytes);
   };
 

@@ -110,9 +110,9 @@ class Writer {
     std::uint64_t device = 0, inode = 0;  // the file it was when opened under <journal>.new
     std::int64_t length = 0;
   };
-  bool arm(const std::string& bytes);
+  bool arm(std::string_view bytes);
   bool disarm();
-  bool undo(const Images& images, bool armed, const std::string& bytes);
+  bool undo(const Images& images, bool armed, std::string_view bytes);
   // Hands the kept file back for the data set's next write; drop() closes it instead.
   void keep();
   void drop();

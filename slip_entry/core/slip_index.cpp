@@ -1,5 +1,6 @@
 #include "slip_entry/core/slip_index.h"
 
+#include <array>
 #include <cstdio>
 
 #include "common/foundation/fileio.h"
@@ -26,14 +27,19 @@ bool findStoredEntry(const idx::Table& table, std::int32_t recNo, StoredEntry& o
 
 bool Fnc_DenpyoSearchUpdate(const idx::Table& table, const Typ_DenpyoSearch& entry,
                             const std::string& oldSearchKey, const StoredEntry& stored) {
-  const std::string bytes = codec::encode(entry);
-  const std::string newKey = idx::entryKey(table, bytes);
+  // Encoded on the stack: a save puts five entries.
+  std::array<char, Typ_DenpyoSearch::kSize> encoded;
+  codec::encodeInto(entry, reinterpret_cast<unsigned char*>(encoded.data()));
+  const std::string_view bytes(encoded.data(), encoded.size());
   // In place only where the old header's key and the key the entry carries both equal the new
   // one: an entry whose key changed behind the header's back (the invoice line date setting
   // changed since it was stored) would otherwise stand out of order.
-  if (stored.found && oldSearchKey == newKey && idx::compareKeys(table, idx::entryKey(table, stored.bytes), newKey) == 0) {
-    RetryRule rule;  // the position lies in a live block: the file holds it
-    return rule.put(Gbl_FileNo[table.tableSlot], stored.pos, bytes.data(), bytes.size()) == 0;
+  if (stored.found) {
+    const std::string newKey = idx::entryKey(table, bytes);
+    if (oldSearchKey == newKey && idx::compareKeys(table, idx::entryKey(table, stored.bytes), newKey) == 0) {
+      RetryRule rule;  // the position lies in a live block: the file holds it
+      return rule.put(Gbl_FileNo[table.tableSlot], stored.pos, bytes.data(), bytes.size()) == 0;
+    }
   }
   return idx::put(table, bytes);
 }

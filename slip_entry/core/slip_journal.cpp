@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <limits>
-#include <map>
+#include <utility>
+#include <vector>
 
 #include "common/foundation/datapaths.h"
 #include "common/foundation/fileio.h"
@@ -49,14 +50,16 @@ bool readTested(int slot, std::int64_t rec, void* buf, std::size_t len, RetryRul
 bool apply(const RecordPlan& j, RetryRule& rule, const std::vector<Tested>& tested) {
   // Per file, the records known to be whole: all but a last one that may be short, then every
   // record written. Only a record past them needs the file grown with blank records first.
-  std::map<int, Grown> files;
-  std::string run;
+  // A save writes four files: a short list, and the buffers kept from save to save.
+  thread_local std::vector<std::pair<int, Grown>> files;
+  thread_local std::string run;
+  files.clear();
   for (std::size_t i = 0; i < j.writes.size();) {
     const RecordWrite& w = j.writes[i];
     plat::RecordFile* f = fileOf(Gbl_FileNo[w.slot]);
     if (!f) return false;
     const std::int64_t recLen = f->isRecordMode() ? f->recordLength() : 0;
-    auto it = files.find(w.slot);
+    auto it = std::find_if(files.begin(), files.end(), [&](const auto& e) { return e.first == w.slot; });
     if (it == files.end()) {
       Grown g;
       // The length noted under the lock is the length now: nothing but the journal has been
@@ -70,7 +73,8 @@ bool apply(const RecordPlan& j, RetryRule& rule, const std::vector<Tested>& test
         return false;
       }
       if (recLen > 0 && g.bytes >= 0) g.whole = std::max<std::int64_t>(0, (g.bytes + recLen - 1) / recLen - 1);
-      it = files.emplace(w.slot, g).first;
+      files.emplace_back(w.slot, g);
+      it = files.end() - 1;
     }
     Grown& g = it->second;
     if (recLen > 0 && w.rec > g.whole + 1) {

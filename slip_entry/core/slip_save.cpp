@@ -342,9 +342,16 @@ Outcome saveStaged(Saving& s, std::string_view today) {
 
   // The writes: KANRI record 4, the lines, the header, SCHECK, then the five tables.
   if (!slipjournal::apply(j, rule, tested)) return Outcome::Failed;
+  // The tables' entries differ only in their keys (the last table's in three parts): made once,
+  // the key set for each table.
+  Typ_DenpyoSearch entry = denpyoSearchEntry(0, h, s.recNo, s.n, s.kind, s.lineDate);
   for (int t = 0; t < kDenpyoTables; ++t) {
     const idx::Table table = idx::slipTable(t, false);
-    const Typ_DenpyoSearch entry = denpyoSearchEntry(t, h, s.recNo, s.n, s.kind, s.lineDate);
+    if (t > 0) entry.KeyText = denpyoKeyText(t, h, s.kind);
+    if (t == 4) {
+      entry.KeyPart2 = denpyoKeyPart2(h);
+      entry.KeyPart3 = denpyoKeyPart3(h, s.lineDate);
+    }
     if (!Fnc_DenpyoSearchUpdate(table, entry, oldKeys[static_cast<std::size_t>(t)],
                                 storedEntries[static_cast<std::size_t>(t)]))
       return Outcome::Failed;
@@ -416,21 +423,28 @@ bool Fnc_DenpyouWrite4(std::int32_t& denpyoRecodeNo, NecessaryCheck* missing, st
     return false;
   }
 
-  // The filled rows packed to the top of a copy, numbered 1..n. The copies are made in place (a
-  // blank header or line made first and then overwritten costs as much as the copy).
-  Saving s{.recNo = denpyoRecodeNo,
-           .isNew = denpyoRecodeNo == 0,
-           .head = Fnc_CopyDenpyoHead(Gbl_DenpyoHead[kDenpyoWorking]),
-           .lines = Gbl_DenpyoMeisai[kDenpyoWorking],
-           .stored = {},
-           .refusedItem = {}};
+  // The filled rows packed to the top of a copy, numbered 1..n. The copy is kept from save to
+  // save, so that the slip's texts are copied into the room the last save left them instead of
+  // each longer one allocated and freed again.
+  static thread_local Saving kept;
+  static const Typ_DenpyoMeisai blankLine = Fnc_ClearMeisaiWork();
+  Saving& s = kept;
+  s.recNo = denpyoRecodeNo;
+  s.isNew = denpyoRecodeNo == 0;
+  s.kind = 0;
+  s.lineDate = 0;
+  s.n = 0;
+  s.head = Gbl_DenpyoHead[kDenpyoWorking];
+  s.lines = Gbl_DenpyoMeisai[kDenpyoWorking];
+  s.stored.reset();
+  s.refusedItem = {};
   for (Typ_DenpyoMeisai& row : s.lines) {
     if (!Fnc_CheckMeisaiInput(row)) continue;
     Typ_DenpyoMeisai& line = s.lines[static_cast<std::size_t>(s.n)];
     if (&line != &row) line = std::move(row);
     line.LineNo = static_cast<std::uint8_t>(++s.n);
   }
-  for (int k = s.n; k < Typ_DenpyoHead::kMaxLines; ++k) s.lines[static_cast<std::size_t>(k)] = Fnc_ClearMeisaiWork();
+  for (int k = s.n; k < Typ_DenpyoHead::kMaxLines; ++k) s.lines[static_cast<std::size_t>(k)] = blankLine;
   if (s.n == 0) {
     plat::msgBox(kMsgNoMeisai, MsgIcon::Exclamation);
     return false;
@@ -473,6 +487,8 @@ bool Fnc_DenpyouWrite4(std::int32_t& denpyoRecodeNo, NecessaryCheck* missing, st
   const std::string message = kMsgSaved + denpyoNoShown(s.head.DenpyoNo, s.head.DenpyoNoText, s.kind);
   Gbl_DenpyoHead[kDenpyoStored] = s.head;
   Gbl_DenpyoMeisai[kDenpyoStored] = s.lines;
+  // Moved, not swapped (a swap moves every field three times): a moved text hands the room it
+  // held back to the kept copy for the next save.
   Gbl_DenpyoHead[kDenpyoWorking] = std::move(s.head);
   Gbl_DenpyoMeisai[kDenpyoWorking] = std::move(s.lines);
   denpyoRecodeNo = s.recNo;

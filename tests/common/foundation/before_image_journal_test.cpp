@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string_view>
+#include <vector>
 
 #include "platform/core/fault_filesystem.h"
 #include "platform/core/recfile.h"
@@ -229,6 +231,33 @@ TEST_F(BeforeImageJournal, NextWriterAfterAStoppedCommitMakesTheChangeWhole) {
   });
 }
 
+// A program lays each journal out in room kept from its last write. After a far larger change of
+// another file (its before-images still in that room), the fixture's change stopped at each of its
+// operations is rolled back, or kept, alone: its journal holds its own bytes and no more.
+TEST_F(BeforeImageJournal, JournalAfterALargerOneOfTheSameProgramHoldsOnlyItsOwnChange) {
+  testsupport::writeFileBytes(dir.file("D"), std::string(40000, 'd'));
+  {
+    journal::Writer w(ds);
+    ASSERT_EQ(w.begin(), journal::Status::Ok);
+    plat::RecordFile d;
+    ASSERT_EQ(d.open(dir.file("D"), plat::RecordFile::Access::ReadWrite, 100), 0);
+    const std::string z(100, 'Z');
+    for (int n = 1; n <= 400; n += 2) ASSERT_EQ(d.write(n, z.data(), z.size()), 0);
+    ASSERT_TRUE(w.commit());
+  }
+  const std::string d = testsupport::readFileBytes(dir.file("D"));
+  // Every run below starts with nothing under the new name, as restore leaves it.
+  std::remove(dir.file("X.JNL.new").c_str());
+  forEachStopFrom([&](int k, int ops, const auto& before, const auto& after) {
+    changeStoppedAt(k);
+    EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
+    const auto now = files();
+    EXPECT_TRUE(now == before || now == after);
+    EXPECT_EQ(now == after, k == ops);
+    EXPECT_EQ(testsupport::readFileBytes(dir.file("D")), d);
+  });
+}
+
 TEST_F(BeforeImageJournal, FailedOperationLeavesEveryFileAsItWas) {
   forEachStop([&](int k, int, const auto& before, const auto&) {
     plat::ScopedFileSystem use(faults);
@@ -309,6 +338,39 @@ TEST(BeforeImageJournalFormat, ChecksumIsCrc32OfTheBody) {
     journal::Images back;
     EXPECT_TRUE(journal::decode(bytes, back)) << body.size();
   }
+}
+
+// The checksum taken straight, a bit at a time, against the one the journal uses, which takes
+// bytes in runs of 8, 16 and 64 where the processor allows: every length around those steps (and
+// the folding of four lanes into one), from starts at many offsets within a cache line and a page,
+// so that a load across a boundary or a fold at a run's edge that went wrong would show.
+TEST(BeforeImageJournalFormat, ChecksumOfEveryLengthAndStartMatchesTheBitwiseOne) {
+  std::string pattern;
+  for (int i = 0; i < 70000; ++i) pattern += static_cast<char>((i * 2654435761u >> 13) & 0xFF);
+  auto bitwise = [](std::string_view s) {
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (unsigned char ch : s) {
+      c ^= ch;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return c ^ 0xFFFFFFFFu;
+  };
+  std::vector<std::size_t> lengths;
+  for (std::size_t len = 0; len <= 1100; ++len) lengths.push_back(len);
+  for (std::size_t len : {4095, 4096, 4097, 25856, 25857, 30612, 65535, 65536, 65600}) lengths.push_back(len);
+  for (std::size_t start : {0, 1, 3, 8, 15, 16, 17, 31, 32, 33, 48, 63, 64, 4095}) {
+    for (std::size_t len : lengths) {
+      if (start + len > pattern.size()) continue;
+      const std::string_view s = std::string_view(pattern).substr(start, len);
+      ASSERT_EQ(journal::crc32(s), bitwise(s)) << len << " bytes from " << start;
+    }
+  }
+  // Runs of one value (a blank table entry, zeros past a record) fold as any other bytes.
+  for (char fill : {'\0', ' ', '\xFF'})
+    for (std::size_t len : {256, 257, 25856}) {
+      const std::string s(len, fill);
+      EXPECT_EQ(journal::crc32(s), bitwise(s)) << len << " bytes of " << int(static_cast<unsigned char>(fill));
+    }
 }
 
 // The commit writes through the handle that staged a file's writes while that handle is open, and
