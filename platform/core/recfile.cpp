@@ -445,9 +445,13 @@ int RecordFile::writeCommitted(std::span<const std::int64_t> offsets, std::span<
   // kilobytes: a store into pages the change was planned reading costs a fraction of the file
   // system's write path (25 kB in a large table: about 8 us against 13 us by pwrite, 0.6 against
   // 3.3 where the pages are still mapped writable from the saves before), and such a piece makes
-  // the length worth learning on its own.
+  // the length worth learning on its own. So is a single small piece inside the file (a counters
+  // record, a directory's record): learning the length costs a fifth of a pwrite through the file
+  // system, whose write path walks every block of the page-cache folio the bytes lie in (a file
+  // written in large pieces, or read ahead, is cached in folios of up to 2 MB: 5 us for 4 bytes
+  // there, against 0.1 us stored).
   const bool flushing = fs().flushes();
-  const int rc = writeAtOffsets(offsets.data(), pieces, 2, stored, !flushing, lengthBefore);
+  const int rc = writeAtOffsets(offsets.data(), pieces, flushing ? 2 : 1, stored, !flushing, lengthBefore);
   // The commit flushes the file next. Pages stored through the mapping would each be
   // write-protected by that flush on its own, with a TLB shootdown to every processor running one
   // of this program's threads (the flush threads of the other files among them): a commit of a few
