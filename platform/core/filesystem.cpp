@@ -277,33 +277,26 @@ class PosixFileSystem final : public FileSystem {
   static int pwritevRest(int fd, const iovec* in, int count, std::int64_t off, std::size_t done) {
     std::vector<iovec> iov(in, in + count);
     iovec* v = iov.data();
-    off += static_cast<std::int64_t>(done);
-    while (count > 0 && done >= v->iov_len) {
-      done -= v->iov_len;
-      ++v;
-      --count;
-    }
-    if (count > 0) {
-      v->iov_base = static_cast<char*>(v->iov_base) + done;
-      v->iov_len -= done;
-    }
+    auto skip = [&](std::size_t bytes) {
+      off += static_cast<std::int64_t>(bytes);
+      while (count > 0 && bytes >= v->iov_len) {
+        bytes -= v->iov_len;
+        ++v;
+        --count;
+      }
+      if (count > 0) {
+        v->iov_base = static_cast<char*>(v->iov_base) + bytes;
+        v->iov_len -= bytes;
+      }
+    };
+    skip(done);
     while (count > 0) {
       ssize_t r = ::pwritev(fd, v, std::min(count, IOV_MAX), off);
       if (r < 0) {
         if (errno == EINTR) continue;
         return errorFromErrno(errno);
       }
-      off += r;
-      auto took = static_cast<std::size_t>(r);
-      while (count > 0 && took >= v->iov_len) {
-        took -= v->iov_len;
-        ++v;
-        --count;
-      }
-      if (count > 0) {
-        v->iov_base = static_cast<char*>(v->iov_base) + took;
-        v->iov_len -= took;
-      }
+      skip(static_cast<std::size_t>(r));
     }
     return kErrNone;
   }
