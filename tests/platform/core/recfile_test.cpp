@@ -342,8 +342,8 @@ TEST(RecordFile, CommittedPiecesOfEverySizeReachTheFileAndLengthenItExactly) {
 }
 
 // A commit with no flush to follow stores a file's single piece inside the file (a counters
-// record, a directory's last record) into the mapping, after asking the file's length: it never
-// costs a pwrite there, and a piece the file no longer holds (cut short by another handle since
+// record, a directory's last record) into the mapping of a handle kept open from an earlier commit,
+// after asking the file's length: it never costs a pwrite there, and a piece the file no longer holds (cut short by another handle since
 // the change learnt its length, where a store into the last page would be lost without a fault)
 // or one that lengthens it is written, so that the file ends exactly where its bytes do.
 TEST(RecordFile, CommittedSinglePieceStoredOnlyInsideTheFileItsLengthShows) {
@@ -366,6 +366,7 @@ TEST(RecordFile, CommittedSinglePieceStoredOnlyInsideTheFileItsLengthShows) {
     std::int64_t cutTo = -1;    // another handle cuts the file to this length first
     std::int64_t growTo = -1;   // another handle lengthens the file to this first (past the mapping)
     bool stored;                // no pwrite needed
+    bool keptOpen = true;       // the handle wrote an earlier commit
   } cases[] = {
       {"inside the first page", 100, 4, -1, -1, true},
       {"ending at the file's end", kLength - 128, 128, -1, -1, true},
@@ -374,6 +375,7 @@ TEST(RecordFile, CommittedSinglePieceStoredOnlyInsideTheFileItsLengthShows) {
       {"past the end behind a gap", kLength + 60, 708, -1, -1, false},
       {"inside the length the change saw, past the end of the file cut short", 4800, 4, 4500, -1, false},
       {"across the end of the mapping, the file lengthened meanwhile", kMapped - 2, 4, -1, kMapped + 4096, true},
+      {"inside the file, through a handle opened for this change", 100, 4, -1, -1, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -390,6 +392,11 @@ TEST(RecordFile, CommittedSinglePieceStoredOnlyInsideTheFileItsLengthShows) {
       std::string warm(file.size(), '.');
       const RecordFile::ReadPiece whole{1, warm.data(), warm.size()};
       ASSERT_EQ(a.readBatch({&whole, 1}), 0);  // mapped, as the planning reads left it
+      if (c.keptOpen) {
+        const std::vector<std::int64_t> earlierAt = {7};
+        const std::vector<RecordFile::WritePiece> earlier = {{0, file.data() + 7, 3}};
+        ASSERT_EQ(a.writeCommitted(earlierAt, earlier, kLength), 0);
+      }
       std::int64_t lengthBefore = kLength;
       if (c.growTo >= 0) {
         const std::string more(static_cast<std::size_t>(c.growTo - kLength), 'g');
@@ -412,6 +419,8 @@ TEST(RecordFile, CommittedSinglePieceStoredOnlyInsideTheFileItsLengthShows) {
       if (c.stored) {
         EXPECT_EQ(counting.writes, 0);
         EXPECT_GE(counting.sizes, 1);  // the length asked before the store
+      } else {
+        EXPECT_EQ(counting.writes, 1);
       }
       expectEverywhere(a, b, d.file("r.qvx"), file);
     }
