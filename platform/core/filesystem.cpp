@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +35,29 @@ int errorFromErrno(int e) {
 namespace {
 
 int syncOne(int fd) { return ::fdatasync(fd) == 0 ? kErrNone : errorFromErrno(errno); }
+
+// A file's kind, length, mode and identity, without its times. Asking for the change time (as
+// stat does) marks it seen, and the file system then gives the next write to the file a time of
+// its own to the nanosecond, which writes the inode again: a save learns the length of every file
+// it is about to write, and that cost each of its writes about as much as the write itself.
+int statWithoutTimes(int dirFd, const char* path, int flags, struct statx& sx) {
+  constexpr unsigned kWanted = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_INO;
+  if (::statx(dirFd, path, flags, kWanted, &sx) == 0) return kErrNone;
+  if (errno != ENOSYS) return errorFromErrno(errno);
+  // A kernel without statx: stat tells the same.
+  struct stat st{};
+  const int rc = (flags & AT_EMPTY_PATH) ? ::fstat(dirFd, &st)
+                 : (flags & AT_SYMLINK_NOFOLLOW) ? ::lstat(path, &st)
+                                                 : ::stat(path, &st);
+  if (rc != 0) return errorFromErrno(errno);
+  sx = {};
+  sx.stx_mode = static_cast<std::uint16_t>(st.st_mode);
+  sx.stx_size = static_cast<std::uint64_t>(st.st_size);
+  sx.stx_ino = st.st_ino;
+  sx.stx_dev_major = major(st.st_dev);
+  sx.stx_dev_minor = minor(st.st_dev);
+  return kErrNone;
+}
 
 // Threads that flush files side by side, kept for the program's life: the disk shares one cache
 // flush among the files flushed together, and a thread made and ended for each file of every save
@@ -234,25 +258,45 @@ class PosixFileSystem final : public FileSystem {
   }
 
   int pwritev(int fd, const iovec* in, int count, std::int64_t off) override {
+    // Nearly always written whole at once: the pieces are copied (to be advanced past what a short
+    // write took) only when they are not.
+    std::size_t total = 0;
+    for (int i = 0; i < count; ++i) total += in[i].iov_len;
+    if (count <= IOV_MAX) {
+      ssize_t r = -1;
+      do r = ::pwritev(fd, in, count, off);
+      while (r < 0 && errno == EINTR);
+      if (r < 0) return errorFromErrno(errno);
+      if (static_cast<std::size_t>(r) == total) return kErrNone;
+      return pwritevRest(fd, in, count, off, static_cast<std::size_t>(r));
+    }
+    return pwritevRest(fd, in, count, off, 0);
+  }
+
+  // The bytes of the pieces from `done` on.
+  static int pwritevRest(int fd, const iovec* in, int count, std::int64_t off, std::size_t done) {
     std::vector<iovec> iov(in, in + count);
     iovec* v = iov.data();
+    auto skip = [&](std::size_t bytes) {
+      off += static_cast<std::int64_t>(bytes);
+      while (count > 0 && bytes >= v->iov_len) {
+        bytes -= v->iov_len;
+        ++v;
+        --count;
+      }
+      if (count > 0) {
+        v->iov_base = static_cast<char*>(v->iov_base) + bytes;
+        v->iov_len -= bytes;
+      }
+    };
+    skip(done);
     while (count > 0) {
       ssize_t r = ::pwritev(fd, v, std::min(count, IOV_MAX), off);
       if (r < 0) {
         if (errno == EINTR) continue;
         return errorFromErrno(errno);
       }
-      off += r;
-      auto done = static_cast<std::size_t>(r);
-      while (count > 0 && done >= v->iov_len) {
-        done -= v->iov_len;
-        ++v;
-        --count;
-      }
-      if (count > 0) {
-        v->iov_base = static_cast<char*>(v->iov_base) + done;
-        v->iov_len -= done;
-      }
+      skip(static_cast<std::size_t>(r));
     }
     return kErrNone;
   }
@@ -273,10 +317,10 @@ class PosixFileSystem final : public FileSystem {
   }
 
   int size(int fd, std::int64_t& bytes, bool* isDir) override {
-    struct stat st{};
-    if (::fstat(fd, &st) != 0) return errorFromErrno(errno);
-    bytes = st.st_size;
-    if (isDir) *isDir = S_ISDIR(st.st_mode);
+    struct statx sx{};
+    if (int rc = statWithoutTimes(fd, "", AT_EMPTY_PATH, sx); rc != kErrNone) return rc;
+    bytes = static_cast<std::int64_t>(sx.stx_size);
+    if (isDir) *isDir = S_ISDIR(sx.stx_mode);
     return kErrNone;
   }
 
@@ -322,18 +366,16 @@ class PosixFileSystem final : public FileSystem {
   }
   int info(const std::string& path, PathInfo& out, bool noFollow) override {
     out = PathInfo{};
-    struct stat st{};
-    if ((noFollow ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st)) != 0) {
-      const int e = errno;
-      return e == ENOENT || e == ENOTDIR ? kErrNone : errorFromErrno(e);
-    }
+    struct statx sx{};
+    if (int rc = statWithoutTimes(AT_FDCWD, path.c_str(), noFollow ? AT_SYMLINK_NOFOLLOW : 0, sx); rc != kErrNone)
+      return rc == kErrFileNotFound || rc == kErrPathNotFound ? kErrNone : rc;
     out.exists = true;
-    out.isDir = S_ISDIR(st.st_mode);
-    out.isFile = S_ISREG(st.st_mode);
-    out.size = st.st_size;
-    out.mode = st.st_mode & 07777;
-    out.device = static_cast<std::uint64_t>(st.st_dev);
-    out.inode = static_cast<std::uint64_t>(st.st_ino);
+    out.isDir = S_ISDIR(sx.stx_mode);
+    out.isFile = S_ISREG(sx.stx_mode);
+    out.size = static_cast<std::int64_t>(sx.stx_size);
+    out.mode = sx.stx_mode & 07777;
+    out.device = static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
+    out.inode = static_cast<std::uint64_t>(sx.stx_ino);
     return kErrNone;
   }
   int setMode(int fd, unsigned mode) override {

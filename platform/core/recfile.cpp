@@ -50,6 +50,7 @@ RecordFile& RecordFile::operator=(RecordFile&& o) noexcept {
     size_ = std::exchange(o.size_, -1);
     map_ = std::exchange(o.map_, nullptr);
     mapLen_ = std::exchange(o.mapLen_, 0);
+    committedBefore_ = std::exchange(o.committedBefore_, false);
   }
   return *this;
 }
@@ -84,6 +85,7 @@ int RecordFile::open(const std::string& path, Access access, int recordLength) {
 int RecordFile::close() {
   unmap();
   size_ = -1;
+  committedBefore_ = false;
   if (fd_ < 0) return kErrNone;
   // A staged change that would have been written through this handle opens the file itself.
   if (StagedWrites* st = activeStage()) st->forgetHandle(path_, this);
@@ -445,9 +447,17 @@ int RecordFile::writeCommitted(std::span<const std::int64_t> offsets, std::span<
   // kilobytes: a store into pages the change was planned reading costs a fraction of the file
   // system's write path (25 kB in a large table: about 8 us against 13 us by pwrite, 0.6 against
   // 3.3 where the pages are still mapped writable from the saves before), and such a piece makes
-  // the length worth learning on its own.
+  // the length worth learning on its own. So is a single small piece inside the file (a counters
+  // record, a directory's record), through a handle kept open from an earlier commit: learning the
+  // length costs a fifth of a pwrite through the file system, whose write path walks every block
+  // of the page-cache folio the bytes lie in (a file written in large pieces, or read ahead, is
+  // cached in folios of up to 2 MB: 5 us for 4 bytes there, against 0.1 us stored). Through a
+  // handle opened for this change the first store into a page takes a write fault, which costs
+  // more than the pwrite.
   const bool flushing = fs().flushes();
-  const int rc = writeAtOffsets(offsets.data(), pieces, 2, stored, !flushing, lengthBefore);
+  const std::size_t minStore = flushing || !committedBefore_ ? 2 : 1;
+  committedBefore_ = true;
+  const int rc = writeAtOffsets(offsets.data(), pieces, minStore, stored, !flushing, lengthBefore);
   // The commit flushes the file next. Pages stored through the mapping would each be
   // write-protected by that flush on its own, with a TLB shootdown to every processor running one
   // of this program's threads (the flush threads of the other files among them): a commit of a few

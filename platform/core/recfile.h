@@ -195,6 +195,9 @@ class RecordFile {
   mutable std::uint64_t epoch_ = 0;  // the stage epoch size_ was learnt in
   unsigned char* map_ = nullptr;
   std::size_t mapLen_ = 0;
+  // A commit has been written through this handle: its mapping holds pages a save stored into,
+  // and a program that keeps its files open stores into them again next save.
+  bool committedBefore_ = false;
 };
 
 // Exclusive use of a data file, for deleting, replacing or restoring it: held while the object

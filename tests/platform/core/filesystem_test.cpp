@@ -49,6 +49,54 @@ TEST(FileSystemDoor, OneMappingOfErrorsWhereOnlyALockIs70) {
   }
 }
 
+// What a path or an open file is, as stat tells it: the kind, length, permission bits and the
+// device and inode pair that tells one file from another (the kept journal file is recognised by
+// it); a missing path, or one through a file, is no error and does not exist.
+TEST(FileSystemDoor, PathsAndOpenFilesDescribedAsStatDescribesThem) {
+  testsupport::TempDir d;
+  const std::string file = d.file("a.qvx"), folder = d.file("sub"), link = d.file("l");
+  testsupport::writeFileBytes(file, std::string(5000, 'x'));
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  ASSERT_EQ(::mkdir(folder.c_str(), 0750), 0);
+  ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+  struct Case {
+    std::string path;
+    bool noFollow, exists;
+  } cases[] = {{file, false, true},          {folder, false, true},
+               {link, false, true},          {link, true, true},
+               {d.file("missing"), false, false}, {file + "/below", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + (c.noFollow ? " (the link itself)" : ""));
+    plat::PathInfo pi;
+    ASSERT_EQ(plat::fs().info(c.path, pi, c.noFollow), plat::kErrNone);
+    EXPECT_EQ(pi.exists, c.exists);
+    if (!c.exists) continue;
+    struct stat st{};
+    ASSERT_EQ(c.noFollow ? ::lstat(c.path.c_str(), &st) : ::stat(c.path.c_str(), &st), 0);
+    EXPECT_EQ(pi.isDir, S_ISDIR(st.st_mode));
+    EXPECT_EQ(pi.isFile, S_ISREG(st.st_mode));
+    EXPECT_EQ(pi.size, st.st_size);
+    EXPECT_EQ(pi.mode, st.st_mode & 07777);
+    EXPECT_EQ(pi.device, static_cast<std::uint64_t>(st.st_dev));
+    EXPECT_EQ(pi.inode, static_cast<std::uint64_t>(st.st_ino));
+  }
+  for (const std::string& p : {file, folder}) {
+    SCOPED_TRACE(p);
+    int fd = -1;
+    ASSERT_EQ(plat::fs().open(p, plat::kOpenRead, fd), plat::kErrNone);
+    std::int64_t bytes = -1;
+    bool isDir = false;
+    EXPECT_EQ(plat::fs().size(fd, bytes, &isDir), plat::kErrNone);
+    struct stat st{};
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    EXPECT_EQ(bytes, st.st_size);
+    EXPECT_EQ(isDir, S_ISDIR(st.st_mode));
+    plat::fs().close(fd);
+  }
+  std::int64_t bytes = 0;
+  EXPECT_EQ(plat::fs().size(-1, bytes), plat::kErrOther + EBADF);
+}
+
 TEST(FileSystemDoor, FaultsFailOrStopAtTheChosenOperation) {
   testsupport::TempDir dir;
   const std::string p = dir.file("f");

@@ -341,6 +341,93 @@ TEST(RecordFile, CommittedPiecesOfEverySizeReachTheFileAndLengthenItExactly) {
   }
 }
 
+// A commit with no flush to follow stores a file's single piece inside the file (a counters
+// record, a directory's last record) into the mapping of a handle kept open from an earlier commit,
+// after asking the file's length: it never costs a pwrite there, and a piece the file no longer holds (cut short by another handle since
+// the change learnt its length, where a store into the last page would be lost without a fault)
+// or one that lengthens it is written, so that the file ends exactly where its bytes do.
+TEST(RecordFile, CommittedSinglePieceStoredOnlyInsideTheFileItsLengthShows) {
+  class Counting : public plat::NoFlushFileSystem {
+   public:
+    int pwritev(int fd, const iovec* iov, int count, std::int64_t off) override {
+      ++writes;
+      return NoFlushFileSystem::pwritev(fd, iov, count, off);
+    }
+    int size(int fd, std::int64_t& bytes, bool* isDir) override {
+      ++sizes;
+      return NoFlushFileSystem::size(fd, bytes, isDir);
+    }
+    int writes = 0, sizes = 0;
+  };
+  constexpr std::int64_t kLength = 5000, kMapped = std::int64_t{1} << 20;
+  struct Case {
+    const char* what;
+    std::int64_t off, len;
+    std::int64_t cutTo = -1;    // another handle cuts the file to this length first
+    std::int64_t growTo = -1;   // another handle lengthens the file to this first (past the mapping)
+    bool stored;                // no pwrite needed
+    bool keptOpen = true;       // the handle wrote an earlier commit
+  } cases[] = {
+      {"inside the first page", 100, 4, -1, -1, true},
+      {"ending at the file's end", kLength - 128, 128, -1, -1, true},
+      {"inside the last page, short of its end", kLength - 10, 4, -1, -1, true},
+      {"across the file's end", kLength - 2, 6, -1, -1, false},
+      {"past the end behind a gap", kLength + 60, 708, -1, -1, false},
+      {"inside the length the change saw, past the end of the file cut short", 4800, 4, 4500, -1, false},
+      {"across the end of the mapping, the file lengthened meanwhile", kMapped - 2, 4, -1, kMapped + 4096, true},
+      {"inside the file, through a handle opened for this change", 100, 4, -1, -1, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Counting counting;
+    plat::setFileSystem(&counting);
+    {
+      TempDir d;
+      RecordFile a, b;
+      ASSERT_EQ(a.open(d.file("r.qvx"), RecordFile::Access::ReadWrite, 0), 0);
+      ASSERT_EQ(b.open(d.file("r.qvx"), RecordFile::Access::ReadWrite, 0), 0);
+      std::string file(static_cast<std::size_t>(kLength), 'o');
+      for (std::size_t i = 0; i < file.size(); i += 7) file[i] = static_cast<char>('a' + i % 26);
+      ASSERT_EQ(a.write(1, file.data(), file.size()), 0);
+      std::string warm(file.size(), '.');
+      const RecordFile::ReadPiece whole{1, warm.data(), warm.size()};
+      ASSERT_EQ(a.readBatch({&whole, 1}), 0);  // mapped, as the planning reads left it
+      if (c.keptOpen) {
+        const std::vector<std::int64_t> earlierAt = {7};
+        const std::vector<RecordFile::WritePiece> earlier = {{0, file.data() + 7, 3}};
+        ASSERT_EQ(a.writeCommitted(earlierAt, earlier, kLength), 0);
+      }
+      std::int64_t lengthBefore = kLength;
+      if (c.growTo >= 0) {
+        const std::string more(static_cast<std::size_t>(c.growTo - kLength), 'g');
+        ASSERT_EQ(b.write(kLength + 1, more.data(), more.size()), 0);
+        file += more;
+        lengthBefore = c.growTo;
+      }
+      if (c.cutTo >= 0) {
+        ASSERT_EQ(b.truncate(c.cutTo), 0);
+        file.resize(static_cast<std::size_t>(c.cutTo));
+      }
+      const std::string bytes(static_cast<std::size_t>(c.len), 'W');
+      const auto at = static_cast<std::size_t>(c.off);
+      if (file.size() < at + bytes.size()) file.resize(at + bytes.size(), '\0');
+      file.replace(at, bytes.size(), bytes);
+      const std::vector<std::int64_t> offsets = {c.off};
+      const std::vector<RecordFile::WritePiece> pieces = {{0, bytes.data(), bytes.size()}};
+      counting.writes = counting.sizes = 0;
+      ASSERT_EQ(a.writeCommitted(offsets, pieces, lengthBefore), 0);
+      if (c.stored) {
+        EXPECT_EQ(counting.writes, 0);
+        EXPECT_GE(counting.sizes, 1);  // the length asked before the store
+      } else {
+        EXPECT_EQ(counting.writes, 1);
+      }
+      expectEverywhere(a, b, d.file("r.qvx"), file);
+    }
+    plat::setFileSystem(nullptr);
+  }
+}
+
 // A large piece written by pwrite lengthens the file in the middle of a batch; a later small piece
 // that now lies inside the file but past the part of it mapped for this batch must still reach the
 // file (and nothing else in memory).
