@@ -262,8 +262,11 @@ class Folder {
       if (ts.where == Where::Start && values > 0) {
         put(m, 0, values * 4);
       } else if (values > 0) {
-        struct stat st{};
-        check(::fstat(m.fd, &st) == 0 && st.st_size == m.length, "mirror length");
+        // Asked without the times, as the save asks it (see bench_slipsave_floor).
+        struct statx sx{};
+        check(::statx(m.fd, "", AT_EMPTY_PATH, STATX_SIZE, &sx) == 0 &&
+                  static_cast<long>(sx.stx_size) == m.length,
+              "mirror length");
         const long from = static_cast<long>(rng() % (kSlips - (kPerBlock + 1) * kMirrorStride / 4)) * 4;
         for (long k = 0; k < values; ++k) std::memcpy(m.p + from + k * kMirrorStride, &saved_, 4);
       }

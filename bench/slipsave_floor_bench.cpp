@@ -85,10 +85,12 @@ struct DataFile {
   // Its pages mapped, as a program saving all day has them (a store still faults where writeback
   // has cleaned a page since).
   void mapPages() const { check(::madvise(p, static_cast<std::size_t>(length), MADV_POPULATE_READ) == 0, "pages"); }
+  // The length asked without the times, as the save asks it: a query that includes them makes
+  // the next write to the file take a fine time stamp and write its inode again.
   long lengthNow() const {
-    struct stat st{};
-    check(::fstat(fd, &st) == 0, "length");
-    return st.st_size;
+    struct statx sx{};
+    check(::statx(fd, "", AT_EMPTY_PATH, STATX_SIZE, &sx) == 0, "length");
+    return static_cast<long>(sx.stx_size);
   }
   void lockTest(long start, long len) const {
     struct flock fl{};
