@@ -865,6 +865,10 @@ std::int64_t Session::placeFor(std::int64_t start, std::int64_t m, const StoredK
   char probe[kEntrySize] = {};
   std::int64_t lo = 1, hi = m;
   bool halving = true;
+  // Entries from fetched on (counted from 1) have been asked for whole: a step that finds entry j
+  // greater than the key knows that j and every entry behind it move, so they are asked for while
+  // the rest of the search waits on its own misses.
+  std::int64_t fetched = m + 1;
   auto cmpAt = [&](std::int64_t j) {
     const bool step = halving && j == (lo + hi) / 2;
     if (step) {
@@ -877,6 +881,10 @@ std::int64_t Session::placeFor(std::int64_t start, std::int64_t m, const StoredK
       if (c < 0) lo = j + 1;
       if (c > 0) hi = j - 1;
       halving = c != 0 && lo <= hi;
+    }
+    if (c > 0 && j < fetched) {
+      region.prefetch(start + j - 1, 0, static_cast<std::size_t>(fetched - j) * kEntrySize);
+      fetched = j;
     }
     return c;
   };
