@@ -903,17 +903,28 @@ void Session::prefetchMirrors(std::string_view entries) const {
 }
 
 std::string_view Session::openPlace(std::int64_t p, std::int64_t end, std::string_view entry) {
-  // The tail is read once, for the mirror values and the directory's last key, and its records'
-  // mirror values asked for ahead; outside a save it then moves in place inside the table's
-  // mapping, the entry stored with it; inside one it is written one place further.
+  // Outside a save the tail moves in place inside the table's mapping, the entry stored with it,
+  // and is then read where it now stands (from the cache), for the mirror values and the
+  // directory's last key: the length check that the move asks for first runs while the tail comes
+  // in from memory. Inside a save it is read and written one place further.
   const std::int64_t tail = end - p + 1;
   char* buf = shift_.data();
   std::memcpy(buf, entry.data(), kEntrySize);
   const std::string_view run(buf, static_cast<std::size_t>(tail + 1) * kEntrySize);
-  readRun(p, tail, buf + kEntrySize);
-  prefetchMirrors(run.substr(kEntrySize));
-  if (!moveEntries(p, p + 1, tail, p, entry)) writeEntries(p, run, {});
+  prefetchRun(p, tail);
+  if (moveEntries(p, p + 1, tail, p, entry)) {
+    readRun(p + 1, tail, buf + kEntrySize);
+    prefetchMirrors(run.substr(kEntrySize));
+  } else {
+    readRun(p, tail, buf + kEntrySize);
+    prefetchMirrors(run.substr(kEntrySize));
+    writeEntries(p, run, {});
+  }
   return run;
+}
+
+void Session::prefetchRun(std::int64_t pos, std::int64_t count) {
+  if (count > 0) regionWindow(regionStart((pos + 99) / 200)).prefetch(pos, 0, static_cast<std::size_t>(count) * kEntrySize);
 }
 
 void Session::openedBounds(char* d, std::int32_t block, std::int64_t start, std::int64_t end, std::int64_t p,
@@ -936,6 +947,8 @@ bool Session::insertShifting(std::int32_t block, std::string_view entry, const S
   checkedBounds(block, start, end);
   const std::int64_t m = end - start + 1;
   if (m >= (block == counters_.blocks ? kLastBlockSplit : kBlockCapacity)) return false;
+  // The block's first key goes into its directory record again: asked for ahead of the search.
+  prefetchEntryKey(regionWindow(start), start);
   const std::int64_t p = std::min(placeFor(start, m, key), end + 1);
   if (end + 1 > std::numeric_limits<std::int32_t>::max()) fail(Fault::Damaged);
 
@@ -1062,6 +1075,8 @@ void Session::removeShifting(std::int64_t pos, std::int32_t block, bool mirrorKn
   checkedBounds(block, start, end);
   if (pos < start || pos > end) fail(Fault::BadArgument);
   const plat::RecordFile::Window& region = regionWindow(start);
+  // The block's first key goes into its directory record again: asked for ahead of the move.
+  if (pos > start) prefetchEntryKey(region, start);
 
   // The entry that leaves and the tail behind it, read once; the tail is written one place
   // nearer, the block's old last place blanked.
@@ -1070,9 +1085,16 @@ void Session::removeShifting(std::int64_t pos, std::int32_t block, bool mirrorKn
   const std::string_view gone(buf, kEntrySize);
   const std::string_view run(buf + kEntrySize, static_cast<std::size_t>(tail) * kEntrySize);
   readEntry(region, pos, buf);
-  readRun(pos + 1, tail, buf + kEntrySize);
-  prefetchMirrors(run);
-  if (!moveEntries(pos + 1, pos, tail, end, blankEntryOf(t))) writeEntries(pos, run, blankEntryOf(t));
+  // Moved first where it can be, and read where it then stands, as openPlace does.
+  prefetchRun(pos + 1, tail);
+  if (moveEntries(pos + 1, pos, tail, end, blankEntryOf(t))) {
+    readRun(pos, tail, buf + kEntrySize);
+    prefetchMirrors(run);
+  } else {
+    readRun(pos + 1, tail, buf + kEntrySize);
+    prefetchMirrors(run);
+    writeEntries(pos, run, blankEntryOf(t));
+  }
 
   MirrorWrites writes(*this);
   for (std::int64_t k = 0; k < tail; ++k) writes.moved(run.substr(static_cast<std::size_t>(k) * kEntrySize, kEntrySize), pos + k, false);

@@ -323,6 +323,8 @@ class Session {
   // Entries p..end one place on and `entry` stored at p; the run from p to end + 1 as it now
   // stands (in the session's buffer, until the next call).
   std::string_view openPlace(std::int64_t p, std::int64_t end, std::string_view entry);
+  // Asks for entries [pos, pos + count) ahead of their move.
+  void prefetchRun(std::int64_t pos, std::int64_t count);
   // Asks for the mirror values of the entries' records ahead of their stores.
   void prefetchMirrors(std::string_view entries) const;
   // Into d: the block's directory record with bounds start..end, after a place opened at p whose

@@ -386,3 +386,80 @@ TEST(ShiftingSplit, WritesTheFilesTheGeneralWayWritesAtEveryPlace) {
   }
   EXPECT_GT(splits, 600);
 }
+
+namespace {
+
+// Three blocks laid out in regions 1 to 3: 150 entries, 199 (one insertion fills it to its
+// region's end) and a last block of 60, whose region ends with the table file, so that an
+// insertion there reaches past the file's end. Entry j of block b has the key K(1000 b + 4 j + 2).
+// Then one insertion of a key just before entry `place` (behind the block's last where place is
+// its size), or the removal of entry `place`: the table's files afterwards.
+struct ShiftCase {
+  const char* table;
+  int block, place;
+  bool remove;
+  bool unmapped;  // a file system that takes no stores into the files' mappings
+};
+
+constexpr int kShiftSizes[] = {150, 199, 60};
+
+std::string filesAfterShift(const ShiftCase& c) {
+  IndexFolder f;
+  const idx::Table t = tableNamed(c.table);
+  std::vector<std::vector<std::string>> keys(3);
+  std::int32_t firstRec[3] = {};
+  for (int b = 1; b <= 3; ++b) {
+    firstRec[b - 1] = b == 1 ? 1 : firstRec[b - 2] + kShiftSizes[b - 2];
+    for (int j = 0; j < kShiftSizes[b - 1]; ++j) keys[b - 1].push_back(splitKey(b, j, true));
+  }
+  const std::int32_t rec = layOut(t, keys);
+  auto change = [&] {
+    if (c.remove) {
+      EXPECT_TRUE(idx::remove(t, firstRec[c.block - 1] + c.place)) << "fault " << static_cast<int>(idx::lastFault());
+    } else {
+      add(t, rec, splitKey(c.block, c.place, false));
+    }
+  };
+  if (c.unmapped) {
+    plat::FaultFileSystem noStores;
+    plat::ScopedFileSystem use(noStores);
+    change();
+  } else {
+    change();
+  }
+  expectSound(t);
+  return testsupport::readFileBytes(f.path() + "/KANRI.QVX") + f.bytes(t.tableSlot - SLOT_WRITE) +
+         f.bytes(t.mirrorSlot - SLOT_WRITE) + f.bytes(t.dirSlot - SLOT_WRITE);
+}
+
+}  // namespace
+
+// The common insertion and removal move the tail behind their place inside the table's mapping
+// and then read it where it stands: at every kind of place (a tail that is the whole block, one
+// entry, none), into a block that the insertion fills to its region's end, and into the last
+// block, whose tail reaches past the end of the file (where it is written instead of moved), they
+// leave the files the general way leaves, also where the file system takes no stores into the
+// mappings.
+TEST(ShiftingInsertRemove, WritesTheFilesTheGeneralWayWritesAtEveryPlace) {
+  std::vector<ShiftCase> cases;
+  for (const char* table : {"slips", "products", "customers"})
+    for (int block = 1; block <= 3; ++block) {
+      const int size = kShiftSizes[block - 1];
+      for (int place : {0, 1, size / 2, size - 2, size - 1, size})
+        for (bool remove : {false, true})
+          for (bool unmapped : {false, true})
+            if (!(remove && place == size)) cases.push_back({table, block, place, remove, unmapped});
+    }
+  for (const ShiftCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.table << ", block " << c.block << ", place " << c.place
+                                      << (c.remove ? ", removal" : ", insertion")
+                                      << (c.unmapped ? ", no stores into mappings" : ""));
+    const std::string shifted = filesAfterShift(c);
+    std::string general;
+    {
+      GeneralWay off;
+      general = filesAfterShift(c);
+    }
+    ASSERT_TRUE(shifted == general);
+  }
+}
