@@ -10,6 +10,7 @@
 #include "platform/core/recfile.h"
 #include "platform/core/staged_writes.h"
 #include "tests/support/child.h"
+#include "tests/support/range_lock_child.h"
 #include "tests/support/temp_dir.h"
 
 using plat::RecordFile;
@@ -642,17 +643,6 @@ TEST(RecordFile, ScatteredStoresWriteWhatABatchWrites) {
     ASSERT_EQ(f.b.read(1, file.data(), file.size()), 0);
     EXPECT_EQ(file, c.after);
   }
-}
-
-// Another program holding a write lock on bytes [args 1, + args 2) of the file args 0 until told.
-TEST_CHILD(holdByteRange) {
-  const auto& a = testsupport::childArgs();
-  int fd = -1;
-  if (plat::fs().open(a.at(0), plat::kOpenReadWrite, fd) != 0) return 1;
-  if (plat::fs().setLock(fd, plat::LockType::Write, std::stoll(a.at(1)), std::stoll(a.at(2))) != 0) return 2;
-  testsupport::childSay("locked");
-  testsupport::childListen();
-  return 0;
 }
 
 // Inside a staged change (its writer holds the data set's lock) a file's ranges are tested for

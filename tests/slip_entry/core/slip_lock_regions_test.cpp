@@ -15,6 +15,7 @@
 #include "platform/core/sleep.h"
 #include "tests/slip_entry/core/slip_store_fixture.h"
 #include "tests/support/child.h"
+#include "tests/support/range_lock_child.h"
 #include "tests/support/msgbox_recorder.h"
 
 using slipstore::Folder;
@@ -22,17 +23,6 @@ using slipstore::Slip;
 using slipstore::Snapshot;
 
 namespace {
-
-// Another program holding a write lock on bytes [args 1, + args 2) of the file args 0 until told.
-TEST_CHILD(holdSlipFileRange) {
-  const auto& a = testsupport::childArgs();
-  int fd = -1;
-  if (plat::fs().open(a.at(0), plat::kOpenReadWrite, fd) != 0) return 1;
-  if (plat::fs().setLock(fd, plat::LockType::Write, std::stoll(a.at(1)), std::stoll(a.at(2))) != 0) return 2;
-  testsupport::childSay("locked");
-  testsupport::childListen();
-  return 0;
-}
 
 // Every range written to a data file, each write through pwrite (none stored into a mapping).
 class RecordingWrites : public plat::ForwardingFileSystem {
@@ -92,7 +82,7 @@ TEST(SlipSaveLocks, AnotherProgramsLockOnAnyRangeTheSaveWritesRefusesItAndNothin
   for (const auto& [name, off, len] : locked) {
     SCOPED_TRACE(name + " at " + std::to_string(off) + ", " + std::to_string(len) + " bytes");
     files.insert(name);
-    auto holder = testsupport::startChild("holdSlipFileRange", {f.file(name), std::to_string(off), std::to_string(len)});
+    auto holder = testsupport::startChild("holdByteRange", {f.file(name), std::to_string(off), std::to_string(len)});
     ASSERT_TRUE(holder.waitForLine("locked"));
     EXPECT_FALSE(save());
     EXPECT_TRUE(f.snapshot() == before);
@@ -104,7 +94,7 @@ TEST(SlipSaveLocks, AnotherProgramsLockOnAnyRangeTheSaveWritesRefusesItAndNothin
   // never the save itself.
   for (const std::string& name : files) {
     SCOPED_TRACE(name);
-    auto holder = testsupport::startChild("holdSlipFileRange", {f.file(name), std::to_string(std::int64_t{1} << 39), "8"});
+    auto holder = testsupport::startChild("holdByteRange", {f.file(name), std::to_string(std::int64_t{1} << 39), "8"});
     ASSERT_TRUE(holder.waitForLine("locked"));
     EXPECT_TRUE(save());
     f.restore(before);
