@@ -812,3 +812,26 @@ TEST(RecordFile, CommittedRangesReadInOneBatchAsOneByOne) {
     }
   }
 }
+
+// A handle moved into another inside a staged change brings no length it learnt before the change
+// as the file's: the change records the length the file has (a journal that recorded a stale one
+// would cut the file back to it on a rollback).
+TEST(RecordFile, AHandleMovedInsideAStagedChangeBringsNoStaleLength) {
+  TempDir d;
+  const std::string path = d.file("r.qvx");
+  testsupport::writeFileBytes(path, std::string(100, 'a'));
+  RecordFile a, b;
+  ASSERT_EQ(a.open(path, RecordFile::Access::ReadWrite, 0), 0);
+  ASSERT_EQ(a.size(), 100);  // learnt before the change
+  testsupport::writeFileBytes(path, std::string(200, 'b'));
+  plat::StagedWrites stage;
+  plat::setActiveStage(&stage);
+  ASSERT_EQ(b.open(path, RecordFile::Access::ReadWrite, 0), 0);
+  ASSERT_EQ(b.size(), 200);  // learnt in it
+  b = std::move(a);
+  ASSERT_EQ(b.write(1, "x", 1), 0);
+  ASSERT_NE(stage.find(path), nullptr);
+  EXPECT_EQ(stage.find(path)->realSize, 200);
+  EXPECT_EQ(b.size(), 200);
+  plat::setActiveStage(nullptr);
+}
