@@ -495,6 +495,29 @@ struct Target {
   const plat::StagedWrites::File* planned = nullptr;
 };
 
+// Appends to the journal the ranges [from, to) in encode's layout (offset, length, the bytes now
+// there), the bytes read through the handle in one batch. The lists are kept from save to save.
+bool readRangesThrough(plat::RecordFile& handle, const std::vector<std::pair<std::int64_t, std::int64_t>>& ranges,
+                       JournalBytes& out) {
+  std::size_t total = 0;
+  for (const auto& [from, to] : ranges) total += sizeof(std::int64_t) + sizeof(std::uint32_t) + std::size_t(to - from);
+  char* p = out.grow(total);
+  thread_local std::vector<std::int64_t> offsets;
+  thread_local std::vector<plat::RecordFile::ReadPiece> pieces;
+  offsets.clear();
+  pieces.clear();
+  for (const auto& [from, to] : ranges) {
+    const auto len = static_cast<std::uint32_t>(to - from);
+    std::memcpy(p, &from, sizeof from);
+    std::memcpy(p + sizeof from, &len, sizeof len);
+    p += sizeof from + sizeof len;
+    offsets.push_back(from);
+    pieces.push_back({0, p, len});
+    p += len;
+  }
+  return handle.readCommitted(offsets, pieces) == plat::kErrNone;
+}
+
 // Appends to the journal (encode's layout) the file's length and the bytes now in every range
 // the change writes: past a staged cut, the whole tail; else every extent, as far as the file
 // reaches. The bytes are read straight into the journal, extents close together in one read.
@@ -530,12 +553,11 @@ bool appendImage(JournalBytes& out, const std::string& path, const Target& t, st
     if (off < to) kept.emplace_back(off, to);
   }
   if (t.handle) {
-    // The handle's mapping holds the file's pages (the change was planned reading them): each
-    // range is copied out of it, without a system call and without the bytes between ranges.
-    for (const auto& [from, to] : kept)
-      if (t.handle->readCommitted(from, range(from, to), static_cast<std::size_t>(to - from)) != plat::kErrNone)
-        return false;
-    out.putAt(countAt, ranges);
+    // The handle's mapping holds the file's pages (the change was planned reading them): every
+    // range is copied out of it in one call, without a system call and without the bytes between
+    // ranges, straight into the journal, laid out for them first in one piece.
+    if (!readRangesThrough(*t.handle, kept, out)) return false;
+    out.putAt(countAt, ranges + static_cast<std::uint32_t>(kept.size()));
     return true;
   }
   for (std::size_t i = 0; i < kept.size();) {

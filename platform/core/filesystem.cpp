@@ -317,6 +317,18 @@ class PosixFileSystem final : public FileSystem {
   }
 
   int size(int fd, std::int64_t& bytes, bool* isDir) override {
+    // The length alone is the end of the file as lseek finds it: no attributes gathered or copied
+    // out, about half the cost of statx, and it marks no time seen either. The position it moves
+    // is used by nothing: every read and write here names its offset. Only where it cannot answer
+    // (a pipe) or the kind is asked (a folder's end is no length) does statx tell.
+    if (!isDir) {
+      const off_t end = ::lseek(fd, 0, SEEK_END);
+      if (end >= 0) {
+        bytes = static_cast<std::int64_t>(end);
+        return kErrNone;
+      }
+      if (errno != ESPIPE) return errorFromErrno(errno);
+    }
     struct statx sx{};
     if (int rc = statWithoutTimes(fd, "", AT_EMPTY_PATH, sx); rc != kErrNone) return rc;
     bytes = static_cast<std::int64_t>(sx.stx_size);
@@ -425,7 +437,10 @@ int FileSystem::readWhole(const std::string& path, std::string& out) {
   int fd = -1;
   if (int rc = open(path, kOpenRead, fd); rc != kErrNone) return rc;
   std::int64_t bytes = 0;
-  int rc = size(fd, bytes);
+  bool isDir = false;
+  // A folder opens for reading too; its end is no length to read up to.
+  int rc = size(fd, bytes, &isDir);
+  if (rc == kErrNone && isDir) rc = kErrAccess;
   if (rc == kErrNone) {
     out.resize(static_cast<std::size_t>(bytes));
     std::size_t got = 0;

@@ -74,6 +74,8 @@ class FileSystem {
   // of an unlinked file frees its blocks, which a file system mounted to discard freed blocks does
   // there and then (a fifth of a millisecond here). Nothing may be waiting on the close.
   virtual int closeSoon(int fd);
+  // The open file's length. Ask isDir where the descriptor may be a folder's: without it the
+  // answer for a folder is no length.
   virtual int size(int fd, std::int64_t& bytes, bool* isDir = nullptr) = 0;
   // Record locks of the open file description: shared by nothing else, released when it closes.
   virtual int setLock(int fd, LockType type, std::int64_t start, std::int64_t len) = 0;

@@ -48,6 +48,11 @@ RecordFile& RecordFile::operator=(RecordFile&& o) noexcept {
     writable_ = o.writable_;
     path_ = std::move(o.path_);
     size_ = std::exchange(o.size_, -1);
+    epoch_ = o.epoch_;  // the length is as old as it was in the other handle
+    testedEpoch_ = std::exchange(o.testedEpoch_, 0);
+    testedFrom_ = o.testedFrom_;
+    testedTo_ = o.testedTo_;
+    wholeTested_ = o.wholeTested_;
     map_ = std::exchange(o.map_, nullptr);
     mapLen_ = std::exchange(o.mapLen_, 0);
     committedBefore_ = std::exchange(o.committedBefore_, false);
@@ -85,6 +90,7 @@ int RecordFile::open(const std::string& path, Access access, int recordLength) {
 int RecordFile::close() {
   unmap();
   size_ = -1;
+  testedEpoch_ = 0;
   committedBefore_ = false;
   if (fd_ < 0) return kErrNone;
   // A staged change that would have been written through this handle opens the file itself.
@@ -114,9 +120,46 @@ bool RecordFile::rangeOf(const Piece& p, std::int64_t& off) const {
 
 int RecordFile::testRange(std::int64_t off, std::int64_t len) const {
   if (len <= 0) return kErrNone;
-  bool held = false;
-  if (int rc = fs().testLock(fd_, off, len, held); rc != kErrNone) return rc;
-  return held ? kErrLocked : kErrNone;
+  auto test = [&](std::int64_t from, std::int64_t bytes) -> int {
+    bool held = false;
+    if (int rc = fs().testLock(fd_, from, bytes, held); rc != kErrNone) return rc;
+    return held ? kErrLocked : kErrNone;
+  };
+  if (!activeStage()) return test(off, len);
+  // Inside a staged change its writer holds the data set's lock, and the change reaches the files
+  // only at its commit, untested: a range tested free in this change stays answered for it, as the
+  // ranges it writes do. A save reaches some files many times (the counters' records once for
+  // every search table), so the second range of a file tests the whole file once, and where no
+  // other program holds a lock anywhere in it the file needs no further test in this change.
+  if (testedEpoch_ != stageEpoch()) {
+    testedEpoch_ = stageEpoch();
+    testedFrom_ = testedTo_ = 0;
+    wholeTested_ = false;
+  }
+  const std::int64_t end = off + len;
+  if (off >= testedFrom_ && end <= testedTo_) return kErrNone;
+  if (testedFrom_ < testedTo_ && !wholeTested_) {
+    wholeTested_ = true;
+    const int rc = test(0, kInUseByte);
+    if (rc == kErrNone) {
+      testedFrom_ = 0;
+      testedTo_ = kInUseByte;
+      return kErrNone;
+    }
+    if (rc != kErrLocked) return rc;
+  }
+  // Some program holds a lock in the file: each range is tested on its own, the ranges found free
+  // kept where they meet.
+  const int rc = test(off, len);
+  if (rc != kErrNone) return rc;
+  if (testedFrom_ < testedTo_ && off <= testedTo_ && end >= testedFrom_) {
+    testedFrom_ = std::min(testedFrom_, off);
+    testedTo_ = std::max(testedTo_, end);
+  } else if (testedFrom_ == testedTo_ || end - off > testedTo_ - testedFrom_) {
+    testedFrom_ = off;
+    testedTo_ = end;
+  }
+  return kErrNone;
 }
 
 int RecordFile::read(std::int64_t n, void* buf, std::size_t len) {
@@ -432,6 +475,29 @@ int RecordFile::writePieces(std::span<const WritePiece> pieces, std::size_t minS
 int RecordFile::readCommitted(std::int64_t off, void* buf, std::size_t len) {
   if (fd_ < 0 || off < 0 || activeStage()) return kErrBadFileMode;
   return readAt(off, buf, len);
+}
+
+int RecordFile::readCommitted(std::span<const std::int64_t> offsets, std::span<const ReadPiece> pieces) {
+  if (fd_ < 0 || offsets.size() != pieces.size() || activeStage()) return kErrBadFileMode;
+  std::int64_t top = 0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (offsets[i] < 0) return kErrBadFileMode;
+    top = std::max(top, offsets[i] + static_cast<std::int64_t>(pieces[i].len));
+  }
+  // As readAt reads one range, under one guard for them all.
+  std::size_t done = 0;
+  if (top > 0 && mapUpTo(top))
+    done = copyMapped(pieces.size(), [&](std::size_t k) {
+      if (pieces[k].len > 0) std::memcpy(pieces[k].buf, map_ + offsets[k], pieces[k].len);
+    });
+  if (done == pieces.size()) return kErrNone;
+  // A page wholly past the file's end (it is shorter than this handle knew): pread reads what is
+  // there, from the range that met it on.
+  learnSize();
+  for (std::size_t k = done; k < pieces.size(); ++k)
+    if (int rc = readFully(fd_, static_cast<unsigned char*>(pieces[k].buf), pieces[k].len, offsets[k]); rc != kErrNone)
+      return rc;
+  return kErrNone;
 }
 
 int RecordFile::writeCommitted(std::span<const std::int64_t> offsets, std::span<const WritePiece> pieces,

@@ -156,6 +156,9 @@ class RecordFile {
   // For the same commit, before it writes: the len bytes now at byte offset off, read through the
   // mapping (pread where that fails) without a test, for the same reason.
   int readCommitted(std::int64_t off, void* buf, std::size_t len);
+  // The same for many ranges at once (each piece the len bytes at its byte offset; n not used),
+  // in one pass through the mapping: the commit reads the bytes of every range it will write.
+  int readCommitted(std::span<const std::int64_t> offsets, std::span<const ReadPiece> pieces);
   int descriptor() const { return fd_; }
 
   // The file's length in bytes as this handle last learnt it (its own writes included), without
@@ -193,6 +196,11 @@ class RecordFile {
   std::string path_;
   mutable std::int64_t size_ = -1;
   mutable std::uint64_t epoch_ = 0;  // the stage epoch size_ was learnt in
+  // Bytes [testedFrom_, testedTo_) found free of other programs' locks in the stage of
+  // testedEpoch_; wholeTested_: the whole file was tested in it.
+  mutable std::uint64_t testedEpoch_ = 0;
+  mutable std::int64_t testedFrom_ = 0, testedTo_ = 0;
+  mutable bool wholeTested_ = false;
   unsigned char* map_ = nullptr;
   std::size_t mapLen_ = 0;
   // A commit has been written through this handle: its mapping holds pages a save stored into,

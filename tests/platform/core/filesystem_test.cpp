@@ -11,11 +11,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "platform/core/fault_filesystem.h"
+#include "platform/core/forwarding_filesystem.h"
 #include "platform/core/recfile.h"
 #include "platform/core/staged_writes.h"
 #include "tests/support/temp_dir.h"
@@ -95,6 +97,100 @@ TEST(FileSystemDoor, PathsAndOpenFilesDescribedAsStatDescribesThem) {
   }
   std::int64_t bytes = 0;
   EXPECT_EQ(plat::fs().size(-1, bytes), plat::kErrOther + EBADF);
+}
+
+// The length of an open file, asked with and without its kind, as fstat tells it at that moment:
+// whatever another descriptor or another process did to the file since it was opened. A folder
+// is one only where the kind is asked (its end is no length, so reading a folder whole fails as
+// it did), a pipe has none, and a bad descriptor is an error either way. A file system put in
+// place by a test that fails the question hands its error to the callers.
+TEST(FileSystemDoor, LengthOfAnOpenFileAsFstatTellsIt) {
+  testsupport::TempDir d;
+  const std::string file = d.file("f.qvx"), folder = d.file("sub");
+  ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+  auto byOther = [&](auto change) {
+    const int other = ::open(file.c_str(), O_RDWR);
+    ASSERT_GE(other, 0);
+    change(other);
+    ::close(other);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;  // done after the descriptor was opened
+    bool folder = false;
+  } cases[] = {
+      {"empty", [] {}},
+      {"grown by another descriptor", [&] { byOther([](int fd) { ASSERT_EQ(::pwrite(fd, "abc", 3, 70000), 3); }); }},
+      {"grown by another process",
+       [&] {
+         const pid_t child = ::fork();
+         if (child == 0) {
+           const int fd = ::open(file.c_str(), O_RDWR);
+           _exit(fd >= 0 && ::pwrite(fd, "xy", 2, 123456) == 2 ? 0 : 1);
+         }
+         int status = 0;
+         ASSERT_EQ(::waitpid(child, &status, 0), child);
+         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+       }},
+      {"cut short by another descriptor", [&] { byOther([](int fd) { ASSERT_EQ(::ftruncate(fd, 17), 0); }); }},
+      {"a folder", [] {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.folder) testsupport::writeFileBytes(file, "");
+    int fd = -1;
+    ASSERT_EQ(plat::fs().open(c.folder ? folder : file, plat::kOpenRead, fd), plat::kErrNone);
+    std::int64_t bytes = -1;
+    ASSERT_EQ(plat::fs().size(fd, bytes), plat::kErrNone);  // the position a length may move
+    c.change();
+    struct stat st{};
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    bool isDir = !c.folder;
+    ASSERT_EQ(plat::fs().size(fd, bytes, &isDir), plat::kErrNone);
+    EXPECT_EQ(bytes, st.st_size);
+    EXPECT_EQ(isDir, c.folder);
+    if (!c.folder) {
+      ASSERT_EQ(plat::fs().size(fd, bytes), plat::kErrNone);
+      EXPECT_EQ(bytes, st.st_size);
+      // The length asked moved nothing that a read depends on.
+      std::string back(static_cast<std::size_t>(st.st_size), '?');
+      std::size_t got = 0;
+      ASSERT_EQ(plat::fs().pread(fd, back.data(), back.size(), 0, got), plat::kErrNone);
+      EXPECT_EQ(got, back.size());
+      EXPECT_TRUE(back == testsupport::readFileBytes(file));
+    }
+    plat::fs().close(fd);
+  }
+  std::string whole;
+  EXPECT_EQ(plat::fs().readWhole(folder, whole), plat::kErrAccess);
+
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  ASSERT_EQ(::write(pipeEnds[1], "zz", 2), 2);
+  for (bool askKind : {false, true}) {
+    std::int64_t bytes = -1;
+    bool isDir = true;
+    EXPECT_EQ(plat::fs().size(pipeEnds[0], bytes, askKind ? &isDir : nullptr), plat::kErrNone) << askKind;
+    struct stat st{};
+    ASSERT_EQ(::fstat(pipeEnds[0], &st), 0);
+    EXPECT_EQ(bytes, st.st_size);
+    if (askKind) EXPECT_FALSE(isDir);
+    EXPECT_EQ(plat::fs().size(-1, bytes, askKind ? &isDir : nullptr), plat::kErrOther + EBADF) << askKind;
+  }
+  ::close(pipeEnds[0]);
+  ::close(pipeEnds[1]);
+
+  class FailingLength : public plat::ForwardingFileSystem {
+   public:
+    int size(int, std::int64_t&, bool*) override { return plat::kErrOther + EIO; }
+  } failing;
+  plat::ScopedFileSystem use(failing);
+  testsupport::writeFileBytes(file, "0123456789");
+  EXPECT_EQ(plat::fs().readWhole(file, whole), plat::kErrOther + EIO);
+  RecordFile f;
+  ASSERT_EQ(f.open(file, RecordFile::Access::ReadWrite, 0), plat::kErrNone);
+  EXPECT_EQ(f.size(), -1);
+  EXPECT_EQ(f.recordCount(), 0);
 }
 
 TEST(FileSystemDoor, FaultsFailOrStopAtTheChosenOperation) {

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/fault_filesystem.h"
 #include "platform/core/forwarding_filesystem.h"
 #include "platform/core/recfile.h"
 #include "platform/core/staged_writes.h"
 #include "tests/support/child.h"
+#include "tests/support/range_lock_child.h"
 #include "tests/support/temp_dir.h"
 
 using plat::RecordFile;
@@ -641,4 +643,195 @@ TEST(RecordFile, ScatteredStoresWriteWhatABatchWrites) {
     ASSERT_EQ(f.b.read(1, file.data(), file.size()), 0);
     EXPECT_EQ(file, c.after);
   }
+}
+
+// Inside a staged change (its writer holds the data set's lock) a file's ranges are tested for
+// other programs' locks once: the second range tests the whole file, and where nothing is locked
+// in it no range of that change is tested again. A lock another program holds still refuses
+// every read and write that meets it, and only those, whether it lies on the first range, a later
+// one, beside one or elsewhere in the file; outside a change every access is tested, and a new
+// change tests again what an earlier one found free.
+TEST(RecordFile, StagedChangeTestsAFileOnceAndStillMeetsEveryOtherProgramsLock) {
+  class CountingTests : public plat::ForwardingFileSystem {
+   public:
+    int testLock(int fd, std::int64_t start, std::int64_t len, bool& held) override {
+      ++tests;
+      return ForwardingFileSystem::testLock(fd, start, len, held);
+    }
+    int tests = 0;
+  };
+  struct Access {
+    bool write;
+    std::int64_t record;  // of 100 bytes
+    int rc;
+  };
+  constexpr std::int64_t kNone = -1;
+  struct Case {
+    const char* what;
+    std::int64_t lockFrom, lockLen;  // another program's lock, taken before the change (kNone: none)
+    bool staged;
+    std::vector<Access> accesses;
+    int tests;  // lock tests made (-1: not counted)
+  } cases[] = {
+      {"nothing locked: the first range, then the whole file once", kNone, 0, true,
+       {{false, 3, 0}, {true, 3, 0}, {true, 9, 0}, {false, 50, 0}, {true, 2000, 0}}, 2},
+      {"nothing locked, outside a change: every access", kNone, 0, false,
+       {{false, 3, 0}, {true, 3, 0}, {true, 9, 0}, {false, 50, 0}}, 4},
+      {"the first range locked", 250, 10, true, {{false, 3, 70}, {true, 3, 70}, {true, 9, 0}, {false, 4, 0}}, -1},
+      {"a later range locked", 850, 1, true, {{false, 3, 0}, {true, 3, 0}, {true, 9, 70}, {false, 9, 70}, {true, 10, 0}},
+       -1},
+      {"a lock beside the ranges, touching neither", 300, 100, true,
+       {{true, 3, 0}, {true, 5, 0}, {false, 4, 70}, {true, 3, 0}, {false, 5, 0}}, -1},
+      {"a lock elsewhere in the file", 500000, 8, true, {{false, 3, 0}, {true, 9, 0}, {true, 70, 0}, {false, 5000, 0}, {false, 5001, 70}},
+       -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    const std::string path = d.file("r.qvx");
+    testsupport::writeFileBytes(path, std::string(10000, 'o'));
+    testsupport::Child holder;
+    if (c.lockFrom != kNone) {
+      holder = testsupport::startChild("holdByteRange",
+                                       {path, std::to_string(c.lockFrom), std::to_string(c.lockLen)});
+      ASSERT_TRUE(holder.waitForLine("locked"));
+    }
+    CountingTests counting;
+    plat::ScopedFileSystem use(counting);
+    RecordFile f;
+    ASSERT_EQ(f.open(path, RecordFile::Access::ReadWrite, 100), 0);
+    plat::StagedWrites stage;
+    if (c.staged) plat::setActiveStage(&stage);
+    counting.tests = 0;
+    for (const Access& a : c.accesses) {
+      char buf[100] = {'w'};
+      EXPECT_EQ(a.write ? f.write(a.record, buf, sizeof buf) : f.read(a.record, buf, sizeof buf), a.rc)
+          << (a.write ? "write " : "read ") << a.record;
+    }
+    if (c.tests >= 0) EXPECT_EQ(counting.tests, c.tests);
+    plat::setActiveStage(nullptr);
+    if (c.staged) EXPECT_TRUE(testsupport::readFileBytes(path) == std::string(10000, 'o'));  // nothing written
+    if (holder.pid() > 0) {
+      holder.say("go");
+      EXPECT_EQ(holder.wait(), 0);
+    }
+  }
+
+  // A range found free in one change is tested again in the next, and meets a lock taken between.
+  TempDir d;
+  const std::string path = d.file("r.qvx");
+  RecordFile f;
+  ASSERT_EQ(f.open(path, RecordFile::Access::ReadWrite, 100), 0);
+  char buf[100] = {};
+  plat::StagedWrites first, second;
+  plat::setActiveStage(&first);
+  ASSERT_EQ(f.write(3, buf, sizeof buf), 0);
+  ASSERT_EQ(f.write(7, buf, sizeof buf), 0);  // the whole file found free
+  plat::setActiveStage(nullptr);
+  auto holder = testsupport::startChild("holdByteRange", {path, "250", "1"});
+  ASSERT_TRUE(holder.waitForLine("locked"));
+  plat::setActiveStage(&second);
+  EXPECT_EQ(f.write(7, buf, sizeof buf), 0);
+  EXPECT_EQ(f.write(3, buf, sizeof buf), plat::kErrLocked);
+  plat::setActiveStage(nullptr);
+  holder.say("go");
+  EXPECT_EQ(holder.wait(), 0);
+}
+
+// The commit's before-images read in one batch give, range for range, what reading each range on
+// its own gives and what the file holds (zeros past its end): ranges apart, touching, overlapping,
+// in any order, empty, past the end, across the end of the part of the file mapped before another
+// handle lengthened it, in a page that another handle cut away; never what a change staged.
+TEST(RecordFile, CommittedRangesReadInOneBatchAsOneByOne) {
+  constexpr std::int64_t kMapped = std::int64_t{1} << 20;  // the least a handle maps
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::int64_t, std::size_t>> ranges;  // offset, length
+    std::int64_t growTo = -1;  // another handle lengthens the file to this after the mapping is made
+    std::int64_t cutTo = -1;   // another handle cuts it to this
+    bool stagedOver = false;   // a change staged over the ranges, still active while reading
+  } cases[] = {
+      {"apart", {{10, 4}, {5000, 100}, {40000, 3000}}},
+      {"touching and overlapping, out of order", {{200, 50}, {100, 100}, {150, 80}, {0, 1}}},
+      {"empty ranges among them", {{7, 0}, {9, 3}, {60000, 0}}},
+      {"past the end and across it", {{69990, 20}, {70000, 5}, {90000, 8}}},
+      {"across the end of the mapping, the file lengthened", {{kMapped - 6, 12}, {kMapped + 5000, 30}, {3, 3}},
+       kMapped + 9000},
+      {"in a page cut away, the last page and before", {{50000, 10}, {9000, 200}, {30, 10}}, -1, 9100},
+      {"a change staged over them", {{10, 4}, {5000, 100}}, -1, -1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    const std::string path = d.file("r.qvx");
+    std::string file(70000, '\0');
+    for (std::size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>('a' + (i * 7 + i / 4096) % 26);
+    testsupport::writeFileBytes(path, file);
+    RecordFile a, b;
+    ASSERT_EQ(a.open(path, RecordFile::Access::ReadWrite, 0), 0);
+    ASSERT_EQ(b.open(path, RecordFile::Access::ReadWrite, 0), 0);
+    char warm[8];
+    ASSERT_EQ(a.readCommitted(0, warm, sizeof warm), 0);  // mapped as the change's planning left it
+    if (c.growTo >= 0) {
+      const std::string more(static_cast<std::size_t>(c.growTo) - file.size(), 'G');
+      ASSERT_EQ(b.write(static_cast<std::int64_t>(file.size()) + 1, more.data(), more.size()), 0);
+      file += more;
+    }
+    if (c.cutTo >= 0) {
+      ASSERT_EQ(b.truncate(c.cutTo), 0);
+      file.resize(static_cast<std::size_t>(c.cutTo));
+    }
+    plat::StagedWrites stage;
+    if (c.stagedOver) {
+      plat::setActiveStage(&stage);
+      for (const auto& [off, len] : c.ranges) ASSERT_EQ(a.write(off + 1, std::string(len, 'S').data(), len), 0);
+    }
+    std::vector<std::int64_t> offsets;
+    std::vector<std::string> batched, single;
+    for (const auto& [off, len] : c.ranges) {
+      offsets.push_back(off);
+      batched.emplace_back(len, '?');
+      single.emplace_back(len, '!');
+    }
+    std::vector<RecordFile::ReadPiece> pieces;
+    for (std::string& s : batched) pieces.push_back({0, s.data(), s.size()});
+    if (c.stagedOver) {
+      EXPECT_EQ(a.readCommitted(offsets, pieces), plat::kErrBadFileMode);  // only once the change is done
+      plat::setActiveStage(nullptr);
+    }
+    ASSERT_EQ(a.readCommitted(offsets, pieces), 0);
+    for (std::size_t i = 0; i < c.ranges.size(); ++i) {
+      const auto [off, len] = c.ranges[i];
+      SCOPED_TRACE(off);
+      ASSERT_EQ(a.readCommitted(off, single[i].data(), len), 0);
+      std::string expected(len, '\0');
+      const auto at = static_cast<std::size_t>(off);
+      if (at < file.size()) expected.replace(0, std::min(len, file.size() - at), file.substr(at, len));
+      EXPECT_TRUE(batched[i] == expected);
+      EXPECT_TRUE(single[i] == expected);
+    }
+  }
+}
+
+// A handle moved into another inside a staged change brings no length it learnt before the change
+// as the file's: the change records the length the file has (a journal that recorded a stale one
+// would cut the file back to it on a rollback).
+TEST(RecordFile, AHandleMovedInsideAStagedChangeBringsNoStaleLength) {
+  TempDir d;
+  const std::string path = d.file("r.qvx");
+  testsupport::writeFileBytes(path, std::string(100, 'a'));
+  RecordFile a, b;
+  ASSERT_EQ(a.open(path, RecordFile::Access::ReadWrite, 0), 0);
+  ASSERT_EQ(a.size(), 100);  // learnt before the change
+  testsupport::writeFileBytes(path, std::string(200, 'b'));
+  plat::StagedWrites stage;
+  plat::setActiveStage(&stage);
+  ASSERT_EQ(b.open(path, RecordFile::Access::ReadWrite, 0), 0);
+  ASSERT_EQ(b.size(), 200);  // learnt in it
+  b = std::move(a);
+  ASSERT_EQ(b.write(1, "x", 1), 0);
+  ASSERT_NE(stage.find(path), nullptr);
+  EXPECT_EQ(stage.find(path)->realSize, 200);
+  EXPECT_EQ(b.size(), 200);
+  plat::setActiveStage(nullptr);
 }
