@@ -329,6 +329,30 @@ TEST_F(BeforeImageJournal, JournalOfALiveWriterIsLeftAlone) {
   EXPECT_EQ(files(), before);
 }
 
+// A peer program opening the folder while the writer still holds the lock, at every step of the
+// commit: a live journal is a write in progress, left alone (Busy); a journal file with no live
+// journal in it (none yet, a body behind a header not yet made live, the header made idle again)
+// is nothing to wait for, and nothing in it is applied. Only a stop before the data is written
+// and after the journal is live, or with the data written and the journal live, leaves it live.
+TEST_F(BeforeImageJournal, PeerOpeningTheFolderAtEachStepOfALiveWritersCommit) {
+  auto holder = testsupport::startChild("holdJournalLock", {dir.file("LOCK")});
+  ASSERT_TRUE(holder.waitForLine("locked"));
+  forEachStop([&](int k, int commitOps, const auto& before, const auto& after) {
+    changeStoppedAt(k);
+    const auto stopped = files();
+    const bool live = testsupport::liveJournalAt(ds.journalPath);
+    EXPECT_EQ(journal::recoverOnOpen(ds), live ? journal::Status::Busy : journal::Status::Ok);
+    EXPECT_EQ(files(), stopped);
+    // Where no journal is live the files are whole: as before the change, or as after it.
+    if (!live) {
+      EXPECT_TRUE(stopped == before || stopped == after);
+    }
+    EXPECT_EQ(stopped == after && !live, k == commitOps);
+  });
+  holder.say("go");
+  EXPECT_EQ(holder.wait(), 0);
+}
+
 // A journal that fails its check is never applied: left by a program opening the files, set aside
 // by the next writer, which is refused once.
 TEST_F(BeforeImageJournal, DamagedJournalIsSetAsideByTheWriter) {
