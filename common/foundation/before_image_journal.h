@@ -21,7 +21,7 @@
 // header is only ever written over a whole (and flushed) body. Journals of earlier versions, made
 // whole under a spare name (<journal>.new) and renamed in, have the live layout: found under the
 // journal's name they are rolled back like any live one; the spare file is never read, and goes
-// when a writer makes the journal file.
+// when a writer makes or first opens the journal file, or a live journal is rolled back.
 // A write that fails on the way puts the before-images back at once. A program that ends on the
 // way (or a machine that stops) leaves the journal live, and whoever opens the folder next puts the
 // before-images back, byte for byte, before reading: recoverOnOpen() where the writer is gone
