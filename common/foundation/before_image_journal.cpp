@@ -17,6 +17,10 @@ namespace {
 
 constexpr char kMagic[8] = {'B', 'I', 'J', 'N', 'L', '0', '0', '1'};
 constexpr std::size_t kHeader = sizeof kMagic + 4 + 4;  // magic, body length, CRC-32 of the body
+// The header of a journal file that holds no live journal: written over the live header once the
+// write is whole (or rolled back), the body left behind it. A header of zeros (the body of the
+// file's first journal written, its header not yet) and an empty file hold none either.
+constexpr char kIdle[kHeader] = {'B', 'I', 'J', 'N', 'L', '0', '0', '0'};
 // Bounds that no journal of a real write comes near; a damaged length must not make us allocate.
 constexpr std::uint32_t kMaxPath = 4096;
 constexpr std::uint64_t kMaxBody = std::uint64_t{1} << 31;
@@ -113,37 +117,41 @@ class Reader {
 };
 
 std::string badPath(const std::string& journalPath) { return journalPath + ".bad"; }
-// The journal is written whole under this name and renamed into place, so that a journal found
-// under its own name was written to the end: a writer stopped half-way through writing it (a kill
-// lands inside a long write, a power cut before its flush) leaves only this file, and no data file
-// has been touched yet. Once the data is written the journal is renamed back to this name, where
-// the next write finds the file (and its blocks) again.
-std::string newPath(const std::string& journalPath) { return journalPath + ".new"; }
+// Where earlier versions wrote a journal before renaming it in under the journal's name (and
+// renamed it back to, once the data was written). Never read: a journal there never went live.
+std::string spareOf(const std::string& journalPath) { return journalPath + ".new"; }
+
+// The spare file goes once this version takes the journal file over (makes it, opens it, rolls a
+// journal in it back): never read, it would only take room.
+bool removeSpare(const std::string& journalPath) {
+  const int rc = plat::fs().unlink(spareOf(journalPath));
+  return rc == plat::kErrNone || rc == plat::kErrFileNotFound;
+}
 
 // Lengths learnt by open handles are stale once files change under them.
 void forgetLengths() { plat::setActiveStage(plat::activeStage()); }
 
-enum class Found { None, Whole, Empty, Damaged, Unreadable };
+enum class Found { NotLive, Whole, Damaged, Unreadable };
 
-Found readJournal(const std::string& path, Images& images) {
-  // Asked first by name: every save of the data set asks, and finds none nearly always; a failed
-  // open would ask again for the folder, to tell a missing folder from a missing file.
-  plat::PathInfo pi;
-  if (plat::fs().info(path, pi) != plat::kErrNone) return Found::Unreadable;
-  if (!pi.exists) return Found::None;
-  std::string bytes;
-  const int rc = plat::fs().readWhole(path, bytes);
-  if (rc == plat::kErrFileNotFound) return Found::None;
-  if (rc != plat::kErrNone) return Found::Unreadable;
-  // Made, but its writer stopped before a byte of it was written: no data file was touched.
-  if (bytes.empty()) return Found::Empty;
+// What the journal file open at fd, `size` bytes long, holds. Its header alone tells a file with
+// no live journal (the usual case: one small read); a live one is read to the end of its body.
+Found readJournal(int fd, std::int64_t size, Images& images) {
+  if (size == 0) return Found::NotLive;
+  char head[kHeader];
+  if (plat::fs().preadFull(fd, head, sizeof head, 0) != plat::kErrNone) return Found::Unreadable;
+  if (notLive(std::string_view(head, sizeof head))) return Found::NotLive;
+  if (std::memcmp(head, kMagic, sizeof kMagic) != 0) return Found::Damaged;
+  std::uint32_t bodyLen = 0;
+  std::memcpy(&bodyLen, head + sizeof kMagic, sizeof bodyLen);
+  if (bodyLen > kMaxBody || size < static_cast<std::int64_t>(kHeader + bodyLen)) return Found::Damaged;
+  std::string bytes(kHeader + bodyLen, '\0');
+  if (plat::fs().preadFull(fd, bytes.data(), bytes.size(), 0) != plat::kErrNone) return Found::Unreadable;
   return decode(bytes, images) ? Found::Whole : Found::Damaged;
 }
 
-bool removeJournal(const std::string& path) {
-  const int rc = plat::fs().unlink(path);
-  if (rc != plat::kErrNone && rc != plat::kErrFileNotFound) return false;
-  return plat::fs().syncDir(plat::folderOf(path)) == plat::kErrNone;
+// The header that makes the journal file hold no live journal, made to last.
+bool makeIdle(int fd) {
+  return plat::fs().pwrite(fd, kIdle, sizeof kIdle, 0) == plat::kErrNone && plat::fs().dataSync(fd) == plat::kErrNone;
 }
 
 // Renamed aside, never over an earlier one: <journal>.bad, else .bad2, .bad3, ...
@@ -159,15 +167,14 @@ bool setAside(const std::string& path) {
   return true;
 }
 
-// Rolls back what is there; the caller holds the lock. setAsideDamaged: a damaged journal is
-// renamed aside (a writer's begin), else left (a reader's open). Whatever lies under the new name
-// stays: it was never live, and the next writer writes its journal into it.
-Status recoverHeld(const DataSet& ds, bool setAsideDamaged) {
+// Rolls back the journal file open at fd where it holds a live journal, and makes it idle; the
+// caller holds the lock. setAsideDamaged: a damaged journal is renamed aside (a writer's begin),
+// else left (a reader's open).
+Status recoverHeld(const DataSet& ds, int fd, std::int64_t size, bool setAsideDamaged) {
   Images images;
-  switch (readJournal(ds.journalPath, images)) {
-    case Found::None: return Status::Ok;
+  switch (readJournal(fd, size, images)) {
+    case Found::NotLive: return Status::Ok;
     case Found::Unreadable: return Status::Failed;
-    case Found::Empty: return removeJournal(ds.journalPath) ? Status::Ok : Status::Failed;
     case Found::Damaged:
       if (!setAsideDamaged) return Status::Damaged;
       return setAside(ds.journalPath) ? Status::Damaged : Status::Failed;
@@ -175,11 +182,19 @@ Status recoverHeld(const DataSet& ds, bool setAsideDamaged) {
   }
   const bool ok = rollBack(images);
   forgetLengths();
-  if (!ok) return Status::Failed;
-  return removeJournal(ds.journalPath) ? Status::Ok : Status::Failed;
+  if (!ok || !removeSpare(ds.journalPath)) return Status::Failed;
+  // Made idle only once every file is back: a stop before leaves it live, to be rolled back again.
+  return makeIdle(fd) ? Status::Ok : Status::Failed;
 }
 
 }  // namespace
+
+bool notLive(std::string_view head) {
+  if (head.empty()) return true;
+  const std::string_view h = head.substr(0, kHeader);
+  if (h.size() == kHeader && std::memcmp(h.data(), kIdle, kHeader) == 0) return true;
+  return h.find_first_not_of('\0') == std::string_view::npos;
+}
 
 std::uint32_t crc32(std::string_view s) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
@@ -273,10 +288,21 @@ Status recoverOnOpen(const DataSet& ds) {
   if (ds.journalPath.empty()) return Status::Ok;
   plat::PathInfo pi;
   if (plat::fs().info(ds.journalPath, pi) != plat::kErrNone) return Status::Failed;
-  // No live journal: nothing was written that is not whole. The file under the new name is the
-  // writers' (kept between their writes); taking the lock to remove it would only find a writer
-  // busy now and then, and make it create the file again.
   if (!pi.exists) return Status::Ok;
+  // A journal file that holds no live journal is told by its header alone, without the lock: the
+  // writers keep the file between their writes, so it is nearly always there and idle. A writer
+  // making it live now holds the lock, and a live one is looked at again under the lock below.
+  {
+    int fd = -1;
+    const int rc = plat::fs().open(ds.journalPath, plat::kOpenRead, fd);
+    if (rc == plat::kErrFileNotFound) return Status::Ok;
+    if (rc != plat::kErrNone) return Status::Failed;
+    char head[kHeader];
+    const bool idle =
+        plat::fs().preadFull(fd, head, sizeof head, 0) == plat::kErrNone && notLive(std::string_view(head, sizeof head));
+    plat::fs().close(fd);
+    if (idle) return Status::Ok;
+  }
   // The writer's lock tells a save in progress from one whose program has gone; taken here, it
   // also keeps another writer out while the files are put back.
   // Never made here: a missing lock file is a folder the journal cannot belong to as it stands.
@@ -289,20 +315,18 @@ Status recoverOnOpen(const DataSet& ds) {
   rc = lock.lock(ds.lockRecord);
   if (rc == plat::kErrLocked) return Status::Busy;
   if (rc != plat::kErrNone) return Status::Failed;
-  const Status s = recoverHeld(ds, /*setAsideDamaged=*/false);
+  int fd = -1;
+  Status s = Status::Failed;
+  rc = plat::fs().open(ds.journalPath, plat::kOpenReadWrite, fd);
+  if (rc == plat::kErrFileNotFound) {
+    s = Status::Ok;  // rolled back and removed meanwhile (by a program built before the file was kept)
+  } else if (rc == plat::kErrNone) {
+    std::int64_t size = 0;
+    if (plat::fs().size(fd, size) == plat::kErrNone) s = recoverHeld(ds, fd, size, /*setAsideDamaged=*/false);
+    plat::fs().close(fd);
+  }
   lock.unlock(ds.lockRecord);
   return s;
-}
-
-Status Writer::begin() {
-  abandon();
-  if (ds_.journalPath.empty()) return Status::Failed;
-  const Status s = recoverHeld(ds_, /*setAsideDamaged=*/true);
-  if (s != Status::Ok) return s;
-  stage_.clear();
-  plat::setActiveStage(&stage_);
-  staging_ = true;
-  return Status::Ok;
 }
 
 void Writer::abandon() {
@@ -367,9 +391,39 @@ constexpr std::int64_t kKeepAtMost = std::int64_t{1} << 20;
 
 }  // namespace
 
+Status Writer::begin() {
+  abandon();
+  if (ds_.journalPath.empty()) return Status::Failed;
+  if (kept_.fd < 0) kept_ = keptFiles().take<Kept>(ds_.journalPath);
+  // The name is looked up at every write: another program may have removed the file (data
+  // maintenance empties or restores a data set with its journal), set it aside, or made another
+  // under the name. Under the data set's lock, which every program that does so holds, it stays
+  // the file found here until the write is done.
+  plat::PathInfo pi;
+  if (plat::fs().info(ds_.journalPath, pi) != plat::kErrNone) return Status::Failed;
+  if (kept_.fd >= 0 && (!pi.exists || pi.device != kept_.device || pi.inode != kept_.inode)) drop();
+  if (pi.exists) {
+    if (kept_.fd < 0) {
+      int fd = -1;
+      if (plat::fs().open(ds_.journalPath, plat::kOpenReadWrite, fd) != plat::kErrNone) return Status::Failed;
+      kept_ = Kept{fd, pi.device, pi.inode, 0};
+      if (!removeSpare(ds_.journalPath)) return Status::Failed;
+    }
+    // Another program writing the same data set shares the file, and may have grown it.
+    kept_.length = pi.size;
+    const Status s = recoverHeld(ds_, kept_.fd, pi.size, /*setAsideDamaged=*/true);
+    if (s == Status::Damaged) drop();  // renamed aside: the next write makes a new file
+    if (s != Status::Ok) return s;
+  }
+  stage_.clear();
+  plat::setActiveStage(&stage_);
+  staging_ = true;
+  return Status::Ok;
+}
+
 void Writer::keep() {
   if (kept_.fd < 0) return;
-  keptFiles().give(newPath(ds_.journalPath), kept_);
+  keptFiles().give(ds_.journalPath, kept_);
   kept_ = Kept{};
 }
 
@@ -378,35 +432,38 @@ void Writer::drop() {
   kept_ = Kept{};
 }
 
-// Writes the journal under its new name, into the file kept from the data set's last write where
-// that is still the file under the name, and makes it the live journal.
-bool Writer::arm(std::string_view bytes) {
-  const std::string fresh = newPath(ds_.journalPath);
-  if (kept_.fd < 0) kept_ = keptFiles().take<Kept>(fresh);
-  // Another program may have removed the file meanwhile (one built before files were kept removes
-  // it when it opens the folder), or made another under the name. The name is looked up under the
-  // data set's lock, which every program that renames, makes or removes it holds: it stays the
-  // file found here until the journal is renamed back.
+// Makes the journal file where begin() found none, its name made to last before any journal in it
+// can be live.
+bool Writer::make() {
+  int fd = -1;
+  if (plat::fs().open(ds_.journalPath, plat::kOpenReadWrite | plat::kOpenCreate, fd) != plat::kErrNone) return false;
+  kept_.fd = fd;
   plat::PathInfo pi;
-  if (kept_.fd >= 0 && (plat::fs().info(fresh, pi) != plat::kErrNone || !pi.exists || pi.device != kept_.device ||
-                        pi.inode != kept_.inode))
+  if (plat::fs().info(ds_.journalPath, pi) != plat::kErrNone || !pi.exists) {
     drop();
-  if (kept_.fd < 0) {
-    int fd = -1;
-    // Not truncated: a file found under the name lends its blocks; past the journal it holds
-    // nothing that is read.
-    if (plat::fs().open(fresh, plat::kOpenReadWrite | plat::kOpenCreate, fd) != plat::kErrNone) return false;
-    kept_.fd = fd;
-    if (plat::fs().info(fresh, pi) != plat::kErrNone || !pi.exists) {
-      drop();
-      return false;
-    }
-    kept_.device = pi.device;
-    kept_.inode = pi.inode;
-    kept_.length = pi.size;
+    return false;
   }
+  kept_.device = pi.device;
+  kept_.inode = pi.inode;
+  kept_.length = pi.size;
+  if (!removeSpare(ds_.journalPath) || plat::fs().syncDir(plat::folderOf(ds_.journalPath)) != plat::kErrNone) {
+    drop();
+    return false;
+  }
+  return true;
+}
+
+// Writes the journal into the kept file and makes it live: the body first, behind the header that
+// still says no journal is live, then (the body whole, and flushed where flushes are made) the
+// header in a write of its own. A stop inside the long write of the body leaves the old header;
+// the header's one small write lands whole or not at all.
+bool Writer::arm(std::string_view bytes) {
+  if (kept_.fd < 0 && !make()) return false;
   const auto length = static_cast<std::int64_t>(bytes.size());
-  bool ok = plat::fs().pwrite(kept_.fd, bytes.data(), bytes.size(), 0) == plat::kErrNone;
+  const std::string_view body = bytes.substr(kHeader);
+  bool ok = plat::fs().pwrite(kept_.fd, body.data(), body.size(), kHeader) == plat::kErrNone;
+  // Never cut to the journal's length (past the body the file holds nothing that is read), only
+  // where a write far larger than the usual left it long.
   if (ok && kept_.length > std::max(length, kKeepAtMost)) {
     ok = plat::fs().truncate(kept_.fd, length) == plat::kErrNone;
     kept_.length = length;
@@ -414,31 +471,24 @@ bool Writer::arm(std::string_view bytes) {
     kept_.length = std::max(kept_.length, length);
   }
   ok = ok && plat::fs().dataSync(kept_.fd) == plat::kErrNone;
-  ok = ok && plat::fs().rename(fresh, ds_.journalPath) == plat::kErrNone;
-  if (!ok) {
-    // Whatever the failure left under the new name goes with it (a disk found full among them).
-    drop();
-    plat::fs().unlink(fresh);
+  ok = ok && plat::fs().pwrite(kept_.fd, bytes.data(), kHeader, 0) == plat::kErrNone;
+  return ok && plat::fs().dataSync(kept_.fd) == plat::kErrNone;
+}
+
+// The journal stops being live: its header overwritten, the file kept for the next write.
+bool Writer::disarm() { return kept_.fd < 0 || makeIdle(kept_.fd); }
+
+// Puts the before-images back after a failed write: armed says whether the journal is surely live
+// on the disk (if not, it is made live again first, so that a stop while putting back still finds
+// it).
+bool Writer::undo(const Images& images, bool armed, std::string_view bytes) {
+  if (!armed && !arm(bytes)) {
+    disarm();
     return false;
   }
-  // The folder entry too: a journal that vanishes with a power cut protects nothing.
-  return plat::fs().syncDir(plat::folderOf(ds_.journalPath)) == plat::kErrNone;
-}
-
-// The journal stops being live: renamed back to its new name, where the next write reuses it.
-bool Writer::disarm() {
-  const int rc = plat::fs().rename(ds_.journalPath, newPath(ds_.journalPath));
-  if (rc != plat::kErrNone && rc != plat::kErrFileNotFound) return false;
-  return plat::fs().syncDir(plat::folderOf(ds_.journalPath)) == plat::kErrNone;
-}
-
-// Puts the before-images back after a failed write: armed says whether the journal is still on the
-// disk (if not, it is written again first, so that a stop while putting back still finds it).
-bool Writer::undo(const Images& images, bool armed, std::string_view bytes) {
-  if (!armed && !arm(bytes)) return false;
   const bool ok = rollBack(images);
   forgetLengths();
-  // Where putting back failed, the journal stays for the next opener.
+  // Where putting back failed, the journal stays live for the next opener.
   if (ok) disarm();
   return false;
 }
@@ -677,9 +727,10 @@ bool Writer::commit() {
   forgetLengths();
   if (!ok) return undoFromJournal(true);
 
-  // 4. The journal no longer live (renamed back, kept for the next write), and that made to last.
-  if (plat::fs().rename(ds_.journalPath, newPath(ds_.journalPath)) != plat::kErrNone) return undoFromJournal(true);
-  if (plat::fs().syncDir(plat::folderOf(ds_.journalPath)) != plat::kErrNone) return undoFromJournal(false);
+  // 4. The journal no longer live (its header overwritten, the file kept for the next write), and
+  // that made to last.
+  if (plat::fs().pwrite(kept_.fd, kIdle, sizeof kIdle, 0) != plat::kErrNone) return undoFromJournal(true);
+  if (plat::fs().dataSync(kept_.fd) != plat::kErrNone) return undoFromJournal(false);
   keep();
   return true;
 }

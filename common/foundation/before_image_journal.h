@@ -6,25 +6,32 @@
 // and commit() every RecordFile write of this program is staged in memory (plat::StagedWrites),
 // and every read sees the staged bytes, so the engine and the record code plan their writes
 // exactly as they would make them. commit() then
-//   1. reads the bytes now in every range the change will write (and the length of each file),
-//      and writes them as the journal, with a checksum over its body, into <journal>.new;
-//   2. flushes it, renames it to <journal> (from then on it is the live journal) and flushes the
-//      folder;
+//   1. reads the bytes now in every range the change will write (and the length of each file);
+//   2. writes them as the journal's body, with a checksum over it, into the journal file behind a
+//      header that says no journal is live, and flushes it; then, in a small write of its own, the
+//      header that makes the journal live (the body's length and checksum), and flushes again;
 //   3. writes the change, and flushes every data file it wrote;
-//   4. renames the journal back to <journal>.new and flushes the folder.
-// The file under the new name is kept, open, from one write to the next (per data set and
-// program): a journal written into blocks it already has costs no file made, no blocks found and
-// no inode freed. Only the journal under its own name is ever applied; what the new name holds,
-// whole or half written, a journal of a write long done or the start of the next, is never read.
+//   4. overwrites the header with the one that says no journal is live, and flushes it.
+// The journal file stays under its own name, open, from one write to the next (per data set and
+// program, up to eight data sets): a journal written into blocks the file already has costs no
+// file made, renamed or removed and no folder flushed. Only its header is read to tell whether it
+// holds a live journal; an empty file, a header of zeros (the file's first body written, its
+// header not yet) and the idle header hold none, whatever lies behind them. So a stop inside the
+// long write of a body leaves no live journal, and no data file has been touched then; a live
+// header is only ever written over a whole (and flushed) body. Journals of earlier versions, made
+// whole under a spare name (<journal>.new) and renamed in, have the live layout: found under the
+// journal's name they are rolled back like any live one; the spare file is never read, and goes
+// when a writer makes or first opens the journal file, or a live journal is rolled back.
 // A write that fails on the way puts the before-images back at once. A program that ends on the
-// way (or a machine that stops) leaves the journal, and whoever opens the folder next puts the
+// way (or a machine that stops) leaves the journal live, and whoever opens the folder next puts the
 // before-images back, byte for byte, before reading: recoverOnOpen() where the writer is gone
-// (its lock is free), the next writer's begin() in any case. Putting back is idempotent, so a
-// recovery that is itself cut short is simply run again.
+// (its lock is free), the next writer's begin() in any case; the header is made idle only once
+// every file is back. Putting back is idempotent, so a recovery that is itself cut short is
+// simply run again.
 //
-// A journal that fails its check (a damaged disk, a foreign file) is renamed aside to
-// <journal>.bad (.bad2, ... where that is taken), never deleted and never applied; the writer that meets it is refused once
-// (Status::Damaged), and the next write goes ahead.
+// A live journal that fails its check (a damaged disk, a foreign file) is renamed aside to
+// <journal>.bad (.bad2, ... where that is taken), never deleted and never applied; the writer that
+// meets it is refused once (Status::Damaged), and the next write goes ahead in a new file.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -69,6 +76,9 @@ std::string encode(const Images& images);
 // length its header gives are ignored: the file a journal is written into may hold the end of a
 // longer one written before.
 bool decode(const std::string& bytes, Images& images);
+// True where a journal file's first bytes (16 at least, or all it holds) say it holds no live
+// journal: empty, never made live, or made idle once its write was whole or rolled back.
+bool notLive(std::string_view head);
 
 // Puts the before-images back and flushes the files. Running it again gives the same files.
 bool rollBack(const Images& images);
@@ -104,12 +114,13 @@ class Writer {
   void abandon();
 
  private:
-  // The file the journal is written into before it goes live, kept open between writes.
+  // The journal file, kept open between writes.
   struct Kept {
     int fd = -1;
-    std::uint64_t device = 0, inode = 0;  // the file it was when opened under <journal>.new
+    std::uint64_t device = 0, inode = 0;  // the file it was when opened under the journal's name
     std::int64_t length = 0;
   };
+  bool make();
   bool arm(std::string_view bytes);
   bool disarm();
   bool undo(const Images& images, bool armed, std::string_view bytes);

@@ -28,7 +28,7 @@ Snapshot snapshot(const std::string& folder) {
   BatchFolder::closeFiles();
   Snapshot s;
   for (const auto& e : std::filesystem::directory_iterator(folder))
-    if (e.is_regular_file() && !testsupport::isUnreadJournalFile(e.path().filename().string()))
+    if (e.is_regular_file() && !testsupport::isUnreadJournalFile(e.path().string()))
       s[e.path().filename().string()] = testsupport::readFileBytes(e.path().string());
   BatchFolder::openFiles();
   return s;
@@ -100,7 +100,8 @@ TEST(BatchMarkCrash, StoppedOrFailedAtEveryOperationMarksEachSlipWholeOrNotAtAll
     for (std::int32_t rec : slips) EXPECT_EQ(BatchFolder::marks(rec), "111111") << rec;
     // The marks of a pass are one write: a journal's worth of operations a pass, not a slip.
     ASSERT_GT(operations, 10);
-    EXPECT_EQ(std::count(log.begin(), log.end(), "rename DENPYO.JNL"), 2) << "one journal a pass";
+    // Each journal: its body, the header that makes it live, the header that ends it.
+    EXPECT_EQ(std::count(log.begin(), log.end(), "write DENPYO.JNL"), 6) << "one journal a pass";
 
     int kept[3] = {0, 0, 0};  // stops that left base, afterFirst, after
     for (int k = 1; k <= operations; ++k) {
@@ -116,7 +117,7 @@ TEST(BatchMarkCrash, StoppedOrFailedAtEveryOperationMarksEachSlipWholeOrNotAtAll
       // Stopped there: the next program's opening puts it right.
       BatchFolder::closeFiles();
       BatchFolder::openFiles();
-      EXPECT_FALSE(std::filesystem::exists(f.data + "/DENPYO.JNL"));
+      EXPECT_FALSE(testsupport::liveJournalAt(f.data + "/DENPYO.JNL"));
       for (std::int32_t rec : slips) {
         const std::string m = BatchFolder::marks(rec);
         EXPECT_TRUE(m == "111111" || m == "000000") << "slip " << rec << " marked in part: " << m;

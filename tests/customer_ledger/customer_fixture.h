@@ -86,7 +86,7 @@ class Folder {
   std::map<std::string, std::string> files() const {
     std::map<std::string, std::string> all;
     for (const auto& e : std::filesystem::directory_iterator(data))
-      if (!testsupport::isUnreadJournalFile(e.path().filename().string()))
+      if (!testsupport::isUnreadJournalFile(e.path().string()))
         all[e.path().filename().string()] = testsupport::readFileBytes(e.path().string());
     return all;
   }

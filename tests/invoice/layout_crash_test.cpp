@@ -38,8 +38,7 @@ class LayoutCrash : public ::testing::Test {
   }
   void restore(const Files& f) {
     Fnc_CloseAllFiles();
-    std::filesystem::remove(journalPath());
-    std::filesystem::remove(journalPath() + ".new");  // every run makes it, as the counted one did
+    std::filesystem::remove(journalPath());  // every run makes it, as the counted one did
     testsupport::writeFileBytes(folder.sprint(), f.sprint);
     testsupport::writeFileBytes(folder.sprint2(), f.sprint2);
     reopen();
@@ -77,7 +76,7 @@ class LayoutCrash : public ::testing::Test {
       }
       reopen();
       const Files now = files();
-      EXPECT_FALSE(std::filesystem::exists(journalPath()));
+      EXPECT_FALSE(testsupport::liveJournalAt(journalPath()));
       EXPECT_TRUE(now == before || now == after) << "neither before nor after";
       wentThrough += now == after;
 

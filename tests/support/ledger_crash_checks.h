@@ -66,12 +66,13 @@ void expectAFailedFileOperationLeavesEveryFileAsItWas(const CrashSetting& s, con
       }
       const std::string at =
           std::string(op.what) + " failing at " + (k <= static_cast<int>(fs.log().size()) ? fs.log()[k - 1] : "?");
-      // A failure after the journal is gone (the last flush of the folder) leaves the whole write.
+      // A failure after the journal has ended (the flush of the header that ends it) leaves the
+      // whole write.
       if (reported) continue;
       ++refused;
       EXPECT_EQ(folder.files(), before) << at;
     }
-    // Only the journal going back to its new name and the flush after it come after the write is made.
+    // Only the header that ends the journal and its flush come after the write is made.
     EXPECT_GE(refused, n - 2) << op.what;
   }
 }

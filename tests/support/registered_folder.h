@@ -58,7 +58,7 @@ class RegisteredFolder {
   std::map<std::string, std::string> files() const {
     std::map<std::string, std::string> all;
     for (const auto& e : std::filesystem::directory_iterator(data))
-      if (!isUnreadJournalFile(e.path().filename().string()))
+      if (!isUnreadJournalFile(e.path().string()))
         all[e.path().filename().string()] = readFileBytes(e.path().string());
     return all;
   }

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "common/foundation/before_image_journal.h"
+
 namespace testsupport {
 
 TempDir::TempDir() {
@@ -29,6 +31,26 @@ std::string readFileBytes(const std::string& path) {
 void writeFileBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+namespace {
+// The first bytes of a file, as many as a journal's header (fewer where the file is shorter).
+std::string headOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head(16, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  return head;
+}
+}  // namespace
+
+bool isUnreadJournalFile(const std::string& path) {
+  if (path.ends_with(".JNL.new")) return true;
+  return path.ends_with(".JNL") && journal::notLive(headOf(path));
+}
+
+bool liveJournalAt(const std::string& path) {
+  return std::filesystem::exists(path) && !journal::notLive(headOf(path));
 }
 
 }  // namespace testsupport

@@ -21,9 +21,12 @@ class TempDir {
 std::string readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const std::string& bytes);
 
-// The file a data set's journal is written into before it goes live, kept from one write to the
-// next: what it holds is never read, so a folder's snapshot leaves it out (and putting a snapshot
-// back removes it, as any file the snapshot lacks).
-inline bool isUnreadJournalFile(const std::string& name) { return name.ends_with(".JNL.new"); }
+// A data set's journal file holding no live journal (the writers keep it from one write to the
+// next, idle between them), or the spare file earlier versions wrote a journal into before renaming
+// it in: what it holds is never applied, so a folder's snapshot leaves it out (and putting a
+// snapshot back removes it, as any file the snapshot lacks). A live journal stays in a snapshot.
+bool isUnreadJournalFile(const std::string& path);
+// A live journal at the path (a write cut short, not rolled back yet).
+bool liveJournalAt(const std::string& path);
 
 }  // namespace testsupport

@@ -1,9 +1,11 @@
 // The before-image journal on three plain files: a change that overwrites, grows one file and
 // cuts another short; stopped at every operation of its commit and of the recovery that follows
-// (the recovery cut short is simply run again), with no file under the journal's new name and with
-// the file a writer keeps there holding a longer journal of another change; a journal whose writer
-// still holds the lock left alone; the kept file removed or replaced between two writes; two
-// programs writing in turn; and staged writes read back before they reach the files.
+// (the recovery cut short is simply run again), with no journal file, with the kept journal file
+// holding the body of a longer journal of another change behind its idle header, and with what
+// an earlier version left under the spare name; a journal whose writer still holds the lock left
+// alone; a journal file never made live, and a live one damaged; a live journal left by an
+// earlier version; the kept file removed or replaced between two writes; two programs writing in
+// turn; and staged writes read back before they reach the files.
 #include "common/foundation/before_image_journal.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -83,17 +86,23 @@ class BeforeImageJournal : public ::testing::Test {
     ds = {dir.file("X.JNL"), dir.file("LOCK"), kLockRec, kLockRecLen};
     faults.skipFlushes(true);
   }
+  // The data files, a live journal, and journals set aside.
   std::map<std::string, std::string> files() const {
     std::map<std::string, std::string> m;
     for (const char* n : {"A", "B", "C", "X.JNL", "X.JNL.bad"})
-      if (auto b = testsupport::readFileBytes(dir.file(n)); !b.empty() || n[0] != 'X') m[n] = b;
+      if (auto b = testsupport::readFileBytes(dir.file(n)); n[0] != 'X' || (!b.empty() && live(n))) m[n] = b;
     return m;
   }
-  // The files put back; under the journal's new name, keptBefore (nothing when empty).
+  bool live(const std::string& name) const {
+    return !name.ends_with(".JNL") || testsupport::liveJournalAt(dir.file(name));
+  }
+  // The files put back; the journal file holding startingJournal.kept (none when empty), and the
+  // spare name startingJournal.spare (nothing when empty).
   void restore(const std::map<std::string, std::string>& m) {
     std::remove(dir.file("X.JNL").c_str());
-    if (keptBefore.empty()) std::remove(dir.file("X.JNL.new").c_str());
-    else testsupport::writeFileBytes(dir.file("X.JNL.new"), keptBefore);
+    std::remove(dir.file("X.JNL.new").c_str());
+    if (!startingJournal.kept.empty()) testsupport::writeFileBytes(dir.file("X.JNL"), startingJournal.kept);
+    if (!startingJournal.spare.empty()) testsupport::writeFileBytes(dir.file("X.JNL.new"), startingJournal.spare);
     for (const auto& [n, b] : m) testsupport::writeFileBytes(dir.file(n), b);
   }
   // The change, made through record files as any writer makes it, and committed.
@@ -136,21 +145,45 @@ class BeforeImageJournal : public ::testing::Test {
 
   // body(k, ops, before, after) for each operation k of the ops the change takes, the files put
   // back as they were before the change each time: what a stop there must lead to is before or
-  // after. Run once with nothing under the journal's new name, once with a file kept there that
-  // holds a whole journal, longer than the change's, which would wreck A and C if it were ever
-  // applied.
+  // after. Run from each journal file a folder may hold: none; the kept file holding, behind the
+  // header a finished write leaves, the body of a journal longer than the change's, which would
+  // wreck A and C if it were ever applied; and the spare file an earlier version wrote its
+  // journals into before renaming them in, holding that whole journal.
   template <class Body>
   void forEachStop(Body body) {
-    const std::string stale = journal::encode(
-        {{dir.file("A"), 1000, {{0, std::string(1000, 'Q')}}}, {dir.file("C"), 5000, {{0, std::string(5000, 'Q')}}}});
+    const std::string stale = staleJournal();
+    const struct {
+      const char* what;
+      StartingJournal journal;
+    } starts[] = {
+        {"no journal file", {}},
+        {"a longer journal's body kept behind the idle header", {idleHeader() + stale.substr(16), ""}},
+        {"an earlier version's spare file", {"", stale}},
+    };
     const auto before = files();
-    for (const std::string& kept : {std::string(), stale}) {
-      SCOPED_TRACE(kept.empty() ? "no file under the new name" : "a longer journal kept under the new name");
-      keptBefore = kept;
+    for (const auto& start : starts) {
+      SCOPED_TRACE(start.what);
+      startingJournal = start.journal;
       restore(before);
       forEachStopFrom(body);
     }
-    keptBefore.clear();
+    startingJournal = {};
+  }
+  // A whole journal that would wreck A and C if it were ever applied.
+  std::string staleJournal() const {
+    return journal::encode(
+        {{dir.file("A"), 1000, {{0, std::string(1000, 'Q')}}}, {dir.file("C"), 5000, {{0, std::string(5000, 'Q')}}}});
+  }
+  // The header a writer leaves over its journal once the write is whole, as a write leaves it.
+  std::string idleHeader() {
+    testsupport::TempDir other;
+    testsupport::writeFileBytes(other.file("LOCK"), std::string(10 * kLockRecLen, 'L'));
+    testsupport::writeFileBytes(other.file("A"), std::string(1000, 'a'));
+    const journal::DataSet ods{other.file("X.JNL"), other.file("LOCK"), kLockRec, kLockRecLen};
+    EXPECT_TRUE(saveRecord(ods, other.file("A"), 1, 'i'));
+    const std::string head = testsupport::readFileBytes(ods.journalPath).substr(0, 16);
+    EXPECT_TRUE(journal::notLive(head));
+    return head;
   }
   template <class Body>
   void forEachStopFrom(Body body) {
@@ -164,10 +197,13 @@ class BeforeImageJournal : public ::testing::Test {
     }
   }
 
+  struct StartingJournal {
+    std::string kept, spare;
+  };
   testsupport::TempDir dir;
   journal::DataSet ds;
   FaultFileSystem faults;
-  std::string keptBefore;
+  StartingJournal startingJournal;
 };
 
 }  // namespace
@@ -181,6 +217,10 @@ TEST_F(BeforeImageJournal, CommitWritesTheChangeAndLeavesNoJournal) {
   EXPECT_EQ(after.at("C"), std::string(9, 'c') + std::string(10, 'X') + std::string(1981, 'c'));
   EXPECT_EQ(after.count("X.JNL"), 0u);
   EXPECT_NE(after, before);
+  // The journal file stays for the next write, holding no live journal.
+  EXPECT_EQ(::access(ds.journalPath.c_str(), F_OK), 0);
+  EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
+  EXPECT_EQ(files(), after);
 }
 
 TEST_F(BeforeImageJournal, StoppedCommitAndStoppedRecoveryEndBeforeOrAfter) {
@@ -216,16 +256,16 @@ TEST_F(BeforeImageJournal, StoppedCommitAndStoppedRecoveryEndBeforeOrAfter) {
 }
 
 // The next writer straight after a stopped commit, no program opening the files between: whatever
-// the stop left (a journal under its own name, or one half written under its new name, which a
-// writer writes its own into), the change ends whole, no journal stays live, and the file left
-// under the new name is never applied.
+// the stop left (a live journal, or one half written behind a header that is not live, which the
+// writer writes its own into), the change ends whole, no journal stays live, and no file under the
+// spare name is ever applied.
 TEST_F(BeforeImageJournal, NextWriterAfterAStoppedCommitMakesTheChangeWhole) {
   forEachStop([&](int k, int, const auto&, const auto& after) {
     changeStoppedAt(k);
     if (files() == after) return;  // stopped once the change was whole
     EXPECT_TRUE(change());
     EXPECT_EQ(files(), after);
-    EXPECT_EQ(::access(dir.file("X.JNL.new").c_str(), F_OK), 0);
+    EXPECT_EQ(::access(ds.journalPath.c_str(), F_OK), 0);
     EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
     EXPECT_EQ(files(), after);
   });
@@ -246,8 +286,8 @@ TEST_F(BeforeImageJournal, JournalAfterALargerOneOfTheSameProgramHoldsOnlyItsOwn
     ASSERT_TRUE(w.commit());
   }
   const std::string d = testsupport::readFileBytes(dir.file("D"));
-  // Every run below starts with nothing under the new name, as restore leaves it.
-  std::remove(dir.file("X.JNL.new").c_str());
+  // Every run below starts with no journal file, as restore leaves it.
+  std::remove(ds.journalPath.c_str());
   forEachStopFrom([&](int k, int ops, const auto& before, const auto& after) {
     changeStoppedAt(k);
     EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
@@ -274,7 +314,7 @@ TEST_F(BeforeImageJournal, JournalOfALiveWriterIsLeftAlone) {
   const auto before = files();
   {
     plat::ScopedFileSystem use(faults);
-    faults.armAt(FaultFileSystem::Mode::Crash, "rename X.JNL");
+    faults.armAt(FaultFileSystem::Mode::Crash, "sync A");  // the data written, not flushed
     change();
   }
   const auto stopped = files();
@@ -287,6 +327,30 @@ TEST_F(BeforeImageJournal, JournalOfALiveWriterIsLeftAlone) {
   EXPECT_EQ(holder.wait(), 0);
   EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
   EXPECT_EQ(files(), before);
+}
+
+// A peer program opening the folder while the writer still holds the lock, at every step of the
+// commit: a live journal is a write in progress, left alone (Busy); a journal file with no live
+// journal in it (none yet, a body behind a header not yet made live, the header made idle again)
+// is nothing to wait for, and nothing in it is applied. Only a stop before the data is written
+// and after the journal is live, or with the data written and the journal live, leaves it live.
+TEST_F(BeforeImageJournal, PeerOpeningTheFolderAtEachStepOfALiveWritersCommit) {
+  auto holder = testsupport::startChild("holdJournalLock", {dir.file("LOCK")});
+  ASSERT_TRUE(holder.waitForLine("locked"));
+  forEachStop([&](int k, int commitOps, const auto& before, const auto& after) {
+    changeStoppedAt(k);
+    const auto stopped = files();
+    const bool live = testsupport::liveJournalAt(ds.journalPath);
+    EXPECT_EQ(journal::recoverOnOpen(ds), live ? journal::Status::Busy : journal::Status::Ok);
+    EXPECT_EQ(files(), stopped);
+    // Where no journal is live the files are whole: as before the change, or as after it.
+    if (!live) {
+      EXPECT_TRUE(stopped == before || stopped == after);
+    }
+    EXPECT_EQ(stopped == after && !live, k == commitOps);
+  });
+  holder.say("go");
+  EXPECT_EQ(holder.wait(), 0);
 }
 
 // A journal that fails its check is never applied: left by a program opening the files, set aside
@@ -414,7 +478,7 @@ TEST_F(BeforeImageJournal, ScatteredPiecesReachTheirFileWhateverBecameOfTheStagi
       }
       if (stop) {
         plat::ScopedFileSystem use(faults);
-        faults.armAt(FaultFileSystem::Mode::Crash, "rename X.JNL");
+        faults.armAt(FaultFileSystem::Mode::Crash, "sync D");  // the data written, not flushed
         w.commit();
         ASSERT_TRUE(faults.crashed());
       } else {
@@ -434,7 +498,7 @@ TEST_F(BeforeImageJournal, ScatteredPiecesReachTheirFileWhateverBecameOfTheStagi
     }
     EXPECT_EQ(testsupport::readFileBytes(dir.file("D")), expected);
     EXPECT_EQ(testsupport::readFileBytes(dir.file("E")), "other");
-    EXPECT_TRUE(testsupport::readFileBytes(ds.journalPath).empty());
+    EXPECT_FALSE(testsupport::liveJournalAt(ds.journalPath));
 
     journal::Images images;
     ASSERT_TRUE(journal::decode(journalBytes, images));
@@ -451,33 +515,34 @@ TEST_F(BeforeImageJournal, ScatteredPiecesReachTheirFileWhateverBecameOfTheStagi
   }
 }
 
-// The file kept under the journal's new name is looked for again at every write: removed (as a
-// program built before it was kept does when it opens the folder) or replaced by another file, the
-// journal is written into the file under the name. Whatever the file holds (half a journal, as a
-// write cut short leaves it, among them) is neither applied nor taken for a damaged journal, and a
-// write stopped once its journal is live finds that journal whole.
+// The journal file is looked for again at every write: removed (data maintenance empties or
+// restores a data set with its journal), or replaced by another file, the journal is written into
+// the file under the name. A file there that holds no live journal (empty, the body of a journal
+// never made live, a journal made idle by another program) is neither applied nor taken for a
+// damaged journal, and a write stopped once its journal is live finds that journal whole.
 TEST_F(BeforeImageJournal, KeptFileRemovedOrReplacedBetweenWritesIsFoundAgain) {
+  const std::string body = journal::encode({{dir.file("A"), 1000, {{0, std::string(1000, 'H')}}}}).substr(16);
   const struct {
     const char* what;
     bool remove;
-    std::string put;
+    std::optional<std::string> put;  // written under the name
   } cases[] = {
-      {"left as it was", false, ""},
-      {"half a journal", false,
-       journal::encode({{dir.file("A"), 1000, {{0, std::string(1000, 'H')}}}}).substr(0, 600)},
-      {"removed", true, ""},
-      {"replaced by another file", true, std::string(9000, 'J')},
-      {"written over in place", false, std::string(20, 'J')},
+      {"left as it was", false, std::nullopt},
+      {"a body never made live written over it", false, std::string(16, '\0') + body.substr(0, 600)},
+      {"removed", true, std::nullopt},
+      {"replaced by an empty file", true, std::string()},
+      {"replaced by a body never made live", true, std::string(16, '\0') + body},
+      {"replaced by another program's idle journal", true, idleHeader() + body},
   };
   const auto initial = files();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     restore(initial);
     ASSERT_TRUE(change());
-    ASSERT_EQ(::access(dir.file("X.JNL.new").c_str(), F_OK), 0);
+    ASSERT_EQ(::access(ds.journalPath.c_str(), F_OK), 0);
     const auto between = files();
-    if (c.remove) std::remove(dir.file("X.JNL.new").c_str());
-    if (!c.put.empty()) testsupport::writeFileBytes(dir.file("X.JNL.new"), c.put);
+    if (c.remove) std::remove(ds.journalPath.c_str());
+    if (c.put) testsupport::writeFileBytes(ds.journalPath, *c.put);
     EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
     EXPECT_EQ(files(), between);
     {
@@ -494,11 +559,90 @@ TEST_F(BeforeImageJournal, KeptFileRemovedOrReplacedBetweenWritesIsFoundAgain) {
     ASSERT_TRUE(saveRecord(ds, dir.file("A"), 1, 'p'));
     EXPECT_EQ(testsupport::readFileBytes(dir.file("A")).substr(0, 100), std::string(100, 'p'));
     EXPECT_EQ(files().count("X.JNL"), 0u);
+    EXPECT_EQ(files().count("X.JNL.bad"), 0u);
   }
 }
 
-// Two programs writing the same data set in turn share the file kept under the journal's new name
-// (the first one's stays the file under the name), and each one's write is whole. One of them
+// What a file under the journal's name holds decides, under the lock, between nothing to do, a
+// journal to roll back and a damaged one. Never made live (the writer stopped before the header
+// that makes it live, or the header made idle again) is never damaged, whatever the body behind
+// it holds; a live header over a body that fails its check, or bytes that are no header, is the
+// damaged case: left by a program opening the folder, set aside by the next writer, which is
+// refused once, nothing applied.
+TEST_F(BeforeImageJournal, OnlyALiveHeaderMakesAJournalAndOnlyALiveOneIsDamaged) {
+  const std::string whole = journal::encode({{dir.file("A"), 1000, {{0, std::string(10, 'z')}}}});
+  std::string flipped = whole;
+  flipped.back() ^= 1;
+  const std::string idle = idleHeader();
+  const struct {
+    const char* what;
+    std::string bytes;
+    journal::Status status;
+  } cases[] = {
+      {"empty", "", journal::Status::Ok},
+      {"zero header over a whole body", std::string(16, '\0') + whole.substr(16), journal::Status::Ok},
+      {"zero header over half a body", std::string(16, '\0') + whole.substr(16, 20), journal::Status::Ok},
+      {"idle header over another body", idle + flipped.substr(16), journal::Status::Ok},
+      {"idle header alone", idle, journal::Status::Ok},
+      {"live header over a body failing its check", flipped, journal::Status::Damaged},
+      {"live header over half its body", whole.substr(0, whole.size() - 3), journal::Status::Damaged},
+      {"bytes that are no header", std::string(40, 'J'), journal::Status::Damaged},
+      {"a few bytes", "second", journal::Status::Damaged},
+  };
+  const auto before = files();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    restore(before);
+    testsupport::writeFileBytes(ds.journalPath, c.bytes);
+    EXPECT_EQ(journal::recoverOnOpen(ds), c.status == journal::Status::Ok ? journal::Status::Ok : journal::Status::Damaged);
+    EXPECT_EQ(testsupport::readFileBytes(ds.journalPath), c.bytes);
+    {
+      journal::Writer w(ds);
+      EXPECT_EQ(w.begin(), c.status);
+    }
+    EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), before.at("A"));
+    if (c.status == journal::Status::Damaged) {
+      EXPECT_EQ(testsupport::readFileBytes(ds.journalPath + ".bad"), c.bytes);
+      std::remove((ds.journalPath + ".bad").c_str());
+    }
+    EXPECT_FALSE(testsupport::liveJournalAt(ds.journalPath));
+    // The next write goes ahead.
+    ASSERT_TRUE(change());
+  }
+}
+
+// A folder as an earlier version leaves it: its journal made whole under the spare name, renamed
+// in under the journal's name (live wherever it lies, in the layout of a live journal), and its
+// spare file. The journal is rolled back by a program opening the folder and by a writer alike; the
+// spare file, whole journal though it holds, is never applied, and goes.
+TEST_F(BeforeImageJournal, EarlierVersionsLiveJournalIsRolledBackAndItsSpareFileNeverApplied) {
+  const auto before = files();
+  // The earlier version's journal of a change of A and C, and the change made.
+  const std::string left = journal::encode(
+      {{dir.file("A"), 1000, {{200, std::string(100, 'a')}}}, {dir.file("C"), 5000, {{4000, std::string(1000, 'c')}}}});
+  for (bool byAWriter : {false, true}) {
+    SCOPED_TRACE(byAWriter ? "the next writer" : "a program opening the folder");
+    restore(before);
+    testsupport::writeFileBytes(dir.file("A"), std::string(200, 'a') + std::string(100, 'E') + std::string(700, 'a'));
+    testsupport::writeFileBytes(dir.file("C"), std::string(4000, 'c'));
+    testsupport::writeFileBytes(ds.journalPath, left);
+    testsupport::writeFileBytes(dir.file("X.JNL.new"), staleJournal());
+    if (byAWriter) {
+      journal::Writer w(ds);
+      EXPECT_EQ(w.begin(), journal::Status::Ok);
+    } else {
+      EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
+    }
+    EXPECT_EQ(files(), before);
+    EXPECT_FALSE(testsupport::liveJournalAt(ds.journalPath));
+    EXPECT_EQ(::access(dir.file("X.JNL.new").c_str(), F_OK), -1);
+    ASSERT_TRUE(change());
+    for (const char* n : {"A", "C"}) EXPECT_EQ(testsupport::readFileBytes(dir.file(n)).find('Q'), std::string::npos);
+  }
+}
+
+// Two programs writing the same data set in turn share the journal file (the first one's stays the
+// file under the name), and each one's write is whole. One of them
 // stopped with its journal live: the other's next write rolls that back first.
 TEST_F(BeforeImageJournal, TwoProgramsWritingInTurnShareTheKeptFile) {
   auto other = testsupport::startChild("saveRecordsOnRequest", {ds.journalPath, ds.lockFile, dir.file("A")});
@@ -506,7 +650,7 @@ TEST_F(BeforeImageJournal, TwoProgramsWritingInTurnShareTheKeptFile) {
   auto put = [&](int n, char fill) { expected.replace(static_cast<std::size_t>(n - 1) * 100, 100, 100, fill); };
   auto inodeOfKeptFile = [&] {
     struct stat st{};
-    EXPECT_EQ(::stat(dir.file("X.JNL.new").c_str(), &st), 0);
+    EXPECT_EQ(::stat(ds.journalPath.c_str(), &st), 0);
     return st.st_ino;
   };
   ASSERT_TRUE(saveRecord(ds, dir.file("A"), 1, 'p'));
@@ -526,7 +670,7 @@ TEST_F(BeforeImageJournal, TwoProgramsWritingInTurnShareTheKeptFile) {
   }
   other.say("stop 9 z");
   EXPECT_EQ(other.wait(), 3);
-  ASSERT_EQ(::access(ds.journalPath.c_str(), F_OK), 0);
+  ASSERT_TRUE(testsupport::liveJournalAt(ds.journalPath));
   ASSERT_TRUE(saveRecord(ds, dir.file("A"), 1, 'q'));
   put(1, 'q');
   EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), expected);

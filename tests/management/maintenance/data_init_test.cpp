@@ -46,7 +46,7 @@ class DataInitTest : public ::testing::Test {
   std::vector<std::string> names() const {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(folder.data))
-      if (!testsupport::isUnreadJournalFile(e.path().filename().string())) out.push_back(e.path().filename().string());
+      if (!testsupport::isUnreadJournalFile(e.path().string())) out.push_back(e.path().filename().string());
     std::sort(out.begin(), out.end());
     return out;
   }

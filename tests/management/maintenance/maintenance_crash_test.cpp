@@ -60,7 +60,7 @@ bool searchAll(idx::Ledger l, int t, std::int32_t& count) {
 Snapshot filesOf(const std::string& dir) {
   Snapshot s;
   for (const auto& e : std::filesystem::directory_iterator(dir))
-    if (!testsupport::isUnreadJournalFile(e.path().filename().string()))
+    if (!testsupport::isUnreadJournalFile(e.path().string()))
       s[e.path().filename().string()] = testsupport::readFileBytes(e.path().string());
   return s;
 }

@@ -72,7 +72,7 @@ class Folder {
   Snapshot snapshot() const {
     Snapshot s;
     for (const auto& e : std::filesystem::directory_iterator(data()))
-      if (!testsupport::isUnreadJournalFile(e.path().filename().string()))
+      if (!testsupport::isUnreadJournalFile(e.path().string()))
         s[e.path().filename().string()] = testsupport::readFileBytes(e.path().string());
     return s;
   }
@@ -168,7 +168,7 @@ class Folder {
       EXPECT_TRUE(problems.empty()) << where << ": table " << t << ": " << (problems.empty() ? "" : problems[0]);
     }
   }
-  bool journalLeft() const { return std::filesystem::exists(slipjournal::journalPath()); }
+  bool journalLeft() const { return testsupport::liveJournalAt(slipjournal::journalPath()); }
 
   // The folder opened again, as the next program opens it (which rolls back a journal left).
   void reopen() const {
