@@ -5,20 +5,27 @@
 // all alike.
 //
 // The floor makes the save's file operations and nothing else, in the order the crash rules ask:
-//   1. the journal of the save's before-images written under a spare name and flushed (whole
-//      before it is live), then given its name and the folder flushed (live before any data);
+//   1. the journal of the save's before-images written and flushed (whole before it is live), then
+//      made live (before any data): behind the idle header of the journal file kept under its own
+//      name, then that header made live and flushed again; or, as earlier versions did, under a
+//      spare name, then given the journal's name and the folder flushed;
 //   2. the bytes the real save writes (bench/slip_floor.h), written into the 19 files of a
 //      1M-slip folder of their real lengths (header, lines, counters, the number check, and table,
 //      directory and mirror of five search tables), every file that grows made longer by exactly
 //      what the save adds, and all of them flushed side by side (the data before the journal goes);
-//   3. the journal taken away and the folder flushed (its going before the save is reported).
+//   3. the journal made idle by its header and flushed, or taken away and the folder flushed (its
+//      going before the save is reported).
 // The journal's size is the median of the real save's in the workload. The cheapest legal sequence
 // is looked for among:
 // - the journal file made, flushed, renamed in, then unlinked, its descriptor closed on another
 //   thread once it is gone (closing an unlinked file's last descriptor frees, here discards, its
-//   blocks): what the save does now;
+//   blocks): what the save did two versions ago;
 // - one journal file kept: written over under its spare name, renamed in and renamed back (no file
-//   made or freed a save; its length changes only while a journal is longer than any before);
+//   made or freed a save; its length changes only while a journal is longer than any before): what
+//   the save did before;
+// - one journal file kept under the journal's own name: its body written behind the idle header and
+//   flushed, the live header written and flushed, and after the data the idle header written and
+//   flushed (no name changes, no folder flushed): what the save does now;
 // - the same, each data file's writeback started as soon as its bytes are written;
 // - the same, space reserved a megabyte ahead (the length kept) in every file that grows, so that
 //   a write past the end finds its blocks allocated.
@@ -63,7 +70,11 @@ void syncFolder(const std::string& dir) {
 }
 
 // How the journal file is had and the data step goes; the last two are measures only.
-enum class Way { MadeAndUnlinked, Kept, KeptWritebackStarted, KeptReserved, KeptNoneGrows, KeptOneFile };
+enum class Way { MadeAndUnlinked, KeptRenamed, Kept, KeptWritebackStarted, KeptReserved, KeptNoneGrows, KeptOneFile };
+
+// The journal file's header: the body's length and checksum behind a live mark, or the idle one.
+constexpr std::size_t kJournalHeader = 16;
+constexpr char kIdleHeader[kJournalHeader] = {'B', 'I', 'J', 'N', 'L', '0', '0', '0'};
 
 // One data file of the folder: its length now, and a mapping for the values stored at scattered
 // places (a mirror's), which one write each would multiply.
@@ -115,6 +126,9 @@ class Folder {
     syncFolder(dir_);
     journalFd_ = ::open(kept_().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     check(journalFd_ >= 0, "journal");
+    ownFd_ = ::open(live().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    check(ownFd_ >= 0 && ::pwrite(ownFd_, kIdleHeader, kJournalHeader, 0) == static_cast<ssize_t>(kJournalHeader) && ::fsync(ownFd_) == 0, "journal");
+    syncFolder(dir_);
     for (DataFile& f : files_) fds_.push_back(f.fd);
   }
   ~Folder() {
@@ -123,6 +137,7 @@ class Folder {
       ::close(f.fd);
     }
     if (journalFd_ >= 0) ::close(journalFd_);
+    if (ownFd_ >= 0) ::close(ownFd_);
   }
 
   // Wall time spent in each step.
@@ -137,22 +152,33 @@ class Folder {
       t = now;
     };
     ++saved_;
-    const bool kept = way != Way::MadeAndUnlinked;
-    const std::string journal(static_cast<std::size_t>(w.journalMedian), 'j');
-    // 1. The journal whole under its spare name, then its name.
-    // (The kept file has a spare name of its own, so that the saves that make theirs leave it be.)
-    const std::string spareName = kept ? kept_() : spare();
-    int j = journalFd_;
-    if (!kept) {
-      j = ::open(spareName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-      check(j >= 0, "journal");
+    const bool made = way == Way::MadeAndUnlinked;
+    const bool renamed = made || way == Way::KeptRenamed;
+    const std::string journal(std::max<std::size_t>(static_cast<std::size_t>(w.journalMedian), kJournalHeader + 1), 'j');
+    const std::string spareName = made ? spare() : kept_();
+    int j = renamed ? journalFd_ : ownFd_;
+    if (renamed) {
+      // 1. The journal whole under its spare name, then its name.
+      if (made) {
+        j = ::open(spareName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        check(j >= 0, "journal");
+      }
+      check(::pwrite(j, journal.data(), journal.size(), 0) == static_cast<ssize_t>(journal.size()) && ::fdatasync(j) == 0,
+            "journal");
+      step(kJournal);
+      check(::rename(spareName.c_str(), renamedLive().c_str()) == 0, "journal name");
+      syncFolder(dir_);
+      step(kNamed);
+    } else {
+      // 1. The body behind the idle header, flushed; then the header that makes it live, flushed.
+      const std::size_t body = journal.size() - kJournalHeader;
+      check(::pwrite(j, journal.data() + kJournalHeader, body, kJournalHeader) == static_cast<ssize_t>(body) &&
+                ::fdatasync(j) == 0,
+            "journal");
+      step(kJournal);
+      check(::pwrite(j, journal.data(), kJournalHeader, 0) == static_cast<ssize_t>(kJournalHeader) && ::fdatasync(j) == 0, "journal made live");
+      step(kNamed);
     }
-    check(::pwrite(j, journal.data(), journal.size(), 0) == static_cast<ssize_t>(journal.size()) && ::fdatasync(j) == 0,
-          "journal");
-    step(kJournal);
-    check(::rename(spareName.c_str(), live().c_str()) == 0, "journal name");
-    syncFolder(dir_);
-    step(kNamed);
     // 2. The data, every file flushed.
     if (way == Way::KeptOneFile)
       writeOneFile(w);
@@ -162,11 +188,13 @@ class Folder {
     check(plat::fs().dataSyncAll(fds_.data(), fds_.size()) == plat::kErrNone, "data flush");
     step(kFlushed);
     // 3. The journal gone, and its going on the disk.
-    if (kept) {
-      check(::rename(live().c_str(), kept_().c_str()) == 0, "journal set aside");
+    if (!renamed) {
+      check(::pwrite(j, kIdleHeader, kJournalHeader, 0) == static_cast<ssize_t>(kJournalHeader) && ::fdatasync(j) == 0, "journal made idle");
+    } else if (!made) {
+      check(::rename(renamedLive().c_str(), kept_().c_str()) == 0, "journal set aside");
       syncFolder(dir_);
     } else {
-      check(::unlink(live().c_str()) == 0, "journal removal");
+      check(::unlink(renamedLive().c_str()) == 0, "journal removal");
       syncFolder(dir_);
       plat::fs().closeSoon(j);
     }
@@ -197,9 +225,12 @@ class Folder {
   DataFile& table(int t) { return files_[4 + 3 * static_cast<std::size_t>(t)]; }
   DataFile& dir(int t) { return files_[5 + 3 * static_cast<std::size_t>(t)]; }
   DataFile& mirror(int t) { return files_[6 + 3 * static_cast<std::size_t>(t)]; }
-  std::string spare() const { return dir_ + "/DENPYO.JNL.new"; }
+  // The journal file of the save now, kept under the journal's own name; the ways of earlier
+  // versions rename theirs in and out under a name of their own, so that they leave it be.
   std::string live() const { return dir_ + "/DENPYO.JNL"; }
-  std::string kept_() const { return dir_ + "/DENPYO.JNL.old"; }
+  std::string renamedLive() const { return dir_ + "/RENAMED.JNL"; }
+  std::string spare() const { return dir_ + "/RENAMED.JNL.new"; }
+  std::string kept_() const { return dir_ + "/RENAMED.JNL.old"; }
 
   void put(DataFile& f, long at, long len) {
     check(::pwrite(f.fd, bytes_.data(), static_cast<std::size_t>(len), at) == len, "data");
@@ -293,7 +324,7 @@ class Folder {
   std::string dir_;
   std::vector<DataFile> files_;
   std::vector<int> fds_;
-  int journalFd_ = -1;
+  int journalFd_ = -1, ownFd_ = -1;
   long saved_ = 0;
   bool reserve_ = false;
   double carry_[5][3] = {};
@@ -326,9 +357,12 @@ int main(int argc, char** argv) {
     // bench_slipsave's dates: a new date each slip, the last stored date, or the first.
     auto sqliteDay = [&] { return c == 0 ? ++newDay : c == 1 ? lastDay : 0; };
     std::vector<Variant> variants = {
-        {"journal file made and unlinked, closed on another thread (as the save did before)",
+        {"journal file made and unlinked, closed on another thread (as the save did two versions ago)",
          [&] { folder.save(w, Way::MadeAndUnlinked); }, true, {}, {}},
-        {"journal file kept, renamed in and aside (as the save does now)", [&] { folder.save(w, Way::Kept); }, true, {}, {}},
+        {"journal file kept, renamed in and aside (as the save did before)", [&] { folder.save(w, Way::KeptRenamed); },
+         true, {}, {}},
+        {"journal file kept under its name, made live and idle by its header (as the save does now)",
+         [&] { folder.save(w, Way::Kept); }, true, {}, {}},
         {"the same, each data file's writeback started as it is written",
          [&] { folder.save(w, Way::KeptWritebackStarted); }, true, {}, {}},
         {"the same, space reserved ahead where a file grows (its length kept)",
@@ -372,8 +406,8 @@ int main(int argc, char** argv) {
     const int stepSaves = 3 * savesPerRound;
     for (int s = 0; s < stepSaves; ++s) variants[best].save();
     const double* st = folder.stepMicros;
-    std::printf("  its steps (mean of %d saves): journal written and flushed %.0f us, named and the folder flushed %.0f us, "
-                "the data written %.0f us and flushed %.0f us, the journal taken away and the folder flushed %.0f us\n",
+    std::printf("  its steps (mean of %d saves): journal written and flushed %.0f us, made live (header or name) and flushed %.0f us, "
+                "the data written %.0f us and flushed %.0f us, the journal made idle or taken away, and flushed %.0f us\n",
                 stepSaves, st[0] / stepSaves, st[1] / stepSaves, st[2] / stepSaves, st[3] / stepSaves, st[4] / stepSaves);
   }
   folder.checkLengths();

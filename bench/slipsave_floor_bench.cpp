@@ -12,8 +12,10 @@
 //   shared mapping of the 341 MB table, the new entry stored, the moved entries' mirror values
 //   stored, and the directory record (where a split moves them, the records behind it) rewritten;
 // - the before-image of every byte so overwritten, and the length of every file that grows, copied
-//   into one journal, checksummed with the journal's CRC-32 and written under a spare name, then
-//   given the journal's name before the first data byte, and taken away once the data is written;
+//   into one journal, checksummed with the journal's CRC-32 and written behind the idle header of
+//   the journal file kept under its own name, then made live by its header before the first data
+//   byte, and made idle once the data is written (or, as earlier versions did, written under a
+//   spare name, given the journal's name and taken away);
 // - every file lengthened by exactly what the real save adds (bench/slip_floor.h): the header,
 //   the lines, the number check, each mirror and each appending table, in one of four ways the
 //   kernel offers (written at the end; the length set and the bytes stored into the mapping; either
@@ -178,22 +180,28 @@ void image(std::string& journal, long off, const char* bytes, std::size_t len) {
   journal.append(bytes, len);
 }
 
-// How the journal file is had: made under its spare name, renamed in and unlinked each save; or
-// one file kept, written over, renamed in and renamed back to its spare name.
+// How the journal file is had: made under its spare name, renamed in and unlinked each save (as
+// the save did two versions ago); or one file kept under the journal's own name, its body written
+// behind the idle header, then the live header, and after the data the idle header again (as the
+// save does now).
 enum class JournalFile { Made, Kept };
+// The journal file's header: the body's length and checksum behind a live mark, or the idle one.
+constexpr std::size_t kJournalHeader = 16;
+constexpr ssize_t kHeaderBytes = kJournalHeader;
+constexpr char kIdleHeader[kJournalHeader] = {'B', 'I', 'J', 'N', 'L', '0', '0', '0'};
 
 // The steps of a save whose wall time the parts run adds up.
 enum Step { kRules, kLocate, kImages, kJournal, kInPlace, kAppends, kGone, kSteps };
 constexpr const char* kStepNames[] = {
     "lock, journal looked for, lengths, lock tests", "places found", "before-images and CRC",
-    "journal written and named", "moves and stores in place", "files lengthened", "journal taken away, unlock"};
+    "journal written and made live", "moves and stores in place", "files lengthened", "journal gone or idle, unlock"};
 
 struct Floor {
   Folder folder;
   int journalFd = -1;
-  // The spare names of a journal file made each save and of the one kept (apart, so that the saves
-  // that make theirs leave the kept one be).
-  std::string spare = pathOf("DENPYO.JNL.new"), keptSpare = pathOf("DENPYO.JNL.old"), live = pathOf("DENPYO.JNL");
+  // The kept journal file under the journal's name; the saves that make theirs use names of their
+  // own, so that they leave it be.
+  std::string live = pathOf("DENPYO.JNL"), madeSpare = pathOf("MADE.JNL.new"), madeLive = pathOf("MADE.JNL");
   std::mt19937 rng{7};
   long saved = 0;                     // saves made, for the appends that come one in so many
   double steps[kSteps] = {};          // wall time per step, when asked for
@@ -253,7 +261,16 @@ struct Floor {
     lock.l_start = 768;
     lock.l_len = 256;
     check(::fcntl(f.kanri.fd, F_OFD_SETLK, &lock) == 0, "write lock");
-    check(::open(live.c_str(), O_RDONLY | O_CLOEXEC) < 0, "no journal left");
+    if (jf == JournalFile::Made) {
+      check(::open(madeLive.c_str(), O_RDONLY | O_CLOEXEC) < 0, "no journal left");
+    } else {
+      // The name still the kept file, and its header idle.
+      struct stat st{};
+      char head[kJournalHeader];
+      check(::stat(live.c_str(), &st) == 0 && ::pread(journalFd, head, kJournalHeader, 0) == kHeaderBytes &&
+                std::memcmp(head, kIdleHeader, kJournalHeader) == 0,
+            "no journal left");
+    }
     // The lengths of the files reached through their mappings, and a lock test per range read.
     long lengths = f.kanri.lengthNow() + f.numberCheck.lengthNow();
     f.kanri.lockTest(768, 240);
@@ -335,15 +352,19 @@ struct Floor {
     const std::uint32_t crc = journal::crc32(std::string_view(journal).substr(12));
     std::memcpy(journal.data() + 8, &crc, sizeof crc);
     step(kImages);
-    // Written whole under the spare name, then named: a crash before the name leaves no journal.
+    // Written whole before it is live: under the spare name, then named; or behind the idle header,
+    // then the live header. A crash before either leaves no journal.
     if (jf == JournalFile::Made) {
-      const int fd = ::open(spare.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      const int fd = ::open(madeSpare.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
       check(fd >= 0 && ::pwrite(fd, journal.data(), journal.size(), 0) == static_cast<ssize_t>(journal.size()), "journal");
       ::close(fd);
+      check(::rename(madeSpare.c_str(), madeLive.c_str()) == 0, "journal name");
     } else {
-      check(::pwrite(journalFd, journal.data(), journal.size(), 0) == static_cast<ssize_t>(journal.size()), "journal");
+      const std::size_t body = journal.size() - kJournalHeader;
+      check(::pwrite(journalFd, journal.data() + kJournalHeader, body, kJournalHeader) == static_cast<ssize_t>(body) &&
+                ::pwrite(journalFd, journal.data(), kJournalHeader, 0) == kHeaderBytes,
+            "journal");
     }
-    check(::rename((jf == JournalFile::Made ? spare : keptSpare).c_str(), live.c_str()) == 0, "journal name");
     step(kJournal);
     // The data in place: entries moved one place and the new one stored, mirror values, directory,
     // counters.
@@ -389,11 +410,11 @@ struct Floor {
         f.dirs[i]->grow(0, dirRecord.data(), kDirRecord, g);
     }
     step(kAppends);
-    // The journal taken away once the data is written, and the lock let go.
+    // The journal taken away or made idle once the data is written, and the lock let go.
     if (jf == JournalFile::Made)
-      check(::unlink(live.c_str()) == 0, "journal removal");
+      check(::unlink(madeLive.c_str()) == 0, "journal removal");
     else
-      check(::rename(live.c_str(), keptSpare.c_str()) == 0, "journal set aside");
+      check(::pwrite(journalFd, kIdleHeader, kJournalHeader, 0) == kHeaderBytes, "journal made idle");
     lock.l_type = F_UNLCK;
     check(::fcntl(f.kanri.fd, F_OFD_SETLK, &lock) == 0, "unlock");
     step(kGone);
@@ -403,8 +424,8 @@ struct Floor {
     double carry[5][3] = {};
     // The kept file is made once, by the first of its saves.
     if (jf == JournalFile::Kept && journalFd < 0) {
-      journalFd = ::open(keptSpare.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-      check(journalFd >= 0, "journal");
+      journalFd = ::open(live.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      check(journalFd >= 0 && ::pwrite(journalFd, kIdleHeader, kJournalHeader, 0) == kHeaderBytes, "journal");
     }
     const double t0 = cpuMicros();
     for (int s = 0; s < n; ++s) save(w, jf, g, timed, carry);
