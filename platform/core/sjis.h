@@ -56,7 +56,7 @@ inline bool asciiToField(std::string_view utf8, char* out, std::size_t n) {
     high |= c;
   }
   if ((high & 0x8080808080808080ull) != 0) return false;
-  std::memset(out + k, ' ', n - k);
+  if (k < n) std::memset(out + k, ' ', n - k);  // a whole-width value (most are) needs none
   return true;
 }
 // The same field form written into out[0, n), without allocating: the record writers encode every
