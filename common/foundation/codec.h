@@ -131,7 +131,8 @@ class Writer {
   void f32(const float& v) { put(&v, 4); }
   void cur(const Currency& v) { put(&v.raw, 8); }
   void text(const std::string& v, std::size_t n) {
-    plat::sjis::toField(v, reinterpret_cast<char*>(p_), n);
+    char* out = reinterpret_cast<char*>(p_);
+    if (!plat::sjis::asciiToField(v, out, n)) plat::sjis::toField(v, out, n);
     p_ += n;
   }
   void text(const Text& v, std::size_t n) {
@@ -212,6 +213,38 @@ struct Locate {
   void raw(std::string& v, std::size_t n) { step(&v, n); }
 };
 
+// Writes the field at `target` where it lies in a record's bytes, and nothing else.
+class FieldWriter {
+ public:
+  FieldWriter(const void* target, unsigned char* out) : target_(target), out_(out) {}
+  template <class X> void i16(const X& v) { step(&v, 2 * count(v), [&](Writer& w) { w.i16(v); }); }
+  template <class X> void i32(const X& v) { step(&v, 4 * count(v), [&](Writer& w) { w.i32(v); }); }
+  template <class X> void i64(const X& v) { step(&v, 8 * count(v), [&](Writer& w) { w.i64(v); }); }
+  template <class X> void u8(const X& v) { step(&v, count(v), [&](Writer& w) { w.u8(v); }); }
+  template <class X> void f32(const X& v) { step(&v, 4, [&](Writer& w) { w.f32(v); }); }
+  template <class X> void cur(const X& v) { step(&v, 8 * count(v), [&](Writer& w) { w.cur(v); }); }
+  template <class X> void text(const X& v, std::size_t n) { step(&v, n * texts(v), [&](Writer& w) { w.text(v, n); }); }
+  void raw(const std::string& v, std::size_t n) { step(&v, n, [&](Writer& w) { w.raw(v, n); }); }
+
+ private:
+  template <class X> static std::size_t count(const X& v) {
+    if constexpr (requires { v.size(); }) return v.size(); else return 1;
+  }
+  template <class X> static std::size_t texts(const X& v) {
+    if constexpr (requires { v[0].size(); }) return v.size(); else return 1;
+  }
+  template <class F> void step(const void* field, std::size_t bytes, F write) {
+    if (field == target_) {
+      Writer w(out_ + at_);
+      write(w);
+    }
+    at_ += bytes;
+  }
+  const void* target_;
+  unsigned char* out_;
+  std::size_t at_ = 0;
+};
+
 // The byte offset of a field in T's stored record, for code that reads or sets one byte of many
 // records (a flag) without decoding and encoding their texts.
 template <class T, class M>
@@ -235,6 +268,15 @@ std::size_t measure() {
 template <class T>
 void encodeInto(const T& rec, unsigned char* out) {
   Writer w(out);
+  T::fields(w, rec);
+}
+
+// Writes one field of rec (rec.*member) into its place in rec's kSize bytes at out and leaves the
+// other bytes as they are: a writer that changes one field of a record it has just encoded
+// encodes only that field again.
+template <class T, class M>
+void encodeFieldInto(const T& rec, M T::*member, unsigned char* out) {
+  FieldWriter w(&(rec.*member), out);
   T::fields(w, rec);
 }
 

@@ -94,6 +94,24 @@ struct Typ_Kanri {
   friend bool operator==(const Typ_Kanri&, const Typ_Kanri&) = default;
 };
 
+namespace records {
+
+// Value1(0..9) of a management record in its bytes (behind the three names): a writer that keeps
+// counters there under its data set's lock reads and sets them in the record's bytes, so that the
+// names go back as they were read without being decoded and encoded again.
+inline constexpr std::size_t kKanriValue1At = 60;
+using KanriValues = std::array<std::int32_t, 10>;
+inline KanriValues kanriValue1(const void* recordBytes) {
+  KanriValues v;
+  std::memcpy(v.data(), static_cast<const unsigned char*>(recordBytes) + kKanriValue1At, sizeof v);
+  return v;
+}
+inline void setKanriValue1(void* recordBytes, const KanriValues& v) {
+  std::memcpy(static_cast<unsigned char*>(recordBytes) + kKanriValue1At, v.data(), sizeof v);
+}
+
+}  // namespace records
+
 // The function-key block of KANRI record 23, 80 bytes: for action i, KeyNo(i) is the index of its key
 // in the key list (0-15 = F1-F16, 16 = Esc) and KeyCode(i) the virtual-key code (112-127, 27).
 struct Typ_FKey {

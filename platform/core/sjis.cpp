@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -12,10 +13,18 @@
 namespace plat::sjis {
 namespace {
 
+// Eight bytes at a time: a save asks this of a few hundred fields, most of them ASCII.
 bool isAscii(std::string_view s) {
-  for (unsigned char c : s)
-    if (c >= 0x80) return false;
-  return true;
+  const char* p = s.data();
+  std::size_t n = s.size();
+  std::uint64_t high = 0;
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    high |= w;
+  }
+  for (; n > 0; ++p, --n) high |= static_cast<unsigned char>(*p);
+  return (high & 0x8080808080808080ull) == 0;
 }
 
 // One converter per direction and thread: iconv_open is far too costly to repeat per field.
@@ -250,23 +259,22 @@ std::string toField(std::string_view utf8, std::size_t n) {
 }
 
 void toField(std::string_view utf8, char* out, std::size_t n) {
+  if (asciiToField(utf8, out, n)) return;
   // Two bytes beyond the width are enough to cut where the whole text's bytes would be cut.
   char local[320];
   std::string longer;
-  std::string_view bytes = utf8;
-  if (!isAscii(utf8)) {
-    char* buf = local;
-    if (n + 4 > sizeof local) {
-      longer.resize(n + 4);
-      buf = longer.data();
-    }
-    const std::size_t k = encodeByTable(utf8, buf, n + 2);
-    if (k == kThroughIconv) {
-      longer = encodeThroughIconv(utf8);
-      bytes = longer;
-    } else {
-      bytes = std::string_view(buf, k);
-    }
+  std::string_view bytes;
+  char* buf = local;
+  if (n + 4 > sizeof local) {
+    longer.resize(n + 4);
+    buf = longer.data();
+  }
+  const std::size_t k = encodeByTable(utf8, buf, n + 2);
+  if (k == kThroughIconv) {
+    longer = encodeThroughIconv(utf8);
+    bytes = longer;
+  } else {
+    bytes = std::string_view(buf, k);
   }
   const std::string_view cut = cutBytes(bytes, n);
   if (!cut.empty()) std::memcpy(out, cut.data(), cut.size());

@@ -2,6 +2,8 @@
 // Shift-JIS (code page 932) text: the encoding of every text field on disk and of the INI files.
 // Inside the programs text is UTF-8 (std::string) or QString; these functions cross the border.
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -33,6 +35,30 @@ std::string right(std::string_view utf8, std::size_t n);
 // The field form of a text: Shift-JIS, cut to n bytes on a character boundary and padded with
 // blanks to exactly n bytes.
 std::string toField(std::string_view utf8, std::size_t n);
+// The field form written into out[0, n) when the bytes of the text that reach into the field (its
+// first n) are ASCII, which is its own Shift-JIS one byte a character, so the field is those bytes
+// and blanks behind them whatever follows; false when one of them is not (out then holds some of
+// them; toField writes the field). Inline: the record writers encode a few hundred short fields a
+// save, most of them ASCII.
+inline bool asciiToField(std::string_view utf8, char* out, std::size_t n) {
+  const std::size_t k = utf8.size() < n ? utf8.size() : n;
+  std::uint64_t high = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= k; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, utf8.data() + i, 8);
+    std::memcpy(out + i, &w, 8);
+    high |= w;
+  }
+  for (; i < k; ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    out[i] = static_cast<char>(c);
+    high |= c;
+  }
+  if ((high & 0x8080808080808080ull) != 0) return false;
+  if (k < n) std::memset(out + k, ' ', n - k);  // a whole-width value (most are) needs none
+  return true;
+}
 // The same field form written into out[0, n), without allocating: the record writers encode every
 // edited text of a record straight into the record's bytes.
 void toField(std::string_view utf8, char* out, std::size_t n);

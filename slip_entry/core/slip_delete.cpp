@@ -28,7 +28,7 @@ bool deleteStaged(std::int32_t recNo) {
   // A record the counters or the header file do not hold is no slip to delete; a slip already
   // deleted (by another PC since it was called up) is not deleted twice.
   Typ_DenpyoHead head;
-  if (!readLiveHead(recNo, denpyo, head, rule)) return false;
+  if (!readLiveHead(recNo, denpyo.Value1[kDenpyoHeadCount], head, rule)) return false;
 
   slipjournal::RecordPlan j;
   head.DelFlag = 1;

@@ -25,12 +25,8 @@ bool findStoredEntry(const idx::Table& table, std::int32_t recNo, StoredEntry& o
   return true;
 }
 
-bool Fnc_DenpyoSearchUpdate(const idx::Table& table, const Typ_DenpyoSearch& entry,
-                            const std::string& oldSearchKey, const StoredEntry& stored) {
-  // Encoded on the stack: a save puts five entries.
-  std::array<char, Typ_DenpyoSearch::kSize> encoded;
-  codec::encodeInto(entry, reinterpret_cast<unsigned char*>(encoded.data()));
-  const std::string_view bytes(encoded.data(), encoded.size());
+bool Fnc_DenpyoSearchUpdate(const idx::Table& table, std::string_view bytes, const std::string& oldSearchKey,
+                            const StoredEntry& stored) {
   // In place only where the old header's key and the key the entry carries both equal the new
   // one: an entry whose key changed behind the header's back (the invoice line date setting
   // changed since it was stored) would otherwise stand out of order.

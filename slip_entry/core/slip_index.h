@@ -4,6 +4,7 @@
 // (blocks, directory, mirror, counters) is the search-table engine's (common/index/engine.h).
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/foundation/records_slip.h"
 #include "common/index/engine.h"
@@ -24,5 +25,6 @@ bool findStoredEntry(const idx::Table& table, std::int32_t recNo, StoredEntry& o
 // idx::slipTable(t, false)). With a stored entry (changed slip) whose key is unchanged, both by the
 // old header's key and by the key stored in the entry, the entry is rewritten where it stands;
 // otherwise the engine removes the old entry (when there is one) and places the new one. False on the first failure; the engine leaves a table it refuses untouched.
-bool Fnc_DenpyoSearchUpdate(const idx::Table& table, const Typ_DenpyoSearch& entry,
-                            const std::string& oldSearchKey, const StoredEntry& stored);
+// entry: the entry's 256 bytes (codec::encodeInto of a Typ_DenpyoSearch).
+bool Fnc_DenpyoSearchUpdate(const idx::Table& table, std::string_view entry, const std::string& oldSearchKey,
+                            const StoredEntry& stored);

@@ -21,6 +21,25 @@ void note(RecordPlan& j, int slot, std::int64_t rec, std::string after) {
   j.writes.push_back(RecordWrite{slot, rec, std::move(after)});
 }
 
+unsigned char* noteRoom(RecordPlan& j, int slot, std::int64_t rec, std::size_t size) {
+  std::string room;
+  if (!j.spare.empty()) {
+    room = std::move(j.spare.back());
+    j.spare.pop_back();
+  }
+  room.resize(size);
+  j.writes.push_back(RecordWrite{slot, rec, std::move(room)});
+  return reinterpret_cast<unsigned char*>(j.writes.back().after.data());
+}
+
+void clear(RecordPlan& j) {
+  j.lengths.clear();
+  // Last first, so that the next plan noting the same records in the same order gets back the
+  // room each had.
+  for (auto w = j.writes.rbegin(); w != j.writes.rend(); ++w) j.spare.push_back(std::move(w->after));
+  j.writes.clear();
+}
+
 bool noteLength(RecordPlan& j, int slot) {
   plat::RecordFile* f = fileOf(Gbl_FileNo[slot]);
   std::int64_t bytes = f ? f->size() : -1;

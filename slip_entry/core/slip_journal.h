@@ -35,11 +35,18 @@ struct FileLength {
 struct RecordPlan {
   std::vector<FileLength> lengths;
   std::vector<RecordWrite> writes;
+  std::vector<std::string> spare;  // the bytes' room of writes cleared, handed out again by noteRoom
 };
 
+// Empties the plan and keeps the room its writes' bytes took, so that a plan kept from one save
+// to the next notes its records without allocating.
+void clear(RecordPlan& j);
 // Notes the length of a file the writes may grow (before its records are noted).
 bool noteLength(RecordPlan& j, int slot);
 void note(RecordPlan& j, int slot, std::int64_t rec, std::string after);
+// Notes a write of `size` bytes and gives the place to put them, every one of them (it may hold
+// an earlier write's bytes); valid until the next note.
+unsigned char* noteRoom(RecordPlan& j, int slot, std::int64_t rec, std::size_t size);
 
 // A record the writer has read through a window under the lock: the window's test stands for
 // writing the record back within the same write.

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <map>
-#include <optional>
-#include <set>
+#include <cstring>
+#include <utility>
+#include <vector>
 
 #include "common/foundation/filesets.h"
 #include "common/foundation/numfmt.h"
@@ -177,17 +177,111 @@ std::string aiteFromOwnNumber(const Currency& no, int width, bool zeroFill) {
 
 enum class Outcome { Saved, Failed, Refused, JournalDamaged };
 
+// Record numbers of a slip's lines: at most nine, so a short list on the stack.
+class RecList {
+ public:
+  void add(std::int32_t m) { at_[n_++] = m; }
+  bool has(std::int32_t m) const { return std::find(begin(), end(), m) != end(); }
+  const std::int32_t* begin() const { return at_.data(); }
+  const std::int32_t* end() const { return at_.data() + n_; }
+
+ private:
+  std::array<std::int32_t, Typ_DenpyoHead::kMaxLines> at_{};
+  std::size_t n_ = 0;
+};
+
 struct Saving {
   std::int32_t recNo = 0;
   bool isNew = true;
   int kind = 0;
   std::int32_t lineDate = 0;
   int n = 0;  // lines
-  Typ_DenpyoHead head;
-  DenpyoLines lines;
-  std::optional<Typ_DenpyoHead> stored;  // a changed slip's stored version (a blank header costs its texts)
+  // The working slip, settled in place; SlipChange puts it back unless the save succeeds.
+  Typ_DenpyoHead& head;
+  DenpyoLines& lines;
+  Typ_DenpyoHead& stored;  // a changed slip's stored version, read under the lock (room kept between saves)
   NecessaryCheck refusedItem;
 };
+
+// What a save changes in the working slip, which it settles in place rather than in a copy (a
+// copy of nine lines and a header cost more than the save's own records): the filled rows
+// packed to the top and numbered 1..n, the rows behind them blank, and the header fields the save
+// settles (own number, line records, 伝票番号, flags). Everything is put back as it was unless
+// keep() is called, so that a refused or failed save leaves the working slip exactly as it found
+// it, the stored bytes of its texts included.
+class SlipChange {
+ public:
+  SlipChange(Typ_DenpyoHead& h, DenpyoLines& lines) : h_(h), lines_(lines) {
+    meisaiRecNo_ = h.MeisaiRecNo;
+    denpyoNo_ = h.DenpyoNo;
+    flag_ = h.Flag;
+    delFlag_ = h.DelFlag;
+    denpyoNoText_ = h.DenpyoNoText;
+    aiteDenpyoNo_ = h.AiteDenpyoNo;
+  }
+  ~SlipChange() {
+    if (!kept_) undo();
+  }
+  SlipChange(const SlipChange&) = delete;
+  SlipChange& operator=(const SlipChange&) = delete;
+
+  // Packs the rows that have input to the top, numbered 1..n, the others set aside and their
+  // places blank; gives n.
+  int pack(const Typ_DenpyoMeisai& blank) {
+    for (int r = 0; r < Typ_DenpyoHead::kMaxLines; ++r) {
+      Typ_DenpyoMeisai& row = lines_[static_cast<std::size_t>(r)];
+      if (!Fnc_CheckMeisaiInput(row)) {
+        aside_[static_cast<std::size_t>(asideN_)] = std::move(row);
+        asideFrom_[static_cast<std::size_t>(asideN_++)] = r;
+        continue;
+      }
+      const auto k = static_cast<std::size_t>(n_);
+      from_[k] = r;
+      lineNo_[k] = row.LineNo;
+      lineDel_[k] = row.DelFlag;
+      if (n_ != r) lines_[k] = std::move(row);  // its place was left behind already
+      lines_[k].LineNo = static_cast<std::uint8_t>(++n_);
+    }
+    for (int k = n_; k < Typ_DenpyoHead::kMaxLines; ++k) lines_[static_cast<std::size_t>(k)] = blank;
+    return n_;
+  }
+  void keep() { kept_ = true; }
+
+ private:
+  void undo() {
+    h_.MeisaiRecNo = meisaiRecNo_;
+    h_.DenpyoNo = denpyoNo_;
+    h_.Flag = flag_;
+    h_.DelFlag = delFlag_;
+    h_.DenpyoNoText = denpyoNoText_;
+    h_.AiteDenpyoNo = aiteDenpyoNo_;
+    // Last first: a row goes back down to its place, which the rows behind it have left.
+    for (int k = n_ - 1; k >= 0; --k) {
+      Typ_DenpyoMeisai& line = lines_[static_cast<std::size_t>(k)];
+      line.LineNo = lineNo_[static_cast<std::size_t>(k)];
+      line.DelFlag = lineDel_[static_cast<std::size_t>(k)];
+      if (const int r = from_[static_cast<std::size_t>(k)]; r != k) lines_[static_cast<std::size_t>(r)] = std::move(line);
+    }
+    for (int a = 0; a < asideN_; ++a)
+      lines_[static_cast<std::size_t>(asideFrom_[static_cast<std::size_t>(a)])] = std::move(aside_[static_cast<std::size_t>(a)]);
+  }
+
+  Typ_DenpyoHead& h_;
+  DenpyoLines& lines_;
+  bool kept_ = false;
+  std::array<std::int32_t, 20> meisaiRecNo_{};
+  Currency denpyoNo_;
+  std::array<std::uint8_t, 10> flag_{};
+  std::uint8_t delFlag_ = 0;
+  codec::Text denpyoNoText_, aiteDenpyoNo_;
+  int n_ = 0, asideN_ = 0;
+  std::array<int, Typ_DenpyoHead::kMaxLines> from_{}, asideFrom_{};
+  std::array<std::uint8_t, Typ_DenpyoHead::kMaxLines> lineNo_{}, lineDel_{};
+  // The rows without input, kept from save to save (their texts' room reused).
+  static thread_local DenpyoLines aside_;
+};
+
+thread_local DenpyoLines SlipChange::aside_;
 
 // The slip write lock. The save works through the read bank, as the deletion does: a second bank
 // opened and closed around every save would cost more than the save itself (every file mapped
@@ -216,19 +310,25 @@ class SlipLock {
 // touched no file.
 Outcome saveStaged(Saving& s, std::string_view today) {
   RetryRule rule;
+  // The lists and buffers of a save are kept from save to save: once warm, a save allocates
+  // nothing of its own.
+  thread_local std::vector<slipjournal::Tested> tested;
+  thread_local slipjournal::RecordPlan j;
+  tested.clear();
+  slipjournal::clear(j);
 
   // Read as bytes, which the journal keeps as the record's bytes before, through a window whose
-  // test stands for writing the record back (KANRI record 4 and the billing day's count).
-  std::vector<slipjournal::Tested> tested(1);
-  std::string denpyoBytes(Typ_Kanri::kSize, '\0');
-  if (!slipjournal::readTested(SLOT_KANRI, KanriRec_Denpyo, denpyoBytes.data(), denpyoBytes.size(), rule, tested[0]))
+  // test stands for writing the record back (KANRI record 4 and the billing day's count). Its
+  // counters are read and set in those bytes.
+  std::array<unsigned char, Typ_Kanri::kSize> denpyoBytes{};
+  if (!slipjournal::readTested(SLOT_KANRI, KanriRec_Denpyo, denpyoBytes.data(), denpyoBytes.size(), rule,
+                               tested.emplace_back()))
     return Outcome::Failed;
-  Typ_Kanri denpyo;
-  codec::decode(denpyoBytes, denpyo);
-  const Typ_Kanri denpyoBefore = denpyo;
-  s.kind = clampKind(denpyo.Value1[kDenpyoNoKindValue]);
+  records::KanriValues counters = records::kanriValue1(denpyoBytes.data());
+  const records::KanriValues countersBefore = counters;
+  s.kind = clampKind(counters[kDenpyoNoKindValue]);
   Gbl_DenpyoNoKind = static_cast<std::int16_t>(s.kind);
-  if (denpyo.Value1[kDenpyoHeadCount] < 0 || denpyo.Value1[kDenpyoLineCount] < 0) return Outcome::Failed;
+  if (counters[kDenpyoHeadCount] < 0 || counters[kDenpyoLineCount] < 0) return Outcome::Failed;
 
   // The kind stored now rules: an order or delivery date it needs must be there.
   std::int16_t dateItem = -1;
@@ -240,12 +340,12 @@ Outcome saveStaged(Saving& s, std::string_view today) {
   const idx::Table table0 = idx::slipTable(0, false);
   Typ_DenpyoHead& h = s.head;
   if (s.isNew) {
-    if (!increment(denpyo.Value1[kDenpyoHeadCount]) || !increment(denpyo.Value1[kDenpyoNoCounter]) ||
-        !increment(denpyo.Value1[kDenpyoLiveCount]))
+    if (!increment(counters[kDenpyoHeadCount]) || !increment(counters[kDenpyoNoCounter]) ||
+        !increment(counters[kDenpyoLiveCount]))
       return Outcome::Failed;
-    s.recNo = denpyo.Value1[kDenpyoHeadCount];
+    s.recNo = counters[kDenpyoHeadCount];
     if (s.kind == 0) {
-      Fnc_GetNewDenpyouNo(denpyo.Value1[kDenpyoNoCounter], h.DenpyoNo);
+      Fnc_GetNewDenpyouNo(counters[kDenpyoNoCounter], h.DenpyoNo);
       h.DenpyoNoText = std::to_string(h.DenpyoNo.raw / Currency::kScale);
     } else {
       const std::string prefix = s.kind == 1 ? std::string(today.substr(2, 4)) : yymmOf(*governingDate(h, s.kind));
@@ -255,9 +355,9 @@ Outcome saveStaged(Saving& s, std::string_view today) {
     }
   } else {
     // The stored version as it is now: another PC may have deleted it since it was called up.
-    if (!readLiveHead(s.recNo, denpyoBefore, s.stored.emplace(), rule)) return Outcome::Failed;
+    if (!readLiveHead(s.recNo, countersBefore[kDenpyoHeadCount], s.stored, rule)) return Outcome::Failed;
     if (Gbl_Winfo.Item[kWinfoResetPrinted] == 1) h.Flag[0] = 0;
-    if (const std::string* d = governingDate(h, s.kind); d && yymmOf(*d) != yymmOf(*governingDate(*s.stored, s.kind))) {
+    if (const std::string* d = governingDate(h, s.kind); d && yymmOf(*d) != yymmOf(*governingDate(s.stored, s.kind))) {
       std::string number;
       if (yearMonthNumber(table0, yymmOf(*d), number) != Allocation::Ok) return Outcome::Failed;
       setOwnNumber(h, number);
@@ -266,27 +366,23 @@ Outcome saveStaged(Saving& s, std::string_view today) {
 
   // Line records: a changed slip keeps the records its stored version names, in order; every
   // other line gets a new record. A record the stored version does not name is never written.
-  std::vector<std::int32_t> storedLines;
-  for (int i = 0; i < Typ_DenpyoHead::kMaxLines; ++i) {
-    std::int32_t m = s.isNew ? 0 : s.stored->MeisaiRecNo[static_cast<std::size_t>(i)];
-    if (m >= 1 && m <= denpyoBefore.Value1[kDenpyoLineCount] &&
-        std::find(storedLines.begin(), storedLines.end(), m) == storedLines.end())
-      storedLines.push_back(m);
+  RecList storedLines;
+  for (int i = 0; i < Typ_DenpyoHead::kMaxLines && !s.isNew; ++i) {
+    const std::int32_t m = s.stored.MeisaiRecNo[static_cast<std::size_t>(i)];
+    if (m >= 1 && m <= countersBefore[kDenpyoLineCount] && !storedLines.has(m)) storedLines.add(m);
   }
-  std::vector<std::int32_t> reused;
+  RecList reused;
   for (int i = 0; i < Typ_DenpyoHead::kMaxLines; ++i) {
     std::int32_t& m = h.MeisaiRecNo[static_cast<std::size_t>(i)];
     if (i >= s.n) {
       m = 0;
       continue;
     }
-    const bool keep = std::find(storedLines.begin(), storedLines.end(), m) != storedLines.end() &&
-                      std::find(reused.begin(), reused.end(), m) == reused.end();
-    if (keep) {
-      reused.push_back(m);
+    if (storedLines.has(m) && !reused.has(m)) {
+      reused.add(m);
     } else {
-      if (!increment(denpyo.Value1[kDenpyoLineCount])) return Outcome::Failed;
-      m = denpyo.Value1[kDenpyoLineCount];
+      if (!increment(counters[kDenpyoLineCount])) return Outcome::Failed;
+      m = counters[kDenpyoLineCount];
     }
     s.lines[static_cast<std::size_t>(i)].DelFlag = 0;
   }
@@ -299,60 +395,85 @@ Outcome saveStaged(Saving& s, std::string_view today) {
   h.Flag[1] = 0;
   h.DelFlag = 0;
 
-  // The record writes, in order.
-  slipjournal::RecordPlan j;
+  // The record writes, in order, each encoded straight into the room the plan keeps for it.
   for (int slot : {int{SLOT_DHEAD}, int{SLOT_DMEISAI}})
     if (!slipjournal::noteLength(j, slot)) return Outcome::Failed;
-  if (!(denpyo == denpyoBefore)) slipjournal::note(j, SLOT_KANRI, KanriRec_Denpyo, codec::encode(denpyo));
+  if (counters != countersBefore) {
+    // The record as read, its counters set: its names keep their bytes.
+    unsigned char* out = slipjournal::noteRoom(j, SLOT_KANRI, KanriRec_Denpyo, denpyoBytes.size());
+    std::memcpy(out, denpyoBytes.data(), denpyoBytes.size());
+    records::setKanriValue1(out, counters);
+  }
   for (std::int32_t m : storedLines) {
-    if (std::find(reused.begin(), reused.end(), m) != reused.end()) continue;
-    Typ_DenpyoMeisai old;
+    if (reused.has(m)) continue;
+    thread_local Typ_DenpyoMeisai old;
     if (records::readAt(SLOT_DMEISAI, m, old, rule) != 0) return Outcome::Failed;
     old.DelFlag = 1;
-    slipjournal::note(j, SLOT_DMEISAI, m, codec::encode(old));
+    codec::encodeInto(old, slipjournal::noteRoom(j, SLOT_DMEISAI, m, Typ_DenpyoMeisai::kSize));
   }
   for (int i = 0; i < s.n; ++i)
-    slipjournal::note(j, SLOT_DMEISAI, h.MeisaiRecNo[static_cast<std::size_t>(i)],
-                      codec::encode(s.lines[static_cast<std::size_t>(i)]));
-  slipjournal::note(j, SLOT_DHEAD, s.recNo, codec::encode(h));
+    codec::encodeInto(s.lines[static_cast<std::size_t>(i)],
+                      slipjournal::noteRoom(j, SLOT_DMEISAI, h.MeisaiRecNo[static_cast<std::size_t>(i)],
+                                            Typ_DenpyoMeisai::kSize));
+  codec::encodeInto(h, slipjournal::noteRoom(j, SLOT_DHEAD, s.recNo, Typ_DenpyoHead::kSize));
   // Billing days: the old date's count down, the new one's up; a date before 2000-01-01 or none
-  // counts nowhere.
-  std::map<std::int32_t, std::int32_t> days;
-  if (!s.isNew)
-    if (std::int32_t r = ScheckRec_Day(s.stored->SeikyuDate); r > 0) --days[r];
-  if (std::int32_t r = ScheckRec_Day(h.SeikyuDate); r > 0) ++days[r];
-  if (std::any_of(days.begin(), days.end(), [](auto d) { return d.second != 0; }) &&
-      !slipjournal::noteLength(j, SLOT_SCHECK))
-    return Outcome::Failed;
-  for (auto [r, change] : days) {
+  // counts nowhere. At most two days, the lower first.
+  std::array<std::pair<std::int32_t, std::int32_t>, 2> days{};
+  std::size_t dayCount = 0;
+  auto count = [&](std::int32_t r, std::int32_t change) {
+    if (r <= 0) return;
+    for (std::size_t d = 0; d < dayCount; ++d)
+      if (days[d].first == r) return void(days[d].second += change);
+    days[dayCount++] = {r, change};
+  };
+  if (!s.isNew) count(ScheckRec_Day(s.stored.SeikyuDate), -1);
+  count(ScheckRec_Day(h.SeikyuDate), +1);
+  if (dayCount == 2 && days[1].first < days[0].first) std::swap(days[0], days[1]);
+  const bool anyDay = std::any_of(days.begin(), days.begin() + dayCount, [](const auto& d) { return d.second != 0; });
+  if (anyDay && !slipjournal::noteLength(j, SLOT_SCHECK)) return Outcome::Failed;
+  for (std::size_t d = 0; d < dayCount; ++d) {
+    const auto [r, change] = days[d];
     if (change == 0) continue;
-    std::int32_t count = 0;
-    if (!slipjournal::readTested(SLOT_SCHECK, r, &count, sizeof count, rule, tested.emplace_back()))
-      return Outcome::Failed;
-    count += change;
-    slipjournal::note(j, SLOT_SCHECK, r, std::string(reinterpret_cast<const char*>(&count), sizeof count));
+    std::int32_t n = 0;
+    if (!slipjournal::readTested(SLOT_SCHECK, r, &n, sizeof n, rule, tested.emplace_back())) return Outcome::Failed;
+    n += change;
+    std::memcpy(slipjournal::noteRoom(j, SLOT_SCHECK, r, sizeof n), &n, sizeof n);
   }
-  std::array<StoredEntry, kDenpyoTables> storedEntries;
-  std::array<std::string, kDenpyoTables> oldKeys;
-  for (int t = 0; t < kDenpyoTables && !s.isNew; ++t) {
-    if (!findStoredEntry(idx::slipTable(t, false), s.recNo, storedEntries[static_cast<std::size_t>(t)]))
-      return Outcome::Failed;
-    oldKeys[static_cast<std::size_t>(t)] = denpyoOldSearchKey(t, *s.stored, s.kind, s.lineDate);
+  thread_local std::array<StoredEntry, kDenpyoTables> storedEntries;
+  thread_local std::array<std::string, kDenpyoTables> oldKeys;
+  for (int t = 0; t < kDenpyoTables; ++t) {
+    StoredEntry& e = storedEntries[static_cast<std::size_t>(t)];
+    std::string& key = oldKeys[static_cast<std::size_t>(t)];
+    if (s.isNew) {
+      e.found = false;
+      key.clear();
+      continue;
+    }
+    if (!findStoredEntry(idx::slipTable(t, false), s.recNo, e)) return Outcome::Failed;
+    key = denpyoOldSearchKey(t, s.stored, s.kind, s.lineDate);
   }
 
   // The writes: KANRI record 4, the lines, the header, SCHECK, then the five tables.
   if (!slipjournal::apply(j, rule, tested)) return Outcome::Failed;
-  // The tables' entries differ only in their keys (the last table's in three parts): made once,
-  // the key set for each table.
+  // The tables' entries differ only in their keys (the last table's in three parts): made and
+  // encoded once, then only the key fields encoded again for each table.
   Typ_DenpyoSearch entry = denpyoSearchEntry(0, h, s.recNo, s.n, s.kind, s.lineDate);
+  std::array<unsigned char, Typ_DenpyoSearch::kSize> bytes;
+  codec::encodeInto(entry, bytes.data());
   for (int t = 0; t < kDenpyoTables; ++t) {
     const idx::Table table = idx::slipTable(t, false);
-    if (t > 0) entry.KeyText = denpyoKeyText(t, h, s.kind);
+    if (t > 0) {
+      entry.KeyText = denpyoKeyText(t, h, s.kind);
+      codec::encodeFieldInto(entry, &Typ_DenpyoSearch::KeyText, bytes.data());
+    }
     if (t == 4) {
       entry.KeyPart2 = denpyoKeyPart2(h);
       entry.KeyPart3 = denpyoKeyPart3(h, s.lineDate);
+      codec::encodeFieldInto(entry, &Typ_DenpyoSearch::KeyPart2, bytes.data());
+      codec::encodeFieldInto(entry, &Typ_DenpyoSearch::KeyPart3, bytes.data());
     }
-    if (!Fnc_DenpyoSearchUpdate(table, entry, oldKeys[static_cast<std::size_t>(t)],
+    const std::string_view encoded(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!Fnc_DenpyoSearchUpdate(table, encoded, oldKeys[static_cast<std::size_t>(t)],
                                 storedEntries[static_cast<std::size_t>(t)]))
       return Outcome::Failed;
   }
@@ -395,8 +516,8 @@ bool Fnc_GetNewDenpyouNo(std::int32_t sourceNo, Currency& retNo) {
   return true;
 }
 
-bool readLiveHead(std::int32_t recNo, const Typ_Kanri& denpyo, Typ_DenpyoHead& head, RetryRule& rule) {
-  if (recNo < 1 || recNo > denpyo.Value1[kDenpyoHeadCount]) return false;
+bool readLiveHead(std::int32_t recNo, std::int32_t headCount, Typ_DenpyoHead& head, RetryRule& rule) {
+  if (recNo < 1 || recNo > headCount) return false;
   if (!Fnc_DheadHolds(recNo)) return false;
   return records::readAt(SLOT_DHEAD, recNo, head, rule) == 0 && head.DelFlag != 1;
 }
@@ -423,33 +544,23 @@ bool Fnc_DenpyouWrite4(std::int32_t& denpyoRecodeNo, NecessaryCheck* missing, st
     return false;
   }
 
-  // The filled rows packed to the top of a copy, numbered 1..n. The copy is kept from save to
-  // save, so that the slip's texts are copied into the room the last save left them instead of
-  // each longer one allocated and freed again.
-  static thread_local Saving kept;
+  // The working slip itself is settled: its filled rows packed to the top, numbered 1..n. The
+  // change is undone unless the save succeeds.
+  static thread_local Typ_DenpyoHead storedRoom;
   static const Typ_DenpyoMeisai blankLine = Fnc_ClearMeisaiWork();
-  Saving& s = kept;
-  s.recNo = denpyoRecodeNo;
-  s.isNew = denpyoRecodeNo == 0;
-  s.kind = 0;
-  s.lineDate = 0;
-  s.n = 0;
-  s.head = Gbl_DenpyoHead[kDenpyoWorking];
-  s.lines = Gbl_DenpyoMeisai[kDenpyoWorking];
-  s.stored.reset();
-  s.refusedItem = {};
-  for (Typ_DenpyoMeisai& row : s.lines) {
-    if (!Fnc_CheckMeisaiInput(row)) continue;
-    Typ_DenpyoMeisai& line = s.lines[static_cast<std::size_t>(s.n)];
-    if (&line != &row) line = std::move(row);
-    line.LineNo = static_cast<std::uint8_t>(++s.n);
-  }
-  for (int k = s.n; k < Typ_DenpyoHead::kMaxLines; ++k) s.lines[static_cast<std::size_t>(k)] = blankLine;
-  if (s.n == 0) {
+  Saving s{.recNo = denpyoRecodeNo,
+           .isNew = denpyoRecodeNo == 0,
+           .head = Gbl_DenpyoHead[kDenpyoWorking],
+           .lines = Gbl_DenpyoMeisai[kDenpyoWorking],
+           .stored = storedRoom,
+           .refusedItem = {}};
+  int filled = 0;
+  for (const Typ_DenpyoMeisai& row : s.lines) filled += Fnc_CheckMeisaiInput(row) ? 1 : 0;
+  if (filled == 0) {
     plat::msgBox(kMsgNoMeisai, MsgIcon::Exclamation);
     return false;
   }
-  if (s.head.Flag[2] == 0 && s.n > kType1MaxLines) {
+  if (s.head.Flag[2] == 0 && filled > kType1MaxLines) {
     plat::msgBox(kMsgType1Lines, MsgIcon::None);
     return false;
   }
@@ -457,24 +568,29 @@ bool Fnc_DenpyouWrite4(std::int32_t& denpyoRecodeNo, NecessaryCheck* missing, st
   std::int16_t dateItem = -1;
   if (const std::string* d = governingDate(s.head, Gbl_DenpyoNoKind, &dateItem); d && yymmOf(*d).empty())
     return refuseItem(NecessaryCheck{dateItem, -1});
-
   // The line-date setting decides the billing table's keys: a save with a guessed one would file
-  // the slip where the invoices do not look for it.
-  Typ_Kanri calc;
-  if (!Fnc_ReadKanri(KanriRec_SeikyuCalc, calc)) {
-    plat::msgBox(kMsgSaveFailed, MsgIcon::Critical);
-    return false;
+  // the slip where the invoices do not look for it. Only its value is needed: read as bytes.
+  std::array<unsigned char, Typ_Kanri::kSize> calc{};
+  {
+    RetryRule rule;
+    if (rule.get(records::fileNoOf(SLOT_KANRI), KanriRec_SeikyuCalc, calc.data(), calc.size()) != 0) {
+      plat::msgBox(kMsgSaveFailed, MsgIcon::Critical);
+      return false;
+    }
   }
-  s.lineDate = calc.Value1[2];
+  s.lineDate = records::kanriValue1(calc.data())[2];
   const std::string todayText = today.size() == 8 ? std::string(today) : clockToday();
 
   Outcome outcome = Outcome::Failed;
   {
-    SlipLock lock;
-    if (lock.lock()) {
-      outcome = saveLocked(s, todayText);
-    }
-  }  // unlocked before any message is shown
+    SlipChange change(s.head, s.lines);
+    s.n = change.pack(blankLine);
+    {
+      SlipLock lock;
+      if (lock.lock()) outcome = saveLocked(s, todayText);
+    }  // unlocked before any message is shown
+    if (outcome == Outcome::Saved) change.keep();
+  }  // a save that did not succeed has put the working slip back
   if (outcome == Outcome::Refused) return refuseItem(s.refusedItem);
   if (outcome == Outcome::JournalDamaged) {
     plat::msgBox(slipjournal::kMsgJournalDamaged, MsgIcon::Critical);
@@ -487,10 +603,6 @@ bool Fnc_DenpyouWrite4(std::int32_t& denpyoRecodeNo, NecessaryCheck* missing, st
   const std::string message = kMsgSaved + denpyoNoShown(s.head.DenpyoNo, s.head.DenpyoNoText, s.kind);
   Gbl_DenpyoHead[kDenpyoStored] = s.head;
   Gbl_DenpyoMeisai[kDenpyoStored] = s.lines;
-  // Moved, not swapped (a swap moves every field three times): a moved text hands the room it
-  // held back to the kept copy for the next save.
-  Gbl_DenpyoHead[kDenpyoWorking] = std::move(s.head);
-  Gbl_DenpyoMeisai[kDenpyoWorking] = std::move(s.lines);
   denpyoRecodeNo = s.recNo;
   plat::msgBox(message, MsgIcon::Information);
   return true;

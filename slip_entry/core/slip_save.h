@@ -62,10 +62,10 @@ bool Fnc_DenpyouWrite4(std::int32_t& denpyoRecodeNo, NecessaryCheck* missing = n
 // counter of 1 or more; a counter of 0 or below unchanged. True.
 bool Fnc_GetNewDenpyouNo(std::int32_t sourceNo, Currency& retNo);
 
-// Under the slip write lock, with KANRI record 4 as read there: the header of slip recNo as stored
-// now. False when the counters or DHEAD do not hold that record, it cannot be read, or the slip is
-// deleted (another PC may have deleted it since it was called up).
-bool readLiveHead(std::int32_t recNo, const Typ_Kanri& denpyo, Typ_DenpyoHead& head, RetryRule& rule);
+// Under the slip write lock, with the header count of KANRI record 4 (Value1(0)) as read there: the
+// header of slip recNo as stored now. False when the counters or DHEAD do not hold that record, it
+// cannot be read, or the slip is deleted (another PC may have deleted it since it was called up).
+bool readLiveHead(std::int32_t recNo, std::int32_t headCount, Typ_DenpyoHead& head, RetryRule& rule);
 
 // The own number text of kind 0 (the decimal digits of DenpyoNo) or of kinds 1-3 (DenpyoNoText cut
 // at NUL and trimmed), as the completion message and search table 0 show it.

@@ -200,6 +200,58 @@ TEST(RecordLayout, OffsetOfFindsAFieldWhereTheCodecPutsIt) {
   EXPECT_EQ(codec::offsetOf(&Typ_DenpyoHead::MeisaiRecNo), 612u);
   EXPECT_EQ(codec::offsetOf(&Typ_DenpyoHead::SeikyuDate), 700u);
   EXPECT_EQ(codec::offsetOf(&Typ_DenpyoMeisai::DelFlag), 156u);
+  EXPECT_EQ(codec::offsetOf(&Typ_Kanri::Value1), records::kKanriValue1At);
+}
+
+// One field encoded again into a record's bytes: the bytes a whole encode of the changed record
+// gives, and not one byte outside the field changed (the slip save encodes a search entry once
+// and then only each table's key fields).
+TEST(RecordLayout, OneFieldEncodedIntoARecordsBytesChangesOnlyThatField) {
+  const std::string stored = "\xED\x40\x87\x90\xFF";  // bytes a decode and encode would change
+  std::string headBytes(Typ_DenpyoHead::kSize, '\0');
+  headBytes.replace(21, stored.size(), stored);  // CompanyName
+  headBytes.replace(77, stored.size(), stored);  // AiteDenpyoNo
+  struct Case {
+    const char* what;
+    std::function<void(Typ_DenpyoHead&)> change;
+    std::function<void(const Typ_DenpyoHead&, unsigned char*)> encodeOne;
+    std::size_t offset, width;
+  };
+  const Case cases[] = {
+      {"text, full-width over-long", [](Typ_DenpyoHead& h) { h.AiteDenpyoNo = "伝票番号一二三"; },
+       [](const Typ_DenpyoHead& h, unsigned char* out) { codec::encodeFieldInto(h, &Typ_DenpyoHead::AiteDenpyoNo, out); },
+       77, 11},
+      {"text, half-width kana", [](Typ_DenpyoHead& h) { h.ShopName = "ｶﾀｶﾅ"; },
+       [](const Typ_DenpyoHead& h, unsigned char* out) { codec::encodeFieldInto(h, &Typ_DenpyoHead::ShopName, out); },
+       53, 20},
+      {"text set back to its value: its stored bytes",
+       [](Typ_DenpyoHead& h) {
+         const std::string was = h.CompanyName;
+         h.CompanyName = "x";
+         h.CompanyName = was;
+       },
+       [](const Typ_DenpyoHead& h, unsigned char* out) { codec::encodeFieldInto(h, &Typ_DenpyoHead::CompanyName, out); },
+       21, 20},
+      {"array of texts, one blank", [](Typ_DenpyoHead& h) { h.ColL[3] = ""; h.ColL[4] = "ab"; },
+       [](const Typ_DenpyoHead& h, unsigned char* out) { codec::encodeFieldInto(h, &Typ_DenpyoHead::ColL, out); },
+       482, 110},
+      {"array of numbers", [](Typ_DenpyoHead& h) { h.MeisaiRecNo[8] = -7; },
+       [](const Typ_DenpyoHead& h, unsigned char* out) { codec::encodeFieldInto(h, &Typ_DenpyoHead::MeisaiRecNo, out); },
+       612, 80},
+      {"Currency", [](Typ_DenpyoHead& h) { h.DenpyoNo = Currency::fromUnits(12345678); },
+       [](const Typ_DenpyoHead& h, unsigned char* out) { codec::encodeFieldInto(h, &Typ_DenpyoHead::DenpyoNo, out); },
+       13, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Typ_DenpyoHead h = codec::decoded<Typ_DenpyoHead>(headBytes);
+    c.change(h);
+    std::string bytes = headBytes;
+    c.encodeOne(h, reinterpret_cast<unsigned char*>(bytes.data()));
+    EXPECT_EQ(bytes, codec::encode(h));
+    EXPECT_EQ(bytes.substr(0, c.offset), headBytes.substr(0, c.offset));
+    EXPECT_EQ(bytes.substr(c.offset + c.width), headBytes.substr(c.offset + c.width));
+  }
 }
 
 TEST(RecordLayout, LedgerFieldsSitAtTheirOffsets) {

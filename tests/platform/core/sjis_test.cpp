@@ -127,3 +127,38 @@ TEST(Sjis, TableEncoderGivesIconvsBytesForEveryCharacter) {
     for (std::size_t n : {0, 1, 2, 3, 5, 8, 9, 25, 255, 300, 1000})
       EXPECT_EQ(toField(s, n), fieldThroughIconv(s, n)) << n;
 }
+
+// The field writer takes the bytes that reach into the field as they are when they are ASCII, in
+// words of eight; anything else goes the character-by-character way. Both must give what iconv
+// makes of the whole text, cut and padded: texts ending on both sides of a word, a non-ASCII byte
+// at every place of the first two words, and texts whose ASCII front fills the field with
+// characters behind it that are double-byte, unmappable or malformed.
+TEST(Sjis, FieldsOfAsciiAndOtherTextsAreIconvsCutAndPadded) {
+  std::vector<std::string> texts;
+  for (std::size_t len : {0, 1, 7, 8, 9, 15, 16, 17, 25, 40}) {
+    std::string ascii;
+    for (std::size_t i = 0; i < len; ++i) ascii += static_cast<char>('!' + i % 90);
+    texts.push_back(ascii);
+    texts.push_back(std::string(len, '\0'));  // a blank field read back: NULs, its whole width
+    texts.push_back(std::string(len, ' '));
+  }
+  for (std::size_t at = 0; at < 17; ++at) {
+    for (const char* other : {"伝", "ｱ", "≒", "😀", "\xE3\x81"}) {
+      std::string s = "0123456789abcdefgh";
+      s.replace(at, 1, other);
+      texts.push_back(s);
+    }
+  }
+  for (const char* tail : {"伝票", "ｶﾀｶﾅ", "😀", "\xE3\x81", "\xFF"}) texts.push_back("ABCDEFGHIJKLMNOPQRST" + std::string(tail));
+  for (const std::string& s : texts)
+    for (std::size_t n : {0, 1, 2, 7, 8, 9, 16, 17, 20, 21, 25, 30}) {
+      std::string viaWriter(n + 2, '#');  // the bytes behind the field stay untouched
+      toField(s, viaWriter.data(), n);
+      EXPECT_EQ(viaWriter.substr(0, n), fieldThroughIconv(s, n)) << '"' << s << "\" in " << n;
+      EXPECT_EQ(viaWriter.substr(n), "##") << '"' << s << "\" in " << n;
+      std::string inline_(n, '#');
+      if (asciiToField(s, inline_.data(), n)) {
+        EXPECT_EQ(inline_, fieldThroughIconv(s, n)) << '"' << s << "\" in " << n;
+      }
+    }
+}

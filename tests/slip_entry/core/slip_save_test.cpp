@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "common/foundation/fileio.h"
 #include "common/index/printed_mark.h"
+#include "platform/core/fault_filesystem.h"
 #include "platform/core/recfile.h"
+#include "platform/core/sjis.h"
 #include "slip_entry/core/slip_calc.h"
 #include "slip_entry/core/slip_delete.h"
 #include "slip_entry/core/slip_index.h"
@@ -215,6 +219,163 @@ TEST_F(SlipSave, RefusalsChangeNothing) {
     EXPECT_EQ(b.index, c.box.index);
   }
 }
+namespace {
+
+// 0xED40 (one of a character's two codes), 0x8790 (≒ of row 13) and two bytes of no character: a
+// decode and encode would change them.
+const std::string kOddBytes = "\xED\x40\x87\x90\xFF\x80";
+
+std::string oddField(std::size_t width) {
+  std::string b = kOddBytes;
+  b.resize(width, ' ');
+  return b;
+}
+
+// The field form as iconv makes it of the whole text, cut on a character boundary and padded.
+std::string fieldThroughIconv(const std::string& utf8, std::size_t width) {
+  const std::string b = plat::sjis::encodeThroughIconv(utf8);
+  std::string out(plat::sjis::cutBytes(b, width));
+  out.resize(width, ' ');
+  return out;
+}
+
+}  // namespace
+
+// A save settles the working slip in place: one that is refused under the lock or fails in its
+// writes puts it back exactly, the rows without input and the places of the packed rows included,
+// every text with the bytes it was read with, and changes no file.
+TEST_F(SlipSave, ASaveThatDoesNotLandLeavesTheWorkingSlipAsItWas) {
+  using Mode = plat::FaultFileSystem::Mode;
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    const char* failWhere;  // the operation that fails, or nullptr
+    const char* message;
+  };
+  const Case cases[] = {
+      {"refused under the lock (the kind set meanwhile needs a delivery date)",
+       [] {
+         Folder::setValue1(KanriRec_Denpyo, kDenpyoNoKindValue, 3);
+         Gbl_DenpyoHead[kDenpyoWorking].NouhinDate = "";
+       },
+       nullptr, "必須入力項目が入力されていません。"},
+      {"the journal failing to go live", [] {}, "rename DENPYO.JNL.new", "登録に失敗しました。"},
+      {"a data write failing", [] {}, "write DHEAD.QVX", "登録に失敗しました。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder f;
+    saveNew(Slip{});
+    Slip s;
+    s.rows = {1, 4, 7};
+    slipstore::newSlip(s);
+    DenpyoLines& rows = Gbl_DenpyoMeisai[kDenpyoWorking];
+    rows[0].Hinmei = "   ";  // no input, yet not the blank line
+    // Read from bytes: a row with input, numbered and marked oddly, whose 品名 holds bytes a
+    // re-encode would change; and one without input whose texts were read as blanks.
+    std::string filled(Typ_DenpyoMeisai::kSize, '\0'), empty(Typ_DenpyoMeisai::kSize, '\0');
+    filled[0] = 9;                       // LineNo
+    filled[156] = 1;                     // DelFlag
+    filled.replace(5, 4, "\x0A\0\0\0", 4);  // Irisu
+    filled.replace(13, 25, oddField(25));
+    empty.replace(13, 25, std::string(25, ' '));
+    empty[156] = 1;
+    rows[4] = codec::decoded<Typ_DenpyoMeisai>(filled);
+    rows[8] = codec::decoded<Typ_DenpyoMeisai>(empty);
+    c.arrange();
+    const auto head = Gbl_DenpyoHead;
+    const auto lines = Gbl_DenpyoMeisai;
+    const Snapshot before = f.snapshot();
+
+    plat::FaultFileSystem faults;
+    faults.skipFlushes(true);
+    std::int32_t rec = 0;
+    boxes.shown.clear();
+    {
+      plat::ScopedFileSystem use(faults);
+      if (c.failWhere) faults.armAt(Mode::Fail, c.failWhere);
+      EXPECT_FALSE(save(rec));
+      EXPECT_EQ(faults.failed(), c.failWhere != nullptr);
+    }
+    EXPECT_EQ(rec, 0);
+    EXPECT_EQ(lastText(), c.message);
+    EXPECT_TRUE(Gbl_DenpyoHead == head);
+    EXPECT_TRUE(Gbl_DenpyoMeisai == lines);
+    for (std::size_t k = 0; k < lines[kDenpyoWorking].size(); ++k)
+      EXPECT_EQ(codec::encode(Gbl_DenpyoMeisai[kDenpyoWorking][k]), codec::encode(lines[kDenpyoWorking][k])) << k;
+    EXPECT_EQ(codec::encode(Gbl_DenpyoHead[kDenpyoWorking]), codec::encode(head[kDenpyoWorking]));
+    EXPECT_EQ(codec::encode(Gbl_DenpyoMeisai[kDenpyoWorking][4]).substr(13, 25), oddField(25));
+    EXPECT_EQ(f.snapshot(), before);
+  }
+}
+
+// A stored slip called up and saved again with some of its texts edited: each edited text is
+// encoded from its value (full-width, half-width kana, too long for its field, blank), each other
+// keeps the bytes it was stored with, in the header and in the lines.
+TEST_F(SlipSave, ResavedTextsEditedAreEncodedAndTheOthersKeepTheirBytes) {
+  Folder f;
+  Slip s;
+  s.rows = {0, 1, 2};
+  const std::int32_t rec = saveNew(s);
+  const Typ_DenpyoHead stored = Folder::head(rec);
+  using HeadText = codec::Text Typ_DenpyoHead::*;
+  using LineText = codec::Text Typ_DenpyoMeisai::*;
+  struct Case {
+    const char* what;
+    HeadText headField;  // or a line's:
+    int line;
+    LineText lineField;
+    std::size_t width;
+    const char* edit;  // nullptr: not edited
+  };
+  const Case cases[] = {
+      {"company name, full-width", &Typ_DenpyoHead::CompanyName, -1, nullptr, 20, "株式会社テスト商事"},
+      {"shop name, half-width kana and kanji", &Typ_DenpyoHead::ShopName, -1, nullptr, 20, "ｶﾀｶﾅ店"},
+      {"shop code, not edited", &Typ_DenpyoHead::ShopCode, -1, nullptr, 12, nullptr},
+      {"便, too long", &Typ_DenpyoHead::Bin, -1, nullptr, 3, "12345"},
+      {"分類コード, blank", &Typ_DenpyoHead::BunruiCode, -1, nullptr, 4, ""},
+      {"取引先コード, not edited", &Typ_DenpyoHead::TorihikisakiCode, -1, nullptr, 6, nullptr},
+      {"line 1 品名, not edited", nullptr, 0, &Typ_DenpyoMeisai::Hinmei, 25, nullptr},
+      {"line 1 規格, full-width cut inside a character", nullptr, 0, &Typ_DenpyoMeisai::Kikaku, 25,
+       "規格規格規格規格規格規格規"},
+      {"line 2 品名, blank", nullptr, 1, &Typ_DenpyoMeisai::Hinmei, 25, ""},
+      {"line 2 色, not edited", nullptr, 1, &Typ_DenpyoMeisai::Iro, 7, nullptr},
+      {"line 3 サイズ, half-width kana cut before a kanji", nullptr, 2, &Typ_DenpyoMeisai::Size, 5, "ｻｲｽﾞ大"},
+      {"line 3 単位, not edited", nullptr, 2, &Typ_DenpyoMeisai::Tani, 3, nullptr},
+  };
+  auto place = [&](const Case& c, const Typ_DenpyoHead& h) -> std::pair<std::string, std::size_t> {
+    if (c.headField)
+      return {"DHEAD.QVX", static_cast<std::size_t>(rec - 1) * 768 + codec::offsetOf(c.headField)};
+    const auto m = static_cast<std::size_t>(h.MeisaiRecNo[static_cast<std::size_t>(c.line)]);
+    return {"DMEISAI.QVX", (m - 1) * 256 + codec::offsetOf(c.lineField)};
+  };
+  // Stored by another program: bytes a decode and encode would change, in every field of the table.
+  for (const Case& c : cases) {
+    const auto [file, at] = place(c, stored);
+    std::string all = testsupport::readFileBytes(f.file(file));
+    all.replace(at, c.width, oddField(c.width));
+    testsupport::writeFileBytes(f.file(file), all);
+  }
+  slipstore::callUp(rec);
+  for (const Case& c : cases) {
+    if (!c.edit) continue;
+    if (c.headField)
+      Gbl_DenpyoHead[kDenpyoWorking].*c.headField = c.edit;
+    else
+      Gbl_DenpyoMeisai[kDenpyoWorking][static_cast<std::size_t>(c.line)].*c.lineField = c.edit;
+  }
+  std::int32_t again = rec;
+  ASSERT_TRUE(save(again)) << lastText();
+  ASSERT_EQ(again, rec);
+  const Typ_DenpyoHead saved = Folder::head(rec);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto [file, at] = place(c, saved);
+    const std::string bytes = testsupport::readFileBytes(f.file(file)).substr(at, c.width);
+    EXPECT_EQ(bytes, c.edit ? fieldThroughIconv(c.edit, c.width) : oddField(c.width));
+  }
+}
+
 TEST(SlipSaveFocus, RequiredItemsMapToTheirBoxes) {
   struct Case {
     std::int16_t item, line;
