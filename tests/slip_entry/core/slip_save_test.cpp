@@ -259,7 +259,7 @@ TEST_F(SlipSave, ASaveThatDoesNotLandLeavesTheWorkingSlipAsItWas) {
          Gbl_DenpyoHead[kDenpyoWorking].NouhinDate = "";
        },
        nullptr, "必須入力項目が入力されていません。"},
-      {"the journal failing to go live", [] {}, "rename DENPYO.JNL.new", "登録に失敗しました。"},
+      {"the journal failing to be written", [] {}, "write DENPYO.JNL", "登録に失敗しました。"},
       {"a data write failing", [] {}, "write DHEAD.QVX", "登録に失敗しました。"},
   };
   for (const Case& c : cases) {
