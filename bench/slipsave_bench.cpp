@@ -29,6 +29,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -226,15 +227,32 @@ void fillSlip(std::int32_t day, std::mt19937& rng) {
 // the engine.
 class JournalShowingFileSystem final : public plat::ForwardingFileSystem {
  public:
-  int rename(const std::string& from, const std::string& to) override {
-    // The journal goes (renamed back to the name it is written under) once the data is written.
-    if (from.ends_with(".JNL") && !pending_.empty()) show();
-    if (to.ends_with(".JNL")) {
+  int open(const std::string& path, unsigned flags, int& fd) override {
+    const int rc = target().open(path, flags, fd);
+    if (rc == plat::kErrNone && path.ends_with(".JNL")) journals_[fd] = path;
+    return rc;
+  }
+  int close(int fd) override {
+    journals_.erase(fd);
+    return target().close(fd);
+  }
+  int closeSoon(int fd) override {
+    journals_.erase(fd);
+    return target().closeSoon(fd);
+  }
+  int pwritev(int fd, const iovec* iov, int count, std::int64_t off) override {
+    const int rc = target().pwritev(fd, iov, count, off);
+    // The journal goes live, and later idle, by its header: a write of its own at the start.
+    const auto j = journals_.find(fd);
+    if (rc != plat::kErrNone || j == journals_.end() || off != 0 || count != 1 || iov[0].iov_len != 16) return rc;
+    if (journal::notLive(std::string_view(static_cast<const char*>(iov[0].iov_base), iov[0].iov_len))) {
+      if (!pending_.empty()) show();
+    } else {
       std::string bytes;
-      if (target().readWhole(from, bytes) == plat::kErrNone && journal::decode(bytes, pending_))
+      if (target().readWhole(j->second, bytes) == plat::kErrNone && journal::decode(bytes, pending_))
         pendingBytes_ = journal::encode(pending_).size();  // the file may hold more: a longer one before
     }
-    return target().rename(from, to);
+    return rc;
   }
 
  private:
@@ -257,6 +275,7 @@ class JournalShowingFileSystem final : public plat::ForwardingFileSystem {
     }
     pending_.clear();
   }
+  std::map<int, std::string> journals_;  // the journal files open, by descriptor
   journal::Images pending_;
   std::size_t pendingBytes_ = 0;
 };
