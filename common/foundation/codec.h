@@ -131,8 +131,7 @@ class Writer {
   void f32(const float& v) { put(&v, 4); }
   void cur(const Currency& v) { put(&v.raw, 8); }
   void text(const std::string& v, std::size_t n) {
-    char* out = reinterpret_cast<char*>(p_);
-    if (!plat::sjis::asciiToField(v, out, n)) plat::sjis::toField(v, out, n);
+    plat::sjis::toField(v, reinterpret_cast<char*>(p_), n);
     p_ += n;
   }
   void text(const Text& v, std::size_t n) {

@@ -258,8 +258,7 @@ std::string toField(std::string_view utf8, std::size_t n) {
   return out;
 }
 
-void toField(std::string_view utf8, char* out, std::size_t n) {
-  if (asciiToField(utf8, out, n)) return;
+void encodedToField(std::string_view utf8, char* out, std::size_t n) {
   // Two bytes beyond the width are enough to cut where the whole text's bytes would be cut.
   char local[320];
   std::string longer;

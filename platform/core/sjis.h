@@ -59,9 +59,13 @@ inline bool asciiToField(std::string_view utf8, char* out, std::size_t n) {
   if (k < n) std::memset(out + k, ' ', n - k);  // a whole-width value (most are) needs none
   return true;
 }
+// toField's path for a text whose first n bytes are not all ASCII.
+void encodedToField(std::string_view utf8, char* out, std::size_t n);
 // The same field form written into out[0, n), without allocating: the record writers encode every
-// edited text of a record straight into the record's bytes.
-void toField(std::string_view utf8, char* out, std::size_t n);
+// edited text of a record straight into the record's bytes. An ASCII text is settled inline.
+inline void toField(std::string_view utf8, char* out, std::size_t n) {
+  if (!asciiToField(utf8, out, n)) encodedToField(utf8, out, n);
+}
 
 // The conversion through iconv alone, the whole text in one call. encode answers from a table
 // filled from iconv one character at a time, which must give the same bytes: the tests compare
