@@ -11,6 +11,10 @@ struct StagedWrites::Store {
   std::vector<Entry> files;
   std::vector<const RecordFile*> by;  // per file, the handle that last found it (a hint only)
   std::size_t used = 0;
+  // Per handle that looked for its file and found none: how many files it had looked through. A
+  // search reads its file dozens of times before the change writes to it, and the files staged
+  // before then are not its own: only those added since are looked at again.
+  std::vector<std::pair<const RecordFile*, std::size_t>> misses;
   std::vector<char> buf;
   std::size_t top = 0;
 
@@ -43,14 +47,27 @@ bool samePath(const std::string& a, const std::string& b) {
 // The index of the file in the store, or -1.
 std::ptrdiff_t indexOf(StagedWrites::Store* s, const std::string& path, const RecordFile* by) {
   if (!s) return -1;
-  if (by)
+  std::size_t from = 0;
+  std::pair<const RecordFile*, std::size_t>* miss = nullptr;
+  if (by) {
     for (std::size_t i = 0; i < s->used; ++i)
       if (s->by[i] == by && samePath(s->files[i].first, path)) return static_cast<std::ptrdiff_t>(i);
-  for (std::size_t i = 0; i < s->used; ++i)
+    for (auto& m : s->misses)
+      if (m.first == by) {
+        miss = &m;
+        from = m.second;
+        break;
+      }
+  }
+  for (std::size_t i = from; i < s->used; ++i)
     if (samePath(s->files[i].first, path)) {
       if (by) s->by[i] = by;
       return static_cast<std::ptrdiff_t>(i);
     }
+  if (miss)
+    miss->second = s->used;
+  else if (by)
+    s->misses.emplace_back(by, s->used);
   return -1;
 }
 
@@ -102,6 +119,7 @@ void StagedWrites::clear() {
     s.by[i] = nullptr;
   }
   s.used = 0;
+  s.misses.clear();
   s.top = 0;
   if (s.buf.size() > kMaxKeptBytes) std::vector<char>().swap(s.buf);
   if (s.files.size() > kMaxKeptFiles) {
@@ -149,6 +167,7 @@ void StagedWrites::forgetHandle(const std::string& path, const RecordFile* handl
   // The handle's address may come back as another handle's, on another file.
   for (std::size_t i = 0; i < store_->used; ++i)
     if (store_->by[i] == handle) store_->by[i] = nullptr;
+  std::erase_if(store_->misses, [&](const auto& m) { return m.first == handle; });
   const std::ptrdiff_t i = indexOf(store_.get(), path, nullptr);
   if (i >= 0 && store_->files[std::size_t(i)].second.handle == handle) store_->files[std::size_t(i)].second.handle = nullptr;
 }

@@ -429,6 +429,56 @@ TEST(StagedWrites, AHandleOpenedAgainOnAnotherFileStagesThere) {
   EXPECT_EQ(testsupport::readFileBytes(g), "gggggggg");
 }
 
+// A handle that looked for its file in the stage and found none remembers how far it looked: what
+// another handle stages for that file later, before or after other files, must still show through
+// it, and so must its own file's bytes when it is opened again on another file.
+TEST(StagedWrites, AHandleThatFoundNothingStillSeesWhatIsStagedLater) {
+  testsupport::TempDir dir;
+  const std::string f = dir.file("f"), g = dir.file("g"), h = dir.file("h");
+  for (const std::string& p : {f, g, h}) testsupport::writeFileBytes(p, "........");
+  RecordFile reader, writer, third;
+  ASSERT_EQ(reader.open(f, RecordFile::Access::Read, 0), 0);
+  ASSERT_EQ(writer.open(f, RecordFile::Access::ReadWrite, 0), 0);
+  ASSERT_EQ(third.open(g, RecordFile::Access::ReadWrite, 0), 0);
+  plat::StagedWrites stage;
+  plat::setActiveStage(&stage);
+  auto seen = [](RecordFile& r) {
+    std::string b(8, '?');
+    return r.read(1, b.data(), b.size()) == 0 ? b : std::string("read failed");
+  };
+  struct Step {
+    RecordFile* by;
+    std::int64_t pos;
+    const char* bytes;
+    std::string readerSees;
+  } steps[] = {
+      {nullptr, 0, "", "........"},     // nothing staged yet
+      {&third, 1, "G", "........"},     // another file staged: still nothing of f's
+      {&writer, 2, "W", ".W......"},    // f staged behind it by another handle
+      {&third, 3, "g", ".W......"},     // more of the other file
+      {&writer, 8, "Z", ".W.....Z"},    // and f again
+  };
+  for (const Step& s : steps) {
+    if (s.by) ASSERT_EQ(s.by->write(s.pos, s.bytes, 1), 0);
+    EXPECT_EQ(seen(reader), s.readerSees) << "after writing " << s.bytes;
+  }
+  // The reader's record of where it looked must not carry over to another file.
+  ASSERT_EQ(reader.close(), 0);
+  ASSERT_EQ(reader.open(g, RecordFile::Access::Read, 0), 0);
+  EXPECT_EQ(seen(reader), "G.g.....");
+  ASSERT_EQ(reader.close(), 0);
+  ASSERT_EQ(reader.open(h, RecordFile::Access::ReadWrite, 0), 0);
+  EXPECT_EQ(seen(reader), "........");
+  ASSERT_EQ(third.close(), 0);
+  ASSERT_EQ(third.open(h, RecordFile::Access::ReadWrite, 0), 0);
+  ASSERT_EQ(third.write(4, "H", 1), 0);
+  EXPECT_EQ(seen(reader), "...H....");
+  plat::setActiveStage(nullptr);
+  for (const std::string& p : {f, g, h}) {
+    EXPECT_EQ(testsupport::readFileBytes(p), "........");
+  }
+}
+
 // A change staged after another on the same thread reuses its buffers: nothing of the first (its
 // bytes, cut, handle or file length) may show in the second.
 TEST(StagedWrites, AChangeStagedAfterAnotherSeesNothingOfIt) {
