@@ -454,12 +454,27 @@ std::string decodeBytes(std::string_view sjis) {
 
 std::string_view storedField(std::string_view bytes, std::size_t off, std::size_t width) {
   if (bytes.size() < off + width) return {};
-  // Fields are a few bytes wide and compared by the thousand: a plain loop, no library call.
+  // Fields are a few dozen bytes, mostly blanks behind a short key, and a search cuts three of
+  // them out of every record it compares: eight bytes at a time, no library call.
   const char* p = bytes.data() + off;
-  std::size_t b = 0, e = 0;
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull,
+                          kBlanks = 0x2020202020202020ull;
+  auto word = [&](std::size_t at) {
+    std::uint64_t w;
+    std::memcpy(&w, p + at, sizeof w);
+    return w;
+  };
+  std::size_t e = 0;
+  while (e + 8 <= width) {
+    const std::uint64_t w = word(e);
+    if ((w - kOnes) & ~w & kHighs) break;  // a NUL among these eight
+    e += 8;
+  }
   while (e < width && p[e] != '\0') ++e;
+  while (e >= 8 && word(e - 8) == kBlanks) e -= 8;
+  while (e > 0 && p[e - 1] == ' ') --e;
+  std::size_t b = 0;
   while (b < e && p[b] == ' ') ++b;
-  while (e > b && p[e - 1] == ' ') --e;
   return std::string_view(p + b, e - b);
 }
 
@@ -502,11 +517,53 @@ std::string decodedKey(const StoredKey& k) {
   return s;
 }
 
+namespace {
+
+// Keys of ASCII bytes (numbers, dates, codes: most of the slips' keys) compare as their bytes do,
+// each byte one character whose UTF-8 form is itself, with a blank between the fields. False where
+// that does not decide it: a byte of another kind, or a field's end met by a blank of the other
+// key's field, after which the two run on out of step; the character stream decides those.
+bool compareAscii(const StoredKey& a, const StoredKey& b, int& out) {
+  if (a.parts != b.parts || !glyphs().asciiSame) return false;
+  for (int p = 0; p < a.parts; ++p) {
+    const std::string_view x = a.part[p], y = b.part[p];
+    const std::size_t n = std::min(x.size(), y.size());
+    std::size_t i = 0;
+    while (i < n && x[i] == y[i]) {
+      if (static_cast<unsigned char>(x[i]) >= 0x80) return false;
+      ++i;
+    }
+    if (i < n) {
+      const auto cx = static_cast<unsigned char>(x[i]), cy = static_cast<unsigned char>(y[i]);
+      if (cx >= 0x80 || cy >= 0x80) return false;
+      out = cx < cy ? -1 : 1;
+      return true;
+    }
+    if (x.size() == y.size()) continue;
+    // The shorter field is over: the key ends there, or goes on with the blank before its next.
+    const int longer = x.size() > y.size() ? 1 : -1;
+    const auto c = static_cast<unsigned char>((longer > 0 ? x : y)[n]);
+    if (c >= 0x80) return false;
+    if (p + 1 == a.parts) {
+      out = longer;
+      return true;
+    }
+    if (c == ' ') return false;
+    out = c > ' ' ? longer : -longer;
+    return true;
+  }
+  out = 0;
+  return true;
+}
+
+}  // namespace
+
 int compareStored(const Table& t, const StoredKey& a, const StoredKey& b) {
   if (t.order == Order::Numeric) {
     if (allAscii(a) && allAscii(b)) return compareNumbers(a.part[0], b.part[0]);
     return compareKeys(t, decodedKey(a), decodedKey(b));
   }
+  if (int c = 0; compareAscii(a, b, c)) return c;
   GlyphStream x(a), y(b);
   const char *g = nullptr, *h = nullptr;
   std::size_t m = 0, n = 0;

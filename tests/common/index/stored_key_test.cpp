@@ -125,10 +125,49 @@ TEST(StoredKeys, JoinedPartsOrderAsTheirJoinedTexts) {
   const std::vector<std::vector<std::string>> parts = {
       {"A", "B", "C"},  {"A B", "C", ""}, {"A", "", "B"},    {"A", "B", ""},         {"A", "\xB1", "1"},
       {"A\x81", "B", "C"}, {"", "", ""}, {"A", "B C", ""}, {"\x83\x41", "2009", "1"}, {"A!", "", ""},
+      // Digits as the billing table holds them, a field's end against a longer field's next byte
+      // (above and below the joining blank), and a difference behind a character of two bytes.
+      {"0000000012", "0020240315", "0020240301"}, {"0000000012", "0020240315", "002024030"},
+      {"0000000012", "002024031", "0020240301"}, {"000000001", "20", ""}, {"0000000012", "", ""},
+      {"A\x1F", "", ""}, {"A", "\x1F", ""}, {"A", "", "\x1F"}, {"A\x7F", "B", ""}, {"\x83\x41" "1", "B", ""},
+      {"\x83\x41" "2", "B", ""}, {"1\xB1", "", ""}, {"1", "\xB1", ""},
   };
   std::vector<std::string> entries;
   for (const auto& p : parts) entries.push_back(entryWith(t, p[0], p[1], p[2]));
   expectSameOrder(t, entries);
+}
+
+// A field is cut at its first NUL and trimmed of blanks at both ends, wherever the NUL and the
+// blanks fall against the eight-byte steps the cutting takes, whatever lies around the field.
+TEST(StoredKeys, FieldsCutAtTheirFirstNulAndTrimmed) {
+  auto reference = [](const std::string& bytes, std::size_t off, std::size_t width) {
+    std::string f = bytes.substr(off, width);
+    f = f.substr(0, f.find('\0'));
+    const std::size_t b = f.find_first_not_of(' ');
+    return b == std::string::npos ? std::string() : f.substr(b, f.find_last_not_of(' ') - b + 1);
+  };
+  std::mt19937 rng(11);
+  const char kinds[] = {' ', ' ', ' ', 'A', '\0', '\x81', '\x20', '7'};
+  for (std::size_t width : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 24u, 40u}) {
+    for (int round = 0; round < 400; ++round) {
+      // Around the field: bytes that must never be read into it.
+      std::string bytes = "ZZZZZ";
+      const std::size_t off = bytes.size();
+      for (std::size_t i = 0; i < width; ++i) bytes += kinds[rng() % sizeof kinds];
+      if (round % 4 == 0 && width > 0) bytes[off + width - 1] = 'Q';      // nothing to trim at the end
+      if (round % 4 == 1) bytes.replace(off, width, std::string(width, ' '));  // all blanks
+      bytes += "YYYYYYYYY";
+      const std::string_view cut = idx::detail::storedField(bytes, off, width);
+      ASSERT_EQ(std::string(cut), reference(bytes, off, width)) << "width " << width << " round " << round;
+      // The view lies inside the field.
+      if (!cut.empty()) {
+        ASSERT_GE(cut.data(), bytes.data() + off);
+        ASSERT_LE(cut.data() + cut.size(), bytes.data() + off + width);
+      }
+    }
+  }
+  // A field reaching past the bytes given is empty.
+  EXPECT_TRUE(idx::detail::storedField("ABC", 1, 3).empty());
 }
 
 TEST(StoredKeys, NumericOrderReadsTheStoredDigits) {
