@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -280,6 +281,82 @@ class JournalShowingFileSystem final : public plat::ForwardingFileSystem {
   std::size_t pendingBytes_ = 0;
 };
 
+// For SLIPSAVE_SHOW_CALLS=1 with syncing off: the time the saves spend in each kind of file system
+// call, on the clock around the call, per save. A sampling profile cannot tell it: the engine's
+// deep stacks do not unwind to the save within the stack that the samples copy, so a profile of
+// the save alone loses the engine's samples and overstates its system calls.
+class CallTimingFileSystem final : public plat::ForwardingFileSystem {
+ public:
+  using plat::ForwardingFileSystem::ForwardingFileSystem;
+  int pwritev(int fd, const iovec* iov, int count, std::int64_t off) override {
+    std::int64_t before = 0;
+    target().size(fd, before, nullptr);  // not timed: it tells an append from a write in place
+    std::size_t len = 0;
+    for (int i = 0; i < count; ++i) len += iov[i].iov_len;
+    const std::string name = nameOf(fd);
+    const bool journal = name.ends_with(".JNL"), appended = !journal && off >= before;
+    std::string kind = journal ? (off == 0 && len == 16 ? "pwritev, journal header" : "pwritev, journal body")
+                       : appended ? "pwritev, appended"
+                                  : "pwritev, in place";
+    // SLIPSAVE_SHOW_FILES=1: the appends file by file.
+    if (appended && std::getenv("SLIPSAVE_SHOW_FILES")) kind += " to " + name.substr(name.rfind('/') + 1);
+    return timed(kind, len, [&] { return target().pwritev(fd, iov, count, off); });
+  }
+  int pread(int fd, void* buf, std::size_t len, std::int64_t off, std::size_t& got) override {
+    return timed("pread", len, [&] { return target().pread(fd, buf, len, off, got); });
+  }
+  int size(int fd, std::int64_t& bytes, bool* isDir) override {
+    return timed("length", 0, [&] { return target().size(fd, bytes, isDir); });
+  }
+  int testLock(int fd, std::int64_t start, std::int64_t len, bool& held) override {
+    return timed("lock test", 0, [&] { return target().testLock(fd, start, len, held); });
+  }
+  int setLock(int fd, plat::LockType type, std::int64_t start, std::int64_t len) override {
+    return timed("lock set or released", 0, [&] { return target().setLock(fd, type, start, len); });
+  }
+  int info(const std::string& path, plat::PathInfo& out, bool noFollow) override {
+    return timed("path looked up", 0, [&] { return target().info(path, out, noFollow); });
+  }
+  int truncate(int fd, std::int64_t bytes) override {
+    return timed("truncate", 0, [&] { return target().truncate(fd, bytes); });
+  }
+  // Prints and forgets what the saves of one benchmark spent.
+  void show(const char* name, double saves) {
+    double total = 0;
+    for (const auto& [kind, k] : kinds_) total += k.ns;
+    std::fprintf(stderr, "%s: %.1f us a save in file system calls\n", name, total / 1e3 / saves);
+    for (const auto& [kind, k] : kinds_)
+      std::fprintf(stderr, "  %-36s %6.2f us  %5.1f calls  %7.0f bytes\n", kind.c_str(), k.ns / 1e3 / saves,
+                   static_cast<double>(k.calls) / saves, static_cast<double>(k.bytes) / saves);
+    kinds_.clear();
+  }
+
+ private:
+  struct Kind {
+    double ns = 0;
+    long calls = 0;
+    double bytes = 0;
+  };
+  template <class Call>
+  int timed(const std::string& kind, std::size_t bytes, Call call) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const int rc = call();
+    const auto t1 = std::chrono::steady_clock::now();
+    Kind& k = kinds_[kind];
+    k.ns += std::chrono::duration<double, std::nano>(t1 - t0).count();
+    ++k.calls;
+    k.bytes += static_cast<double>(bytes);
+    return rc;
+  }
+  // The descriptors' files are opened before the benchmark puts this file system in place.
+  static std::string nameOf(int fd) {
+    char buf[4096];
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buf, sizeof buf);
+    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+  }
+  std::map<std::string, Kind> kinds_;
+};
+
 void perSave(benchmark::State& st) {
   st.counters["per_save_us"] = benchmark::Counter(static_cast<double>(st.iterations()),
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
@@ -292,9 +369,10 @@ void saveSlips(benchmark::State& st, bool sync) {
   useFolder(n, fixtureName("folder", c, sync, n));
   static plat::NoFlushFileSystem noFlush;
   static JournalShowingFileSystem showing;
+  static CallTimingFileSystem timing(noFlush);
   plat::FileSystem* use = nullptr;  // the POSIX one
   if (!sync)
-    use = &noFlush;
+    use = std::getenv("SLIPSAVE_SHOW_CALLS") ? static_cast<plat::FileSystem*>(&timing) : &noFlush;
   else if (std::getenv("SLIPSAVE_SHOW_JOURNALS"))
     use = &showing;
   plat::setFileSystem(use);
@@ -312,6 +390,7 @@ void saveSlips(benchmark::State& st, bool sync) {
   }
   plat::setMessageBoxHook({});
   plat::setFileSystem(nullptr);
+  if (use == &timing) timing.show(kCaseNames[c], static_cast<double>(std::max<benchmark::IterationCount>(st.iterations(), 1)));
   perSave(st);
 }
 
