@@ -866,9 +866,12 @@ std::int64_t Session::placeFor(std::int64_t start, std::int64_t m, const StoredK
   char probe[kEntrySize] = {};
   std::int64_t lo = 1, hi = m;
   bool halving = true;
-  // Entries from fetched on (counted from 1) have been asked for whole: a step that finds entry j
-  // greater than the key knows that j and every entry behind it move, so they are asked for while
-  // the rest of the search waits on its own misses.
+  // A step that finds entry j greater than the key knows that j and every entry behind it move:
+  // the first few of them (up to the entries from fetched on, counted from 1, asked for already)
+  // are asked for while the rest of the search waits on its own misses. Only a few: the processor
+  // holds a dozen or so misses in flight, and asking for the whole tail here held up the search's
+  // own next reads until most of it had come in (measured slower); the move asks for the rest.
+  constexpr std::int64_t kAheadInSearch = 3;
   std::int64_t fetched = m + 1;
   auto cmpAt = [&](std::int64_t j) {
     const bool step = halving && j == (lo + hi) / 2;
@@ -884,7 +887,8 @@ std::int64_t Session::placeFor(std::int64_t start, std::int64_t m, const StoredK
       halving = c != 0 && lo <= hi;
     }
     if (c > 0 && j < fetched) {
-      region.prefetch(start + j - 1, 0, static_cast<std::size_t>(fetched - j) * kEntrySize);
+      const std::int64_t ahead = std::min(fetched - j, kAheadInSearch);
+      region.prefetch(start + j - 1, 0, static_cast<std::size_t>(ahead) * kEntrySize);
       fetched = j;
     }
     return c;
