@@ -918,15 +918,16 @@ Session::Run Session::openPlace(std::int64_t p, std::int64_t end, std::string_vi
   // Outside a save the tail moves in place inside the table's mapping, the entry stored with it;
   // then only what the rest of the change needs is read where the tail now stands (from the
   // cache): its records, for the mirror values, and its last entry's key, for the directory. The
-  // length check that the move asks for first runs while the tail comes in from memory. Inside a
-  // save the tail is read and written one place further.
+  // tail is not asked for ahead of the move: the processor's own prefetching follows the move's
+  // run, and asking for the whole tail first only held the call up until most of it had come in
+  // (measured no faster, in the worst case slower). Inside a save the tail is read and written one
+  // place further.
   const std::int64_t tail = end - p + 1;
   char* buf = shift_.data();
   std::memcpy(buf, entry.data(), kEntrySize);
   std::int32_t* recs = runRecords_.data();
   recs[0] = entryRecNo(t, entry);
   Run run{tail + 1, recs, std::string_view(buf, kEntrySize), std::string_view(buf, kEntrySize)};
-  prefetchRun(p, tail);
   if (moveEntries(p, p + 1, tail, p, entry)) {
     readRecords(p + 1, tail, recs + 1);
     prefetchMirrors({recs + 1, static_cast<std::size_t>(tail)});
@@ -940,10 +941,6 @@ Session::Run Session::openPlace(std::int64_t p, std::int64_t end, std::string_vi
     run.last = std::string_view(buf + tail * kEntrySize, kEntrySize);
   }
   return run;
-}
-
-void Session::prefetchRun(std::int64_t pos, std::int64_t count) {
-  if (count > 0) regionWindow(regionStart((pos + 99) / 200)).prefetch(pos, 0, static_cast<std::size_t>(count) * kEntrySize);
 }
 
 void Session::openedBounds(char* d, std::int32_t block, std::int64_t start, std::int64_t end, std::int64_t p,
@@ -1106,7 +1103,6 @@ void Session::removeShifting(std::int64_t pos, std::int32_t block, bool mirrorKn
   std::string_view firstEntry(first, kEntrySize), lastEntry(last, kEntrySize);
   // Moved first where it can be, and then only its records and last key read where it stands, as
   // openPlace does.
-  prefetchRun(pos + 1, tail);
   if (moveEntries(pos + 1, pos, tail, end, blankEntryOf(t))) {
     readRecords(pos, tail, recs);
     prefetchMirrors({recs, static_cast<std::size_t>(tail)});

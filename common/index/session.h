@@ -337,8 +337,6 @@ class Session {
   // The record numbers of count entries from pos (read where they stand), and of entries in memory.
   void readRecords(std::int64_t pos, std::int64_t count, std::int32_t* to);
   void recordsOf(const char* entries, std::int64_t count, std::int32_t* to) const;
-  // Asks for entries [pos, pos + count) ahead of their move.
-  void prefetchRun(std::int64_t pos, std::int64_t count);
   // Asks for the mirror values of the entries' records ahead of their stores.
   void prefetchMirrors(std::span<const std::int32_t> records) const;
   // Into d: the block's directory record with bounds start..end, after a place opened at p whose
