@@ -685,8 +685,9 @@ struct Session::MirrorWrites {
     return rec <= records;
   }
   // The entry now at pos; isNew: it was not in the table before.
-  void moved(std::string_view entry, std::int64_t pos, bool isNew) {
-    const std::int32_t rec = entryRecNo(s.t, entry);
+  void moved(std::string_view entry, std::int64_t pos, bool isNew) { movedRecord(entryRecNo(s.t, entry), pos, isNew); }
+  // The same for an entry of record rec.
+  void movedRecord(std::int32_t rec, std::int64_t pos, bool isNew) {
     if (rec < 1 || rec > s.dataCount() || (!isNew && !inMirror(rec))) return;
     values.add(rec, static_cast<std::int32_t>(pos));
   }
@@ -865,9 +866,12 @@ std::int64_t Session::placeFor(std::int64_t start, std::int64_t m, const StoredK
   char probe[kEntrySize] = {};
   std::int64_t lo = 1, hi = m;
   bool halving = true;
-  // Entries from fetched on (counted from 1) have been asked for whole: a step that finds entry j
-  // greater than the key knows that j and every entry behind it move, so they are asked for while
-  // the rest of the search waits on its own misses.
+  // A step that finds entry j greater than the key knows that j and every entry behind it move:
+  // the first few of them (up to the entries from fetched on, counted from 1, asked for already)
+  // are asked for while the rest of the search waits on its own misses. Only a few: the processor
+  // holds a dozen or so misses in flight, and asking for the whole tail here held up the search's
+  // own next reads until most of it had come in (measured slower); the move asks for the rest.
+  constexpr std::int64_t kAheadInSearch = 3;
   std::int64_t fetched = m + 1;
   auto cmpAt = [&](std::int64_t j) {
     const bool step = halving && j == (lo + hi) / 2;
@@ -883,7 +887,8 @@ std::int64_t Session::placeFor(std::int64_t start, std::int64_t m, const StoredK
       halving = c != 0 && lo <= hi;
     }
     if (c > 0 && j < fetched) {
-      region.prefetch(start + j - 1, 0, static_cast<std::size_t>(fetched - j) * kEntrySize);
+      const std::int64_t ahead = std::min(fetched - j, kAheadInSearch);
+      region.prefetch(start + j - 1, 0, static_cast<std::size_t>(ahead) * kEntrySize);
       fetched = j;
     }
     return c;
@@ -891,56 +896,64 @@ std::int64_t Session::placeFor(std::int64_t start, std::int64_t m, const StoredK
   return placeInBlock(start, m, true, cmpAt);
 }
 
-void Session::prefetchMirrors(std::string_view entries) const {
+void Session::prefetchMirrors(std::span<const std::int32_t> records) const {
   // The moved entries' mirror values lie all over the mirror: their cache misses then overlap
   // with the move instead of coming one after another as they are stored.
-  if (!mirrorWindow_.isOpen()) return;
-  std::array<std::int32_t, kBlockCapacity + 1> records;
-  std::size_t n = 0;
-  for (std::size_t o = 0; o + kEntrySize <= entries.size() && n < records.size(); o += kEntrySize)
-    records[n++] = entryRecNo(t, entries.substr(o, kEntrySize));
-  mirrorWindow_.prefetchRecords({records.data(), n});
+  if (mirrorWindow_.isOpen()) mirrorWindow_.prefetchRecords(records);
 }
 
-std::string_view Session::openPlace(std::int64_t p, std::int64_t end, std::string_view entry) {
-  // Outside a save the tail moves in place inside the table's mapping, the entry stored with it,
-  // and is then read where it now stands (from the cache), for the mirror values and the
-  // directory's last key: the length check that the move asks for first runs while the tail comes
-  // in from memory. Inside a save it is read and written one place further.
+void Session::readRecords(std::int64_t pos, std::int64_t count, std::int32_t* to) {
+  if (count <= 0) return;
+  const plat::RecordFile::Window& region = regionWindow(regionStart((pos + 99) / 200));
+  const auto off = static_cast<std::size_t>(t.recNoOffset);
+  if (rule_.run([&] { return region.readParts(pos, count, off, to, sizeof *to); }) != 0) fail(Fault::Io);
+}
+
+void Session::recordsOf(const char* entries, std::int64_t count, std::int32_t* to) const {
+  for (std::int64_t k = 0; k < count; ++k)
+    to[k] = entryRecNo(t, std::string_view(entries + k * kEntrySize, kEntrySize));
+}
+
+Session::Run Session::openPlace(std::int64_t p, std::int64_t end, std::string_view entry) {
+  // Outside a save the tail moves in place inside the table's mapping, the entry stored with it;
+  // then only what the rest of the change needs is read where the tail now stands (from the
+  // cache): its records, for the mirror values, and its last entry's key, for the directory. The
+  // tail is not asked for ahead of the move: the processor's own prefetching follows the move's
+  // run, and asking for the whole tail first only held the call up until most of it had come in
+  // (measured no faster, in the worst case slower). Inside a save the tail is read and written one
+  // place further.
   const std::int64_t tail = end - p + 1;
   char* buf = shift_.data();
   std::memcpy(buf, entry.data(), kEntrySize);
-  const std::string_view run(buf, static_cast<std::size_t>(tail + 1) * kEntrySize);
-  prefetchRun(p, tail);
+  std::int32_t* recs = runRecords_.data();
+  recs[0] = entryRecNo(t, entry);
+  Run run{tail + 1, recs, std::string_view(buf, kEntrySize), std::string_view(buf, kEntrySize)};
   if (moveEntries(p, p + 1, tail, p, entry)) {
-    readRun(p + 1, tail, buf + kEntrySize);
-    prefetchMirrors(run.substr(kEntrySize));
+    readRecords(p + 1, tail, recs + 1);
+    prefetchMirrors({recs + 1, static_cast<std::size_t>(tail)});
+    readEntryKey(regionWindow(regionStart((end + 1 + 99) / 200)), end + 1, buf + kEntrySize);
+    run.last = std::string_view(buf + kEntrySize, kEntrySize);
   } else {
     readRun(p, tail, buf + kEntrySize);
-    prefetchMirrors(run.substr(kEntrySize));
-    writeEntries(p, run, {});
+    recordsOf(buf + kEntrySize, tail, recs + 1);
+    prefetchMirrors({recs + 1, static_cast<std::size_t>(tail)});
+    writeEntries(p, std::string_view(buf, static_cast<std::size_t>(tail + 1) * kEntrySize), {});
+    run.last = std::string_view(buf + tail * kEntrySize, kEntrySize);
   }
   return run;
 }
 
-void Session::prefetchRun(std::int64_t pos, std::int64_t count) {
-  if (count > 0) regionWindow(regionStart((pos + 99) / 200)).prefetch(pos, 0, static_cast<std::size_t>(count) * kEntrySize);
-}
-
 void Session::openedBounds(char* d, std::int32_t block, std::int64_t start, std::int64_t end, std::int64_t p,
-                           std::string_view run) {
+                           const Run& run) {
   std::memcpy(d, dir(block).data(), kDirSize);
   char first[kEntrySize] = {};
   if (p > start) readEntryKey(regionWindow(start), start, first);
-  boundsInto(d, start, end, p > start ? std::string_view(first, kEntrySize) : run.substr(0, kEntrySize),
-             run.substr(run.size() - kEntrySize));
+  boundsInto(d, start, end, p > start ? std::string_view(first, kEntrySize) : run.first, run.last);
 }
 
-namespace {
-std::string_view entryOfRun(std::string_view run, std::int64_t k) {
-  return run.substr(static_cast<std::size_t>(k) * kEntrySize, kEntrySize);
+void Session::movedRun(MirrorWrites& writes, const Run& run, std::int64_t p, bool firstIsNew) {
+  for (std::int64_t k = 0; k < run.count; ++k) writes.movedRecord(run.recs[k], p + k, k == 0 && firstIsNew);
 }
-}  // namespace
 
 bool Session::insertShifting(std::int32_t block, std::string_view entry, const StoredKey& key) {
   std::int64_t start = 0, end = 0;
@@ -953,9 +966,9 @@ bool Session::insertShifting(std::int32_t block, std::string_view entry, const S
   if (end + 1 > std::numeric_limits<std::int32_t>::max()) fail(Fault::Damaged);
 
   // The new entry, then the tail one place further.
-  const std::string_view run = openPlace(p, end, entry);
+  const Run run = openPlace(p, end, entry);
   MirrorWrites writes(*this);
-  for (std::int64_t k = 0; k <= end - p + 1; ++k) writes.moved(entryOfRun(run, k), p + k, k == 0);
+  movedRun(writes, run, p, true);
   writeMirror(writes);
 
   std::array<char, kDirSize> d;
@@ -990,8 +1003,8 @@ bool Session::handOverShifting(std::int32_t block, std::string_view entry, const
   if (compareStored(t, entryStored(t, std::string_view(last, kEntrySize)), key) > 0) {
     // The entries from its place to the one before the last one place on: the last is overwritten.
     const std::int64_t p = std::min(placeFor(start, end - start + 1, key), end);
-    const std::string_view run = openPlace(p, end - 1, entry);
-    for (std::int64_t k = 0; k <= end - p; ++k) writes.moved(entryOfRun(run, k), p + k, k == 0);
+    const Run run = openPlace(p, end - 1, entry);
+    movedRun(writes, run, p, true);
     openedBounds(dirs[0].data(), block, start, end, p, run);
     pieces[pieceCount++] = {block, dirs[0].data(), kDirSize};
     moving = std::string_view(last, kEntrySize);
@@ -999,8 +1012,8 @@ bool Session::handOverShifting(std::int32_t block, std::string_view entry, const
   }
   const StoredKey movingKey = entryStored(t, moving);
   const std::int64_t q = std::min(placeFor(nextStart, nextEnd - nextStart + 1, movingKey), nextEnd + 1);
-  const std::string_view run = openPlace(q, nextEnd, moving);
-  for (std::int64_t k = 0; k <= nextEnd - q + 1; ++k) writes.moved(entryOfRun(run, k), q + k, k == 0 && movingIsNew);
+  const Run run = openPlace(q, nextEnd, moving);
+  movedRun(writes, run, q, movingIsNew);
   writeMirror(writes);
   openedBounds(dirs[1].data(), block + 1, nextStart, nextEnd + 1, q, run);
   pieces[pieceCount++] = {block + 1, dirs[1].data(), kDirSize};
@@ -1048,8 +1061,8 @@ bool Session::splitShifting(std::int32_t block, std::string_view entry, const St
     // The general way finds the place on the last block after its last entry left, and on a block
     // before it while still full.
     const std::int64_t p = std::min(placeFor(start, lastBlock ? m - 1 : m, key), end);
-    const std::string_view run = openPlace(p, end - 1, entry);
-    for (std::int64_t k = 0; k <= end - p; ++k) writes.moved(entryOfRun(run, k), p + k, k == 0);
+    const Run run = openPlace(p, end - 1, entry);
+    movedRun(writes, run, p, true);
     openedBounds(blockDir.data(), block, start, end, p, run);
   }
 
@@ -1078,36 +1091,43 @@ void Session::removeShifting(std::int64_t pos, std::int32_t block, bool mirrorKn
   // The block's first key goes into its directory record again: asked for ahead of the move.
   if (pos > start) prefetchEntryKey(region, start);
 
-  // The entry that leaves and the tail behind it, read once; the tail is written one place
-  // nearer, the block's old last place blanked.
+  // The entry that leaves; the tail behind it is moved one place nearer, the block's old last place
+  // blanked.
   const std::int64_t tail = end - pos;
   char* buf = shift_.data();
   const std::string_view gone(buf, kEntrySize);
-  const std::string_view run(buf + kEntrySize, static_cast<std::size_t>(tail) * kEntrySize);
   readEntry(region, pos, buf);
-  // Moved first where it can be, and read where it then stands, as openPlace does.
-  prefetchRun(pos + 1, tail);
+  std::int32_t* recs = runRecords_.data();
+  // The block's new first and last keys, for its directory record.
+  char first[kEntrySize] = {}, last[kEntrySize] = {};
+  std::string_view firstEntry(first, kEntrySize), lastEntry(last, kEntrySize);
+  // Moved first where it can be, and then only its records and last key read where it stands, as
+  // openPlace does.
   if (moveEntries(pos + 1, pos, tail, end, blankEntryOf(t))) {
-    readRun(pos, tail, buf + kEntrySize);
-    prefetchMirrors(run);
+    readRecords(pos, tail, recs);
+    prefetchMirrors({recs, static_cast<std::size_t>(tail)});
+    readEntryKey(region, start, first);
+    readEntryKey(region, end - 1, last);
   } else {
+    const std::string_view run(buf + kEntrySize, static_cast<std::size_t>(tail) * kEntrySize);
     readRun(pos + 1, tail, buf + kEntrySize);
-    prefetchMirrors(run);
+    recordsOf(run.data(), tail, recs);
+    prefetchMirrors({recs, static_cast<std::size_t>(tail)});
     writeEntries(pos, run, blankEntryOf(t));
+    if (pos > start) readEntryKey(region, start, first);
+    else firstEntry = run.substr(0, kEntrySize);
+    if (tail == 0) readEntryKey(region, end - 1, last);
+    else lastEntry = run.substr(run.size() - kEntrySize);
   }
 
   MirrorWrites writes(*this);
-  for (std::int64_t k = 0; k < tail; ++k) writes.moved(run.substr(static_cast<std::size_t>(k) * kEntrySize, kEntrySize), pos + k, false);
+  for (std::int64_t k = 0; k < tail; ++k) writes.movedRecord(recs[k], pos + k, false);
   writes.removed({entryRecNo(t, gone), pos, mirrorKnown});
   writeMirror(writes);
 
   std::array<char, kDirSize> d;
   std::memcpy(d.data(), dir(block).data(), kDirSize);
-  char first[kEntrySize] = {}, last[kEntrySize] = {};
-  if (pos > start) readEntryKey(region, start, first);
-  if (tail == 0) readEntryKey(region, end - 1, last);
-  boundsInto(d.data(), start, end - 1, pos > start ? std::string_view(first, kEntrySize) : run.substr(0, kEntrySize),
-             tail > 0 ? run.substr(run.size() - kEntrySize) : std::string_view(last, kEntrySize));
+  boundsInto(d.data(), start, end - 1, firstEntry, lastEntry);
   const plat::RecordFile::WritePiece piece{block, d.data(), kDirSize};
   putBatch(t.dirSlot, kDirSize, {&piece, 1});
 }

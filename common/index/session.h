@@ -320,17 +320,29 @@ class Session {
   // The place in the block of m entries from start behind the entries whose keys are not greater
   // (findInBlock's), reading only the keys it compares.
   std::int64_t placeFor(std::int64_t start, std::int64_t m, const StoredKey& key);
+  // The run of entries a shift has just put in place, from the place it opened to the block's new
+  // end: their records in order, and its first and last entries (their key bytes at least), valid
+  // until the next shift of the call.
+  struct Run {
+    std::int64_t count = 0;
+    const std::int32_t* recs = nullptr;
+    std::string_view first, last;
+  };
   // Entries p..end one place on and `entry` stored at p; the run from p to end + 1 as it now
-  // stands (in the session's buffer, until the next call).
-  std::string_view openPlace(std::int64_t p, std::int64_t end, std::string_view entry);
-  // Asks for entries [pos, pos + count) ahead of their move.
-  void prefetchRun(std::int64_t pos, std::int64_t count);
+  // stands.
+  Run openPlace(std::int64_t p, std::int64_t end, std::string_view entry);
+  // The mirror values of the run's entries, now from position p on; firstIsNew: its first entry
+  // was not in the table before.
+  void movedRun(MirrorWrites& writes, const Run& run, std::int64_t p, bool firstIsNew);
+  // The record numbers of count entries from pos (read where they stand), and of entries in memory.
+  void readRecords(std::int64_t pos, std::int64_t count, std::int32_t* to);
+  void recordsOf(const char* entries, std::int64_t count, std::int32_t* to) const;
   // Asks for the mirror values of the entries' records ahead of their stores.
-  void prefetchMirrors(std::string_view entries) const;
+  void prefetchMirrors(std::span<const std::int32_t> records) const;
   // Into d: the block's directory record with bounds start..end, after a place opened at p whose
   // run reaches the block's end.
   void openedBounds(char* d, std::int32_t block, std::int64_t start, std::int64_t end, std::int64_t p,
-                    std::string_view run);
+                    const Run& run);
   void writeEntries(std::int64_t pos, std::string_view bytes, std::string_view blanks);
   // count entries from `from` moved to `to` in place through the table's mapping, and `entry`
   // then stored at `at` (inside the moved span), where no save stages the writes; false, having
@@ -387,6 +399,7 @@ class Session {
   std::unordered_map<std::int64_t, std::string> pages_;
   // A block's tail behind the place an entry goes in or leaves, and the entry itself.
   std::array<char, (kBlockCapacity + 1) * kEntrySize> shift_;
+  std::array<std::int32_t, kBlockCapacity + 1> runRecords_;
 };
 
 // Off: every insertion and removal takes the general way (commit), for the tests that compare both.

@@ -659,6 +659,32 @@ int RecordFile::Window::readPart(std::int64_t n, std::size_t skip, void* buf, st
   return file_->readAt(off, buf, len);
 }
 
+int RecordFile::Window::readParts(std::int64_t n, std::int64_t count, std::size_t skip, void* buf,
+                                  std::size_t len) const {
+  if (!file_) return kErrBadFileMode;
+  if (count <= 0) return kErrNone;
+  auto* to = static_cast<unsigned char*>(buf);
+  RecordFile& f = *file_;
+  std::int64_t first = 0, last = 0;
+  const bool inside = f.recLen_ > 0 && skip + len <= static_cast<std::size_t>(f.recLen_) &&
+                      f.rangeOf(n, skip + len, first) && f.rangeOf(n + count - 1, skip + len, last) &&
+                      first >= from_ && last + static_cast<std::int64_t>(skip + len) <= to_;
+  const auto end = static_cast<std::uint64_t>(last) + skip + len;
+  // Inside the window and the mapping, with no stage to overlay: one guarded pass. Anything else
+  // record by record, as readPart reads it.
+  if (inside && !f.stage() && f.mapUpTo(static_cast<std::int64_t>(end))) {
+    const auto step = static_cast<std::uint64_t>(f.recLen_);
+    const unsigned char* from = f.map_ + static_cast<std::uint64_t>(first) + skip;
+    if (copyMapped(1, [&](std::size_t) {
+          for (std::int64_t k = 0; k < count; ++k) std::memcpy(to + k * len, from + k * step, len);
+        }) == 1)
+      return kErrNone;
+  }
+  for (std::int64_t k = 0; k < count; ++k)
+    if (int rc = readPart(n + k, skip, to + k * len, len); rc != kErrNone) return rc;
+  return kErrNone;
+}
+
 void RecordFile::Window::prefetch(std::int64_t n, std::size_t skip, std::size_t len) const {
   std::int64_t off = 0;
   if (!file_ || !file_->map_ || len == 0 || !file_->rangeOf(n, skip + len, off)) return;

@@ -100,6 +100,9 @@ class RecordFile {
     // len bytes from byte `skip` of record n on: a search that compares one field of a record
     // copies only that field.
     int readPart(std::int64_t n, std::size_t skip, void* buf, std::size_t len) const;
+    // readPart of each of count records from n on, their bytes one after another in buf (count *
+    // len bytes): a writer that has just moved a run of records reads back one field of each.
+    int readParts(std::int64_t n, std::int64_t count, std::size_t skip, void* buf, std::size_t len) const;
     bool isOpen() const { return file_ != nullptr; }
     // Asks the processor to fetch the bytes that readPart(n, skip, ..., len) would copy, ahead of
     // the read: a search names the entries its next steps may compare, so that their cache misses

@@ -645,6 +645,51 @@ TEST(RecordFile, ScatteredStoresWriteWhatABatchWrites) {
   }
 }
 
+// One field of each record of a run, read through a window as record-by-record field reads read
+// it: in one pass inside the window, and where the run leaves the window, its file's length or the
+// file as it stands (a stage), the way each record's read goes.
+TEST(RecordFile, FieldsOfARunReadAsRecordByRecord) {
+  FiveRecords f;
+  const std::string start = "A0a0B1b1C2c2D3d3E4e4";
+  struct Case {
+    const char* what;
+    std::int64_t first, count;
+    std::int64_t locked;  // record another handle locks (0 none)
+    bool staged;          // record 3 changed to "Zzzz" in a stage first
+    int rc;
+    std::string fields;  // bytes 2 and 3 of each record
+  } cases[] = {
+      {"inside the window", 2, 3, 0, false, plat::kErrNone, "1b2c3d"},
+      {"past the window, nothing locked", 3, 3, 0, false, plat::kErrNone, "2c3d4e"},
+      {"past the window onto a locked record", 3, 3, 5, false, plat::kErrLocked, ""},
+      {"a lock inside the window counts for nothing", 1, 2, 2, false, plat::kErrNone, "0a1b"},
+      {"past the file's end", 4, 3, 0, false, plat::kErrNone, std::string("3d4e") + std::string(2, '\0')},
+      {"inside a stage", 2, 3, 0, true, plat::kErrNone, "1bzz3d"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(f.a.truncate(0), 0);
+    ASSERT_EQ(f.a.write(1, start.data(), start.size()), 0);
+    RecordFile::Window w;
+    ASSERT_EQ(f.a.window(1, 16, w), 0);  // records 1 to 4
+    if (c.locked) {
+      ASSERT_EQ(f.b.lock(c.locked), 0);
+    }
+    plat::StagedWrites stage;
+    if (c.staged) {
+      plat::setActiveStage(&stage);
+      ASSERT_EQ(f.a.writeBatch({{{3, "Zzzz", 4}}}), 0);
+    }
+    std::string fields(static_cast<std::size_t>(c.count) * 2, '.');
+    EXPECT_EQ(w.readParts(c.first, c.count, 1, fields.data(), 2), c.rc);
+    if (c.rc == plat::kErrNone) EXPECT_EQ(fields, c.fields);
+    if (c.staged) plat::setActiveStage(nullptr);
+    if (c.locked) {
+      ASSERT_EQ(f.b.unlock(c.locked), 0);
+    }
+  }
+}
+
 // Inside a staged change (its writer holds the data set's lock) a file's ranges are tested for
 // other programs' locks once: the second range tests the whole file, and where nothing is locked
 // in it no range of that change is tested again. A lock another program holds still refuses
