@@ -9,10 +9,9 @@
 #include <string>
 
 #include "platform/core/filesystem.h"
+#include "platform/core/staged_writes.h"
 
 namespace plat {
-
-class StagedWrites;
 
 class RecordFile {
  public:
@@ -196,6 +195,8 @@ class RecordFile {
   std::string path_;
   mutable std::int64_t size_ = -1;
   mutable std::uint64_t epoch_ = 0;  // the stage epoch size_ was learnt in
+  // Where this handle's file lies in the active stage's change (forgotten whenever path_ changes).
+  mutable StageHint staged_;
   // Bytes [testedFrom_, testedTo_) found free of other programs' locks in the stage of
   // testedEpoch_; wholeTested_: the whole file was tested in it.
   mutable std::uint64_t testedEpoch_ = 0;
