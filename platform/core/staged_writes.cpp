@@ -14,12 +14,26 @@ struct StagedWrites::Store {
   // Which change the store holds now: a new number each time it starts one, never used again, so
   // that a handle's note from an earlier change (or another stage) is never taken for this one's.
   std::uint64_t change = 0;
-  std::vector<char> buf;
+  // The pieces' bytes: never set before they are written, so grown without zeroing, and only
+  // the bytes in use copied when it grows.
+  struct Buffer {
+    std::unique_ptr<char[]> bytes;
+    std::size_t room = 0;
+    char* data() { return bytes.get(); }
+    const char* data() const { return bytes.get(); }
+    std::size_t size() const { return room; }
+  } buf;
   std::size_t top = 0;
 
   // cap bytes at the top of the buffer; their offset.
   std::size_t take(std::size_t cap) {
-    if (buf.size() - top < cap) buf.resize(std::max({buf.size() * 2, top + cap, std::size_t{4096}}));
+    if (buf.room - top < cap) {
+      const std::size_t room = std::max({buf.room * 2, top + cap, std::size_t{4096}});
+      auto grown = std::make_unique_for_overwrite<char[]>(room);
+      if (top > 0) std::memcpy(grown.get(), buf.data(), top);
+      buf.bytes = std::move(grown);
+      buf.room = room;
+    }
     const std::size_t at = top;
     top += cap;
     return at;
@@ -31,8 +45,10 @@ StagedWrites* g_active = nullptr;
 std::uint64_t g_epoch = 1;
 
 // A dropped change's store, for the next change this thread stages; without the buffer of a large
-// one (a rebuild stages whole tables), so that little memory stays held.
-constexpr std::size_t kMaxKeptBytes = std::size_t{1} << 20, kMaxKeptFiles = 64;
+// one (a rebuild stages whole tables), so that little memory stays held. A save that splits a
+// block moves half a search table's directory (400 kB at a million slips), and the buffer that
+// held it, doubled as it grew, is kept: grown again from nothing, it cost the next saves more.
+constexpr std::size_t kMaxKeptBytes = std::size_t{4} << 20, kMaxKeptFiles = 64;
 thread_local std::unique_ptr<StagedWrites::Store> t_spare;
 
 // Paths of one data set share their folder and mostly their length: their ends tell them apart.
@@ -114,7 +130,7 @@ void StagedWrites::clear() {
   s.used = 0;
   s.change = 0;
   s.top = 0;
-  if (s.buf.size() > kMaxKeptBytes) std::vector<char>().swap(s.buf);
+  if (s.buf.size() > kMaxKeptBytes) s.buf = {};
   if (s.files.size() > kMaxKeptFiles) s.files.resize(kMaxKeptFiles);
   if (!t_spare) t_spare = std::move(store_);
   store_.reset();
