@@ -235,18 +235,25 @@ StagedWrites::File* StagedWrites::write(const std::string& path, std::int64_t re
 
 StagedWrites::File* StagedWrites::writeAll(const std::string& path, std::int64_t realSize, std::span<const Piece> pieces,
                                            StageHint* hint) {
-  // The pieces with bytes, in offset order, pieces at one offset in their own order.
-  thread_local std::vector<std::uint32_t> order;
-  order.clear();
-  for (std::size_t i = 0; i < pieces.size(); ++i)
-    if (pieces[i].len > 0) order.push_back(static_cast<std::uint32_t>(i));
-  if (order.empty()) return const_cast<File*>(find(path, hint));
-  if (order.size() == 1) {
-    const Piece& p = pieces[order[0]];
+  // The pieces with bytes, in offset order, pieces at one offset in their own order: sorted by
+  // (offset, place in the batch), which a batch of neighbours (a moved tail) already is.
+  thread_local std::vector<std::pair<std::int64_t, std::uint32_t>> sorted;
+  sorted.clear();
+  bool inOrder = true;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (pieces[i].len == 0) continue;
+    if (!sorted.empty() && pieces[i].off < sorted.back().first) inOrder = false;
+    sorted.emplace_back(pieces[i].off, static_cast<std::uint32_t>(i));
+  }
+  if (sorted.empty()) return const_cast<File*>(find(path, hint));
+  if (sorted.size() == 1) {
+    const Piece& p = pieces[sorted[0].second];
     return write(path, realSize, p.off, p.buf, p.len, hint);
   }
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return pieces[a].off < pieces[b].off; });
+  if (!inOrder) std::sort(sorted.begin(), sorted.end());
+  thread_local std::vector<std::uint32_t> order;
+  order.resize(sorted.size());
+  for (std::size_t k = 0; k < sorted.size(); ++k) order[k] = sorted[k].second;
   File& f = fileFor(path, realSize, hint);
   Store& s = *store_;
   using Kept = Extents::Piece;
@@ -301,7 +308,7 @@ StagedWrites::File* StagedWrites::writeAll(const std::string& path, std::int64_t
     }
     // The new pieces in their own order, so that where they overlap the later one holds.
     inRun.assign(order.begin() + static_cast<std::ptrdiff_t>(j0), order.begin() + static_cast<std::ptrdiff_t>(j));
-    if (inRun.size() > 1) std::sort(inRun.begin(), inRun.end());
+    if (!std::is_sorted(inRun.begin(), inRun.end())) std::sort(inRun.begin(), inRun.end());
     char* m = s.buf.data() + merged.at;
     for (const std::uint32_t k : inRun) std::memcpy(m + (pieces[k].off - from), pieces[k].buf, pieces[k].len);
     out.push_back(merged);
