@@ -446,31 +446,35 @@ int RecordFile::writeBatch(std::span<const WritePiece> pieces) {
 }
 
 // The pieces of a write batch whose range has been tested.
-int RecordFile::writePieces(std::span<const WritePiece> pieces, std::size_t minStore) {
-  if (StagedWrites* st = stage()) {
-    const std::int64_t real = st->find(path_, &staged_) ? -1 : realSizeUnstaged();
-    // All in one pass over the file's staged pieces (an index change's mirror values, scattered).
-    constexpr std::size_t kInline = 64;
-    StagedWrites::Piece inlinePieces[kInline];
-    thread_local std::vector<StagedWrites::Piece> more;
-    StagedWrites::Piece* staged = inlinePieces;
-    if (pieces.size() > kInline) {
-      more.resize(pieces.size());
-      staged = more.data();
-    }
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-      rangeOf(pieces[i], staged[i].off);
-      staged[i].buf = pieces[i].buf;
-      staged[i].len = pieces[i].len;
-    }
-    if (StagedWrites::File* f = st->writeAll(path_, real, {staged, pieces.size()}, &staged_)) {
-      if (!f->handle) f->handle = this;
-      size_ = f->size();
-    } else {
-      size_ = st->sizeOf(path_, -1, &staged_);
-    }
-    return kErrNone;
+// The pieces of a write batch inside a stage, all in one pass over the file's staged pieces (an
+// index change's mirror values, scattered). Apart from writePieces, whose path outside a stage
+// (every write of the engine's own) stays as small as it was.
+[[gnu::noinline]] int RecordFile::stagePieces(StagedWrites& st, std::span<const WritePiece> pieces) {
+  const std::int64_t real = st.find(path_, &staged_) ? -1 : realSizeUnstaged();
+  constexpr std::size_t kInline = 64;
+  StagedWrites::Piece inlinePieces[kInline];
+  thread_local std::vector<StagedWrites::Piece> more;
+  StagedWrites::Piece* staged = inlinePieces;
+  if (pieces.size() > kInline) {
+    more.resize(pieces.size());
+    staged = more.data();
   }
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    rangeOf(pieces[i], staged[i].off);
+    staged[i].buf = pieces[i].buf;
+    staged[i].len = pieces[i].len;
+  }
+  if (StagedWrites::File* f = st.writeAll(path_, real, {staged, pieces.size()}, &staged_)) {
+    if (!f->handle) f->handle = this;
+    size_ = f->size();
+  } else {
+    size_ = st.sizeOf(path_, -1, &staged_);
+  }
+  return kErrNone;
+}
+
+int RecordFile::writePieces(std::span<const WritePiece> pieces, std::size_t minStore) {
+  if (StagedWrites* st = stage()) return stagePieces(*st, pieces);
   constexpr std::size_t kInline = 256;
   std::int64_t inlineOffs[kInline];
   std::vector<std::int64_t> moreOffs;

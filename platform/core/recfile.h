@@ -177,6 +177,7 @@ class RecordFile {
   // mapping rather than written by pwrite. stored, where given (one flag a piece): set for each
   // piece stored into the mapping.
   int writePieces(std::span<const WritePiece> pieces, std::size_t minStore = 2);
+  int stagePieces(StagedWrites& st, std::span<const WritePiece> pieces);
   // storeLarge: pieces of a few pages are stored into the mapping too, not only small ones.
   // storeWithin >= 0: only pieces that end there or before are worth storing.
   int writeAtOffsets(const std::int64_t* offs, std::span<const WritePiece> pieces, std::size_t minStore = 2,
@@ -195,8 +196,6 @@ class RecordFile {
   std::string path_;
   mutable std::int64_t size_ = -1;
   mutable std::uint64_t epoch_ = 0;  // the stage epoch size_ was learnt in
-  // Where this handle's file lies in the active stage's change (forgotten whenever path_ changes).
-  mutable StageHint staged_;
   // Bytes [testedFrom_, testedTo_) found free of other programs' locks in the stage of
   // testedEpoch_; wholeTested_: the whole file was tested in it.
   mutable std::uint64_t testedEpoch_ = 0;
@@ -207,6 +206,9 @@ class RecordFile {
   // A commit has been written through this handle: its mapping holds pages a save stored into,
   // and a program that keeps its files open stores into them again next save.
   bool committedBefore_ = false;
+  // Where this handle's file lies in the active stage's change (forgotten whenever path_ changes).
+  // Last, so that the fields every read outside a stage uses keep their places.
+  mutable StageHint staged_;
 };
 
 // Exclusive use of a data file, for deleting, replacing or restoring it: held while the object
