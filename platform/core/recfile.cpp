@@ -47,6 +47,7 @@ RecordFile& RecordFile::operator=(RecordFile&& o) noexcept {
     maxRecord_ = o.maxRecord_;
     writable_ = o.writable_;
     path_ = std::move(o.path_);
+    staged_ = std::exchange(o.staged_, StageHint{});  // the note goes with the path
     size_ = std::exchange(o.size_, -1);
     epoch_ = o.epoch_;  // the length is as old as it was in the other handle
     testedEpoch_ = std::exchange(o.testedEpoch_, 0);
@@ -84,6 +85,7 @@ int RecordFile::open(const std::string& path, Access access, int recordLength) {
   maxRecord_ = recLen_ > 0 ? kInUseByte / recLen_ : kInUseByte;
   writable_ = access != Access::Read;
   path_ = path;
+  staged_ = {};
   return kErrNone;
 }
 
@@ -92,6 +94,7 @@ int RecordFile::close() {
   size_ = -1;
   testedEpoch_ = 0;
   committedBefore_ = false;
+  staged_ = {};
   if (fd_ < 0) return kErrNone;
   // A staged change that would have been written through this handle opens the file itself.
   if (StagedWrites* st = activeStage()) st->forgetHandle(path_, this);
@@ -169,7 +172,7 @@ int RecordFile::read(std::int64_t n, void* buf, std::size_t len) {
   if (int rc = testRange(off, static_cast<std::int64_t>(len)); rc != kErrNone) return rc;
   auto* p = static_cast<unsigned char*>(buf);
   if (int rc = readFully(fd_, p, len, off); rc != kErrNone) return rc;
-  if (StagedWrites* st = stage()) st->overlay(path_, off, p, len, this);
+  if (StagedWrites* st = stage()) st->overlay(path_, off, p, len, &staged_);
   return kErrNone;
 }
 
@@ -180,8 +183,8 @@ int RecordFile::write(std::int64_t n, const void* buf, std::size_t len) {
   if (!rangeOf(n, len, off)) return kErrBadRecordNumber;
   if (int rc = testRange(off, static_cast<std::int64_t>(len)); rc != kErrNone) return rc;
   if (StagedWrites* st = stage()) {
-    const std::int64_t real = st->find(path_, this) ? -1 : realSizeUnstaged();
-    if (StagedWrites::File* f = st->write(path_, real, off, buf, len, this)) {
+    const std::int64_t real = st->find(path_, &staged_) ? -1 : realSizeUnstaged();
+    if (StagedWrites::File* f = st->write(path_, real, off, buf, len, &staged_)) {
       if (!f->handle) f->handle = this;
       size_ = f->size();
     } else {
@@ -245,8 +248,8 @@ std::int64_t RecordFile::recordCount() const {
 int RecordFile::truncate(std::int64_t bytes) {
   if (fd_ < 0) return kErrBadFileMode;
   if (StagedWrites* st = stage()) {
-    st->truncate(path_, st->find(path_, this) ? -1 : realSizeUnstaged(), bytes, this);
-    if (writable_) st->noteHandle(path_, this);
+    st->truncate(path_, st->find(path_, &staged_) ? -1 : realSizeUnstaged(), bytes, &staged_);
+    if (writable_) st->noteHandle(path_, this, &staged_);
     size_ = bytes;
     return kErrNone;
   }
@@ -357,7 +360,7 @@ bool RecordFile::learnSize() const {
   if (fs().size(fd_, bytes) != kErrNone) return false;
   epoch_ = stageEpoch();
   const StagedWrites* st = stage();
-  size_ = st ? st->sizeOf(path_, bytes, this) : bytes;
+  size_ = st ? st->sizeOf(path_, bytes, &staged_) : bytes;
   return true;
 }
 
@@ -422,7 +425,7 @@ int RecordFile::readAt(std::int64_t off, void* buf, std::size_t len) {
     learnSize();
     if (int rc = readFully(fd_, p, len, off); rc != kErrNone) return rc;
   }
-  if (const StagedWrites* st = stage()) st->overlay(path_, off, p, len, this);
+  if (const StagedWrites* st = stage()) st->overlay(path_, off, p, len, &staged_);
   return kErrNone;
 }
 
@@ -443,23 +446,35 @@ int RecordFile::writeBatch(std::span<const WritePiece> pieces) {
 }
 
 // The pieces of a write batch whose range has been tested.
-int RecordFile::writePieces(std::span<const WritePiece> pieces, std::size_t minStore) {
-  if (StagedWrites* st = stage()) {
-    std::int64_t real = st->find(path_, this) ? -1 : realSizeUnstaged(), off = 0;
-    StagedWrites::File* f = nullptr;
-    for (const WritePiece& p : pieces) {
-      rangeOf(p, off);
-      if (StagedWrites::File* w = st->write(path_, real, off, p.buf, p.len, this)) f = w;
-      real = -1;
-    }
-    if (f) {
-      if (!f->handle) f->handle = this;
-      size_ = f->size();
-    } else {
-      size_ = st->sizeOf(path_, -1, this);
-    }
-    return kErrNone;
+// The pieces of a write batch inside a stage, all in one pass over the file's staged pieces (an
+// index change's mirror values, scattered). Apart from writePieces, whose path outside a stage
+// (every write of the engine's own) stays as small as it was.
+[[gnu::noinline]] int RecordFile::stagePieces(StagedWrites& st, std::span<const WritePiece> pieces) {
+  const std::int64_t real = st.find(path_, &staged_) ? -1 : realSizeUnstaged();
+  constexpr std::size_t kInline = 64;
+  StagedWrites::Piece inlinePieces[kInline];
+  thread_local std::vector<StagedWrites::Piece> more;
+  StagedWrites::Piece* staged = inlinePieces;
+  if (pieces.size() > kInline) {
+    more.resize(pieces.size());
+    staged = more.data();
   }
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    rangeOf(pieces[i], staged[i].off);
+    staged[i].buf = pieces[i].buf;
+    staged[i].len = pieces[i].len;
+  }
+  if (StagedWrites::File* f = st.writeAll(path_, real, {staged, pieces.size()}, &staged_)) {
+    if (!f->handle) f->handle = this;
+    size_ = f->size();
+  } else {
+    size_ = st.sizeOf(path_, -1, &staged_);
+  }
+  return kErrNone;
+}
+
+int RecordFile::writePieces(std::span<const WritePiece> pieces, std::size_t minStore) {
+  if (StagedWrites* st = stage()) return stagePieces(*st, pieces);
   constexpr std::size_t kInline = 256;
   std::int64_t inlineOffs[kInline];
   std::vector<std::int64_t> moreOffs;

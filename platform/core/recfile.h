@@ -9,10 +9,9 @@
 #include <string>
 
 #include "platform/core/filesystem.h"
+#include "platform/core/staged_writes.h"
 
 namespace plat {
-
-class StagedWrites;
 
 class RecordFile {
  public:
@@ -181,6 +180,7 @@ class RecordFile {
   // mapping rather than written by pwrite. stored, where given (one flag a piece): set for each
   // piece stored into the mapping.
   int writePieces(std::span<const WritePiece> pieces, std::size_t minStore = 2);
+  int stagePieces(StagedWrites& st, std::span<const WritePiece> pieces);
   // storeLarge: pieces of a few pages are stored into the mapping too, not only small ones.
   // storeWithin >= 0: only pieces that end there or before are worth storing.
   int writeAtOffsets(const std::int64_t* offs, std::span<const WritePiece> pieces, std::size_t minStore = 2,
@@ -209,6 +209,9 @@ class RecordFile {
   // A commit has been written through this handle: its mapping holds pages a save stored into,
   // and a program that keeps its files open stores into them again next save.
   bool committedBefore_ = false;
+  // Where this handle's file lies in the active stage's change (forgotten whenever path_ changes).
+  // Last, so that the fields every read outside a stage uses keep their places.
+  mutable StageHint staged_;
 };
 
 // Exclusive use of a data file, for deleting, replacing or restoring it: held while the object

@@ -1,6 +1,7 @@
 #include "platform/core/staged_writes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace plat {
@@ -9,18 +10,30 @@ namespace plat {
 // changes: a path's string, a file's list of pieces and the buffer keep their capacity.
 struct StagedWrites::Store {
   std::vector<Entry> files;
-  std::vector<const RecordFile*> by;  // per file, the handle that last found it (a hint only)
   std::size_t used = 0;
-  // Per handle that looked for its file and found none: how many files it had looked through. A
-  // search reads its file dozens of times before the change writes to it, and the files staged
-  // before then are not its own: only those added since are looked at again.
-  std::vector<std::pair<const RecordFile*, std::size_t>> misses;
-  std::vector<char> buf;
+  // Which change the store holds now: a new number each time it starts one, never used again, so
+  // that a handle's note from an earlier change (or another stage) is never taken for this one's.
+  std::uint64_t change = 0;
+  // The pieces' bytes: never set before they are written, so grown without zeroing, and only
+  // the bytes in use copied when it grows.
+  struct Buffer {
+    std::unique_ptr<char[]> bytes;
+    std::size_t room = 0;
+    char* data() { return bytes.get(); }
+    const char* data() const { return bytes.get(); }
+    std::size_t size() const { return room; }
+  } buf;
   std::size_t top = 0;
 
   // cap bytes at the top of the buffer; their offset.
   std::size_t take(std::size_t cap) {
-    if (buf.size() - top < cap) buf.resize(std::max({buf.size() * 2, top + cap, std::size_t{4096}}));
+    if (buf.room - top < cap) {
+      const std::size_t room = std::max({buf.room * 2, top + cap, std::size_t{4096}});
+      auto grown = std::make_unique_for_overwrite<char[]>(room);
+      if (top > 0) std::memcpy(grown.get(), buf.data(), top);
+      buf.bytes = std::move(grown);
+      buf.room = room;
+    }
     const std::size_t at = top;
     top += cap;
     return at;
@@ -32,8 +45,10 @@ StagedWrites* g_active = nullptr;
 std::uint64_t g_epoch = 1;
 
 // A dropped change's store, for the next change this thread stages; without the buffer of a large
-// one (a rebuild stages whole tables), so that little memory stays held.
-constexpr std::size_t kMaxKeptBytes = std::size_t{1} << 20, kMaxKeptFiles = 64;
+// one (a rebuild stages whole tables), so that little memory stays held. A save that splits a
+// block moves half a search table's directory (400 kB at a million slips), and the buffer that
+// held it, doubled as it grew, is kept: grown again from nothing, it cost the next saves more.
+constexpr std::size_t kMaxKeptBytes = std::size_t{4} << 20, kMaxKeptFiles = 64;
 thread_local std::unique_ptr<StagedWrites::Store> t_spare;
 
 // Paths of one data set share their folder and mostly their length: their ends tell them apart.
@@ -44,30 +59,25 @@ bool samePath(const std::string& a, const std::string& b) {
          std::memcmp(a.data(), b.data(), a.size() - tail) == 0;
 }
 
-// The index of the file in the store, or -1.
-std::ptrdiff_t indexOf(StagedWrites::Store* s, const std::string& path, const RecordFile* by) {
+std::atomic<std::uint64_t> g_changes{0};
+
+// The index of the file in the store, or -1. A handle's note answers at once where it is from this
+// change: its file's index, or, where it found none, only the files staged since are looked at.
+// A search reads its files dozens of times before the change writes to them, and the pointer scan
+// over the stage's files cost more than the read.
+std::ptrdiff_t indexOf(const StagedWrites::Store* s, const std::string& path, StageHint* hint) {
   if (!s) return -1;
   std::size_t from = 0;
-  std::pair<const RecordFile*, std::size_t>* miss = nullptr;
-  if (by) {
-    for (std::size_t i = 0; i < s->used; ++i)
-      if (s->by[i] == by && samePath(s->files[i].first, path)) return static_cast<std::ptrdiff_t>(i);
-    for (auto& m : s->misses)
-      if (m.first == by) {
-        miss = &m;
-        from = m.second;
-        break;
-      }
+  if (hint && hint->change == s->change) {
+    if (hint->index >= 0) return hint->index;
+    from = hint->seen;
   }
   for (std::size_t i = from; i < s->used; ++i)
     if (samePath(s->files[i].first, path)) {
-      if (by) s->by[i] = by;
+      if (hint) *hint = {s->change, static_cast<std::int32_t>(i), 0};
       return static_cast<std::ptrdiff_t>(i);
     }
-  if (miss)
-    miss->second = s->used;
-  else if (by)
-    s->misses.emplace_back(by, s->used);
+  if (hint) *hint = {s->change, -1, static_cast<std::uint32_t>(s->used)};
   return -1;
 }
 
@@ -116,30 +126,26 @@ void StagedWrites::clear() {
     f.extents.list_.clear();
     f.cut = -1;
     f.handle = nullptr;
-    s.by[i] = nullptr;
   }
   s.used = 0;
-  s.misses.clear();
+  s.change = 0;
   s.top = 0;
-  if (s.buf.size() > kMaxKeptBytes) std::vector<char>().swap(s.buf);
-  if (s.files.size() > kMaxKeptFiles) {
-    s.files.resize(kMaxKeptFiles);
-    s.by.resize(kMaxKeptFiles);
-  }
+  if (s.buf.size() > kMaxKeptBytes) s.buf = {};
+  if (s.files.size() > kMaxKeptFiles) s.files.resize(kMaxKeptFiles);
   if (!t_spare) t_spare = std::move(store_);
   store_.reset();
 }
 
-StagedWrites::File& StagedWrites::fileFor(const std::string& path, std::int64_t realSize, const RecordFile* by) {
-  if (const std::ptrdiff_t i = indexOf(store_.get(), path, by); i >= 0) return store_->files[std::size_t(i)].second;
-  if (!store_) store_ = t_spare ? std::move(t_spare) : std::make_unique<Store>();
-  Store& s = *store_;
-  if (s.used == s.files.size()) {
-    s.files.emplace_back();
-    s.by.push_back(nullptr);
+StagedWrites::File& StagedWrites::fileFor(const std::string& path, std::int64_t realSize, StageHint* hint) {
+  if (const std::ptrdiff_t i = indexOf(store_.get(), path, hint); i >= 0) return store_->files[std::size_t(i)].second;
+  if (!store_) {
+    store_ = t_spare ? std::move(t_spare) : std::make_unique<Store>();
+    store_->change = ++g_changes;
   }
+  Store& s = *store_;
+  if (s.used == s.files.size()) s.files.emplace_back();
   Entry& e = s.files[s.used];
-  s.by[s.used] = by;
+  if (hint) *hint = {s.change, static_cast<std::int32_t>(s.used), 0};
   ++s.used;
   e.first = path;
   File& f = e.second;
@@ -152,30 +158,25 @@ StagedWrites::File& StagedWrites::fileFor(const std::string& path, std::int64_t 
   return f;
 }
 
-const StagedWrites::File* StagedWrites::find(const std::string& path, const RecordFile* by) const {
-  const std::ptrdiff_t i = indexOf(store_.get(), path, by);
+const StagedWrites::File* StagedWrites::find(const std::string& path, StageHint* hint) const {
+  const std::ptrdiff_t i = indexOf(store_.get(), path, hint);
   return i < 0 ? nullptr : &store_->files[std::size_t(i)].second;
 }
 
-void StagedWrites::noteHandle(const std::string& path, RecordFile* handle) {
-  const std::ptrdiff_t i = indexOf(store_.get(), path, handle);
+void StagedWrites::noteHandle(const std::string& path, RecordFile* handle, StageHint* hint) {
+  const std::ptrdiff_t i = indexOf(store_.get(), path, hint);
   if (i >= 0 && !store_->files[std::size_t(i)].second.handle) store_->files[std::size_t(i)].second.handle = handle;
 }
 
 void StagedWrites::forgetHandle(const std::string& path, const RecordFile* handle) {
-  if (!store_) return;
-  // The handle's address may come back as another handle's, on another file.
-  for (std::size_t i = 0; i < store_->used; ++i)
-    if (store_->by[i] == handle) store_->by[i] = nullptr;
-  std::erase_if(store_->misses, [&](const auto& m) { return m.first == handle; });
   const std::ptrdiff_t i = indexOf(store_.get(), path, nullptr);
   if (i >= 0 && store_->files[std::size_t(i)].second.handle == handle) store_->files[std::size_t(i)].second.handle = nullptr;
 }
 
 StagedWrites::File* StagedWrites::write(const std::string& path, std::int64_t realSize, std::int64_t off,
-                                        const void* buf, std::size_t len, const RecordFile* by) {
-  if (len == 0) return const_cast<File*>(find(path, by));
-  File& f = fileFor(path, realSize, by);
+                                        const void* buf, std::size_t len, StageHint* hint) {
+  if (len == 0) return const_cast<File*>(find(path, hint));
+  File& f = fileFor(path, realSize, hint);
   Store& s = *store_;
   using Piece = Extents::Piece;
   std::vector<Piece>& list = f.extents.list_;
@@ -232,20 +233,104 @@ StagedWrites::File* StagedWrites::write(const std::string& path, std::int64_t re
   return &f;
 }
 
-void StagedWrites::truncate(const std::string& path, std::int64_t realSize, std::int64_t bytes, const RecordFile* by) {
-  File& f = fileFor(path, realSize, by);
+StagedWrites::File* StagedWrites::writeAll(const std::string& path, std::int64_t realSize, std::span<const Piece> pieces,
+                                           StageHint* hint) {
+  // The pieces with bytes, in offset order, pieces at one offset in their own order: sorted by
+  // (offset, place in the batch), which a batch of neighbours (a moved tail) already is.
+  thread_local std::vector<std::pair<std::int64_t, std::uint32_t>> sorted;
+  sorted.clear();
+  bool inOrder = true;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (pieces[i].len == 0) continue;
+    if (!sorted.empty() && pieces[i].off < sorted.back().first) inOrder = false;
+    sorted.emplace_back(pieces[i].off, static_cast<std::uint32_t>(i));
+  }
+  if (sorted.empty()) return const_cast<File*>(find(path, hint));
+  if (sorted.size() == 1) {
+    const Piece& p = pieces[sorted[0].second];
+    return write(path, realSize, p.off, p.buf, p.len, hint);
+  }
+  if (!inOrder) std::sort(sorted.begin(), sorted.end());
+  thread_local std::vector<std::uint32_t> order;
+  order.resize(sorted.size());
+  for (std::size_t k = 0; k < sorted.size(); ++k) order[k] = sorted[k].second;
+  File& f = fileFor(path, realSize, hint);
+  Store& s = *store_;
+  using Kept = Extents::Piece;
+  std::vector<Kept>& list = f.extents.list_;
+  thread_local std::vector<Kept> out;
+  thread_local std::vector<std::uint32_t> inRun;
+  out.clear();
+  auto endOf = [&](std::uint32_t k) { return pieces[k].off + static_cast<std::int64_t>(pieces[k].len); };
+  std::size_t i = 0, j = 0;
+  while (i < list.size() || j < order.size()) {
+    // Pieces staged before that no new piece reaches stay as they are.
+    if (j == order.size() || (i < list.size() && list[i].end() < pieces[order[j]].off)) {
+      out.push_back(list[i++]);
+      continue;
+    }
+    // A run: the new pieces and the staged ones that overlap or touch one another, one piece when
+    // done, as write joins them.
+    const std::size_t i0 = i, j0 = j;
+    std::int64_t from = pieces[order[j]].off, to = from;
+    if (i < list.size() && list[i].off <= from) from = list[i].off;
+    for (;;) {
+      if (i < list.size() && list[i].off <= to) {
+        to = std::max(to, list[i++].end());
+      } else if (j < order.size() && pieces[order[j]].off <= to) {
+        to = std::max(to, endOf(order[j++]));
+      } else {
+        break;
+      }
+    }
+    const auto runLen = static_cast<std::size_t>(to - from);
+    Kept merged{from, 0, runLen, runLen};
+    // One staged piece at the run's start keeps its place where it has room, or can grow where it
+    // lies at the top of the buffer; otherwise the run is laid out anew at the top.
+    bool inPlace = false;
+    if (i - i0 == 1 && list[i0].off == from) {
+      Kept& k = list[i0];
+      if (runLen > k.cap && k.at + k.cap == s.top) {
+        s.take(runLen - k.cap);
+        k.cap = runLen;
+      }
+      if (runLen <= k.cap) {
+        merged.at = k.at;
+        merged.cap = k.cap;
+        inPlace = true;
+      }
+    }
+    if (!inPlace) {
+      merged.at = s.take(runLen);
+      // Bytes between the staged pieces are never left unset: pieces only join where they touch.
+      for (std::size_t m = i0; m < i; ++m)
+        std::memcpy(s.buf.data() + merged.at + (list[m].off - from), s.buf.data() + list[m].at, list[m].len);
+    }
+    // The new pieces in their own order, so that where they overlap the later one holds.
+    inRun.assign(order.begin() + static_cast<std::ptrdiff_t>(j0), order.begin() + static_cast<std::ptrdiff_t>(j));
+    if (!std::is_sorted(inRun.begin(), inRun.end())) std::sort(inRun.begin(), inRun.end());
+    char* m = s.buf.data() + merged.at;
+    for (const std::uint32_t k : inRun) std::memcpy(m + (pieces[k].off - from), pieces[k].buf, pieces[k].len);
+    out.push_back(merged);
+  }
+  list.swap(out);
+  return &f;
+}
+
+void StagedWrites::truncate(const std::string& path, std::int64_t realSize, std::int64_t bytes, StageHint* hint) {
+  File& f = fileFor(path, realSize, hint);
   auto& list = f.extents.list_;
   auto keep = std::partition_point(list.begin(), list.end(), [&](const Extents::Piece& x) { return x.off < bytes; });
   list.erase(keep, list.end());
   if (!list.empty() && list.back().end() > bytes) list.back().len = static_cast<std::size_t>(bytes - list.back().off);
   f.cut = f.cut >= 0 ? std::min(f.cut, bytes) : std::min(bytes, f.realSize);
   // Grown by truncation: the new bytes read as zero, which a cut at the old end gives.
-  if (bytes > f.size()) write(path, realSize, bytes - 1, "", 1, by);
+  if (bytes > f.size()) write(path, realSize, bytes - 1, "", 1, hint);
 }
 
 void StagedWrites::overlay(const std::string& path, std::int64_t off, void* buf, std::size_t len,
-                           const RecordFile* by) const {
-  const File* f = find(path, by);
+                           StageHint* hint) const {
+  const File* f = find(path, hint);
   if (!f || len == 0) return;
   char* p = static_cast<char*>(buf);
   const std::int64_t end = off + static_cast<std::int64_t>(len);
@@ -264,8 +349,8 @@ void StagedWrites::overlay(const std::string& path, std::int64_t off, void* buf,
   }
 }
 
-std::int64_t StagedWrites::sizeOf(const std::string& path, std::int64_t realSize, const RecordFile* by) const {
-  const File* f = find(path, by);
+std::int64_t StagedWrites::sizeOf(const std::string& path, std::int64_t realSize, StageHint* hint) const {
+  const File* f = find(path, hint);
   return f ? f->size() : realSize;
 }
 

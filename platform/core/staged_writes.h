@@ -7,9 +7,10 @@
 // The range tests stay as they are: a staged write to a range that another program has locked
 // fails with kErrLocked as the write itself would.
 //
-// A save stages some forty pieces of about twenty files, thousands of times a minute: the files
-// are a short list searched by the handle that writes (its path where another handle wrote first),
-// and the pieces' bytes lie in one buffer of the stage, so that a warm stage allocates nothing.
+// A save stages some forty pieces of about twenty files, thousands of times a minute, and reads
+// through the stage thousands of times: the files are a short list, in which each handle keeps a
+// note of its own file's place (StageHint), and the pieces' bytes lie in one buffer of the stage,
+// so that a warm stage allocates nothing.
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -23,6 +24,16 @@
 namespace plat {
 
 class RecordFile;
+
+// What a handle learnt of its file in a stage's change: the file's index in the change's list, or,
+// where it found none, how many files it had looked through (the files staged later are the only
+// ones it need look at again). Valid for the change it was learnt in only; a handle forgets it
+// whenever its path changes (opened, closed, moved).
+struct StageHint {
+  std::uint64_t change = 0;  // the change it was learnt in (0: none)
+  std::int32_t index = -1;
+  std::uint32_t seen = 0;
+};
 
 class StagedWrites {
  public:
@@ -106,25 +117,35 @@ class StagedWrites {
   // Drops the staged change. Its lists and buffer are kept for the next change this thread stages.
   void clear();
 
-  // realSize: the file's length now (asked by the caller, which holds it open). by: the handle
-  // that writes, which finds its file without comparing paths once it has written there.
+  // realSize: the file's length now (asked by the caller, which holds it open). hint: the note of
+  // the handle that writes or reads, with which it finds its file without comparing paths.
   // Returns the file's entry, for the writer to note itself there (nullptr: len 0 and nothing staged).
   File* write(const std::string& path, std::int64_t realSize, std::int64_t off, const void* buf, std::size_t len,
-              const RecordFile* by = nullptr);
-  void truncate(const std::string& path, std::int64_t realSize, std::int64_t bytes, const RecordFile* by = nullptr);
+              StageHint* hint = nullptr);
+  // Many pieces of one file, staged as write stages them one after another (where they overlap,
+  // the later one's bytes hold), in one pass over the file's list: an index change's mirror
+  // values lie scattered over the whole mirror, and one by one each cost a search and an insertion
+  // into the list.
+  struct Piece {
+    std::int64_t off;
+    const void* buf;
+    std::size_t len;
+  };
+  File* writeAll(const std::string& path, std::int64_t realSize, std::span<const Piece> pieces,
+                 StageHint* hint = nullptr);
+  void truncate(const std::string& path, std::int64_t realSize, std::int64_t bytes, StageHint* hint = nullptr);
   // Lays the staged bytes of [off, off + len) over buf, which holds the file's bytes there.
-  void overlay(const std::string& path, std::int64_t off, void* buf, std::size_t len,
-               const RecordFile* by = nullptr) const;
+  void overlay(const std::string& path, std::int64_t off, void* buf, std::size_t len, StageHint* hint = nullptr) const;
   // The file's length as the stage leaves it; realSize when it holds nothing of the file.
-  std::int64_t sizeOf(const std::string& path, std::int64_t realSize, const RecordFile* by = nullptr) const;
-  const File* find(const std::string& path, const RecordFile* by = nullptr) const;
+  std::int64_t sizeOf(const std::string& path, std::int64_t realSize, StageHint* hint = nullptr) const;
+  const File* find(const std::string& path, StageHint* hint = nullptr) const;
   // A writable handle on path has staged a write: its descriptor may serve the commit.
-  void noteHandle(const std::string& path, RecordFile* handle);
+  void noteHandle(const std::string& path, RecordFile* handle, StageHint* hint = nullptr);
   // The handle closes: it no longer serves.
   void forgetHandle(const std::string& path, const RecordFile* handle);
 
  private:
-  File& fileFor(const std::string& path, std::int64_t realSize, const RecordFile* by);
+  File& fileFor(const std::string& path, std::int64_t realSize, StageHint* hint);
   std::unique_ptr<Store> store_;
 };
 

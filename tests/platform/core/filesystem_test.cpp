@@ -512,3 +512,138 @@ TEST(StagedWrites, AChangeStagedAfterAnotherSeesNothingOfIt) {
   EXPECT_EQ(back, "...q....");
   EXPECT_EQ(second.sizeOf("a", 0), 4);
 }
+
+namespace {
+
+// A file's staged pieces as (offset, bytes), in the stage's order.
+std::vector<std::pair<std::int64_t, std::string>> extentsOf(const plat::StagedWrites& stage, const std::string& path) {
+  std::vector<std::pair<std::int64_t, std::string>> out;
+  if (const plat::StagedWrites::File* f = stage.find(path))
+    for (const auto& [off, bytes] : f->extents) out.emplace_back(off, std::string(bytes));
+  return out;
+}
+
+}  // namespace
+
+// Many pieces staged in one pass (a mirror's scattered values) must leave exactly what staging
+// them one after another leaves: the same pieces, joined where they touch, the later piece's
+// bytes where they overlap, over pieces staged before them.
+TEST(StagedWrites, PiecesStagedInOnePassLeaveWhatOneByOneLeaves) {
+  struct W {
+    std::int64_t off;
+    std::string bytes;
+  };
+  struct Case {
+    const char* name;
+    std::vector<W> before;  // staged one by one first
+    std::vector<W> batch;
+  } cases[] = {
+      {"scattered, out of order", {}, {{400, "d"}, {8, "a"}, {200, "c"}, {40, "b"}}},
+      {"the same place twice: the later holds", {}, {{16, "AAAA"}, {60, "x"}, {16, "BBBB"}}},
+      {"overlapping from below: the later holds", {}, {{10, "LATERxx"}, {4, "earlier..."}}},
+      {"overlapping from above: the later holds", {}, {{4, "earlier..."}, {10, "LATER"}}},
+      {"touching pieces join", {}, {{8, "cd"}, {4, "ab"}, {6, "xy"}, {12, "z"}}},
+      {"empty pieces", {}, {{5, ""}, {9, "q"}, {3, ""}}},
+      {"past the file's end", {}, {{5000, "far"}, {90, "near"}}},
+      {"inside a staged piece", {{0, "0123456789"}}, {{2, "ab"}, {6, "cd"}}},
+      {"bridging two staged pieces", {{0, "aaaa"}, {10, "bbbb"}}, {{4, "XXXXXX"}, {20, "c"}}},
+      {"touching staged pieces from both sides", {{10, "mid"}}, {{13, "after"}, {7, "bef"}}},
+      {"a staged piece grown at the buffer's top", {{100, "base"}}, {{104, std::string(300, 'g')}, {2, "s"}}},
+      {"between staged pieces, touching none", {{0, "a"}, {100, "b"}}, {{50, "m"}, {200, "z"}}},
+      {"over several staged pieces at once", {{2, "a"}, {5, "b"}, {9, "c"}, {30, "d"}}, {{0, std::string(12, 'W')}}},
+  };
+  const std::string path = "/set/MIRROR.QVX";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::StagedWrites one, all;
+    for (plat::StagedWrites* s : {&one, &all})
+      for (const W& w : c.before) s->write(path, 64, w.off, w.bytes.data(), w.bytes.size());
+    for (const W& w : c.batch) one.write(path, 64, w.off, w.bytes.data(), w.bytes.size());
+    std::vector<plat::StagedWrites::Piece> pieces;
+    for (const W& w : c.batch) pieces.push_back({w.off, w.bytes.data(), w.bytes.size()});
+    all.writeAll(path, 64, pieces);
+    EXPECT_EQ(extentsOf(all, path), extentsOf(one, path));
+    EXPECT_EQ(all.sizeOf(path, 0), one.sizeOf(path, 0));
+    ASSERT_EQ(all.find(path) != nullptr, one.find(path) != nullptr);
+    if (one.find(path)) EXPECT_EQ(all.find(path)->realSize, one.find(path)->realSize);
+  }
+
+  // Many batches at random over what earlier ones staged, against the one-by-one stage.
+  std::mt19937 rng(11);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  plat::StagedWrites one, all;
+  std::vector<std::string> held;  // the batch's bytes, alive while staged
+  for (int round = 0; round < 300; ++round) {
+    std::vector<plat::StagedWrites::Piece> pieces;
+    held.assign(static_cast<std::size_t>(1 + pick(80)), {});
+    for (std::size_t k = 0; k < held.size(); ++k) {
+      held[k].assign(static_cast<std::size_t>(pick(12) == 0 ? pick(300) : 4), static_cast<char>('A' + round % 26));
+      held[k][0] = static_cast<char>('a' + k % 26);
+      pieces.push_back({4 * static_cast<std::int64_t>(pick(2000)) + (pick(8) == 0 ? pick(4) : 0), held[k].data(),
+                        held[k].size()});
+    }
+    for (const auto& p : pieces) one.write(path, 4000, p.off, p.buf, p.len);
+    all.writeAll(path, 4000, pieces);
+    ASSERT_EQ(extentsOf(all, path), extentsOf(one, path)) << "round " << round;
+  }
+}
+
+// A handle keeps a note of where its file lies in the stage's change. The note must never lead it
+// to another file's bytes: not after the handle is moved, closed and opened on another file, nor
+// in the next change, whose files are staged in another order, nor in another stage made active.
+TEST(StagedWrites, AHandlesNoteOfItsFileNeverLeadsToAnotherFile) {
+  testsupport::TempDir dir;
+  const std::string f = dir.file("f"), g = dir.file("g"), h = dir.file("h");
+  for (const std::string& p : {f, g, h}) testsupport::writeFileBytes(p, "........");
+  auto seen = [](RecordFile& r) {
+    std::string b(8, '?');
+    return r.read(1, b.data(), b.size()) == 0 ? b : std::string("read failed");
+  };
+  RecordFile a, b, c;
+  ASSERT_EQ(a.open(f, RecordFile::Access::ReadWrite, 0), 0);
+  ASSERT_EQ(c.open(g, RecordFile::Access::ReadWrite, 0), 0);
+  {
+    plat::StagedWrites stage;
+    plat::setActiveStage(&stage);
+    ASSERT_EQ(c.write(1, "G", 1), 0);  // g first in this change, f second
+    ASSERT_EQ(a.write(2, "F", 1), 0);
+    EXPECT_EQ(seen(a), ".F......");
+    b = std::move(a);  // the note goes with the file
+    EXPECT_EQ(seen(b), ".F......");
+    ASSERT_EQ(b.write(3, "f", 1), 0);
+    ASSERT_EQ(a.open(h, RecordFile::Access::ReadWrite, 0), 0);  // the moved-from handle, on h
+    EXPECT_EQ(seen(a), "........");
+    ASSERT_EQ(a.write(4, "H", 1), 0);
+    EXPECT_EQ(seen(a), "...H....");
+    EXPECT_EQ(seen(b), ".Ff.....");
+    EXPECT_EQ(seen(c), "G.......");
+    ASSERT_EQ(c.close(), 0);
+    ASSERT_EQ(c.open(f, RecordFile::Access::Read, 0), 0);  // closed and opened on f
+    EXPECT_EQ(seen(c), ".Ff.....");
+    plat::setActiveStage(nullptr);
+  }
+  // The next change stages f first and g second: notes from the last one must not count.
+  ASSERT_EQ(c.close(), 0);
+  ASSERT_EQ(c.open(g, RecordFile::Access::ReadWrite, 0), 0);
+  {
+    plat::StagedWrites stage;
+    plat::setActiveStage(&stage);
+    EXPECT_EQ(seen(b), "........");
+    ASSERT_EQ(b.write(8, "2", 1), 0);
+    ASSERT_EQ(c.write(7, "3", 1), 0);
+    EXPECT_EQ(seen(b), ".......2");
+    EXPECT_EQ(seen(c), "......3.");
+    EXPECT_EQ(seen(a), "........");
+    // Another stage made active meanwhile: its own files only, and back again.
+    plat::StagedWrites other;
+    plat::setActiveStage(&other);
+    ASSERT_EQ(c.write(1, "o", 1), 0);
+    EXPECT_EQ(seen(c), "o.......");
+    EXPECT_EQ(seen(b), "........");
+    plat::setActiveStage(&stage);
+    EXPECT_EQ(seen(c), "......3.");
+    EXPECT_EQ(seen(b), ".......2");
+    plat::setActiveStage(nullptr);
+  }
+  for (const std::string& p : {f, g, h}) EXPECT_EQ(testsupport::readFileBytes(p), "........");
+}
