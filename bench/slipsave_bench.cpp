@@ -282,7 +282,8 @@ class JournalShowingFileSystem final : public plat::ForwardingFileSystem {
 };
 
 // For SLIPSAVE_SHOW_CALLS=1 with syncing off: the time the saves spend in each kind of file system
-// call, on the clock around the call, per save. A sampling profile cannot tell it: the engine's
+// call, on the clock around the call, per save (the save as a whole runs slower with it: each write
+// asks the file's length first, to tell an append). A sampling profile cannot tell it: the engine's
 // deep stacks do not unwind to the save within the stack that the samples copy, so a profile of
 // the save alone loses the engine's samples and overstates its system calls.
 class CallTimingFileSystem final : public plat::ForwardingFileSystem {
@@ -293,7 +294,7 @@ class CallTimingFileSystem final : public plat::ForwardingFileSystem {
     target().size(fd, before, nullptr);  // not timed: it tells an append from a write in place
     std::size_t len = 0;
     for (int i = 0; i < count; ++i) len += iov[i].iov_len;
-    const std::string name = nameOf(fd);
+    const std::string& name = nameOf(fd);
     const bool journal = name.ends_with(".JNL"), appended = !journal && off >= before;
     std::string kind = journal ? (off == 0 && len == 16 ? "pwritev, journal header" : "pwritev, journal body")
                        : appended ? "pwritev, appended"
@@ -348,13 +349,27 @@ class CallTimingFileSystem final : public plat::ForwardingFileSystem {
     k.bytes += static_cast<double>(bytes);
     return rc;
   }
-  // The descriptors' files are opened before the benchmark puts this file system in place.
-  static std::string nameOf(int fd) {
-    char buf[4096];
-    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buf, sizeof buf);
-    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+  // Most descriptors' files were opened before the benchmark put this file system in place: their
+  // names are asked of the system once, and forgotten when the descriptor closes.
+  int close(int fd) override {
+    names_.erase(fd);
+    return target().close(fd);
+  }
+  int closeSoon(int fd) override {
+    names_.erase(fd);
+    return target().closeSoon(fd);
+  }
+  const std::string& nameOf(int fd) {
+    auto [it, fresh] = names_.try_emplace(fd);
+    if (fresh) {
+      char buf[4096];
+      const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buf, sizeof buf);
+      if (n > 0) it->second.assign(buf, static_cast<std::size_t>(n));
+    }
+    return it->second;
   }
   std::map<std::string, Kind> kinds_;
+  std::map<int, std::string> names_;
 };
 
 void perSave(benchmark::State& st) {
