@@ -184,7 +184,7 @@ TEST(StoredKeys, TextsEncodedOnceCompareAsTheText) {
   // the rest as text; both must give what the decoded comparison gives.
   const std::vector<std::string> stored = {
       "", "A", "AB", "ABC", "AB\xB1", "\xB1\xB2\xB3", "\xB1\xB2", "\xB1\xDE", "\x83\x41\x83\x43", "\x82\xA0",
-      "\x88\x9F", "\x81\xE0", "\x87\x90", "\xED\x40", "\xFA\x5C", "\x81\x45", "\x85\x40", "\x80", "\xA0B",
+      "\x88\x9F", "\x81\xE0", "\x87\x90", "\xED\x40", "\xFA\x5C", "\x81\x45", "\x85\x40", "\x80", "\xA0" "B",
       "A\x81", "\xFA\x40", "\x81\x40", "~", "\\",
   };
   const std::vector<std::string> texts = {
@@ -240,7 +240,7 @@ TEST(StoredKeys, ListedFieldsDecodeAsTheRecordCodecReadsThem) {
       "  ABC  ",
       "\xB1\xB2\xB3",                 // half-width kana
       "\x83\x41\x83\x43",             // full-width katakana
-      "\x81\x40AB\x81\x40",           // full-width blanks at both ends are kept
+      "\x81\x40" "AB\x81\x40",        // full-width blanks at both ends are kept
       "A\x81",                        // a lead byte before the padding
       "\x83\x83",                     // a lead byte as the trail byte of its neighbour
       "\x83\x83\x83",
