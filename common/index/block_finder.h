@@ -164,6 +164,20 @@ std::int32_t lastBlockNotAbove(std::int64_t n, LowVsKey lowVsKey, HighVsKey high
   return static_cast<std::int32_t>(j <= n - 1 ? j - 1 : n - 1);
 }
 
+// lastBlockNotAbove's answer where the key is not below the last block's low key - an append,
+// as own numbers and the day's dates come - from the last two records alone: the last block, or
+// the one before it where a run of equal keys reaches into the last block. 0 where the key lies
+// below the last block's low key, and the search must halve.
+template <class LowVsKey, class HighVsKey>
+std::int32_t lastBlockForAppend(std::int64_t n, LowVsKey lowVsKey, HighVsKey highVsKey) {
+  if (n < 1) return 0;
+  const int c = lowVsKey(n);
+  if (c > 0) return 0;
+  if (n == 1) return 1;
+  if (c == 0 && highVsKey(n - 1) >= 0) return static_cast<std::int32_t>(n - 1);
+  return static_cast<std::int32_t>(n);
+}
+
 // The position behind the last entry not greater than the key in a block of m entries from
 // position start; with capFullRun, a run of equal keys that fills a full block to its end gives its
 // last position, where the insertion into a full block puts the entry that stays. cmpAt(j)
@@ -212,6 +226,18 @@ std::int64_t placeInBlock(std::int64_t start, std::int64_t m, bool capFullRun, E
     ++j;
     if (cmpAt(j) > 0) return start + j - 1;
   }
+}
+
+// placeInBlock's answer where the block's last entry is not greater than the key (an append), from
+// that one comparison; -1 where it is greater, and the search must halve.
+template <class EntryVsKey>
+std::int64_t placeAtEnd(std::int64_t start, std::int64_t m, bool capFullRun, EntryVsKey cmpAt) {
+  if (m <= 0) return start;
+  const int c = cmpAt(m);
+  if (c > 0) return -1;
+  // A run of equal keys through a full block's end gives its last position, as placeInBlock caps it.
+  if (c == 0 && capFullRun && m >= kBlockCapacity) return start + m - 1;
+  return start + m;
 }
 
 }  // namespace idx

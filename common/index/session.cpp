@@ -14,6 +14,20 @@ namespace {
 
 thread_local Fault tlsFault = Fault::None;
 thread_local std::int64_t tlsSplitsInPlace = 0;
+
+// Where this thread's last insertion into each table went: into one of its last two blocks, and
+// behind its block's last entry. Own numbers and the day's dates come in ascending, and then the
+// next insertion goes there too, found from the last records alone; random keys seldom do, and
+// they do not pay for a look at the end first. Only a guess of which way to look first: both ways
+// give the same answer.
+struct AppendHint {
+  bool lastBlocks = false, blockEnd = false;
+};
+thread_local std::array<AppendHint, SLOT_SCHECK + 1> tlsAppendHints{};
+
+AppendHint& appendHint(const Table& t) {
+  return tlsAppendHints[static_cast<std::size_t>(t.dirSlot % SLOT_WRITE) % tlsAppendHints.size()];
+}
 bool gShifting = true;
 
 const std::string& blankDir() {
@@ -487,8 +501,15 @@ std::int32_t Session::findBlockInfo(const Probe& key) {
   // While the halving goes on (it takes the middle of lo..hi, as lastBlockNotAbove halves), the
   // records its next step may read are asked for ahead, so that their cache misses overlap with
   // this step's; the walks after it read neighbours, which come with their pages.
+  AppendHint& hint = appendHint(t);
+  if (hint.lastBlocks) {
+    const std::int32_t b = lastBlockForAppend(
+        n, [&](std::int64_t i) { return compareProbe(t, low(i), key); },
+        [&](std::int64_t i) { return compareProbe(t, high(i), key); });
+    if (b != 0) return b;
+  }
   std::int64_t lo = 1, hi = n, step = 0;
-  return lastBlockNotAbove(
+  const std::int32_t b = lastBlockNotAbove(
       n,
       [&](std::int64_t i) {
         if (step >= 0 && i == (lo + hi) / 2) {
@@ -509,6 +530,8 @@ std::int32_t Session::findBlockInfo(const Probe& key) {
         }
         return c;
       });
+  hint.lastBlocks = b >= n - 1;
+  return b;
 }
 
 std::int64_t Session::findInBlock(const Image& img, const Probe& key, bool capFullRun) {
@@ -893,7 +916,17 @@ std::int64_t Session::placeFor(std::int64_t start, std::int64_t m, const StoredK
     }
     return c;
   };
-  return placeInBlock(start, m, true, cmpAt);
+  AppendHint& hint = appendHint(t);
+  if (hint.blockEnd) {
+    const std::int64_t p = placeAtEnd(start, m, true, [&](std::int64_t j) {
+      readEntryKey(region, start + j - 1, probe);
+      return compareStored(t, entryStored(t, std::string_view(probe, kEntrySize)), key);
+    });
+    if (p >= 0) return p;
+  }
+  const std::int64_t p = placeInBlock(start, m, true, cmpAt);
+  hint.blockEnd = p >= start + m - 1;
+  return p;
 }
 
 void Session::prefetchMirrors(std::span<const std::int32_t> records) const {
