@@ -207,8 +207,7 @@ std::int64_t placeInBlock(std::int64_t start, std::int64_t m, bool capFullRun, E
   if (hit) {
     // Behind the run of equal keys; in a full block a run that reaches the end gives its last
     // position, where the insertion of a full block puts the entry that stays.
-    j = hit;
-    while (j <= m && cmpAt(j) == 0) ++j;
+    j = firstTrueUp(hit + 1, m, [&](std::int64_t i) { return cmpAt(i) != 0; });
     if (capFullRun && j > m && j > kBlockCapacity) j = m;
     return start + j - 1;
   }

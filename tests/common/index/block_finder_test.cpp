@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -62,9 +63,10 @@ TEST(BlockFinder, AppendShortcutAgreesWithTheDirectorySearch) {
   EXPECT_EQ(idx::lastBlockForAppend(0, [](std::int64_t) { return 0; }, [](std::int64_t) { return 0; }), 0);
 }
 
-TEST(BlockFinder, EndShortcutAgreesWithThePlaceInTheBlock) {
+TEST(BlockFinder, PlaceInTheBlockAndItsEndShortcut) {
   // Blocks of every fill up to full, keys in runs; the cap on a full block's run of equal keys
-  // through its end both ways.
+  // through its end both ways. The place against a count of the entries not greater, and the
+  // shortcut against the place.
   struct Shape {
     const char* what;
     int spread;
@@ -80,6 +82,10 @@ TEST(BlockFinder, EndShortcutAgreesWithThePlaceInTheBlock) {
         for (int key = entries[1] - 1; key <= entries.back() + 1; ++key) {
           auto cmpAt = [&](std::int64_t j) { return sign(entries[static_cast<std::size_t>(j)], key); };
           for (bool cap : {true, false}) {
+            // Behind the last entry not greater than the key, by counting; the cap as documented.
+            const auto notGreater = std::count_if(entries.begin() + 1, entries.end(), [&](int e) { return e <= key; });
+            const bool capped = cap && notGreater == m && m >= idx::kBlockCapacity && entries.back() == key;
+            ASSERT_EQ(idx::placeInBlock(301, m, cap, cmpAt), 301 + notGreater - (capped ? 1 : 0)) << "key " << key;
             const std::int64_t shortcut = idx::placeAtEnd(301, m, cap, cmpAt);
             ASSERT_EQ(shortcut >= 0, entries.back() <= key) << "key " << key;
             if (shortcut >= 0) {
