@@ -65,6 +65,27 @@ const Config kConfigs[] = {
      }},
 };
 
+// The journal of the folder's index files, under KANRI record 1.
+journal::DataSet journalOf(const IndexFolder& f) {
+  return {f.path() + "/INDEX.JNL", f.path() + "/KANRI.QVX", 1, Typ_Kanri::kSize};
+}
+
+// change() made as one save makes it: its writes staged between the journal's begin and commit,
+// then written through the journal. The flushes skipped: what is compared is the bytes.
+bool inSave(const IndexFolder& f, const std::function<bool()>& change) {
+  plat::FaultFileSystem quick;
+  quick.skipFlushes(true);
+  plat::ScopedFileSystem use(quick);
+  journal::Writer w(journalOf(f));
+  return w.begin() == journal::Status::Ok && change() && w.commit();
+}
+
+// KANRI and the table's three files, one after another.
+std::string tableFiles(const IndexFolder& f, const idx::Table& t) {
+  return testsupport::readFileBytes(f.path() + "/KANRI.QVX") + f.bytes(t.tableSlot - SLOT_WRITE) +
+         f.bytes(t.mirrorSlot - SLOT_WRITE) + f.bytes(t.dirSlot - SLOT_WRITE);
+}
+
 // The table holds exactly the model's entries, each where its mirror says.
 void expectHolds(const idx::Table& t, const std::map<std::int32_t, std::string>& model) {
   std::int64_t held = 0;
@@ -142,16 +163,7 @@ namespace {
 std::vector<std::string> filesAfterEachStep(const Config& cfg, unsigned seed, bool inSaves = false) {
   IndexFolder f;
   idx::Table t = cfg.table();
-  const journal::DataSet ds{f.path() + "/INDEX.JNL", f.path() + "/KANRI.QVX", 1, Typ_Kanri::kSize};
-  auto step = [&](const std::function<bool()>& change) {
-    if (!inSaves) return change();
-    // The flushes skipped: what is compared is the bytes, and 1,500 flushed saves take minutes.
-    plat::FaultFileSystem quick;
-    quick.skipFlushes(true);
-    plat::ScopedFileSystem use(quick);
-    journal::Writer w(ds);
-    return w.begin() == journal::Status::Ok && change() && w.commit();
-  };
+  auto step = [&](const std::function<bool()>& change) { return inSaves ? inSave(f, change) : change(); };
   std::mt19937 rng(seed);
   std::vector<std::int32_t> live;
   std::int32_t records = 0;
@@ -180,8 +192,7 @@ std::vector<std::string> filesAfterEachStep(const Config& cfg, unsigned seed, bo
     }
     EXPECT_TRUE(ok) << "op " << op;
     if (!ok) break;
-    out.push_back(testsupport::readFileBytes(f.path() + "/KANRI.QVX") + f.bytes(t.tableSlot - SLOT_WRITE) +
-                  f.bytes(t.mirrorSlot - SLOT_WRITE) + f.bytes(t.dirSlot - SLOT_WRITE));
+    out.push_back(tableFiles(f, t));
   }
   return out;
 }
@@ -197,14 +208,11 @@ void expectTheGeneralWaysFiles(int param, unsigned seed, bool inSaves) {
   const Config& cfg = kConfigs[param];
   SCOPED_TRACE(cfg.name);
   const std::int64_t splitsBefore = idx::detail::splitsInPlace();
+  const std::int64_t handOversBefore = idx::detail::handOversInPlace();
   const std::vector<std::string> shifted = filesAfterEachStep(cfg, seed, inSaves);
-  const std::int64_t splits = idx::detail::splitsInPlace() - splitsBefore;
-  // Every sequence splits a few blocks: in place outside saves, never inside one.
-  if (inSaves) {
-    EXPECT_EQ(splits, 0);
-  } else {
-    EXPECT_GT(splits, 0);
-  }
+  // Every sequence hands entries over and splits a few blocks in place, inside saves as outside.
+  EXPECT_GT(idx::detail::splitsInPlace() - splitsBefore, 0);
+  EXPECT_GT(idx::detail::handOversInPlace() - handOversBefore, 0);
   std::vector<std::string> general;
   {
     GeneralWay off;
