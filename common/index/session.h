@@ -288,7 +288,7 @@ class Session {
   void removeShifting(std::int64_t pos, std::int32_t block, bool mirrorKnown);
   // A full block before the last whose next block has room hands the larger of the new entry and
   // its last entry over to that block, both moved in place; false, having written nothing, where
-  // it does not apply (the caller takes the general way).
+  // it does not apply (the caller takes the general way). Inside a save every write is staged.
   bool handOverShifting(std::int32_t block, std::string_view entry, const StoredKey& key);
   // A full block whose entry goes to a new block - the last block at its hand-over size, or a full
   // block before the last whose next block is full too - done in place: the block's tail moved
