@@ -7,13 +7,13 @@
 
 #include "common/foundation/filesets.h"
 #include "common/index/rebuild_mark.h"
-#include "platform/core/staged_writes.h"
 
 namespace idx::detail {
 namespace {
 
 thread_local Fault tlsFault = Fault::None;
 thread_local std::int64_t tlsSplitsInPlace = 0;
+thread_local std::int64_t tlsHandOversInPlace = 0;
 
 // Where this thread's last insertion into each table went: into one of its last two blocks, and
 // behind its block's last entry. Own numbers and the day's dates come in ascending, and then the
@@ -28,6 +28,7 @@ thread_local std::array<AppendHint, SLOT_SCHECK + 1> tlsAppendHints{};
 AppendHint& appendHint(const Table& t) {
   return tlsAppendHints[static_cast<std::size_t>(t.dirSlot % SLOT_WRITE) % tlsAppendHints.size()];
 }
+
 bool gShifting = true;
 
 const std::string& blankDir() {
@@ -71,6 +72,7 @@ void setLastFault(Fault f) { tlsFault = f; }
 void setShifting(bool on) { gShifting = on; }
 bool shifting() { return gShifting; }
 std::int64_t splitsInPlace() { return tlsSplitsInPlace; }
+std::int64_t handOversInPlace() { return tlsHandOversInPlace; }
 
 Counters withNewBlock(Counters c) {
   ++c.blocks;
@@ -1012,10 +1014,12 @@ bool Session::insertShifting(std::int32_t block, std::string_view entry, const S
 }
 
 bool Session::handOverShifting(std::int32_t block, std::string_view entry, const StoredKey& key) {
-  // Inside a save the general way stays; so does a block whose last key equals the new one (an
-  // earlier block of the run of equal keys may take the entry).
+  // A block whose last key equals the new one keeps the general way (an earlier block of the run
+  // of equal keys may take the entry). Inside a save the writes are staged as any others: each
+  // shift reads its run before it stages it, and the first shift's run is used up (its mirror
+  // values taken, its directory record built) before the second one's overwrites the buffer.
   loadCounters();
-  if (plat::activeStage() || block < 1 || block >= counters_.blocks) return false;
+  if (block < 1 || block >= counters_.blocks) return false;
   std::int64_t start = 0, end = 0, nextStart = 0, nextEnd = 0;
   checkedBounds(block, start, end);
   if (end - start + 1 < kBlockCapacity || compareStored(t, high(block), key) == 0) return false;
@@ -1051,14 +1055,16 @@ bool Session::handOverShifting(std::int32_t block, std::string_view entry, const
   openedBounds(dirs[1].data(), block + 1, nextStart, nextEnd + 1, q, run);
   pieces[pieceCount++] = {block + 1, dirs[1].data(), kDirSize};
   putBatch(t.dirSlot, kDirSize, {pieces, pieceCount});
+  ++tlsHandOversInPlace;
   return true;
 }
 
 bool Session::splitShifting(std::int32_t block, std::string_view entry, const StoredKey& key) {
-  // Inside a save the general way stays; so does a full block before the last whose last key equals
-  // the new one (an earlier block of the run of equal keys may take the entry).
+  // A full block before the last whose last key equals the new one keeps the general way (an
+  // earlier block of the run of equal keys may take the entry). Inside a save the writes are
+  // staged as any others, the new region padded through the stage as the general way pads it.
   loadCounters();
-  if (plat::activeStage() || block < 1 || block > counters_.blocks) return false;
+  if (block < 1 || block > counters_.blocks) return false;
   const bool lastBlock = block == counters_.blocks;
   std::int64_t start = 0, end = 0;
   checkedBounds(block, start, end);

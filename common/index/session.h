@@ -288,13 +288,13 @@ class Session {
   void removeShifting(std::int64_t pos, std::int32_t block, bool mirrorKnown);
   // A full block before the last whose next block has room hands the larger of the new entry and
   // its last entry over to that block, both moved in place; false, having written nothing, where
-  // it does not apply or a save stages the writes (the caller takes the general way).
+  // it does not apply (the caller takes the general way). Inside a save every write is staged.
   bool handOverShifting(std::int32_t block, std::string_view entry, const StoredKey& key);
   // A full block whose entry goes to a new block - the last block at its hand-over size, or a full
   // block before the last whose next block is full too - done in place: the block's tail moved
   // through the mapping, the new block's entry written past the table's end, the directory moved
   // up one record where the new block goes between others. false, having written nothing, where
-  // it does not apply or a save stages the writes (the caller takes the general way).
+  // it does not apply (the caller takes the general way). Inside a save every write is staged.
   bool splitShifting(std::int32_t block, std::string_view entry, const StoredKey& key);
   // The block's size as its directory record gives it (0 for a blank record).
   std::int64_t blockSize(std::int32_t block) { return dirSize(block); }
@@ -405,8 +405,10 @@ class Session {
 // Off: every insertion and removal takes the general way (commit), for the tests that compare both.
 void setShifting(bool on);
 bool shifting();
-// Splits done in place by this thread so far, for the tests that must see that way taken.
+// Splits and hand-overs done in place by this thread so far, for the tests that must see that way
+// taken.
 std::int64_t splitsInPlace();
+std::int64_t handOversInPlace();
 
 // The counters with one more block in a new region; a region whose positions would pass a 32-bit
 // position is Damaged.

@@ -10,6 +10,7 @@
 #include "common/foundation/before_image_journal.h"
 #include "common/index/session.h"
 #include "platform/core/fault_filesystem.h"
+#include "platform/core/forwarding_filesystem.h"
 #include "tests/common/index/index_fixture.h"
 
 using namespace indextest;
@@ -64,6 +65,34 @@ const Config kConfigs[] = {
        return productEntry(rec, pick(rng, {"ｱｲｽ", "ｱｲｽ", "ｱｲｽｸﾘｰﾑ", "", "ﾊﾞﾅﾅ", "茶"}));
      }},
 };
+
+// The journal of the folder's index files, under KANRI record 1.
+journal::DataSet journalOf(const IndexFolder& f) {
+  return {f.path() + "/INDEX.JNL", f.path() + "/KANRI.QVX", 1, Typ_Kanri::kSize};
+}
+
+// change() made as one save makes it: its writes staged between the journal's begin and commit,
+// on the real file system (which takes stores into the files' mappings, as a save's outside the
+// stage do), then written through the journal, on `faults` where given (as armed). The flushes
+// skipped: what is compared is the bytes.
+bool asOneSave(const IndexFolder& f, const std::function<bool()>& change, plat::FaultFileSystem* faults = nullptr) {
+  plat::NoFlushFileSystem quick;
+  plat::ScopedFileSystem use(faults ? static_cast<plat::FileSystem&>(*faults) : quick);
+  journal::Writer w(journalOf(f));
+  if (w.begin() != journal::Status::Ok) return false;
+  bool changed = false;
+  {
+    plat::ScopedFileSystem staging(quick);
+    changed = change();
+  }
+  return changed && w.commit();
+}
+
+// KANRI and the table's three files, one after another.
+std::string tableFiles(const IndexFolder& f, const idx::Table& t) {
+  return testsupport::readFileBytes(f.path() + "/KANRI.QVX") + f.bytes(t.tableSlot - SLOT_WRITE) +
+         f.bytes(t.mirrorSlot - SLOT_WRITE) + f.bytes(t.dirSlot - SLOT_WRITE);
+}
 
 // The table holds exactly the model's entries, each where its mirror says.
 void expectHolds(const idx::Table& t, const std::map<std::int32_t, std::string>& model) {
@@ -142,16 +171,7 @@ namespace {
 std::vector<std::string> filesAfterEachStep(const Config& cfg, unsigned seed, bool inSaves = false) {
   IndexFolder f;
   idx::Table t = cfg.table();
-  const journal::DataSet ds{f.path() + "/INDEX.JNL", f.path() + "/KANRI.QVX", 1, Typ_Kanri::kSize};
-  auto step = [&](const std::function<bool()>& change) {
-    if (!inSaves) return change();
-    // The flushes skipped: what is compared is the bytes, and 1,500 flushed saves take minutes.
-    plat::FaultFileSystem quick;
-    quick.skipFlushes(true);
-    plat::ScopedFileSystem use(quick);
-    journal::Writer w(ds);
-    return w.begin() == journal::Status::Ok && change() && w.commit();
-  };
+  auto step = [&](const std::function<bool()>& change) { return inSaves ? asOneSave(f, change) : change(); };
   std::mt19937 rng(seed);
   std::vector<std::int32_t> live;
   std::int32_t records = 0;
@@ -180,8 +200,7 @@ std::vector<std::string> filesAfterEachStep(const Config& cfg, unsigned seed, bo
     }
     EXPECT_TRUE(ok) << "op " << op;
     if (!ok) break;
-    out.push_back(testsupport::readFileBytes(f.path() + "/KANRI.QVX") + f.bytes(t.tableSlot - SLOT_WRITE) +
-                  f.bytes(t.mirrorSlot - SLOT_WRITE) + f.bytes(t.dirSlot - SLOT_WRITE));
+    out.push_back(tableFiles(f, t));
   }
   return out;
 }
@@ -197,14 +216,11 @@ void expectTheGeneralWaysFiles(int param, unsigned seed, bool inSaves) {
   const Config& cfg = kConfigs[param];
   SCOPED_TRACE(cfg.name);
   const std::int64_t splitsBefore = idx::detail::splitsInPlace();
+  const std::int64_t handOversBefore = idx::detail::handOversInPlace();
   const std::vector<std::string> shifted = filesAfterEachStep(cfg, seed, inSaves);
-  const std::int64_t splits = idx::detail::splitsInPlace() - splitsBefore;
-  // Every sequence splits a few blocks: in place outside saves, never inside one.
-  if (inSaves) {
-    EXPECT_EQ(splits, 0);
-  } else {
-    EXPECT_GT(splits, 0);
-  }
+  // Every sequence hands entries over and splits a few blocks in place, inside saves as outside.
+  EXPECT_GT(idx::detail::splitsInPlace() - splitsBefore, 0);
+  EXPECT_GT(idx::detail::handOversInPlace() - handOversBefore, 0);
   std::vector<std::string> general;
   {
     GeneralWay off;
@@ -229,9 +245,30 @@ TEST_P(Random, ShiftingInsideSavesWritesTheFilesTheGeneralWayWrites) {
 
 namespace {
 
+// What a change left: the table's files, its blocks' spans, and the hand-overs and splits the
+// change made in place.
+struct After {
+  std::string files;
+  std::vector<Span> spans;
+  std::int64_t handOvers = 0, splits = 0;
+  std::int32_t regions = 0;  // handed out
+};
+
+// Counts the hand-overs and splits made in place while it lives.
+class InPlaceCount {
+ public:
+  void into(After& a) const {
+    a.handOvers = idx::detail::handOversInPlace() - handOvers_;
+    a.splits = idx::detail::splitsInPlace() - splits_;
+  }
+
+ private:
+  std::int64_t handOvers_ = idx::detail::handOversInPlace(), splits_ = idx::detail::splitsInPlace();
+};
+
 // Keys "K000" to "K299" appended (blocks of 100), then "K050" with suffixes until block 1 is full,
-// then `more` and the case's key: the table's files afterwards, and its blocks' spans.
-std::pair<std::string, std::vector<Span>> filesAfter(const std::vector<std::string>& more, const std::string& key) {
+// then `more` and the case's key (inside a save where `saved`).
+After filesAfter(const std::vector<std::string>& more, const std::string& key, bool saved = false) {
   IndexFolder f;
   idx::Table t = idx::slipTable(1, true);
   std::int32_t rec = 0;
@@ -249,18 +286,28 @@ std::pair<std::string, std::vector<Span>> filesAfter(const std::vector<std::stri
     add(k);
   }
   for (const std::string& m : more) add(m);
-  add(key);
-  return {testsupport::readFileBytes(f.path() + "/KANRI.QVX") + f.bytes(t.tableSlot - SLOT_WRITE) +
-              f.bytes(t.mirrorSlot - SLOT_WRITE) + f.bytes(t.dirSlot - SLOT_WRITE),
-          blocks(t)};
+  After a;
+  const InPlaceCount count;
+  if (saved) {
+    EXPECT_TRUE(asOneSave(f, [&] {
+      add(key);
+      return true;
+    }));
+  } else {
+    add(key);
+  }
+  count.into(a);
+  a.files = tableFiles(f, t);
+  a.spans = blocks(t);
+  return a;
 }
 
 }  // namespace
 
 // An insertion into a full block before the last, each way it can go, leaves the files the general
-// way leaves: the block's last entry handed over to the next block, the new entry itself handed
-// over (it sorts behind the full block's last), a key equal to the block's last, a next block
-// that is full too (a new block between them).
+// way leaves, outside a save and inside one: the block's last entry handed over to the next block,
+// the new entry itself handed over (it sorts behind the full block's last), a key equal to the
+// block's last, a next block that is full too (a new block between them).
 TEST(ShiftingHandOver, WritesTheFilesTheGeneralWayWrites) {
   std::vector<std::string> fillNext;
   for (int i = 0; i < 100; ++i) fillNext.push_back("K150" + std::to_string(i));
@@ -269,38 +316,31 @@ TEST(ShiftingHandOver, WritesTheFilesTheGeneralWayWrites) {
     std::vector<std::string> more;
     std::string key;
     std::vector<Span> after;  // the blocks' spans
+    int handOvers, splits;    // done in place
   } cases[] = {
-      {"the last entry handed over", {}, "K05000x", {{101, 300}, {301, 401}, {501, 600}}},
-      {"the new entry handed over", {}, "K099z", {{101, 300}, {301, 401}, {501, 600}}},
-      {"a key equal to the block's last", {}, "K099", {{101, 300}, {301, 401}, {501, 600}}},
-      {"the next block full too", fillNext, "K05000x", {{101, 300}, {701, 701}, {301, 500}, {501, 600}}},
+      {"the last entry handed over", {}, "K05000x", {{101, 300}, {301, 401}, {501, 600}}, 1, 0},
+      {"the new entry handed over", {}, "K099z", {{101, 300}, {301, 401}, {501, 600}}, 1, 0},
+      {"a key equal to the block's last", {}, "K099", {{101, 300}, {301, 401}, {501, 600}}, 0, 0},
+      {"the next block full too", fillNext, "K05000x", {{101, 300}, {701, 701}, {301, 500}, {501, 600}}, 0, 1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const auto shifted = filesAfter(c.more, c.key);
-    std::pair<std::string, std::vector<Span>> general;
+    After general;
     {
       GeneralWay off;
       general = filesAfter(c.more, c.key);
     }
-    EXPECT_EQ(shifted.second, c.after);
-    EXPECT_TRUE(shifted.first == general.first);
+    for (const bool saved : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << c.what << (saved ? ", inside a save" : ""));
+      const After shifted = filesAfter(c.more, c.key, saved);
+      EXPECT_EQ(shifted.spans, c.after);
+      EXPECT_TRUE(shifted.files == general.files);
+      EXPECT_EQ(shifted.handOvers, c.handOvers);
+      EXPECT_EQ(shifted.splits, c.splits);
+    }
   }
 }
 
 namespace {
-
-// Five blocks laid out in regions 1 to 5, the first four full, the last holding lastSize entries;
-// entry j of block b has the key K(1000 b + 4 j + 2), so that K(1000 b + 4 j) sorts just before it
-// and K(1000 b + 4 j + 2) equals it. Then one insertion of the key: the table's files afterwards,
-// and the regions the table has handed out.
-struct SplitCase {
-  const char* table;
-  int lastSize, block, place;
-  bool equal;  // the key equals that of the entry at `place`, else it sorts just before it
-  // A file system that takes no stores into the files' mappings: the moves are written instead.
-  bool unmapped = false;
-};
 
 idx::Table tableNamed(const std::string& name) {
   if (name == "products") return idx::productTable(1, true);
@@ -314,24 +354,67 @@ std::string splitKey(int block, int place, bool equal) {
   return k;
 }
 
-std::pair<std::string, std::int32_t> filesAfterSplit(const SplitCase& c) {
+// Blocks of the given sizes laid out in regions 1, 2, ...; entry j of block b has the key
+// K(1000 b + 4 j + 2), so that K(1000 b + 4 j) sorts just before it and K(1000 b + 4 j + 2) equals
+// it; where equalRun > 0, block 2 opens with that many keys equal to block 1's last. Returns the
+// next record number.
+std::int32_t layOutSized(const idx::Table& t, const std::vector<int>& sizes, int equalRun = 0) {
+  std::vector<std::vector<std::string>> keys(sizes.size());
+  for (std::size_t b = 0; b < sizes.size(); ++b)
+    for (int j = 0; j < sizes[b]; ++j)
+      keys[b].push_back(b == 1 && j < equalRun ? splitKey(1, sizes[0] - 1, true)
+                                               : splitKey(static_cast<int>(b) + 1, j, true));
+  return layOut(t, keys);
+}
+
+// How a change reaches the files: moved in place through the mappings; on a file system that
+// takes no stores into the mappings, so that the moves are written instead; or inside a save,
+// every write staged and then written through the journal.
+enum class Way { InPlace, Unmapped, Saved };
+const char* wayName(Way w) {
+  return w == Way::InPlace ? "" : w == Way::Unmapped ? ", no stores into mappings" : ", inside a save";
+}
+
+// Blocks laid out as layOutSized lays them out, then one insertion of the key, made the given way:
+// what it left.
+After afterInsertion(const std::string& table, const std::vector<int>& sizes, const std::string& key, Way way,
+                     int equalRun = 0) {
   IndexFolder f;
-  const idx::Table t = tableNamed(c.table);
-  std::vector<std::vector<std::string>> keys(5);
-  for (int b = 1; b <= 5; ++b)
-    for (int j = 0; j < (b == 5 ? c.lastSize : idx::kBlockCapacity); ++j) keys[b - 1].push_back(splitKey(b, j, true));
-  const std::int32_t rec = layOut(t, keys);
-  if (c.unmapped) {
+  const idx::Table t = tableNamed(table);
+  const std::int32_t rec = layOutSized(t, sizes, equalRun);
+  After a;
+  const InPlaceCount count;
+  if (way == Way::Unmapped) {
     plat::FaultFileSystem noStores;
     plat::ScopedFileSystem use(noStores);
-    add(t, rec, splitKey(c.block, c.place, c.equal));
+    add(t, rec, key);
+  } else if (way == Way::Saved) {
+    EXPECT_TRUE(asOneSave(f, [&] {
+      add(t, rec, key);
+      return true;
+    }));
   } else {
-    add(t, rec, splitKey(c.block, c.place, c.equal));
+    add(t, rec, key);
   }
+  count.into(a);
   expectSound(t);
-  return {testsupport::readFileBytes(f.path() + "/KANRI.QVX") + f.bytes(t.tableSlot - SLOT_WRITE) +
-              f.bytes(t.mirrorSlot - SLOT_WRITE) + f.bytes(t.dirSlot - SLOT_WRITE),
-          IndexFolder::counters(t).regions};
+  a.files = tableFiles(f, t);
+  a.spans = blocks(t);
+  a.regions = IndexFolder::counters(t).regions;
+  return a;
+}
+
+// Five blocks in regions 1 to 5, the first four full, the last holding lastSize entries; one
+// insertion of a key just before the entry at `place` of `block`, or equal to it.
+struct SplitCase {
+  const char* table;
+  int lastSize, block, place;
+  bool equal;  // the key equals that of the entry at `place`, else it sorts just before it
+  Way way = Way::InPlace;
+};
+
+After afterSplitCase(const SplitCase& c, Way way) {
+  return afterInsertion(c.table, {200, 200, 200, 200, c.lastSize}, splitKey(c.block, c.place, c.equal), way);
 }
 
 }  // namespace
@@ -341,8 +424,9 @@ std::pair<std::string, std::int32_t> filesAfterSplit(const SplitCase& c) {
 // (its next block full), the last block at its hand-over size and full, with the directory moved
 // up one record where the new block goes between, and the new region past the end of the table
 // padded with blank entries (product blanks for the products); also where the file system takes
-// no stores into the mappings and the moves are written instead. The only full block not split in
-// place is one whose last key equals the new key: an earlier block of equal keys may take it.
+// no stores into the mappings and the moves are written instead, and inside a save, where every
+// write is staged. The only full block not split in place is one whose last key equals the new
+// key: an earlier block of equal keys may take it.
 TEST(ShiftingSplit, WritesTheFilesTheGeneralWayWritesAtEveryPlace) {
   std::vector<SplitCase> cases;
   for (const char* table : {"slips", "products", "customers"}) {
@@ -355,36 +439,168 @@ TEST(ShiftingSplit, WritesTheFilesTheGeneralWayWritesAtEveryPlace) {
           if (!(few || (every && lastSize == 150 && (block == 1 || block == 5)))) continue;
           cases.push_back({table, lastSize, block, place, false});
           if (place < size && few) cases.push_back({table, lastSize, block, place, true});
-          if (every && few) cases.push_back({table, lastSize, block, place, false, true});
+          if (every && few) cases.push_back({table, lastSize, block, place, false, Way::Unmapped});
+          if (few) cases.push_back({table, lastSize, block, place, false, Way::Saved});
+          if (place < size && few) cases.push_back({table, lastSize, block, place, true, Way::Saved});
         }
       }
     }
   }
-  int splits = 0;
+  int splits = 0, saved = 0;
   for (const SplitCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.table << ", last block " << c.lastSize << ", block " << c.block
-                                      << ", place " << c.place << (c.equal ? ", equal key" : "")
-                                      << (c.unmapped ? ", no stores into mappings" : ""));
-    const std::int64_t before = idx::detail::splitsInPlace();
-    const auto shifted = filesAfterSplit(c);
-    const std::int64_t inPlace = idx::detail::splitsInPlace() - before;
-    std::pair<std::string, std::int32_t> general;
+                                      << ", place " << c.place << (c.equal ? ", equal key" : "") << wayName(c.way));
+    const After shifted = afterSplitCase(c, c.way);
+    After general;
     {
       GeneralWay off;
-      general = filesAfterSplit(c);
+      general = afterSplitCase(c, Way::InPlace);
     }
-    ASSERT_TRUE(shifted.first == general.first);
+    ASSERT_TRUE(shifted.files == general.files);
     // The key just before a block's first entry goes to the end of the block before it. A new
     // region is a split: the last block's, or a full block's whose next block is full too (else it
     // hands an entry over).
     const int into = c.place == 0 && c.block > 1 && !c.equal ? c.block - 1 : c.block;
     const bool split = into == 5 || into + 1 < 5 || c.lastSize == idx::kBlockCapacity;
-    EXPECT_EQ(general.second, split ? 6 : 5);
+    EXPECT_EQ(general.regions, split ? 6 : 5);
     const bool equalsLast = c.equal && into < 5 && c.place == idx::kBlockCapacity - 1;
-    EXPECT_EQ(inPlace, split && !equalsLast ? 1 : 0);
+    EXPECT_EQ(shifted.splits, split && !equalsLast ? 1 : 0);
+    EXPECT_EQ(shifted.handOvers, !split && !equalsLast ? 1 : 0);
     splits += split;
+    saved += split && c.way == Way::Saved;
   }
   EXPECT_GT(splits, 600);
+  EXPECT_GT(saved, 200);
+}
+
+namespace {
+
+// Blocks of 200, 150, 200, 200 and 150 entries (the first and the fourth full, each with a next
+// block that has room, the fourth's the last block); where equalRun > 0 the second block opens with
+// that many keys equal to the first block's last. One insertion of a key just before the entry at
+// `place` of `block`, or equal to it.
+struct HandOverCase {
+  const char* table;
+  int block, place;
+  bool equal;
+  int equalRun;
+  Way way;
+};
+
+After afterHandOverCase(const HandOverCase& c, Way way) {
+  return afterInsertion(c.table, {200, 150, 200, 200, 150}, splitKey(c.block, c.place, c.equal), way, c.equalRun);
+}
+
+}  // namespace
+
+// An insertion into a full block whose next block has room, at every kind of place in it, hands
+// the larger of the new entry and the block's last over in place and leaves the files the general
+// way leaves: the last entry handed over from a place at the block's start, in it, just before its
+// last; the new entry handed over; into a next block that is the last block, and into one that
+// opens with keys equal to the entry handed over (which goes behind them); outside a save, where
+// the file system takes no stores into the mappings, and inside a save, where the two shifts are
+// staged one after the other. A key equal to the block's last keeps the general way.
+TEST(ShiftingHandOver, WritesTheFilesTheGeneralWayWritesAtEveryPlace) {
+  std::vector<HandOverCase> cases;
+  for (const char* table : {"slips", "products", "customers"})
+    for (int block : {1, 4})
+      for (int equalRun : {0, 3}) {
+        if (block == 4 && equalRun > 0) continue;
+        for (int place : {0, 1, 2, 100, 197, 198, 199, 200})
+          for (bool equal : {false, true})
+            for (Way way : {Way::InPlace, Way::Unmapped, Way::Saved})
+              // Behind the full block's last a key that no entry equals goes into the next block
+              // where that opens with keys equal to the last.
+              if (!(place == 200 && (equal || equalRun > 0))) cases.push_back({table, block, place, equal, equalRun, way});
+      }
+  int handOvers = 0, saved = 0;
+  for (const HandOverCase& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.table << ", block " << c.block << ", place " << c.place
+                                      << (c.equal ? ", equal key" : "") << ", equal run " << c.equalRun
+                                      << wayName(c.way));
+    const After shifted = afterHandOverCase(c, c.way);
+    After general;
+    {
+      GeneralWay off;
+      general = afterHandOverCase(c, Way::InPlace);
+    }
+    ASSERT_TRUE(shifted.files == general.files);
+    // A hand-over keeps the full block full and lengthens the next by one.
+    const auto size = [](const Span& s) { return s.end - s.start + 1; };
+    const auto b = static_cast<std::size_t>(c.block);
+    const bool handedOver = general.spans.size() == 5 && size(general.spans[b - 1]) == idx::kBlockCapacity &&
+                            size(general.spans[b]) == 151;
+    const bool equalsLast = c.equal && c.place == idx::kBlockCapacity - 1;
+    EXPECT_EQ(shifted.handOvers, handedOver && !equalsLast ? 1 : 0);
+    handOvers += handedOver;
+    saved += handedOver && !equalsLast && c.way == Way::Saved;
+  }
+  EXPECT_GT(handOvers, 60);
+  EXPECT_GT(saved, 20);
+}
+
+// A save whose table update hands an entry over or splits a block in place (the table growing
+// into a new region, the directory by a record), stopped at each of its writes to the data files
+// once its journal is live: the next program to open the folder rolls the files back to the
+// bytes they held before the save.
+TEST(ShiftingInsideASave, StoppedOnceItsJournalIsLiveIsRolledBackToTheBytesBefore) {
+  const struct {
+    const char* what;
+    std::vector<int> sizes;
+    int block, place;
+    std::int64_t handOvers, splits;  // in place
+  } cases[] = {
+      {"a hand-over", {200, 150, 200, 200, 150}, 1, 100, 1, 0},
+      {"a split between blocks", {200, 200, 200, 200, 150}, 2, 100, 0, 1},
+      {"a split of the last block", {200, 200, 200, 200, 150}, 5, 75, 0, 1},
+  };
+  const idx::Table t = idx::slipTable(1, true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string key = splitKey(c.block, c.place, false);
+    plat::FaultFileSystem faults;
+    faults.skipFlushes(true);
+    // The save made whole once: where its journal goes live and idle again.
+    std::string whole;
+    {
+      IndexFolder f;
+      const std::int32_t rec = layOutSized(t, c.sizes);
+      IndexFolder::setDataCount(t, rec);
+      After a;
+      const InPlaceCount count;
+      ASSERT_TRUE(asOneSave(f, [&] { return idx::insert(t, entryFor(t, rec, key)); }, &faults));
+      count.into(a);
+      EXPECT_EQ(a.handOvers, c.handOvers);
+      EXPECT_EQ(a.splits, c.splits);
+      whole = tableFiles(f, t);
+    }
+    const std::vector<std::string> log = faults.log();
+    std::vector<int> journalWrites;  // body, live header, idle header (operations from 1)
+    for (std::size_t i = 0; i < log.size(); ++i)
+      if (log[i] == "write INDEX.JNL") journalWrites.push_back(static_cast<int>(i) + 1);
+    ASSERT_EQ(journalWrites.size(), 3u) << ::testing::PrintToString(log);
+    int dataWrites = 0, leftHalfDone = 0;
+    for (int k = journalWrites[1] + 1; k < journalWrites[2]; ++k) {
+      SCOPED_TRACE("stopped at " + std::to_string(k) + ": " + log[static_cast<std::size_t>(k - 1)]);
+      dataWrites += log[static_cast<std::size_t>(k - 1)].starts_with("write ");
+      IndexFolder f;
+      const std::int32_t rec = layOutSized(t, c.sizes);
+      IndexFolder::setDataCount(t, rec);
+      const std::string before = tableFiles(f, t);
+      faults.reset();
+      faults.arm(plat::FaultFileSystem::Mode::Crash, k);
+      asOneSave(f, [&] { return idx::insert(t, entryFor(t, rec, key)); }, &faults);
+      ASSERT_TRUE(faults.crashed());
+      const std::string stopped = tableFiles(f, t);
+      leftHalfDone += stopped != before && stopped != whole;
+      EXPECT_EQ(journal::recoverOnOpen(journalOf(f)), journal::Status::Ok);
+      EXPECT_TRUE(tableFiles(f, t) == before);
+      EXPECT_FALSE(testsupport::liveJournalAt(journalOf(f).journalPath));
+    }
+    // The table, its mirror and its directory, and the counters where a block is added.
+    EXPECT_GE(dataWrites, 3);
+    EXPECT_GT(leftHalfDone, 0);
+  }
 }
 
 namespace {
