@@ -500,9 +500,6 @@ std::int32_t Session::findBlockInfo(const Probe& key) {
   loadCounters();
   const std::int64_t n = counters_.blocks;
   if (n == 0) return 0;
-  // While the halving goes on (it takes the middle of lo..hi, as lastBlockNotAbove halves), the
-  // records its next step may read are asked for ahead, so that their cache misses overlap with
-  // this step's; the walks after it read neighbours, which come with their pages.
   AppendHint& hint = appendHint(t);
   if (hint.lastBlocks) {
     const std::int32_t b = lastBlockForAppend(
@@ -510,6 +507,9 @@ std::int32_t Session::findBlockInfo(const Probe& key) {
         [&](std::int64_t i) { return compareProbe(t, high(i), key); });
     if (b != 0) return b;
   }
+  // While the halving goes on (it takes the middle of lo..hi, as lastBlockNotAbove halves), the
+  // records its next step may read are asked for ahead, so that their cache misses overlap with
+  // this step's; the walks after it read neighbours, which come with their pages.
   std::int64_t lo = 1, hi = n, step = 0;
   const std::int32_t b = lastBlockNotAbove(
       n,

@@ -1,5 +1,6 @@
-// The shortcuts for appends against the searches they stand in for: wherever a shortcut answers,
-// its answer is the search's, and it answers exactly where the key lies at or behind the end.
+// The place in a block against a count of its entries, and the shortcuts for appends against the
+// searches they stand in for: wherever a shortcut answers, its answer is the search's, and it
+// answers exactly where the key lies at or behind the end.
 #include "common/index/block_finder.h"
 
 #include <gtest/gtest.h>
