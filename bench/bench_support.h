@@ -3,6 +3,8 @@
 // files opened straight into the slots of the file table and written record-wise, and a search
 // table laid out directly, without the engine.
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -101,6 +103,15 @@ inline void openInto(int slot, const std::filesystem::path& file, int recLen) {
   std::int16_t no = 0, err = 0;
   if (!Fnc_FileOpenRandom("bench", file.string(), no, true, 3, 4, static_cast<std::int16_t>(recLen), err)) std::abort();
   Gbl_FileNo[slot] = no;
+}
+
+// The page faults this process has taken so far. A first touch of a page of a mapping, or the
+// first store into a clean page of a shared one, is a fault; on some virtual machines a fault costs
+// as much as five to ten system calls, so the benchmarks report how many a step takes.
+inline double pageFaults() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_minflt + u.ru_majflt);
 }
 
 // Writes bytes (whole records) from record rec on through a slot.

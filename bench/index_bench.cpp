@@ -15,7 +15,10 @@
 // Times are the process's CPU time (the kernel's share included): on a shared, loaded machine the
 // wall clock measures the other processes as much as this one.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -26,6 +29,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,6 +43,7 @@
 #include "common/index/engine.h"
 #include "common/index/index_records.h"
 #include "common/index/session.h"
+#include "platform/core/recfile.h"
 
 namespace {
 
@@ -125,6 +130,28 @@ idx::Table useTable(int n, Case c) {
       },
       // Records n + 1 .. n + kWindow are the ones the steps add (the splits' steps: six repetitions).
       /*padRegions=*/true, n + (c == kSplits ? 6 * kSplitSteps : kWindow));
+  // INDEX_PAGE_CACHE=read-back: the files dropped from the page cache and read back through a
+  // mapping before the timing, as the engine finds them after a restart (the kernel may cache them
+  // in larger folios then than it did as they were written, which changes what a write costs).
+  if (const char* how = std::getenv("INDEX_PAGE_CACHE"); how && std::string_view(how) == "read-back") {
+    closeSlots();
+    for (const auto& e : fs::directory_iterator(dir)) {
+      const int fd = ::open(e.path().c_str(), O_RDONLY);
+      if (fd < 0) std::abort();
+      ::fdatasync(fd);
+      ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+      const off_t size = ::lseek(fd, 0, SEEK_END);
+      if (size > 0) {
+        void* m = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
+        if (m == MAP_FAILED) std::abort();
+        volatile char sink = 0;
+        for (off_t at = 0; at < size; at += 4096) sink = sink + static_cast<const char*>(m)[at];
+        ::munmap(m, static_cast<std::size_t>(size));
+      }
+      ::close(fd);
+    }
+    return useTable(n, c);
+  }
   return t;
 }
 
@@ -149,10 +176,13 @@ const std::string& stepEntry(std::int32_t rec, std::size_t i) {
   return e;
 }
 
-void perOp(benchmark::State& st) {
+// faultsBefore: bench::pageFaults() as the timed loop began.
+void perOp(benchmark::State& st, double faultsBefore) {
   st.counters["per_op_us"] =
       benchmark::Counter(static_cast<double>(st.iterations()) * 2,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
+  st.counters["faults_per_op"] = (bench::pageFaults() - faultsBefore) /
+                                 (2.0 * static_cast<double>(std::max<benchmark::IterationCount>(st.iterations(), 1)));
 }
 
 void BM_IndexInsertRemove(benchmark::State& st) {
@@ -164,6 +194,12 @@ void BM_IndexInsertRemove(benchmark::State& st) {
   Steps& s = steps[{c, n}];
   idx::Counters before{}, after{};
   if (!idx::readCounters(t, before)) st.SkipWithError("counters unreadable");
+  // INDEX_MOVE_WAY=mapping or write: every tail moved that way, instead of the cheaper as measured.
+  if (const char* w = std::getenv("INDEX_MOVE_WAY"))
+    plat::RecordFile::setMoveWay(std::string_view(w) == "mapping" ? plat::RecordFile::MoveWay::Mapping
+                                 : std::string_view(w) == "write" ? plat::RecordFile::MoveWay::Write
+                                                                  : plat::RecordFile::MoveWay::Cheaper);
+  const double faults = bench::pageFaults();
   for (auto _ : st) {
     const std::size_t i = s.next++;
     bool ok;
@@ -175,7 +211,7 @@ void BM_IndexInsertRemove(benchmark::State& st) {
     }
     if (!ok) st.SkipWithError("engine call failed");
   }
-  perOp(st);
+  perOp(st, faults);
   // Blocks made (splits, and a last block handing over) per engine call: what the worst case's
   // full blocks cost on top, see bench_layout_floor's split floor.
   if (idx::readCounters(t, after))
@@ -279,6 +315,7 @@ void BM_SqliteInsertDelete(benchmark::State& st) {
     if (sqlite3_step(q) != SQLITE_DONE) st.SkipWithError("statement failed");
     sqlite3_reset(q);
   };
+  const double faults = bench::pageFaults();
   for (auto _ : st) {
     const std::size_t i = s.next++;
     const std::int32_t rec = c == kBest ? n + 1 : s.recOf(n, i);
@@ -298,7 +335,7 @@ void BM_SqliteInsertDelete(benchmark::State& st) {
   }
   sqlite3_finalize(ins);
   sqlite3_finalize(del);
-  perOp(st);
+  perOp(st, faults);
 }
 
 void casesAndSizes(benchmark::internal::Benchmark* b, int cases) {

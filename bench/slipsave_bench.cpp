@@ -299,18 +299,17 @@ class CallTimingFileSystem final : public plat::ForwardingFileSystem {
     std::string kind = journal ? (off == 0 && len == 16 ? "pwritev, journal header" : "pwritev, journal body")
                        : appended ? "pwritev, appended"
                                   : "pwritev, in place";
-    // SLIPSAVE_SHOW_FILES=1: the appends file by file.
-    if (appended && std::getenv("SLIPSAVE_SHOW_FILES")) kind += " to " + name.substr(name.rfind('/') + 1);
+    if (appended) kind = perFile(kind, fd, " to ");
     return timed(kind, len, [&] { return target().pwritev(fd, iov, count, off); });
   }
   int pread(int fd, void* buf, std::size_t len, std::int64_t off, std::size_t& got) override {
     return timed("pread", len, [&] { return target().pread(fd, buf, len, off, got); });
   }
   int size(int fd, std::int64_t& bytes, bool* isDir) override {
-    return timed("length", 0, [&] { return target().size(fd, bytes, isDir); });
+    return timed(perFile("length", fd), 0, [&] { return target().size(fd, bytes, isDir); });
   }
   int testLock(int fd, std::int64_t start, std::int64_t len, bool& held) override {
-    return timed("lock test", 0, [&] { return target().testLock(fd, start, len, held); });
+    return timed(perFile("lock test", fd), 0, [&] { return target().testLock(fd, start, len, held); });
   }
   int setLock(int fd, plat::LockType type, std::int64_t start, std::int64_t len) override {
     return timed("lock set or released", 0, [&] { return target().setLock(fd, type, start, len); });
@@ -320,6 +319,13 @@ class CallTimingFileSystem final : public plat::ForwardingFileSystem {
   }
   int truncate(int fd, std::int64_t bytes) override {
     return timed("truncate", 0, [&] { return target().truncate(fd, bytes); });
+  }
+  // SLIPSAVE_SHOW_FILES=1: the appends, lengths and lock tests file by file.
+  std::string perFile(std::string kind, int fd, const char* sep = " of ") {
+    static const bool show = std::getenv("SLIPSAVE_SHOW_FILES") != nullptr;
+    if (!show) return kind;
+    const std::string& name = nameOf(fd);
+    return kind + sep + name.substr(name.rfind('/') + 1);
   }
   // Prints and forgets what the saves of one benchmark spent.
   void show(const char* name, double saves) {
@@ -372,10 +378,13 @@ class CallTimingFileSystem final : public plat::ForwardingFileSystem {
   std::map<int, std::string> names_;
 };
 
-void perSave(benchmark::State& st) {
+// faultsBefore: bench::pageFaults() as the timed loop began.
+void perSave(benchmark::State& st, double faultsBefore) {
   st.counters["per_save_us"] = benchmark::Counter(static_cast<double>(st.iterations()),
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
                                                   benchmark::Counter::OneK::kIs1000);
+  st.counters["faults_per_save"] =
+      (bench::pageFaults() - faultsBefore) / static_cast<double>(std::max<benchmark::IterationCount>(st.iterations(), 1));
 }
 
 void saveSlips(benchmark::State& st, bool sync) {
@@ -396,6 +405,7 @@ void saveSlips(benchmark::State& st, bool sync) {
   Typ_Kanri k4;
   records::readAt(SLOT_KANRI, KanriRec_Denpyo, k4);
   std::int32_t step = k4.Value1[kDenpyoHeadCount] - n;
+  const double faults = bench::pageFaults();
   for (auto _ : st) {
     st.PauseTiming();
     fillSlip(saveDay(c, n, step++), rng);
@@ -406,7 +416,7 @@ void saveSlips(benchmark::State& st, bool sync) {
   plat::setMessageBoxHook({});
   plat::setFileSystem(nullptr);
   if (use == &timing) timing.show(kCaseNames[c], static_cast<double>(std::max<benchmark::IterationCount>(st.iterations(), 1)));
-  perSave(st);
+  perSave(st, faults);
 }
 
 void BM_SaveSlip(benchmark::State& st) { saveSlips(st, true); }
@@ -439,11 +449,12 @@ void sqliteSaveSlips(benchmark::State& st, Anchor mode) {
       useDatabase(n, fixtureName(mode == Anchor::JournalNoSync ? "slips-journal" : "slips", c, sync, n));
   db.use(mode);
   std::mt19937 rng(3);
+  const double faults = bench::pageFaults();
   for (auto _ : st) {
     const int customer = std::uniform_int_distribution<int>(1, kCustomers)(rng);
     if (!db.save(saveDay(c, n, db.saved(n)), customer)) st.SkipWithError("insert failed");
   }
-  perSave(st);
+  perSave(st, faults);
 }
 
 void BM_SqliteSaveSlip(benchmark::State& st) { sqliteSaveSlips(st, Anchor::Durable); }

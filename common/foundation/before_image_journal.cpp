@@ -711,7 +711,11 @@ bool Writer::commit() {
         offsets.push_back(off);
         pieces.push_back({0, b.data(), b.size()});
       }
-      ok = t.handle->writeCommitted(offsets, pieces, p.realSizeKnown ? p.realSize : -1) == plat::kErrNone;
+      // The length the change learnt holds: it was asked under the data set's lock, which this
+      // writer still holds and every other writer waits for, and the stage took every write this
+      // program made since.
+      ok = t.handle->writeCommitted(offsets, pieces, p.realSizeKnown ? p.realSize : -1, p.realSizeKnown) ==
+           plat::kErrNone;
       continue;
     }
     for (const auto& [off, b] : p.extents) {

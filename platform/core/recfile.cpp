@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -57,6 +58,7 @@ RecordFile& RecordFile::operator=(RecordFile&& o) noexcept {
     map_ = std::exchange(o.map_, nullptr);
     mapLen_ = std::exchange(o.mapLen_, 0);
     committedBefore_ = std::exchange(o.committedBefore_, false);
+    moveCosts_ = std::exchange(o.moveCosts_, MoveCosts{});
   }
   return *this;
 }
@@ -516,7 +518,7 @@ int RecordFile::readCommitted(std::span<const std::int64_t> offsets, std::span<c
 }
 
 int RecordFile::writeCommitted(std::span<const std::int64_t> offsets, std::span<const WritePiece> pieces,
-                               std::int64_t lengthBefore) {
+                               std::int64_t lengthBefore, bool lengthHeld) {
   if (fd_ < 0 || !writable_ || offsets.size() != pieces.size() || activeStage()) return kErrBadFileMode;
   // Which pieces went into the mapping: only their pages are let go below. A piece written by
   // pwrite left no page of the mapping dirty, and letting go of its page cost a system call and
@@ -538,7 +540,8 @@ int RecordFile::writeCommitted(std::span<const std::int64_t> offsets, std::span<
   const bool flushing = fs().flushes();
   const std::size_t minStore = flushing || !committedBefore_ ? 2 : 1;
   committedBefore_ = true;
-  const int rc = writeAtOffsets(offsets.data(), pieces, minStore, stored, !flushing, lengthBefore);
+  const int rc =
+      writeAtOffsets(offsets.data(), pieces, minStore, stored, !flushing, lengthBefore, lengthHeld && lengthBefore >= 0);
   // The commit flushes the file next. Pages stored through the mapping would each be
   // write-protected by that flush on its own, with a TLB shootdown to every processor running one
   // of this program's threads (the flush threads of the other files among them): a commit of a few
@@ -574,7 +577,7 @@ int RecordFile::writeCommitted(std::span<const std::int64_t> offsets, std::span<
 }
 
 int RecordFile::writeAtOffsets(const std::int64_t* offs, std::span<const WritePiece> pieces, std::size_t minStore,
-                               unsigned char* stored, bool storeLarge, std::int64_t storeWithin) {
+                               unsigned char* stored, bool storeLarge, std::int64_t storeWithin, bool withinHeld) {
   auto endOf = [&](std::size_t i) { return offs[i] + static_cast<std::int64_t>(pieces[i].len); };
   const std::size_t storeLimit = storeLarge ? kStoreLimitUnflushed : kStoreLimit;
 
@@ -587,7 +590,15 @@ int RecordFile::writeAtOffsets(const std::int64_t* offs, std::span<const WritePi
   for (std::size_t i = 0; i < pieces.size(); ++i)
     if (pieces[i].len > 0 && pieces[i].len <= storeLimit && (storeWithin < 0 || endOf(i) <= storeWithin))
       small += pieces[i].len > kStoreLimit ? minStore : 1;
-  bool store = small >= std::max<std::size_t>(minStore, 1) && fs().mappedWrites() && learnSize();
+  // A length held under the data set's lock is the file's as it stands: a system call spared a
+  // file, eight or nine a slip save.
+  auto holdLength = [&] {
+    epoch_ = stageEpoch();
+    size_ = storeWithin;
+    return true;
+  };
+  bool store = small >= std::max<std::size_t>(minStore, 1) && fs().mappedWrites() &&
+               (withinHeld ? holdLength() : learnSize());
   if (store) {
     std::int64_t top = 0;
     for (std::size_t i = 0; i < pieces.size(); ++i)
@@ -810,6 +821,41 @@ bool isFileInUse(const std::string& path) {
   return inUse;
 }
 
+namespace {
+
+constexpr int kByMapping = 0, kByWrite = 1;
+constexpr std::int64_t kPage = 4096;
+// The way is chosen for a round of moves at a time, by what each way cost in the round before: the
+// page cache changes under a file (read back after its pages were dropped, written in new blocks),
+// and with it the cheaper way. In every round the other way makes a few trials, in runs of a few
+// moves (the first move into a page costs more than the next ones either way). Single moves vary
+// widely (a page mapped or not, the scheduler), so a round's means decide, not single moves.
+constexpr std::uint32_t kRound = 512, kTrialRun = 8, kTrialRuns = 2;
+RecordFile::MoveWay g_moveWay = RecordFile::MoveWay::Cheaper;
+
+bool trialMove(std::uint32_t inRound) {
+  return inRound % (kRound / kTrialRuns) < kTrialRun;
+}
+
+int chooseMoveWay(RecordFile::MoveCosts& c) {
+  if (g_moveWay != RecordFile::MoveWay::Cheaper) return g_moveWay == RecordFile::MoveWay::Mapping ? kByMapping : kByWrite;
+  const std::uint32_t n = c.moves++;
+  if (n > 0 && n % kRound == 0) {
+    // The round is over: the cheaper way goes on, if both were timed.
+    if (c.pages[kByMapping] > 0 && c.pages[kByWrite] > 0)
+      c.way = c.ns[kByWrite] / c.pages[kByWrite] < c.ns[kByMapping] / c.pages[kByMapping] ? kByWrite : kByMapping;
+    c.ns[0] = c.ns[1] = c.pages[0] = c.pages[1] = 0;
+  }
+  return trialMove(n % kRound) ? 1 - c.way : c.way;
+}
+
+void noteMoveCost(RecordFile::MoveCosts& c, int way, float ns, float pages) {
+  c.ns[way] += ns;
+  c.pages[way] += pages;
+}
+
+}  // namespace
+
 int RecordFile::moveRecords(std::int64_t from, std::int64_t to, std::int64_t count, std::span<const Window> tested,
                             bool& moved, const WritePiece* then) {
   moved = false;
@@ -830,16 +876,37 @@ int RecordFile::moveRecords(std::int64_t from, std::int64_t to, std::int64_t cou
     if (int rc = testRange(lo, hi - lo); rc != kErrNone) return rc;
   // A store past the file's end within its last page would be lost: the true length first.
   if (!learnSize() || hi > size_ || !mapUpTo(hi)) return kErrNone;
-  const bool done = copyMapped(1, [&](std::size_t) {
-    std::memmove(map_ + dst, map_ + src, len);
-    if (then) std::memcpy(map_ + thenAt, then->buf, then->len);
-  }) == 1;
-  if (!done) {
-    learnSize();
-    return kErrOther + EIO;
+  const int way = chooseMoveWay(moveCosts_);
+  const auto t0 = std::chrono::steady_clock::now();
+  if (way == kByMapping) {
+    const bool done = copyMapped(1, [&](std::size_t) {
+      std::memmove(map_ + dst, map_ + src, len);
+      if (then) std::memcpy(map_ + thenAt, then->buf, then->len);
+    }) == 1;
+    if (!done) {
+      learnSize();
+      return kErrOther + EIO;
+    }
+  } else {
+    // The span as it is, moved and stored into in memory, then written over itself: only reads
+    // touch the mapping.
+    thread_local std::string span;
+    span.resize(static_cast<std::size_t>(hi - lo));
+    if (copyMapped(1, [&](std::size_t) { std::memcpy(span.data(), map_ + lo, span.size()); }) != 1) {
+      learnSize();
+      return kErrOther + EIO;
+    }
+    std::memmove(span.data() + (dst - lo), span.data() + (src - lo), len);
+    if (then) std::memcpy(span.data() + (thenAt - lo), then->buf, then->len);
+    iovec whole{span.data(), span.size()};
+    if (int rc = pwriteAll(fd_, lo, &whole, 1); rc != kErrNone) return rc;
   }
+  const std::chrono::duration<float, std::nano> took = std::chrono::steady_clock::now() - t0;
+  noteMoveCost(moveCosts_, way, took.count(), static_cast<float>((hi - lo + kPage - 1) / kPage));
   moved = true;
   return kErrNone;
 }
+
+void RecordFile::setMoveWay(MoveWay way) { g_moveWay = way; }
 
 }  // namespace plat

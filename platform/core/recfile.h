@@ -143,8 +143,27 @@ class RecordFile {
   // With `then`: one record's bytes stored after the move at its record, which must lie in the
   // moved span (the place a shift opens or leaves), under the same length check; where it does
   // not, nothing is done.
+  // The bytes go either way below (MoveWay), whichever has cost this handle less so far.
   int moveRecords(std::int64_t from, std::int64_t to, std::int64_t count, std::span<const Window> tested, bool& moved,
                   const WritePiece* then = nullptr);
+
+  // How moveRecords moves its span: inside the mapping (a memmove), or read out of the mapping and
+  // written back by one pwrite. What each costs depends on how the kernel caches the file. A first
+  // store into a page not written since the system last wrote it back is a write fault; a pwrite
+  // walks every block of the page-cache folio it lands in. So a file cached as it was written, in
+  // a block or a record at a time (small folios), moves faster by pwrite, and one read back after
+  // a restart (large folios) faster inside the mapping, each by two to three times. A handle times
+  // both ways on its own file and takes the cheaper, trying the other again now and then.
+  enum class MoveWay : std::uint8_t { Cheaper, Mapping, Write };
+  // For tests: every handle of this program moves that way (Cheaper: as measured).
+  static void setMoveWay(MoveWay way);
+  // What the two ways have cost a handle on its file in this round of moves: nanoseconds, and
+  // pages of the moved spans; the way the round takes, and how many moves the handle made.
+  struct MoveCosts {
+    float ns[2] = {0, 0}, pages[2] = {0, 0};
+    int way = 0;
+    std::uint32_t moves = 0;
+  };
 
   // For the commit of a staged change (no stage active): the pieces' bytes at the byte offsets,
   // written as writeBatch writes them (small pieces stored into the mapping, the rest by pwrite)
@@ -152,9 +171,11 @@ class RecordFile {
   // that its writer still holds. The pieces' n is not used. lengthBefore, where the caller knows
   // it (-1 where not): the file's length as the change found it, which that lock has kept. Only
   // pieces inside it can be stored into the mapping, so where none is, the true length (which a
-  // store needs) is not asked for; where one is, it is asked all the same.
+  // store needs) is not asked for; where one is, it is asked all the same, unless lengthHeld says
+  // that lengthBefore is the true length still: it was learnt under the data set's lock in this
+  // change, and nothing of this program has written the file since but this commit.
   int writeCommitted(std::span<const std::int64_t> offsets, std::span<const WritePiece> pieces,
-                     std::int64_t lengthBefore = -1);
+                     std::int64_t lengthBefore = -1, bool lengthHeld = false);
   // For the same commit, before it writes: the len bytes now at byte offset off, read through the
   // mapping (pread where that fails) without a test, for the same reason.
   int readCommitted(std::int64_t off, void* buf, std::size_t len);
@@ -182,9 +203,11 @@ class RecordFile {
   int writePieces(std::span<const WritePiece> pieces, std::size_t minStore = 2);
   int stagePieces(StagedWrites& st, std::span<const WritePiece> pieces);
   // storeLarge: pieces of a few pages are stored into the mapping too, not only small ones.
-  // storeWithin >= 0: only pieces that end there or before are worth storing.
+  // storeWithin >= 0: only pieces that end there or before are worth storing; withinHeld: and
+  // storeWithin is the file's true length (not asked again).
   int writeAtOffsets(const std::int64_t* offs, std::span<const WritePiece> pieces, std::size_t minStore = 2,
-                     unsigned char* stored = nullptr, bool storeLarge = false, std::int64_t storeWithin = -1);
+                     unsigned char* stored = nullptr, bool storeLarge = false, std::int64_t storeWithin = -1,
+                     bool withinHeld = false);
   std::int64_t realSizeUnstaged() const;
   int readAt(std::int64_t off, void* buf, std::size_t len);
   bool learnSize() const;
@@ -209,6 +232,7 @@ class RecordFile {
   // A commit has been written through this handle: its mapping holds pages a save stored into,
   // and a program that keeps its files open stores into them again next save.
   bool committedBefore_ = false;
+  MoveCosts moveCosts_;
   // Where this handle's file lies in the active stage's change (forgotten whenever path_ changes).
   // Last, so that the fields every read outside a stage uses keep their places.
   mutable StageHint staged_;

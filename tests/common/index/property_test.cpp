@@ -11,6 +11,7 @@
 #include "common/index/session.h"
 #include "platform/core/fault_filesystem.h"
 #include "platform/core/forwarding_filesystem.h"
+#include "platform/core/recfile.h"
 #include "tests/common/index/index_fixture.h"
 
 using namespace indextest;
@@ -237,8 +238,18 @@ TEST_P(Random, ShiftingInPlaceWritesTheFilesTheGeneralWayWrites) {
   expectTheGeneralWaysFiles(GetParam(), 7u + static_cast<unsigned>(GetParam()), false);
 }
 
-// Outside a save the common insertion and removal move a block's tail inside the table's mapping;
-// inside one they stage it as any write. Both must leave the files the general way leaves.
+// Outside a save a block's tail moves inside the table's mapping or is written back by pwrite,
+// whichever costs a handle less: the files are the same either way.
+TEST_P(Random, ShiftingInPlaceByWritesWritesTheFilesTheGeneralWayWrites) {
+  struct ByWrites {
+    ByWrites() { plat::RecordFile::setMoveWay(plat::RecordFile::MoveWay::Write); }
+    ~ByWrites() { plat::RecordFile::setMoveWay(plat::RecordFile::MoveWay::Cheaper); }
+  } byWrites;
+  expectTheGeneralWaysFiles(GetParam(), 13u + static_cast<unsigned>(GetParam()), false);
+}
+
+// Outside a save the common insertion and removal move a block's tail in place; inside one they
+// stage it as any write. Both must leave the files the general way leaves.
 TEST_P(Random, ShiftingInsideSavesWritesTheFilesTheGeneralWayWrites) {
   expectTheGeneralWaysFiles(GetParam(), 11u + static_cast<unsigned>(GetParam()), true);
 }

@@ -343,24 +343,31 @@ TEST(RecordFile, CommittedPiecesOfEverySizeReachTheFileAndLengthenItExactly) {
   }
 }
 
+namespace {
+// No flushes, and a count of the writes by pwrite and of the lengths asked: what a commit's
+// pieces cost in system calls.
+class CountingCommits : public plat::NoFlushFileSystem {
+ public:
+  int pwritev(int fd, const iovec* iov, int count, std::int64_t off) override {
+    ++writes;
+    return NoFlushFileSystem::pwritev(fd, iov, count, off);
+  }
+  int size(int fd, std::int64_t& bytes, bool* isDir) override {
+    ++sizes;
+    return NoFlushFileSystem::size(fd, bytes, isDir);
+  }
+  int writes = 0, sizes = 0;
+};
+}  // namespace
+
 // A commit with no flush to follow stores a file's single piece inside the file (a counters
 // record, a directory's last record) into the mapping of a handle kept open from an earlier commit,
 // after asking the file's length: it never costs a pwrite there, and a piece the file no longer holds (cut short by another handle since
 // the change learnt its length, where a store into the last page would be lost without a fault)
-// or one that lengthens it is written, so that the file ends exactly where its bytes do.
+// or one that lengthens it is written, so that the file ends exactly where its bytes do. A commit
+// that holds the data set's lock under which its change learnt the length passes it as held, and
+// the length is not asked again.
 TEST(RecordFile, CommittedSinglePieceStoredOnlyInsideTheFileItsLengthShows) {
-  class Counting : public plat::NoFlushFileSystem {
-   public:
-    int pwritev(int fd, const iovec* iov, int count, std::int64_t off) override {
-      ++writes;
-      return NoFlushFileSystem::pwritev(fd, iov, count, off);
-    }
-    int size(int fd, std::int64_t& bytes, bool* isDir) override {
-      ++sizes;
-      return NoFlushFileSystem::size(fd, bytes, isDir);
-    }
-    int writes = 0, sizes = 0;
-  };
   constexpr std::int64_t kLength = 5000, kMapped = std::int64_t{1} << 20;
   struct Case {
     const char* what;
@@ -369,6 +376,7 @@ TEST(RecordFile, CommittedSinglePieceStoredOnlyInsideTheFileItsLengthShows) {
     std::int64_t growTo = -1;   // another handle lengthens the file to this first (past the mapping)
     bool stored;                // no pwrite needed
     bool keptOpen = true;       // the handle wrote an earlier commit
+    bool held = false;          // the commit holds the length it passes (not asked again)
   } cases[] = {
       {"inside the first page", 100, 4, -1, -1, true},
       {"ending at the file's end", kLength - 128, 128, -1, -1, true},
@@ -378,10 +386,12 @@ TEST(RecordFile, CommittedSinglePieceStoredOnlyInsideTheFileItsLengthShows) {
       {"inside the length the change saw, past the end of the file cut short", 4800, 4, 4500, -1, false},
       {"across the end of the mapping, the file lengthened meanwhile", kMapped - 2, 4, -1, kMapped + 4096, true},
       {"inside the file, through a handle opened for this change", 100, 4, -1, -1, false, false},
+      {"inside the last page, the length held", kLength - 10, 4, -1, -1, true, true, true},
+      {"past the end behind a gap, the length held", kLength + 60, 708, -1, -1, false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Counting counting;
+    CountingCommits counting;
     plat::setFileSystem(&counting);
     {
       TempDir d;
@@ -417,10 +427,13 @@ TEST(RecordFile, CommittedSinglePieceStoredOnlyInsideTheFileItsLengthShows) {
       const std::vector<std::int64_t> offsets = {c.off};
       const std::vector<RecordFile::WritePiece> pieces = {{0, bytes.data(), bytes.size()}};
       counting.writes = counting.sizes = 0;
-      ASSERT_EQ(a.writeCommitted(offsets, pieces, lengthBefore), 0);
+      ASSERT_EQ(a.writeCommitted(offsets, pieces, lengthBefore, c.held), 0);
+      if (c.held) {
+        EXPECT_EQ(counting.sizes, 0);
+      }
       if (c.stored) {
         EXPECT_EQ(counting.writes, 0);
-        EXPECT_GE(counting.sizes, 1);  // the length asked before the store
+        if (!c.held) EXPECT_GE(counting.sizes, 1);  // the length asked before the store
       } else {
         EXPECT_EQ(counting.writes, 1);
       }
@@ -533,9 +546,10 @@ struct FiveRecords {
 };
 }  // namespace
 
-// A move inside the file's mapping: both ways, tested against other handles' locks where no
-// window holds the range, and left to the caller (nothing done) inside a stage or where the
-// destination lies past the file's end; a record stored after it only inside the moved span.
+// A move in place: both directions, tested against other handles' locks where no window holds the
+// range, and left to the caller (nothing done) inside a stage or where the destination lies past
+// the file's end; a record stored after it only inside the moved span. The same whichever way the
+// bytes go: inside the mapping, by pwrite, or as the handle's timings choose.
 TEST(RecordFile, MoveRecordsInPlaceOrLeavesItToTheCaller) {
   FiveRecords f;
   RecordFile &a = f.a, &b = f.b;
@@ -564,34 +578,77 @@ TEST(RecordFile, MoveRecordsInPlaceOrLeavesItToTheCaller) {
       {"a record to store outside the moved span", 2, 3, 2, 0, false, false, plat::kErrNone, false, start, 5},
       {"a record to store inside a stage", 2, 3, 2, 0, false, true, plat::kErrNone, false, start, 2},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ASSERT_EQ(a.truncate(0), 0);
-    ASSERT_EQ(a.write(1, start.data(), start.size()), 0);
-    RecordFile::Window w;
-    if (c.windowed) {
-      ASSERT_EQ(a.window(1, start.size(), w), 0);
+  for (const auto way : {RecordFile::MoveWay::Mapping, RecordFile::MoveWay::Write, RecordFile::MoveWay::Cheaper}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    RecordFile::setMoveWay(way);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      ASSERT_EQ(a.truncate(0), 0);
+      ASSERT_EQ(a.write(1, start.data(), start.size()), 0);
+      RecordFile::Window w;
+      if (c.windowed) {
+        ASSERT_EQ(a.window(1, start.size(), w), 0);
+      }
+      if (c.locked) {
+        ASSERT_EQ(b.lock(c.locked), 0);
+      }
+      plat::StagedWrites stage;
+      if (c.staged) plat::setActiveStage(&stage);
+      bool moved = !c.moved;
+      const RecordFile::WritePiece then{c.thenAt, "xxxx", 4};
+      EXPECT_EQ(a.moveRecords(c.from, c.to, c.count, {&w, c.windowed ? 1u : 0u}, moved, c.thenAt ? &then : nullptr),
+                c.rc);
+      if (c.staged) plat::setActiveStage(nullptr);
+      if (c.locked) {
+        ASSERT_EQ(b.unlock(c.locked), 0);
+      }
+      EXPECT_EQ(moved, c.moved);
+      EXPECT_TRUE(stage.empty());
+      std::string bytes(start.size(), '\0');
+      ASSERT_EQ(b.read(1, bytes.data(), bytes.size()), 0);
+      EXPECT_EQ(bytes, c.after);
+      EXPECT_EQ(b.size(), static_cast<std::int64_t>(start.size()));
     }
-    if (c.locked) {
-      ASSERT_EQ(b.lock(c.locked), 0);
-    }
-    plat::StagedWrites stage;
-    if (c.staged) plat::setActiveStage(&stage);
-    bool moved = !c.moved;
-    const RecordFile::WritePiece then{c.thenAt, "xxxx", 4};
-    EXPECT_EQ(a.moveRecords(c.from, c.to, c.count, {&w, c.windowed ? 1u : 0u}, moved, c.thenAt ? &then : nullptr),
-              c.rc);
-    if (c.staged) plat::setActiveStage(nullptr);
-    if (c.locked) {
-      ASSERT_EQ(b.unlock(c.locked), 0);
-    }
-    EXPECT_EQ(moved, c.moved);
-    EXPECT_TRUE(stage.empty());
-    std::string bytes(start.size(), '\0');
-    ASSERT_EQ(b.read(1, bytes.data(), bytes.size()), 0);
-    EXPECT_EQ(bytes, c.after);
-    EXPECT_EQ(b.size(), static_cast<std::int64_t>(start.size()));
   }
+  RecordFile::setMoveWay(RecordFile::MoveWay::Cheaper);
+}
+
+// Left to choose, a handle keeps to the way of moving that has cost it less, and tries the other
+// only in a few trial moves a round: with every pwrite made slow, a round after the first writes
+// by pwrite in its trials alone, every move still right.
+TEST(RecordFile, MovesKeepToTheCheaperWayAndTryTheOtherOnlyNowAndThen) {
+  class SlowWrites : public plat::ForwardingFileSystem {
+   public:
+    int pwritev(int fd, const iovec* iov, int count, std::int64_t off) override {
+      ++writes;
+      usleep(200);
+      return ForwardingFileSystem::pwritev(fd, iov, count, off);
+    }
+    int writes = 0;
+  } slow;
+  FiveRecords f;
+  ASSERT_EQ(f.a.write(1, f.start.data(), f.start.size()), 0);
+  plat::setFileSystem(&slow);
+  RecordFile::setMoveWay(RecordFile::MoveWay::Cheaper);
+  constexpr int kRound = 512;  // moves a round
+  std::string expect;
+  int writesInSecondRound = 0;
+  for (int i = 0; i < 2 * kRound; ++i) {
+    if (i == kRound) slow.writes = 0;
+    bool moved = false;
+    // Records 2 and 3 one place on, then back: BBBB CCCC goes to places 3 and 4 and returns.
+    const bool on = i % 2 == 0;
+    ASSERT_EQ(f.a.moveRecords(on ? 2 : 3, on ? 3 : 2, 2, {}, moved), 0);
+    ASSERT_TRUE(moved);
+    expect = on ? "AAAABBBBBBBBCCCCEEEE" : "AAAABBBBCCCCCCCCEEEE";
+    std::string bytes(expect.size(), '\0');
+    ASSERT_EQ(f.b.read(1, bytes.data(), bytes.size()), 0);
+    ASSERT_EQ(bytes, expect) << "move " << i;
+  }
+  writesInSecondRound = slow.writes;
+  plat::setFileSystem(nullptr);
+  EXPECT_GT(writesInSecondRound, 0);   // the other way is still tried
+  EXPECT_LE(writesInSecondRound, 16);  // but only in its trials
 }
 
 // Small pieces stored through a tested window write what writeBatch would: into the file where no
