@@ -711,11 +711,11 @@ bool Writer::commit() {
         offsets.push_back(off);
         pieces.push_back({0, b.data(), b.size()});
       }
-      // The length the change learnt holds: it was asked under the data set's lock, which this
-      // writer still holds and every other writer waits for, and the stage took every write this
-      // program made since.
-      ok = t.handle->writeCommitted(offsets, pieces, p.realSizeKnown ? p.realSize : -1, p.realSizeKnown) ==
-           plat::kErrNone;
+      // The file's length now is known without asking: the cut just made, or else the length the
+      // change learnt under the data set's lock, which this writer still holds and every other
+      // writer waits for (and the stage took every write this program made since).
+      const std::int64_t lengthNow = p.cut >= 0 ? p.cut : p.realSizeKnown ? p.realSize : -1;
+      ok = t.handle->writeCommitted(offsets, pieces, lengthNow, lengthNow >= 0) == plat::kErrNone;
       continue;
     }
     for (const auto& [off, b] : p.extents) {

@@ -96,6 +96,7 @@ int RecordFile::close() {
   size_ = -1;
   testedEpoch_ = 0;
   committedBefore_ = false;
+  moveCosts_ = {};
   staged_ = {};
   if (fd_ < 0) return kErrNone;
   // A staged change that would have been written through this handle opens the file itself.

@@ -169,11 +169,12 @@ class RecordFile {
   // written as writeBatch writes them (small pieces stored into the mapping, the rest by pwrite)
   // without a test: each range was tested when the change staged it, under the data set's lock
   // that its writer still holds. The pieces' n is not used. lengthBefore, where the caller knows
-  // it (-1 where not): the file's length as the change found it, which that lock has kept. Only
-  // pieces inside it can be stored into the mapping, so where none is, the true length (which a
-  // store needs) is not asked for; where one is, it is asked all the same, unless lengthHeld says
-  // that lengthBefore is the true length still: it was learnt under the data set's lock in this
-  // change, and nothing of this program has written the file since but this commit.
+  // it (-1 where not): the file's length as the pieces find it (as the change found it, which that
+  // lock has kept, or as the commit has just cut it). Only pieces inside it can be stored into the
+  // mapping, so where none is, the true length (which a store needs) is not asked for; where one
+  // is, it is asked all the same, unless lengthHeld says that lengthBefore is the true length: it
+  // was learnt under the data set's lock in this change (or made by the commit's own cut), and
+  // nothing of this program has written the file since but this commit.
   int writeCommitted(std::span<const std::int64_t> offsets, std::span<const WritePiece> pieces,
                      std::int64_t lengthBefore = -1, bool lengthHeld = false);
   // For the same commit, before it writes: the len bytes now at byte offset off, read through the

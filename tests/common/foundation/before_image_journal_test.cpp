@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/core/fault_filesystem.h"
+#include "platform/core/forwarding_filesystem.h"
 #include "platform/core/recfile.h"
 #include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
@@ -513,6 +514,42 @@ TEST_F(BeforeImageJournal, ScatteredPiecesReachTheirFileWhateverBecameOfTheStagi
       EXPECT_EQ(images[0].ranges[i].bytes, d.substr(static_cast<std::size_t>(offsets[i]), 4));
     }
   }
+}
+
+// A change that cuts a file short and then writes inside its old length, past the cut, with no
+// flush to follow (so that pieces of a few pages go into the mapping too): the commit cuts the file
+// first, and the pieces past the cut lengthen it again byte for byte, none stored into the mapping
+// past the file's end, where it would be lost.
+TEST_F(BeforeImageJournal, PiecesPastAStagedCutReachTheFile) {
+  constexpr std::int64_t kSize = 40000, kCut = 5000;
+  std::string d(kSize, '\0');
+  for (std::int64_t i = 0; i < kSize; ++i) d[static_cast<std::size_t>(i)] = static_cast<char>('A' + i % 26);
+  testsupport::writeFileBytes(dir.file("D"), d);
+  const std::vector<std::int64_t> offsets = {100, 5010, 5100, 6000};
+  std::string expected = d.substr(0, kCut);
+  expected.resize(6004, '\0');
+  for (std::int64_t off : offsets) expected.replace(static_cast<std::size_t>(off), 4, "wxyz");
+  plat::NoFlushFileSystem noFlush;
+  plat::ScopedFileSystem use(noFlush);
+  {
+    journal::Writer w(ds);
+    ASSERT_EQ(w.begin(), journal::Status::Ok);
+    plat::RecordFile f;
+    ASSERT_EQ(f.open(dir.file("D"), plat::RecordFile::Access::ReadWrite, 0), 0);
+    std::string warm(kSize, '.');
+    const plat::RecordFile::ReadPiece whole{1, warm.data(), warm.size()};
+    ASSERT_EQ(f.readBatch({&whole, 1}), 0);  // mapped, as the planning reads leave it
+    ASSERT_EQ(f.truncate(kCut), 0);
+    std::vector<plat::RecordFile::WritePiece> pieces;
+    for (std::int64_t off : offsets) pieces.push_back({off + 1, "wxyz", 4});
+    ASSERT_EQ(f.writeBatch(pieces), 0);
+    ASSERT_TRUE(w.commit());
+  }
+  const std::string after = testsupport::readFileBytes(dir.file("D"));
+  EXPECT_EQ(after.size(), expected.size());
+  for (std::int64_t off : offsets)
+    EXPECT_EQ(after.substr(static_cast<std::size_t>(off), 4), "wxyz") << "at " << off;
+  EXPECT_TRUE(after == expected);
 }
 
 // The journal file is looked for again at every write: removed (data maintenance empties or
