@@ -4,7 +4,6 @@
 // table laid out directly, without the engine.
 #include <sqlite3.h>
 #include <sys/resource.h>
-#include <unistd.h>
 #include <stdlib.h>
 
 #include <algorithm>

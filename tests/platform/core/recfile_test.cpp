@@ -343,23 +343,6 @@ TEST(RecordFile, CommittedPiecesOfEverySizeReachTheFileAndLengthenItExactly) {
   }
 }
 
-namespace {
-// No flushes, and a count of the writes by pwrite and of the lengths asked: what a commit's
-// pieces cost in system calls.
-class CountingCommits : public plat::NoFlushFileSystem {
- public:
-  int pwritev(int fd, const iovec* iov, int count, std::int64_t off) override {
-    ++writes;
-    return NoFlushFileSystem::pwritev(fd, iov, count, off);
-  }
-  int size(int fd, std::int64_t& bytes, bool* isDir) override {
-    ++sizes;
-    return NoFlushFileSystem::size(fd, bytes, isDir);
-  }
-  int writes = 0, sizes = 0;
-};
-}  // namespace
-
 // A commit with no flush to follow stores a file's single piece inside the file (a counters
 // record, a directory's last record) into the mapping of a handle kept open from an earlier commit,
 // after asking the file's length: it never costs a pwrite there, and a piece the file no longer holds (cut short by another handle since
@@ -368,6 +351,18 @@ class CountingCommits : public plat::NoFlushFileSystem {
 // that holds the data set's lock under which its change learnt the length passes it as held, and
 // the length is not asked again.
 TEST(RecordFile, CommittedSinglePieceStoredOnlyInsideTheFileItsLengthShows) {
+  class Counting : public plat::NoFlushFileSystem {
+   public:
+    int pwritev(int fd, const iovec* iov, int count, std::int64_t off) override {
+      ++writes;
+      return NoFlushFileSystem::pwritev(fd, iov, count, off);
+    }
+    int size(int fd, std::int64_t& bytes, bool* isDir) override {
+      ++sizes;
+      return NoFlushFileSystem::size(fd, bytes, isDir);
+    }
+    int writes = 0, sizes = 0;
+  };
   constexpr std::int64_t kLength = 5000, kMapped = std::int64_t{1} << 20;
   struct Case {
     const char* what;
@@ -391,7 +386,7 @@ TEST(RecordFile, CommittedSinglePieceStoredOnlyInsideTheFileItsLengthShows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    CountingCommits counting;
+    Counting counting;
     plat::setFileSystem(&counting);
     {
       TempDir d;
@@ -433,7 +428,9 @@ TEST(RecordFile, CommittedSinglePieceStoredOnlyInsideTheFileItsLengthShows) {
       }
       if (c.stored) {
         EXPECT_EQ(counting.writes, 0);
-        if (!c.held) EXPECT_GE(counting.sizes, 1);  // the length asked before the store
+        if (!c.held) {
+          EXPECT_GE(counting.sizes, 1);  // the length asked before the store
+        }
       } else {
         EXPECT_EQ(counting.writes, 1);
       }
@@ -628,11 +625,9 @@ TEST(RecordFile, MovesKeepToTheCheaperWayAndTryTheOtherOnlyNowAndThen) {
   } slow;
   FiveRecords f;
   ASSERT_EQ(f.a.write(1, f.start.data(), f.start.size()), 0);
-  plat::setFileSystem(&slow);
+  plat::ScopedFileSystem use(slow);
   RecordFile::setMoveWay(RecordFile::MoveWay::Cheaper);
   constexpr int kRound = 512;  // moves a round
-  std::string expect;
-  int writesInSecondRound = 0;
   for (int i = 0; i < 2 * kRound; ++i) {
     if (i == kRound) slow.writes = 0;
     bool moved = false;
@@ -640,15 +635,12 @@ TEST(RecordFile, MovesKeepToTheCheaperWayAndTryTheOtherOnlyNowAndThen) {
     const bool on = i % 2 == 0;
     ASSERT_EQ(f.a.moveRecords(on ? 2 : 3, on ? 3 : 2, 2, {}, moved), 0);
     ASSERT_TRUE(moved);
-    expect = on ? "AAAABBBBBBBBCCCCEEEE" : "AAAABBBBCCCCCCCCEEEE";
-    std::string bytes(expect.size(), '\0');
+    std::string bytes(f.start.size(), '\0');
     ASSERT_EQ(f.b.read(1, bytes.data(), bytes.size()), 0);
-    ASSERT_EQ(bytes, expect) << "move " << i;
+    ASSERT_EQ(bytes, on ? "AAAABBBBBBBBCCCCEEEE" : "AAAABBBBCCCCCCCCEEEE") << "move " << i;
   }
-  writesInSecondRound = slow.writes;
-  plat::setFileSystem(nullptr);
-  EXPECT_GT(writesInSecondRound, 0);   // the other way is still tried
-  EXPECT_LE(writesInSecondRound, 16);  // but only in its trials
+  EXPECT_GT(slow.writes, 0);   // the other way is still tried in the second round
+  EXPECT_LE(slow.writes, 16);  // but only in its trials
 }
 
 // Small pieces stored through a tested window write what writeBatch would: into the file where no
