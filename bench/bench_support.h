@@ -3,7 +3,9 @@
 // files opened straight into the slots of the file table and written record-wise, and a search
 // table laid out directly, without the engine.
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -41,6 +43,16 @@ inline const std::filesystem::path& benchRoot(const char* tag) {
     }
   } root(tag);
   return root.path;
+}
+
+// Writes every dirty page of the file system that holds path to disk and waits for it. A durable
+// benchmark calls it once after laying out its fixtures unflushed, outside the timing: otherwise
+// the first flush of a timed save writes out a whole fixture, and the saves of both sides wait
+// behind the writeback of gigabytes for a while after.
+inline void flushFileSystem(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0 || ::syncfs(fd) != 0) std::abort();
+  ::close(fd);
 }
 
 // Opens (creating) a SQLite database with journal and syncing off, as our files are not synced

@@ -349,6 +349,7 @@ int main(int argc, char** argv) {
   Folder folder(root / "data");
   bench::SqliteSlips db(root / "slips.sqlite", static_cast<std::int32_t>(kSlips), 768, 256);
   db.use(bench::SqliteSlips::Mode::Durable);
+  bench::flushFileSystem(root);  // both laid out unflushed: no timed save writes a fixture out
   std::mt19937 rng(3);
   const int lastDay = static_cast<int>((kSlips - 1) / bench::kSlipsPerDay);
   int newDay = lastDay;

@@ -102,8 +102,15 @@ std::vector<std::string> sortedKeys(int n, std::mt19937& rng) {
 
 // Opens the table of n entries of one case in the slots of slip table 1, laying it out in a folder
 // of its own the first time.
+//
+// The files stay open from one run of a benchmark to the next, as SQLite's connection does: a
+// program keeps its files open, and a table opened again starts with an empty mapping, every block's
+// first touch a page fault. INDEX_REOPEN=1 opens them again for every run, to show that cost.
 idx::Table useTable(int n, Case c) {
   idx::Table t = idx::slipTable(kTable, true);
+  static std::pair<int, int> openNow{-1, -1};
+  if (openNow == std::pair{n, static_cast<int>(c)} && !std::getenv("INDEX_REOPEN")) return t;
+  openNow = {-1, -1};
   closeSlots();
   const fs::path dir = benchRoot() / ("case" + std::to_string(c) + "-" + std::to_string(n));
   const bool fresh = fs::create_directory(dir);
@@ -112,6 +119,7 @@ idx::Table useTable(int n, Case c) {
   openInto(t.tableSlot, dir / "DHEADS2.QVX", 256);
   openInto(t.mirrorSlot, dir / "DHEADS2M.QVX", 4);
   openInto(t.dirSlot, dir / "DHEADS2S.QVX", 128);
+  openNow = {n, static_cast<int>(c)};
   if (!fresh) return t;
 
   std::mt19937 rng(1);
@@ -134,6 +142,7 @@ idx::Table useTable(int n, Case c) {
   // mapping before the timing, as the engine finds them after a restart (the kernel may cache them
   // in larger folios then than it did as they were written, which changes what a write costs).
   if (const char* how = std::getenv("INDEX_PAGE_CACHE"); how && std::string_view(how) == "read-back") {
+    openNow = {-1, -1};
     closeSlots();
     for (const auto& e : fs::directory_iterator(dir)) {
       const int fd = ::open(e.path().c_str(), O_RDONLY);

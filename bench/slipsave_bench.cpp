@@ -34,6 +34,7 @@
 #include <memory>
 #include <numeric>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -378,6 +379,12 @@ class CallTimingFileSystem final : public plat::ForwardingFileSystem {
   std::map<int, std::string> names_;
 };
 
+// A durable benchmark's fixture, laid out without flushes, is flushed once before its first timing.
+void flushOnce(bool sync, const char* kind, DateCase c, std::int32_t n) {
+  static std::set<std::string> flushed;
+  if (sync && flushed.insert(fixtureName(kind, c, sync, n)).second) bench::flushFileSystem(benchRoot());
+}
+
 // faultsBefore: bench::pageFaults() as the timed loop began.
 void perSave(benchmark::State& st, double faultsBefore) {
   st.counters["per_save_us"] = benchmark::Counter(static_cast<double>(st.iterations()),
@@ -391,6 +398,7 @@ void saveSlips(benchmark::State& st, bool sync) {
   const auto c = static_cast<DateCase>(st.range(0));
   const auto n = static_cast<std::int32_t>(st.range(1));
   useFolder(n, fixtureName("folder", c, sync, n));
+  flushOnce(sync, "folder", c, n);
   static plat::NoFlushFileSystem noFlush;
   static JournalShowingFileSystem showing;
   static CallTimingFileSystem timing(noFlush);
@@ -447,6 +455,7 @@ void sqliteSaveSlips(benchmark::State& st, Anchor mode) {
   const bool sync = mode == Anchor::Durable;
   bench::SqliteSlips& db =
       useDatabase(n, fixtureName(mode == Anchor::JournalNoSync ? "slips-journal" : "slips", c, sync, n));
+  flushOnce(sync, "slips", c, n);
   db.use(mode);
   std::mt19937 rng(3);
   const double faults = bench::pageFaults();
