@@ -100,18 +100,31 @@ const std::vector<std::string>& probes(KeySet set, bool exact) {
   return all[set][exact];
 }
 
-// Opens product table 3 of a key set in the read bank, laying it out the first time. Every
-// benchmark opens its own files again, whatever ran before it.
+// The key set whose table the read bank holds open (-1: none). The search benchmarks keep it open
+// from one run to the next, as the SQLite anchors keep their connections: a table opened again
+// starts with an empty mapping, and every block's first touch is a page fault. SEARCH_REOPEN=1
+// opens it again for every run, to show that cost. Whatever closes the files forgets it.
+int g_openSet = -1;
+
+void closeAllFiles() {
+  Fnc_CloseAllFiles();
+  g_openSet = -1;
+}
+
+// Opens product table 3 of a key set in the read bank, laying it out the first time, unless it is
+// open already: a benchmark finds its own table, whatever ran before it.
 void useSearchTable(KeySet set) {
   static bool built[2] = {};
   const idx::Table t = idx::productTable(kKind, false);
-  Fnc_CloseAllFiles();
+  if (g_openSet == set && !std::getenv("SEARCH_REOPEN")) return;
+  closeAllFiles();
   fs::path dir = benchRoot() / (set == kUniform ? "uniform" : "names");
   fs::create_directory(dir);
   openInto(SLOT_KANRI, dir / "KANRI.QVX", 256);
   openInto(t.tableSlot, dir / "GOODSS4.QVX", 256);
   openInto(t.mirrorSlot, dir / "GOODSS4M.QVX", 4);
   openInto(t.dirSlot, dir / "GOODSS4S.QVX", 128);
+  g_openSet = set;
   if (built[set]) return;
   const auto& keys = tableKeys(set);
   const int n = kSearchEntries;
@@ -274,7 +287,7 @@ const std::vector<Typ_Syouhin>& rebuildProducts() {
 // A data folder with 100k products in GOODS, opened as the management program has it.
 void useRebuildFolder() {
   static bool built = false;
-  Fnc_CloseAllFiles();
+  closeAllFiles();
   const fs::path prog = benchRoot() / "prog", data = benchRoot() / "data";
   if (!built) {
     fs::create_directories(prog);
@@ -299,7 +312,7 @@ void useRebuildFolder() {
       all += rec;
     }
     putBytes(SLOT_GOODS, 1, all);
-    Fnc_CloseAllFiles();
+    closeAllFiles();
     if (!Fnc_SetDataPaths(true)) std::abort();
     built = true;
   }
