@@ -9,7 +9,8 @@
 // - realistic: blocks laid out 150 of 200 entries full; every step inserts a new random key and
 //   removes the one inserted a thousand steps earlier, so blocks fill, split and empty as a
 //   ledger's keys come and go;
-// - worst: the same steps on blocks laid out full, so the first insertion into each block splits it.
+// - worst: the same steps on blocks laid out full, so the first insertion into each block splits it;
+//   every run starts again from the files as laid out.
 // Record numbers are in random order against the keys (a ledger searched by name: its records
 // were entered in another order than their keys). SQLite runs the same steps with the same keys.
 // Times are the process's CPU time (the kernel's share included): on a shared, loaded machine the
@@ -100,6 +101,27 @@ std::vector<std::string> sortedKeys(int n, std::mt19937& rng) {
   return keys;
 }
 
+fs::path tableDir(int n, Case c) { return benchRoot() / ("case" + std::to_string(c) + "-" + std::to_string(n)); }
+fs::path pristineDir(int n, Case c) { return benchRoot() / ("as-laid-out-case" + std::to_string(c) + "-" + std::to_string(n)); }
+constexpr const char* kTableFiles[] = {"KANRI.QVX", "DHEADS2.QVX", "DHEADS2M.QVX", "DHEADS2S.QVX"};
+
+// Writes a file's bytes over another's, which stays the same file (so a handle open on it keeps
+// its mapping), and cuts it to the same length.
+void copyInPlace(const fs::path& from, const fs::path& to) {
+  const int in = ::open(from.c_str(), O_RDONLY), out = ::open(to.c_str(), O_WRONLY);
+  if (in < 0 || out < 0) std::abort();
+  std::vector<char> buf(std::size_t{1} << 20);
+  off_t at = 0;
+  ssize_t got = 0;
+  while ((got = ::pread(in, buf.data(), buf.size(), at)) > 0) {
+    if (::pwrite(out, buf.data(), static_cast<std::size_t>(got), at) != got) std::abort();
+    at += got;
+  }
+  if (got < 0 || ::ftruncate(out, at) != 0) std::abort();
+  ::close(in);
+  ::close(out);
+}
+
 // Opens the table of n entries of one case in the slots of slip table 1, laying it out in a folder
 // of its own the first time.
 //
@@ -112,7 +134,7 @@ idx::Table useTable(int n, Case c) {
   if (openNow == std::pair{n, static_cast<int>(c)} && !std::getenv("INDEX_REOPEN")) return t;
   openNow = {-1, -1};
   closeSlots();
-  const fs::path dir = benchRoot() / ("case" + std::to_string(c) + "-" + std::to_string(n));
+  const fs::path dir = tableDir(n, c);
   const bool fresh = fs::create_directory(dir);
   openInto(SLOT_KANRI, dir / "KANRI.QVX", 256);
   openInto(SLOT_KANRI + SLOT_WRITE, dir / "KANRI.QVX", 256);
@@ -138,6 +160,10 @@ idx::Table useTable(int n, Case c) {
       },
       // Records n + 1 .. n + kWindow are the ones the steps add (the splits' steps: six repetitions).
       /*padRegions=*/true, n + (c == kSplits ? 6 * kSplitSteps : kWindow));
+  if (c == kWorst) {
+    fs::create_directory(pristineDir(n, c));
+    for (const char* f : kTableFiles) fs::copy_file(dir / f, pristineDir(n, c) / f);
+  }
   // INDEX_PAGE_CACHE=read-back: the files dropped from the page cache and read back through a
   // mapping before the timing, as the engine finds them after a restart (the kernel may cache them
   // in larger folios then than it did as they were written, which changes what a write costs).
@@ -201,6 +227,13 @@ void BM_IndexInsertRemove(benchmark::State& st) {
   stepEntry(0, 0);  // made before the timing
   static std::map<std::pair<int, int>, Steps> steps;
   Steps& s = steps[{c, n}];
+  // The worst workload's steps split its full blocks: after its first runs they would measure the
+  // realistic workload. Each run starts from the files as laid out again, written back in place
+  // (the handles stay open), its steps from the first.
+  if (c == kWorst) {
+    for (const char* f : kTableFiles) copyInPlace(pristineDir(n, c) / f, tableDir(n, c) / f);
+    s = Steps{};
+  }
   idx::Counters before{}, after{};
   if (!idx::readCounters(t, before)) st.SkipWithError("counters unreadable");
   // INDEX_MOVE_WAY=mapping or write: every tail moved that way, instead of the cheaper as measured.
