@@ -45,6 +45,7 @@
 #include "common/index/index_records.h"
 #include "common/index/session.h"
 #include "platform/core/recfile.h"
+#include "platform/core/staged_writes.h"
 
 namespace {
 
@@ -233,6 +234,9 @@ void BM_IndexInsertRemove(benchmark::State& st) {
   if (c == kWorst) {
     for (const char* f : kTableFiles) copyInPlace(pristineDir(n, c) / f, tableDir(n, c) / f);
     s = Steps{};
+    // The handles forget the lengths they knew, as they do when a save begins: outside a save the
+    // engine keeps a length from one call to the next.
+    plat::setActiveStage(nullptr);
   }
   idx::Counters before{}, after{};
   if (!idx::readCounters(t, before)) st.SkipWithError("counters unreadable");
