@@ -288,6 +288,7 @@ void BM_IndexSplit(benchmark::State& st) {
   idx::detail::setShifting(inPlace);
   idx::Counters before{}, after{};
   if (!idx::readCounters(t, before)) st.SkipWithError("counters unreadable");
+  const double faults = bench::pageFaults();
   for (auto _ : st) {
     if (next >= order.size()) {
       st.SkipWithError("no block left to split");
@@ -300,6 +301,7 @@ void BM_IndexSplit(benchmark::State& st) {
     if (!idx::insert(t, entry(rec, keys[j] + "a"))) st.SkipWithError("engine call failed");
   }
   idx::detail::setShifting(true);
+  st.counters["faults_per_op"] = (bench::pageFaults() - faults) / static_cast<double>(st.iterations());
   if (idx::readCounters(t, after) && after.blocks - before.blocks != st.iterations())
     st.SkipWithError("a step did not split");
 }

@@ -255,6 +255,31 @@ void Session::putBatch(int slot, int recLen, std::span<const plat::RecordFile::W
   if (rule_.run([&] { return f.writeBatch(pieces, windows); }) != 0) fail(Fault::Io);
 }
 
+void Session::putOpeningEntry(std::int64_t pos, std::string_view entry) {
+  const plat::RecordFile::WritePiece only{pos, entry.data(), kEntrySize};
+  const std::int64_t have = recordsIn(t.tableSlot, kEntrySize, true);
+  plat::RecordFile& f = file(t.tableSlot);
+  // One piece from the table's end: one range test and one write, where the pad and the entry took
+  // two of each and the pad read the counters again for its bound. Only for a table that ends on a
+  // whole entry and a gap of at most the region this change hands out and one before it (the
+  // counters it derives from were checked by this call); anything else goes the general way.
+  constexpr std::int64_t kMostBlanks = 2 * kBlockCapacity;
+  const std::int64_t blanks = pos - have - 1;
+  if (!writer_ || pos <= have + 1 || blanks > kMostBlanks || f.knownSize() != have * kEntrySize) {
+    putBatch(t.tableSlot, kEntrySize, {&only, 1}, true);
+    return;
+  }
+  thread_local std::string bytes;
+  bytes.resize(static_cast<std::size_t>(blanks + 1) * kEntrySize);
+  std::memset(bytes.data(), 0, bytes.size() - kEntrySize);
+  const std::string_view blank = blankEntryOf(t).substr(0, kEntrySize);
+  if (t.productBlank)
+    for (std::int64_t i = 0; i < blanks; ++i) std::memcpy(bytes.data() + i * kEntrySize, blank.data(), blank.size());
+  std::memcpy(bytes.data() + blanks * kEntrySize, entry.data(), kEntrySize);
+  const plat::RecordFile::WritePiece piece{have + 1, bytes.data(), bytes.size()};
+  putBatch(t.tableSlot, kEntrySize, {&piece, 1});
+}
+
 std::span<const plat::RecordFile::Window> Session::testedOf(int slot, TestedWindows& into) const {
   std::size_t n = 0;
   for (std::size_t i = 0; i < testedCount_; ++i)
@@ -1107,8 +1132,7 @@ bool Session::splitShifting(std::int32_t block, std::string_view entry, const St
 
   // The new block's entry past the table's end (padded with blank entries up to its region, as
   // the general way pads), then the mirror, the directory and the counters.
-  const plat::RecordFile::WritePiece newEntry{newStart, moving.data(), kEntrySize};
-  putBatch(t.tableSlot, kEntrySize, {&newEntry, 1}, true);
+  putOpeningEntry(newStart, moving);
   writes.moved(moving, newStart, !swap);
   writeMirror(writes);
   if (!lastBlock) openDirGapInPlace(g, counters_.blocks);

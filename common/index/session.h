@@ -223,6 +223,9 @@ class Session {
   // Several such writes under one range test, in their order; `grows` when they may reach past the
   // end of the file.
   void putBatch(int slot, int recLen, std::span<const plat::RecordFile::WritePiece> pieces, bool grows = false);
+  // A new region's first entry at pos past the table's end, with the blank entries that the gap
+  // before it takes, as putBatch writes them with `grows`.
+  void putOpeningEntry(std::int64_t pos, std::string_view entry);
 
   // The table's counters, read once per call; counters that no valid table has are Damaged. A
   // writer that needs the data set's count anyway reads both records together.
