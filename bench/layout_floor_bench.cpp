@@ -19,6 +19,10 @@
 // - an exact search at 1M: the locate above, then the hit's 256 bytes; and the three lock tests
 //   (an open-file-description lock test each) a reader makes on the counters, the directory and
 //   the block's region.
+// - the system calls that an insertion or removal makes at any size, as the locking rules and the
+//   mappings ask them: four lock tests (the counters, the mirror, the directory, the block's
+//   region) and three lengths (table, mirror, directory). With them the floor's 1M / 10k ratio is
+//   printed as a call sees it: the same calls at both sizes.
 // Anonymous memory stands for the files' mappings, so the floor leaves out the page faults of
 // stores into a file.
 #include <fcntl.h>
@@ -290,6 +294,44 @@ void searchFloor(double& reads, double& locks) {
   if (sink == 42) std::puts("");
 }
 
+// Four lock tests and three lengths, as one engine call makes them on the counters' file, the
+// table, its mirror and its directory.
+double callSystemCalls() {
+  const auto dir = bench::benchRoot("floor");
+  enum { kCounters, kTable, kMirror, kDirectory, kFiles };
+  int fds[kFiles];
+  for (int i = 0; i < kFiles; ++i) {
+    fds[i] = open((dir / ("calls" + std::to_string(i))).c_str(), O_RDWR | O_CREAT, 0600);
+    if (fds[i] < 0 || ftruncate(fds[i], 1 << 20) != 0) std::abort();
+  }
+  long sink = 0;
+  auto test = [&](int fd, off_t at, off_t len) {
+    struct flock f {};
+    f.l_type = F_WRLCK;
+    f.l_whence = SEEK_SET;
+    f.l_start = at;
+    f.l_len = len;
+    if (fcntl(fd, F_OFD_GETLK, &f) != 0) std::abort();
+    sink += f.l_type;
+  };
+  constexpr long kSteps = 200000;
+  const double t0 = cpuMicros();
+  for (long s = 0; s < kSteps; ++s) {
+    test(fds[kCounters], 768, 7664);
+    test(fds[kMirror], 0, 1 << 20);
+    test(fds[kDirectory], 0, 1 << 20);
+    test(fds[kTable], (s % 20) * 51200, 51200);
+    for (int f : {kTable, kMirror, kDirectory}) sink += lseek(fds[f], 0, SEEK_END);
+  }
+  const double calls = microsPer(t0, kSteps);
+  for (int i = 0; i < kFiles; ++i) {
+    close(fds[i]);
+    unlink((dir / ("calls" + std::to_string(i))).c_str());
+  }
+  if (sink == 42) std::puts("");
+  return calls;
+}
+
 }  // namespace
 
 int main() {
@@ -299,6 +341,10 @@ int main() {
                 "the three in one loop %.2f us (a shift copied out and back instead: %.2f)\n",
                 name, f.locate, f.shift, f.mirror, f.all, f.outAndBack);
   std::printf("insertion or removal floor: 1M / 10k = %.2f\n", big.all / small.all);
+  const double calls = callSystemCalls();
+  std::printf("system calls of an insertion or removal (4 lock tests, 3 lengths): %.2f us; with them the floor's "
+              "1M / 10k = %.2f\n",
+              calls, (calls + big.all) / (calls + small.all));
   for (long d : {5000L, 10000L}) {
     double dirMove = 0, region = 0;
     splitFloor(d, dirMove, region);
