@@ -224,7 +224,7 @@ void Session::pad(int slot, std::int64_t rec) {
 
 std::int64_t Session::recordsIn(int slot, int recLen, bool exact) {
   plat::RecordFile& f = file(slot);
-  std::int64_t size = exact ? -1 : f.knownSize();
+  std::int64_t size = exact ? f.sizeInCall() : f.knownSize();
   if (size < 0) size = f.size();
   if (size < 0) fail(Fault::Io);
   return size / recLen;

@@ -216,7 +216,7 @@ class Session {
   // Whole records in the file of a slot. Without `exact`, as far as its handle knows without asking
   // the system: the index files are cut short only by the emptying of the tables under the data
   // set's lock, which leaves them sound, so what the tables refer to lies inside that; writes that
-  // may reach past the end ask.
+  // may reach past the end ask (once in the call: see RecordFile::CallScope).
   std::int64_t recordsIn(int slot, int recLen, bool exact = false);
   // Writes whole records, growing the file with blank records first when they start behind its end.
   void putRecords(int slot, int recLen, std::int64_t rec, const void* buf, std::size_t len);
@@ -403,6 +403,8 @@ class Session {
   // A block's tail behind the place an entry goes in or leaves, and the entry itself.
   std::array<char, (kBlockCapacity + 1) * kEntrySize> shift_;
   std::array<std::int32_t, kBlockCapacity + 1> runRecords_;
+  // The call's lengths, learnt once for each file: its writes reach the mapping only inside them.
+  plat::RecordFile::CallScope call_;
 };
 
 // Off: every insertion and removal takes the general way (commit), for the tests that compare both.

@@ -51,6 +51,7 @@ RecordFile& RecordFile::operator=(RecordFile&& o) noexcept {
     staged_ = std::exchange(o.staged_, StageHint{});  // the note goes with the path
     size_ = std::exchange(o.size_, -1);
     epoch_ = o.epoch_;  // the length is as old as it was in the other handle
+    sizeCall_ = std::exchange(o.sizeCall_, 0);
     testedEpoch_ = std::exchange(o.testedEpoch_, 0);
     testedFrom_ = o.testedFrom_;
     testedTo_ = o.testedTo_;
@@ -358,13 +359,34 @@ int RecordFile::prepareBatch(std::span<const Piece> pieces) {
   return kErrNone;
 }
 
+namespace {
+// The call scope running on this thread (0: none), and the last one handed out.
+thread_local std::uint64_t tlsCallScope = 0;
+thread_local std::uint64_t tlsCallScopes = 0;
+}  // namespace
+
 bool RecordFile::learnSize() const {
   std::int64_t bytes = 0;
   if (fs().size(fd_, bytes) != kErrNone) return false;
   epoch_ = stageEpoch();
+  sizeCall_ = tlsCallScope;
   const StagedWrites* st = stage();
   size_ = st ? st->sizeOf(path_, bytes, &staged_) : bytes;
   return true;
+}
+
+RecordFile::CallScope::CallScope() : outer_(tlsCallScope) { tlsCallScope = ++tlsCallScopes; }
+RecordFile::CallScope::~CallScope() { tlsCallScope = outer_; }
+
+bool RecordFile::learnSizeInCall() const {
+  if (tlsCallScope != 0 && sizeCall_ == tlsCallScope && size_ >= 0 && epoch_ == stageEpoch() && !activeStage())
+    return true;
+  return learnSize();
+}
+
+std::int64_t RecordFile::sizeInCall() const {
+  if (fd_ < 0 || !learnSizeInCall()) return -1;
+  return size_;
 }
 
 std::int64_t RecordFile::realSizeUnstaged() const {
@@ -599,7 +621,7 @@ int RecordFile::writeAtOffsets(const std::int64_t* offs, std::span<const WritePi
     return true;
   };
   bool store = small >= std::max<std::size_t>(minStore, 1) && fs().mappedWrites() &&
-               (withinHeld ? holdLength() : learnSize());
+               (withinHeld ? holdLength() : learnSizeInCall());
   if (store) {
     std::int64_t top = 0;
     for (std::size_t i = 0; i < pieces.size(); ++i)
@@ -753,7 +775,7 @@ int RecordFile::Window::storeScattered(std::span<const WritePiece> pieces) const
     top = std::max(top, end);
   }
   // As writeAtOffsets stores them: inside the true length, learnt now, and the mapping.
-  if (!f.learnSize() || top > f.size_ || !f.mapUpTo(top)) return asBatch();
+  if (!f.learnSizeInCall() || top > f.size_ || !f.mapUpTo(top)) return asBatch();
   const std::size_t done = copyMapped(pieces.size(), [&](std::size_t k) {
     std::memcpy(f.map_ + offs[k], pieces[k].buf, pieces[k].len);
   });
@@ -876,7 +898,7 @@ int RecordFile::moveRecords(std::int64_t from, std::int64_t to, std::int64_t cou
   if (!covered)
     if (int rc = testRange(lo, hi - lo); rc != kErrNone) return rc;
   // A store past the file's end within its last page would be lost: the true length first.
-  if (!learnSize() || hi > size_ || !mapUpTo(hi)) return kErrNone;
+  if (!learnSizeInCall() || hi > size_ || !mapUpTo(hi)) return kErrNone;
   const int way = chooseMoveWay(moveCosts_);
   const auto t0 = std::chrono::steady_clock::now();
   if (way == kByMapping) {

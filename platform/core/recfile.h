@@ -189,6 +189,24 @@ class RecordFile {
   // asking the system; -1 before it has learnt it. The true length is greater where other programs
   // have lengthened the file since, and smaller only where one has cut it short.
   std::int64_t knownSize() const;
+  // The file's length in bytes, or -1: asked of the system, unless this handle learnt it inside
+  // the call scope that is running (its own writes since counted in), outside a stage.
+  std::int64_t sizeInCall() const;
+
+  // One call of a writer that tests the data set's lock as it begins and ends within moments (an
+  // index change outside a save): while one lives on this thread, a length a handle has learnt in
+  // it is the file's, as the data set's writers keep it, and is not asked of the system again
+  // before the mapping is stored into. Scopes nest; a stage's own rules go first.
+  class CallScope {
+   public:
+    CallScope();
+    ~CallScope();
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+   private:
+    std::uint64_t outer_;
+  };
 
  private:
   bool rangeOf(std::int64_t n, std::size_t len, std::int64_t& off) const;
@@ -212,6 +230,8 @@ class RecordFile {
   std::int64_t realSizeUnstaged() const;
   int readAt(std::int64_t off, void* buf, std::size_t len);
   bool learnSize() const;
+  // learnSize, unless the length was learnt in the call scope running (see CallScope).
+  bool learnSizeInCall() const;
   // The staged change this handle's writes go to and its reads see, or nullptr.
   StagedWrites* stage() const;
   bool mapUpTo(std::int64_t end);
@@ -222,6 +242,7 @@ class RecordFile {
   bool writable_ = false;
   std::string path_;
   mutable std::int64_t size_ = -1;
+  mutable std::uint64_t sizeCall_ = 0;  // the call scope size_ was learnt in (0: none)
   mutable std::uint64_t epoch_ = 0;  // the stage epoch size_ was learnt in
   // Bytes [testedFrom_, testedTo_) found free of other programs' locks in the stage of
   // testedEpoch_; wholeTested_: the whole file was tested in it.

@@ -929,3 +929,64 @@ TEST(RecordFile, AHandleMovedInsideAStagedChangeBringsNoStaleLength) {
   EXPECT_EQ(b.size(), 200);
   plat::setActiveStage(nullptr);
 }
+
+// Inside a call scope a handle asks each length once, its own writes counted in; the scope's end,
+// a stage, or a scope of its own make it ask again. A length grown by another handle meanwhile
+// only sends the pieces past it to pwrite: the file gets the same bytes.
+TEST(RecordFile, ACallScopeAsksALengthOnceWhileItLives) {
+  class CountingLengths : public plat::ForwardingFileSystem {
+   public:
+    int size(int fd, std::int64_t& bytes, bool* isDir) override {
+      ++asked;
+      return ForwardingFileSystem::size(fd, bytes, isDir);
+    }
+    int asked = 0;
+  } counting;
+  if (!counting.mappedWrites()) GTEST_SKIP() << "no mapped writes here";
+  plat::ScopedFileSystem use(counting);
+  TempDir d;
+  const std::string path = d.file("r.qvx");
+  testsupport::writeFileBytes(path, std::string(64, '.'));  // records 1-8
+  RecordFile a, b;
+  ASSERT_EQ(a.open(path, RecordFile::Access::ReadWrite, 8), 0);
+  ASSERT_EQ(b.open(path, RecordFile::Access::ReadWrite, 8), 0);
+  const RecordFile::WritePiece ones[] = {{1, "11111111", 8}, {2, "22222222", 8}};
+  const RecordFile::WritePiece threes[] = {{3, "33333333", 8}, {4, "44444444", 8}};
+  const RecordFile::WritePiece past[] = {{9, "99999999", 8}, {10, "AAAAAAAA", 8}};
+  int before = counting.asked;
+  {
+    RecordFile::CallScope call;
+    ASSERT_EQ(a.writeBatch(ones), 0);
+    EXPECT_EQ(counting.asked, before + 1);
+    ASSERT_EQ(a.writeBatch(threes), 0);
+    bool moved = false;
+    ASSERT_EQ(a.moveRecords(1, 5, 2, {}, moved), 0);  // records 5-6 = 1-2
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(a.sizeInCall(), 64);
+    EXPECT_EQ(counting.asked, before + 1) << "asked again in the same call";
+    {
+      RecordFile::CallScope inner;
+      EXPECT_EQ(a.sizeInCall(), 64);
+      EXPECT_EQ(counting.asked, before + 2) << "an inner call asks on its own";
+    }
+    // Grown by another handle: this one's length is short, and what lies past it goes by pwrite.
+    ASSERT_EQ(b.writeBatch(past), 0);
+    const RecordFile::WritePiece late[] = {{7, "77777777", 8}, {9, "xxxxxxxx", 8}};
+    ASSERT_EQ(a.writeBatch(late), 0);
+  }
+  before = counting.asked;
+  EXPECT_EQ(a.sizeInCall(), 80);
+  EXPECT_EQ(counting.asked, before + 1) << "no scope, no length kept";
+  {
+    plat::StagedWrites stage;
+    plat::setActiveStage(&stage);
+    RecordFile::CallScope call;
+    before = counting.asked;
+    a.sizeInCall();
+    a.sizeInCall();
+    EXPECT_EQ(counting.asked, before + 2) << "a stage keeps its own lengths";
+    plat::setActiveStage(nullptr);
+  }
+  EXPECT_EQ(testsupport::readFileBytes(path), "11111111222222223333333344444444" "1111111122222222" "77777777"
+                                              "........" "xxxxxxxx" "AAAAAAAA");
+}
