@@ -258,6 +258,17 @@ void splitFloor(long dirRecords, double& dirMove, double& region) {
   unlink(path.c_str());
 }
 
+// An open-file-description lock test of a range, as the engine makes one: the type it finds.
+int lockTest(int fd, short type, off_t at, off_t len) {
+  struct flock f {};
+  f.l_type = type;
+  f.l_whence = SEEK_SET;
+  f.l_start = at;
+  f.l_len = len;
+  if (fcntl(fd, F_OFD_GETLK, &f) != 0) std::abort();
+  return f.l_type;
+}
+
 void searchFloor(double& reads, double& locks) {
   Table t(1000000);
   std::mt19937 keys(4);
@@ -279,15 +290,7 @@ void searchFloor(double& reads, double& locks) {
   if (fd < 0 || ftruncate(fd, 4096) != 0) std::abort();
   t0 = cpuMicros();
   for (long s = 0; s < kSteps; ++s)
-    for (int k = 0; k < 3; ++k) {
-      struct flock f {};
-      f.l_type = F_RDLCK;
-      f.l_whence = SEEK_SET;
-      f.l_start = k * 256;
-      f.l_len = 256;
-      if (fcntl(fd, F_OFD_GETLK, &f) != 0) std::abort();
-      sink += f.l_type;
-    }
+    for (int k = 0; k < 3; ++k) sink += lockTest(fd, F_RDLCK, k * 256, 256);
   locks = microsPer(t0, kSteps);
   close(fd);
   unlink(path.c_str());
@@ -305,15 +308,7 @@ double callSystemCalls() {
     if (fds[i] < 0 || ftruncate(fds[i], 1 << 20) != 0) std::abort();
   }
   long sink = 0;
-  auto test = [&](int fd, off_t at, off_t len) {
-    struct flock f {};
-    f.l_type = F_WRLCK;
-    f.l_whence = SEEK_SET;
-    f.l_start = at;
-    f.l_len = len;
-    if (fcntl(fd, F_OFD_GETLK, &f) != 0) std::abort();
-    sink += f.l_type;
-  };
+  auto test = [&](int fd, off_t at, off_t len) { sink += lockTest(fd, F_WRLCK, at, len); };
   constexpr long kSteps = 200000;
   const double t0 = cpuMicros();
   for (long s = 0; s < kSteps; ++s) {

@@ -271,10 +271,8 @@ void Session::putOpeningEntry(std::int64_t pos, std::string_view entry) {
   }
   thread_local std::string bytes;
   bytes.resize(static_cast<std::size_t>(blanks + 1) * kEntrySize);
-  std::memset(bytes.data(), 0, bytes.size() - kEntrySize);
-  const std::string_view blank = blankEntryOf(t).substr(0, kEntrySize);
-  if (t.productBlank)
-    for (std::int64_t i = 0; i < blanks; ++i) std::memcpy(bytes.data() + i * kEntrySize, blank.data(), blank.size());
+  const std::string_view blank = blankEntryOf(t);
+  for (std::int64_t i = 0; i < blanks; ++i) std::memcpy(bytes.data() + i * kEntrySize, blank.data(), kEntrySize);
   std::memcpy(bytes.data() + blanks * kEntrySize, entry.data(), kEntrySize);
   const plat::RecordFile::WritePiece piece{have + 1, bytes.data(), bytes.size()};
   putBatch(t.tableSlot, kEntrySize, {&piece, 1});
