@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -123,6 +124,24 @@ inline double pageFaults() {
   rusage u{};
   ::getrusage(RUSAGE_SELF, &u);
   return static_cast<double>(u.ru_minflt + u.ru_majflt);
+}
+
+// The pages the whole machine has turned from clean to dirty so far (/proc/vmstat nr_dirtied): a
+// page written for the first time since the system last wrote it back, or since it was read in.
+// On a quiet machine the difference over a timed loop is the loop's own. -1 where unreadable.
+inline double pagesDirtied() {
+  std::FILE* f = std::fopen("/proc/vmstat", "r");
+  if (!f) return -1;
+  char name[64];
+  unsigned long long v = 0;
+  double found = -1;
+  while (std::fscanf(f, "%63s %llu", name, &v) == 2)
+    if (std::strcmp(name, "nr_dirtied") == 0) {
+      found = static_cast<double>(v);
+      break;
+    }
+  std::fclose(f);
+  return found;
 }
 
 // Writes bytes (whole records) from record rec on through a slot.

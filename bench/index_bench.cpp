@@ -212,13 +212,16 @@ const std::string& stepEntry(std::int32_t rec, std::size_t i) {
   return e;
 }
 
-// faultsBefore: bench::pageFaults() as the timed loop began.
-void perOp(benchmark::State& st, double faultsBefore) {
+// faultsBefore, dirtiedBefore: bench::pageFaults() and bench::pagesDirtied() as the timed loop began.
+void perOp(benchmark::State& st, double faultsBefore, double dirtiedBefore) {
   st.counters["per_op_us"] =
       benchmark::Counter(static_cast<double>(st.iterations()) * 2,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
   st.counters["faults_per_op"] = (bench::pageFaults() - faultsBefore) /
                                  (2.0 * static_cast<double>(std::max<benchmark::IterationCount>(st.iterations(), 1)));
+  if (const double now = bench::pagesDirtied(); now >= 0 && dirtiedBefore >= 0)
+    st.counters["dirtied_per_op"] = (now - dirtiedBefore) /
+                                    (2.0 * static_cast<double>(std::max<benchmark::IterationCount>(st.iterations(), 1)));
 }
 
 void BM_IndexInsertRemove(benchmark::State& st) {
@@ -240,12 +243,13 @@ void BM_IndexInsertRemove(benchmark::State& st) {
   }
   idx::Counters before{}, after{};
   if (!idx::readCounters(t, before)) st.SkipWithError("counters unreadable");
-  // INDEX_MOVE_WAY=mapping or write: every tail moved that way, instead of the cheaper as measured.
+  // INDEX_MOVE_WAY=mapping or write: every tail moved that way (a plain memmove, faulting in its pages, or
+  // by pwrite) instead of into pages made writable ahead.
   if (const char* w = std::getenv("INDEX_MOVE_WAY"))
     plat::RecordFile::setMoveWay(std::string_view(w) == "mapping" ? plat::RecordFile::MoveWay::Mapping
                                  : std::string_view(w) == "write" ? plat::RecordFile::MoveWay::Write
-                                                                  : plat::RecordFile::MoveWay::Cheaper);
-  const double faults = bench::pageFaults();
+                                                                  : plat::RecordFile::MoveWay::Ahead);
+  const double faults = bench::pageFaults(), dirtied = bench::pagesDirtied();
   for (auto _ : st) {
     const std::size_t i = s.next++;
     bool ok;
@@ -257,7 +261,7 @@ void BM_IndexInsertRemove(benchmark::State& st) {
     }
     if (!ok) st.SkipWithError("engine call failed");
   }
-  perOp(st, faults);
+  perOp(st, faults, dirtied);
   // Blocks made (splits, and a last block handing over) per engine call: what the worst case's
   // full blocks cost on top, see bench_layout_floor's split floor.
   if (idx::readCounters(t, after))
@@ -363,7 +367,7 @@ void BM_SqliteInsertDelete(benchmark::State& st) {
     if (sqlite3_step(q) != SQLITE_DONE) st.SkipWithError("statement failed");
     sqlite3_reset(q);
   };
-  const double faults = bench::pageFaults();
+  const double faults = bench::pageFaults(), dirtied = bench::pagesDirtied();
   for (auto _ : st) {
     const std::size_t i = s.next++;
     const std::int32_t rec = c == kBest ? n + 1 : s.recOf(n, i);
@@ -383,7 +387,7 @@ void BM_SqliteInsertDelete(benchmark::State& st) {
   }
   sqlite3_finalize(ins);
   sqlite3_finalize(del);
-  perOp(st, faults);
+  perOp(st, faults, dirtied);
 }
 
 void casesAndSizes(benchmark::internal::Benchmark* b, int cases) {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -311,6 +312,11 @@ class PosixFileSystem final : public FileSystem {
     return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 ? kErrNone : errorFromErrno(errno);
   }
 
+  int prepareStores(void* at, std::size_t len) override {
+    // Linux 5.14 on; an older kernel says EINVAL.
+    return ::madvise(at, len, MADV_POPULATE_WRITE) == 0 ? kErrNone : errorFromErrno(errno);
+  }
+
   int dataSyncAll(const int* fds, std::size_t count) override {
     if (count <= 1) return FileSystem::dataSyncAll(fds, count);
     return syncSideBySide(fds, count);
@@ -417,6 +423,8 @@ int FileSystem::dataSyncAll(const int* fds, std::size_t count) {
 }
 
 int FileSystem::startWriteback(int) { return kErrNone; }
+
+int FileSystem::prepareStores(void*, std::size_t) { return kErrOther + ENOSYS; }
 
 int FileSystem::closeSoon(int fd) { return close(fd); }
 

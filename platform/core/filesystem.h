@@ -94,6 +94,11 @@ class FileSystem {
   // The names in a folder, "." and ".." left out.
   virtual int listDir(const std::string& path, std::vector<std::string>& names) = 0;
 
+  // Makes the pages of a shared mapping of a file, [at, at + len) (whole pages), writable in the
+  // mapping ahead of stores into them, in one call where a store would take a page fault for each.
+  // It writes nothing. Where it fails or cannot (the default), the stores fault as they come.
+  virtual int prepareStores(void* at, std::size_t len);
+
   // Writes into a shared mapping of a file bypass the calls above; an implementation that must see
   // every write says no.
   virtual bool mappedWrites() const { return true; }

@@ -23,6 +23,7 @@ class ForwardingFileSystem : public FileSystem {
   int dataSyncAll(const int* fds, std::size_t count) override { return target_.dataSyncAll(fds, count); }
   int startWriteback(int fd) override { return target_.startWriteback(fd); }
   int closeSoon(int fd) override { return target_.closeSoon(fd); }
+  int prepareStores(void* at, std::size_t len) override { return target_.prepareStores(at, len); }
   int size(int fd, std::int64_t& bytes, bool* isDir) override { return target_.size(fd, bytes, isDir); }
   int setLock(int fd, LockType type, std::int64_t start, std::int64_t len) override {
     return target_.setLock(fd, type, start, len);

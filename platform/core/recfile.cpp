@@ -59,7 +59,7 @@ RecordFile& RecordFile::operator=(RecordFile&& o) noexcept {
     map_ = std::exchange(o.map_, nullptr);
     mapLen_ = std::exchange(o.mapLen_, 0);
     committedBefore_ = std::exchange(o.committedBefore_, false);
-    moveCosts_ = std::exchange(o.moveCosts_, MoveCosts{});
+    writableAt_ = std::exchange(o.writableAt_, {});
   }
   return *this;
 }
@@ -97,7 +97,6 @@ int RecordFile::close() {
   size_ = -1;
   testedEpoch_ = 0;
   committedBefore_ = false;
-  moveCosts_ = {};
   staged_ = {};
   if (fd_ < 0) return kErrNone;
   // A staged change that would have been written through this handle opens the file itself.
@@ -259,6 +258,8 @@ int RecordFile::truncate(std::int64_t bytes) {
   }
   if (int rc = fs().truncate(fd_, bytes); rc != kErrNone) return rc;
   size_ = bytes;
+  // The pages cut off leave the mapping; grown again, the file's new pages are not writable in it.
+  forgetWritable(bytes, static_cast<std::int64_t>(mapLen_));
   return kErrNone;
 }
 
@@ -436,6 +437,7 @@ void RecordFile::unmap() {
   if (map_) munmap(map_, mapLen_);
   map_ = nullptr;
   mapLen_ = 0;
+  writableAt_.clear();
 }
 
 int RecordFile::readAt(std::int64_t off, void* buf, std::size_t len) {
@@ -580,7 +582,10 @@ int RecordFile::writeCommitted(std::span<const std::int64_t> offsets, std::span<
     auto letGo = [&] {
       const std::int64_t end = std::min(to * page, static_cast<std::int64_t>(mapLen_));
       if (from >= 0 && from * page < end)
+      {
         madvise(map_ + from * page, static_cast<std::size_t>(end - from * page), MADV_DONTNEED);
+        forgetWritable(from * page, end);
+      }
     };
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       if (!stored[i]) continue;
@@ -846,38 +851,53 @@ bool isFileInUse(const std::string& path) {
 
 namespace {
 
-constexpr int kByMapping = 0, kByWrite = 1;
-constexpr std::int64_t kPage = 4096;
-// The way is chosen for a round of moves at a time, by what each way cost in the round before: the
-// page cache changes under a file (read back after its pages were dropped, written in new blocks),
-// and with it the cheaper way. In every round the other way makes a few trials, in runs of a few
-// moves (the first move into a page costs more than the next ones either way). Single moves vary
-// widely (a page mapped or not, the scheduler), so a round's means decide, not single moves.
-constexpr std::uint32_t kRound = 512, kTrialRun = 8, kTrialRuns = 2;
-RecordFile::MoveWay g_moveWay = RecordFile::MoveWay::Cheaper;
+RecordFile::MoveWay g_moveWay = RecordFile::MoveWay::Ahead;
 
-bool trialMove(std::uint32_t inRound) {
-  return inRound % (kRound / kTrialRuns) < kTrialRun;
+std::int64_t pageBytes() {
+  static const auto page = static_cast<std::int64_t>(sysconf(_SC_PAGESIZE));
+  return page;
 }
 
-int chooseMoveWay(RecordFile::MoveCosts& c) {
-  if (g_moveWay != RecordFile::MoveWay::Cheaper) return g_moveWay == RecordFile::MoveWay::Mapping ? kByMapping : kByWrite;
-  const std::uint32_t n = c.moves++;
-  if (n > 0 && n % kRound == 0) {
-    // The round is over: the cheaper way goes on, if both were timed.
-    if (c.pages[kByMapping] > 0 && c.pages[kByWrite] > 0)
-      c.way = c.ns[kByWrite] / c.pages[kByWrite] < c.ns[kByMapping] / c.pages[kByMapping] ? kByWrite : kByMapping;
-    c.ns[0] = c.ns[1] = c.pages[0] = c.pages[1] = 0;
-  }
-  return trialMove(n % kRound) ? 1 - c.way : c.way;
+// A coarse clock for the pages made writable: ticks of 4 s, 1 to 255 and round again (0 is "not
+// known writable"). The system writes a file's dirty pages back some 30 s after it was first
+// dirtied, and write-protects them in every mapping as it does; a page made writable more than
+// kFreshTicks ticks ago is made so again rather than trusted.
+constexpr int kTickSeconds = 4, kFreshTicks = 4;
+
+std::uint8_t tickNow() {
+  const auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch());
+  return static_cast<std::uint8_t>(s.count() / kTickSeconds % 255 + 1);
 }
 
-void noteMoveCost(RecordFile::MoveCosts& c, int way, float ns, float pages) {
-  c.ns[way] += ns;
-  c.pages[way] += pages;
-}
+bool fresh(std::uint8_t at, std::uint8_t now) { return at != 0 && (now + 255 - at) % 255 < kFreshTicks; }
 
 }  // namespace
+
+void RecordFile::forgetWritable(std::int64_t from, std::int64_t to) {
+  const std::int64_t page = pageBytes();
+  const auto first = static_cast<std::size_t>(from / page);
+  const auto last = std::min(writableAt_.size(), static_cast<std::size_t>((to + page - 1) / page));
+  for (std::size_t p = first; p < last; ++p) writableAt_[p] = 0;
+}
+
+void RecordFile::makeWritable(std::int64_t from, std::int64_t to) {
+  const std::int64_t page = pageBytes();
+  const auto first = static_cast<std::size_t>(from / page), last = static_cast<std::size_t>((to + page - 1) / page);
+  if (first >= last) return;
+  if (writableAt_.size() < last) writableAt_.resize(std::max(last, mapLen_ / static_cast<std::size_t>(page)));
+  const std::uint8_t now = tickNow();
+  std::size_t p = first, q = last;
+  while (p < q && fresh(writableAt_[p], now)) ++p;
+  if (p == q) return;
+  // From the first page not known writable to the last: pages between them that are writable
+  // already cost the call next to nothing.
+  while (fresh(writableAt_[q - 1], now)) --q;
+  // Where the system cannot, the stores fault as they come.
+  if (fs().prepareStores(map_ + static_cast<std::int64_t>(p) * page, (q - p) * static_cast<std::size_t>(page)) !=
+      kErrNone)
+    return;
+  std::fill(writableAt_.begin() + static_cast<std::ptrdiff_t>(p), writableAt_.begin() + static_cast<std::ptrdiff_t>(q), now);
+}
 
 int RecordFile::moveRecords(std::int64_t from, std::int64_t to, std::int64_t count, std::span<const Window> tested,
                             bool& moved, const WritePiece* then) {
@@ -899,9 +919,12 @@ int RecordFile::moveRecords(std::int64_t from, std::int64_t to, std::int64_t cou
     if (int rc = testRange(lo, hi - lo); rc != kErrNone) return rc;
   // A store past the file's end within its last page would be lost: the true length first.
   if (!learnSizeInCall() || hi > size_ || !mapUpTo(hi)) return kErrNone;
-  const int way = chooseMoveWay(moveCosts_);
-  const auto t0 = std::chrono::steady_clock::now();
-  if (way == kByMapping) {
+  if (g_moveWay != MoveWay::Write) {
+    // The pages the move writes: the destination, and the record stored after it (inside the span).
+    if (g_moveWay == MoveWay::Ahead) {
+      makeWritable(dst, dst + static_cast<std::int64_t>(len));
+      if (then) makeWritable(thenAt, thenAt + static_cast<std::int64_t>(then->len));
+    }
     const bool done = copyMapped(1, [&](std::size_t) {
       std::memmove(map_ + dst, map_ + src, len);
       if (then) std::memcpy(map_ + thenAt, then->buf, then->len);
@@ -924,8 +947,6 @@ int RecordFile::moveRecords(std::int64_t from, std::int64_t to, std::int64_t cou
     iovec whole{span.data(), span.size()};
     if (int rc = pwriteAll(fd_, lo, &whole, 1); rc != kErrNone) return rc;
   }
-  const std::chrono::duration<float, std::nano> took = std::chrono::steady_clock::now() - t0;
-  noteMoveCost(moveCosts_, way, took.count(), static_cast<float>((hi - lo + kPage - 1) / kPage));
   moved = true;
   return kErrNone;
 }

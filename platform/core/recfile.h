@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/core/filesystem.h"
 #include "platform/core/staged_writes.h"
@@ -143,27 +144,23 @@ class RecordFile {
   // With `then`: one record's bytes stored after the move at its record, which must lie in the
   // moved span (the place a shift opens or leaves), under the same length check; where it does
   // not, nothing is done.
-  // The bytes go either way below (MoveWay), whichever has cost this handle less so far.
+  // The span moves inside the mapping. Pages of it that this handle has not made writable lately
+  // are made so first, all in one call (see MoveWay).
   int moveRecords(std::int64_t from, std::int64_t to, std::int64_t count, std::span<const Window> tested, bool& moved,
                   const WritePiece* then = nullptr);
 
-  // How moveRecords moves its span: inside the mapping (a memmove), or read out of the mapping and
-  // written back by one pwrite. What each costs depends on how the kernel caches the file. A first
-  // store into a page not written since the system last wrote it back is a write fault; a pwrite
-  // walks every block of the page-cache folio it lands in. So a file cached as it was written, in
-  // a block or a record at a time (small folios), moves faster by pwrite, and one read back after
-  // a restart (large folios) faster inside the mapping, each by two to three times. A handle times
-  // both ways on its own file and takes the cheaper, trying the other again now and then.
-  enum class MoveWay : std::uint8_t { Cheaper, Mapping, Write };
-  // For tests: every handle of this program moves that way (Cheaper: as measured).
+  // How moveRecords moves its span. A store into a page that this program's mapping does not yet
+  // hold writable takes a fault: one a page, and dear (on some virtual machines 15 to 35 us, more
+  // than a pwrite of the whole span). That is the case for every page of a large table that a
+  // program has not yet written through its mapping, and again for each page after the system has
+  // written it back. So by default (Ahead) the pages the move writes are made writable ahead, in
+  // one call to the system for them all (FileSystem::prepareStores), where this handle has not
+  // done so in the last few seconds; a page made writable costs nothing more to store into. Mapping: the memmove alone, the
+  // pages faulting as they come. Write: the span read out of the mapping and written back by one
+  // pwrite, which leaves the pages as unwritable in the mapping as it found them.
+  enum class MoveWay : std::uint8_t { Ahead, Mapping, Write };
+  // For tests and benchmarks: every handle of this program moves that way.
   static void setMoveWay(MoveWay way);
-  // What the two ways have cost a handle on its file in this round of moves: nanoseconds, and
-  // pages of the moved spans; the way the round takes, and how many moves the handle made.
-  struct MoveCosts {
-    float ns[2] = {0, 0}, pages[2] = {0, 0};
-    int way = 0;
-    std::uint32_t moves = 0;
-  };
 
   // For the commit of a staged change (no stage active): the pieces' bytes at the byte offsets,
   // written as writeBatch writes them (small pieces stored into the mapping, the rest by pwrite)
@@ -236,6 +233,10 @@ class RecordFile {
   StagedWrites* stage() const;
   bool mapUpTo(std::int64_t end);
   void unmap();
+  // Bytes [from, to) of the mapping: its pages made writable for a move where they are not known
+  // to be, or forgotten as such (let go, or cut off the file).
+  void makeWritable(std::int64_t from, std::int64_t to);
+  void forgetWritable(std::int64_t from, std::int64_t to);
   int fd_ = -1;
   int recLen_ = 0;
   std::int64_t maxRecord_ = 0;  // the last record below the in-use mark
@@ -254,7 +255,9 @@ class RecordFile {
   // A commit has been written through this handle: its mapping holds pages a save stored into,
   // and a program that keeps its files open stores into them again next save.
   bool committedBefore_ = false;
-  MoveCosts moveCosts_;
+  // For each page of the mapping: when this handle last made it writable for a move (a coarse
+  // clock's tick, 0: not known writable). Forgotten with the mapping.
+  std::vector<std::uint8_t> writableAt_;
   // Where this handle's file lies in the active stage's change (forgotten whenever path_ changes).
   // Last, so that the fields every read outside a stage uses keep their places.
   mutable StageHint staged_;

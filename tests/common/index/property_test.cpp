@@ -238,12 +238,12 @@ TEST_P(Random, ShiftingInPlaceWritesTheFilesTheGeneralWayWrites) {
   expectTheGeneralWaysFiles(GetParam(), 7u + static_cast<unsigned>(GetParam()), false);
 }
 
-// Outside a save a block's tail moves inside the table's mapping or is written back by pwrite,
-// whichever costs a handle less: the files are the same either way.
+// Outside a save a block's tail moves inside the table's mapping, or is written back by pwrite where
+// a program asks so: the files are the same either way.
 TEST_P(Random, ShiftingInPlaceByWritesWritesTheFilesTheGeneralWayWrites) {
   struct ByWrites {
     ByWrites() { plat::RecordFile::setMoveWay(plat::RecordFile::MoveWay::Write); }
-    ~ByWrites() { plat::RecordFile::setMoveWay(plat::RecordFile::MoveWay::Cheaper); }
+    ~ByWrites() { plat::RecordFile::setMoveWay(plat::RecordFile::MoveWay::Ahead); }
   } byWrites;
   expectTheGeneralWaysFiles(GetParam(), 13u + static_cast<unsigned>(GetParam()), false);
 }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -575,7 +579,7 @@ TEST(RecordFile, MoveRecordsInPlaceOrLeavesItToTheCaller) {
       {"a record to store outside the moved span", 2, 3, 2, 0, false, false, plat::kErrNone, false, start, 5},
       {"a record to store inside a stage", 2, 3, 2, 0, false, true, plat::kErrNone, false, start, 2},
   };
-  for (const auto way : {RecordFile::MoveWay::Mapping, RecordFile::MoveWay::Write, RecordFile::MoveWay::Cheaper}) {
+  for (const auto way : {RecordFile::MoveWay::Mapping, RecordFile::MoveWay::Write, RecordFile::MoveWay::Ahead}) {
     SCOPED_TRACE(static_cast<int>(way));
     RecordFile::setMoveWay(way);
     for (const Case& c : cases) {
@@ -607,40 +611,69 @@ TEST(RecordFile, MoveRecordsInPlaceOrLeavesItToTheCaller) {
       EXPECT_EQ(b.size(), static_cast<std::int64_t>(start.size()));
     }
   }
-  RecordFile::setMoveWay(RecordFile::MoveWay::Cheaper);
+  RecordFile::setMoveWay(RecordFile::MoveWay::Ahead);
 }
 
-// Left to choose, a handle keeps to the way of moving that has cost it less, and tries the other
-// only in a few trial moves a round: with every pwrite made slow, a round after the first writes
-// by pwrite in its trials alone, every move still right.
-TEST(RecordFile, MovesKeepToTheCheaperWayAndTryTheOtherOnlyNowAndThen) {
-  class SlowWrites : public plat::ForwardingFileSystem {
+// A move makes the pages it writes writable first, in one call for them all (a store into each
+// would fault), and only pages it has not made so lately: moved back over the same pages, it asks
+// nothing. A file cut short forgets its cut pages: written anew, they are made writable again before
+// the next move. The other ways ask nothing. The bytes are right every time.
+TEST(RecordFile, AMoveMakesItsPagesWritableAheadOnceAndAgainWhenCut) {
+  class CountingPrepares : public plat::ForwardingFileSystem {
    public:
-    int pwritev(int fd, const iovec* iov, int count, std::int64_t off) override {
-      ++writes;
-      usleep(200);
-      return ForwardingFileSystem::pwritev(fd, iov, count, off);
+    using ForwardingFileSystem::ForwardingFileSystem;
+    int prepareStores(void* at, std::size_t len) override {
+      ++calls;
+      pages += static_cast<long>(len / static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
+      return ForwardingFileSystem::prepareStores(at, len);
     }
-    int writes = 0;
-  } slow;
-  FiveRecords f;
-  ASSERT_EQ(f.a.write(1, f.start.data(), f.start.size()), 0);
-  plat::ScopedFileSystem use(slow);
-  RecordFile::setMoveWay(RecordFile::MoveWay::Cheaper);
-  constexpr int kRound = 512;  // moves a round
-  for (int i = 0; i < 2 * kRound; ++i) {
-    if (i == kRound) slow.writes = 0;
+    int calls = 0;
+    long pages = 0;
+  } counting(plat::fs());
+  plat::ScopedFileSystem use(counting);
+  TempDir d;
+  constexpr int kRecord = 1024, kRecords = 1024;  // 1 MB
+  const long kPages = kRecord * kRecords / sysconf(_SC_PAGESIZE);
+  RecordFile a, b;
+  ASSERT_EQ(a.open(d.file("t.qvx"), RecordFile::Access::ReadWrite, kRecord), 0);
+  ASSERT_EQ(b.open(d.file("t.qvx"), RecordFile::Access::ReadWrite, kRecord), 0);
+  std::string start(static_cast<std::size_t>(kRecord) * kRecords, '\0');
+  for (std::size_t i = 0; i < start.size(); ++i) start[i] = static_cast<char>('a' + i / kRecord % 26);
+  const std::string on = start.substr(0, kRecord) + start.substr(0, start.size() - kRecord);
+  const std::string back = start.substr(0, start.size() - kRecord) + start.substr(start.size() - 2 * kRecord, kRecord);
+  struct Step {
+    const char* what;
+    bool cutAndWrite;  // the file cut to nothing through a and written anew through b first
+    RecordFile::MoveWay way;
+    bool forward;  // every record but the last one place on, or back
+    int calls;
+    long pages;
+  } steps[] = {
+      {"into pages a's mapping holds none of", true, RecordFile::MoveWay::Ahead, true, 1, kPages},
+      {"back over the same pages", false, RecordFile::MoveWay::Ahead, false, 0, 0},
+      {"after the file was cut and written anew", true, RecordFile::MoveWay::Ahead, true, 1, kPages},
+      {"a plain memmove", true, RecordFile::MoveWay::Mapping, true, 0, 0},
+      {"by pwrite", true, RecordFile::MoveWay::Write, true, 0, 0},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.cutAndWrite) {
+      ASSERT_EQ(a.truncate(0), 0);
+      ASSERT_EQ(b.write(1, start.data(), start.size()), 0);
+    }
+    RecordFile::setMoveWay(s.way);
+    counting.calls = 0;
+    counting.pages = 0;
     bool moved = false;
-    // Records 2 and 3 one place on, then back: BBBB CCCC goes to places 3 and 4 and returns.
-    const bool on = i % 2 == 0;
-    ASSERT_EQ(f.a.moveRecords(on ? 2 : 3, on ? 3 : 2, 2, {}, moved), 0);
-    ASSERT_TRUE(moved);
-    std::string bytes(f.start.size(), '\0');
-    ASSERT_EQ(f.b.read(1, bytes.data(), bytes.size()), 0);
-    ASSERT_EQ(bytes, on ? "AAAABBBBBBBBCCCCEEEE" : "AAAABBBBCCCCCCCCEEEE") << "move " << i;
+    EXPECT_EQ(a.moveRecords(s.forward ? 1 : 2, s.forward ? 2 : 1, kRecords - 1, {}, moved), 0);
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(counting.calls, s.calls);
+    EXPECT_EQ(counting.pages, s.pages);
+    std::string bytes(start.size(), '\0');
+    ASSERT_EQ(b.read(1, bytes.data(), bytes.size()), 0);
+    EXPECT_TRUE(bytes == (s.forward ? on : back));
   }
-  EXPECT_GT(slow.writes, 0);   // the other way is still tried in the second round
-  EXPECT_LE(slow.writes, 16);  // but only in its trials
+  RecordFile::setMoveWay(RecordFile::MoveWay::Ahead);
 }
 
 // Small pieces stored through a tested window write what writeBatch would: into the file where no
