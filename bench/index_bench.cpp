@@ -14,7 +14,8 @@
 // Record numbers are in random order against the keys (a ledger searched by name: its records
 // were entered in another order than their keys). SQLite runs the same steps with the same keys.
 // Times are the process's CPU time (the kernel's share included): on a shared, loaded machine the
-// wall clock measures the other processes as much as this one.
+// wall clock measures the other processes as much as this one. Every case of both sides runs two
+// seconds untimed before its timed runs (see casesAndSizes).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -394,7 +395,12 @@ void casesAndSizes(benchmark::internal::Benchmark* b, int cases) {
   for (int c = 0; c < cases; ++c)
     for (int n : kSizes) b->Args({c, n});
   b->ArgNames({"case", "n"});
-  b->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(3)->ReportAggregatesOnly(true);
+  // Both sides run 2 s untimed first. Our first calls at 1M make the pages of the 341 MB table
+  // writable in the mapping, a block's tail at a time, for about two seconds; without the warm-up
+  // the median repetition fell anywhere in that stretch (0.08 to 1.1 pages made writable a call),
+  // as Google Benchmark's sizing runs happened to last. INDEX_REOPEN=1 shows a program just
+  // started.
+  b->Unit(benchmark::kMicrosecond)->MinWarmUpTime(2.0)->MinTime(0.5)->Repetitions(3)->ReportAggregatesOnly(true);
 }
 
 }  // namespace
