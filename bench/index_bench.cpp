@@ -397,7 +397,7 @@ void casesAndSizes(benchmark::internal::Benchmark* b, int cases) {
   b->ArgNames({"case", "n"});
   // Both sides run 2 s untimed first. Our first calls at 1M make the pages of the 341 MB table
   // writable in the mapping, a block's tail at a time, for about two seconds; without the warm-up
-  // the median repetition fell anywhere in that stretch (0.08 to 1.1 pages made writable a call),
+  // the median repetition fell anywhere in that stretch (0.08 to 1.2 pages made writable a call),
   // as Google Benchmark's sizing runs happened to last. INDEX_REOPEN=1 shows a program just
   // started.
   b->Unit(benchmark::kMicrosecond)->MinWarmUpTime(2.0)->MinTime(0.5)->Repetitions(3)->ReportAggregatesOnly(true);

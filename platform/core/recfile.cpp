@@ -581,8 +581,7 @@ int RecordFile::writeCommitted(std::span<const std::int64_t> offsets, std::span<
     std::int64_t from = -1, to = -1;           // the run of pages [from, to)
     auto letGo = [&] {
       const std::int64_t end = std::min(to * page, static_cast<std::int64_t>(mapLen_));
-      if (from >= 0 && from * page < end)
-      {
+      if (from >= 0 && from * page < end) {
         madvise(map_ + from * page, static_cast<std::size_t>(end - from * page), MADV_DONTNEED);
         forgetWritable(from * page, end);
       }
