@@ -33,6 +33,11 @@ int readFully(int fd, unsigned char* p, std::size_t len, std::int64_t off) { ret
 
 int pwriteAll(int fd, std::int64_t off, iovec* iov, int count) { return fs().pwritev(fd, iov, count, off); }
 
+std::int64_t pageBytes() {
+  static const auto page = static_cast<std::int64_t>(sysconf(_SC_PAGESIZE));
+  return page;
+}
+
 }  // namespace
 
 RecordFile::~RecordFile() { close(); }
@@ -419,7 +424,7 @@ bool RecordFile::mapUpTo(std::int64_t end) {
   if (!busHandlerInstalled()) return false;
   // Room to grow, so that a file lengthened by its writers is seldom mapped again; the part past
   // the file's end is address space only.
-  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const auto page = static_cast<std::size_t>(pageBytes());
   std::size_t want = std::max(static_cast<std::size_t>(end) + static_cast<std::size_t>(end) / 2, kMinMapping);
   want = (want + page - 1) / page * page;
   const int prot = PROT_READ | (writable_ ? PROT_WRITE : 0);
@@ -576,7 +581,7 @@ int RecordFile::writeCommitted(std::span<const std::int64_t> offsets, std::span<
   // nothing to spare, and letting go cost more than the stores (the pages fault in again at the
   // next read and store: 12 to 50 us a run against 0.1 to 8 us for the stores themselves).
   if (map_ && flushing) {
-    static const auto page = static_cast<std::int64_t>(sysconf(_SC_PAGESIZE));
+    const std::int64_t page = pageBytes();
     constexpr std::int64_t kNearbyPages = 16;  // gaps up to this are let go with their neighbours
     std::int64_t from = -1, to = -1;           // the run of pages [from, to)
     auto letGo = [&] {
@@ -851,11 +856,6 @@ bool isFileInUse(const std::string& path) {
 namespace {
 
 RecordFile::MoveWay g_moveWay = RecordFile::MoveWay::Ahead;
-
-std::int64_t pageBytes() {
-  static const auto page = static_cast<std::int64_t>(sysconf(_SC_PAGESIZE));
-  return page;
-}
 
 // A coarse clock for the pages made writable: ticks of 4 s, 1 to 255 and round again (0 is "not
 // known writable"). The system writes a file's dirty pages back some 30 s after it was first
