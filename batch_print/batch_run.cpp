@@ -3,7 +3,7 @@
 #include <chrono>
 #include <span>
 
-#include "batch_print/slip_range_search.h"
+#include "common/index/slip_range_search.h"
 #include "common/foundation/fileio.h"
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/records_slip.h"

@@ -19,7 +19,7 @@
 #include "bench/bench_support.h"
 #include "common/foundation/filesets.h"
 #include "common/index/index_records.h"
-#include "invoice/slip_finder.h"
+#include "common/index/billing_slip_finder.h"
 
 namespace {
 

@@ -35,7 +35,7 @@
 #include "common/index/index_records.h"
 #include "customer_ledger/core/customer_index.h"
 #include "customer_ledger/core/customer_store.h"
-#include "management/kanri_file.h"
+#include "common/foundation/kanri_file.h"
 #include "platform/core/filesystem.h"
 #include "platform/core/progdir.h"
 

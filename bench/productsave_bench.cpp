@@ -33,7 +33,7 @@
 #include "common/foundation/records_ledger.h"
 #include "common/index/engine.h"
 #include "common/index/index_records.h"
-#include "management/kanri_file.h"
+#include "common/foundation/kanri_file.h"
 #include "platform/core/progdir.h"
 #include "product_ledger/core/product_index.h"
 #include "product_ledger/core/product_store.h"

@@ -49,7 +49,7 @@
 #include "common/foundation/records_slip.h"
 #include "common/index/engine.h"
 #include "common/index/index_records.h"
-#include "management/kanri_file.h"
+#include "common/foundation/kanri_file.h"
 #include "platform/core/filesystem.h"
 #include "platform/core/forwarding_filesystem.h"
 #include "platform/core/msgbox.h"

@@ -8,7 +8,7 @@
 #include "common/foundation/filesets.h"
 #include "common/foundation/records_slip.h"
 #include "common/foundation/slots.h"
-#include "invoice/slip_finder.h"
+#include "common/index/billing_slip_finder.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "common/foundation/records_slip.h"
 #include "common/index/search.h"
 #include "invoice/invoice_page.h"
-#include "invoice/slip_finder.h"
+#include "common/index/billing_slip_finder.h"
 #include "platform/core/msgbox.h"
 #include "platform/print/page.h"
 

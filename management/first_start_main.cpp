@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "management/kanri_file.h"
+#include "common/foundation/kanri_file.h"
 #include "platform/core/progdir.h"
 
 int main(int argc, char** argv) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/foundation/fileio.h"
-#include "management/file_helpers.h"
+#include "common/foundation/file_helpers.h"
 #include "menu/command_line.h"
 #include "menu/launcher_helpers.h"
 #include "menu/menu_settings.h"

@@ -16,7 +16,7 @@
 #include "common/foundation/ui/main_window_start.h"
 #include "common/foundation/ui/run_window.h"
 #include "common/slipprint/ui/option_print.h"
-#include "invoice/help_menu.h"
+#include "common/foundation/ui/help_menu.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/desktop.h"
 

@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-#include "batch_print/range_entry.h"
+#include "common/index/ui/key_range_entry.h"
 #include "common/foundation/records_kanri.h"
 #include "platform/gui/form.h"
 

@@ -9,7 +9,7 @@
 #include "common/foundation/records_ledger.h"
 #include "common/index/engine.h"
 #include "common/index/index_records.h"
-#include "customer_ledger/shared/ledger_tables.h"
+#include "common/ledger/ledger_tables.h"
 
 inline constexpr int kTokuisakiTables = 3;
 
@@ -29,7 +29,7 @@ namespace customer {
 // record number, the company and shop names; every other byte as in the blank entry.
 Typ_TokuisakiSearch searchEntry(int t, const Typ_Tokuisaki& tokui, std::int32_t recNo);
 
-// The checks of a customer's entries before a write (customer_ledger/shared/ledger_tables.h).
+// The checks of a customer's entries before a write (common/ledger/ledger_tables.h).
 using ledger::directoryDamagedNear;
 using ledger::Stored;
 using ledger::StoredEntry;

@@ -7,7 +7,7 @@
 #include "common/foundation/slots.h"
 #include "common/index/search.h"
 #include "customer_ledger/core/customer_index.h"
-#include "customer_ledger/shared/ledger_numbers.h"
+#include "common/ledger/ledger_numbers.h"
 
 namespace customer {
 namespace {

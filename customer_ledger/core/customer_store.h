@@ -4,7 +4,7 @@
 //
 // The save and the change run under the customer write lock (the record lock on KANRI record 2,
 // taken through the management file's write handle) with the customer write bank open, and write
-// through the ledger's journalled write (customer_ledger/shared/ledger_write.h): they land whole or
+// through the ledger's journalled write (common/ledger/ledger_write.h): they land whole or
 // not at all. Everything that can refuse them is settled under the lock before the first byte is
 // written, and the search tables are checked where the work will touch them: a mirror that leads
 // to a position no block holds or to another customer's entry, or a blank directory record inside
@@ -14,8 +14,8 @@
 
 #include "common/foundation/records_ledger.h"
 #include "common/foundation/before_image_journal.h"
-#include "customer_ledger/shared/ledger_numbers.h"
-#include "customer_ledger/shared/number_dialogs.h"
+#include "common/ledger/ledger_numbers.h"
+#include "common/ledger/number_dialogs.h"
 
 namespace customer {
 

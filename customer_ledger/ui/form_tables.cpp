@@ -1,6 +1,6 @@
 #include "customer_ledger/ui/form_tables.h"
 
-#include "customer_ledger/shared/editor_form.h"
+#include "common/ledger/editor_form.h"
 
 namespace customerform {
 namespace {

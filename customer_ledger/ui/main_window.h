@@ -3,14 +3,14 @@
 // one record number) in 24 boxes. A clerk calls a customer up by its number, in number order (▼
 // ▲) or from the lookup list, edits it and saves it, adds new customers and gives a stored one a
 // new number. There is no delete. The editing, moves, keys and commands are the ledger editor's
-// (customer_ledger/shared/editor_window.h); this file and main_window.cpp add the customer's
+// (common/ledger/editor_window.h); this file and main_window.cpp add the customer's
 // records and texts.
 #include <QString>
 #include <cstdint>
 
 #include "common/foundation/records_ledger.h"
 #include "customer_ledger/core/customer_boxes.h"
-#include "customer_ledger/shared/editor_window.h"
+#include "common/ledger/editor_window.h"
 
 class SFrm_Main : public ledger::EditorWindow {
   Q_OBJECT

@@ -8,7 +8,7 @@
 #include <array>
 #include <exception>
 
-#include "batch_print/slip_range_search.h"
+#include "common/index/slip_range_search.h"
 #include "common/foundation/datapaths.h"
 #include "common/foundation/fileio.h"
 #include "common/foundation/filesets.h"
@@ -22,7 +22,7 @@
 #include "export/ui/enter_focus.h"
 #include "export/ui/option_item.h"
 #include "export/ui/option_xls_out.h"
-#include "invoice/help_menu.h"
+#include "common/foundation/ui/help_menu.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/desktop.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "batch_print/range_entry.h"
+#include "common/index/ui/key_range_entry.h"
 #include "common/foundation/codec.h"
 #include "platform/gui/form.h"
 

@@ -23,7 +23,7 @@
 #include "export/sales_finder.h"
 #include "export/ui/enter_focus.h"
 #include "export/ui/focus_display.h"
-#include "invoice/help_menu.h"
+#include "common/foundation/ui/help_menu.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/desktop.h"
 

@@ -3,7 +3,7 @@
 #include "common/foundation/filesets.h"
 #include "common/index/search.h"
 #include "export/ledger_writers.h"
-#include "invoice/slip_finder.h"
+#include "common/index/billing_slip_finder.h"
 
 namespace sarnbeck {
 

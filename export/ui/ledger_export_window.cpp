@@ -20,7 +20,7 @@
 #include "export/ui/enter_focus.h"
 #include "export/ui/focus_display.h"
 #include "export/ui/option_item.h"
-#include "invoice/help_menu.h"
+#include "common/foundation/ui/help_menu.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/desktop.h"
 

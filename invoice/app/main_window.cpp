@@ -17,7 +17,7 @@
 #include "common/foundation/ui/run_window.h"
 #include "common/index/ui/help_dialogs.h"
 #include "invoice/default_layout.h"
-#include "invoice/help_menu.h"
+#include "common/foundation/ui/help_menu.h"
 #include "invoice/app/layout_settings_window.h"
 #include "invoice/app/printer_window.h"
 #include "invoice/app/tax_calc_window.h"

@@ -8,7 +8,7 @@
 #include "common/foundation/numfmt.h"
 #include "common/foundation/records_kanri.h"
 #include "invoice/ui/window_keys.h"
-#include "management/kanri_file.h"
+#include "common/foundation/kanri_file.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/vkeys.h"
 

@@ -13,7 +13,7 @@
 #include "common/foundation/datapaths.h"
 #include "common/foundation/keys.h"
 #include "common/index/ui/rebuild_progress.h"
-#include "management/kanri_file.h"
+#include "common/foundation/kanri_file.h"
 #include "management/maintenance/csv_import.h"
 #include "management/settings/settings_form.h"
 #include "platform/core/msgbox.h"

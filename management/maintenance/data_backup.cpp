@@ -4,7 +4,7 @@
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
 #include "common/foundation/records_kanri.h"
-#include "management/file_helpers.h"
+#include "common/foundation/file_helpers.h"
 #include "management/maintenance/data_init.h"
 #include "platform/core/file_set_rename.h"
 #include "platform/core/filesystem.h"

@@ -9,7 +9,7 @@
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/slots.h"
 #include "common/index/rebuild_mark.h"
-#include "management/kanri_file.h"
+#include "common/foundation/kanri_file.h"
 #include "management/maintenance/slip_key_rebuild.h"
 #include "platform/core/filesystem.h"
 #include "platform/core/recfile.h"

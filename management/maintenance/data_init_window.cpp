@@ -9,7 +9,7 @@
 #include "common/foundation/keys.h"
 #include "common/foundation/records_kanri.h"
 #include "management/denpyo_no_kind.h"
-#include "management/kanri_file.h"
+#include "common/foundation/kanri_file.h"
 #include "management/maintenance/data_init.h"
 #include "management/settings/settings_form.h"
 #include "platform/core/msgbox.h"

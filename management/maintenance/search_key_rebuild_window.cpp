@@ -13,7 +13,7 @@
 #include "common/foundation/slots.h"
 #include "common/index/rebuild.h"
 #include "common/index/ui/rebuild_progress.h"
-#include "management/kanri_file.h"
+#include "common/foundation/kanri_file.h"
 #include "management/maintenance/slip_key_rebuild.h"
 #include "management/settings/settings_form.h"
 #include "platform/core/msgbox.h"

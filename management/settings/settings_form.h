@@ -9,7 +9,7 @@
 // and still reach the focused control. Registering asks "登録します。" / "よろしいですか？" first and
 // reports "登録しました。" or "登録に失敗しました。"; the window stays open either way.
 //
-// Writers go through a KanriWriter (management/kanri_file.h): they take the record lock of every
+// Writers go through a KanriWriter (common/foundation/kanri_file.h): they take the record lock of every
 // record they change, read the record again under the lock and change only the fields the window
 // owns, so that what another program stored meanwhile survives. A record that cannot be read again
 // under its lock is not written at all: a blank buffer written back would erase names, settings
@@ -17,7 +17,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "management/kanri_file.h"
+#include "common/foundation/kanri_file.h"
 #include "platform/gui/form.h"
 
 class QListWidget;

@@ -6,7 +6,7 @@
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/slots.h"
 #include "common/index/search.h"
-#include "customer_ledger/shared/ledger_numbers.h"
+#include "common/ledger/ledger_numbers.h"
 #include "product_ledger/core/product_index.h"
 
 namespace product {

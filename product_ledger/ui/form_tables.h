@@ -5,7 +5,7 @@
 #include <array>
 #include <vector>
 
-#include "customer_ledger/shared/editor_window.h"
+#include "common/ledger/editor_window.h"
 #include "platform/gui/form.h"
 
 namespace productform {

@@ -3,13 +3,13 @@
 // boxes. A clerk calls a product up by its number, in number order (▼ ▲) or from the lookup list,
 // edits it and saves it, adds new products and gives a stored one a new number. There is no delete.
 // The editing, moves, keys and commands are the ledger editor's
-// (customer_ledger/shared/editor_window.h); this file and main_window.cpp add the product's record,
+// (common/ledger/editor_window.h); this file and main_window.cpp add the product's record,
 // its texts and the formatting of the price boxes.
 #include <QString>
 #include <cstdint>
 
 #include "common/foundation/records_ledger.h"
-#include "customer_ledger/shared/editor_window.h"
+#include "common/ledger/editor_window.h"
 #include "product_ledger/core/product_boxes.h"
 
 class SFrm_Main : public ledger::EditorWindow {

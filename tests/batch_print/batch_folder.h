@@ -19,7 +19,7 @@
 #include "common/foundation/slots.h"
 #include "common/index/engine.h"
 #include "common/index/index_records.h"
-#include "management/kanri_file.h"
+#include "common/foundation/kanri_file.h"
 #include "platform/core/progdir.h"
 #include "platform/print/recording_page.h"
 #include "slip_entry/core/slip_buffers.h"

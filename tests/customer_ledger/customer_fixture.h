@@ -20,7 +20,7 @@
 #include "common/index/engine.h"
 #include "common/index/index_records.h"
 #include "customer_ledger/core/customer_store.h"
-#include "management/kanri_file.h"
+#include "common/foundation/kanri_file.h"
 #include "platform/core/progdir.h"
 #include "tests/support/temp_dir.h"
 

@@ -24,7 +24,7 @@
 #include "common/index/index_records.h"
 #include "invoice/default_layout.h"
 #include "invoice/layout_loader.h"
-#include "management/kanri_file.h"
+#include "common/foundation/kanri_file.h"
 #include "platform/core/progdir.h"
 #include "platform/print/recording_page.h"
 #include "slip_entry/core/slip_buffers.h"

@@ -8,7 +8,7 @@
 
 #include "common/foundation/filesets.h"
 #include "common/foundation/keys.h"
-#include "management/kanri_file.h"
+#include "common/foundation/kanri_file.h"
 #include "platform/gui/controls.h"
 #include "tests/support/msgbox_recorder.h"
 

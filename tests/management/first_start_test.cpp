@@ -9,7 +9,7 @@
 
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
-#include "management/kanri_file.h"
+#include "common/foundation/kanri_file.h"
 #include "platform/core/ini.h"
 #include "platform/core/progdir.h"
 #include "tests/management/first_start_run.h"

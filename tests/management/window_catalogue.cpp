@@ -14,7 +14,7 @@
 #include "common/foundation/keys.h"
 #include "common/foundation/ui/about.h"
 #include "management/denpyo_no_kind.h"
-#include "management/kanri_file.h"
+#include "common/foundation/kanri_file.h"
 #include "management/main_window.h"
 #include "management/maintenance/backup_window.h"
 #include "management/maintenance/csv_import_window.h"

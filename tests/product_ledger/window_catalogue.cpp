@@ -5,7 +5,7 @@
 
 #include "common/foundation/ui/about.h"
 #include "common/index/ui/help_dialogs.h"
-#include "customer_ledger/shared/number_dialogs.h"
+#include "common/ledger/number_dialogs.h"
 #include "tests/product_ledger/ui/pratmoor_fixture.h"
 
 namespace {

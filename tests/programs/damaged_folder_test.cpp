@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "management/kanri_file.h"
+#include "common/foundation/kanri_file.h"
 #include "platform/core/msgbox.h"
 #include "tests/programs/program_folder.h"
 #include "tests/support/child.h"

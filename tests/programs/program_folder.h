@@ -3,7 +3,7 @@
 // creates it: what the tests that start the real programs begin from.
 #include <string>
 
-#include "management/kanri_file.h"
+#include "common/foundation/kanri_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace programtest {

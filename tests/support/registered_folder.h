@@ -15,7 +15,7 @@
 #include "common/foundation/filesets.h"
 #include "common/foundation/keys.h"
 #include "common/foundation/records_kanri.h"
-#include "management/kanri_file.h"
+#include "common/foundation/kanri_file.h"
 #include "platform/core/progdir.h"
 #include "tests/support/temp_dir.h"
 

@@ -6,8 +6,8 @@
 #include <QAction>
 #include <QTest>
 
-#include "customer_ledger/shared/editor_handlers.h"
-#include "customer_ledger/shared/number_dialogs.h"
+#include "common/ledger/editor_handlers.h"
+#include "common/ledger/number_dialogs.h"
 #include "tests/customer_ledger/ui/dornhelm_fixture.h"
 
 using namespace dornhelm;

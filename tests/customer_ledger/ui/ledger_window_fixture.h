@@ -13,7 +13,7 @@
 
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
-#include "customer_ledger/shared/number_dialogs.h"
+#include "common/ledger/number_dialogs.h"
 #include "tests/platform/gui/gui_wait.h"
 #include "tests/support/child.h"
 #include "tests/support/gui_keys.h"

@@ -3,7 +3,7 @@
 // program's first registration leaves it.
 #include "tests/support/window_catalogue.h"
 
-#include "customer_ledger/shared/number_dialogs.h"
+#include "common/ledger/number_dialogs.h"
 #include "tests/customer_ledger/ui/dornhelm_fixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
-#include "management/kanri_file.h"
+#include "common/foundation/kanri_file.h"
 #include "platform/core/recfile.h"
 #include "tests/common/foundation/data_folder_fixture.h"
 

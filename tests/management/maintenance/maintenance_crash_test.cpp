@@ -14,7 +14,7 @@
 #include "common/index/engine.h"
 #include "common/index/rebuild_mark.h"
 #include "common/index/search.h"
-#include "management/kanri_file.h"
+#include "common/foundation/kanri_file.h"
 #include "management/maintenance/csv_import.h"
 #include "management/maintenance/data_backup.h"
 #include "management/maintenance/data_init.h"

@@ -4,7 +4,7 @@
 
 #include <QAction>
 
-#include "customer_ledger/shared/number_dialogs.h"
+#include "common/ledger/number_dialogs.h"
 #include "tests/product_ledger/ui/pratmoor_fixture.h"
 #include "tests/support/child.h"
 #include "tests/support/record_lock_child.h"

@@ -8,7 +8,7 @@
 #include <QPushButton>
 
 #include "common/index/ui/help_dialogs.h"
-#include "customer_ledger/shared/number_dialogs.h"
+#include "common/ledger/number_dialogs.h"
 #include "platform/core/sjis.h"
 #include "platform/gui/controls.h"
 #include "tests/product_ledger/ui/pratmoor_fixture.h"

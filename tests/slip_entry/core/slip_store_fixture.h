@@ -20,7 +20,7 @@
 #include "common/foundation/records_slip.h"
 #include "common/foundation/slots.h"
 #include "common/index/engine.h"
-#include "management/kanri_file.h"
+#include "common/foundation/kanri_file.h"
 #include "platform/core/progdir.h"
 #include "slip_entry/core/required.h"
 #include "slip_entry/core/slip_buffers.h"

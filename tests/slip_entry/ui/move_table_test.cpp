@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "management/kanri_file.h"
+#include "common/foundation/kanri_file.h"
 #include "management/settings/move_order_window.h"
 
 namespace {

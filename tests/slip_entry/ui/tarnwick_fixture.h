@@ -23,7 +23,7 @@
 #include "common/foundation/records_slip.h"
 #include "common/index/engine.h"
 #include "common/index/index_records.h"
-#include "management/kanri_file.h"
+#include "common/foundation/kanri_file.h"
 #include "platform/core/progdir.h"
 #include "slip_entry/core/slip_buffers.h"
 #include "slip_entry/ui/main_window.h"

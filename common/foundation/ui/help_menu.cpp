@@ -1,4 +1,4 @@
-#include "invoice/help_menu.h"
+#include "common/foundation/ui/help_menu.h"
 
 #include "common/foundation/ui/about.h"
 

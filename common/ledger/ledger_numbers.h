@@ -26,9 +26,9 @@
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/slots.h"
 #include "common/index/search.h"
-#include "customer_ledger/shared/ledger_tables.h"
-#include "customer_ledger/shared/ledger_write.h"
-#include "customer_ledger/shared/number_dialogs.h"
+#include "common/ledger/ledger_tables.h"
+#include "common/ledger/ledger_write.h"
+#include "common/ledger/number_dialogs.h"
 
 namespace ledger {
 

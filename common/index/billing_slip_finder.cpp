@@ -1,4 +1,4 @@
-#include "invoice/slip_finder.h"
+#include "common/index/billing_slip_finder.h"
 
 #include <algorithm>
 #include <chrono>

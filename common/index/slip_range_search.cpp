@@ -1,4 +1,4 @@
-#include "batch_print/slip_range_search.h"
+#include "common/index/slip_range_search.h"
 
 #include <string_view>
 

@@ -1,4 +1,4 @@
-#include "customer_ledger/shared/editor_handlers.h"
+#include "common/ledger/editor_handlers.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -9,7 +9,7 @@
 #include "common/foundation/filesets.h"
 #include "common/foundation/keyfilter.h"
 #include "common/foundation/keys.h"
-#include "customer_ledger/shared/number_dialogs.h"
+#include "common/ledger/number_dialogs.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/vkeys.h"
 

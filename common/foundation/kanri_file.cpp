@@ -1,4 +1,4 @@
-#include "management/kanri_file.h"
+#include "common/foundation/kanri_file.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -11,7 +11,7 @@
 #include "common/foundation/filesets.h"
 #include "common/foundation/keys.h"
 #include "common/foundation/slots.h"
-#include "management/file_helpers.h"
+#include "common/foundation/file_helpers.h"
 #include "platform/core/filesystem.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/progdir.h"

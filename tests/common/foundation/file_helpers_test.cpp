@@ -1,4 +1,4 @@
-#include "management/file_helpers.h"
+#include "common/foundation/file_helpers.h"
 
 #include <gtest/gtest.h>
 

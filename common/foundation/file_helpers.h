@@ -1,21 +1,15 @@
 #pragma once
-// The management program's file and folder helpers: a file's times and attributes, an existence
-// test, a copy that keeps the source's times and attributes, an INI writer and the folder-browse
-// dialog. The backup and restore windows and the launcher link them too. They show no messages;
-// every one reports success as its result.
+// The file helpers of the management program, the backup and restore and the launcher: a file's
+// times and attributes, an existence test, a copy that keeps the source's times and attributes, and
+// an INI writer. They show no messages; every one reports success as its result.
 //
 // Times cross the interface in local time, as the clerk reads them; the conversion uses the offset
 // from UTC in force now, so a time read and written back is the same instant. Attributes are the
 // bits the stored callers test: kAttrReadOnly (1) is the absence of the owner's write bit,
 // kAttrDirectory (16) a folder, kAttrNormal (128) anything with neither. A file's creation time
 // cannot be set here.
-#include <QString>
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <string>
-
-class QWidget;
 
 // Time kinds.
 enum : std::int16_t { kFileTimeCreation = 0, kFileTimeAccess = 1, kFileTimeWrite = 2 };
@@ -61,13 +55,3 @@ bool Fnc_CopyFileKeepTime(const std::string& source, const std::string& destinat
 // blank key (nothing written) or when the file cannot be written.
 bool Fnc_WriteIni(const std::string& iniPath, const std::string& section, const std::string& key,
                   const std::string& value);
-
-// The folder-browse dialog ("フォルダを選択して下さい。"), opening on `folder` when it names an
-// existing folder or file. True with the chosen folder in `folder` (no trailing '/' but for the root);
-// false, `folder` unchanged, when the user cancels.
-bool Fnc_BrowseFolder(QWidget* owner, QString& folder);
-
-// Replaces the dialog (tests): the hook gets the owner and the folder the dialog would open on (empty:
-// none) and answers the chosen folder or nullopt for a cancel. An empty hook restores the dialog.
-using BrowseFolderHook = std::function<std::optional<QString>(QWidget* owner, const QString& startFolder)>;
-void setBrowseFolderHook(BrowseFolderHook hook);

@@ -1,4 +1,4 @@
-#include "customer_ledger/shared/number_dialogs.h"
+#include "common/ledger/number_dialogs.h"
 
 #include <QLineEdit>
 #include <array>
@@ -7,7 +7,7 @@
 #include "common/foundation/keyfilter.h"
 #include "common/foundation/keys.h"
 #include "common/foundation/records_kanri.h"
-#include "customer_ledger/shared/ledger_write.h"
+#include "common/ledger/ledger_write.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/vkeys.h"

@@ -1,4 +1,4 @@
-#include "customer_ledger/shared/editor_window.h"
+#include "common/ledger/editor_window.h"
 
 #include <QAction>
 #include <QLabel>
@@ -12,9 +12,9 @@
 #include "common/foundation/ui/about.h"
 #include "common/index/search.h"
 #include "common/index/ui/help_dialogs.h"
-#include "customer_ledger/shared/editor_handlers.h"
-#include "customer_ledger/shared/ledger_tables.h"
-#include "customer_ledger/shared/number_dialogs.h"
+#include "common/ledger/editor_handlers.h"
+#include "common/ledger/ledger_tables.h"
+#include "common/ledger/number_dialogs.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/desktop.h"

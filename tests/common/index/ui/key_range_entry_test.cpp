@@ -1,4 +1,4 @@
-#include "batch_print/range_entry.h"
+#include "common/index/ui/key_range_entry.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/ui/main_window_start.h"
-#include "customer_ledger/shared/ledger_numbers.h"
+#include "common/ledger/ledger_numbers.h"
 #include "platform/gui/form.h"
 
 class QLineEdit;

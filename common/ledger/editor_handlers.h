@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "customer_ledger/shared/ledger_numbers.h"
+#include "common/ledger/ledger_numbers.h"
 #include "platform/gui/form.h"
 
 namespace ledger {

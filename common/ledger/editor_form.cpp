@@ -1,4 +1,4 @@
-#include "customer_ledger/shared/editor_form.h"
+#include "common/ledger/editor_form.h"
 
 namespace ledger {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/index/engine.h"
-#include "customer_ledger/shared/ledger_write.h"
+#include "common/ledger/ledger_write.h"
 
 namespace ledger {
 

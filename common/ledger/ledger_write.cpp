@@ -1,4 +1,4 @@
-#include "customer_ledger/shared/ledger_write.h"
+#include "common/ledger/ledger_write.h"
 
 #include "common/foundation/datapaths.h"
 #include "common/foundation/fileio.h"

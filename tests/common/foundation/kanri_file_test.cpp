@@ -1,4 +1,4 @@
-#include "management/kanri_file.h"
+#include "common/foundation/kanri_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,8 +1,7 @@
-#include "management/file_helpers.h"
+#include "common/foundation/file_helpers.h"
 
 #include <unistd.h>
 
-#include <QFileDialog>
 #include <algorithm>
 #include <ctime>
 #include <vector>
@@ -119,11 +118,6 @@ bool copyContents(const std::string& source, const std::string& destination) {
   return ok;
 }
 
-BrowseFolderHook& browseHook() {
-  static BrowseFolderHook h;
-  return h;
-}
-
 }  // namespace
 
 bool Fnc_GetFileTime(const std::string& fileName, std::int16_t kind, Typ_SystemTime& time) {
@@ -210,26 +204,4 @@ bool Fnc_WriteIni(const std::string& iniPath, const std::string& section, const 
   if (Fnc_CutAtNulAndTrim(key, 1).empty()) return false;
   // The writer creates a missing file and section itself.
   return plat::ini::writeString(iniPath, section, key, value);
-}
-
-void setBrowseFolderHook(BrowseFolderHook hook) { browseHook() = std::move(hook); }
-
-bool Fnc_BrowseFolder(QWidget* owner, QString& folder) {
-  QString start = folder.trimmed();
-  bool isFile = false;
-  if (start.isEmpty() || !Fnc_PathExists(start.toStdString(), isFile)) start.clear();
-
-  std::optional<QString> chosen;
-  if (auto& hook = browseHook()) {
-    chosen = hook(owner, start);
-  } else {
-    QString dir = QFileDialog::getExistingDirectory(owner, QStringLiteral("フォルダを選択して下さい。"), start,
-                                                    QFileDialog::ShowDirsOnly);
-    if (!dir.isEmpty()) chosen = dir;
-  }
-  if (!chosen || chosen->isEmpty()) return false;
-  QString path = *chosen;
-  while (path.size() > 1 && path.endsWith(QLatin1Char('/'))) path.chop(1);
-  folder = path;
-  return true;
 }

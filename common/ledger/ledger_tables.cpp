@@ -1,9 +1,9 @@
-#include "customer_ledger/shared/ledger_tables.h"
+#include "common/ledger/ledger_tables.h"
 
 #include <algorithm>
 
 #include "common/foundation/fileio.h"
-#include "customer_ledger/shared/ledger_numbers.h"
+#include "common/ledger/ledger_numbers.h"
 
 namespace ledger {
 
