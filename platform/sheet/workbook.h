@@ -5,7 +5,10 @@
 // replaces a file already there.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat::sheet {
@@ -19,7 +22,9 @@ struct Cell {
   enum class Kind : std::uint8_t { Empty, Text, Number };
   Kind kind = Kind::Empty;
   double number = 0;
-  std::string text;  // UTF-8
+  // UTF-8. setCell copies it into the workbook; a cell read back views the workbook's copy, valid
+  // while the workbook lives.
+  std::string_view text;
 };
 
 // Range operations, applied to every cell of the range in the order they were made. Rows and
@@ -31,13 +36,20 @@ struct Range {
 class Workbook {
  public:
   explicit Workbook(std::string sheetName) : sheetName_(std::move(sheetName)) {}
+  // The cells view texts held by the workbook itself.
+  Workbook(const Workbook&) = delete;
+  Workbook& operator=(const Workbook&) = delete;
 
   const std::string& sheetName() const { return sheetName_; }
-  void setCell(int row, int col, Cell cell);
-  const Cell* cell(int row, int col) const;
+  void setCell(int row, int col, const Cell& cell);
+  // The cell as written; nothing where no cell was written.
+  std::optional<Cell> cell(int row, int col) const;
   // The rows and columns that hold a written cell (0 when none).
-  int rowCount() const { return static_cast<int>(rows_.size()); }
+  int rowCount() const { return static_cast<int>(rowCells_.size()); }
   int columnCount() const { return columns_; }
+  // How many times setCell has been called: a caller that keeps figures of its own about the
+  // cells it wrote (the widths) sees from it whether anyone else wrote.
+  std::uint64_t cellWrites() const { return cellWrites_; }
 
   // The number format of a column: the column's own and that of each of its cells.
   void setColumnFormat(int col, std::string xlsxFormat);
@@ -72,17 +84,47 @@ class Workbook {
 
  private:
   struct RangeStyle {
-    enum class Kind : std::uint8_t { Around, InsideV, InsideH, Fill, Edge, Font, HAlign, VAlign } kind;
-    Range r;
+    enum class Kind : std::uint8_t { Around, InsideV, InsideH, Fill, Edge, Font, HAlign, VAlign } kind{};
+    Range r{};
     Line line = Line::None;
     std::uint32_t rgb = 0;
     std::uint8_t value = 0;  // the edge or the alignment
-    std::string fontName;
+    std::string fontName{};
     double points = 0;
   };
+  // An export holds up to 65,534 rows of 52 columns until the save, beside the library's own copy
+  // of them: a cell is kept in 16 bytes, and the cells of the rows and their texts are laid end to
+  // end in large blocks rather than allocated one by one.
+  struct StoredCell {
+    union {
+      double number = 0;
+      const char* text;  // ended by a NUL, for the library
+    };
+    std::uint32_t length = 0;  // of the text
+    Cell::Kind kind = Cell::Kind::Empty;
+  };
+  struct RowCells {
+    StoredCell* cells = nullptr;
+    std::uint32_t size = 0, room = 0;
+  };
+  // Room that lives as long as the workbook. What a replaced text or a row that outgrew its room
+  // held is not given back before.
+  class Blocks {
+   public:
+    void* take(std::size_t bytes);
+
+   private:
+    std::vector<std::unique_ptr<std::max_align_t[]>> blocks_;
+    char* free_ = nullptr;
+    std::size_t left_ = 0;
+  };
+  const char* keepText(std::string_view text);
+  void addStyle(RangeStyle style) { styles_.push_back(std::move(style)); }
   friend struct WorkbookSaver;
   std::string sheetName_;
-  std::vector<std::vector<Cell>> rows_;
+  std::vector<RowCells> rowCells_;
+  Blocks blocks_;
+  std::uint64_t cellWrites_ = 0;
   int columns_ = 0;
   std::vector<std::string> columnFormats_;
   std::vector<double> widths_;

@@ -281,8 +281,8 @@ TEST_F(SlipWriter, BlocksArriveAsTheLineTotalSaysAndNoRowIsLostOrDisplacedWhenIt
         EXPECT_EQ(e.w.book()->cell(static_cast<int>(i) + 1, 0)->kind, plat::sheet::Cell::Kind::Number) << i;
         continue;
       }
-      const plat::sheet::Cell* cell = e.w.book()->cell(static_cast<int>(i) + 1, nameColumn);
-      ASSERT_NE(cell, nullptr);
+      const std::optional<plat::sheet::Cell> cell = e.w.book()->cell(static_cast<int>(i) + 1, nameColumn);
+      ASSERT_TRUE(cell);
       EXPECT_EQ(cell->text.substr(0, 2), names[i]) << "row " << i + 2;
     }
     e.w.Fnc_XlsClose(false);
