@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <numeric>
 #include <tuple>
@@ -15,26 +16,41 @@
 
 namespace plat::sheet {
 
-void* Workbook::Blocks::take(std::size_t bytes) {
-  // Blocks of 1 MiB: the largest export takes a hundred or so; anything longer gets a block of its
-  // own. Pieces stay aligned for the cells.
-  constexpr std::size_t kBlock = std::size_t{1} << 20, kAlign = alignof(std::max_align_t);
+void* Workbook::Blocks::take(std::size_t bytes, int row) {
+  // Blocks of 64 KiB, below the size from which the allocator maps memory of its own, so that a
+  // block given back during the save is what the library's allocations for the next rows take
+  // (the largest export fills some 1,500 of them; fresh memory costs a fault a page). Anything
+  // longer gets a block of its own. Pieces stay aligned for the cells.
+  constexpr std::size_t kBlock = std::size_t{64} << 10, kAlign = alignof(std::max_align_t);
   bytes = (bytes + kAlign - 1) / kAlign * kAlign;
   if (bytes > left_) {
     const std::size_t size = std::max(kBlock, bytes);
-    blocks_.push_back(std::make_unique_for_overwrite<std::max_align_t[]>(size / kAlign));
-    free_ = reinterpret_cast<char*>(blocks_.back().get());
+    char* room = static_cast<char*>(std::malloc(size));
+    if (!room) throw std::bad_alloc();
+    blocks_.push_back({std::unique_ptr<char, Free>(room), row});
+    free_ = room;
     left_ = size;
   }
+  Block& last = blocks_.back();
+  last.lastRow = std::max(last.lastRow, row);
   void* at = free_;
   free_ += bytes;
   left_ -= bytes;
   return at;
 }
 
-const char* Workbook::keepText(std::string_view text) {
+void Workbook::Blocks::giveBackThrough(int row) {
+  for (; givenBack_ < blocks_.size() && blocks_[givenBack_].lastRow <= row; ++givenBack_)
+    blocks_[givenBack_].room.reset();
+  if (givenBack_ == blocks_.size()) {
+    free_ = nullptr;
+    left_ = 0;
+  }
+}
+
+const char* Workbook::keepText(std::string_view text, int row) {
   if (text.empty()) return "";
-  char* at = static_cast<char*>(blocks_.take(text.size() + 1));
+  char* at = static_cast<char*>(blocks_.take(text.size() + 1, row));
   std::memcpy(at, text.data(), text.size());
   at[text.size()] = '\0';
   return at;
@@ -50,7 +66,7 @@ void Workbook::setCell(int row, int col, const Cell& c) {
     if (at >= r.room) {
       // A row is written column by column: it gets room for the sheet's columns at once.
       const std::uint32_t room = std::max({at + 1, r.room * 2, static_cast<std::uint32_t>(columns_)});
-      auto* cells = static_cast<StoredCell*>(blocks_.take(room * sizeof(StoredCell)));
+      auto* cells = static_cast<StoredCell*>(blocks_.take(room * sizeof(StoredCell), row));
       std::copy(r.cells, r.cells + r.size, cells);
       r.cells = cells;
       r.room = room;
@@ -62,7 +78,7 @@ void Workbook::setCell(int row, int col, const Cell& c) {
   to.kind = c.kind;
   to.length = 0;
   if (c.kind == Cell::Kind::Text) {
-    to.text = keepText(c.text);
+    to.text = keepText(c.text, row);
     to.length = static_cast<std::uint32_t>(c.text.size());
   } else {
     to.number = c.number;
@@ -182,7 +198,7 @@ std::string nameFor(const std::string& sheet, int n) {
 struct WorkbookSaver {
   using Style = Workbook::RangeStyle;
 
-  const Workbook& b;
+  Workbook& b;
   lxw_workbook* wb = nullptr;
   std::map<CellLook, lxw_format*> formats{};
 
@@ -373,14 +389,19 @@ struct WorkbookSaver {
         else if (f)
           err = worksheet_write_blank(ws, r, c, f);
       }
+      b.blocks_.giveBackThrough(r);
     }
+    // The cells are the file's now (or lost with it).
+    b.blocks_.giveBackThrough(std::numeric_limits<int>::max());
+    b.rowCells_.clear();
+    b.columns_ = 0;
     if (err == LXW_NO_ERROR && b.titleFirst_ >= 0) err = worksheet_repeat_rows(ws, b.titleFirst_, b.titleLast_);
     lxw_error closed = workbook_close(wb);
     return err != LXW_NO_ERROR ? err : closed;
   }
 };
 
-bool Workbook::saveInFolder(const std::string& folder, std::string& savedPath, std::string& reason) const {
+bool Workbook::saveInFolder(const std::string& folder, std::string& savedPath, std::string& reason) {
   savedPath.clear();
   reason.clear();
   PathInfo fi;

@@ -5,6 +5,7 @@
 // replaces a file already there.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -80,7 +81,10 @@ class Workbook {
   // Saves as "<sheet name>.xlsx" in the folder; when that name is taken, "<sheet name> (2).xlsx"
   // and so on. Nothing is left in the folder when the save fails. savedPath: the file made;
   // reason: why it failed, for the clerk.
-  bool saveInFolder(const std::string& folder, std::string& savedPath, std::string& reason) const;
+  // A workbook is saved once: its cells go over to the file row by row as it is written (the
+  // room of the rows handed over serves the library's own copy of them), so that from the writing
+  // on the workbook holds no cells, whether the save succeeds or not.
+  bool saveInFolder(const std::string& folder, std::string& savedPath, std::string& reason);
 
  private:
   struct RangeStyle {
@@ -107,18 +111,30 @@ class Workbook {
     StoredCell* cells = nullptr;
     std::uint32_t size = 0, room = 0;
   };
-  // Room that lives as long as the workbook. What a replaced text or a row that outgrew its room
-  // held is not given back before.
+  // The room of the cells and texts, in blocks each of which remembers the last row it holds
+  // anything of, so that the save can give a block back once the library has taken its rows. What
+  // a replaced text or a row that outgrew its room held is not given back before.
   class Blocks {
    public:
-    void* take(std::size_t bytes);
+    // Room for `bytes` of row `row`.
+    void* take(std::size_t bytes, int row);
+    // Gives back the blocks, oldest first, that hold nothing of a row after `row`.
+    void giveBackThrough(int row);
 
    private:
-    std::vector<std::unique_ptr<std::max_align_t[]>> blocks_;
+    struct Free {
+      void operator()(char* p) const { std::free(p); }
+    };
+    struct Block {
+      std::unique_ptr<char, Free> room;
+      int lastRow = 0;
+    };
+    std::vector<Block> blocks_;
+    std::size_t givenBack_ = 0;
     char* free_ = nullptr;
     std::size_t left_ = 0;
   };
-  const char* keepText(std::string_view text);
+  const char* keepText(std::string_view text, int row);
   void addStyle(RangeStyle style) { styles_.push_back(std::move(style)); }
   friend struct WorkbookSaver;
   std::string sheetName_;

@@ -230,6 +230,32 @@ TEST(SheetCells, TextsAcrossBlocksAndCellsWrittenAgainReadBackAsWritten) {
   EXPECT_FALSE(b.cell(-1, 0));
 }
 
+// The save hands the rows' room back to the library as it goes: every cell must still reach the
+// file as written, a row written again after later rows included, and the workbook holds no cells
+// afterwards.
+TEST_F(XlsWriterFile, ASavedSheetOfManyBlocksReadsBackWholeAndLeavesTheWorkbookEmpty) {
+  plat::sheet::Workbook b("大表");
+  using Kind = plat::sheet::Cell::Kind;
+  auto textOf = [](int r, int c) { return std::to_string(r) + "行" + std::string(200 + (r + c) % 100, 'a' + c); };
+  for (int r = 0; r < 2000; ++r)
+    for (int c = 0; c < 3; ++c) b.setCell(r, c, {Kind::Text, 0, textOf(r, c)});
+  b.setCell(5, 1, {Kind::Text, 0, "書き直した行"});  // its room now lies behind all other rows
+  b.setCell(1500, 2, {Kind::Number, 42, {}});
+  std::string path, reason;
+  ASSERT_TRUE(b.saveInFolder(docs.path(), path, reason)) << reason;
+  EXPECT_EQ(b.rowCount(), 0);
+  EXPECT_FALSE(b.cell(5, 1));
+  const QJsonObject book = exporttest::readBack(path);
+  ASSERT_EQ(book["rows"].toInt(), 2000);
+  for (int r = 0; r < 2000; ++r)
+    for (int c = 0; c < 3; ++c) {
+      const QJsonValue v = exporttest::cellOf(book, xls::Fnc_XlsAddress(c + 1, r + 1, 0, 0).c_str())["v"];
+      if (r == 5 && c == 1) EXPECT_EQ(v, "書き直した行");
+      else if (r == 1500 && c == 2) EXPECT_EQ(v, 42);
+      else ASSERT_EQ(v.toString().toStdString(), textOf(r, c)) << r << " " << c;
+    }
+}
+
 // Rows between two changes of the lines that reach them share their looks; lines that start, end
 // and overlap part way down the sheet must still land on exactly their rows.
 TEST_F(XlsWriterFile, LinesStartingAndEndingPartWayDownTheSheetLandOnTheirRows) {
