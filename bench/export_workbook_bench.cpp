@@ -271,7 +271,7 @@ void dumpCells(const xls::SlipXlsExport& e, bool decorated, const std::string& p
   }
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c) {
-      const std::optional<plat::sheet::Cell> cell = b.cell(r, c);
+      const auto cell = b.cell(r, c);
       const std::uint8_t kind = !cell || cell->kind == plat::sheet::Cell::Kind::Empty ? 0
                                 : cell->kind == plat::sheet::Cell::Kind::Text         ? 1
                                                                                       : 2;
