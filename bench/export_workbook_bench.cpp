@@ -382,6 +382,8 @@ bool writeBare(const Cells& k, const std::string& path) {
 int runRound(int argc, char** argv, const std::string& side, int w, const std::string& prog, const std::string& docs,
              const std::string& dump) {
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // The application's runtime folder within the round's own, not one of its own making in /tmp.
+  if (!std::getenv("XDG_RUNTIME_DIR")) ::setenv("XDG_RUNTIME_DIR", docs.c_str(), 1);
   QApplication app(argc, argv);
   ::setenv(plat::kProgramDirEnv, prog.c_str(), 1);
   plat::sheet::setDocumentsFolder(docs);
