@@ -19,7 +19,7 @@ namespace plat::sheet {
 void* Workbook::Blocks::take(std::size_t bytes, int row) {
   // Blocks of 64 KiB, below the size from which the allocator maps memory of its own, so that a
   // block given back during the save is what the library's allocations for the next rows take
-  // (the largest export fills some 1,500 of them; fresh memory costs a fault a page). Anything
+  // (the largest exports fill one to two thousand; fresh memory costs a fault a page). Anything
   // longer gets a block of its own. Pieces stay aligned for the cells.
   constexpr std::size_t kBlock = std::size_t{64} << 10, kAlign = alignof(std::max_align_t);
   bytes = (bytes + kAlign - 1) / kAlign * kAlign;
@@ -314,8 +314,9 @@ struct WorkbookSaver {
                      [&](std::size_t x, std::size_t y) { return b.styles_[x].r.firstRow < b.styles_[y].r.firstRow; });
   }
 
-  // Moves the sweep to the row; true when its touches differ from those of the row before.
-  bool touchesChangeAt(int row, int lastCol) {
+  // Moves the sweep to the row; where its touches differ from those of the row before, the
+  // columns' formats are to be found again.
+  void sweepTo(int row, int lastCol) {
     while (nextStyle < byFirstRow.size() && b.styles_[byFirstRow[nextStyle]].r.firstRow <= row) {
       const std::size_t k = byFirstRow[nextStyle++];
       active.insert(std::upper_bound(active.begin(), active.end(), k), k);
@@ -326,14 +327,13 @@ struct WorkbookSaver {
       const Style& s = b.styles_[k];
       touches.push_back({&s, row == s.r.firstRow, row == s.r.lastRow});
     }
-    if (row > 0 && touches == lastTouches) return false;
+    if (row > 0 && touches == lastTouches) return;
     lastTouches = touches;
     std::fill(formatFound.begin(), formatFound.end(), 0);
     std::fill(styledColumn.begin(), styledColumn.end(), 0);
     for (const Touch& t : touches)
       for (int c = std::max(0, t.style->r.firstCol); c <= t.style->r.lastCol && c < lastCol; ++c)
         styledColumn[static_cast<std::size_t>(c)] = 1;
-    return true;
   }
 
   lxw_format* formatAt(int col) {
@@ -373,7 +373,7 @@ struct WorkbookSaver {
     styledColumn.assign(columns, 0);
     startSweep();
     for (int r = 0; r < lastRow && err == LXW_NO_ERROR; ++r) {
-      touchesChangeAt(r, lastCol);
+      sweepTo(r, lastCol);
       const Workbook::RowCells* row = r < b.rowCount() ? &b.rowCells_[static_cast<std::size_t>(r)] : nullptr;
       const int cells = row ? std::min(lastCol, static_cast<int>(row->size)) : 0;
       for (int c = 0; c < lastCol && err == LXW_NO_ERROR; ++c) {

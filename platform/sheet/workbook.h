@@ -24,7 +24,7 @@ struct Cell {
   Kind kind = Kind::Empty;
   double number = 0;
   // UTF-8. setCell copies it into the workbook; a cell read back views the workbook's copy, valid
-  // while the workbook lives.
+  // while the workbook holds its cells (until it is saved).
   std::string_view text;
 };
 
