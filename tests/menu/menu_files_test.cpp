@@ -198,6 +198,22 @@ TEST_F(MenuFilesTest, EveryFailureLeavesTheMenuInForce) {
   EXPECT_EQ(Gbl_MenuItem[49].Caption, "I");
 }
 
+// Half a character before a comma or a line end is the stand-in alone: the separator behind it
+// still separates, so the fields and lines after it read as written.
+TEST_F(MenuFilesTest, HalfACharacterBeforeASeparatorKeepsTheSeparator) {
+  write("MENU.DAT", menuFile(4));
+  testsupport::writeFileBytes(dir.file("MENU.SMN"), plat::sjis::encode("メニュー項目の設定,2\r\n") +
+                                                        "AB\x93,EXIT,1,0,1\r\n"
+                                                        "CD,menu2,1,0,1,255,,A\x93\r\n"
+                                                        "EF,EXIT,0,0,1\r\n");
+  ASSERT_TRUE(load());
+  EXPECT_EQ(Gbl_MenuItem[0].Caption, "AB・");
+  EXPECT_EQ(Gbl_MenuItem[0].Command, "EXIT");
+  EXPECT_EQ(Gbl_MenuItem[1].Group, "A・");
+  EXPECT_EQ(Gbl_MenuItem[2].Caption, "EF");
+  EXPECT_EQ(Gbl_MenuItem[2].WindowStyle, 0);
+}
+
 TEST_F(MenuFilesTest, FilesFoundWithoutRegardToCase) {
   write("menu.dat", menuFile(4, "小文字"));
   write("Menu.smn", "メニュー項目の設定,2\r\nX,EXIT,1,0,1\r\n");
