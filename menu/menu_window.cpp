@@ -11,7 +11,6 @@
 #include <QThread>
 #include <array>
 
-#include "menu/command_line.h"
 #include "menu/launcher_helpers.h"
 #include "menu/menu_files.h"
 #include "menu/menu_settings.h"
@@ -62,8 +61,9 @@ constexpr form::FormSpec kSpec{.name = "SFrm2_Menu",
                                .position = form::StartPosition::CenterScreen};
 
 enum class Kind2 { None, SubMenu, Exit, Program };
-Kind2 kindOf(const std::string& command) {
-  const std::string t = trimBlanks(command);
+Kind2 kindOf(const Typ_MenuItem& e) {
+  if (!e.Program.empty()) return Kind2::Program;
+  const std::string t = trimBlanks(e.Command);
   if (t.empty()) return Kind2::None;
   const std::string head = upperAscii(t.substr(0, 4));
   if (head == "MENU") return Kind2::SubMenu;
@@ -322,7 +322,7 @@ void SFrm2_Menu::Form_Unload(bool& cancel) {
 bool SFrm2_Menu::startProgram(int index) {
   const Typ_MenuItem& e = Gbl_MenuItem[index];
   if (!plat::isShowStyle(e.WindowStyle)) return false;
-  std::vector<std::string> words = splitCommandLine(e.Command);
+  const std::vector<std::string>& words = e.Program;
   if (words.empty() || words.front().empty()) return false;
   const QString program = QString::fromStdString(findIgnoringCase(words.front()));
   QStringList args;
@@ -333,7 +333,7 @@ bool SFrm2_Menu::startProgram(int index) {
 // Runs entry `index` that is known to be enabled and to hold a command.
 void SFrm2_Menu::runEntry(int index, bool updateCopy) {
   const Typ_MenuItem& e = Gbl_MenuItem[index];
-  switch (kindOf(e.Command)) {
+  switch (kindOf(e)) {
     case Kind2::None: message(kMsgNotRegistered); return;
     case Kind2::SubMenu:
       suffix_ = QString::fromStdString(trimBlanks(e.Command).substr(4));
@@ -343,9 +343,9 @@ void SFrm2_Menu::runEntry(int index, bool updateCopy) {
     case Kind2::Exit: unload(); return;
     case Kind2::Program: break;
   }
-  const std::string command = e.Command;
+  const std::string program = e.Program.front();
   const std::int16_t closeFlag = e.CloseFlag;
-  if (updateCopy) Fnc_NewExeChkAndCopy(command);
+  if (updateCopy) Fnc_NewExeChkAndCopy(program);
   if (!startProgram(index)) {
     message(kMsgCannotRun);
     return;
@@ -380,7 +380,7 @@ void SFrm2_Menu::RunApps(const QString& StrPara_Index) {
   }
   if (!button(first - 1)->isEnabled()) return;
   const Typ_MenuItem& e = Gbl_MenuItem[first - 1];
-  if (kindOf(e.Command) != Kind2::SubMenu) {
+  if (kindOf(e) != Kind2::SubMenu) {
     // A program given first starts at once, without the update copy; the second number is not used.
     runEntry(first - 1, false);
     return;
