@@ -474,7 +474,8 @@ Outcome saveStaged(Saving& s, std::string_view today) {
     }
     const std::string_view encoded(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!Fnc_DenpyoSearchUpdate(table, encoded, oldKeys[static_cast<std::size_t>(t)],
-                                storedEntries[static_cast<std::size_t>(t)]))
+                                storedEntries[static_cast<std::size_t>(t)],
+                                s.isNew ? idx::Counted::Now : idx::Counted::Before))
       return Outcome::Failed;
   }
   return Outcome::Saved;
