@@ -2,8 +2,9 @@
 // opened as the next program opens it. A search-key rebuild of each kind and an import leave the
 // tables as they were, or as the finished run leaves them, or the ledger marked so that every
 // search is refused with the damaged-keys message - never tables that silently hold part of the
-// records. An initialisation leaves its kind as it was or empty. A backup and a restore leave their
-// destination as it was or wholly the new copy.
+// records. An initialisation leaves its kind as it was, or empty, or marked, and new records then
+// save into it one after another. A backup and a restore leave their destination as it was or
+// wholly the new copy.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "common/index/rebuild_mark.h"
 #include "common/index/search.h"
 #include "common/foundation/kanri_file.h"
+#include "customer_ledger/core/customer_store.h"
 #include "management/maintenance/csv_import.h"
 #include "management/maintenance/data_backup.h"
 #include "management/maintenance/data_init.h"
@@ -22,6 +24,7 @@
 #include "platform/core/fault_filesystem.h"
 #include "platform/core/file_set_rename.h"
 #include "platform/core/sjis.h"
+#include "product_ledger/core/product_store.h"
 #include "tests/common/index/rebuild_recorder.h"
 #include "tests/slip_entry/core/slip_store_fixture.h"
 #include "tests/support/msgbox_recorder.h"
@@ -101,6 +104,15 @@ Snapshot only(const Snapshot& s, const std::vector<std::string>& paths) {
   return out;
 }
 
+struct InitCase {
+  const char* what;
+  int kind;
+  idx::Ledger ledger;
+};
+constexpr InitCase kInitCases[] = {{"products", kInitProducts, idx::Ledger::Products},
+                                   {"customers", kInitCustomers, idx::Ledger::Customers},
+                                   {"slips", kInitSlips, idx::Ledger::Slips}};
+
 class MaintenanceCrash : public ::testing::Test {
  protected:
   MaintenanceCrash() {
@@ -168,12 +180,90 @@ class MaintenanceCrash : public ::testing::Test {
     }
   }
 
+  // What the stops of an initialisation left, by kind of folder.
+  struct InitStops {
+    int old = 0, emptied = 0, marked = 0;
+  };
+
+  // The initialisation as the management program runs it, on its own handle of KANRI.
+  static void initialise(int kind) {
+    Fnc_CloseAllFiles();
+    ASSERT_TRUE(openKanriFile());
+    initialiseDataSet(kind, false);
+    closeKanriFile();
+  }
+
+  // A new record of the ledger saved as its program saves it (the n-th of the test); true when
+  // stored.
+  static bool saveNewRecord(idx::Ledger l, int n) {
+    const std::string number = std::to_string(800 + n);
+    std::int32_t rec = 0;
+    if (l == idx::Ledger::Products) {
+      Typ_Syouhin g;
+      g.Hinmei = "新品" + number;
+      return product::saveProduct(rec, number, g) == ledger::SaveOutcome::Saved;
+    }
+    if (l == idx::Ledger::Customers) {
+      Typ_Tokuisaki tokui;
+      Typ_Tokuisaki2 tokui2;
+      tokui.CompanyName = "新社" + number;
+      return customer::saveCustomer(rec, number, tokui, tokui2) == ledger::SaveOutcome::Saved;
+    }
+    slipstore::Slip s;
+    s.aite = number;
+    slipstore::newSlip(s);
+    return Fnc_DenpyouWrite4(rec, nullptr, "20240315");
+  }
+
+  // The folder a stopped initialisation left, opened by the next program: as it was, or emptied as
+  // the whole run leaves it, or marked so that every search and save of the kind is refused. Where
+  // it is not marked, new records then save one after another (an emptied set's first save alone
+  // shows nothing of tables that still hold the old records' mirrors) and leave sound tables.
+  void expectOldEmptyOrMarkedThenSaves(const InitCase& c, const Snapshot& base, const Snapshot& after,
+                                       InitStops& stops) {
+    nextProgram();
+    EXPECT_FALSE(folder.journalLeft());
+    if (idx::rebuildMarked(c.ledger)) {
+      ++stops.marked;
+      expectRefusedAsDamaged(c.ledger);
+      EXPECT_FALSE(saveNewRecord(c.ledger, 1));
+      script.shown.clear();
+      return;
+    }
+    const Snapshot now = dataFiles();
+    const bool old = now == base;
+    ++(old ? stops.old : stops.emptied);
+    // Emptied: the counters and SCHECK as the whole run leaves them, every file it keeps untouched.
+    if (!old) {
+      for (const auto& [name, bytes] : after)
+        EXPECT_TRUE(now.count(name) && now.at(name) == bytes) << name << " not as the whole run leaves it";
+    }
+    std::vector<std::int32_t> counts(static_cast<std::size_t>(tablesOf(c.ledger)));
+    for (int t = 0; t < tablesOf(c.ledger); ++t) {
+      EXPECT_TRUE(searchAll(c.ledger, t, counts[static_cast<std::size_t>(t)])) << "table " << t;
+      if (!old) {
+        EXPECT_EQ(counts[static_cast<std::size_t>(t)], 0) << "table " << t;
+      }
+    }
+    expectSound(c.ledger);
+    constexpr int kSaves = 3;
+    for (int n = 1; n <= kSaves; ++n) EXPECT_TRUE(saveNewRecord(c.ledger, n)) << "save " << n;
+    for (int t = 0; t < tablesOf(c.ledger); ++t) {
+      std::int32_t count = 0;
+      EXPECT_TRUE(searchAll(c.ledger, t, count)) << "table " << t;
+      EXPECT_EQ(count, counts[static_cast<std::size_t>(t)] + kSaves) << "table " << t;
+    }
+    expectSound(c.ledger);
+    script.shown.clear();
+  }
+
   // Runs `run` from the folders' state `base` once to count its operations, then stopped at each
-  // of them in turn, calling check(after) on the folder the stop left (after: the whole run's
-  // result). `dirs` are the folders the run may change.
+  // of them in turn (or with each failing, as mode says), calling check(after) on the folder the
+  // stop left (after: the whole run's result). `dirs` are the folders the run may change.
   void stopAtEveryOperation(const std::vector<std::string>& dirs, const std::function<void()>& run,
                             const std::function<void(const std::vector<Snapshot>& base,
-                                                     const std::vector<Snapshot>& after)>& check) {
+                                                     const std::vector<Snapshot>& after)>& check,
+                            FaultFileSystem::Mode mode = FaultFileSystem::Mode::Crash) {
     std::vector<Snapshot> base, after;
     for (const std::string& d : dirs) base.push_back(filesOf(d));
     auto restore = [&] {
@@ -200,9 +290,9 @@ class MaintenanceCrash : public ::testing::Test {
       restore();
       {
         plat::ScopedFileSystem use(faults);
-        faults.arm(FaultFileSystem::Mode::Crash, k);
+        faults.arm(mode, k);
         run();
-        ASSERT_TRUE(faults.crashed());
+        ASSERT_TRUE(mode == FaultFileSystem::Mode::Crash ? faults.crashed() : faults.failed());
       }
       Gbl_ReNewStop = 0;
       check(base, after);
@@ -279,46 +369,24 @@ TEST_F(MaintenanceCrash, AnImportStoppedAnywhereIsMarkedOrWhole) {
   }
 }
 
-TEST_F(MaintenanceCrash, AnInitialisationStoppedAnywhereLeavesTheKindAsItWasOrEmpty) {
-  struct Case {
-    int kind;
-    idx::Ledger ledger;
-  };
-  for (const Case c : {Case{kInitProducts, idx::Ledger::Products}, Case{kInitCustomers, idx::Ledger::Customers},
-                       Case{kInitSlips, idx::Ledger::Slips}}) {
-    SCOPED_TRACE(c.kind);
-    int old = 0, emptied = 0;
-    stopAtEveryOperation(
-        {folder.data()},
-        [&] {
-          Fnc_CloseAllFiles();
-          ASSERT_TRUE(openKanriFile());
-          initialiseDataSet(c.kind, false);
-          closeKanriFile();
-        },
-        [&](const std::vector<Snapshot>& base, const std::vector<Snapshot>& after) {
-          nextProgram();
-          EXPECT_FALSE(folder.journalLeft());
-          EXPECT_FALSE(idx::rebuildMarked(c.ledger));
-          const Snapshot now = dataFiles();
-          if (now == base[0]) {
-            ++old;
-            return;
-          }
-          // Emptied: the counters and SCHECK as the whole run leaves them, every file the run keeps
-          // untouched; a file it had still to delete holds only bytes past the counters.
-          ++emptied;
-          for (const auto& [name, bytes] : after[0])
-            EXPECT_TRUE(now.count(name) && now.at(name) == bytes) << name << " not as the whole run leaves it";
-          for (int t = 0; t < tablesOf(c.ledger); ++t) {
-            std::int32_t n = -1;
-            EXPECT_TRUE(searchAll(c.ledger, t, n));
-            EXPECT_EQ(n, 0) << "table " << t;
-          }
-          expectSound(c.ledger);
-        });
-    EXPECT_GT(old, 0);
-    EXPECT_GT(emptied, 0);
+TEST_F(MaintenanceCrash, AnInitialisationStoppedOrFailedAnywhereLeavesTheKindAsItWasEmptyOrMarked) {
+  for (const auto mode : {FaultFileSystem::Mode::Crash, FaultFileSystem::Mode::Fail}) {
+    for (const InitCase& c : kInitCases) {
+      SCOPED_TRACE(std::string(c.what) + (mode == FaultFileSystem::Mode::Crash ? " stopped" : " failing"));
+      InitStops stops;
+      stopAtEveryOperation(
+          {folder.data()}, [&] { initialise(c.kind); },
+          [&](const std::vector<Snapshot>& base, const std::vector<Snapshot>& after) {
+            expectOldEmptyOrMarkedThenSaves(c, base[0], after[0], stops);
+          },
+          mode);
+      EXPECT_GT(stops.old, 0);
+      EXPECT_GT(stops.marked, 0);
+      // Only a run that finished leaves the set emptied and unmarked; a failing one reports it.
+      if (mode == FaultFileSystem::Mode::Crash) {
+        EXPECT_GT(stops.emptied, 0);
+      }
+    }
   }
 }
 
