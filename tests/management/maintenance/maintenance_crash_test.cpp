@@ -6,6 +6,8 @@
 // save into it one after another. A backup and a restore leave their destination as it was or
 // wholly the new copy.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <cstdio>
@@ -23,10 +25,13 @@
 #include "management/maintenance/slip_key_rebuild.h"
 #include "platform/core/fault_filesystem.h"
 #include "platform/core/file_set_rename.h"
+#include "platform/core/forwarding_filesystem.h"
+#include "platform/core/progdir.h"
 #include "platform/core/sjis.h"
 #include "product_ledger/core/product_store.h"
 #include "tests/common/index/rebuild_recorder.h"
 #include "tests/slip_entry/core/slip_store_fixture.h"
+#include "tests/support/child.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
 
@@ -102,6 +107,71 @@ Snapshot only(const Snapshot& s, const std::vector<std::string>& paths) {
     out[name] = it == s.end() ? "<missing>" : it->second;
   }
   return out;
+}
+
+// The real file system with the process killed (SIGKILL) as it comes to its k-th operation that
+// changes a file, before making it, as a power cut or kill -9 leaves a run; flushes are counted but
+// not made (the process dies, the machine does not). Writes go by pwrite, never through a mapping,
+// so that each is an operation here.
+class KillingFileSystem final : public plat::ForwardingFileSystem {
+ public:
+  explicit KillingFileSystem(int k) : k_(k) {}
+  int operations() const { return count_; }
+
+  int open(const std::string& path, unsigned flags, int& fd) override {
+    plat::PathInfo pi;
+    if ((flags & plat::kOpenCreate) && (target().info(path, pi) != plat::kErrNone || !pi.exists)) step();
+    return ForwardingFileSystem::open(path, flags, fd);
+  }
+  int pwritev(int fd, const iovec* iov, int count, std::int64_t off) override {
+    step();
+    return ForwardingFileSystem::pwritev(fd, iov, count, off);
+  }
+  int truncate(int fd, std::int64_t bytes) override {
+    step();
+    return ForwardingFileSystem::truncate(fd, bytes);
+  }
+  int dataSync(int) override {
+    step();
+    return plat::kErrNone;
+  }
+  int dataSyncAll(const int*, std::size_t) override {
+    step();
+    return plat::kErrNone;
+  }
+  int rename(const std::string& from, const std::string& to) override {
+    step();
+    return ForwardingFileSystem::rename(from, to);
+  }
+  int unlink(const std::string& path) override {
+    step();
+    return ForwardingFileSystem::unlink(path);
+  }
+  int syncDir(const std::string&) override {
+    step();
+    return plat::kErrNone;
+  }
+  bool mappedWrites() const override { return false; }
+
+ private:
+  void step() {
+    if (++count_ == k_) ::kill(::getpid(), SIGKILL);
+  }
+  int k_, count_ = 0;
+};
+
+// Args: the program folder, the kind, k (0: never killed). Runs the initialisation as the
+// management program does and, when it lives through it, says how many operations it made.
+TEST_CHILD(initialiseUntilKilled) {
+  const auto& a = testsupport::childArgs();
+  ::setenv(plat::kProgramDirEnv, a.at(0).c_str(), 1);
+  KillingFileSystem fs(std::stoi(a.at(2)));
+  plat::ScopedFileSystem use(fs);
+  if (!Fnc_SetDataPaths(true) || !openKanriFile()) return 2;
+  initialiseDataSet(std::stoi(a.at(1)), false);
+  closeKanriFile();
+  testsupport::childSay("operations " + std::to_string(fs.operations()));
+  return 0;
 }
 
 struct InitCase {
@@ -387,6 +457,44 @@ TEST_F(MaintenanceCrash, AnInitialisationStoppedOrFailedAnywhereLeavesTheKindAsI
         EXPECT_GT(stops.emptied, 0);
       }
     }
+  }
+}
+
+// The same with the management program's process killed at each operation of the run.
+TEST_F(MaintenanceCrash, AnInitialisationKilledAnywhereLeavesTheKindAsItWasEmptyOrMarked) {
+  for (const InitCase& c : kInitCases) {
+    SCOPED_TRACE(c.what);
+    Fnc_CloseAllFiles();
+    const Snapshot base = filesOf(folder.data());
+    auto run = [&](int k) {
+      return testsupport::startChild("initialiseUntilKilled", {folder.prog(), std::to_string(c.kind), std::to_string(k)});
+    };
+    // The whole run first, for what it leaves and for the number of its operations; from the same
+    // files as every killed run (the journals' kept files among what it lacks).
+    putBack(folder.data(), base);
+    testsupport::Child whole = run(0);
+    ASSERT_EQ(whole.wait(), 0);
+    const std::vector<std::string> said = whole.remainingLines();
+    ASSERT_FALSE(said.empty());
+    const int operations = std::stoi(said.back().substr(said.back().find(' ') + 1));
+    ASSERT_GT(operations, 5);
+    const Snapshot after = filesOf(folder.data());
+    InitStops stops;
+    for (int k = 1; k <= operations; ++k) {
+      SCOPED_TRACE("killed at operation " + std::to_string(k));
+      Fnc_CloseAllFiles();
+      putBack(folder.data(), base);
+      testsupport::Child child = run(k);
+      ASSERT_EQ(child.wait(), 128 + SIGKILL);
+      expectOldEmptyOrMarkedThenSaves(c, base, after, stops);
+      if (::testing::Test::HasFailure()) break;  // one kill's report is enough
+    }
+    EXPECT_GT(stops.old, 0);
+    EXPECT_GT(stops.emptied, 0);
+    EXPECT_GT(stops.marked, 0);
+    Fnc_CloseAllFiles();
+    putBack(folder.data(), base);
+    folder.reopen();
   }
 }
 
