@@ -256,7 +256,9 @@ journal::DataSet slipJournalSet() {
 
 namespace {
 
-bool recoverSlipJournal() {
+// patient: look at a busy journal again for a moment (the opening of the management set, which
+// every program makes first; the slip set that follows does not wait a second time).
+bool recoverSlipJournal(bool patient) {
   if (Gbl_DheadPath.empty() || Gbl_KanriPath.empty()) return true;
   // Busy: a save in progress, which finishes or is rolled back by its own program's next writer.
   // A program that has just ended in the middle of a save reads as busy too, for some tens of
@@ -266,7 +268,7 @@ bool recoverSlipJournal() {
   // Damaged: set aside and reported by the next save.
   constexpr int kFirstPauseMs = 5, kLastPauseMs = 80;
   journal::Status s = journal::recoverOnOpen(slipJournalSet());
-  for (int pause = kFirstPauseMs; s == journal::Status::Busy && pause <= kLastPauseMs; pause *= 2) {
+  for (int pause = kFirstPauseMs; patient && s == journal::Status::Busy && pause <= kLastPauseMs; pause *= 2) {
     plat::sleepMs(pause);
     s = journal::recoverOnOpen(slipJournalSet());
   }
@@ -276,7 +278,7 @@ bool recoverSlipJournal() {
 }  // namespace
 
 bool Fnc_OpenKanriFiles() {
-  if (!recoverSlipJournal()) return false;
+  if (!recoverSlipJournal(true)) return false;
   bool opened = openSlots(kKanriSlots);
   std::int32_t kind = 0;
   const bool kindRead = readSlipNumberKind(kind);
@@ -293,7 +295,7 @@ bool Fnc_OpenSyouhinFiles() {
 }
 
 bool Fnc_OpenTokuisakiFiles() { return openSlots(tokuiSlots(0)); }
-bool Fnc_OpenDenpyoFiles() { return recoverSlipJournal() && openSlots(denpyoSlots(0)); }
+bool Fnc_OpenDenpyoFiles() { return recoverSlipJournal(false) && openSlots(denpyoSlots(0)); }
 
 bool Fnc_OpenKanriWriteFile() { return openSlot(SLOT_KANRI + SLOT_WRITE); }
 bool Fnc_CloseKanriWriteFile() {
