@@ -197,7 +197,8 @@ void layOutAnchor() {
                         "CREATE TABLE line(slip INTEGER, no INTEGER, name TEXT, irisu INTEGER, cases INTEGER,"
                         " qty INTEGER, price INTEGER, amount INTEGER);"
                         "CREATE INDEX slip_aite ON slip(aite); CREATE INDEX slip_ordered ON slip(ordered);"
-                        "CREATE INDEX slip_delivered ON slip(delivered); CREATE INDEX slip_billed ON slip(customer, billed);"
+                        "CREATE INDEX slip_delivered ON slip(delivered);"
+                        "CREATE INDEX slip_billed ON slip(customer, billed);"
                         "CREATE INDEX line_slip ON line(slip);",
                         nullptr, nullptr, nullptr),
            db);

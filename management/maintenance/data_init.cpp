@@ -106,7 +106,8 @@ DataInit emptyDataFiles(std::int32_t lockRec, const journal::DataSet& ds, const 
       if (plat::fs().info(f, info) == plat::kErrNone && info.exists && plat::fs().unlink(f) != plat::kErrNone)
         result = DataInit::Failed;
     }
-    if (!files.empty() && plat::fs().syncDir(plat::folderOf(files.front())) != plat::kErrNone) result = DataInit::Failed;
+    if (!files.empty() && plat::fs().syncDir(plat::folderOf(files.front())) != plat::kErrNone)
+      result = DataInit::Failed;
   }
   // The mark goes only once the counters and every deletion are on the disk, and while the lock
   // still keeps the next save out; a run that failed or stopped on the way leaves it.

@@ -467,7 +467,8 @@ TEST_F(MaintenanceCrash, AnInitialisationKilledAnywhereLeavesTheKindAsItWasEmpty
     Fnc_CloseAllFiles();
     const Snapshot base = filesOf(folder.data());
     auto run = [&](int k) {
-      return testsupport::startChild("initialiseUntilKilled", {folder.prog(), std::to_string(c.kind), std::to_string(k)});
+      return testsupport::startChild("initialiseUntilKilled",
+                                     {folder.prog(), std::to_string(c.kind), std::to_string(k)});
     };
     // The whole run first, for what it leaves and for the number of its operations; from the same
     // files as every killed run (the journals' kept files among what it lacks).

@@ -62,7 +62,7 @@ TEST_CHILD(saveBackToBack) {
 
 // Args: the program folder, the kind's index in kKinds. Opens the folder as that kind of program
 // opens it at its start (the data folder, its file sets, for a ledger its journal looked at); says
-// "started <ms>" or the message a clerk would see, and ends with 0 or 1.
+// "started" or the message a clerk would see, and ends with 0 or 1.
 TEST_CHILD(startAsProgram) {
   const auto& a = testsupport::childArgs();
   ::setenv(plat::kProgramDirEnv, a.at(0).c_str(), 1);
@@ -72,15 +72,13 @@ TEST_CHILD(startAsProgram) {
     return plat::MsgResult::Ok;
   });
   const ProgramKind& k = kKinds[std::stoi(a.at(1))];
-  const auto t0 = std::chrono::steady_clock::now();
   bool ok = Fnc_SetDataPaths(false) && openStartupFileSets(k.products, k.customers, k.slips);
   if (ok && !k.slips) {
     const journal::Status s =
         journal::recoverOnOpen(idx::ledgerJournal(k.products ? idx::Ledger::Products : idx::Ledger::Customers));
     ok = s != journal::Status::Failed;
   }
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-  testsupport::childSay(ok && shown.empty() ? "started " + std::to_string(ms) : "refused " + shown);
+  testsupport::childSay(ok && shown.empty() ? "started" : "refused " + shown);
   return ok && shown.empty() ? 0 : 1;
 }
 
@@ -91,7 +89,8 @@ TEST(StartBesideSaves, EveryKindOfProgramStartsWhileElevenClerksSaveBackToBack) 
   const std::string stop = f.data() + "/../stop-saving";
   constexpr int kWriters = 11, kRounds = 4;
   std::vector<testsupport::Child> writers;
-  for (int w = 0; w < kWriters; ++w) writers.push_back(testsupport::startChild("saveBackToBack", {f.prog(), std::to_string(w), stop}));
+  for (int w = 0; w < kWriters; ++w)
+    writers.push_back(testsupport::startChild("saveBackToBack", {f.prog(), std::to_string(w), stop}));
   for (auto& w : writers) ASSERT_TRUE(w.waitForLine("open", 30000));
   // The writers under way: a few saves of each are done before the starts begin.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
