@@ -23,8 +23,8 @@ inline constexpr int SLOT_SCHECK_WRITE = 143;
 extern std::int16_t Gbl_DenpyoNoKind;
 
 // Management set: KANRI, KANRI2, SPRINT, SPRINT2, then Gbl_DenpyoNoKind. True when all four opened
-// and the kind was read. Another program's save holds record 4's lock briefly, so the read of
-// record 4 is retried for about three seconds before the open counts as failed.
+// and the kind was read. The kind is read without waiting for record 4's lock, which every slip
+// save holds: a program starts however many clerks save.
 bool Fnc_OpenKanriFiles();
 // Product set; when all thirteen are open the blank product search entry gets blanks in its two
 // texts (blankSyouhinSearchBytes).

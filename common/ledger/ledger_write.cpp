@@ -60,7 +60,7 @@ bool LedgerWrite::commit(const WritePlan& plan) {
     }
   }
   for (std::size_t i = 0; ok && i < plan.entries.size(); ++i)
-    ok = idx::put(tableOf(book_, plan.entries[i].t), plan.entries[i].entry);
+    ok = idx::put(tableOf(book_, plan.entries[i].t), plan.entries[i].entry, plan.entries[i].counted);
   if (!ok) {
     writer_.abandon();
     return false;
