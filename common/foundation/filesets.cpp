@@ -1,6 +1,7 @@
 #include "common/foundation/filesets.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "common/foundation/datapaths.h"
@@ -223,6 +224,16 @@ std::string blankRecordOf(int slot) {
 
 }  // namespace
 
+bool wholeRecordsOf(int slot, std::int64_t bytes) {
+  const int recLen = slotRecordLength(slot);
+  if (recLen <= 0 || bytes < 0) return false;
+  const int read = readSlotOf(slot);
+  const std::int64_t used = read == SLOT_KANRI || read == SLOT_KANRI2 ? std::int64_t{Typ_Kanri::kSize}
+                                                                       : static_cast<std::int64_t>(blankRecordOf(read).size());
+  const std::int64_t last = bytes % recLen;
+  return last == 0 || last >= std::min<std::int64_t>(used, recLen);
+}
+
 int slotRecordLength(int slot) { return validSlot(slot) ? infoOf(slot).recLen : 0; }
 const char* slotLabel(int slot) { return validSlot(slot) ? infoOf(slot).label : ""; }
 const std::string& slotPath(int slot) {
@@ -233,23 +244,52 @@ const std::string& slotPath(int slot) {
 
 const std::string& blankSyouhinSearchBytes() { return blankSyouhinSearch(); }
 
+void describeDataFolderSet(journal::DataSet& ds, std::int32_t lockRecord) {
+  // The base names as Fnc_SetDataPaths builds them: a table's file, its mirror and its directory.
+  auto tables = [&](const char* stem, int count) {
+    for (int t = 1; t <= count; ++t)
+      for (const char* suffix : {"", "M", "S"}) ds.files.push_back(stem + std::to_string(t) + suffix + ".QVX");
+  };
+  ds.files = {"KANRI.QVX"};
+  const char* mark = "DENPYO.REBUILD";
+  if (lockRecord == KanriRec_Syouhin) {
+    ds.files.push_back("GOODS.QVX");
+    tables("GOODSS", 4);
+    mark = "GOODS.REBUILD";
+  } else if (lockRecord == KanriRec_Tokuisaki) {
+    ds.files.insert(ds.files.end(), {"TOKUI.QVX", "TOKUI2.QVX"});
+    tables("TOKUIS", 3);
+    mark = "TOKUI.REBUILD";
+  } else {
+    ds.files.insert(ds.files.end(), {"DHEAD.QVX", "DMEISAI.QVX", "SCHECK.QVX"});
+    tables("DHEADS", 5);
+  }
+  ds.rebuildMark = ds.journalPath.empty() ? std::string() : plat::folderOf(ds.journalPath) + "/" + mark;
+}
+
 journal::DataSet slipJournalSet() {
   // The slip files as this program has them open, else as the paths name them.
   std::string dhead = Gbl_DheadPath, kanri = Gbl_KanriPath;
   if (const plat::RecordFile* f = fileOf(Gbl_FileNo[SLOT_DHEAD])) dhead = f->path();
   if (const plat::RecordFile* f = fileOf(Gbl_FileNo[SLOT_KANRI])) kanri = f->path();
   // No slip folder known: no journal anywhere (never one in the current folder).
-  if (dhead.empty()) return journal::DataSet{{}, kanri, KanriRec_Denpyo, Typ_Kanri::kSize};
-  return journal::DataSet{plat::folderOf(dhead) + "/DENPYO.JNL", kanri, KanriRec_Denpyo, Typ_Kanri::kSize};
+  journal::DataSet ds{dhead.empty() ? std::string() : plat::folderOf(dhead) + "/DENPYO.JNL", kanri, KanriRec_Denpyo,
+                      Typ_Kanri::kSize, {}, {}};
+  describeDataFolderSet(ds, KanriRec_Denpyo);
+  return ds;
 }
 
 namespace {
 
+// A slip journal found damaged and set aside since the last start-up told the clerk.
+bool slipJournalSetAside = false;
+
 bool recoverSlipJournal() {
   if (Gbl_DheadPath.empty() || Gbl_KanriPath.empty()) return true;
   // Busy: a save in progress, which finishes or is rolled back by its own program's next writer.
-  // Damaged: set aside and reported by the next save.
-  return journal::recoverOnOpen(slipJournalSet()) != journal::Status::Failed;
+  const journal::Status s = journal::recoverOnOpen(slipJournalSet());
+  if (s == journal::Status::Damaged) slipJournalSetAside = true;
+  return s != journal::Status::Failed;
 }
 
 }  // namespace
@@ -341,6 +381,8 @@ bool openStartupFileSets(bool products, bool customers, bool slips) {
     Fnc_CloseAllFiles();
     return false;
   }
+  // The program goes on: the journal is out of the way, and the mark has every search say what to do.
+  if (std::exchange(slipJournalSetAside, false)) plat::msgBox(journal::kMsgDamaged, plat::MsgIcon::Critical);
   return true;
 }
 
