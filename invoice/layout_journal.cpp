@@ -16,7 +16,8 @@ journal::DataSet layoutJournalSet() {
   const plat::RecordFile* sprint = fileOf(Gbl_FileNo[SLOT_SPRINT]);
   const std::string path = sprint ? sprint->path() : std::string();
   // Its own files only; the layout has no search tables to mark.
-  return {plat::folderOf(path) + "/SPRINT.JNL", path, kLayoutLockRecord, kSprintRecordLength, {"SPRINT.QVX", "SPRINT2.QVX"}, {}};
+  return {plat::folderOf(path) + "/SPRINT.JNL", path, kLayoutLockRecord, kSprintRecordLength,
+          {"SPRINT.QVX", "SPRINT2.QVX"}, {}};
 }
 
 bool recoverLayoutFiles() {

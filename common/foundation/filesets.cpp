@@ -228,8 +228,9 @@ bool wholeRecordsOf(int slot, std::int64_t bytes) {
   const int recLen = slotRecordLength(slot);
   if (recLen <= 0 || bytes < 0) return false;
   const int read = readSlotOf(slot);
-  const std::int64_t used = read == SLOT_KANRI || read == SLOT_KANRI2 ? std::int64_t{Typ_Kanri::kSize}
-                                                                       : static_cast<std::int64_t>(blankRecordOf(read).size());
+  const std::int64_t used = read == SLOT_KANRI || read == SLOT_KANRI2
+                                ? std::int64_t{Typ_Kanri::kSize}
+                                : static_cast<std::int64_t>(blankRecordOf(read).size());
   const std::int64_t last = bytes % recLen;
   return last == 0 || last >= std::min<std::int64_t>(used, recLen);
 }

@@ -49,7 +49,8 @@ bool renameListed(const std::string& folder, const std::vector<Entry>& entries) 
 
 std::string encodeList(const std::vector<Entry>& entries) {
   std::string bytes;
-  for (const Entry& e : entries) bytes += e.temporary + '\t' + e.target + (e.keep ? std::string("\t") + kKeepField : "") + '\n';
+  for (const Entry& e : entries)
+    bytes += e.temporary + '\t' + e.target + (e.keep ? std::string("\t") + kKeepField : "") + '\n';
   return bytes;
 }
 

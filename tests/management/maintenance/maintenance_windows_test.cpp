@@ -148,18 +148,22 @@ TEST_F(BackupWindow, AFileHeldByAnotherProgramFailsAndChangesNothing) {
 TEST_F(BackupWindow, ADamagedBackupIsRefusedAndChangesNothing) {
   ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
   testsupport::writeFileBytes(backup + "/KANRI.BAK", testsupport::readFileBytes(backup + "/KANRI.BAK").substr(0, 100));
-  std::map<std::string, std::string> before;
-  for (const auto& e : fs::directory_iterator(folder.data())) before[e.path().string()] = testsupport::readFileBytes(e.path().string());
+  auto dataFolder = [&] {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::directory_iterator(folder.data()))
+      m[e.path().string()] = testsupport::readFileBytes(e.path().string());
+    return m;
+  };
+  const auto before = dataFolder();
   answers = {MsgResult::Yes};
   fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
     showRestorePage(w);
     typeAndPress(w, 0, backup, Qt::Key_F7);
     close(w);
   });
-  EXPECT_EQ(shown, (std::vector<Shown>{{kStartRestore, MsgIcon::Question}, {"復元もとデータが不正です。", MsgIcon::Critical}}));
-  std::map<std::string, std::string> after;
-  for (const auto& e : fs::directory_iterator(folder.data())) after[e.path().string()] = testsupport::readFileBytes(e.path().string());
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(shown, (std::vector<Shown>{{kStartRestore, MsgIcon::Question},
+                                       {"復元もとデータが不正です。", MsgIcon::Critical}}));
+  EXPECT_EQ(dataFolder(), before);
 }
 
 TEST_F(BackupWindow, LayoutFilesHaveTheirOwnSetAndMessages) {

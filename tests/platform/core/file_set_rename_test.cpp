@@ -29,7 +29,8 @@ std::map<std::string, std::string> entries(const std::string& folder) {
   std::map<std::string, std::string> m;
   for (const auto& e : std::filesystem::directory_iterator(folder)) {
     const std::string name = e.path().filename().string();
-    m[name] = e.is_symlink() ? "-> " + std::filesystem::read_symlink(e.path()).string() : readFileBytes(e.path().string());
+    m[name] = e.is_symlink() ? "-> " + std::filesystem::read_symlink(e.path()).string()
+                             : readFileBytes(e.path().string());
   }
   return m;
 }

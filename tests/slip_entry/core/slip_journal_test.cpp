@@ -307,7 +307,8 @@ TEST_F(SlipJournal, LinesPastTheEndMeetLocksOnlyWhereTheyAreWritten) {
 // renamed in) leaves no file under the journal's name - never an empty one, which would be taken
 // for a lost journal - and the next writer saves and deletes as usual, with no mark.
 TEST_F(SlipJournal, AWriterThatEndedWhileMakingItsJournalFileLeavesNothingToRecover) {
-  for (const char* stop : {"create DENPYO.JNL.new", "write DENPYO.JNL.new", "sync DENPYO.JNL.new", "rename DENPYO.JNL.new"}) {
+  for (const char* stop :
+       {"create DENPYO.JNL.new", "write DENPYO.JNL.new", "sync DENPYO.JNL.new", "rename DENPYO.JNL.new"}) {
     SCOPED_TRACE(stop);
     Folder f;
     {
