@@ -189,7 +189,9 @@ Status recoverHeld(const DataSet& ds, int fd, std::int64_t size) {
 
 }  // namespace
 
-bool notLive(std::string_view head) { return head.size() >= kHeader && std::memcmp(head.data(), kIdle, kHeader) == 0; }
+bool notLive(std::string_view head) {
+  return head.size() >= kHeader && std::memcmp(head.data(), kIdle, kHeader) == 0;
+}
 
 bool ownFiles(const DataSet& ds, Images& images) {
   const std::string folder = plat::folderOf(ds.journalPath);

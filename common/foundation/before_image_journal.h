@@ -41,7 +41,8 @@
 // a link planted under its name) is never applied: whoever meets it under the lock first makes the
 // data set's rebuild mark (the write it covered may be half on the disk), then renames it aside to
 // <journal>.bad (.bad2, ... where that is taken), never deleting it. A writer that meets it is
-// refused once (Status::Damaged), and the next write goes ahead in a new file.
+// refused (Status::Damaged); the next write goes ahead in a new file, once the mark is cleared by a
+// rebuild of the ledger's keys where the data set has one.
 #include <cstdint>
 #include <string>
 #include <string_view>

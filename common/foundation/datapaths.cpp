@@ -213,9 +213,11 @@ bool Fnc_SetDataPaths(bool quiet) {
   Gbl_KanriPath = folder + "KANRI.QVX";
   // A restore that a stopped program left half renamed is completed before any file is read. A
   // list that names anything but the suite's files was set aside untouched: whatever restore it
-  // belonged to cannot be completed, and the folder may hold part of it.
-  if (plat::finishSetRenames(folder.substr(0, folder.size() - 1), setRenameNames()) == plat::SetRenames::Damaged) {
-    if (!quiet) plat::msgBox(kMsgKanriDamaged, plat::MsgIcon::Critical);
+  // belonged to cannot be completed, and the folder may hold part of it. A program stops with the
+  // message; the management program, where a folder is mended, goes on with the folder as it is.
+  if (plat::finishSetRenames(folder.substr(0, folder.size() - 1), setRenameNames()) == plat::SetRenames::Damaged &&
+      !quiet) {
+    plat::msgBox(kMsgKanriDamaged, plat::MsgIcon::Critical);
     return false;
   }
   // A folder that cannot be reached or read is not a version question: the paths are set and the
@@ -236,8 +238,8 @@ bool Fnc_SetDataPaths(bool quiet) {
   }
 
   const std::string data2 = progDir + "/Data2";
-  if (plat::finishSetRenames(data2, setRenameNames()) == plat::SetRenames::Damaged) {
-    if (!quiet) plat::msgBox(kMsgKanriDamaged, plat::MsgIcon::Critical);
+  if (plat::finishSetRenames(data2, setRenameNames()) == plat::SetRenames::Damaged && !quiet) {
+    plat::msgBox(kMsgKanriDamaged, plat::MsgIcon::Critical);
     return false;
   }
   Gbl_Kanri2Path = data2 + "/KANRI2.QVX";

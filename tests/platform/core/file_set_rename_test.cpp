@@ -68,6 +68,7 @@ TEST_F(FileSetRename, StoppedAnywhereTheNextReaderFindsTheSetAllOldOrAllNew) {
       ASSERT_TRUE(putIntoPlace(keep));
     }
     const int operations = faults.operations();
+    const std::vector<std::string> log = faults.log();
     const auto after = entries(folder);
     EXPECT_EQ(after.at("A.QVX"), "new a");
     EXPECT_EQ(after.count("RENAMES.PENDING"), 0u);
@@ -75,7 +76,7 @@ TEST_F(FileSetRename, StoppedAnywhereTheNextReaderFindsTheSetAllOldOrAllNew) {
     EXPECT_EQ(after.count("B.QVX.OLD") == 1 && after.at("B.QVX.OLD") == "old b", keep);
     int old = 0, fresh = 0;
     for (int k = 1; k <= operations; ++k) {
-      SCOPED_TRACE("stopped at " + faults.log()[static_cast<std::size_t>(k - 1)]);
+      SCOPED_TRACE("stopped at " + log[static_cast<std::size_t>(k - 1)]);
       std::filesystem::remove_all(folder);
       ::mkdir(folder.c_str(), 0777);
       for (const auto& [name, bytes] : before) writeFileBytes(at(name), bytes);
