@@ -1,6 +1,7 @@
 #include "common/foundation/filesets.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "common/foundation/datapaths.h"
@@ -234,6 +235,17 @@ std::string blankRecordOf(int slot) {
 
 }  // namespace
 
+bool wholeRecordsOf(int slot, std::int64_t bytes) {
+  const int recLen = slotRecordLength(slot);
+  if (recLen <= 0 || bytes < 0) return false;
+  const int read = readSlotOf(slot);
+  const std::int64_t used = read == SLOT_KANRI || read == SLOT_KANRI2
+                                ? std::int64_t{Typ_Kanri::kSize}
+                                : static_cast<std::int64_t>(blankRecordOf(read).size());
+  const std::int64_t last = bytes % recLen;
+  return last == 0 || last >= std::min<std::int64_t>(used, recLen);
+}
+
 int slotRecordLength(int slot) { return validSlot(slot) ? infoOf(slot).recLen : 0; }
 const char* slotLabel(int slot) { return validSlot(slot) ? infoOf(slot).label : ""; }
 const std::string& slotPath(int slot) {
@@ -244,17 +256,45 @@ const std::string& slotPath(int slot) {
 
 const std::string& blankSyouhinSearchBytes() { return blankSyouhinSearch(); }
 
+void describeDataFolderSet(journal::DataSet& ds, std::int32_t lockRecord) {
+  // The base names as Fnc_SetDataPaths builds them: a table's file, its mirror and its directory.
+  auto tables = [&](const char* stem, int count) {
+    for (int t = 1; t <= count; ++t)
+      for (const char* suffix : {"", "M", "S"}) ds.files.push_back(stem + std::to_string(t) + suffix + ".QVX");
+  };
+  ds.files = {"KANRI.QVX"};
+  const char* mark = "DENPYO.REBUILD";
+  if (lockRecord == KanriRec_Syouhin) {
+    ds.files.push_back("GOODS.QVX");
+    tables("GOODSS", 4);
+    mark = "GOODS.REBUILD";
+  } else if (lockRecord == KanriRec_Tokuisaki) {
+    ds.files.insert(ds.files.end(), {"TOKUI.QVX", "TOKUI2.QVX"});
+    tables("TOKUIS", 3);
+    mark = "TOKUI.REBUILD";
+  } else {
+    ds.files.insert(ds.files.end(), {"DHEAD.QVX", "DMEISAI.QVX", "SCHECK.QVX"});
+    tables("DHEADS", 5);
+  }
+  ds.rebuildMark = ds.journalPath.empty() ? std::string() : plat::folderOf(ds.journalPath) + "/" + mark;
+}
+
 journal::DataSet slipJournalSet() {
   // The slip files as this program has them open, else as the paths name them.
   std::string dhead = Gbl_DheadPath, kanri = Gbl_KanriPath;
   if (const plat::RecordFile* f = fileOf(Gbl_FileNo[SLOT_DHEAD])) dhead = f->path();
   if (const plat::RecordFile* f = fileOf(Gbl_FileNo[SLOT_KANRI])) kanri = f->path();
   // No slip folder known: no journal anywhere (never one in the current folder).
-  if (dhead.empty()) return journal::DataSet{{}, kanri, KanriRec_Denpyo, Typ_Kanri::kSize};
-  return journal::DataSet{plat::folderOf(dhead) + "/DENPYO.JNL", kanri, KanriRec_Denpyo, Typ_Kanri::kSize};
+  journal::DataSet ds{dhead.empty() ? std::string() : plat::folderOf(dhead) + "/DENPYO.JNL", kanri, KanriRec_Denpyo,
+                      Typ_Kanri::kSize, {}, {}};
+  describeDataFolderSet(ds, KanriRec_Denpyo);
+  return ds;
 }
 
 namespace {
+
+// A slip journal found damaged and set aside since the last start-up told the clerk.
+bool slipJournalSetAside = false;
 
 // patient: look at a busy journal again for a moment (the opening of the management set, which
 // every program makes first; the slip set that follows does not wait a second time).
@@ -265,13 +305,13 @@ bool recoverSlipJournal(bool patient) {
   // milliseconds: the system lets go of a killed program's lock only a moment after it has gone.
   // So a busy journal is looked at again for a moment, the pauses growing; a save still going on
   // after them (or the next one of clerks saving back to back) is left to its writer.
-  // Damaged: set aside and reported by the next save.
   constexpr int kFirstPauseMs = 5, kLastPauseMs = 80;
   journal::Status s = journal::recoverOnOpen(slipJournalSet());
   for (int pause = kFirstPauseMs; patient && s == journal::Status::Busy && pause <= kLastPauseMs; pause *= 2) {
     plat::sleepMs(pause);
     s = journal::recoverOnOpen(slipJournalSet());
   }
+  if (s == journal::Status::Damaged) slipJournalSetAside = true;
   return s != journal::Status::Failed;
 }
 
@@ -354,6 +394,8 @@ bool openStartupFileSets(bool products, bool customers, bool slips) {
     Fnc_CloseAllFiles();
     return false;
   }
+  // The program goes on: the journal is out of the way, and the mark has every search say what to do.
+  if (std::exchange(slipJournalSetAside, false)) plat::msgBox(journal::kMsgDamaged, plat::MsgIcon::Critical);
   return true;
 }
 

@@ -4,7 +4,8 @@
 // search is refused with the damaged-keys message - never tables that silently hold part of the
 // records. An initialisation leaves its kind as it was, or empty, or marked, and new records then
 // save into it one after another. A backup and a restore leave their destination as it was or
-// wholly the new copy.
+// wholly the new copy, a restore with every file it replaced kept, and the next restore goes
+// through.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -547,7 +548,7 @@ TEST_F(MaintenanceCrash, ABackupOrRestoreStoppedAnywhereLeavesItsDestinationOldO
           // The next program to open the data folder, or the next copy from or to the backup folder,
           // first completes what the stopped run had begun to put into place.
           nextProgram();
-          if (!restore) ASSERT_TRUE(plat::finishSetRenames(backup));
+          if (!restore) ASSERT_EQ(plat::finishSetRenames(backup, setRenameNames()), plat::SetRenames::Done);
           const std::size_t d = restore ? 0 : 1;
           const Snapshot now = only(filesOf(dest), names);
           old += now == only(base[d], names);
@@ -556,6 +557,22 @@ TEST_F(MaintenanceCrash, ABackupOrRestoreStoppedAnywhereLeavesItsDestinationOldO
               << "a mixed set: " << ::testing::PrintToString(differing(now, only(after[d], names))) << " not new";
           EXPECT_FALSE(std::filesystem::exists(dest + "/RENAMES.PENDING"));
           EXPECT_FALSE(folder.journalLeft());
+          if (!restore) return;
+          // The set replaced is never lost: where the new one is in place, every file it replaced
+          // is kept beside it - the good management file first of all.
+          if (now == only(after[d], names)) {
+            const Snapshot all = filesOf(dest);
+            for (const std::string& p : names) {
+              const std::string name = std::filesystem::path(p).filename().string();
+              if (!base[d].count(name)) continue;
+              ASSERT_TRUE(all.count(name + ".OLD")) << name;
+              EXPECT_TRUE(all.at(name + ".OLD") == base[d].at(name)) << name << ".OLD";
+            }
+          }
+          // And the clerk's next restore goes through whatever the stop left.
+          Fnc_CloseAllFiles();
+          EXPECT_EQ(restoreDataSet(backup), SetCopy::Done);
+          EXPECT_TRUE(only(filesOf(dest), names) == only(after[d], names));
         });
     EXPECT_GT(old, 0);
     EXPECT_GT(fresh, 0);
