@@ -9,7 +9,9 @@
 // (dumped from the writer's sheet once, before the rounds, and loaded before its timing) with the
 // same column formats and widths, and under the decoration the same lines and heading fill from
 // formats it makes once a column and row position, with the heading row repeated on every page.
-// Both sides use the library's default mode (the whole sheet held until the save).
+// Both sides use the library's default mode (the whole sheet held until the save). With
+// --keep_workbooks=DIR the first workbook of each side and workload is kept there, so that
+// compare_workbooks.py beside this file can show that the two sides wrote the same cells and looks.
 //
 // Every round runs each side as the first export of a freshly started process (this program run
 // again with --round), so that neither profits from a heap an earlier round left warm, the two one
@@ -37,6 +39,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -362,7 +365,7 @@ bool writeBare(const Cells& k, const std::string& path) {
   lxw_error err = LXW_NO_ERROR;
   const Cells::Cell* cell = k.cells.data();
   for (int r = 0; r < k.rows; ++r) {
-    const std::size_t p = r == 0 ? kHeading : r == k.rows - 1 ? kLast : r == 1 ? kFirst : kInner;
+    const std::size_t p = r == 0 ? kHeading : r == 1 ? kFirst : r == k.rows - 1 ? kLast : kInner;
     for (int c = 0; c < k.cols; ++c, ++cell) {
       lxw_format* f = look[std::size_t(c) * kPositions + p];
       if (cell->kind == 1) err = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), k.pool.data() + cell->text, f);
@@ -458,6 +461,12 @@ Fixture& fixture(int w) {
   return *f;
 }
 
+// --keep_workbooks=DIR: where the first workbook of each side and workload is kept.
+std::string& keptFolder() {
+  static std::string folder;
+  return folder;
+}
+
 Round spawnRound(const char* side, int w) {
   Fixture& f = fixture(w);
   int out[2];
@@ -483,8 +492,15 @@ Round spawnRound(const char* side, int w) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
       std::sscanf(text.c_str(), "%lf %lf %lf", &r.wall, &r.cpu, &r.faults) != 3)
     r.wall = -1;
-  for (const auto& e : std::filesystem::directory_iterator(f.docs.path()))
-    if (e.path() != f.dump) std::filesystem::remove(e.path());
+  for (const auto& e : std::filesystem::directory_iterator(f.docs.path())) {
+    if (e.path() == f.dump) continue;
+    // The first workbook of each side kept when asked, to compare what the two sides wrote.
+    if (!keptFolder().empty() && r.wall >= 0 && e.path().extension() == ".xlsx") {
+      const std::string kept = keptFolder() + "/" + std::to_string(w) + "-" + side + ".xlsx";
+      if (!std::filesystem::exists(kept)) std::filesystem::copy_file(e.path(), kept);
+    }
+    std::filesystem::remove(e.path());
+  }
   return r;
 }
 
@@ -545,6 +561,13 @@ int main(int argc, char** argv) {
     return runRound(argc, argv, argv[2], std::atoi(argv[3]), argv[4], argv[5], argv[6]);
   // Seven rounds a workload, the workloads' rounds interleaved, unless the command line says otherwise.
   std::vector<char*> args(argv, argv + argc);
+  constexpr std::string_view kKeep = "--keep_workbooks=";
+  for (auto a = args.begin() + 1; a != args.end(); ++a)
+    if (std::string_view(*a).starts_with(kKeep)) {
+      keptFolder() = std::string(*a + kKeep.size());
+      args.erase(a);
+      break;
+    }
   char interleave[] = "--benchmark_enable_random_interleaving=true", repeat[] = "--benchmark_repetitions=7";
   for (char* option : {interleave, repeat}) {
     const std::string name(option, std::strchr(option, '='));
