@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/core/filesystem.h"
 #include "platform/core/sjis.h"
@@ -74,11 +75,26 @@ bool columnNumberOf(const std::string& s, std::int64_t& out) {
 }
 
 // An .xlsx cell holds no control characters; the fixed-width fields carry NULs and the like.
-std::string cellText(const std::string& t) {
-  std::string s = t;
-  for (char& c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  return s;
+// Every text of an export passes here: it is looked through eight bytes at a time for a byte below
+// 0x20 or 0x7F, which few texts hold.
+void blankControls(std::string& s) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    const std::uint64_t del = w ^ (kOnes * 0x7F);
+    if ((((w - kOnes * 0x20) & ~w) | ((del - kOnes) & ~del)) & kHighs) break;
+  }
+  for (; i < s.size(); ++i)
+    if (static_cast<unsigned char>(s[i]) < 0x20 || s[i] == 0x7F) s[i] = ' ';
+}
+
+// Decimal digits of a whole number below 10^15, with the group commas when grouped.
+std::size_t digitsOf(double whole, bool grouped) {
+  std::size_t d = 1;
+  for (double ten = 10; whole >= ten; ten *= 10) ++d;
+  return grouped ? d + (d - 1) / 3 : d;
 }
 
 std::string grouped(double v, int decimals) {
@@ -178,8 +194,108 @@ std::string displayText(const XlsValue& v, const std::string& f) {
   return buf;
 }
 
+namespace {
+
+// What displayText makes of a number in a column of the format.
+enum class Shape : std::uint8_t { Yen, Grouped, Whole, Date, Plain };
+
+Shape shapeOf(const std::string& f) {
+  if (f == kFormatYen) return Shape::Yen;
+  if (f == kFormatGrouped) return Shape::Grouped;
+  if (f == kFormatDate) return Shape::Date;
+  if (f == kFormatWhole) return Shape::Whole;
+  return Shape::Plain;
+}
+
+std::size_t widthOf(const XlsValue& v, Shape shape, const std::string& f) {
+  switch (v.kind) {
+    case XlsValue::Kind::Empty: return 0;
+    case XlsValue::Kind::Text: return plat::sjis::byteLength(v.text);
+    default: break;
+  }
+  // Whole numbers below 10^15 print digit for digit in every format but the date.
+  const double x = v.number, whole = std::round(x), size = std::fabs(whole);
+  constexpr double kExact = 1e15;
+  if (!std::isfinite(x) || size >= kExact || shape == Shape::Date) return plat::sjis::byteLength(displayText(v, f));
+  const std::size_t minus = x < 0 ? 1 : 0;
+  char buf[64];
+  switch (shape) {
+    case Shape::Grouped: return minus + digitsOf(size, true);
+    case Shape::Whole: return whole == 0 ? 0 : minus + digitsOf(size, false);
+    case Shape::Yen: {
+      static const std::size_t yen = plat::sjis::byteLength("¥");
+      if (x == whole) return yen + minus + digitsOf(size, true) + 3;
+      // The fraction may round up into the whole part: the digits before the point as printed.
+      const int n = std::snprintf(buf, sizeof buf, "%.2f", std::fabs(x));
+      const std::size_t before = static_cast<std::size_t>(n) - 3;
+      return yen + minus + before + (before - 1) / 3 + 3;
+    }
+    default:
+      if (x == whole) return x == 0 ? (std::signbit(x) ? 2 : 1) : minus + digitsOf(size, false);
+      return static_cast<std::size_t>(std::snprintf(buf, sizeof buf, "%.15g", x));
+  }
+}
+
+}  // namespace
+
+std::size_t displayWidth(const XlsValue& v, const std::string& f) { return widthOf(v, shapeOf(f), f); }
+
 void XlsWriter::newBlock() {
-  Gbl_XlsBuffer.assign(6, std::vector<XlsValue>(static_cast<std::size_t>(Gbl_XlsColumnCount)));
+  // The block's strings keep their room from one block to the next.
+  const auto columns = static_cast<std::size_t>(Gbl_XlsColumnCount);
+  if (Gbl_XlsBuffer.size() != 6 || Gbl_XlsBuffer[0].size() != columns) {
+    Gbl_XlsBuffer.assign(6, std::vector<XlsValue>(columns));
+    return;
+  }
+  for (auto& row : Gbl_XlsBuffer)
+    for (XlsValue& v : row) {
+      v.kind = XlsValue::Kind::Empty;
+      v.number = 0;
+      v.text.clear();
+    }
+}
+
+void XlsWriter::setCell(int row, int col, XlsValue& v) {
+  // Rows are written whole, column 0 first: a row that starts inside the sheet replaces one.
+  if (col == 0 && row < book_->rowCount()) rowReplaced_ = true;
+  plat::sheet::Cell cell;
+  switch (v.kind) {
+    case XlsValue::Kind::Empty: break;
+    case XlsValue::Kind::Text:
+      blankControls(v.text);
+      cell.kind = plat::sheet::Cell::Kind::Text;
+      cell.text = v.text;
+      break;
+    default:
+      cell.kind = plat::sheet::Cell::Kind::Number;
+      cell.number = v.number;
+  }
+  book_->setCell(row, col, cell);
+  ++cellWrites_;
+  const auto c = static_cast<std::size_t>(col);
+  if (c >= shapes_.size() || c >= widestBytes_.size()) return;
+  // A text's Shift-JIS form is never longer than its UTF-8 form: one no longer than the widest so
+  // far cannot widen the column.
+  if (v.kind == XlsValue::Kind::Text && v.text.size() <= widestBytes_[c]) return;
+  widestBytes_[c] = std::max(widestBytes_[c], widthOf(v, static_cast<Shape>(shapes_[c]), columns_[c].format));
+}
+
+void XlsWriter::countWidthsAgain() {
+  widestBytes_.assign(static_cast<std::size_t>(book_->columnCount()), 0);
+  XlsValue v;
+  for (int r = 0; r < book_->rowCount(); ++r)
+    for (int c = 0; c < book_->columnCount(); ++c) {
+      const std::optional<plat::sheet::Cell> cell = book_->cell(r, c);
+      if (!cell || cell->kind == plat::sheet::Cell::Kind::Empty) continue;
+      v.kind = cell->kind == plat::sheet::Cell::Kind::Text ? XlsValue::Kind::Text : XlsValue::Kind::Number;
+      v.text.assign(cell->text);
+      v.number = cell->number;
+      const auto k = static_cast<std::size_t>(c);
+      widestBytes_[k] =
+          std::max(widestBytes_[k], displayWidth(v, k < columns_.size() ? columns_[k].format : std::string()));
+    }
+  cellWrites_ = book_->cellWrites();
+  rowReplaced_ = false;
 }
 
 bool XlsWriter::start(const std::string& sheetName, std::vector<XlsColumn> columns) {
@@ -191,8 +307,14 @@ bool XlsWriter::start(const std::string& sheetName, std::vector<XlsColumn> colum
   savedPath_.clear();
   book_ = std::make_unique<plat::sheet::Workbook>(sheetName);
   columns_ = std::move(columns);
+  widestBytes_.assign(columns_.size(), 0);
+  shapes_.clear();
+  for (const XlsColumn& c : columns_) shapes_.push_back(static_cast<std::uint8_t>(shapeOf(c.format)));
+  cellWrites_ = 0;
+  rowReplaced_ = false;
   for (std::size_t i = 0; i < columns_.size(); ++i) {
-    book_->setCell(0, static_cast<int>(i), {plat::sheet::Cell::Kind::Text, 0, cellText(columns_[i].heading)});
+    XlsValue heading = XlsValue::ofText(columns_[i].heading);
+    setCell(0, static_cast<int>(i), heading);
     if (!columns_[i].format.empty()) book_->setColumnFormat(static_cast<int>(i), xlsxNumberFormat(columns_[i].format));
   }
   Gbl_XlsColumnCount = static_cast<std::int32_t>(columns_.size());
@@ -204,6 +326,11 @@ bool XlsWriter::start(const std::string& sheetName, std::vector<XlsColumn> colum
 void XlsWriter::put(int column, XlsValue v) {
   if (column < 0 || column >= Gbl_XlsColumnCount || Gbl_XlsBuffer.empty()) return;
   Gbl_XlsBuffer[Gbl_XlsBufferRow][column] = std::move(v);
+}
+
+XlsValue& XlsWriter::rowValue(int column) {
+  if (column < 0 || column >= Gbl_XlsColumnCount || Gbl_XlsBuffer.empty()) return outside_ = XlsValue{};
+  return Gbl_XlsBuffer[Gbl_XlsBufferRow][column];
 }
 
 bool XlsWriter::rowComplete(bool last) {
@@ -233,23 +360,8 @@ bool XlsWriter::writeHeldRows() {
 
 bool XlsWriter::Fnc_XlsWriteBlock(std::int32_t first, std::int32_t count) {
   if (!book_ || Gbl_XlsBuffer.empty() || first < 1 || count < 1 || count > 6) return false;
-  for (std::int32_t r = 0; r < count; ++r) {
-    for (std::int32_t c = 0; c < Gbl_XlsColumnCount; ++c) {
-      XlsValue& v = Gbl_XlsBuffer[r][c];
-      plat::sheet::Cell cell;
-      switch (v.kind) {
-        case XlsValue::Kind::Empty: break;
-        case XlsValue::Kind::Text:
-          cell.kind = plat::sheet::Cell::Kind::Text;
-          cell.text = cellText(v.text);
-          break;
-        default:
-          cell.kind = plat::sheet::Cell::Kind::Number;
-          cell.number = v.number;
-      }
-      book_->setCell(first - 1 + r, c, std::move(cell));
-    }
-  }
+  for (std::int32_t r = 0; r < count; ++r)
+    for (std::int32_t c = 0; c < Gbl_XlsColumnCount; ++c) setCell(first - 1 + r, c, Gbl_XlsBuffer[r][c]);
   return true;
 }
 
@@ -270,16 +382,11 @@ bool XlsWriter::Fnc_XlsDecorate() {
 
 bool XlsWriter::fitColumns() {
   if (!book_) return false;
+  if (rowReplaced_ || cellWrites_ != book_->cellWrites() ||
+      widestBytes_.size() != static_cast<std::size_t>(book_->columnCount()))
+    countWidthsAgain();
   for (int c = 0; c < book_->columnCount(); ++c) {
-    const std::string& f = c < static_cast<int>(columns_.size()) ? columns_[c].format : std::string();
-    std::size_t widest = 0;
-    for (int r = 0; r < book_->rowCount(); ++r) {
-      const plat::sheet::Cell* cell = book_->cell(r, c);
-      if (!cell || cell->kind == plat::sheet::Cell::Kind::Empty) continue;
-      XlsValue v = cell->kind == plat::sheet::Cell::Kind::Text ? XlsValue::ofText(cell->text)
-                                                               : XlsValue::ofNumber(cell->number);
-      widest = std::max(widest, plat::sjis::byteLength(displayText(v, f)));
-    }
+    const std::size_t widest = widestBytes_[static_cast<std::size_t>(c)];
     // An empty column keeps the sheet's width; a filled one gets a blank's room beside its text.
     if (widest > 0) book_->setColumnWidth(c, std::min<double>(255, static_cast<double>(widest) + 1.0));
   }

@@ -5,6 +5,7 @@
 // it. The cells live in memory until the workbook is shown: only then is the file saved in the
 // user's documents folder and opened with the desktop's program, so an interrupted export writes
 // nothing.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -56,6 +57,9 @@ std::string Fnc_XlsAddress(std::int32_t c1, std::int32_t r1, std::int32_t c2, st
 std::string xlsxNumberFormat(const std::string& localFormat);
 // What a cell shows, for the widths: the text, or the number as its column's format shows it.
 std::string displayText(const XlsValue& v, const std::string& localFormat);
+// The Shift-JIS byte length of displayText, worked out without making the text where that is
+// exact (whole numbers, texts), since every cell of an export asks it.
+std::size_t displayWidth(const XlsValue& v, const std::string& localFormat);
 
 // The export state of one program; one export at a time.
 class XlsWriter {
@@ -66,6 +70,10 @@ class XlsWriter {
 
   // The block row being filled: one value per output column, in any order.
   void put(int column, XlsValue v);
+  // The value of a column of the block row being filled, to be filled in place: its text keeps the
+  // room that earlier rows gave it, so a row costs no new strings. A column outside the table
+  // gives a value that is not written.
+  XlsValue& rowValue(int column);
   // The filling rule: the row just filled is complete; last says it is the export's last row. False
   // when a block write that it made failed.
   bool rowComplete(bool last);
@@ -100,9 +108,18 @@ class XlsWriter {
 
  private:
   void newBlock();
+  void setCell(int row, int col, XlsValue& v);
+  void countWidthsAgain();
   std::unique_ptr<plat::sheet::Workbook> book_;
   std::vector<XlsColumn> columns_;
+  // The widest display of each column so far, kept as the cells are written. They stand for the
+  // sheet while every cell write was this writer's and none replaced a written row; otherwise the
+  // widths are counted again from the sheet.
   std::vector<std::size_t> widestBytes_;
+  std::vector<std::uint8_t> shapes_;  // how each column's format shows a number
+  std::uint64_t cellWrites_ = 0;
+  bool rowReplaced_ = false;
+  XlsValue outside_;
   std::string reason_;
   std::string savedPath_;
 };

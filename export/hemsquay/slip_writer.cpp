@@ -1,8 +1,10 @@
 #include "export/hemsquay/slip_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "common/foundation/fileio.h"
@@ -86,41 +88,79 @@ int lineCode(int code, int unit) {
   return code >= 1 && code <= kSlipLineColumns ? code : 0;
 }
 
-template <std::size_t N>
-std::string joined(const std::array<codec::Text, N>& parts) {
-  std::string s;
-  for (const auto& p : parts) s += Fnc_CutAtNulAndTrim(p, 1);
-  return s;
+// The value is filled in place: the block's strings keep their room from row to row, so that the
+// 52 columns of a line make no new strings.
+void setText(XlsValue& v, std::string_view t) {
+  v.kind = XlsValue::Kind::Text;
+  v.number = 0;
+  v.text.assign(t);
 }
 
-// The characters of a UTF-8 text, one string each.
-std::vector<std::string> characters(const std::string& s) {
-  std::vector<std::string> out;
-  for (std::size_t i = 0; i < s.size();) {
+void setValue(XlsValue& v, const XlsValue& x) {
+  v.kind = x.kind;
+  v.number = x.number;
+  v.text.assign(x.text);
+}
+
+// A field as Fnc_CutAtNulAndTrim(field, 1) gives it, without making a string of it: up to the
+// first NUL, without the blanks at both ends.
+std::string_view trimmed(std::string_view field) {
+  field = field.substr(0, field.find('\0'));
+  const std::size_t b = field.find_first_not_of(' ');
+  if (b == std::string_view::npos) return {};
+  return field.substr(b, field.find_last_not_of(' ') - b + 1);
+}
+
+template <std::size_t N>
+void setJoined(XlsValue& v, const std::array<codec::Text, N>& parts) {
+  setText(v, {});
+  for (const auto& p : parts) v.text += trimmed(p);
+}
+
+// The byte where character k of a UTF-8 text starts (the text's length past its end), a character
+// being as long as its first byte says.
+std::size_t characterAt(std::string_view s, std::size_t k) {
+  std::size_t i = 0;
+  for (; k > 0 && i < s.size(); --k) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
-    const std::size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    out.push_back(s.substr(i, n));
-    i += n;
+    i += c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
   }
-  return out;
+  return std::min(i, s.size());
+}
+
+void appendCharacters(std::string& out, std::string_view s, std::size_t from, std::size_t count) {
+  const std::size_t b = characterAt(s, from);
+  out.append(s.substr(b, characterAt(s, from + count) - b));
 }
 
 // yyyy/mm/dd from the stored yyyymmdd, whatever the field holds.
-std::string dateText(const std::string& stored) {
-  const std::vector<std::string> ch = characters(stored);
-  auto span = [&](std::size_t from, std::size_t count) {
-    std::string s;
-    for (std::size_t i = from; i < from + count && i < ch.size(); ++i) s += ch[i];
-    return s;
-  };
-  const std::size_t n = ch.size();
-  return span(0, 4) + "/" + span(4, 2) + "/" + (n >= 2 ? span(n - 2, 2) : span(0, n));
+void setDate(XlsValue& v, std::string_view stored) {
+  if (std::all_of(stored.begin(), stored.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    // The usual case: every character a byte.
+    const std::size_t n = stored.size();
+    auto part = [&](std::size_t from, std::size_t count) { return stored.substr(std::min(from, n), count); };
+    setText(v, part(0, 4));
+    v.text += '/';
+    v.text += part(4, 2);
+    v.text += '/';
+    v.text += n >= 2 ? part(n - 2, 2) : stored;
+    return;
+  }
+  std::size_t n = 0;
+  while (characterAt(stored, n) < stored.size()) ++n;
+  setText(v, {});
+  appendCharacters(v.text, stored, 0, 4);
+  v.text += '/';
+  appendCharacters(v.text, stored, 4, 2);
+  v.text += '/';
+  if (n >= 2) appendCharacters(v.text, stored, n - 2, 2);
+  else appendCharacters(v.text, stored, 0, n);
 }
 
 // A corrected quantity (tenths) when its text reads as a number that fits a 32-bit count.
 std::optional<double> correctedQuantity(const std::string& stored) {
   double v = 0;
-  if (!readsAsNumber(Fnc_CutAtNulAndTrim(stored, 1), v)) return std::nullopt;
+  if (!readsAsNumber(trimmed(stored), v)) return std::nullopt;
   const double whole = std::nearbyint(v);
   if (!(whole >= std::numeric_limits<std::int32_t>::min() && whole <= std::numeric_limits<std::int32_t>::max()))
     return std::nullopt;
@@ -128,7 +168,7 @@ std::optional<double> correctedQuantity(const std::string& stored) {
 }
 
 std::optional<double> correctedAmount(const std::string& stored) {
-  const std::optional<Currency> c = currencyOf(Fnc_CutAtNulAndTrim(stored, 1));
+  const std::optional<Currency> c = currencyOf(trimmed(stored));
   if (!c) return std::nullopt;
   return static_cast<double>(c->raw) / Currency::kScale;
 }
@@ -151,75 +191,80 @@ XlsValue quantityColumn(std::int32_t saved, const std::string& corrected, bool o
   return XlsValue::ofNumber(saved / 10.0);
 }
 
-XlsValue slipKind(const Typ_DenpyoHead& h) {
-  if (h.Flag[1] != 0) return XlsValue::ofText("");
+void setSlipKind(XlsValue& v, const Typ_DenpyoHead& h) {
+  setText(v, {});
+  if (h.Flag[1] != 0) return;
   static const char* kTypes[] = {"1型", "2型", "3型", "4型"};
-  return XlsValue::ofText(std::string("ターンアラウンド") + (h.Flag[2] < 4 ? kTypes[h.Flag[2]] : ""));
+  v.text += "ターンアラウンド";
+  if (h.Flag[2] < 4) v.text += kTypes[h.Flag[2]];
 }
 
-XlsValue valueOf(int code, const Typ_DenpyoHead& h, const Typ_DenpyoMeisai& m, bool oneColumn) {
+void setColumn(XlsValue& v, int code, const Typ_DenpyoHead& h, const Typ_DenpyoMeisai& m, bool oneColumn) {
   switch (code) {
     case 1:
-      return Gbl_DenpyoNoKind == 0 ? XlsValue::ofCurrency(units(h.DenpyoNo)) : XlsValue::ofText(h.DenpyoNoText);
-    case 2: return XlsValue::ofText(joined(h.ColA));
-    case 3: return XlsValue::ofText(joined(h.ColB));
-    case 4: return XlsValue::ofText(joined(h.ColC));
-    case 5: return XlsValue::ofText(joined(h.ColD));
+      if (Gbl_DenpyoNoKind == 0) return setValue(v, XlsValue::ofCurrency(units(h.DenpyoNo)));
+      return setText(v, h.DenpyoNoText);
+    case 2: return setJoined(v, h.ColA);
+    case 3: return setJoined(v, h.ColB);
+    case 4: return setJoined(v, h.ColC);
+    case 5: return setJoined(v, h.ColD);
     case 6:
-      return XlsValue::ofText(std::string(h.TeiseiKubun[0] != 0 ? "有" : "") + (h.TeiseiKubun[1] != 0 ? "無" : ""));
-    case 7: return XlsValue::ofText(dateText(h.JitsuNouhinDate));
-    case 8: return XlsValue::ofText(joined(h.ColE));
-    case 9: return XlsValue::ofText(h.CompanyName);
-    case 10: return XlsValue::ofText(h.ShopName);
-    case 11: return XlsValue::ofText(h.ShopCode);
-    case 12: return XlsValue::ofText(h.BunruiCode);
-    case 13: return XlsValue::ofText(h.DenpyoKubun);
-    case 14: return XlsValue::ofText(h.AiteDenpyoNo);
-    case 15: return XlsValue::ofText(h.TorihikisakiCode);
-    case 16: return XlsValue::ofText(dateText(h.HacchuDate));
-    case 17: return XlsValue::ofText(dateText(h.NouhinDate));
-    case 18: return XlsValue::ofText(h.Bin);
-    case 19: return XlsValue::ofText(m.Hinmei);
-    case 20: return XlsValue::ofText(m.Kikaku);
-    case 21: return XlsValue::ofText(m.SyouhinCodeUpper);
-    case 22: return XlsValue::ofText(m.SyouhinCodeLower);
-    case 23: return XlsValue::ofText(m.Iro);
-    case 24: return XlsValue::ofNumber(m.Irisu / 10.0);
-    case 25: return XlsValue::ofText(m.Size);
-    case 26: return XlsValue::ofNumber(m.CaseSu / 10.0);
-    case 27: return XlsValue::ofText(m.Tani);
+      setText(v, h.TeiseiKubun[0] != 0 ? "有" : "");
+      if (h.TeiseiKubun[1] != 0) v.text += "無";
+      return;
+    case 7: return setDate(v, h.JitsuNouhinDate);
+    case 8: return setJoined(v, h.ColE);
+    case 9: return setText(v, h.CompanyName);
+    case 10: return setText(v, h.ShopName);
+    case 11: return setText(v, h.ShopCode);
+    case 12: return setText(v, h.BunruiCode);
+    case 13: return setText(v, h.DenpyoKubun);
+    case 14: return setText(v, h.AiteDenpyoNo);
+    case 15: return setText(v, h.TorihikisakiCode);
+    case 16: return setDate(v, h.HacchuDate);
+    case 17: return setDate(v, h.NouhinDate);
+    case 18: return setText(v, h.Bin);
+    case 19: return setText(v, m.Hinmei);
+    case 20: return setText(v, m.Kikaku);
+    case 21: return setText(v, m.SyouhinCodeUpper);
+    case 22: return setText(v, m.SyouhinCodeLower);
+    case 23: return setText(v, m.Iro);
+    case 24: return setValue(v, XlsValue::ofNumber(m.Irisu / 10.0));
+    case 25: return setText(v, m.Size);
+    case 26: return setValue(v, XlsValue::ofNumber(m.CaseSu / 10.0));
+    case 27: return setText(v, m.Tani);
     case 28: {
       const std::optional<double> q = correctedQuantity(m.SuryoTeisei);
-      return q ? XlsValue::ofNumber(*q) : XlsValue::empty();
+      return setValue(v, q ? XlsValue::ofNumber(*q) : XlsValue::empty());
     }
-    case 29: return quantityColumn(m.Suryo, m.SuryoTeisei, oneColumn);
-    case 30: return XlsValue::ofText(m.Hikiai);
-    case 31: return XlsValue::ofText(m.Kubun);
-    case 32: return XlsValue::ofCurrency(units(m.GenTanka) / 100.0);
-    case 33: return correctedOrEmpty(correctedAmount(m.GenkaKingakuTeisei));
-    case 34: return amountColumn(m.GenkaKingaku, m.GenkaKingakuTeisei, oneColumn);
-    case 35: return XlsValue::ofCurrency(units(m.BaiTanka));
-    case 36: return correctedOrEmpty(correctedAmount(m.BaikaKingakuTeisei));
-    case 37: return amountColumn(m.BaikaKingaku, m.BaikaKingakuTeisei, oneColumn);
-    case 38: return XlsValue::ofText(joined(h.ColF));
-    case 39: return XlsValue::ofText(joined(h.ColG));
-    case 40: return XlsValue::ofText(joined(h.ColH));
-    case 41: return XlsValue::ofText(joined(h.ColI));
-    case 42: return XlsValue::ofText(joined(h.ColJ));
-    case 43: return XlsValue::ofText(joined(h.ColK));
-    case 44: return XlsValue::ofText(joined(h.ColL));
-    case 45: return quantityColumn(h.TotalQty, h.TotalQtyTeisei, oneColumn);
+    case 29: return setValue(v, quantityColumn(m.Suryo, m.SuryoTeisei, oneColumn));
+    case 30: return setText(v, m.Hikiai);
+    case 31: return setText(v, m.Kubun);
+    case 32: return setValue(v, XlsValue::ofCurrency(units(m.GenTanka) / 100.0));
+    case 33: return setValue(v, correctedOrEmpty(correctedAmount(m.GenkaKingakuTeisei)));
+    case 34: return setValue(v, amountColumn(m.GenkaKingaku, m.GenkaKingakuTeisei, oneColumn));
+    case 35: return setValue(v, XlsValue::ofCurrency(units(m.BaiTanka)));
+    case 36: return setValue(v, correctedOrEmpty(correctedAmount(m.BaikaKingakuTeisei)));
+    case 37: return setValue(v, amountColumn(m.BaikaKingaku, m.BaikaKingakuTeisei, oneColumn));
+    case 38: return setJoined(v, h.ColF);
+    case 39: return setJoined(v, h.ColG);
+    case 40: return setJoined(v, h.ColH);
+    case 41: return setJoined(v, h.ColI);
+    case 42: return setJoined(v, h.ColJ);
+    case 43: return setJoined(v, h.ColK);
+    case 44: return setJoined(v, h.ColL);
+    case 45: return setValue(v, quantityColumn(h.TotalQty, h.TotalQtyTeisei, oneColumn));
     case 46: {
       const std::optional<double> q = correctedQuantity(h.TotalQtyTeisei);
-      return q ? XlsValue::ofNumber(*q) : XlsValue::empty();
+      return setValue(v, q ? XlsValue::ofNumber(*q) : XlsValue::empty());
     }
-    case 47: return amountColumn(h.TotalGenka, h.TotalGenkaTeisei, oneColumn);
-    case 48: return correctedOrEmpty(correctedAmount(h.TotalGenkaTeisei));
-    case 49: return amountColumn(h.TotalBaika, h.TotalBaikaTeisei, oneColumn);
-    case 50: return correctedOrEmpty(correctedAmount(h.TotalBaikaTeisei));
-    case 51: return slipKind(h);
-    case 52: return XlsValue::ofText(dateText(h.SeikyuDate));
-    default: return XlsValue::empty();
+    case 47: return setValue(v, amountColumn(h.TotalGenka, h.TotalGenkaTeisei, oneColumn));
+    case 48: return setValue(v, correctedOrEmpty(correctedAmount(h.TotalGenkaTeisei)));
+    case 49: return setValue(v, amountColumn(h.TotalBaika, h.TotalBaikaTeisei, oneColumn));
+    case 50: return setValue(v, correctedOrEmpty(correctedAmount(h.TotalBaikaTeisei)));
+    case 51: return setSlipKind(v, h);
+    case 52: return setDate(v, h.SeikyuDate);
+    default: return setValue(v, XlsValue::empty());
   }
 }
 
@@ -255,14 +300,14 @@ bool Fnc_DenpyoXlsOpen(SlipXlsExport& e, const std::string& sheetName, int patte
 }
 
 bool Fnc_DenpyoXlsPutDenpyo(SlipXlsExport& e, std::int32_t recNo, Currency total, int unit) {
-  Typ_DenpyoHead head;
-  DenpyoLines lines;
+  const Typ_DenpyoHead& head = e.head;
   std::int16_t count = 0;
-  if (!Fnc_ReadDenpyo(recNo, head, lines, count)) return false;
+  if (!Fnc_ReadDenpyo(recNo, e.head, e.lines, count)) return false;
   // The lines its line record numbers name, in their order (a saved slip holds them packed).
-  std::vector<const Typ_DenpyoMeisai*> present;
+  std::vector<const Typ_DenpyoMeisai*>& present = e.present;
+  present.clear();
   for (int k = 0; k < Typ_DenpyoHead::kMaxLines; ++k)
-    if (head.MeisaiRecNo[static_cast<std::size_t>(k)] != 0) present.push_back(&lines[static_cast<std::size_t>(k)]);
+    if (head.MeisaiRecNo[static_cast<std::size_t>(k)] != 0) present.push_back(&e.lines[static_cast<std::size_t>(k)]);
   const bool oneColumn = e.Gbl_XlsOut.Item[0] == 0;
   const std::int64_t totalLines = total.raw / Currency::kScale;
   XlsWriter& w = e.w;
@@ -272,7 +317,7 @@ bool Fnc_DenpyoXlsPutDenpyo(SlipXlsExport& e, std::int32_t recNo, Currency total
     // one (a stored line count below the slip's lines) must not leave blank rows in the sheet.
     if (w.Gbl_XlsBufferRow == 0) w.Gbl_XlsNextRow = 2 + e.rowsPut;
     for (std::size_t i = 0; i < w.Gbl_XlsItem.size(); ++i)
-      w.put(static_cast<int>(i), valueOf(lineCode(w.Gbl_XlsItem[i], unit), head, *line, oneColumn));
+      setColumn(w.rowValue(static_cast<int>(i)), lineCode(w.Gbl_XlsItem[i], unit), head, *line, oneColumn);
     w.Gbl_XlsDoneCount += unit == 1 ? static_cast<std::int32_t>(present.size()) : 1;
     ++e.rowsPut;
     ok = w.rowComplete(w.Gbl_XlsDoneCount == totalLines) && ok;

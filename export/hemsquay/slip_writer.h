@@ -5,9 +5,11 @@
 // (KANRI2 record 8). KANRI2 and the slip files must be open.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/foundation/codec.h"
 #include "common/foundation/records_kanri.h"
+#include "common/foundation/records_slip.h"
 #include "export/xls_writer.h"
 
 namespace xls {
@@ -20,6 +22,11 @@ struct SlipXlsExport {
   XlsWriter w;
   Typ_Kanri Gbl_XlsOut;  // KANRI2 record 8 as read at the start
   std::int32_t rowsPut = 0;
+  // The slip being put, read into the same records slip after slip: their texts keep their room,
+  // where records made afresh for each of up to 65,534 slips would make some 150 strings each.
+  Typ_DenpyoHead head;
+  DenpyoLines lines;
+  std::vector<const Typ_DenpyoMeisai*> present;
 };
 
 // The heading and format of a column code of the unit; a code outside the unit's list gives an

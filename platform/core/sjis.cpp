@@ -142,6 +142,16 @@ std::size_t bmpCharacter(std::string_view s, std::uint32_t& cp) {
   return 3;
 }
 
+// The table's entry for the character cp, whose UTF-8 form is `character`, asked of iconv once.
+std::uint32_t tableEntry(std::uint32_t cp, std::string_view character) {
+  std::uint32_t v = gToSjis[cp].load(std::memory_order_relaxed);
+  if (v == 0) {
+    v = askIconv(character);
+    gToSjis[cp].store(v, std::memory_order_relaxed);
+  }
+  return v;
+}
+
 constexpr std::size_t kThroughIconv = static_cast<std::size_t>(-1);
 
 // Encodes utf8 into out character by character from the table and stops once at least `limit`
@@ -154,11 +164,7 @@ std::size_t encodeByTable(std::string_view utf8, char* out, std::size_t limit) {
     std::uint32_t cp = 0;
     const std::size_t len = bmpCharacter(utf8.substr(i), cp);
     if (len == 0) return kThroughIconv;
-    std::uint32_t v = gToSjis[cp].load(std::memory_order_relaxed);
-    if (v == 0) {
-      v = askIconv(utf8.substr(i, len));
-      gToSjis[cp].store(v, std::memory_order_relaxed);
-    }
+    const std::uint32_t v = tableEntry(cp, utf8.substr(i, len));
     if (v & kIconvOnly) return kThroughIconv;
     if (v & kUnmappable) {
       out[k++] = '?';
@@ -221,7 +227,18 @@ std::string decode(std::string_view sjis) {
 
 std::size_t byteLength(std::string_view utf8) {
   if (isAscii(utf8)) return utf8.size();
-  return encode(utf8).size();
+  // Counted from the table the encoding goes by, without making the bytes: an export asks this of
+  // every cell it writes.
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < utf8.size();) {
+    std::uint32_t cp = 0;
+    const std::size_t len = bmpCharacter(utf8.substr(i), cp);
+    const std::uint32_t v = len == 0 ? kIconvOnly : tableEntry(cp, utf8.substr(i, len));
+    if (v & kIconvOnly) return encode(utf8).size();
+    n += (v & kUnmappable) ? 1 : (v >> 16 & 3u);
+    i += len;
+  }
+  return n;
 }
 
 std::string_view cutBytes(std::string_view s, std::size_t n) {

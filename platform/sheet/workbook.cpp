@@ -6,26 +6,93 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <limits>
 #include <map>
+#include <numeric>
 #include <tuple>
 
 #include "platform/core/filesystem.h"
 
 namespace plat::sheet {
 
-void Workbook::setCell(int row, int col, Cell c) {
+void* Workbook::Blocks::take(std::size_t bytes, int row) {
+  // Blocks of 64 KiB, below the size from which the allocator maps memory of its own, so that a
+  // block given back during the save is what the library's allocations for the next rows take
+  // (the largest exports fill one to two thousand; fresh memory costs a fault a page). Anything
+  // longer gets a block of its own. Pieces stay aligned for the cells.
+  constexpr std::size_t kBlock = std::size_t{64} << 10, kAlign = alignof(std::max_align_t);
+  bytes = (bytes + kAlign - 1) / kAlign * kAlign;
+  if (bytes > left_) {
+    const std::size_t size = std::max(kBlock, bytes);
+    char* room = static_cast<char*>(std::malloc(size));
+    if (!room) throw std::bad_alloc();
+    blocks_.push_back({std::unique_ptr<char, Free>(room), row});
+    free_ = room;
+    left_ = size;
+  }
+  Block& last = blocks_.back();
+  last.lastRow = std::max(last.lastRow, row);
+  void* at = free_;
+  free_ += bytes;
+  left_ -= bytes;
+  return at;
+}
+
+void Workbook::Blocks::giveBackThrough(int row) {
+  for (; givenBack_ < blocks_.size() && blocks_[givenBack_].lastRow <= row; ++givenBack_)
+    blocks_[givenBack_].room.reset();
+  if (givenBack_ == blocks_.size()) {
+    free_ = nullptr;
+    left_ = 0;
+  }
+}
+
+const char* Workbook::keepText(std::string_view text, int row) {
+  if (text.empty()) return "";
+  char* at = static_cast<char*>(blocks_.take(text.size() + 1, row));
+  std::memcpy(at, text.data(), text.size());
+  at[text.size()] = '\0';
+  return at;
+}
+
+void Workbook::setCell(int row, int col, const Cell& c) {
   if (row < 0 || col < 0) return;
-  if (static_cast<int>(rows_.size()) <= row) rows_.resize(row + 1);
-  auto& r = rows_[row];
-  if (static_cast<int>(r.size()) <= col) r.resize(col + 1);
-  r[col] = std::move(c);
+  ++cellWrites_;
+  if (static_cast<int>(rowCells_.size()) <= row) rowCells_.resize(static_cast<std::size_t>(row) + 1);
+  RowCells& r = rowCells_[static_cast<std::size_t>(row)];
+  const auto at = static_cast<std::uint32_t>(col);
+  if (at >= r.size) {
+    if (at >= r.room) {
+      // A row is written column by column: it gets room for the sheet's columns at once.
+      const std::uint32_t room = std::max({at + 1, r.room * 2, static_cast<std::uint32_t>(columns_)});
+      auto* cells = static_cast<StoredCell*>(blocks_.take(room * sizeof(StoredCell), row));
+      std::copy(r.cells, r.cells + r.size, cells);
+      r.cells = cells;
+      r.room = room;
+    }
+    std::fill(r.cells + r.size, r.cells + at, StoredCell{});
+    r.size = at + 1;
+  }
+  StoredCell& to = r.cells[at];
+  to.kind = c.kind;
+  to.length = 0;
+  if (c.kind == Cell::Kind::Text) {
+    to.text = keepText(c.text, row);
+    to.length = static_cast<std::uint32_t>(c.text.size());
+  } else {
+    to.number = c.number;
+  }
   if (col + 1 > columns_) columns_ = col + 1;
 }
 
-const Cell* Workbook::cell(int row, int col) const {
-  if (row < 0 || col < 0 || row >= static_cast<int>(rows_.size())) return nullptr;
-  const auto& r = rows_[row];
-  return col < static_cast<int>(r.size()) ? &r[col] : nullptr;
+std::optional<Cell> Workbook::cell(int row, int col) const {
+  if (row < 0 || col < 0 || row >= static_cast<int>(rowCells_.size())) return std::nullopt;
+  const RowCells& r = rowCells_[static_cast<std::size_t>(row)];
+  if (static_cast<std::uint32_t>(col) >= r.size) return std::nullopt;
+  const StoredCell& s = r.cells[col];
+  if (s.kind == Cell::Kind::Text) return Cell{s.kind, 0, {s.text, s.length}};
+  return Cell{s.kind, s.number, {}};
 }
 
 void Workbook::setColumnFormat(int col, std::string f) {
@@ -44,21 +111,21 @@ double Workbook::columnWidth(int col) const {
   return col >= 0 && col < static_cast<int>(widths_.size()) ? widths_[col] : -1;
 }
 
-void Workbook::borderAround(Range r, Line l) { styles_.push_back({RangeStyle::Kind::Around, r, l, 0}); }
-void Workbook::insideVertical(Range r, Line l) { styles_.push_back({RangeStyle::Kind::InsideV, r, l, 0}); }
-void Workbook::insideHorizontal(Range r, Line l) { styles_.push_back({RangeStyle::Kind::InsideH, r, l, 0}); }
-void Workbook::fill(Range r, std::uint32_t rgb) { styles_.push_back({RangeStyle::Kind::Fill, r, Line::None, rgb}); }
+void Workbook::borderAround(Range r, Line l) { addStyle({.kind = RangeStyle::Kind::Around, .r = r, .line = l}); }
+void Workbook::insideVertical(Range r, Line l) { addStyle({.kind = RangeStyle::Kind::InsideV, .r = r, .line = l}); }
+void Workbook::insideHorizontal(Range r, Line l) { addStyle({.kind = RangeStyle::Kind::InsideH, .r = r, .line = l}); }
+void Workbook::fill(Range r, std::uint32_t rgb) { addStyle({.kind = RangeStyle::Kind::Fill, .r = r, .rgb = rgb}); }
 void Workbook::edge(Range r, Edge e, Line l) {
-  styles_.push_back({RangeStyle::Kind::Edge, r, l, 0, static_cast<std::uint8_t>(e), {}, 0});
+  addStyle({.kind = RangeStyle::Kind::Edge, .r = r, .line = l, .value = static_cast<std::uint8_t>(e)});
 }
 void Workbook::font(Range r, std::string name, double points) {
-  styles_.push_back({RangeStyle::Kind::Font, r, Line::None, 0, 0, std::move(name), points});
+  addStyle({.kind = RangeStyle::Kind::Font, .r = r, .fontName = std::move(name), .points = points});
 }
 void Workbook::alignHorizontal(Range r, HAlign a) {
-  styles_.push_back({RangeStyle::Kind::HAlign, r, Line::None, 0, static_cast<std::uint8_t>(a), {}, 0});
+  addStyle({.kind = RangeStyle::Kind::HAlign, .r = r, .value = static_cast<std::uint8_t>(a)});
 }
 void Workbook::alignVertical(Range r, VAlign a) {
-  styles_.push_back({RangeStyle::Kind::VAlign, r, Line::None, 0, static_cast<std::uint8_t>(a), {}, 0});
+  addStyle({.kind = RangeStyle::Kind::VAlign, .r = r, .value = static_cast<std::uint8_t>(a)});
 }
 void Workbook::setSheetFont(std::string name, double points) {
   sheetFont_ = std::move(name);
@@ -122,10 +189,6 @@ std::uint8_t lxwLine(Line l) {
   }
 }
 
-bool inside(const Range& r, int row, int col) {
-  return row >= r.firstRow && row <= r.lastRow && col >= r.firstCol && col <= r.lastCol;
-}
-
 std::string nameFor(const std::string& sheet, int n) {
   return n == 1 ? sheet + ".xlsx" : sheet + " (" + std::to_string(n) + ").xlsx";
 }
@@ -133,20 +196,33 @@ std::string nameFor(const std::string& sheet, int n) {
 }  // namespace
 
 struct WorkbookSaver {
-  const Workbook& b;
+  using Style = Workbook::RangeStyle;
+
+  Workbook& b;
   lxw_workbook* wb = nullptr;
-  std::map<CellLook, lxw_format*> formats;
+  std::map<CellLook, lxw_format*> formats{};
 
-  // The styles that touch each row, so that a sheet with a line drawn per row costs a look-up per
-  // cell, not a pass over every line of the sheet.
-  std::vector<std::vector<const Workbook::RangeStyle*>> byRow;
+  // A style that touches the row being written, and whether that row is the first and the last of
+  // its range: together with the column, all that a cell's look depends on.
+  struct Touch {
+    const Style* style;
+    bool first, last;
+    bool operator==(const Touch&) const = default;
+  };
+  // The styles whose rows reach the row being written, in the order they were made (a later one
+  // overrides an earlier one), found by a sweep down the rows: a sheet with a line drawn per row
+  // costs nothing per cell.
+  std::vector<std::size_t> byFirstRow{};
+  std::size_t nextStyle = 0;
+  std::vector<std::size_t> active{};
+  std::vector<Touch> touches{}, lastTouches{};
 
-  void indexStyles(int rows) {
-    byRow.assign(static_cast<std::size_t>(rows), {});
-    for (const auto& s : b.styles_)
-      for (int r = std::max(0, s.r.firstRow); r <= s.r.lastRow && r < rows; ++r)
-        byRow[static_cast<std::size_t>(r)].push_back(&s);
-  }
+  // The rows between two changes of their touches share their looks: each column's format is
+  // found once for such a run of rows, when its first cell needs it. So the formats are still made
+  // in the order the cells first need them.
+  std::vector<lxw_format*> columnFormat{};
+  std::vector<std::uint8_t> formatFound{};
+  std::vector<std::uint8_t> styledColumn{};  // a range style reaches the column: its cells are written
 
   lxw_format* formatFor(const CellLook& look) {
     if (look.plain()) return nullptr;
@@ -178,38 +254,39 @@ struct WorkbookSaver {
     return look;
   }
 
-  CellLook lookOf(int row, int col) const {
+  // The look of a cell of the row whose touches are given.
+  CellLook lookOf(int col) const {
     CellLook look = columnLook(col);
-    for (const Workbook::RangeStyle* sp : byRow[static_cast<std::size_t>(row)]) {
-      const auto& s = *sp;
+    for (const Touch& t : touches) {
+      const Style& s = *t.style;
       const Range& r = s.r;
-      if (!inside(r, row, col)) continue;
+      if (col < r.firstCol || col > r.lastCol) continue;
       switch (s.kind) {
-        case Workbook::RangeStyle::Kind::Around:
-          if (row == r.firstRow) look.top = s.line;
-          if (row == r.lastRow) look.bottom = s.line;
+        case Style::Kind::Around:
+          if (t.first) look.top = s.line;
+          if (t.last) look.bottom = s.line;
           if (col == r.firstCol) look.left = s.line;
           if (col == r.lastCol) look.right = s.line;
           break;
-        case Workbook::RangeStyle::Kind::InsideV:
+        case Style::Kind::InsideV:
           if (col > r.firstCol) look.left = s.line;
           if (col < r.lastCol) look.right = s.line;
           break;
-        case Workbook::RangeStyle::Kind::InsideH:
-          if (row > r.firstRow) look.top = s.line;
-          if (row < r.lastRow) look.bottom = s.line;
+        case Style::Kind::InsideH:
+          if (!t.first) look.top = s.line;
+          if (!t.last) look.bottom = s.line;
           break;
-        case Workbook::RangeStyle::Kind::Fill:
+        case Style::Kind::Fill:
           look.filled = true;
           look.rgb = s.rgb;
           break;
-        case Workbook::RangeStyle::Kind::Edge:
+        case Style::Kind::Edge:
           switch (static_cast<Edge>(s.value)) {
             case Edge::Top:
-              if (row == r.firstRow) look.top = s.line;
+              if (t.first) look.top = s.line;
               break;
             case Edge::Bottom:
-              if (row == r.lastRow) look.bottom = s.line;
+              if (t.last) look.bottom = s.line;
               break;
             case Edge::Left:
               if (col == r.firstCol) look.left = s.line;
@@ -219,22 +296,53 @@ struct WorkbookSaver {
               break;
           }
           break;
-        case Workbook::RangeStyle::Kind::Font:
+        case Style::Kind::Font:
           look.fontName = s.fontName;
           look.points = s.points;
           break;
-        case Workbook::RangeStyle::Kind::HAlign: look.h = static_cast<HAlign>(s.value); break;
-        case Workbook::RangeStyle::Kind::VAlign: look.v = static_cast<VAlign>(s.value); break;
+        case Style::Kind::HAlign: look.h = static_cast<HAlign>(s.value); break;
+        case Style::Kind::VAlign: look.v = static_cast<VAlign>(s.value); break;
       }
     }
     return look;
   }
 
-  // Every cell that a range style touches is written, empty or not, so that the lines show.
-  bool styled(int row, int col) const {
-    for (const Workbook::RangeStyle* s : byRow[static_cast<std::size_t>(row)])
-      if (inside(s->r, row, col)) return true;
-    return false;
+  void startSweep() {
+    byFirstRow.resize(b.styles_.size());
+    std::iota(byFirstRow.begin(), byFirstRow.end(), std::size_t{0});
+    std::stable_sort(byFirstRow.begin(), byFirstRow.end(),
+                     [&](std::size_t x, std::size_t y) { return b.styles_[x].r.firstRow < b.styles_[y].r.firstRow; });
+  }
+
+  // Moves the sweep to the row; where its touches differ from those of the row before, the
+  // columns' formats are to be found again.
+  void sweepTo(int row, int lastCol) {
+    while (nextStyle < byFirstRow.size() && b.styles_[byFirstRow[nextStyle]].r.firstRow <= row) {
+      const std::size_t k = byFirstRow[nextStyle++];
+      active.insert(std::upper_bound(active.begin(), active.end(), k), k);
+    }
+    std::erase_if(active, [&](std::size_t k) { return b.styles_[k].r.lastRow < row; });
+    touches.clear();
+    for (std::size_t k : active) {
+      const Style& s = b.styles_[k];
+      touches.push_back({&s, row == s.r.firstRow, row == s.r.lastRow});
+    }
+    if (row > 0 && touches == lastTouches) return;
+    lastTouches = touches;
+    std::fill(formatFound.begin(), formatFound.end(), 0);
+    std::fill(styledColumn.begin(), styledColumn.end(), 0);
+    for (const Touch& t : touches)
+      for (int c = std::max(0, t.style->r.firstCol); c <= t.style->r.lastCol && c < lastCol; ++c)
+        styledColumn[static_cast<std::size_t>(c)] = 1;
+  }
+
+  lxw_format* formatAt(int col) {
+    const auto c = static_cast<std::size_t>(col);
+    if (!formatFound[c]) {
+      columnFormat[c] = formatFor(lookOf(col));
+      formatFound[c] = 1;
+    }
+    return columnFormat[c];
   }
 
   lxw_error write(const std::string& path) {
@@ -252,36 +360,48 @@ struct WorkbookSaver {
       double w = b.columnWidth(c);
       worksheet_set_column(ws, c, c, w < 0 ? LXW_DEF_COL_WIDTH : w, formatFor(columnLook(c)));
     }
-    int lastRow = static_cast<int>(b.rows_.size());
+    int lastRow = b.rowCount();
     for (const auto& s : b.styles_) lastRow = std::max(lastRow, s.r.lastRow + 1);
-    indexStyles(lastRow);
     lxw_error err = LXW_NO_ERROR;
     for (int r = 0; r < static_cast<int>(b.heights_.size()) && err == LXW_NO_ERROR; ++r)
       if (b.heights_[static_cast<std::size_t>(r)] >= 0)
         err = worksheet_set_row(ws, static_cast<lxw_row_t>(r), b.heights_[static_cast<std::size_t>(r)], nullptr);
     if (!b.gridlines_) worksheet_gridlines(ws, LXW_HIDE_ALL_GRIDLINES);
+    const auto columns = static_cast<std::size_t>(std::max(lastCol, 0));
+    columnFormat.assign(columns, nullptr);
+    formatFound.assign(columns, 0);
+    styledColumn.assign(columns, 0);
+    startSweep();
     for (int r = 0; r < lastRow && err == LXW_NO_ERROR; ++r) {
-      const std::vector<Cell>* row = r < static_cast<int>(b.rows_.size()) ? &b.rows_[r] : nullptr;
+      sweepTo(r, lastCol);
+      const Workbook::RowCells* row = r < b.rowCount() ? &b.rowCells_[static_cast<std::size_t>(r)] : nullptr;
+      const int cells = row ? std::min(lastCol, static_cast<int>(row->size)) : 0;
       for (int c = 0; c < lastCol && err == LXW_NO_ERROR; ++c) {
-        const Cell* cell = row && c < static_cast<int>(row->size()) ? &(*row)[c] : nullptr;
+        const Workbook::StoredCell* cell = c < cells ? &row->cells[c] : nullptr;
         const bool written = cell && cell->kind != Cell::Kind::Empty;
-        if (!written && !styled(r, c)) continue;
-        lxw_format* f = formatFor(lookOf(r, c));
+        if (!written && !styledColumn[static_cast<std::size_t>(c)]) continue;
+        lxw_format* f = formatAt(c);
+        // The stored texts end in a NUL: they go to the library as they are.
         if (written && cell->kind == Cell::Kind::Number)
           err = worksheet_write_number(ws, r, c, cell->number, f);
-        else if (written && !cell->text.empty())
-          err = worksheet_write_string(ws, r, c, cell->text.c_str(), f);
+        else if (written && cell->length > 0)
+          err = worksheet_write_string(ws, r, c, cell->text, f);
         else if (f)
           err = worksheet_write_blank(ws, r, c, f);
       }
+      b.blocks_.giveBackThrough(r);
     }
+    // The cells are the file's now (or lost with it).
+    b.blocks_.giveBackThrough(std::numeric_limits<int>::max());
+    b.rowCells_.clear();
+    b.columns_ = 0;
     if (err == LXW_NO_ERROR && b.titleFirst_ >= 0) err = worksheet_repeat_rows(ws, b.titleFirst_, b.titleLast_);
     lxw_error closed = workbook_close(wb);
     return err != LXW_NO_ERROR ? err : closed;
   }
 };
 
-bool Workbook::saveInFolder(const std::string& folder, std::string& savedPath, std::string& reason) const {
+bool Workbook::saveInFolder(const std::string& folder, std::string& savedPath, std::string& reason) {
   savedPath.clear();
   reason.clear();
   PathInfo fi;
@@ -311,7 +431,7 @@ bool Workbook::saveInFolder(const std::string& folder, std::string& savedPath, s
   }
   fs().close(fd);
   std::string partPath = folder + "/." + nameFor(sheetName_, 1) + "." + std::to_string(::getpid()) + ".part";
-  WorkbookSaver saver{*this, nullptr, {}};
+  WorkbookSaver saver{.b = *this};
   lxw_error err = saver.write(partPath);
   if (err == LXW_NO_ERROR && fs().rename(partPath, finalPath) == kErrNone) {
     fs().syncDir(folder);

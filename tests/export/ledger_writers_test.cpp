@@ -37,8 +37,9 @@ class LedgerExport : public testing::Test {
   }
   static void putProduct(std::int32_t rec, const Typ_Syouhin& s) { ASSERT_TRUE(records::writeAt(SLOT_GOODS, rec, s)); }
   static std::string shownText(const XlsWriter& w, int row, int col) {
-    const auto* c = w.book()->cell(row, col);
-    return c && c->kind == plat::sheet::Cell::Kind::Text ? c->text : "<" + std::to_string(c ? c->number : -1) + ">";
+    const auto c = w.book()->cell(row, col);
+    return c && c->kind == plat::sheet::Cell::Kind::Text ? std::string(c->text)
+                                                          : "<" + std::to_string(c ? c->number : -1) + ">";
   }
   exporttest::KanriFolder folder;
   testsupport::TempDir docs;

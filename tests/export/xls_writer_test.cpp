@@ -6,7 +6,10 @@
 
 #include <QUrl>
 #include <filesystem>
+#include <limits>
+#include <optional>
 
+#include "platform/core/sjis.h"
 #include "platform/gui/desktop.h"
 #include "tests/export/xlsx_readback.h"
 #include "tests/support/temp_dir.h"
@@ -54,6 +57,27 @@ TEST(XlsNumberFormat, BackslashIsTheYenSign) {
   EXPECT_EQ(xls::displayText(XlsValue::ofCurrency(-1234567.5), xls::kFormatYen), "¥-1,234,567.50");
   EXPECT_EQ(xls::displayText(XlsValue::ofNumber(0), xls::kFormatWhole), "");
   EXPECT_EQ(xls::displayText(XlsValue::ofNumber(120), xls::kFormatWhole), "120");
+}
+
+// The widths are counted from every cell without making its shown text: the count must be the
+// Shift-JIS length of that text for every kind of number each format shows, and for texts.
+TEST(XlsDisplayWidth, IsTheShiftJisLengthOfTheShownText) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const double numbers[] = {0,       -0.0,   1,        -1,        9,           10,          999,     1000,
+                            999999,  1e6,    -1234567, 0.125,     0.005,       999.995,     9.999,   -0.004,
+                            123.45,  1.5,    -1.5,     -0.3,      0.1,         1e14 + 0.5,  46357,   999999999999999,
+                            1e15,    -1e15,  1e16,     -1e20,     2.5e-7,      -123456.785, nan,     inf,
+                            -inf};
+  const std::string formats[] = {xls::kFormatYen, xls::kFormatGrouped, xls::kFormatWhole, xls::kFormatDate,
+                                 xls::kFormatText, ""};
+  for (const std::string& f : formats) {
+    for (double d : numbers)
+      for (const XlsValue& v : {XlsValue::ofNumber(d), XlsValue::ofCurrency(d)})
+        EXPECT_EQ(xls::displayWidth(v, f), plat::sjis::byteLength(xls::displayText(v, f))) << f << " " << d;
+    for (const char* t : {"", "伝票", "ｱｲｳ", "a😀b", "東京商事   "})
+      EXPECT_EQ(xls::displayWidth(XlsValue::ofText(t), f), plat::sjis::byteLength(t)) << t;
+    EXPECT_EQ(xls::displayWidth(XlsValue::empty(), f), 0u);
+  }
 }
 
 // A documents folder of the test's own and a desktop that records what it was asked to open.
@@ -104,11 +128,167 @@ TEST_F(XlsWriterFile, BlocksOfSixRowsWithAShortLastBlock) {
     EXPECT_EQ(w.Gbl_XlsNextRow, c.nextRowAfter) << c.rows;
     EXPECT_EQ(w.book()->rowCount(), c.rows + 1) << c.rows;
     for (int i = 1; i <= c.rows; ++i) {
-      const auto* cell = w.book()->cell(i, 0);
-      ASSERT_NE(cell, nullptr);
+      const auto cell = w.book()->cell(i, 0);
+      ASSERT_TRUE(cell);
       EXPECT_EQ(cell->number, i);
     }
     w.Fnc_XlsClose(false);
+  }
+}
+
+// The writer keeps each column's widest text as it writes the rows; a row written again, or a cell
+// written past the writer into its sheet, must not leave a width that no cell has any more.
+TEST_F(XlsWriterFile, WidthsAreThoseOfTheCellsTheSheetHoldsAtTheEnd) {
+  XlsWriter w;
+  ASSERT_TRUE(w.start("表", {{"番号", xls::kFormatWhole}, {"名前", xls::kFormatText}}));
+  const char* names[] = {"とても長い名前の行です", "短", "短"};
+  for (int i = 0; i < 3; ++i) {
+    w.put(0, XlsValue::ofNumber(i + 1));
+    w.put(1, XlsValue::ofText(names[i]));
+    ASSERT_TRUE(w.rowComplete(i == 2));
+  }
+  ASSERT_TRUE(w.fitColumns());
+  EXPECT_EQ(w.book()->columnWidth(1), 22 + 1);
+  // Sheet row 2 written again with a shorter name: the longest is now the heading's.
+  w.put(0, XlsValue::ofNumber(1));
+  w.put(1, XlsValue::ofText("短い"));
+  ASSERT_TRUE(w.Fnc_XlsWriteBlock(2, 1));
+  ASSERT_TRUE(w.fitColumns());
+  EXPECT_EQ(w.book()->columnWidth(1), 4 + 1);
+  EXPECT_EQ(w.book()->columnWidth(0), 4 + 1);
+  // A cell the program writes into the sheet itself counts as well.
+  w.book()->setCell(9, 1, {plat::sheet::Cell::Kind::Text, 0, "ずっと長い名前をここに書く"});
+  w.book()->setCell(9, 0, {plat::sheet::Cell::Kind::Number, 1234567, {}});
+  ASSERT_TRUE(w.fitColumns());
+  EXPECT_EQ(w.book()->columnWidth(1), 26 + 1);
+  EXPECT_EQ(w.book()->columnWidth(0), 7 + 1);
+  w.Fnc_XlsClose(false);
+}
+
+// An .xlsx cell holds no control characters: each one becomes a blank wherever it stands in the
+// text, and nothing else changes (the texts are looked through a word at a time).
+TEST_F(XlsWriterFile, ControlCharactersAnywhereInATextBecomeBlanks) {
+  XlsWriter w;
+  ASSERT_TRUE(w.start("表", {{"文字", xls::kFormatText}}));
+  std::vector<std::string> texts;
+  for (std::size_t at = 0; at < 20; ++at)
+    for (char c : {'\0', '\x1F', '\x7F', '\t', '\n'}) {
+      std::string t = "ABCDEFGHIJKLMNOPQRST";
+      t[at] = c;
+      texts.push_back(t);
+    }
+  texts.push_back(std::string("伝票番号\x01です") + "\x7F");
+  texts.push_back(" !~\x80\xFF ～全角～ ｱｲｳ");
+  for (const std::string& t : texts) {
+    w.put(0, XlsValue::ofText(t));
+    ASSERT_TRUE(w.rowComplete(false));
+  }
+  ASSERT_TRUE(w.writeHeldRows());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    std::string expected = texts[i];
+    for (char& c : expected)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    ASSERT_EQ(w.book()->cell(static_cast<int>(i) + 1, 0)->text, expected) << i;
+  }
+  w.Fnc_XlsClose(false);
+}
+
+// The sheet keeps its cells and their texts in large blocks: texts beyond one block, one longer
+// than a block, and a cell written again all read back as written.
+TEST(SheetCells, TextsAcrossBlocksAndCellsWrittenAgainReadBackAsWritten) {
+  plat::sheet::Workbook b("表");
+  using Kind = plat::sheet::Cell::Kind;
+  auto textOf = [](int r, int c) { return std::string(300 + (r * 7 + c) % 200, static_cast<char>('a' + (r + c) % 26)); };
+  for (int r = 0; r < 6000; ++r)
+    for (int c = 0; c < 3; ++c) b.setCell(r, c, {Kind::Text, 0, textOf(r, c)});
+  const std::string longest(3 << 20, 'z');
+  b.setCell(6000, 1, {Kind::Text, 0, longest});
+  b.setCell(10, 1, {Kind::Number, -2.5, {}});
+  b.setCell(11, 2, {Kind::Empty, 0, {}});
+  b.setCell(12, 7, {Kind::Text, 0, "伝票"});  // beyond the row's room: the row moves
+  EXPECT_EQ(b.rowCount(), 6001);
+  EXPECT_EQ(b.columnCount(), 8);
+  for (int r = 0; r < 6000; ++r)
+    for (int c = 0; c < 3; ++c) {
+      const std::optional<plat::sheet::Cell> cell = b.cell(r, c);
+      ASSERT_TRUE(cell) << r << " " << c;
+      if ((r == 10 && c == 1) || (r == 11 && c == 2)) continue;
+      ASSERT_EQ(cell->kind, Kind::Text);
+      ASSERT_EQ(cell->text, textOf(r, c)) << r << " " << c;
+      ASSERT_EQ(cell->text.data()[cell->text.size()], '\0');
+    }
+  EXPECT_EQ(b.cell(6000, 1)->text, longest);
+  EXPECT_EQ(b.cell(10, 1)->kind, Kind::Number);
+  EXPECT_EQ(b.cell(10, 1)->number, -2.5);
+  EXPECT_EQ(b.cell(11, 2)->kind, Kind::Empty);
+  EXPECT_EQ(b.cell(12, 0)->text, textOf(12, 0));
+  EXPECT_EQ(b.cell(12, 7)->text, "伝票");
+  EXPECT_EQ(b.cell(12, 5)->kind, Kind::Empty);
+  EXPECT_FALSE(b.cell(12, 8));
+  EXPECT_FALSE(b.cell(6000, 0) && b.cell(6000, 0)->kind != Kind::Empty);
+  EXPECT_FALSE(b.cell(6001, 0));
+  EXPECT_FALSE(b.cell(-1, 0));
+}
+
+// The save hands the rows' room back to the library as it goes: every cell must still reach the
+// file as written, a row written again after later rows included, and the workbook holds no cells
+// afterwards.
+TEST_F(XlsWriterFile, ASavedSheetOfManyBlocksReadsBackWholeAndLeavesTheWorkbookEmpty) {
+  plat::sheet::Workbook b("大表");
+  using Kind = plat::sheet::Cell::Kind;
+  auto textOf = [](int r, int c) { return std::to_string(r) + "行" + std::string(200 + (r + c) % 100, 'a' + c); };
+  for (int r = 0; r < 2000; ++r)
+    for (int c = 0; c < 3; ++c) b.setCell(r, c, {Kind::Text, 0, textOf(r, c)});
+  b.setCell(5, 1, {Kind::Text, 0, "書き直した行"});  // its room now lies behind all other rows
+  b.setCell(1500, 2, {Kind::Number, 42, {}});
+  std::string path, reason;
+  ASSERT_TRUE(b.saveInFolder(docs.path(), path, reason)) << reason;
+  EXPECT_EQ(b.rowCount(), 0);
+  EXPECT_FALSE(b.cell(5, 1));
+  const QJsonObject book = exporttest::readBack(path);
+  ASSERT_EQ(book["rows"].toInt(), 2000);
+  for (int r = 0; r < 2000; ++r)
+    for (int c = 0; c < 3; ++c) {
+      const QJsonValue v = exporttest::cellOf(book, xls::Fnc_XlsAddress(c + 1, r + 1, 0, 0).c_str())["v"];
+      if (r == 5 && c == 1) EXPECT_EQ(v, "書き直した行");
+      else if (r == 1500 && c == 2) EXPECT_EQ(v, 42);
+      else ASSERT_EQ(v.toString().toStdString(), textOf(r, c)) << r << " " << c;
+    }
+}
+
+// Rows between two changes of the lines that reach them share their looks; lines that start, end
+// and overlap part way down the sheet must still land on exactly their rows.
+TEST_F(XlsWriterFile, LinesStartingAndEndingPartWayDownTheSheetLandOnTheirRows) {
+  plat::sheet::Workbook b("線");
+  for (int r = 0; r < 6; ++r)
+    for (int c = 0; c < 3; ++c) b.setCell(r, c, {plat::sheet::Cell::Kind::Text, 0, "x"});
+  using plat::sheet::Line;
+  b.insideHorizontal({1, 0, 4, 2}, Line::Hair);
+  b.edge({2, 0, 2, 2}, plat::sheet::Edge::Bottom, Line::Thin);
+  b.fill({3, 1, 5, 1}, 0xFF0000);
+  b.borderAround({4, 0, 5, 2}, Line::Thin);
+  std::string path, reason;
+  ASSERT_TRUE(b.saveInFolder(docs.path(), path, reason)) << reason;
+  const QJsonObject book = exporttest::readBack(path);
+  const QJsonValue none = QJsonValue::Null;
+  struct Case {
+    const char* address;
+    QJsonValue top, bottom, left, right;
+    bool red;
+  } cases[] = {
+      {"A1", none, none, none, none, false},      {"A2", none, "hair", none, none, false},
+      {"B3", "hair", "thin", none, none, false},  {"B4", "hair", "hair", none, none, true},
+      {"A4", "hair", "hair", none, none, false},  {"A5", "thin", none, "thin", none, false},
+      {"B5", "thin", none, none, none, true},     {"C5", "thin", none, none, "thin", false},
+      {"B6", none, "thin", none, none, true},     {"C6", none, "thin", none, "thin", false},
+  };
+  for (const Case& c : cases) {
+    const QJsonObject cell = exporttest::cellOf(book, c.address);
+    EXPECT_EQ(cell["top"], c.top) << c.address;
+    EXPECT_EQ(cell["bottom"], c.bottom) << c.address;
+    EXPECT_EQ(cell["left"], c.left) << c.address;
+    EXPECT_EQ(cell["right"], c.right) << c.address;
+    EXPECT_EQ(cell["fill"].toString() == "FFFF0000", c.red) << c.address;
   }
 }
 

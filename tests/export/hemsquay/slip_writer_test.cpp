@@ -239,6 +239,24 @@ TEST_F(SlipWriter, APatternWritesItsCodesInItsOrderAndCode19IsTheUnitsOwn) {
   EXPECT_EQ(exporttest::cellOf(perSlip, "B1")["v"], "請求日");
 }
 
+// A date column cuts year, month and day from the stored field by characters, whatever it holds:
+// the usual figures, full-width ones of two bytes each, a short value and its padding.
+TEST_F(SlipWriter, DatesAreCutFromTheStoredFieldWhateverItHolds) {
+  const std::int32_t rec = SlipExportFolder::saveLines(1);
+  SlipExportFolder::changeStoredHead(rec, [](Typ_DenpyoHead& h) {
+    h.JitsuNouhinDate = "２０２４";
+    h.HacchuDate = "2024";
+    h.NouhinDate = "2024010";
+    h.SeikyuDate = "20240131";
+  });
+  SlipExportFolder::setPattern(Kanri2Rec_XlsMeisai1, {7, 16, 17, 52});
+  const QJsonObject book = exported(0, 0, {rec}, 1);
+  EXPECT_EQ(exporttest::cellOf(book, "A2")["v"], "２０２４//２４");
+  EXPECT_EQ(exporttest::cellOf(book, "B2")["v"], "2024/  /  ");
+  EXPECT_EQ(exporttest::cellOf(book, "C2")["v"], "2024/01/0 ");
+  EXPECT_EQ(exporttest::cellOf(book, "D2")["v"], "2024/01/31");
+}
+
 TEST_F(SlipWriter, BlocksArriveAsTheLineTotalSaysAndNoRowIsLostOrDisplacedWhenItDisagrees) {
   const std::int32_t a = SlipExportFolder::saveLines(4, "a");
   // A header whose lines are gone: no row, nothing counted.
@@ -281,8 +299,8 @@ TEST_F(SlipWriter, BlocksArriveAsTheLineTotalSaysAndNoRowIsLostOrDisplacedWhenIt
         EXPECT_EQ(e.w.book()->cell(static_cast<int>(i) + 1, 0)->kind, plat::sheet::Cell::Kind::Number) << i;
         continue;
       }
-      const plat::sheet::Cell* cell = e.w.book()->cell(static_cast<int>(i) + 1, nameColumn);
-      ASSERT_NE(cell, nullptr);
+      const std::optional<plat::sheet::Cell> cell = e.w.book()->cell(static_cast<int>(i) + 1, nameColumn);
+      ASSERT_TRUE(cell);
       EXPECT_EQ(cell->text.substr(0, 2), names[i]) << "row " << i + 2;
     }
     e.w.Fnc_XlsClose(false);

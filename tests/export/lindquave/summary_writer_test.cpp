@@ -230,7 +230,7 @@ TEST_F(SummaryWriter, TheRowForSheetRow65535StopsTheRunWithTheLimitMessage) {
     ASSERT_TRUE(w.Fnc_UriageXlsNextRow(true));
     const plat::sheet::Workbook& book = *w.core().book();
     EXPECT_EQ(book.rowCount(), 65534);
-    ASSERT_NE(book.cell(65533, 2), nullptr);
+    ASSERT_TRUE(book.cell(65533, 2));
     EXPECT_EQ(book.cell(65533, 2)->text, "甲店");  // sheet row 65534: the shop of slip 65532
     w.Fnc_XlsClose(false);
   }

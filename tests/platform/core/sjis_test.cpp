@@ -103,7 +103,8 @@ std::string fieldThroughIconv(std::string_view utf8, std::size_t n) {
 
 // The encoder answers from a table it fills from iconv one character at a time; every text must
 // still come out as iconv makes it of the whole text, unmappable characters ('?') and malformed
-// input included.
+// input included. The byte length, counted from the same table without making the bytes, must be
+// the length of iconv's bytes.
 TEST(Sjis, TableEncoderGivesIconvsBytesForEveryCharacter) {
   struct Case {
     const char* what;
@@ -123,6 +124,8 @@ TEST(Sjis, TableEncoderGivesIconvsBytesForEveryCharacter) {
   for (const Case& c : cases) {
     const std::string mixed = "ｶ" + c.text + "漢";
     EXPECT_EQ(encode(mixed), encodeThroughIconv(mixed)) << c.what;
+    EXPECT_EQ(byteLength(mixed), encodeThroughIconv(mixed).size()) << c.what;
+    EXPECT_EQ(byteLength(c.text), encodeThroughIconv(c.text).size()) << c.what;
     if (!c.bytes.empty()) {
       EXPECT_EQ(encode(c.text), c.bytes) << c.what;
     }
@@ -138,9 +141,11 @@ TEST(Sjis, TableEncoderGivesIconvsBytesForEveryCharacter) {
     run += ch;
     std::vector<std::string> texts{ch, "ｱ" + ch + "a" + ch};
     if (cp % 128 == 0) texts.push_back(std::exchange(run, {}));
-    for (const std::string& s : texts)
-      if (encode(s) != encodeThroughIconv(s) && ++differing <= 5)
+    for (const std::string& s : texts) {
+      const std::string bytes = encodeThroughIconv(s);
+      if ((encode(s) != bytes || byteLength(s) != bytes.size()) && ++differing <= 5)
         ADD_FAILURE() << "U+" << std::hex << static_cast<std::uint32_t>(cp) << " in " << s.size() << " bytes";
+    }
   }
   EXPECT_EQ(differing, 0);
   std::string mixed;
