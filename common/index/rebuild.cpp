@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -48,44 +49,17 @@ namespace {
 
 constexpr int kKanriWrite = SLOT_KANRI + SLOT_WRITE;
 
-// The entries of a ledger's master records, made from the records' bytes: the bytes that encoding
-// the entry a save builds gives (the cleared entry, the key's value assigned to its KeyText, the
-// name fields copied over from the master record with their stored bytes), without decoding the
-// record or encoding whole entries. A key's bytes are worked out once per distinct stored key.
-class EntryMaker {
+// The KeyText bytes of entries keyed by a master record's field, made from the field's stored
+// bytes: what encoding the entry a save builds gives (the cleared entry's KeyText, the key's value
+// assigned to it), without decoding the record or encoding whole entries. A key's bytes are worked
+// out once per distinct stored key; the answer stays valid as long as the maker and the field.
+class KeyMaker {
  public:
-  struct Copy {
-    RecordField from, to;
-  };
-  EntryMaker(std::string blank, codec::Text keyTemplate, RecordField key, std::size_t recNoAt, std::vector<Copy> copies)
-      : entry_(std::move(blank)), keyTemplate_(std::move(keyTemplate)), key_(key), recNoAt_(recNoAt),
-        copies_(std::move(copies)) {}
+  KeyMaker(codec::Text keyTemplate, std::size_t width) : keyTemplate_(std::move(keyTemplate)), width_(width) {}
 
-  // Starts the entries of master record n.
-  void begin(std::string_view master, std::int32_t n) {
-    std::memcpy(entry_.data() + recNoAt_, &n, sizeof n);
-    for (const Copy& c : copies_) {
-      const std::string_view raw = master.substr(c.from.at, c.from.width);
-      // A copied field keeps its stored bytes where the widths agree; otherwise its value is encoded.
-      if (c.from.width == c.to.width)
-        entry_.replace(c.to.at, c.to.width, raw);
-      else
-        entry_.replace(c.to.at, c.to.width, plat::sjis::toField(plat::sjis::decode(raw), c.to.width));
-    }
-  }
-  // The entry keyed by the master record's field.
-  std::string_view withKey(std::string_view master, RecordField from) {
-    const std::string_view raw = master.substr(from.at, from.width);
-    entry_.replace(key_.at, key_.width, keyBytes(raw));
-    return entry_;
-  }
-
- private:
-  // The key's value assigned to the cleared entry's KeyText, then written as the codec writes it:
-  // its stored bytes while the value is the cleared one, else the value encoded to the width.
   std::string_view keyBytes(std::string_view raw) {
     const auto& cleared = static_cast<const std::string&>(keyTemplate_);
-    const std::string* kept = keyTemplate_.unchangedBytes(key_.width);
+    const std::string* kept = keyTemplate_.unchangedBytes(width_);
     // ASCII and half-width kana are one byte a character and convert to the same bytes and back:
     // numbers, codes and kana names need no conversion.
     bool ascii = true, single = true;
@@ -97,23 +71,17 @@ class EntryMaker {
         break;
       }
     }
-    if (single) {
-      if (ascii && kept && raw == cleared) return *kept;
-      scratch_.assign(raw.substr(0, key_.width));
-      scratch_.resize(key_.width, ' ');
-      return scratch_;
-    }
+    // The field's own bytes, blanks behind them up to the width.
+    if (single) return ascii && kept && raw == cleared ? std::string_view(*kept) : raw.substr(0, width_);
     auto it = keys_.find(raw);
     if (it == keys_.end())
-      it = keys_.emplace(std::string(raw), assignedFieldBytes(keyTemplate_, plat::sjis::decode(raw), key_.width)).first;
+      it = keys_.emplace(std::string(raw), assignedFieldBytes(keyTemplate_, plat::sjis::decode(raw), width_)).first;
     return it->second;
   }
 
-  std::string entry_, scratch_;
+ private:
   codec::Text keyTemplate_;
-  RecordField key_;
-  std::size_t recNoAt_;
-  std::vector<Copy> copies_;
+  std::size_t width_;
   struct Hash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -121,88 +89,142 @@ class EntryMaker {
   std::unordered_map<std::string, std::string, Hash, std::equal_to<>> keys_;
 };
 
-struct Ledger {
+}  // namespace
+
+// How a ledger's tables are made from its master records: the fields kept of each record, which of
+// them keys each table, and which an entry copies; the cleared entry the others start from.
+struct LedgerShape {
+  idx::Ledger ledger;
   std::int32_t dataSetRec;  // KANRI: write lock and record count
   int tables;
   idx::Table (*table)(int, bool);
-  const char* prefix;
-  bool (*openWrite)();
-  bool (*closeWrite)();
-  int masterSlot;  // write bank
   std::size_t masterSize;
-  std::vector<RecordField> keys;  // the master record's key field of each table
-  // The maker of the entries, set up at the start of a pass.
-  EntryMaker (*maker)();
+  std::vector<RecordField> kept;  // in the master record
+  std::vector<std::size_t> keys;  // the kept field that keys table t
+  struct Copy {
+    std::size_t from;  // kept field
+    RecordField to;    // in the entry
+  };
+  std::vector<Copy> copies;
+  std::string blankEntry;
+  codec::Text keyTemplate;  // the cleared entry's KeyText
+  std::size_t keyWidth;
 };
+
+namespace {
 
 template <class Entry>
 RecordField keyTextOf() {
   return fieldOf<Entry>(&Entry::KeyText);
 }
 
-EntryMaker productMaker() {
-  const Typ_SyouhinSearch blank = Fnc_ClearSyouhinSearch();
-  return EntryMaker(codec::encode(blank), blank.KeyText, keyTextOf<Typ_SyouhinSearch>(),
-                    idx::productTable(0, true).recNoOffset,
-                    {{fieldOf<Typ_Syouhin>(&Typ_Syouhin::Hinmei), fieldOf<Typ_SyouhinSearch>(&Typ_SyouhinSearch::Hinmei)}});
+const LedgerShape& productShape() {
+  static const LedgerShape shape = [] {
+    const Typ_SyouhinSearch blank = Fnc_ClearSyouhinSearch();
+    return LedgerShape{idx::Ledger::Products,
+                       KanriRec_Syouhin,
+                       4,
+                       idx::productTable,
+                       Typ_Syouhin::kSize,
+                       {fieldOf<Typ_Syouhin>(&Typ_Syouhin::SyouhinNo), fieldOf<Typ_Syouhin>(&Typ_Syouhin::SyouhinCode1),
+                        fieldOf<Typ_Syouhin>(&Typ_Syouhin::SyouhinCode2), fieldOf<Typ_Syouhin>(&Typ_Syouhin::Hinmei)},
+                       {0, 1, 2, 3},
+                       {{3, fieldOf<Typ_SyouhinSearch>(&Typ_SyouhinSearch::Hinmei)}},
+                       codec::encode(blank),
+                       blank.KeyText,
+                       keyTextOf<Typ_SyouhinSearch>().width};
+  }();
+  return shape;
 }
 
-EntryMaker customerMaker() {
-  const Typ_TokuisakiSearch blank = Fnc_ClearTokuisakiSearch();
-  return EntryMaker(
-      codec::encode(blank), blank.KeyText, keyTextOf<Typ_TokuisakiSearch>(), idx::customerTable(0, true).recNoOffset,
-      {{fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::CompanyName), fieldOf<Typ_TokuisakiSearch>(&Typ_TokuisakiSearch::CompanyName)},
-       {fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::ShopName), fieldOf<Typ_TokuisakiSearch>(&Typ_TokuisakiSearch::ShopName)}});
+const LedgerShape& customerShape() {
+  static const LedgerShape shape = [] {
+    const Typ_TokuisakiSearch blank = Fnc_ClearTokuisakiSearch();
+    return LedgerShape{idx::Ledger::Customers,
+                       KanriRec_Tokuisaki,
+                       3,
+                       idx::customerTable,
+                       Typ_Tokuisaki::kSize,
+                       {fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::TokuisakiNo),
+                        fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::CompanyName),
+                        fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::ShopName)},
+                       {0, 1, 2},
+                       {{1, fieldOf<Typ_TokuisakiSearch>(&Typ_TokuisakiSearch::CompanyName)},
+                        {2, fieldOf<Typ_TokuisakiSearch>(&Typ_TokuisakiSearch::ShopName)}},
+                       codec::encode(blank),
+                       blank.KeyText,
+                       keyTextOf<Typ_TokuisakiSearch>().width};
+  }();
+  return shape;
 }
 
-// Empties the ledger's search tables for the fill (counters 0, directories and mirrors cut); the
-// caller holds the ledger's lock.
-bool emptyTables(const Ledger& l, RetryRule& rule) {
-  for (int t = 0; t < l.tables; ++t) {
+
+// Empties the ledger's search tables and fills them from the fields: each table's keys made on its
+// own thread, the entries made again only as the table's file is written.
+bool fillTables(const LedgerFields& fields, RetryRule& rule) {
+  const LedgerShape& l = fields.shape();
+  for (int t = 0; t < l.tables; ++t)
     if (!idx::emptyTable(l.table(t, true), rule)) return false;
-  }
-  return true;
+  std::vector<idx::BulkTable> tables;
+  for (int t = 0; t < l.tables; ++t) tables.emplace_back(l.table(t, true));
+  auto fill = [&](std::size_t t, idx::BulkTable& table) {
+    const std::size_t k = l.keys[t];
+    // The keys are the master fields themselves or made once per distinct field (kept by the maker);
+    // the cleared entry takes the names copied over from the master record, their stored bytes
+    // kept where the widths agree, otherwise their values encoded.
+    table.useRecords(
+        fields.size(),
+        [maker = std::make_shared<KeyMaker>(l.keyTemplate, l.keyWidth), &fields, k](std::size_t i) {
+          return maker->keyBytes(fields.field(i, k));
+        },
+        [&l, &fields](std::size_t i, char* out) {
+          std::memcpy(out, l.blankEntry.data(), idx::kEntrySize);
+          for (const LedgerShape::Copy& c : l.copies) {
+            const std::string_view raw = fields.field(i, c.from);
+            if (raw.size() == c.to.width)
+              std::memcpy(out + c.to.at, raw.data(), raw.size());
+            else
+              plat::sjis::toField(plat::sjis::decode(raw), out + c.to.at, c.to.width);
+          }
+        });
+  };
+  return idx::writeTables(tables, rule, fill);
 }
 
-// The files a pass writes: the tables, their mirrors and directories, and KANRI.
-std::vector<int> writtenSlots(const Ledger& l) {
-  std::vector<int> slots{kKanriWrite};
-  for (int t = 0; t < l.tables; ++t) {
-    const idx::Table d = l.table(t, true);
-    slots.insert(slots.end(), {d.tableSlot, d.mirrorSlot, d.dirSlot});
-  }
-  return slots;
-}
+struct LedgerRun {
+  const LedgerShape& (*shape)();
+  const char* prefix;
+  bool (*openWrite)();
+  bool (*closeWrite)();
+  int masterSlot;  // write bank
+};
 
-bool rebuild(const Ledger& l, RebuildProgress& progress) {
-  idx::Ledger marked{};
-  idx::ledgerOfDataSet(l.dataSetRec, marked);
+bool rebuild(const LedgerRun& run, RebuildProgress& progress) {
+  const LedgerShape& l = run.shape();
   // A save cut short is rolled back first: its record must not be indexed half written. A damaged
   // journal is never applied; it waits for the next save to set it aside.
-  const journal::Status left = journal::recoverOnOpen(idx::ledgerJournal(marked));
+  const journal::Status left = journal::recoverOnOpen(idx::ledgerJournal(l.ledger));
   if (left != journal::Status::Ok && left != journal::Status::Damaged) return false;
-  bool ok = l.openWrite() && Fnc_OpenKanriWriteFile();
+  bool ok = run.openWrite() && Fnc_OpenKanriWriteFile();
   std::int16_t err = 0;
   bool locked = ok && Fnc_RecordLock(Gbl_FileNo[kKanriWrite], l.dataSetRec, err);
   ok = locked;
-  idx::RebuildMark mark(marked);
+  idx::RebuildMark mark(l.ledger);
   if (ok) ok = mark.set();
   RetryRule rule;  // one budget for the pass's own reads and writes
   Typ_Kanri dataSet;
-  if (ok) ok = emptyTables(l, rule) && records::readAt(kKanriWrite, l.dataSetRec, dataSet, rule) == 0;
+  if (ok) ok = records::readAt(kKanriWrite, l.dataSetRec, dataSet, rule) == 0;
   if (ok) {
     const std::int32_t count = dataSet.Value1[0];
     progress.setRange(1, count <= 1 ? 2 : count);
-    // The master records are read in record order; the tables are then made from them, laid out
-    // in memory and written once, each file as inserting the records one by one in this order
-    // would leave it. Each table's entries are made by the thread that lays the table out.
-    std::vector<idx::BulkTable> tables;
-    for (int t = 0; t < l.tables; ++t) tables.emplace_back(l.table(t, true));
-    std::string masters;
-    masters.reserve(static_cast<std::size_t>(std::max(count, 0)) * l.masterSize);
-    RebuildReader reader(l.masterSlot, l.masterSize, count, rule);
+    // The master records are read in record order and their keys and names kept; the tables are
+    // then made from them, laid out in memory and written once, each file as inserting the records
+    // one by one in this order would leave it.
+    LedgerFields fields(l.ledger);
+    fields.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    RebuildReader reader(run.masterSlot, l.masterSize, count, rule);
     bool read = true;
-    const std::string prefix = l.prefix;
+    const std::string prefix = run.prefix;
     long long shown = -1;
     for (std::int32_t n = 1; n <= count && read; ++n) {
       showRebuildRecord(progress, prefix, n, count, shown);
@@ -210,32 +232,63 @@ bool rebuild(const Ledger& l, RebuildProgress& progress) {
       if (Gbl_ReNewStop) break;
       std::string_view master;
       read = reader.read(n, master);
-      if (read) masters.append(master);
+      if (read) fields.add(master);
     }
     // After a stop or a failed read the tables hold the records before it.
-    const std::vector<EntryMaker> makers(static_cast<std::size_t>(l.tables), l.maker());
-    auto fill = [&](std::size_t t, idx::BulkTable& table) {
-      EntryMaker maker = makers[t];
-      const std::size_t records = masters.size() / l.masterSize;
-      table.reserve(records);
-      for (std::size_t i = 0; i < records; ++i) {
-        const std::string_view master = std::string_view(masters).substr(i * l.masterSize, l.masterSize);
-        maker.begin(master, static_cast<std::int32_t>(i + 1));
-        table.add(maker.withKey(master, l.keys[t]));
-      }
-    };
-    ok = ok && idx::writeTables(tables, rule, fill);
-    ok = ok && read;
+    ok = fillTables(fields, rule) && read;
   }
   // A pass cut short by a stop request leaves its tables marked, as a failed one does.
-  if (ok && !Gbl_ReNewStop) ok = mark.finish(writtenSlots(l));
+  if (ok && !Gbl_ReNewStop) ok = mark.finish(ledgerTableSlots(l.ledger));
   if (locked) Fnc_RecordUnlock(Gbl_FileNo[kKanriWrite], l.dataSetRec, err);
-  l.closeWrite();
+  run.closeWrite();
   Fnc_CloseKanriWriteFile();
   return ok;
 }
 
 }  // namespace
+
+LedgerFields::LedgerFields(idx::Ledger ledger)
+    : shape_(ledger == idx::Ledger::Customers ? &customerShape() : &productShape()) {
+  for (const RecordField& f : shape_->kept) {
+    at_.push_back(stride_);
+    stride_ += f.width;
+  }
+}
+
+void LedgerFields::reserve(std::size_t records) { bytes_.reserve(records * stride_); }
+
+void LedgerFields::add(std::string_view master) {
+  for (const RecordField& f : shape_->kept) {
+    const std::size_t at = bytes_.size();
+    bytes_.append(master.substr(std::min(f.at, master.size()), f.width));
+    bytes_.resize(at + f.width, '\0');
+  }
+  ++size_;
+}
+
+std::string_view LedgerFields::field(std::size_t i, std::size_t k) const {
+  return std::string_view(bytes_).substr(i * stride_ + at_[k], shape_->kept[k].width);
+}
+
+std::string_view LedgerFields::number(std::size_t i) const {
+  std::string_view raw = field(i, shape_->keys[0]);
+  raw = raw.substr(0, std::min(raw.find('\0'), raw.size()));
+  while (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
+  while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
+  return raw;
+}
+
+bool writeLedgerTables(const LedgerFields& fields, RetryRule& rule) { return fillTables(fields, rule); }
+
+std::vector<int> ledgerTableSlots(idx::Ledger ledger) {
+  const LedgerShape& l = ledger == idx::Ledger::Customers ? customerShape() : productShape();
+  std::vector<int> slots{kKanriWrite};
+  for (int t = 0; t < l.tables; ++t) {
+    const idx::Table d = l.table(t, true);
+    slots.insert(slots.end(), {d.tableSlot, d.mirrorSlot, d.dirSlot});
+  }
+  return slots;
+}
 
 std::string assignedFieldBytes(const codec::Text& cleared, const std::string& value, std::size_t width) {
   codec::Text field = cleared;
@@ -278,32 +331,13 @@ bool RebuildReader::read(std::int32_t n, std::string_view& bytes) {
 }
 
 bool Fnc_SyouhinSearchRebuild(RebuildProgress& progress) {
-  static const Ledger products{KanriRec_Syouhin,
-                               4,
-                               idx::productTable,
-                               "商品検索キー再構築中(",
-                               Fnc_OpenSyouhinWriteFiles,
-                               Fnc_CloseSyouhinWriteFiles,
-                               SLOT_GOODS + SLOT_WRITE,
-                               Typ_Syouhin::kSize,
-                               {fieldOf<Typ_Syouhin>(&Typ_Syouhin::SyouhinNo), fieldOf<Typ_Syouhin>(&Typ_Syouhin::SyouhinCode1),
-                                fieldOf<Typ_Syouhin>(&Typ_Syouhin::SyouhinCode2), fieldOf<Typ_Syouhin>(&Typ_Syouhin::Hinmei)},
-                               productMaker};
+  static const LedgerRun products{productShape, "商品検索キー再構築中(", Fnc_OpenSyouhinWriteFiles,
+                                  Fnc_CloseSyouhinWriteFiles, SLOT_GOODS + SLOT_WRITE};
   return rebuild(products, progress);
 }
 
 bool Fnc_TokuisakiSearchRebuild(RebuildProgress& progress) {
-  static const Ledger customers{KanriRec_Tokuisaki,
-                                3,
-                                idx::customerTable,
-                                "得意先検索キー再構築中(",
-                                Fnc_OpenTokuisakiWriteFiles,
-                                Fnc_CloseTokuisakiWriteFiles,
-                                SLOT_TOKUI + SLOT_WRITE,
-                                Typ_Tokuisaki::kSize,
-                                {fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::TokuisakiNo),
-                                 fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::CompanyName),
-                                 fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::ShopName)},
-                                customerMaker};
+  static const LedgerRun customers{customerShape, "得意先検索キー再構築中(", Fnc_OpenTokuisakiWriteFiles,
+                                   Fnc_CloseTokuisakiWriteFiles, SLOT_TOKUI + SLOT_WRITE};
   return rebuild(customers, progress);
 }

@@ -7,10 +7,13 @@
 // record and ends early, with the records so far fully indexed, when Gbl_ReNewStop is set.
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/foundation/codec.h"
 #include "common/foundation/fileio.h"
 #include "common/foundation/slots.h"
+#include "common/index/rebuild_mark.h"
 
 // Set by the management program's rebuild window when the user asks to stop; read (never written)
 // once per master record, after pending window events have run.
@@ -44,7 +47,7 @@ std::string rebuildCaption(const std::string& prefix, std::int32_t n, std::int32
 void showRebuildRecord(RebuildProgress& progress, const std::string& prefix, std::int32_t n, std::int32_t count,
                        long long& shown);
 
-// Where a text field lies in its record type's bytes, found by walking the fields as the codec does.
+// Where a field lies in its record type's bytes, found by walking the fields as the codec does.
 struct RecordField {
   std::size_t at = 0, width = 0;
 };
@@ -73,8 +76,8 @@ struct FieldFinder {
   void text(auto& arr, std::size_t n) requires requires { arr.size(); } { for (auto& x : arr) text(x, n); }
 };
 }  // namespace rebuild_detail
-template <class T>
-RecordField fieldOf(codec::Text T::*member) {
+template <class T, class M>
+RecordField fieldOf(M T::*member) {
   T rec{};
   rebuild_detail::FieldFinder f{&(rec.*member), 0, {}};
   T::fields(f, rec);
@@ -115,3 +118,39 @@ bool readRebuildRecord(RebuildReader& reader, std::int32_t n, T& rec) {
   codec::decode(bytes, rec);
   return true;
 }
+
+// How a ledger's tables are made from its master records (rebuild.cpp).
+struct LedgerShape;
+
+// The fields of a ledger's master records that its search tables are made from - each table's key
+// and the names an entry copies - kept side by side for every record in record order: a rebuild
+// or an import keeps some 60 bytes of each record rather than the whole of it.
+class LedgerFields {
+ public:
+  explicit LedgerFields(idx::Ledger ledger);  // Products or Customers
+  void reserve(std::size_t records);
+  // The next record's fields, from its stored bytes (TOKUI's for a customer).
+  void add(std::string_view master);
+  std::size_t size() const { return size_; }
+  // The stored bytes of kept field k of record i (from 0).
+  std::string_view field(std::size_t i, std::size_t k) const;
+  // Record i's number as stored: the number field's bytes cut at a NUL and trimmed of blanks.
+  std::string_view number(std::size_t i) const;
+  const LedgerShape& shape() const { return *shape_; }
+
+ private:
+  const LedgerShape* shape_;
+  std::size_t stride_ = 0, size_ = 0;
+  std::vector<std::size_t> at_;  // where each kept field lies in a record's part
+  std::string bytes_;
+};
+
+// For a run that holds the ledger's write lock and its rebuild mark, with the ledger's write set
+// and KANRI's write handle open: the ledger's search tables emptied and filled with the entries of
+// master records 1..fields.size(), as inserting them one by one in that order would leave them.
+// False when a write failed (idx::lastFault() tells why; the tables are then incomplete).
+bool writeLedgerTables(const LedgerFields& fields, RetryRule& rule);
+
+// The write-bank slots of the files such a run writes (the tables, their mirrors and directories,
+// and KANRI), for RebuildMark::finish.
+std::vector<int> ledgerTableSlots(idx::Ledger ledger);

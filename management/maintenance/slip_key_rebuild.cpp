@@ -130,54 +130,92 @@ class RebuildFieldsReader : public codec::Reader {
   std::string skipped_;
 };
 
+// The key fields of the five tables as the entries store them (KeyText, and for table 4 KeyPart2
+// and KeyPart3 behind it), and the part of an entry that a slip's header fills: from the own number
+// to the flags. Outside these and the record number every entry holds the cleared entry's bytes.
+struct EntryShape {
+  const Typ_DenpyoSearch cleared = Fnc_ClearDenpyoSearch();
+  const std::string blank = codec::encode(cleared);
+  const RecordField key = fieldOf(&Typ_DenpyoSearch::KeyText), part2 = fieldOf(&Typ_DenpyoSearch::KeyPart2),
+                    part3 = fieldOf(&Typ_DenpyoSearch::KeyPart3);
+  const std::size_t filledFrom = fieldOf(&Typ_DenpyoSearch::DenpyoNo).at, filledTo = part2.at;
+};
+const EntryShape& entryShape() {
+  static const EntryShape shape;
+  return shape;
+}
+
 // What the run learns of each header away from the files: whether it needs its repair, its
-// billing day, and the entries of the five tables (by ranges of headers, in record order).
+// billing day, the part of its entries that its header fills (the same in all five tables) and
+// each table's key fields. Sized once from the header count.
 struct HeaderWork {
   std::vector<std::uint8_t> repair;
   std::vector<std::int32_t> day;
-  std::vector<std::array<std::string, kTables>> entries;
+  std::string filled;                         // each header's filled part
+  std::array<std::string, kTables> keys;      // each table's key fields of each header
+  std::array<std::size_t, kTables> widths{};  // their width a header
+
+  explicit HeaderWork(std::size_t count) {
+    const EntryShape& e = entryShape();
+    repair.assign(count, 0);
+    day.assign(count, 0);
+    filled.resize(count * (e.filledTo - e.filledFrom));
+    for (int t = 0; t < kTables; ++t) {
+      const auto ti = static_cast<std::size_t>(t);
+      widths[ti] = e.key.width + (t == 4 ? e.part2.width + e.part3.width : 0);
+      keys[ti].resize(count * widths[ti]);
+    }
+  }
+  // Header k's entry but for its key fields and record number.
+  void makeBase(std::size_t k, char* out) const {
+    const EntryShape& e = entryShape();
+    const std::size_t width = e.filledTo - e.filledFrom;
+    std::memcpy(out, e.blank.data(), idx::kEntrySize);
+    std::memcpy(out + e.filledFrom, filled.data() + k * width, width);
+  }
 };
 
-HeaderWork workOnHeaders(const std::string& heads, std::size_t count, int kind, std::int32_t lineDate) {
-  HeaderWork w;
-  w.repair.assign(count, 0);
-  w.day.assign(count, 0);
+// Headers [first, first + count) of the run, whose bytes lie one after another in `heads`: decoded
+// and made into what the work keeps, on up to eight threads by ranges of headers.
+void workOnHeaders(std::string_view heads, std::size_t first, std::size_t count, int kind, std::int32_t lineDate,
+                   HeaderWork& w) {
+  const EntryShape& f = entryShape();
   const std::size_t threads =
-      std::clamp<std::size_t>(std::min<std::size_t>(std::thread::hardware_concurrency(), count / 1024 + 1), 1, 8);
-  w.entries.resize(threads);
-  const Typ_DenpyoSearch cleared = Fnc_ClearDenpyoSearch();
-  const RecordField key = fieldOf(&Typ_DenpyoSearch::KeyText), part2 = fieldOf(&Typ_DenpyoSearch::KeyPart2),
-                    part3 = fieldOf(&Typ_DenpyoSearch::KeyPart3);
+      std::clamp<std::size_t>(std::min<std::size_t>(std::thread::hardware_concurrency(), count / 512 + 1), 1, 8);
   auto range = [&](std::size_t part) {
     const std::size_t from = count * part / threads, to = count * (part + 1) / threads;
-    auto& out = w.entries[part];
-    for (auto& e : out) e.reserve((to - from) * idx::kEntrySize);
     Typ_DenpyoHead h;
-    for (std::size_t k = from; k < to; ++k) {
+    for (std::size_t j = from; j < to; ++j) {
+      const std::size_t k = first + j;
       const auto i = static_cast<std::int32_t>(k + 1);
-      RebuildFieldsReader r(std::string_view(heads).substr(k * Typ_DenpyoHead::kSize, Typ_DenpyoHead::kSize), h);
+      RebuildFieldsReader r(heads.substr(j * Typ_DenpyoHead::kSize, Typ_DenpyoHead::kSize), h);
       Typ_DenpyoHead::fields(r, h);
       if (needsRepair(h)) {
         w.repair[k] = 1;
         h.DelFlag = 1;  // as its repair leaves it
       }
       w.day[k] = billingDay(h);
-      // The five entries differ in their key alone (table 4 also in its two key parts): the first is
-      // encoded whole, the others take its bytes with their own key fields.
       Typ_DenpyoSearch e = denpyoSearchEntry(0, h, i, lineCount(h), kind, lineDate);
       e.DelFlag = h.DelFlag;
-      std::string bytes = codec::encode(e);
-      out[0] += bytes;
-      for (int t = 1; t < kTables; ++t) {
-        auto put = [&](const RecordField& f, const codec::Text& blank, const std::string& value) {
-          bytes.replace(f.at, f.width, assignedFieldBytes(blank, value, f.width));
-        };
-        put(key, cleared.KeyText, denpyoKeyText(t, h, kind));
-        if (t == 4) {
-          put(part2, cleared.KeyPart2, denpyoKeyPart2(h));
-          put(part3, cleared.KeyPart3, denpyoKeyPart3(h, lineDate));
+      const std::string bytes = codec::encode(e);
+      const std::size_t width = f.filledTo - f.filledFrom;
+      std::memcpy(w.filled.data() + k * width, bytes.data() + f.filledFrom, width);
+      for (int t = 0; t < kTables; ++t) {
+        const auto ti = static_cast<std::size_t>(t);
+        char* out = w.keys[ti].data() + k * w.widths[ti];
+        if (t == 0) {
+          std::memcpy(out, bytes.data() + f.key.at, f.key.width);
+          continue;
         }
-        out[static_cast<std::size_t>(t)] += bytes;
+        auto put = [&](char* to, const codec::Text& blank, const std::string& value, std::size_t width) {
+          const std::string field = assignedFieldBytes(blank, value, width);
+          std::memcpy(to, field.data(), width);
+        };
+        put(out, f.cleared.KeyText, denpyoKeyText(t, h, kind), f.key.width);
+        if (t == 4) {
+          put(out + f.key.width, f.cleared.KeyPart2, denpyoKeyPart2(h), f.part2.width);
+          put(out + f.key.width + f.part2.width, f.cleared.KeyPart3, denpyoKeyPart3(h, lineDate), f.part3.width);
+        }
       }
     }
   };
@@ -185,7 +223,6 @@ HeaderWork workOnHeaders(const std::string& heads, std::size_t count, int kind, 
   for (std::size_t part = 1; part < threads; ++part) workers.emplace_back(range, part);
   range(0);
   for (std::thread& t : workers) t.join();
-  return w;
 }
 
 }  // namespace
@@ -221,54 +258,58 @@ bool Fnc_DenpyoSearchRebuild(RebuildProgress& progress) {
     const std::int32_t lineDate = calc.Value1[2];
     const std::int32_t n = denpyo.Value1[0];
     progress.setRange(1, n > 1 ? n : 2);
-    // The headers are read in record order first. Decoding them and making their entries, the
-    // bulk of the work, is then shared out over threads by ranges of records; the repairs are
-    // written afterwards on this thread in record order, and the tables laid out in memory and
-    // written once, each file as inserting the headers one by one in this order would leave it.
+    // The headers are read in record order, a batch at a time into one buffer; decoding a batch
+    // and making its entries, the bulk of the work, is shared out over threads by ranges of
+    // headers, and its repairs are then written on this thread in record order. The tables are
+    // laid out in memory and written once, each file as inserting the headers one by one in this
+    // order would leave it.
+    constexpr std::size_t kBatch = 8192;
+    const auto count = static_cast<std::size_t>(std::max(n, 0));
+    HeaderWork work(count);
     std::string heads;
-    heads.reserve(static_cast<std::size_t>(std::max(n, 0)) * Typ_DenpyoHead::kSize);
+    heads.reserve(std::min(count, kBatch) * Typ_DenpyoHead::kSize);
     RebuildReader reader(kDheadWrite, Typ_DenpyoHead::kSize, n, rule);
-    bool read = true;
+    bool read = true, repaired = true;
     const std::string prefix = "伝票検索キー再構築中(";
     long long shown = -1;
-    for (std::int32_t i = 1; i <= n && read; ++i) {
-      showRebuildRecord(progress, prefix, i, n, shown);
-      progress.processEvents();
-      if (Gbl_ReNewStop) break;
-      std::string_view bytes;
-      read = reader.read(i, bytes);
-      if (read) heads.append(bytes);
-    }
-    const std::size_t count = heads.size() / Typ_DenpyoHead::kSize;
-    HeaderWork work = workOnHeaders(heads, count, Gbl_DenpyoNoKind, lineDate);
-    // A header past DHEAD's end read blank: it is marked deleted here and indexed. A repair that
-    // cannot be written ends the run with the headers before it.
-    std::size_t done = count;
-    for (std::size_t k = 0; k < count; ++k) {
-      if (!work.repair[k]) continue;
-      Typ_DenpyoHead h;
-      codec::decode(std::string_view(heads).substr(k * Typ_DenpyoHead::kSize, Typ_DenpyoHead::kSize), h);
-      if (!repair(static_cast<std::int32_t>(k + 1), h, rule)) {
-        done = k;
-        break;
+    std::size_t done = 0;  // headers read, made and repaired
+    while (read && repaired && done < count && !Gbl_ReNewStop) {
+      heads.clear();
+      const std::size_t first = done;
+      for (std::size_t k = first; k < count && k - first < kBatch; ++k) {
+        const auto i = static_cast<std::int32_t>(k + 1);
+        showRebuildRecord(progress, prefix, i, n, shown);
+        progress.processEvents();
+        if (Gbl_ReNewStop) break;
+        std::string_view bytes;
+        read = reader.read(i, bytes);
+        if (!read) break;
+        heads.append(bytes);
+      }
+      const std::size_t got = heads.size() / Typ_DenpyoHead::kSize;
+      workOnHeaders(heads, first, got, Gbl_DenpyoNoKind, lineDate, work);
+      // A header past DHEAD's end read blank: it is marked deleted here and indexed. A repair that
+      // cannot be written ends the run with the headers before it.
+      for (std::size_t j = 0; j < got; ++j, ++done) {
+        if (!work.repair[first + j]) continue;
+        Typ_DenpyoHead h;
+        codec::decode(std::string_view(heads).substr(j * Typ_DenpyoHead::kSize, Typ_DenpyoHead::kSize), h);
+        if (!(repaired = repair(static_cast<std::int32_t>(first + j + 1), h, rule))) break;
       }
     }
-    const bool step = read && done == count;
+    const bool step = read && repaired;
     std::map<std::int32_t, std::int32_t> days;
     for (std::size_t k = 0; k < done; ++k)
       if (work.day[k]) ++days[work.day[k]];
     std::vector<idx::BulkTable> tables;
     for (int t = 0; t < kTables; ++t) tables.emplace_back(idx::slipTable(t, true));
-    // Each table takes the entries of the first `done` headers on its own thread.
+    // Each table takes the key fields of the first `done` headers; its entries are table 0's with
+    // its own key fields, made as its file is written.
     auto fill = [&](std::size_t t, idx::BulkTable& table) {
-      table.reserve(done);
-      std::size_t left = done;
-      for (const auto& part : work.entries) {
-        const std::string& e = part[t];
-        const std::size_t k = std::min(left, e.size() / idx::kEntrySize);
-        table.addEntries(std::string_view(e).substr(0, k * idx::kEntrySize));
-        left -= k;
-      }
+      const std::size_t width = work.widths[t];
+      table.useRecords(
+          done, [&work, t, width](std::size_t k) { return std::string_view(work.keys[t]).substr(k * width, width); },
+          [&work](std::size_t k, char* out) { work.makeBase(k, out); });
     };
     // After a stop or a failed step the tables and counts hold the headers before it.
     ok = writeDayCounts(days, rule);
