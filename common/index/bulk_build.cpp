@@ -8,7 +8,10 @@
 #include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <new>
+#include <type_traits>
 #include <numeric>
 #include <thread>
 #include <unordered_map>
@@ -35,31 +38,24 @@ std::string_view rawField(std::string_view bytes, std::size_t off, std::size_t w
   return raw;
 }
 
-// ASCII and half-width kana: one byte a character, decoded in the same order as the bytes (ASCII
-// below the kana in both), so that keys made of them compare as their stored bytes.
-bool singleBytes(std::string_view raw) {
-  for (char ch : raw) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x80 && (c < 0xA1 || c > 0xDF)) return false;
-  }
-  return true;
-}
-
-// A key of up to 32 bytes packed into four big-endian numbers, zeros behind its end: compared as
+// A key of up to 8W bytes packed into W big-endian numbers, zeros behind its end: compared as
 // numbers they order as the bytes, a shorter key before a longer one that it begins. Keys cut at
 // their first NUL pack alike only when they are equal. The sort moves these values, not indexes
-// into the keys, so that it never reaches back into the keys scattered in memory.
-constexpr std::size_t kPackedBytes = 32;
+// into the keys, so that it never reaches back into the keys scattered in memory; W is the fewest
+// words the table's longest key needs, so that the values take no more memory than they must.
+constexpr std::size_t kPackedWords = 4;
+template <std::size_t W>
 struct Packed {
-  std::array<std::uint64_t, 4> key{};
-  std::int32_t entry = 0;
+  std::array<std::uint64_t, W> key;
+  std::int32_t entry;
   bool operator<(const Packed& o) const { return key < o.key; }
 };
 
 // The bytes from byte `from` of the packed key on.
-std::array<std::uint64_t, 4> packBytes(std::string_view raw, std::size_t from = 0) {
-  std::array<std::uint64_t, 4> k{};
-  for (std::size_t b = from; b < from + raw.size(); ++b)
+template <std::size_t W>
+std::array<std::uint64_t, W> packBytes(std::string_view raw, std::size_t from = 0) {
+  std::array<std::uint64_t, W> k{};
+  for (std::size_t b = from; b < from + raw.size() && b < 8 * W; ++b)
     k[b / 8] |= std::uint64_t{static_cast<unsigned char>(raw[b - from])} << (56 - 8 * (b % 8));
   return k;
 }
@@ -67,11 +63,23 @@ std::array<std::uint64_t, 4> packBytes(std::string_view raw, std::size_t from = 
 // What laying out a table works in, kept by a thread from one table to the next, so that its
 // memory is taken once rather than afresh for each table.
 struct Work {
-  std::vector<std::string_view> raw;  // each entry's key as the comparison sees its bytes
+  std::vector<std::string_view> raw;  // each entry's key as the comparison sees its bytes, where needed
   std::string joined;                 // three-part keys, their parts joined
-  std::vector<Packed> packed;
   std::vector<std::int32_t> ranks;    // the rank of each entry's key
   std::vector<std::uint8_t> seen;     // record numbers met
+  // The packed keys' room, for the width the table needs.
+  std::unique_ptr<std::byte[]> sortRoom;
+  std::size_t sortBytes = 0;
+  template <class T>
+  T* sortArea(std::size_t n) {
+    static_assert(std::is_trivially_destructible_v<T> && alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    if (n * sizeof(T) > sortBytes) {
+      sortRoom.reset(new std::byte[n * sizeof(T)]);
+      sortBytes = n * sizeof(T);
+    }
+    std::uninitialized_default_construct_n(reinterpret_cast<T*>(sortRoom.get()), n);
+    return std::launder(reinterpret_cast<T*>(sortRoom.get()));
+  }
 };
 
 // The keys of the entries as ranks in the table's order (into work.ranks): equal keys share a
@@ -79,35 +87,67 @@ struct Work {
 // last block reads, has a rank too: the value returned. Ranks step by two, leaving room for the
 // blank record's key between two others.
 
-// Ranks from packed keys (sorted here), with the blank record's key where it packs too.
-std::int32_t rankPacked(Work& w, const std::array<std::uint64_t, 4>& blank) {
-  std::vector<Packed>& keys = w.packed;
-  if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
-  w.ranks.resize(keys.size());
+// Ranks from packed keys: packOf(i) is entry i's. Keys that come in order already (own numbers,
+// dates) are ranked as they come, without the sort or its memory.
+template <std::size_t W, class PackOf>
+std::int32_t rankPacked(std::size_t n, PackOf packOf, const std::array<std::uint64_t, W>& blank, Work& w) {
+  w.ranks.resize(n);
+  bool inOrder = true;
+  for (std::size_t i = 1; i < n && inOrder; ++i) inOrder = !(packOf(i) < packOf(i - 1));
   std::int32_t r = 0;
-  for (std::size_t i = 0; i < keys.size(); ++i) {
+  if (inOrder) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i == 0 || packOf(i - 1) != packOf(i)) r += 2;
+      w.ranks[i] = r;
+    }
+    std::size_t lo = 0, hi = n;  // the first key not below the blank one
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (packOf(mid) < blank) lo = mid + 1;
+      else hi = mid;
+    }
+    if (lo == n) return r + 1;
+    return w.ranks[lo] - (packOf(lo) == blank ? 0 : 1);
+  }
+  Packed<W>* keys = w.sortArea<Packed<W>>(n);
+  for (std::size_t i = 0; i < n; ++i) keys[i] = {packOf(i), static_cast<std::int32_t>(i)};
+  std::sort(keys, keys + n);
+  for (std::size_t i = 0; i < n; ++i) {
     if (i == 0 || keys[i - 1].key != keys[i].key) r += 2;
     w.ranks[static_cast<std::size_t>(keys[i].entry)] = r;
   }
-  const auto at = std::partition_point(keys.begin(), keys.end(), [&](const Packed& p) { return p.key < blank; });
-  if (at == keys.end()) return r + 1;
+  const Packed<W>* at = std::partition_point(keys, keys + n, [&](const Packed<W>& p) { return p.key < blank; });
+  if (at == keys + n) return r + 1;
   return w.ranks[static_cast<std::size_t>(at->entry)] - (at->key == blank ? 0 : 1);
 }
 
-// Keys that all compare as their bytes: sorted by the bytes, no key decoded.
-std::int32_t rankByBytes(Work& w, const std::string& blankKey) {
-  const std::vector<std::string_view>& raw = w.raw;
-  const std::size_t n = raw.size();
-  const bool packs = blankKey.size() <= kPackedBytes && blankKey.find('\0') == std::string::npos &&
-                     std::all_of(raw.begin(), raw.end(), [](std::string_view k) { return k.size() <= kPackedBytes; });
-  if (packs) {
-    w.packed.resize(n);
-    for (std::size_t i = 0; i < n; ++i) w.packed[i] = {packBytes(raw[i]), static_cast<std::int32_t>(i)};
-    return rankPacked(w, packBytes(blankKey));
+// rankPacked for the fewest words that hold `bytes`: f(std::integral_constant<W>) runs it.
+template <class F>
+std::int32_t withWords(std::size_t bytes, F f) {
+  switch ((bytes + 7) / 8) {
+    case 0:
+    case 1: return f(std::integral_constant<std::size_t, 1>{});
+    case 2: return f(std::integral_constant<std::size_t, 2>{});
+    case 3: return f(std::integral_constant<std::size_t, 3>{});
+    default: return f(std::integral_constant<std::size_t, 4>{});
   }
+}
+
+// Keys that all compare as their bytes: sorted by the bytes, no key decoded. rawOf(i) is entry i's
+// key; longest the length of the longest.
+template <class RawOf>
+std::int32_t rankByBytes(std::size_t n, RawOf rawOf, std::size_t longest, const std::string& blankKey, Work& w) {
+  if (blankKey.find('\0') == std::string::npos && std::max(longest, blankKey.size()) <= 8 * kPackedWords)
+    return withWords(std::max(longest, blankKey.size()), [&](auto words) {
+      constexpr std::size_t W = decltype(words)::value;
+      return rankPacked<W>(n, [&](std::size_t i) { return packBytes<W>(rawOf(i)); }, packBytes<W>(blankKey), w);
+    });
   // Longer keys: the first 16 bytes as two big-endian numbers (a key ends at its first NUL, so the
   // zeros behind a short key order it first): most comparisons end there, without reaching the
   // keys.
+  std::vector<std::string_view>& raw = w.raw;
+  raw.resize(n);
+  for (std::size_t i = 0; i < n; ++i) raw[i] = rawOf(i);
   struct Head {
     std::uint64_t hi = 0, lo = 0;
   };
@@ -138,29 +178,27 @@ std::int32_t rankByBytes(Work& w, const std::string& blankKey) {
 
 // Numbers written as plain digits (the own numbers of the numeric order): compared as numbers, that
 // is by their digits without leading zeros, fewer digits first; no digits at all is 0, as is the
-// blank record's key.
-bool plainDigits(std::string_view raw) {
-  return std::all_of(raw.begin(), raw.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// (The keys in w.raw lose their leading zeros.)
-std::int32_t rankNumbers(Work& w) {
-  std::vector<std::string_view>& value = w.raw;
-  const std::size_t n = value.size();
-  for (std::string_view& v : value)
-    while (!v.empty() && v.front() == '0') v.remove_prefix(1);
-  // The count of digits first, then up to 24 digits: packed, they order as the numbers.
-  if (std::all_of(value.begin(), value.end(), [](std::string_view v) { return v.size() <= kPackedBytes - 8; })) {
-    w.packed.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      std::array<std::uint64_t, 4> k = packBytes(value[i], 8);
-      k[0] = value[i].size();
-      w.packed[i] = {k, static_cast<std::int32_t>(i)};
-    }
-    // The blank record's key is 0: the rank of the zeros, or below every key.
-    return rankPacked(w, {});
-  }
+// blank record's key. valueOf(i): entry i's digits without leading zeros; longest: the most digits.
+template <class ValueOf>
+std::int32_t rankNumbers(std::size_t n, ValueOf valueOf, std::size_t longest, Work& w) {
+  // The count of digits first, then the digits: packed, they order as the numbers.
+  if (longest <= 8 * (kPackedWords - 1))
+    return withWords(8 + longest, [&](auto words) {
+      constexpr std::size_t W = decltype(words)::value;
+      return rankPacked<W>(
+          n,
+          [&](std::size_t i) {
+            const std::string_view v = valueOf(i);
+            std::array<std::uint64_t, W> k = packBytes<W>(v, 8);
+            k[0] = v.size();
+            return k;
+          },
+          std::array<std::uint64_t, W>{}, w);  // the blank record's key is 0
+    });
   auto less = [](std::string_view a, std::string_view b) { return a.size() != b.size() ? a.size() < b.size() : a < b; };
+  std::vector<std::string_view>& value = w.raw;
+  value.resize(n);
+  for (std::size_t i = 0; i < n; ++i) value[i] = valueOf(i);
   std::vector<std::int32_t> order(n);
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
@@ -177,17 +215,37 @@ std::int32_t rankNumbers(Work& w) {
   return n > 0 && value[static_cast<std::size_t>(order[0])].empty() ? 2 : 1;
 }
 
+// ASCII and half-width kana: one byte a character, decoded in the same order as the bytes (ASCII
+// below the kana in both), so that keys made of them compare as their stored bytes.
+bool singleBytes(std::string_view raw) {
+  for (char ch : raw) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80 && (c < 0xA1 || c > 0xDF)) return false;
+  }
+  return true;
+}
+
+bool plainDigits(std::string_view raw) {
+  return std::all_of(raw.begin(), raw.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string_view withoutLeadingZeros(std::string_view v) {
+  while (!v.empty() && v.front() == '0') v.remove_prefix(1);
+  return v;
+}
+
 // keyOf(i): entry i's key fields; entryOf(i, buf): entry i with its key fields in place, enough for
 // entryKey to read its key.
 template <class KeyOf, class EntryOf>
 std::int32_t rankKeys(const Table& t, std::size_t n, KeyOf keyOf, EntryOf entryOf, Work& w) {
   const auto width = static_cast<std::size_t>(t.keyWidth);
-  w.raw.resize(n);
+  const bool three = t.order == Order::ThreePart;
   // Three-part keys: the parts' bytes joined by blanks, as the comparison key joins them decoded.
-  if (t.order == Order::ThreePart) {
+  if (three) {
     w.joined.clear();
     w.joined.reserve(n * (width + 2 * detail::kPartWidth + 2));  // the views below point into it
-    std::vector<std::size_t> ends(n);
+    w.raw.resize(n);
+    std::size_t from = 0;
     for (std::size_t i = 0; i < n; ++i) {
       const std::string_view k = keyOf(i);
       w.joined += rawField(k, 0, width);
@@ -195,20 +253,31 @@ std::int32_t rankKeys(const Table& t, std::size_t n, KeyOf keyOf, EntryOf entryO
       w.joined += rawField(k, width, detail::kPartWidth);
       w.joined += ' ';
       w.joined += rawField(k, width + detail::kPartWidth, detail::kPartWidth);
-      ends[i] = w.joined.size();
+      w.raw[i] = std::string_view(w.joined).substr(from);
+      from = w.joined.size();
     }
-    for (std::size_t i = 0, from = 0; i < n; from = ends[i++]) w.raw[i] = std::string_view(w.joined).substr(from, ends[i] - from);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) w.raw[i] = rawField(keyOf(i), 0, width);
+  }
+  auto rawOf = [&](std::size_t i) { return three ? w.raw[i] : rawField(keyOf(i), 0, width); };
+  bool single = true, digits = true;
+  std::size_t longest = 0, mostDigits = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string_view raw = rawOf(i);
+    longest = std::max(longest, raw.size());
+    single = single && singleBytes(raw);
+    digits = digits && plainDigits(raw);
+    if (digits) mostDigits = std::max(mostDigits, withoutLeadingZeros(raw).size());
   }
   const std::string blankKey = dirLowKey(t, std::string(kDirSize, '\0'));
-  if (t.order != Order::Numeric && std::all_of(w.raw.begin(), w.raw.end(), singleBytes)) return rankByBytes(w, blankKey);
-  if (t.order == Order::Numeric && compareKeys(t, blankKey, "0") == 0 &&
-      std::all_of(w.raw.begin(), w.raw.end(), plainDigits))
-    return rankNumbers(w);
+  if (t.order != Order::Numeric && single) return rankByBytes(n, rawOf, longest, blankKey, w);
+  if (t.order == Order::Numeric && compareKeys(t, blankKey, "0") == 0 && digits)
+    return rankNumbers(n, [&](std::size_t i) { return withoutLeadingZeros(rawOf(i)); }, mostDigits, w);
 
   // Otherwise every distinct key is decoded once (a ledger full of equal names costs little) and
   // the distinct keys are sorted in the table's order.
+  if (!three) {
+    w.raw.resize(n);
+    for (std::size_t i = 0; i < n; ++i) w.raw[i] = rawOf(i);
+  }
   std::unordered_map<std::string_view, std::int32_t> distinct;
   distinct.reserve(n);
   std::vector<std::string> keys;  // decoded, by distinct raw key

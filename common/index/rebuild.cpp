@@ -5,6 +5,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <numeric>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "common/index/engine.h"
 #include "common/index/index_records.h"
 #include "common/index/rebuild_mark.h"
+#include "platform/core/recfile.h"
 #include "platform/core/sjis.h"
 
 std::int16_t Gbl_ReNewStop = 0;
@@ -222,17 +225,21 @@ bool rebuild(const LedgerRun& run, RebuildProgress& progress) {
     // one by one in this order would leave it.
     LedgerFields fields(l.ledger);
     fields.reserve(static_cast<std::size_t>(std::max(count, 0)));
-    RebuildReader reader(run.masterSlot, l.masterSize, count, rule);
     bool read = true;
     const std::string prefix = run.prefix;
     long long shown = -1;
-    for (std::int32_t n = 1; n <= count && read; ++n) {
-      showRebuildRecord(progress, prefix, n, count, shown);
-      progress.processEvents();
-      if (Gbl_ReNewStop) break;
-      std::string_view master;
-      read = reader.read(n, master);
-      if (read) fields.add(master);
+    // The records' fields are read a run at a time, once the run's progress is shown.
+    constexpr std::int32_t kRun = 256;
+    for (std::int32_t n = 1; n <= count && read && !Gbl_ReNewStop;) {
+      std::int32_t to = n;
+      for (; to <= count && to < n + kRun; ++to) {
+        showRebuildRecord(progress, prefix, to, count, shown);
+        progress.processEvents();
+        if (Gbl_ReNewStop) break;
+      }
+      const auto records = static_cast<std::size_t>(to - n);
+      read = fields.read(run.masterSlot, records, rule) == records;
+      n = to;
     }
     // After a stop or a failed read the tables hold the records before it.
     ok = fillTables(fields, rule) && read;
@@ -249,21 +256,63 @@ bool rebuild(const LedgerRun& run, RebuildProgress& progress) {
 
 LedgerFields::LedgerFields(idx::Ledger ledger)
     : shape_(ledger == idx::Ledger::Customers ? &customerShape() : &productShape()) {
-  for (const RecordField& f : shape_->kept) {
-    at_.push_back(stride_);
-    stride_ += f.width;
+  const std::vector<RecordField>& kept = shape_->kept;
+  std::vector<std::size_t> byOffset(kept.size());
+  std::iota(byOffset.begin(), byOffset.end(), 0);
+  std::sort(byOffset.begin(), byOffset.end(), [&](std::size_t a, std::size_t b) { return kept[a].at < kept[b].at; });
+  at_.resize(kept.size());
+  for (std::size_t k : byOffset) {
+    at_[k] = stride_;
+    stride_ += kept[k].width;
+    if (!runs_.empty() && runs_.back().from + runs_.back().width == kept[k].at)
+      runs_.back().width += kept[k].width;
+    else
+      runs_.push_back({kept[k].at, kept[k].width});
   }
 }
 
 void LedgerFields::reserve(std::size_t records) { bytes_.reserve(records * stride_); }
 
 void LedgerFields::add(std::string_view master) {
-  for (const RecordField& f : shape_->kept) {
-    const std::size_t at = bytes_.size();
-    bytes_.append(master.substr(std::min(f.at, master.size()), f.width));
-    bytes_.resize(at + f.width, '\0');
+  const std::size_t at = bytes_.size();
+  bytes_.resize(at + stride_, '\0');
+  for (std::size_t k = 0; k < shape_->kept.size(); ++k) {
+    const RecordField& f = shape_->kept[k];
+    const std::string_view field = master.substr(std::min(f.at, master.size()), f.width);
+    std::memcpy(bytes_.data() + at + at_[k], field.data(), field.size());
   }
   ++size_;
+}
+
+std::size_t LedgerFields::read(int slot, std::size_t count, RetryRule& rule) {
+  plat::RecordFile* f = fileOf(Gbl_FileNo[slot]);
+  if (!f || count == 0) return 0;
+  const std::size_t size = shape_->masterSize;
+  const int len = slotRecordLength(slot);
+  const std::size_t recLen = len > 0 ? static_cast<std::size_t>(len) : size;
+  const auto first = static_cast<std::int64_t>(size_) + 1;
+  auto keep = [&](const char* record) {
+    const std::size_t at = bytes_.size();
+    bytes_.resize(at + stride_);
+    char* out = bytes_.data() + at;
+    for (const Run& run : runs_) {
+      std::memcpy(out, record + run.from, run.width);
+      out += run.width;
+    }
+    ++size_;
+  };
+  // Read by the system's copy, not through the file's mapping: a program just started would map
+  // every page of the master file one by one for the sake of a few bytes of each record.
+  run_.resize((count - 1) * recLen + size);
+  if (rule.run([&] { return f->read(first, run_.data(), run_.size()); }) == 0) {
+    for (std::size_t r = 0; r < count; ++r) keep(run_.data() + r * recLen);
+    return count;
+  }
+  for (std::size_t r = 0; r < count; ++r) {
+    if (rule.run([&] { return f->read(first + static_cast<std::int64_t>(r), run_.data(), size); }) != 0) return r;
+    keep(run_.data());
+  }
+  return count;
 }
 
 std::string_view LedgerFields::field(std::size_t i, std::size_t k) const {
@@ -313,16 +362,14 @@ bool RebuildReader::read(std::int32_t n, std::string_view& bytes) {
     if (n > singleUntil_) {
       const std::int32_t count = std::min(kRun, std::max(last_ - n + 1, 1));
       run_.assign(static_cast<std::size_t>(count - 1) * recLen_ + size_, '\0');
-      const plat::RecordFile::ReadPiece piece{n, run_.data(), run_.size()};
-      if (rule_.run([&] { return f->readBatch({&piece, 1}); }) == 0)
+      if (rule_.run([&] { return f->read(n, run_.data(), run_.size()); }) == 0)
         count_ = count;
       else
         singleUntil_ = n + count - 1;  // read the records of this run one by one
     }
     if (count_ == 0) {
       run_.assign(size_, '\0');
-      const plat::RecordFile::ReadPiece piece{n, run_.data(), run_.size()};
-      if (rule_.run([&] { return f->readBatch({&piece, 1}); }) != 0) return false;
+      if (rule_.run([&] { return f->read(n, run_.data(), run_.size()); }) != 0) return false;
       count_ = 1;
     }
   }

@@ -90,8 +90,9 @@ RecordField fieldOf(M T::*member) {
 // encoded again to change its key.
 std::string assignedFieldBytes(const codec::Text& cleared, const std::string& value, std::size_t width);
 
-// Reads a ledger's records in ascending order for a rebuild, a run of records at a time through the
-// file's mapping (one test of the range for the run, not one per record). A run that cannot be read
+// Reads a ledger's records in ascending order for a rebuild, a run of records at a time by the
+// system's copy (one test of the range for the run, not one per record; the file's pages are not
+// mapped one by one into a program that reads each once). A run that cannot be read
 // is read again record by record, so that a failure falls on the record that causes it, as reading
 // each record on its own would. A record past the end of the file reads as zero bytes (blank).
 class RebuildReader {
@@ -131,6 +132,12 @@ class LedgerFields {
   void reserve(std::size_t records);
   // The next record's fields, from its stored bytes (TOKUI's for a customer).
   void add(std::string_view master);
+  // The fields of the next `count` records, read from master record size() + 1 on in the file open
+  // in `slot` (the ledger's master file; TOKUI for customers), the whole run at once; a run that
+  // cannot be read is read again record by record, so that a failure falls on the record that
+  // causes it. A record past the end of the file reads as zero bytes.
+  // The number of records read: fewer than count when one could not be.
+  std::size_t read(int slot, std::size_t count, RetryRule& rule);
   std::size_t size() const { return size_; }
   // The stored bytes of kept field k of record i (from 0).
   std::string_view field(std::size_t i, std::size_t k) const;
@@ -142,7 +149,13 @@ class LedgerFields {
   const LedgerShape* shape_;
   std::size_t stride_ = 0, size_ = 0;
   std::vector<std::size_t> at_;  // where each kept field lies in a record's part
-  std::string bytes_;
+  // The kept fields as runs of the master record's bytes, each a piece of a read: the fields lie
+  // in a record's part in the order of the master record.
+  struct Run {
+    std::size_t from, width;
+  };
+  std::vector<Run> runs_;
+  std::string bytes_, run_;
 };
 
 // For a run that holds the ledger's write lock and its rebuild mark, with the ledger's write set
