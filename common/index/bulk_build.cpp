@@ -54,9 +54,14 @@ struct Packed {
 // The bytes from byte `from` of the packed key on.
 template <std::size_t W>
 std::array<std::uint64_t, W> packBytes(std::string_view raw, std::size_t from = 0) {
-  std::array<std::uint64_t, W> k{};
-  for (std::size_t b = from; b < from + raw.size() && b < 8 * W; ++b)
-    k[b / 8] |= std::uint64_t{static_cast<unsigned char>(raw[b - from])} << (56 - 8 * (b % 8));
+  unsigned char bytes[8 * W] = {};
+  if (from < 8 * W) std::memcpy(bytes + from, raw.data(), std::min(raw.size(), 8 * W - from));
+  std::array<std::uint64_t, W> k;
+  for (std::size_t i = 0; i < W; ++i) {
+    std::uint64_t v;
+    std::memcpy(&v, bytes + 8 * i, 8);
+    k[i] = __builtin_bswap64(v);  // big-endian: the first byte is the most significant
+  }
   return k;
 }
 
@@ -87,31 +92,15 @@ struct Work {
 // last block reads, has a rank too: the value returned. Ranks step by two, leaving room for the
 // blank record's key between two others.
 
-// Ranks from packed keys: packOf(i) is entry i's. Keys that come in order already (own numbers,
-// dates) are ranked as they come, without the sort or its memory.
+// Ranks from packed keys: packOf(i) is entry i's.
 template <std::size_t W, class PackOf>
 std::int32_t rankPacked(std::size_t n, PackOf packOf, const std::array<std::uint64_t, W>& blank, Work& w) {
   w.ranks.resize(n);
-  bool inOrder = true;
-  for (std::size_t i = 1; i < n && inOrder; ++i) inOrder = !(packOf(i) < packOf(i - 1));
-  std::int32_t r = 0;
-  if (inOrder) {
-    for (std::size_t i = 0; i < n; ++i) {
-      if (i == 0 || packOf(i - 1) != packOf(i)) r += 2;
-      w.ranks[i] = r;
-    }
-    std::size_t lo = 0, hi = n;  // the first key not below the blank one
-    while (lo < hi) {
-      const std::size_t mid = lo + (hi - lo) / 2;
-      if (packOf(mid) < blank) lo = mid + 1;
-      else hi = mid;
-    }
-    if (lo == n) return r + 1;
-    return w.ranks[lo] - (packOf(lo) == blank ? 0 : 1);
-  }
   Packed<W>* keys = w.sortArea<Packed<W>>(n);
   for (std::size_t i = 0; i < n; ++i) keys[i] = {packOf(i), static_cast<std::int32_t>(i)};
-  std::sort(keys, keys + n);
+  // Keys that come in order already (own numbers, dates) need no sort.
+  if (!std::is_sorted(keys, keys + n)) std::sort(keys, keys + n);
+  std::int32_t r = 0;
   for (std::size_t i = 0; i < n; ++i) {
     if (i == 0 || keys[i - 1].key != keys[i].key) r += 2;
     w.ranks[static_cast<std::size_t>(keys[i].entry)] = r;
