@@ -321,7 +321,7 @@ double productImport(const Run& r, int n) {
   o.kind = kCsvProducts;
   o.initialise = true;
   const std::string csv = (r.root / ("products" + std::to_string(n) + ".csv")).string();
-  return ourRun(r, [&] { return Fnc_InportData(csv, o, progress) == CsvImport::Done; });
+  return ourRun(r, [&] { return Fnc_InportData(csv, o, progress).result == CsvImport::Done; });
 }
 
 double sqliteCreateIndex(const Run& r) {

@@ -121,9 +121,10 @@ RecordField keyTextOf() {
   return fieldOf<Entry>(&Entry::KeyText);
 }
 
-const LedgerShape& productShape() {
-  static const LedgerShape shape = [] {
-    const Typ_SyouhinSearch blank = Fnc_ClearSyouhinSearch();
+// A ledger's shape is made for each pass: the cleared product entry carries blanks or zeros in its
+// texts depending on whether this program has opened the product files (as a save's entries do).
+LedgerShape productShape() {
+  const Typ_SyouhinSearch blank = Fnc_ClearSyouhinSearch();
     return LedgerShape{idx::Ledger::Products,
                        KanriRec_Syouhin,
                        4,
@@ -136,13 +137,10 @@ const LedgerShape& productShape() {
                        codec::encode(blank),
                        blank.KeyText,
                        keyTextOf<Typ_SyouhinSearch>().width};
-  }();
-  return shape;
 }
 
-const LedgerShape& customerShape() {
-  static const LedgerShape shape = [] {
-    const Typ_TokuisakiSearch blank = Fnc_ClearTokuisakiSearch();
+LedgerShape customerShape() {
+  const Typ_TokuisakiSearch blank = Fnc_ClearTokuisakiSearch();
     return LedgerShape{idx::Ledger::Customers,
                        KanriRec_Tokuisaki,
                        3,
@@ -157,9 +155,9 @@ const LedgerShape& customerShape() {
                        codec::encode(blank),
                        blank.KeyText,
                        keyTextOf<Typ_TokuisakiSearch>().width};
-  }();
-  return shape;
 }
+
+LedgerShape shapeOf(idx::Ledger ledger) { return ledger == idx::Ledger::Customers ? customerShape() : productShape(); }
 
 
 // Empties the ledger's search tables and fills them from the fields: each table's keys made on its
@@ -195,7 +193,7 @@ bool fillTables(const LedgerFields& fields, RetryRule& rule) {
 }
 
 struct LedgerRun {
-  const LedgerShape& (*shape)();
+  idx::Ledger ledger;
   const char* prefix;
   bool (*openWrite)();
   bool (*closeWrite)();
@@ -203,7 +201,8 @@ struct LedgerRun {
 };
 
 bool rebuild(const LedgerRun& run, RebuildProgress& progress) {
-  const LedgerShape& l = run.shape();
+  LedgerFields fields(run.ledger);
+  const LedgerShape& l = fields.shape();
   // A save cut short is rolled back first: its record must not be indexed half written. A damaged
   // journal is never applied; it waits for the next save to set it aside.
   const journal::Status left = journal::recoverOnOpen(idx::ledgerJournal(l.ledger));
@@ -223,7 +222,6 @@ bool rebuild(const LedgerRun& run, RebuildProgress& progress) {
     // The master records are read in record order and their keys and names kept; the tables are
     // then made from them, laid out in memory and written once, each file as inserting the records
     // one by one in this order would leave it.
-    LedgerFields fields(l.ledger);
     fields.reserve(static_cast<std::size_t>(std::max(count, 0)));
     bool read = true;
     const std::string prefix = run.prefix;
@@ -254,8 +252,7 @@ bool rebuild(const LedgerRun& run, RebuildProgress& progress) {
 
 }  // namespace
 
-LedgerFields::LedgerFields(idx::Ledger ledger)
-    : shape_(ledger == idx::Ledger::Customers ? &customerShape() : &productShape()) {
+LedgerFields::LedgerFields(idx::Ledger ledger) : shape_(std::make_shared<const LedgerShape>(shapeOf(ledger))) {
   const std::vector<RecordField>& kept = shape_->kept;
   std::vector<std::size_t> byOffset(kept.size());
   std::iota(byOffset.begin(), byOffset.end(), 0);
@@ -330,7 +327,7 @@ std::string_view LedgerFields::number(std::size_t i) const {
 bool writeLedgerTables(const LedgerFields& fields, RetryRule& rule) { return fillTables(fields, rule); }
 
 std::vector<int> ledgerTableSlots(idx::Ledger ledger) {
-  const LedgerShape& l = ledger == idx::Ledger::Customers ? customerShape() : productShape();
+  const LedgerShape l = shapeOf(ledger);
   std::vector<int> slots{kKanriWrite};
   for (int t = 0; t < l.tables; ++t) {
     const idx::Table d = l.table(t, true);
@@ -378,13 +375,13 @@ bool RebuildReader::read(std::int32_t n, std::string_view& bytes) {
 }
 
 bool Fnc_SyouhinSearchRebuild(RebuildProgress& progress) {
-  static const LedgerRun products{productShape, "商品検索キー再構築中(", Fnc_OpenSyouhinWriteFiles,
+  static const LedgerRun products{idx::Ledger::Products, "商品検索キー再構築中(", Fnc_OpenSyouhinWriteFiles,
                                   Fnc_CloseSyouhinWriteFiles, SLOT_GOODS + SLOT_WRITE};
   return rebuild(products, progress);
 }
 
 bool Fnc_TokuisakiSearchRebuild(RebuildProgress& progress) {
-  static const LedgerRun customers{customerShape, "得意先検索キー再構築中(", Fnc_OpenTokuisakiWriteFiles,
+  static const LedgerRun customers{idx::Ledger::Customers, "得意先検索キー再構築中(", Fnc_OpenTokuisakiWriteFiles,
                                    Fnc_CloseTokuisakiWriteFiles, SLOT_TOKUI + SLOT_WRITE};
   return rebuild(customers, progress);
 }

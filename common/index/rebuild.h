@@ -6,6 +6,7 @@
 // record 1..count in record order, one table after the other. It shows its progress once per
 // record and ends early, with the records so far fully indexed, when Gbl_ReNewStop is set.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -146,7 +147,7 @@ class LedgerFields {
   const LedgerShape& shape() const { return *shape_; }
 
  private:
-  const LedgerShape* shape_;
+  std::shared_ptr<const LedgerShape> shape_;
   std::size_t stride_ = 0, size_ = 0;
   std::vector<std::size_t> at_;  // where each kept field lies in a record's part
   // The kept fields as runs of the master record's bytes, each a piece of a read: the fields lie

@@ -42,7 +42,8 @@ class CsvImportTest : public ::testing::Test {
   }
   CsvImport run(const std::string& path, CsvImportOptions o) {
     Quiet q;
-    return Fnc_InportData(path, o, q);
+    last = Fnc_InportData(path, o, q);
+    return last.result;
   }
   // Number, name and record of every product (customer) in number order.
   static std::vector<std::string> ledger(int kind) {
@@ -65,6 +66,7 @@ class CsvImportTest : public ::testing::Test {
   }
 
   testsupport::DataFolder folder;
+  CsvImportReport last;  // the report of the last run
 };
 
 }  // namespace

@@ -130,7 +130,7 @@ class MaintenanceCrash : public ::testing::Test {
     CsvImportOptions o;
     o.kind = kind;
     testsupport::RebuildRecorder progress;
-    return Fnc_InportData(path, o, progress);
+    return Fnc_InportData(path, o, progress).result;
   }
 
   // The data folder without the marks, which the checks look at through the engine.
