@@ -13,7 +13,6 @@
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/slots.h"
 #include "common/index/rebuild_mark.h"
-#include "management/maintenance/data_init.h"
 #include "platform/core/filesystem.h"
 #include "platform/core/recfile.h"
 #include "platform/core/sjis.h"
@@ -26,19 +25,15 @@ constexpr std::int32_t kLastAutoNumber = 99'999'999;
 
 struct Kind {
   idx::Ledger ledger;
-  int initKind;
-  std::int32_t countRec, firstTableRec;
-  int tables;
+  std::int32_t countRec;
   bool (*openWrite)();
   bool (*closeWrite)();
   std::vector<int> masterSlots;  // write bank: the master file(s) a record is written to, first the numbered one
 };
 
 const Kind& kindOf(int kind) {
-  static const Kind products{idx::Ledger::Products, kInitProducts, KanriRec_Syouhin, KanriRec_SyouhinTable, 4,
-                             Fnc_OpenSyouhinWriteFiles, Fnc_CloseSyouhinWriteFiles, {SLOT_GOODS + SLOT_WRITE}};
-  static const Kind customers{idx::Ledger::Customers, kInitCustomers, KanriRec_Tokuisaki, KanriRec_TokuisakiTable, 3,
-                              Fnc_OpenTokuisakiWriteFiles, Fnc_CloseTokuisakiWriteFiles,
+  static const Kind products{idx::Ledger::Products, KanriRec_Syouhin, Fnc_OpenSyouhinWriteFiles, Fnc_CloseSyouhinWriteFiles, {SLOT_GOODS + SLOT_WRITE}};
+  static const Kind customers{idx::Ledger::Customers, KanriRec_Tokuisaki, Fnc_OpenTokuisakiWriteFiles, Fnc_CloseTokuisakiWriteFiles,
                               {SLOT_TOKUI + SLOT_WRITE, SLOT_TOKUI2 + SLOT_WRITE}};
   return kind == kCsvCustomers ? customers : products;
 }
@@ -90,11 +85,16 @@ class MasterAppend {
     lastSize_ = record.size();
     return true;
   }
-  // The records not yet written, then the file flushed.
-  bool finish(RetryRule& rule) {
+  // The records not yet written, then the file flushed; cut behind the last one when asked.
+  bool finish(RetryRule& rule, bool cut) {
     if (!piece_.empty() && !write(piece_.size() - recLen_ + lastSize_, rule)) return false;
     plat::RecordFile* f = fileOf(Gbl_FileNo[slot_]);
-    return f && plat::fs().dataSync(f->descriptor()) == plat::kErrNone;
+    if (!f) return false;
+    if (cut) {
+      const std::int64_t end = next_ == 1 ? 0 : (next_ - 2) * static_cast<std::int64_t>(recLen_) + static_cast<std::int64_t>(lastSize_);
+      if (f->truncate(end) != 0) return false;
+    }
+    return plat::fs().dataSync(f->descriptor()) == plat::kErrNone;
   }
 
  private:
@@ -122,6 +122,7 @@ struct LedgerAppend {
   LedgerFields fields;
   TakenNumbers taken;
   std::int32_t count = 0;  // the ledger's records before the run
+  bool emptied = false;    // initialised: the master files end where the new records end
   std::vector<MasterAppend> masters;
   RetryRule rule;  // one budget for the run's own reads and writes
 
@@ -144,6 +145,21 @@ struct LedgerAppend {
     }
     for (std::size_t i = 0; i < fields.size(); ++i) taken.add(fields.number(i));
     for (int slot : kind.masterSlots) masters.emplace_back(slot, std::int64_t{count} + 1);
+    return true;
+  }
+
+  // The count and its record's other values set to 0 and flushed; the master files are overwritten
+  // from their first record and cut where the new records end.
+  bool emptyLedger() {
+    Typ_Kanri c;
+    if (records::readAt(kKanriWrite, kind.countRec, c, rule) != 0) return false;
+    c.Value1.fill(0);
+    plat::RecordFile* kanri = fileOf(Gbl_FileNo[kKanriWrite]);
+    if (!kanri || records::writeAt(kKanriWrite, kind.countRec, c, rule) != 0 ||
+        plat::fs().dataSync(kanri->descriptor()) != plat::kErrNone)
+      return false;
+    emptied = true;
+    for (int slot : kind.masterSlots) masters.emplace_back(slot, 1);
     return true;
   }
 
@@ -180,7 +196,7 @@ struct LedgerAppend {
   // The new records on the disk, then the count that makes them part of the ledger.
   bool finishRecords() {
     for (MasterAppend& m : masters)
-      if (!m.finish(rule)) return false;
+      if (!m.finish(rule, emptied)) return false;
     if (stored() == 0) return true;
     Typ_Kanri c;
     if (records::readAt(kKanriWrite, kind.countRec, c, rule) != 0) return false;
@@ -223,9 +239,8 @@ bool waitingFor(Take take) {
   }
 }
 
-// With initialise, before anything else: the kind's data and tables deleted and their counters set
-// to 0 (KANRI open in SLOT_KANRI).
-DataInit emptyKind(const Kind& k) {
+// The kind's files, for the initialisation's test that no other program has one open.
+std::vector<std::string> filesOf(const Kind& k) {
   std::vector<std::string> files;
   auto add = [&](const auto& paths) { files.insert(files.end(), paths.begin(), paths.end()); };
   if (k.ledger == idx::Ledger::Products) {
@@ -235,20 +250,7 @@ DataInit emptyKind(const Kind& k) {
     files = {Gbl_TokuiPath, Gbl_Tokui2Path};
     add(Gbl_TokuiTablePath), add(Gbl_TokuiMirrorPath), add(Gbl_TokuiRecordPath);
   }
-  const journal::DataSet journal = journalOf(k.initKind);
-  files.push_back(journal.journalPath);
-  // The counters from the ledger's own: each record read and its Value1 set to 0.
-  auto reset = [](std::int32_t r) {
-    Typ_Kanri rec;
-    if (!Fnc_ReadKanri(r, rec)) return false;
-    rec.Value1.fill(0);
-    return records::writeAt(SLOT_KANRI, r, rec);
-  };
-  return emptyDataFiles(k.countRec, journal, files, [&] {
-    bool ok = reset(k.countRec);
-    for (std::int32_t r = k.firstTableRec; ok && r < k.firstTableRec + k.tables; ++r) ok = reset(r);
-    return ok;
-  });
+  return files;
 }
 
 // Lines cut one at a time (csvLines' rule).
@@ -300,22 +302,11 @@ CsvImportReport Fnc_InportData(const std::string& path, const CsvImportOptions& 
   std::string bytes;
   if (plat::fs().readWhole(path, bytes) != plat::kErrNone) return ended(CsvImport::Failed);
   const Kind& k = kindOf(o.kind);
-  if (!openKanriFile()) return ended(CsvImport::Failed);
-  // From the first change to the last flush the ledger's tables are not whole: a program stopped
-  // on the way leaves them marked for a rebuild.
-  idx::RebuildMark mark(k.ledger);
-  if (!mark.set()) {
-    closeKanriFile();
-    return ended(CsvImport::Failed);
-  }
-  DataInit emptied = DataInit::Done;
-  if (o.initialise) waitingFor([&] { return (emptied = emptyKind(k)) != DataInit::Locked; });
-  closeKanriFile();
-  if (emptied == DataInit::Locked || emptied == DataInit::InUse) mark.undo();
-  if (emptied == DataInit::Locked) return ended(CsvImport::Locked);
-  report.marked = emptied == DataInit::Failed;
-  if (emptied != DataInit::Done) return ended(CsvImport::InUse);
-
+  // An initialisation empties the kind's files, which another program must not have open: it
+  // would go on showing or writing records that are gone. (Tested before this run opens them.)
+  if (o.initialise)
+    for (const std::string& f : filesOf(k))
+      if (plat::isFileInUse(f)) return ended(CsvImport::InUse);
   // The management set and the kind's read set are open for the run, as its records' entries take
   // the cleared entry of a program that has them open.
   Fnc_OpenKanriFiles();
@@ -330,12 +321,12 @@ CsvImportReport Fnc_InportData(const std::string& path, const CsvImportOptions& 
     Fnc_CloseKanriWriteFile();
     Fnc_CloseAllFiles();
   };
-  if (!locked) {
+  // From the first change to the last flush the ledger's tables are not whole: a program stopped
+  // on the way leaves them marked for a rebuild.
+  idx::RebuildMark mark(k.ledger);
+  if (!locked || !mark.set()) {
     release();
-    // An emptied ledger is whole: its mark goes. Otherwise nothing has changed.
-    if (o.initialise) mark.finish({});
-    else mark.undo();
-    return ended(opened ? CsvImport::Locked : CsvImport::Failed);
+    return ended(opened && !locked ? CsvImport::Locked : CsvImport::Failed);
   }
   report.marked = true;
   // A save cut short is put back first: its record must not be counted or indexed half written. A
@@ -352,7 +343,9 @@ CsvImportReport Fnc_InportData(const std::string& path, const CsvImportOptions& 
 
   std::vector<std::string_view> lines = csvLines(bytes);
   LedgerAppend w(k);
-  bool failed = !w.readStored(lines.size());
+  // An initialisation sets the count to 0, on the disk before the first record is overwritten: a
+  // run stopped among the records leaves an empty ledger (marked), never old and new records mixed.
+  bool failed = o.initialise ? !w.emptyLedger() : !w.readStored(lines.size());
   CsvNumbering n;
   n.automatic = o.automatic;
   n.winfo = o.winfo;

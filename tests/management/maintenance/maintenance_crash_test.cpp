@@ -2,15 +2,18 @@
 // opened as the next program opens it. A search-key rebuild of each kind and an import leave the
 // tables as they were, or as the finished run leaves them, or the ledger marked so that every
 // search is refused with the damaged-keys message - never tables that silently hold part of the
-// records. An initialisation leaves its kind as it was or empty. A backup and a restore leave their
+// records; an import stopped anywhere and run again stores every number once. An initialisation
+// leaves its kind as it was or empty. A backup and a restore leave their
 // destination as it was or wholly the new copy.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <cstdio>
+#include <algorithm>
 #include <functional>
 
 #include "common/foundation/datapaths.h"
+#include "common/foundation/records_ledger.h"
 #include "common/index/engine.h"
 #include "common/index/rebuild_mark.h"
 #include "common/index/search.h"
@@ -123,14 +126,35 @@ class MaintenanceCrash : public ::testing::Test {
   }
   ~MaintenanceCrash() override { Gbl_ReNewStop = 0; }
 
-  CsvImport import(int kind, const std::string& lines) {
+  CsvImport import(int kind, const std::string& lines, bool initialise = false) {
     const std::string path = scratch.file("import.csv");
     testsupport::writeFileBytes(path, plat::sjis::encode(lines));
     Fnc_CloseAllFiles();
     CsvImportOptions o;
     o.kind = kind;
+    o.initialise = initialise;
     testsupport::RebuildRecorder progress;
     return Fnc_InportData(path, o, progress).result;
+  }
+
+  // The numbers of master records 1..count of a ledger (read bank open), as stored and trimmed.
+  static std::vector<std::string> storedNumbers(idx::Ledger l) {
+    Typ_Kanri count;
+    EXPECT_TRUE(Fnc_ReadKanri(l == idx::Ledger::Products ? KanriRec_Syouhin : KanriRec_Tokuisaki, count));
+    std::vector<std::string> out;
+    for (std::int32_t r = 1; r <= count.Value1[0]; ++r) {
+      if (l == idx::Ledger::Products) {
+        Typ_Syouhin g;
+        EXPECT_TRUE(Fnc_ReadSyouhin(r, g));
+        out.push_back(Fnc_CutAtNulAndTrim(g.SyouhinNo, 1));
+      } else {
+        Typ_Tokuisaki t;
+        Typ_Tokuisaki2 t2;
+        EXPECT_TRUE(Fnc_ReadTokuisaki(r, t, t2));
+        out.push_back(Fnc_CutAtNulAndTrim(t.TokuisakiNo, 1));
+      }
+    }
+    return out;
   }
 
   // The data folder without the marks, which the checks look at through the engine.
@@ -276,6 +300,48 @@ TEST_F(MaintenanceCrash, AnImportStoppedAnywhereIsMarkedOrWhole) {
     SCOPED_TRACE(kind);
     expectOldNewOrMarked(kind == kCsvProducts ? idx::Ledger::Products : idx::Ledger::Customers,
                          [&] { import(kind, "900,追加1,店\r\n901,追加2,店\r\n"); });
+  }
+}
+
+TEST_F(MaintenanceCrash, AnImportStoppedAnywhereAndRunAgainStoresEveryNumberOnce) {
+  // The import stopped at each of its file operations, the next program opening the folder, then
+  // the same import run again: the tables whole and unmarked, and each number stored once - the
+  // second run tells the numbers the first one stored from the master file, not from a number
+  // table the stop left half made.
+  const std::string lines = "900,追加1,店\r\n901,追加2,店\r\n100,既存の番号,店\r\n";
+  struct Case {
+    int kind;
+    idx::Ledger ledger;
+    bool initialise;
+  };
+  for (const Case c : {Case{kCsvProducts, idx::Ledger::Products, false}, Case{kCsvCustomers, idx::Ledger::Customers, false},
+                       Case{kCsvProducts, idx::Ledger::Products, true}}) {
+    SCOPED_TRACE(std::to_string(c.kind) + (c.initialise ? " initialised" : ""));
+    std::vector<std::string> whole;  // the numbers after a whole run
+    int marked = 0;
+    stopAtEveryOperation(
+        {folder.data()}, [&] { import(c.kind, lines, c.initialise); },
+        [&](const std::vector<Snapshot>&, const std::vector<Snapshot>&) {
+          nextProgram();
+          EXPECT_FALSE(folder.journalLeft());
+          if (idx::rebuildMarked(c.ledger)) {
+            ++marked;
+            expectRefusedAsDamaged(c.ledger);
+          } else {
+            expectSound(c.ledger);
+          }
+          Fnc_CloseAllFiles();
+          EXPECT_NE(import(c.kind, lines, c.initialise), CsvImport::Failed);
+          nextProgram();
+          EXPECT_FALSE(idx::rebuildMarked(c.ledger));
+          expectSound(c.ledger);
+          std::vector<std::string> numbers = storedNumbers(c.ledger);
+          std::sort(numbers.begin(), numbers.end());
+          EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end()) << "a number stored twice";
+          if (whole.empty()) whole = numbers;
+          EXPECT_EQ(numbers, whole);
+        });
+    EXPECT_GT(marked, 0);
   }
 }
 
