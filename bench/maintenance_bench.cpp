@@ -176,13 +176,13 @@ void layOutKanri(const fs::path& dir, const std::map<std::int32_t, std::int32_t>
   Fnc_CloseAllFiles();
 }
 
-// 100k products in GOODS, their four tables laid out by the program's own rebuild.
-void layOutProducts(const fs::path& dir) {
+// n products in GOODS, their four tables laid out by the program's own rebuild.
+void layOutProducts(const fs::path& dir, int n) {
   writeIni(dir);
-  layOutKanri(dir, {{KanriRec_Syouhin, kProducts}});
+  layOutKanri(dir, {{KanriRec_Syouhin, n}});
   openInto(SLOT_GOODS, dir / "data" / "GOODS.QVX", 256);
   std::string all;
-  for (const ProductRow& r : productRows(kProducts)) {
+  for (const ProductRow& r : productRows(n)) {
     Typ_Syouhin s = Fnc_ClearSyouhin();
     s.SyouhinNo = r.no;
     s.SyouhinCode1 = r.code1;
@@ -315,6 +315,7 @@ double slipRebuild(const Run& r) {
   return ourRun(r, [&] { return Fnc_DenpyoSearchRebuild(progress); });
 }
 
+// The clerk's import: the file's products replace the ledger's (initialise on).
 double productImport(const Run& r, int n) {
   NoProgress progress;
   CsvImportOptions o;
@@ -403,10 +404,11 @@ double sqliteImport(const Run& r, int n) {
   return s;
 }
 
-// The floor of a rebuild: the bytes of the data folder's files that it writes (the table files,
-// mirrors and directories as the template holds them) written from a buffer taken fresh, each file
-// once from its start in pieces of 4 MB, cut to its length, and flushed together when durable.
-double writeFloor(const Run& r, const std::vector<std::string>& prefixes) {
+// The floor of a run that writes these files (the table files, mirrors and directories, and for an
+// import the master file, as the template holds them): their bytes written from a buffer of 1 MB,
+// each file once from its start, over the files (fresh: into new files), flushed together when
+// durable. No layout, no keys: what the files' layout alone costs.
+double writeFloor(const Run& r, const std::vector<std::string>& prefixes, bool fresh) {
   std::vector<fs::path> files;
   for (const auto& e : fs::directory_iterator(r.dir / "data")) {
     const std::string name = e.path().filename().string();
@@ -414,24 +416,21 @@ double writeFloor(const Run& r, const std::vector<std::string>& prefixes) {
       if (name.rfind(p, 0) == 0) files.push_back(e.path());
   }
   std::vector<std::uintmax_t> sizes;
-  std::uintmax_t total = 0;
-  for (const fs::path& f : files) total += sizes.emplace_back(fs::file_size(f));
+  for (const fs::path& f : files) sizes.push_back(fs::file_size(f));
+  if (fresh)
+    for (const fs::path& f : files) fs::remove(f);
   const auto t0 = std::chrono::steady_clock::now();
-  // As a rebuild lays its tables out: every byte made in memory taken fresh, then written.
-  std::vector<char> image(total, ' ');
+  std::vector<char> buf(std::size_t{1} << 20, ' ');
   std::vector<int> fds;
-  std::uintmax_t at = 0;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const int fd = ::open(files[i].c_str(), O_WRONLY);
+    const int fd = ::open(files[i].c_str(), O_WRONLY | O_CREAT, 0644);
     if (fd < 0) die("open " + files[i].string());
     for (std::uintmax_t done = 0; done < sizes[i];) {
-      const std::size_t piece = std::min<std::uintmax_t>(sizes[i] - done, std::uintmax_t{4} << 20);
-      if (::pwrite(fd, image.data() + at + done, piece, static_cast<off_t>(done)) != static_cast<ssize_t>(piece))
-        die("pwrite");
+      const std::size_t piece = std::min<std::uintmax_t>(sizes[i] - done, buf.size());
+      if (::pwrite(fd, buf.data(), piece, static_cast<off_t>(done)) != static_cast<ssize_t>(piece)) die("pwrite");
       done += piece;
     }
     if (::ftruncate(fd, static_cast<off_t>(sizes[i])) != 0) die("ftruncate");
-    at += sizes[i];
     fds.push_back(fd);
   }
   if (r.durable)
@@ -465,17 +464,23 @@ std::vector<Measure> measures() {
     m.push_back({"product key rebuild" + tag, "products", kProducts, with(productRebuild)});
     m.push_back({"SQLite CREATE INDEX x4" + tag, "anchor-products", kProducts, with(sqliteCreateIndex)});
     m.push_back({"floor: product tables written" + tag, "products", kProducts,
-                 with([](const Run& r) { return writeFloor(r, {"GOODSS"}); })});
+                 with([](const Run& r) { return writeFloor(r, {"GOODSS"}, false); })});
     m.push_back({"slip key rebuild" + tag, "slips", kSlips, with(slipRebuild)});
     m.push_back({"SQLite load + CREATE INDEX x5" + tag, "", kSlips, with(sqliteSlips)});
     m.push_back({"floor: slip tables written" + tag, "slips", kSlips,
-                 with([](const Run& r) { return writeFloor(r, {"DHEADS", "SCHECK"}); })});
+                 with([](const Run& r) { return writeFloor(r, {"DHEADS", "SCHECK"}, false); })});
+    // The clerk's import replaces the ledger's products by the file's: into a ledger of as many
+    // products laid out by the program, and the first import into an empty folder.
     for (const int n : importSizes) {
-      const std::string k = std::to_string(n / 1000) + "k";
-      m.push_back({"CSV import of " + k + " products" + tag, "empty", n,
+      const std::string k = std::to_string(n / 1000) + "k", templ = n == kProducts ? "products" : "products" + k;
+      m.push_back({"CSV import of " + k + " products over " + k + tag, templ, n,
+                   with([n](const Run& r) { return productImport(r, n); })});
+      m.push_back({"CSV import of " + k + " products, first" + tag, "empty", n,
                    with([n](const Run& r) { return productImport(r, n); })});
       m.push_back({"SQLite reads " + k + " CSV lines, loads, CREATE INDEX x4" + tag, "", n,
                    with([n](const Run& r) { return sqliteImport(r, n); })});
+      m.push_back({"floor: " + k + " product files written new" + tag, templ, n,
+                   with([](const Run& r) { return writeFloor(r, {"GOODS"}, true); })});
     }
   }
   return m;
@@ -500,7 +505,8 @@ int child(const std::string& name, const fs::path& dir, const fs::path& root) {
 
 // The templates the measures copy (those `needs` names) and the CSV files.
 void layOutTemplates(const fs::path& root, const std::function<bool(const std::string&)>& needs) {
-  if (needs("products")) layOutProducts(root / "template-products");
+  if (needs("products")) layOutProducts(root / "template-products", kProducts);
+  if (needs("products10k")) layOutProducts(root / "template-products10k", 10'000);
   if (needs("slips")) layOutSlips(root / "template-slips");
   if (needs("empty")) layOutEmpty(root / "template-empty");
   if (needs("anchor-products")) layOutProductTable(root / "template-anchor-products");
@@ -628,13 +634,28 @@ int main(int argc, char** argv) {
   std::printf("\n");
   for (const std::string tag : {"", " no flush"}) {
     ratio("product key rebuild" + tag, "SQLite CREATE INDEX x4" + tag, 1.0);
-    ratio("product key rebuild" + tag, "floor: product tables written" + tag, 1.0);
     ratio("slip key rebuild" + tag, "SQLite load + CREATE INDEX x5" + tag, 1.0);
-    ratio("slip key rebuild" + tag, "floor: slip tables written" + tag, 1.0);
+    for (const int n : importSizes) {
+      const std::string k = std::to_string(n / 1000) + "k", anchor = "SQLite reads " + k + " CSV lines, loads, CREATE INDEX x4" + tag;
+      ratio("CSV import of " + k + " products over " + k + tag, anchor, 0.5);
+      ratio("CSV import of " + k + " products, first" + tag, anchor, 0.5);
+    }
+  }
+  // What the files' layout alone costs, as a share of each run.
+  std::printf("\n");
+  auto share = [&](const std::string& floor, const std::string& run) {
+    if (!results.count(floor) || !results.count(run)) return;
+    std::vector<double> a, b;
+    for (const Result& r : results[floor]) a.push_back(r.seconds);
+    for (const Result& r : results[run]) b.push_back(r.seconds);
+    std::printf("%s: %.0f ms, %.0f %% of %s\n", floor.c_str(), 1e3 * median(a), 100 * median(a) / median(b), run.c_str());
+  };
+  for (const std::string tag : {"", " no flush"}) {
+    share("floor: product tables written" + tag, "product key rebuild" + tag);
+    share("floor: slip tables written" + tag, "slip key rebuild" + tag);
     for (const int n : importSizes) {
       const std::string k = std::to_string(n / 1000) + "k";
-      ratio("CSV import of " + k + " products" + tag, "SQLite reads " + k + " CSV lines, loads, CREATE INDEX x4" + tag,
-            0.5);
+      share("floor: " + k + " product files written new" + tag, "CSV import of " + k + " products, first" + tag);
     }
   }
   return 0;

@@ -58,11 +58,12 @@ constexpr int kKanriWrite = SLOT_KANRI + SLOT_WRITE;
 // out once per distinct stored key; the answer stays valid as long as the maker and the field.
 class KeyMaker {
  public:
-  KeyMaker(codec::Text keyTemplate, std::size_t width) : keyTemplate_(std::move(keyTemplate)), width_(width) {}
+  KeyMaker(codec::Text keyTemplate, std::size_t width)
+      : keyTemplate_(std::move(keyTemplate)), width_(width), kept_(keyTemplate_.unchangedBytes(width_)) {}
 
   std::string_view keyBytes(std::string_view raw) {
     const auto& cleared = static_cast<const std::string&>(keyTemplate_);
-    const std::string* kept = keyTemplate_.unchangedBytes(width_);
+    const std::string* kept = kept_;
     // ASCII and half-width kana are one byte a character and convert to the same bytes and back:
     // numbers, codes and kana names need no conversion.
     bool ascii = true, single = true;
@@ -85,6 +86,7 @@ class KeyMaker {
  private:
   codec::Text keyTemplate_;
   std::size_t width_;
+  const std::string* kept_;  // the cleared KeyText's stored bytes
   struct Hash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -271,12 +273,11 @@ LedgerFields::LedgerFields(idx::Ledger ledger) : shape_(std::make_shared<const L
 void LedgerFields::reserve(std::size_t records) { bytes_.reserve(records * stride_); }
 
 void LedgerFields::add(std::string_view master) {
-  const std::size_t at = bytes_.size();
-  bytes_.resize(at + stride_, '\0');
-  for (std::size_t k = 0; k < shape_->kept.size(); ++k) {
-    const RecordField& f = shape_->kept[k];
-    const std::string_view field = master.substr(std::min(f.at, master.size()), f.width);
-    std::memcpy(bytes_.data() + at + at_[k], field.data(), field.size());
+  // The runs in the order they lie in a record's part; a record too short for them reads as zeros.
+  for (const Run& run : runs_) {
+    const std::string_view bytes = master.substr(std::min(run.from, master.size()), run.width);
+    bytes_.append(bytes);
+    bytes_.append(run.width - bytes.size(), '\0');
   }
   ++size_;
 }
@@ -289,13 +290,7 @@ std::size_t LedgerFields::read(int slot, std::size_t count, RetryRule& rule) {
   const std::size_t recLen = len > 0 ? static_cast<std::size_t>(len) : size;
   const auto first = static_cast<std::int64_t>(size_) + 1;
   auto keep = [&](const char* record) {
-    const std::size_t at = bytes_.size();
-    bytes_.resize(at + stride_);
-    char* out = bytes_.data() + at;
-    for (const Run& run : runs_) {
-      std::memcpy(out, record + run.from, run.width);
-      out += run.width;
-    }
+    for (const Run& run : runs_) bytes_.append(record + run.from, run.width);
     ++size_;
   };
   // Read by the system's copy, not through the file's mapping: a program just started would map

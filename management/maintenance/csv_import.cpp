@@ -150,7 +150,9 @@ struct LedgerAppend {
 
   // The count and its record's other values set to 0 and flushed; the master files are overwritten
   // from their first record and cut where the new records end.
-  bool emptyLedger() {
+  bool emptyLedger(std::size_t lines) {
+    fields.reserve(lines);
+    taken.reserve(lines);
     Typ_Kanri c;
     if (records::readAt(kKanriWrite, kind.countRec, c, rule) != 0) return false;
     c.Value1.fill(0);
@@ -345,7 +347,7 @@ CsvImportReport Fnc_InportData(const std::string& path, const CsvImportOptions& 
   LedgerAppend w(k);
   // An initialisation sets the count to 0, on the disk before the first record is overwritten: a
   // run stopped among the records leaves an empty ledger (marked), never old and new records mixed.
-  bool failed = o.initialise ? !w.emptyLedger() : !w.readStored(lines.size());
+  bool failed = o.initialise ? !w.emptyLedger(lines.size()) : !w.readStored(lines.size());
   CsvNumbering n;
   n.automatic = o.automatic;
   n.winfo = o.winfo;
