@@ -75,12 +75,15 @@ struct Work {
   // The packed keys' room, for the width the table needs.
   std::unique_ptr<std::byte[]> sortRoom;
   std::size_t sortBytes = 0;
+  // Room for the widest keys is taken at once: memory is faulted in only where it is used, so a
+  // table of narrow keys touches only its part, and a wider one later adds to it instead of
+  // touching new memory from its start.
   template <class T>
   T* sortArea(std::size_t n) {
     static_assert(std::is_trivially_destructible_v<T> && alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
     if (n * sizeof(T) > sortBytes) {
-      sortRoom.reset(new std::byte[n * sizeof(T)]);
-      sortBytes = n * sizeof(T);
+      sortBytes = std::max(n * sizeof(T), n * sizeof(Packed<kPackedWords>));
+      sortRoom.reset(new std::byte[sortBytes]);
     }
     std::uninitialized_default_construct_n(reinterpret_cast<T*>(sortRoom.get()), n);
     return std::launder(reinterpret_cast<T*>(sortRoom.get()));
@@ -481,9 +484,9 @@ void copyKey(std::string& dir, int dirOff, std::string_view from, std::size_t at
   std::copy(field.begin(), field.end(), dir.begin() + dirOff);
 }
 
-// Writes a file from its first record in pieces of at most 1 MB: long writes for the system, and a
-// piece buffer small enough to cost a program just started little.
-constexpr std::size_t kPiece = std::size_t{1} << 20;
+// Writes a file from its first record in pieces of at most 256 kB: long enough writes for the
+// system, and a piece buffer small enough to cost a program just started little.
+constexpr std::size_t kPiece = std::size_t{256} << 10;
 void writeFrom(int slot, int recLen, std::string_view bytes, RetryRule& rule) {
   plat::RecordFile* f = fileOf(Gbl_FileNo[slot]);
   if (!f) fail(Fault::Io);
@@ -715,37 +718,43 @@ void BulkTable::writeLaidOut(const BulkLayout& lay, RetryRule& rule, std::string
 }
 
 bool writeTables(std::vector<BulkTable>& tables, RetryRule& rule, const BulkFill& fill) {
-  // The layouts, which touch no file, on two threads beside this one; the files one table after
+  // The layouts, which touch no file, on a thread beside this one; the files one table after
   // another on this thread, each as soon as its layout is there, so that their reads and writes
   // keep one order (the file system layer, its fault injection and a crash's recovery see them as a
-  // single writer's). Each thread keeps its working memory from one table to the next; more threads
-  // would each take theirs afresh, which costs a program just started more than they gain.
-  constexpr std::size_t kThreads = 2;
+  // single writer's). The laying out keeps its working memory from one table to the next, and a
+  // table's layout, once written, is handed back for a later one: memory a program has just taken
+  // costs a page fault each few kilobytes, which for a rebuild's tables would outweigh what more
+  // threads, each with memory of its own, could gain.
   const std::size_t n = tables.size();
-  std::vector<BulkLayout> layouts(n);
+  std::vector<BulkLayout> layouts(n), spent;
   std::vector<Fault> faults(n, Fault::None);
   std::vector<std::uint8_t> state(n, 0);  // 0 working, 1 laid out, 2 failed
   std::mutex m;
   std::condition_variable cv;
   std::atomic<bool> stop{false};
-  std::vector<std::thread> workers;
-  for (std::size_t w = 0; w < std::min(n, kThreads); ++w)
-    workers.emplace_back([&, w] {
-      BulkTable::Scratch scratch;
-      for (std::size_t i = w; i < n && !stop; i += kThreads) {
-        const bool ok = guarded([&] {
-          if (fill) fill(i, tables[i]);
-          tables[i].layout(layouts[i], scratch);
-          return true;
-        });
-        {
-          const std::lock_guard<std::mutex> hold(m);
-          state[i] = ok ? 1 : 2;
-          faults[i] = lastFault();
+  std::thread worker([&] {
+    BulkTable::Scratch scratch;
+    for (std::size_t i = 0; i < n && !stop; ++i) {
+      {
+        const std::lock_guard<std::mutex> hold(m);
+        if (!spent.empty()) {
+          layouts[i] = std::move(spent.back());
+          spent.pop_back();
         }
-        cv.notify_all();
       }
-    });
+      const bool ok = guarded([&] {
+        if (fill) fill(i, tables[i]);
+        tables[i].layout(layouts[i], scratch);
+        return true;
+      });
+      {
+        const std::lock_guard<std::mutex> hold(m);
+        state[i] = ok ? 1 : 2;
+        faults[i] = lastFault();
+      }
+      cv.notify_all();
+    }
+  });
   bool ok = true;
   std::string piece;
   std::vector<std::int32_t> mirror;
@@ -763,11 +772,12 @@ bool writeTables(std::vector<BulkTable>& tables, RetryRule& rule, const BulkFill
         return true;
       });
     }
-    layouts[i] = {};
+    const std::lock_guard<std::mutex> hold(m);
+    spent.push_back(std::move(layouts[i]));
   }
   const Fault fault = lastFault();
   stop = true;
-  for (std::thread& t : workers) t.join();
+  worker.join();
   detail::setLastFault(fault);
   return ok;
 }

@@ -111,10 +111,9 @@ class BulkTable {
 };
 
 // Writes the tables one after another as write() does, their layouts worked out beside the writing
-// (on two threads, each reusing its working memory from one table to the next: a layout touches no
-// file). Stops at the first table that fails, lastFault() telling why. fill, when given, adds each
-// table's entries first, on the thread that lays the table out (it must touch no file and share
-// nothing it changes with the other tables' calls).
+// (on a thread of their own, which reuses its working memory from one table to the next: a layout
+// touches no file). Stops at the first table that fails, lastFault() telling why. fill, when given,
+// adds each table's entries first, on the thread that lays the tables out (it must touch no file).
 bool writeTables(std::vector<BulkTable>& tables, RetryRule& rule, const BulkFill& fill = {});
 
 }  // namespace idx
