@@ -125,21 +125,12 @@ std::int32_t withWords(std::size_t bytes, F f) {
   }
 }
 
-// Keys that all compare as their bytes: sorted by the bytes, no key decoded. rawOf(i) is entry i's
-// key; longest the length of the longest.
-template <class RawOf>
-std::int32_t rankByBytes(std::size_t n, RawOf rawOf, std::size_t longest, const std::string& blankKey, Work& w) {
-  if (blankKey.find('\0') == std::string::npos && std::max(longest, blankKey.size()) <= 8 * kPackedWords)
-    return withWords(std::max(longest, blankKey.size()), [&](auto words) {
-      constexpr std::size_t W = decltype(words)::value;
-      return rankPacked<W>(n, [&](std::size_t i) { return packBytes<W>(rawOf(i)); }, packBytes<W>(blankKey), w);
-    });
-  // Longer keys: the first 16 bytes as two big-endian numbers (a key ends at its first NUL, so the
-  // zeros behind a short key order it first): most comparisons end there, without reaching the
-  // keys.
-  std::vector<std::string_view>& raw = w.raw;
-  raw.resize(n);
-  for (std::size_t i = 0; i < n; ++i) raw[i] = rawOf(i);
+// Keys that all compare as their bytes, longer than packed keys hold (in w.raw): sorted by the bytes,
+// no key decoded. The first 16 bytes as two big-endian numbers (a key ends at its first NUL, so the
+// zeros behind a short key order it first): most comparisons end there, without reaching the keys.
+std::int32_t rankLongBytes(const std::string& blankKey, Work& w) {
+  const std::vector<std::string_view>& raw = w.raw;
+  const std::size_t n = raw.size();
   struct Head {
     std::uint64_t hi = 0, lo = 0;
   };
@@ -168,29 +159,13 @@ std::int32_t rankByBytes(std::size_t n, RawOf rawOf, std::size_t longest, const 
   return w.ranks[static_cast<std::size_t>(*at)] - (raw[static_cast<std::size_t>(*at)] == blankKey ? 0 : 1);
 }
 
-// Numbers written as plain digits (the own numbers of the numeric order): compared as numbers, that
-// is by their digits without leading zeros, fewer digits first; no digits at all is 0, as is the
-// blank record's key. valueOf(i): entry i's digits without leading zeros; longest: the most digits.
-template <class ValueOf>
-std::int32_t rankNumbers(std::size_t n, ValueOf valueOf, std::size_t longest, Work& w) {
-  // The count of digits first, then the digits: packed, they order as the numbers.
-  if (longest <= 8 * (kPackedWords - 1))
-    return withWords(8 + longest, [&](auto words) {
-      constexpr std::size_t W = decltype(words)::value;
-      return rankPacked<W>(
-          n,
-          [&](std::size_t i) {
-            const std::string_view v = valueOf(i);
-            std::array<std::uint64_t, W> k = packBytes<W>(v, 8);
-            k[0] = v.size();
-            return k;
-          },
-          std::array<std::uint64_t, W>{}, w);  // the blank record's key is 0
-    });
+// Numbers written as plain digits (the own numbers of the numeric order), more digits than packed
+// keys hold (in w.raw, without leading zeros): compared as numbers, that is by their digits, fewer
+// digits first; no digits at all is 0, as is the blank record's key.
+std::int32_t rankLongNumbers(Work& w) {
+  const std::vector<std::string_view>& value = w.raw;
+  const std::size_t n = value.size();
   auto less = [](std::string_view a, std::string_view b) { return a.size() != b.size() ? a.size() < b.size() : a < b; };
-  std::vector<std::string_view>& value = w.raw;
-  value.resize(n);
-  for (std::size_t i = 0; i < n; ++i) value[i] = valueOf(i);
   std::vector<std::int32_t> order(n);
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
@@ -233,23 +208,36 @@ std::int32_t rankKeys(const Table& t, std::size_t n, KeyOf keyOf, EntryOf entryO
   const auto width = static_cast<std::size_t>(t.keyWidth);
   const bool three = t.order == Order::ThreePart;
   // Three-part keys: the parts' bytes joined by blanks, as the comparison key joins them decoded.
-  if (three) {
-    w.joined.clear();
-    w.joined.reserve(n * (width + 2 * detail::kPartWidth + 2));  // the views below point into it
+  auto join = [&](std::string& out, std::string_view k) {
+    out += rawField(k, 0, width);
+    out += ' ';
+    out += rawField(k, width, detail::kPartWidth);
+    out += ' ';
+    out += rawField(k, width + detail::kPartWidth, detail::kPartWidth);
+  };
+  // Entry i's key as the comparison sees its bytes; a three-part key joined into `one`, valid until
+  // the next call.
+  std::string one;
+  auto rawOf = [&](std::size_t i) -> std::string_view {
+    if (!three) return rawField(keyOf(i), 0, width);
+    one.clear();
+    join(one, keyOf(i));
+    return one;
+  };
+  // The keys where the sorts below keep looking at them (w.raw), for the rare keys that do not pack.
+  auto keepRaw = [&] {
     w.raw.resize(n);
-    std::size_t from = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::string_view k = keyOf(i);
-      w.joined += rawField(k, 0, width);
-      w.joined += ' ';
-      w.joined += rawField(k, width, detail::kPartWidth);
-      w.joined += ' ';
-      w.joined += rawField(k, width + detail::kPartWidth, detail::kPartWidth);
-      w.raw[i] = std::string_view(w.joined).substr(from);
-      from = w.joined.size();
+    if (!three) {
+      for (std::size_t i = 0; i < n; ++i) w.raw[i] = rawOf(i);
+      return;
     }
-  }
-  auto rawOf = [&](std::size_t i) { return three ? w.raw[i] : rawField(keyOf(i), 0, width); };
+    w.joined.clear();
+    w.joined.reserve(n * (width + 2 * detail::kPartWidth + 2));  // the views point into it
+    for (std::size_t i = 0, from = 0; i < n; ++i, from = w.joined.size()) {
+      join(w.joined, keyOf(i));
+      w.raw[i] = std::string_view(w.joined).substr(from);
+    }
+  };
   bool single = true, digits = true;
   std::size_t longest = 0, mostDigits = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -260,16 +248,37 @@ std::int32_t rankKeys(const Table& t, std::size_t n, KeyOf keyOf, EntryOf entryO
     if (digits) mostDigits = std::max(mostDigits, withoutLeadingZeros(raw).size());
   }
   const std::string blankKey = dirLowKey(t, std::string(kDirSize, '\0'));
-  if (t.order != Order::Numeric && single) return rankByBytes(n, rawOf, longest, blankKey, w);
-  if (t.order == Order::Numeric && compareKeys(t, blankKey, "0") == 0 && digits)
-    return rankNumbers(n, [&](std::size_t i) { return withoutLeadingZeros(rawOf(i)); }, mostDigits, w);
+  if (t.order != Order::Numeric && single) {
+    const std::size_t bytes = std::max(longest, blankKey.size());
+    if (blankKey.find('\0') == std::string::npos && bytes <= 8 * kPackedWords)
+      return withWords(bytes, [&](auto words) {
+        constexpr std::size_t W = decltype(words)::value;
+        return rankPacked<W>(n, [&](std::size_t i) { return packBytes<W>(rawOf(i)); }, packBytes<W>(blankKey), w);
+      });
+    keepRaw();
+    return rankLongBytes(blankKey, w);
+  }
+  if (t.order == Order::Numeric && compareKeys(t, blankKey, "0") == 0 && digits) {
+    // The count of digits first, then the digits: packed, they order as the numbers.
+    if (mostDigits <= 8 * (kPackedWords - 1))
+      return withWords(8 + mostDigits, [&](auto words) {
+        constexpr std::size_t W = decltype(words)::value;
+        auto pack = [&](std::size_t i) {
+          const std::string_view v = withoutLeadingZeros(rawOf(i));
+          std::array<std::uint64_t, W> k = packBytes<W>(v, 8);
+          k[0] = v.size();
+          return k;
+        };
+        return rankPacked<W>(n, pack, std::array<std::uint64_t, W>{}, w);  // the blank record's key is 0
+      });
+    keepRaw();
+    for (std::string_view& v : w.raw) v = withoutLeadingZeros(v);
+    return rankLongNumbers(w);
+  }
 
   // Otherwise every distinct key is decoded once (a ledger full of equal names costs little) and
   // the distinct keys are sorted in the table's order.
-  if (!three) {
-    w.raw.resize(n);
-    for (std::size_t i = 0; i < n; ++i) w.raw[i] = rawOf(i);
-  }
+  keepRaw();
   std::unordered_map<std::string_view, std::int32_t> distinct;
   distinct.reserve(n);
   std::vector<std::string> keys;  // decoded, by distinct raw key
