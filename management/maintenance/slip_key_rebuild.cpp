@@ -8,6 +8,9 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -322,13 +325,85 @@ bool fromBytes(std::string_view bytes, std::size_t k, int kind, std::int32_t lin
   return true;
 }
 
+// Threads kept for the whole run, to which each batch's parts are handed: threads started anew for
+// each batch would each map and fault in a stack of their own. run(parts, part) runs part(0) to
+// part(parts - 1), this thread taking its share, and returns when all have ended.
+class PartThreads {
+ public:
+  explicit PartThreads(std::size_t threads) {
+    for (std::size_t i = 1; i < threads; ++i) helpers_.emplace_back([this] { help(); });
+  }
+  ~PartThreads() {
+    {
+      const std::lock_guard<std::mutex> hold(m_);
+      quit_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& t : helpers_) t.join();
+  }
+  PartThreads(const PartThreads&) = delete;
+  PartThreads& operator=(const PartThreads&) = delete;
+  std::size_t threads() const { return helpers_.size() + 1; }
+
+  void run(std::size_t parts, const std::function<void(std::size_t)>& part) {
+    {
+      const std::lock_guard<std::mutex> hold(m_);
+      job_ = &part;
+      parts_ = parts;
+      next_ = finished_ = 0;
+      ++generation_;
+    }
+    work_.notify_all();
+    take();
+    std::unique_lock<std::mutex> hold(m_);
+    done_.wait(hold, [&] { return finished_ == parts_; });
+    job_ = nullptr;
+  }
+
+ private:
+  // Runs parts not yet taken until none is left.
+  void take() {
+    for (;;) {
+      std::size_t i = 0;
+      const std::function<void(std::size_t)>* job = nullptr;
+      {
+        const std::lock_guard<std::mutex> hold(m_);
+        if (!job_ || next_ >= parts_) return;
+        i = next_++;
+        job = job_;
+      }
+      (*job)(i);
+      const std::lock_guard<std::mutex> hold(m_);
+      if (++finished_ == parts_) done_.notify_all();
+    }
+  }
+  void help() {
+    std::uint64_t seen = 0;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> hold(m_);
+        work_.wait(hold, [&] { return quit_ || generation_ != seen; });
+        if (quit_) return;
+        seen = generation_;
+      }
+      take();
+    }
+  }
+  std::vector<std::thread> helpers_;
+  std::mutex m_;
+  std::condition_variable work_, done_;
+  const std::function<void(std::size_t)>* job_ = nullptr;
+  std::size_t parts_ = 0, next_ = 0, finished_ = 0;
+  std::uint64_t generation_ = 0;
+  bool quit_ = false;
+};
+
 // Headers [first, first + count) of the run, whose bytes lie one after another in `heads`: decoded
-// and made into what the work keeps, on up to eight threads by ranges of headers.
+// and made into what the work keeps, on the pool's threads by ranges of headers.
 void workOnHeaders(std::string_view heads, std::size_t first, std::size_t count, int kind, std::int32_t lineDate,
-                   HeaderWork& w) {
+                   HeaderWork& w, PartThreads& pool) {
   const EntryShape& f = entryShape();
-  const std::size_t threads =
-      std::clamp<std::size_t>(std::min<std::size_t>(std::thread::hardware_concurrency(), count / 256 + 1), 1, 8);
+  const std::size_t threads = std::clamp<std::size_t>(std::min(pool.threads(), count / 256 + 1), 1, pool.threads());
   struct OwnKey {
     int t;
     std::size_t k;
@@ -382,10 +457,7 @@ void workOnHeaders(std::string_view heads, std::size_t first, std::size_t count,
       }
     }
   };
-  std::vector<std::thread> workers;
-  for (std::size_t part = 1; part < threads; ++part) workers.emplace_back(range, part);
-  range(0);
-  for (std::thread& t : workers) t.join();
+  pool.run(threads, range);
   for (auto& part : own)
     for (OwnKey& o : part) {
       w.hasOwnKey[o.k] |= static_cast<std::uint8_t>(1u << o.t);
@@ -434,6 +506,7 @@ bool Fnc_DenpyoSearchRebuild(RebuildProgress& progress) {
     constexpr std::size_t kBatch = 2048;
     const auto count = static_cast<std::size_t>(std::max(n, 0));
     HeaderWork work(count);
+    PartThreads pool(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8));
     std::string heads;
     heads.reserve(std::min(count, kBatch) * Typ_DenpyoHead::kSize);
     RebuildReader reader(kDheadWrite, Typ_DenpyoHead::kSize, n, rule);
@@ -455,7 +528,7 @@ bool Fnc_DenpyoSearchRebuild(RebuildProgress& progress) {
         heads.append(bytes);
       }
       const std::size_t got = heads.size() / Typ_DenpyoHead::kSize;
-      workOnHeaders(heads, first, got, Gbl_DenpyoNoKind, lineDate, work);
+      workOnHeaders(heads, first, got, Gbl_DenpyoNoKind, lineDate, work, pool);
       // A header past DHEAD's end read blank: it is marked deleted here and indexed. A repair that
       // cannot be written ends the run with the headers before it.
       for (std::size_t j = 0; j < got; ++j, ++done) {
