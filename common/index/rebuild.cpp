@@ -127,43 +127,42 @@ RecordField keyTextOf() {
 // texts depending on whether this program has opened the product files (as a save's entries do).
 LedgerShape productShape() {
   const Typ_SyouhinSearch blank = Fnc_ClearSyouhinSearch();
-    return LedgerShape{idx::Ledger::Products,
-                       KanriRec_Syouhin,
-                       4,
-                       idx::productTable,
-                       Typ_Syouhin::kSize,
-                       {fieldOf<Typ_Syouhin>(&Typ_Syouhin::SyouhinNo), fieldOf<Typ_Syouhin>(&Typ_Syouhin::SyouhinCode1),
-                        fieldOf<Typ_Syouhin>(&Typ_Syouhin::SyouhinCode2), fieldOf<Typ_Syouhin>(&Typ_Syouhin::Hinmei)},
-                       {0, 1, 2, 3},
-                       {{3, fieldOf<Typ_SyouhinSearch>(&Typ_SyouhinSearch::Hinmei)}},
-                       codec::encode(blank),
-                       blank.KeyText,
-                       keyTextOf<Typ_SyouhinSearch>().width};
+  return LedgerShape{idx::Ledger::Products,
+                     KanriRec_Syouhin,
+                     4,
+                     idx::productTable,
+                     Typ_Syouhin::kSize,
+                     {fieldOf<Typ_Syouhin>(&Typ_Syouhin::SyouhinNo), fieldOf<Typ_Syouhin>(&Typ_Syouhin::SyouhinCode1),
+                      fieldOf<Typ_Syouhin>(&Typ_Syouhin::SyouhinCode2), fieldOf<Typ_Syouhin>(&Typ_Syouhin::Hinmei)},
+                     {0, 1, 2, 3},
+                     {{3, fieldOf<Typ_SyouhinSearch>(&Typ_SyouhinSearch::Hinmei)}},
+                     codec::encode(blank),
+                     blank.KeyText,
+                     keyTextOf<Typ_SyouhinSearch>().width};
 }
 
 LedgerShape customerShape() {
   const Typ_TokuisakiSearch blank = Fnc_ClearTokuisakiSearch();
-    return LedgerShape{idx::Ledger::Customers,
-                       KanriRec_Tokuisaki,
-                       3,
-                       idx::customerTable,
-                       Typ_Tokuisaki::kSize,
-                       {fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::TokuisakiNo),
-                        fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::CompanyName),
-                        fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::ShopName)},
-                       {0, 1, 2},
-                       {{1, fieldOf<Typ_TokuisakiSearch>(&Typ_TokuisakiSearch::CompanyName)},
-                        {2, fieldOf<Typ_TokuisakiSearch>(&Typ_TokuisakiSearch::ShopName)}},
-                       codec::encode(blank),
-                       blank.KeyText,
-                       keyTextOf<Typ_TokuisakiSearch>().width};
+  return LedgerShape{idx::Ledger::Customers,
+                     KanriRec_Tokuisaki,
+                     3,
+                     idx::customerTable,
+                     Typ_Tokuisaki::kSize,
+                     {fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::TokuisakiNo),
+                      fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::CompanyName),
+                      fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::ShopName)},
+                     {0, 1, 2},
+                     {{1, fieldOf<Typ_TokuisakiSearch>(&Typ_TokuisakiSearch::CompanyName)},
+                      {2, fieldOf<Typ_TokuisakiSearch>(&Typ_TokuisakiSearch::ShopName)}},
+                     codec::encode(blank),
+                     blank.KeyText,
+                     keyTextOf<Typ_TokuisakiSearch>().width};
 }
 
 LedgerShape shapeOf(idx::Ledger ledger) { return ledger == idx::Ledger::Customers ? customerShape() : productShape(); }
 
-
-// Empties the ledger's search tables and fills them from the fields: each table's keys made on its
-// own thread, the entries made again only as the table's file is written.
+// Empties the ledger's search tables and fills them from the fields: the tables laid out from their
+// keys beside the writing, each entry made only as its table's file is written.
 bool fillTables(const LedgerFields& fields, RetryRule& rule) {
   const LedgerShape& l = fields.shape();
   for (int t = 0; t < l.tables; ++t)
@@ -295,14 +294,14 @@ std::size_t LedgerFields::read(int slot, std::size_t count, RetryRule& rule) {
   };
   // Read by the system's copy, not through the file's mapping: a program just started would map
   // every page of the master file one by one for the sake of a few bytes of each record.
-  run_.resize((count - 1) * recLen + size);
-  if (rule.run([&] { return f->read(first, run_.data(), run_.size()); }) == 0) {
-    for (std::size_t r = 0; r < count; ++r) keep(run_.data() + r * recLen);
+  readBuffer_.resize((count - 1) * recLen + size);
+  if (rule.run([&] { return f->read(first, readBuffer_.data(), readBuffer_.size()); }) == 0) {
+    for (std::size_t r = 0; r < count; ++r) keep(readBuffer_.data() + r * recLen);
     return count;
   }
   for (std::size_t r = 0; r < count; ++r) {
-    if (rule.run([&] { return f->read(first + static_cast<std::int64_t>(r), run_.data(), size); }) != 0) return r;
-    keep(run_.data());
+    if (rule.run([&] { return f->read(first + static_cast<std::int64_t>(r), readBuffer_.data(), size); }) != 0) return r;
+    keep(readBuffer_.data());
   }
   return count;
 }

@@ -156,7 +156,7 @@ class LedgerFields {
     std::size_t from, width;
   };
   std::vector<Run> runs_;
-  std::string bytes_, run_;
+  std::string bytes_, readBuffer_;
 };
 
 // For a run that holds the ledger's write lock and its rebuild mark, with the ledger's write set
