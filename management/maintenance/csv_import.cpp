@@ -343,21 +343,24 @@ CsvImportReport Fnc_InportData(const std::string& path, const CsvImportOptions& 
     }
   }
 
-  std::vector<std::string_view> lines = csvLines(bytes);
+  std::size_t lines = 0;
+  LineCutter count(bytes);
+  for (std::string_view line; count.next(line);) ++lines;
   LedgerAppend w(k);
   // An initialisation sets the count to 0, on the disk before the first record is overwritten: a
   // run stopped among the records leaves an empty ledger (marked), never old and new records mixed.
-  bool failed = o.initialise ? !w.emptyLedger(lines.size()) : !w.readStored(lines.size());
+  bool failed = o.initialise ? !w.emptyLedger(lines) : !w.readStored(lines);
   CsvNumbering n;
   n.automatic = o.automatic;
   n.winfo = o.winfo;
   const bool products = o.kind == kCsvProducts;
-  for (std::size_t i = 0; i < lines.size() && !failed; ++i) {
-    const auto lineNo = static_cast<std::int32_t>(i + 1);
+  LineCutter cut(bytes);
+  std::string_view line;
+  for (std::int32_t lineNo = 1; !failed && cut.next(line); ++lineNo) {
     if (lineShown) lineShown(lineNo);
     progress.processEvents();
-    if (o.skipFirst && i == 0) continue;
-    const std::string text = csvLineText(lines[i]);
+    if (o.skipFirst && lineNo == 1) continue;
+    const std::string text = csvLineText(line);
     CsvSkip why{};
     bool written = false;
     if (products) {
@@ -367,7 +370,6 @@ CsvImportReport Fnc_InportData(const std::string& path, const CsvImportOptions& 
     }
     if (!written && !failed) report.notStored.push_back({lineNo, why});
   }
-  lines = {};
   bytes = {};
   failed = failed || !w.finishRecords();
   if (!failed) report.stored = w.stored();
