@@ -301,8 +301,9 @@ CsvImportReport Fnc_InportData(const std::string& path, const CsvImportOptions& 
   bool isFile = false;
   if (path.empty() || !Fnc_PathExists(path, isFile) || !isFile) return ended(CsvImport::NoFile);
   // Read whole before anything changes: an unreadable file must not leave the ledger emptied.
+  // The clerk's own file, from anywhere: a link to it is followed, as it is no file of the folder.
   std::string bytes;
-  if (plat::fs().readWhole(path, bytes) != plat::kErrNone) return ended(CsvImport::Failed);
+  if (plat::fs().readWhole(path, bytes, plat::kOpenFollowLink) != plat::kErrNone) return ended(CsvImport::Failed);
   const Kind& k = kindOf(o.kind);
   // An initialisation empties the kind's files, which another program must not have open: it
   // would go on showing or writing records that are gone. (Tested before this run opens them.)
