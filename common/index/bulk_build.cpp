@@ -4,8 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <type_traits>
 #include <numeric>
 #include <thread>
 #include <unordered_map>
@@ -14,6 +20,7 @@
 #include "common/foundation/records_kanri.h"
 #include "common/index/block_finder.h"
 #include "common/index/session.h"
+#include "platform/core/recfile.h"
 
 namespace idx {
 namespace {
@@ -31,75 +38,99 @@ std::string_view rawField(std::string_view bytes, std::size_t off, std::size_t w
   return raw;
 }
 
-// The keys of the entries as ranks in the table's order: equal keys share a rank, and a larger key
-// has a larger rank. The blank directory record, which a search past the last block reads, has a
-// rank too.
-struct Ranks {
-  std::vector<std::int32_t> of;
-  std::int32_t blank = 0;
-};
-
-// ASCII and half-width kana: one byte a character, decoded in the same order as the bytes (ASCII
-// below the kana in both), so that keys made of them compare as their stored bytes.
-bool singleBytes(std::string_view raw) {
-  for (char ch : raw) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x80 && (c < 0xA1 || c > 0xDF)) return false;
-  }
-  return true;
-}
-
-// A key of up to 32 bytes packed into four big-endian numbers, zeros behind its end: compared as
+// A key of up to 8W bytes packed into W big-endian numbers, zeros behind its end: compared as
 // numbers they order as the bytes, a shorter key before a longer one that it begins. Keys cut at
 // their first NUL pack alike only when they are equal. The sort moves these values, not indexes
-// into the entries, so that it never reaches back into the 256-byte entries scattered in memory.
-constexpr std::size_t kPackedBytes = 32;
+// into the keys, so that it never reaches back into the keys scattered in memory; W is the fewest
+// words the table's longest key needs, so that the values take no more memory than they must.
+constexpr std::size_t kPackedWords = 4;
+template <std::size_t W>
 struct Packed {
-  std::array<std::uint64_t, 4> key{};
-  std::int32_t entry = 0;
+  std::array<std::uint64_t, W> key;
+  std::int32_t entry;
   bool operator<(const Packed& o) const { return key < o.key; }
 };
 
 // The bytes from byte `from` of the packed key on.
-std::array<std::uint64_t, 4> packBytes(std::string_view raw, std::size_t from = 0) {
-  std::array<std::uint64_t, 4> k{};
-  for (std::size_t b = from; b < from + raw.size(); ++b)
-    k[b / 8] |= std::uint64_t{static_cast<unsigned char>(raw[b - from])} << (56 - 8 * (b % 8));
+template <std::size_t W>
+std::array<std::uint64_t, W> packBytes(std::string_view raw, std::size_t from = 0) {
+  unsigned char bytes[8 * W] = {};
+  if (from < 8 * W) std::memcpy(bytes + from, raw.data(), std::min(raw.size(), 8 * W - from));
+  std::array<std::uint64_t, W> k;
+  for (std::size_t i = 0; i < W; ++i) {
+    std::uint64_t v;
+    std::memcpy(&v, bytes + 8 * i, 8);
+    k[i] = __builtin_bswap64(v);  // big-endian: the first byte is the most significant
+  }
   return k;
 }
 
-// Ranks from packed keys (sorted here), with the blank record's key where it packs too.
-Ranks rankPacked(std::vector<Packed>& keys, const std::array<std::uint64_t, 4>& blank) {
-  if (!std::is_sorted(keys.begin(), keys.end())) std::sort(keys.begin(), keys.end());
-  // Ranks step by two, leaving room for the blank record's key between two others.
-  Ranks out;
-  out.of.resize(keys.size());
-  std::int32_t r = 0;
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (i == 0 || keys[i - 1].key != keys[i].key) r += 2;
-    out.of[static_cast<std::size_t>(keys[i].entry)] = r;
+// What laying out a table works in, kept by a thread from one table to the next, so that its
+// memory is taken once rather than afresh for each table.
+struct Work {
+  std::vector<std::string_view> raw;  // each entry's key as the comparison sees its bytes, where needed
+  std::string joined;                 // three-part keys, their parts joined
+  std::vector<std::int32_t> ranks;    // the rank of each entry's key
+  std::vector<std::uint8_t> seen;     // record numbers met
+  // The packed keys' room, for the width the table needs.
+  std::unique_ptr<std::byte[]> sortRoom;
+  std::size_t sortBytes = 0;
+  // Room for the widest keys is taken at once: memory is faulted in only where it is used, so a
+  // table of narrow keys touches only its part, and a wider one later adds to it instead of
+  // touching new memory from its start.
+  template <class T>
+  T* sortArea(std::size_t n) {
+    static_assert(std::is_trivially_destructible_v<T> && alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    if (n * sizeof(T) > sortBytes) {
+      sortBytes = std::max(n * sizeof(T), n * sizeof(Packed<kPackedWords>));
+      sortRoom.reset(new std::byte[sortBytes]);
+    }
+    std::uninitialized_default_construct_n(reinterpret_cast<T*>(sortRoom.get()), n);
+    return std::launder(reinterpret_cast<T*>(sortRoom.get()));
   }
-  const auto at = std::partition_point(keys.begin(), keys.end(), [&](const Packed& p) { return p.key < blank; });
-  if (at == keys.end())
-    out.blank = r + 1;
-  else
-    out.blank = out.of[static_cast<std::size_t>(at->entry)] - (at->key == blank ? 0 : 1);
-  return out;
+};
+
+// The keys of the entries as ranks in the table's order (into work.ranks): equal keys share a
+// rank, and a larger key has a larger rank. The blank directory record, which a search past the
+// last block reads, has a rank too: the value returned. Ranks step by two, leaving room for the
+// blank record's key between two others.
+
+// Ranks from packed keys: packOf(i) is entry i's.
+template <std::size_t W, class PackOf>
+std::int32_t rankPacked(std::size_t n, PackOf packOf, const std::array<std::uint64_t, W>& blank, Work& w) {
+  w.ranks.resize(n);
+  Packed<W>* keys = w.sortArea<Packed<W>>(n);
+  for (std::size_t i = 0; i < n; ++i) keys[i] = {packOf(i), static_cast<std::int32_t>(i)};
+  // Keys that come in order already (own numbers, dates) need no sort.
+  if (!std::is_sorted(keys, keys + n)) std::sort(keys, keys + n);
+  std::int32_t r = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i == 0 || keys[i - 1].key != keys[i].key) r += 2;
+    w.ranks[static_cast<std::size_t>(keys[i].entry)] = r;
+  }
+  const Packed<W>* at = std::partition_point(keys, keys + n, [&](const Packed<W>& p) { return p.key < blank; });
+  if (at == keys + n) return r + 1;
+  return w.ranks[static_cast<std::size_t>(at->entry)] - (at->key == blank ? 0 : 1);
 }
 
-// Keys that all compare as their bytes: sorted by the bytes, no key decoded.
-Ranks rankByBytes(const std::vector<std::string_view>& raw, const std::string& blankKey) {
-  const std::size_t n = raw.size();
-  const bool packs = blankKey.size() <= kPackedBytes && blankKey.find('\0') == std::string::npos &&
-                     std::all_of(raw.begin(), raw.end(), [](std::string_view k) { return k.size() <= kPackedBytes; });
-  if (packs) {
-    std::vector<Packed> keys(n);
-    for (std::size_t i = 0; i < n; ++i) keys[i] = {packBytes(raw[i]), static_cast<std::int32_t>(i)};
-    return rankPacked(keys, packBytes(blankKey));
+// rankPacked for the fewest words that hold `bytes`: f(std::integral_constant<W>) runs it.
+template <class F>
+std::int32_t withWords(std::size_t bytes, F f) {
+  switch ((bytes + 7) / 8) {
+    case 0:
+    case 1: return f(std::integral_constant<std::size_t, 1>{});
+    case 2: return f(std::integral_constant<std::size_t, 2>{});
+    case 3: return f(std::integral_constant<std::size_t, 3>{});
+    default: return f(std::integral_constant<std::size_t, 4>{});
   }
-  // Longer keys: the first 16 bytes as two big-endian numbers (a key ends at its first NUL, so the
-  // zeros behind a short key order it first): most comparisons end there, without reaching the
-  // entries.
+}
+
+// Keys that all compare as their bytes, longer than packed keys hold (in w.raw): sorted by the bytes,
+// no key decoded. The first 16 bytes as two big-endian numbers (a key ends at its first NUL, so the
+// zeros behind a short key order it first): most comparisons end there, without reaching the keys.
+std::int32_t rankLongBytes(const std::string& blankKey, Work& w) {
+  const std::vector<std::string_view>& raw = w.raw;
+  const std::size_t n = raw.size();
   struct Head {
     std::uint64_t hi = 0, lo = 0;
   };
@@ -115,104 +146,147 @@ Ranks rankByBytes(const std::vector<std::string_view>& raw, const std::string& b
     if (x.lo != y.lo) return x.lo < y.lo;
     return raw[static_cast<std::size_t>(a)] < raw[static_cast<std::size_t>(b)];
   });
-  // Ranks step by two, leaving room for the blank record's key between two others.
-  Ranks out;
-  out.of.resize(n);
+  w.ranks.resize(n);
   std::int32_t r = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const auto k = static_cast<std::size_t>(order[i]);
     if (i == 0 || raw[static_cast<std::size_t>(order[i - 1])] != raw[k]) r += 2;
-    out.of[k] = r;
+    w.ranks[k] = r;
   }
   const auto at = std::partition_point(order.begin(), order.end(),
                                        [&](std::int32_t k) { return raw[static_cast<std::size_t>(k)] < blankKey; });
-  if (at == order.end())
-    out.blank = r + 1;
-  else
-    out.blank = out.of[static_cast<std::size_t>(*at)] - (raw[static_cast<std::size_t>(*at)] == blankKey ? 0 : 1);
-  return out;
+  if (at == order.end()) return r + 1;
+  return w.ranks[static_cast<std::size_t>(*at)] - (raw[static_cast<std::size_t>(*at)] == blankKey ? 0 : 1);
 }
 
-// Numbers written as plain digits (the own numbers of the numeric order): compared as numbers, that
-// is by their digits without leading zeros, fewer digits first; no digits at all is 0, as is the
-// blank record's key.
-bool plainDigits(std::string_view raw) {
-  return std::all_of(raw.begin(), raw.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-Ranks rankNumbers(const std::vector<std::string_view>& raw) {
-  const std::size_t n = raw.size();
-  std::vector<std::string_view> value(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    std::string_view v = raw[i];
-    while (!v.empty() && v.front() == '0') v.remove_prefix(1);
-    value[i] = v;
-  }
-  // The count of digits first, then up to 24 digits: packed, they order as the numbers.
-  if (std::all_of(value.begin(), value.end(), [](std::string_view v) { return v.size() <= kPackedBytes - 8; })) {
-    std::vector<Packed> keys(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      std::array<std::uint64_t, 4> k = packBytes(value[i], 8);
-      k[0] = value[i].size();
-      keys[i] = {k, static_cast<std::int32_t>(i)};
-    }
-    // The blank record's key is 0: the rank of the zeros, or below every key.
-    return rankPacked(keys, {});
-  }
+// Numbers written as plain digits (the own numbers of the numeric order), more digits than packed
+// keys hold (in w.raw, without leading zeros): compared as numbers, that is by their digits, fewer
+// digits first; no digits at all is 0, as is the blank record's key.
+std::int32_t rankLongNumbers(Work& w) {
+  const std::vector<std::string_view>& value = w.raw;
+  const std::size_t n = value.size();
   auto less = [](std::string_view a, std::string_view b) { return a.size() != b.size() ? a.size() < b.size() : a < b; };
   std::vector<std::int32_t> order(n);
   std::iota(order.begin(), order.end(), 0);
   std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
     return less(value[static_cast<std::size_t>(a)], value[static_cast<std::size_t>(b)]);
   });
-  Ranks out;
-  out.of.resize(n);
+  w.ranks.resize(n);
   std::int32_t r = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const auto k = static_cast<std::size_t>(order[i]);
     if (i == 0 || value[static_cast<std::size_t>(order[i - 1])] != value[k]) r += 2;
-    out.of[k] = r;
+    w.ranks[k] = r;
   }
   // The blank record's key is 0: the rank of the zeros, or below every key.
-  out.blank = n > 0 && value[static_cast<std::size_t>(order[0])].empty() ? 2 : 1;
-  return out;
+  return n > 0 && value[static_cast<std::size_t>(order[0])].empty() ? 2 : 1;
 }
 
-Ranks rankKeys(const Table& t, std::string_view bytes) {
-  const std::size_t n = bytes.size() / kEntrySize;
-  auto entry = [&](std::size_t i) { return bytes.substr(i * kEntrySize, kEntrySize); };
+// ASCII and half-width kana: one byte a character, decoded in the same order as the bytes (ASCII
+// below the kana in both), so that keys made of them compare as their stored bytes.
+bool singleBytes(std::string_view raw) {
+  for (char ch : raw) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80 && (c < 0xA1 || c > 0xDF)) return false;
+  }
+  return true;
+}
+
+bool plainDigits(std::string_view raw) {
+  return std::all_of(raw.begin(), raw.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::string_view withoutLeadingZeros(std::string_view v) {
+  while (!v.empty() && v.front() == '0') v.remove_prefix(1);
+  return v;
+}
+
+// keyOf(i): entry i's key fields; entryOf(i, buf): entry i with its key fields in place, enough for
+// entryKey to read its key.
+template <class KeyOf, class EntryOf>
+std::int32_t rankKeys(const Table& t, std::size_t n, KeyOf keyOf, EntryOf entryOf, Work& w) {
   const auto width = static_cast<std::size_t>(t.keyWidth);
+  const bool three = t.order == Order::ThreePart;
   // Three-part keys: the parts' bytes joined by blanks, as the comparison key joins them decoded.
-  std::vector<std::string> joined;
-  std::vector<std::string_view> raw(n);
-  if (t.order == Order::ThreePart) {
-    joined.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      std::string k(rawField(entry(i), detail::kKeyOffset, width));
-      k += ' ';
-      k += rawField(entry(i), detail::kPart2Offset, detail::kPartWidth);
-      k += ' ';
-      k += rawField(entry(i), detail::kPart3Offset, detail::kPartWidth);
-      joined.push_back(std::move(k));
-      raw[i] = joined.back();
+  auto join = [&](std::string& out, std::string_view k) {
+    out += rawField(k, 0, width);
+    out += ' ';
+    out += rawField(k, width, detail::kPartWidth);
+    out += ' ';
+    out += rawField(k, width + detail::kPartWidth, detail::kPartWidth);
+  };
+  // Entry i's key as the comparison sees its bytes; a three-part key joined into `one`, valid until
+  // the next call.
+  std::string one;
+  auto rawOf = [&](std::size_t i) -> std::string_view {
+    if (!three) return rawField(keyOf(i), 0, width);
+    one.clear();
+    join(one, keyOf(i));
+    return one;
+  };
+  // The keys where the sorts below keep looking at them (w.raw), for the rare keys that do not pack.
+  auto keepRaw = [&] {
+    w.raw.resize(n);
+    if (!three) {
+      for (std::size_t i = 0; i < n; ++i) w.raw[i] = rawOf(i);
+      return;
     }
-  } else {
-    for (std::size_t i = 0; i < n; ++i) raw[i] = rawField(entry(i), detail::kKeyOffset, width);
+    w.joined.clear();
+    w.joined.reserve(n * (width + 2 * detail::kPartWidth + 2));  // the views point into it
+    for (std::size_t i = 0, from = 0; i < n; ++i, from = w.joined.size()) {
+      join(w.joined, keyOf(i));
+      w.raw[i] = std::string_view(w.joined).substr(from);
+    }
+  };
+  bool single = true, digits = true;
+  std::size_t longest = 0, mostDigits = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string_view raw = rawOf(i);
+    longest = std::max(longest, raw.size());
+    single = single && singleBytes(raw);
+    digits = digits && plainDigits(raw);
+    if (digits) mostDigits = std::max(mostDigits, withoutLeadingZeros(raw).size());
   }
   const std::string blankKey = dirLowKey(t, std::string(kDirSize, '\0'));
-  if (t.order != Order::Numeric && std::all_of(raw.begin(), raw.end(), singleBytes)) return rankByBytes(raw, blankKey);
-  if (t.order == Order::Numeric && compareKeys(t, blankKey, "0") == 0 && std::all_of(raw.begin(), raw.end(), plainDigits))
-    return rankNumbers(raw);
+  if (t.order != Order::Numeric && single) {
+    const std::size_t bytes = std::max(longest, blankKey.size());
+    if (blankKey.find('\0') == std::string::npos && bytes <= 8 * kPackedWords)
+      return withWords(bytes, [&](auto words) {
+        constexpr std::size_t W = decltype(words)::value;
+        return rankPacked<W>(n, [&](std::size_t i) { return packBytes<W>(rawOf(i)); }, packBytes<W>(blankKey), w);
+      });
+    keepRaw();
+    return rankLongBytes(blankKey, w);
+  }
+  if (t.order == Order::Numeric && compareKeys(t, blankKey, "0") == 0 && digits) {
+    // The count of digits first, then the digits: packed, they order as the numbers.
+    if (mostDigits <= 8 * (kPackedWords - 1))
+      return withWords(8 + mostDigits, [&](auto words) {
+        constexpr std::size_t W = decltype(words)::value;
+        auto pack = [&](std::size_t i) {
+          const std::string_view v = withoutLeadingZeros(rawOf(i));
+          std::array<std::uint64_t, W> k = packBytes<W>(v, 8);
+          k[0] = v.size();
+          return k;
+        };
+        return rankPacked<W>(n, pack, std::array<std::uint64_t, W>{}, w);  // the blank record's key is 0
+      });
+    keepRaw();
+    for (std::string_view& v : w.raw) v = withoutLeadingZeros(v);
+    return rankLongNumbers(w);
+  }
 
   // Otherwise every distinct key is decoded once (a ledger full of equal names costs little) and
   // the distinct keys are sorted in the table's order.
+  keepRaw();
   std::unordered_map<std::string_view, std::int32_t> distinct;
   distinct.reserve(n);
   std::vector<std::string> keys;  // decoded, by distinct raw key
   std::vector<std::int32_t> uid(n);
+  std::string entry(kEntrySize, '\0');
   for (std::size_t i = 0; i < n; ++i) {
-    auto [it, fresh] = distinct.try_emplace(raw[i], static_cast<std::int32_t>(keys.size()));
-    if (fresh) keys.push_back(entryKey(t, entry(i)));
+    auto [it, fresh] = distinct.try_emplace(w.raw[i], static_cast<std::int32_t>(keys.size()));
+    if (fresh) keys.push_back(entryKey(t, entryOf(i, entry)));
     uid[i] = it->second;
   }
 
@@ -221,7 +295,6 @@ Ranks rankKeys(const Table& t, std::string_view bytes) {
   std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
     return compareKeys(t, keys[static_cast<std::size_t>(a)], keys[static_cast<std::size_t>(b)]) < 0;
   });
-  // Ranks step by two, leaving room for the blank record's key between two others.
   std::vector<std::int32_t> rank(keys.size());
   std::int32_t r = 0;
   for (std::size_t i = 0; i < order.size(); ++i) {
@@ -229,18 +302,13 @@ Ranks rankKeys(const Table& t, std::string_view bytes) {
     if (i == 0 || compareKeys(t, keys[static_cast<std::size_t>(order[i - 1])], keys[k]) != 0) r += 2;
     rank[k] = r;
   }
-  Ranks out;
+  w.ranks.resize(n);
+  for (std::size_t i = 0; i < n; ++i) w.ranks[i] = rank[static_cast<std::size_t>(uid[i])];
   auto at = std::partition_point(order.begin(), order.end(), [&](std::int32_t k) {
     return compareKeys(t, keys[static_cast<std::size_t>(k)], blankKey) < 0;
   });
-  if (at == order.end())
-    out.blank = r + 1;
-  else
-    out.blank = rank[static_cast<std::size_t>(*at)] -
-                (compareKeys(t, keys[static_cast<std::size_t>(*at)], blankKey) == 0 ? 0 : 1);
-  out.of.resize(n);
-  for (std::size_t i = 0; i < n; ++i) out.of[i] = rank[static_cast<std::size_t>(uid[i])];
-  return out;
+  if (at == order.end()) return r + 1;
+  return rank[static_cast<std::size_t>(*at)] - (compareKeys(t, keys[static_cast<std::size_t>(*at)], blankKey) == 0 ? 0 : 1);
 }
 
 int cmp(std::int32_t a, std::int32_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
@@ -257,7 +325,8 @@ class Simulation {
   };
 
  public:
-  Simulation(const Ranks& r, std::size_t entries) : rank_(r.of), blank_(r.blank) {
+  Simulation(const std::vector<std::int32_t>& rank, std::int32_t blank, std::size_t entries)
+      : rank_(rank), blank_(blank) {
     blocks_.reserve(entries / 100 + 2);
     dir_.reserve(entries / 100 + 2);
   }
@@ -268,8 +337,7 @@ class Simulation {
     if (dir_.empty()) {
       // The first entry of an empty table starts region 1.
       regions_ = 1;
-      blocks_.push_back({kFirstPosition, {e}});
-      dir_.push_back(0);
+      addBlock({kFirstPosition, {e}}, 1);
       return;
     }
     const std::int32_t n = blockCount();
@@ -335,17 +403,16 @@ class Simulation {
     insertInto(ni, moving);
   }
 
-  BulkLayout result() && {
-    BulkLayout out;
+  void result(BulkLayout& out) const {
     out.counters = {blockCount(), regions_};
+    out.blocks.clear();
     out.blocks.reserve(dir_.size());
+    out.entries.clear();
+    out.entries.reserve(rank_.size());
     for (std::size_t i : dir_) {
-      BulkLayout::Run r{blocks_[i].start, {}};
-      r.entries.reserve(blocks_[i].entries.size());
-      for (Slot v : blocks_[i].entries) r.entries.push_back(static_cast<std::int32_t>(v & 0xFFFFFFFFu));
-      out.blocks.push_back(std::move(r));
+      out.blocks.push_back({blocks_[i].start, out.entries.size(), blocks_[i].entries.size()});
+      for (Slot v : blocks_[i].entries) out.entries.push_back(static_cast<std::int32_t>(v & 0xFFFFFFFFu));
     }
-    return out;
   }
 
  private:
@@ -370,6 +437,7 @@ class Simulation {
   }
   // A new block at directory index g (records g.. move one up).
   void addBlock(Block run, std::int32_t g) {
+    run.entries.reserve(kBlockCapacity + 1);  // a block grows to its capacity: one allocation
     blocks_.push_back(std::move(run));
     dir_.insert(dir_.begin() + (g - 1), blocks_.size() - 1);
   }
@@ -417,47 +485,41 @@ class Simulation {
   std::int32_t regions_ = 0;
 };
 
-// A key field of an entry as the directory stores it: the raw bytes padded with blanks.
-void copyKey(std::string& dir, int dirOff, std::string_view entry, int entryOff, int width, int dirWidth) {
+// A key field as the directory stores it: the field's bytes (blanks where the view ends short)
+// padded with blanks.
+void copyKey(std::string& dir, int dirOff, std::string_view from, std::size_t at, int width, int dirWidth) {
   std::fill_n(dir.begin() + dirOff, dirWidth, ' ');
-  std::copy_n(entry.begin() + entryOff, width, dir.begin() + dirOff);
+  const std::string_view field = from.substr(std::min(at, from.size()), static_cast<std::size_t>(width));
+  std::copy(field.begin(), field.end(), dir.begin() + dirOff);
 }
 
-// Writes a file from its first byte in pieces of about chunk bytes.
-class FileOut {
- public:
-  FileOut(int slot, int recLen, RetryRule& rule) : slot_(slot), recLen_(recLen), rule_(rule) {
-    buf_.reserve(kChunk + kEntrySize);
+// Writes a file from its first record in pieces of at most 256 kB: long enough writes for the
+// system, and a piece buffer small enough to cost a program just started little.
+constexpr std::size_t kPiece = std::size_t{256} << 10;
+void writeFrom(int slot, int recLen, std::string_view bytes, RetryRule& rule) {
+  plat::RecordFile* f = fileOf(Gbl_FileNo[slot]);
+  if (!f) fail(Fault::Io);
+  for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+    const std::size_t len = std::min(kPiece, bytes.size() - at);
+    const auto rec = static_cast<std::int64_t>(at / static_cast<std::size_t>(recLen)) + 1;
+    if (rule.run([&] { return f->write(rec, bytes.data() + at, len); }) != 0) fail(Fault::Io);
   }
-  void append(std::string_view bytes) {
-    buf_.append(bytes);
-    if (buf_.size() >= kChunk) flush();
-  }
-  void flush() {
-    if (buf_.empty()) return;
-    plat::RecordFile* f = fileOf(Gbl_FileNo[slot_]);
-    if (!f) fail(Fault::Io);
-    const std::int64_t rec = written_ / recLen_ + 1;
-    if (rule_.run([&] { return f->write(rec, buf_.data(), buf_.size()); }) != 0) fail(Fault::Io);
-    written_ += static_cast<std::int64_t>(buf_.size());
-    buf_.clear();
-  }
-  std::int64_t written() const { return written_; }
-
- private:
-  static constexpr std::size_t kChunk = std::size_t{4} << 20;
-  int slot_, recLen_;
-  RetryRule& rule_;
-  std::string buf_;
-  std::int64_t written_ = 0;
-};
+}
 
 void truncateFile(int slot, std::int64_t bytes = 0) {
   plat::RecordFile* f = fileOf(Gbl_FileNo[slot]);
   if (!f || f->truncate(bytes) != 0) fail(Fault::Io);
 }
 
+std::size_t keyFieldsWidthOf(const Table& t) {
+  return static_cast<std::size_t>(t.keyWidth) + (t.order == Order::ThreePart ? 2 * detail::kPartWidth : 0);
+}
+
 }  // namespace
+
+struct BulkTable::Scratch {
+  Work work;
+};
 
 bool emptyTable(const Table& t, RetryRule& rule) {
   return guarded([&] {
@@ -470,179 +532,103 @@ bool emptyTable(const Table& t, RetryRule& rule) {
   });
 }
 
-BulkTable::BulkTable(const Table& t) : t_(t) {}
+BulkTable::BulkTable(const Table& t) : t_(t), keyStride_(keyFieldsWidthOf(t)) {}
 
-void BulkTable::reserve(std::size_t entries) { bytes_.reserve(entries * kEntrySize); }
+void BulkTable::reserve(std::size_t entries) {
+  whole_.reserve(entries * kEntrySize);
+  keys_.reserve(entries * keyStride_);
+  recNos_.reserve(entries);
+}
 
 void BulkTable::add(std::string_view entry) {
-  const std::size_t at = bytes_.size();
-  bytes_.append(entry.substr(0, kEntrySize));
-  bytes_.resize(at + kEntrySize, '\0');
+  const std::size_t at = whole_.size();
+  whole_.append(entry.substr(0, kEntrySize));
+  whole_.resize(at + kEntrySize, '\0');
+  const std::string_view e = std::string_view(whole_).substr(at);
+  recNos_.push_back(detail::getLong(e, static_cast<std::size_t>(t_.recNoOffset)));
+  keys_.append(e.substr(detail::kKeyOffset, static_cast<std::size_t>(t_.keyWidth)));
+  if (t_.order == Order::ThreePart) {
+    keys_.append(e.substr(detail::kPart2Offset, detail::kPartWidth));
+    keys_.append(e.substr(detail::kPart3Offset, detail::kPartWidth));
+  }
+}
+
+void BulkTable::useRecords(std::size_t count, KeyFieldsOf keyFieldsOf, EntryBase base) {
+  count_ = count;
+  source_ = std::move(keyFieldsOf);
+  base_ = std::move(base);
+}
+
+void BulkTable::makeEntry(std::size_t i, char* out) const {
+  if (!source_) {
+    std::memcpy(out, whole_.data() + i * kEntrySize, kEntrySize);
+    return;
+  }
+  base_(i, out);
+  const std::string_view k = keyFields(i);
+  const auto width = static_cast<std::size_t>(t_.keyWidth);
+  const std::size_t own = std::min(k.size(), width);
+  std::memcpy(out + detail::kKeyOffset, k.data(), own);
+  std::memset(out + detail::kKeyOffset + own, ' ', width - own);
+  if (t_.order == Order::ThreePart) {
+    std::memcpy(out + detail::kPart2Offset, k.data() + width, detail::kPartWidth);
+    std::memcpy(out + detail::kPart3Offset, k.data() + width + detail::kPartWidth, detail::kPartWidth);
+  }
+  const std::int32_t rec = recNo(i);
+  std::memcpy(out + t_.recNoOffset, &rec, sizeof rec);
+}
+
+void BulkTable::layout(BulkLayout& out, Scratch& scratch) const {
+  Work& w = scratch.work;
+  const std::size_t n = size();
+  // Records 1..count, each once, need no test.
+  std::int32_t maxRec = static_cast<std::int32_t>(source_ ? n : 0);
+  for (std::int32_t rec : recNos_) {
+    if (rec < 1) fail(Fault::BadArgument);
+    maxRec = std::max(maxRec, rec);
+  }
+  if (!recNos_.empty()) {
+    w.seen.assign(static_cast<std::size_t>(maxRec) + 1, 0);
+    for (std::int32_t rec : recNos_)
+      if (w.seen[static_cast<std::size_t>(rec)]++) fail(Fault::BadArgument);  // a second live entry
+  }
+  const std::int32_t blank = rankKeys(
+      t_, n, [&](std::size_t i) { return keyFields(i); },
+      [&](std::size_t i, std::string& entry) -> std::string_view {
+        const std::string_view k = keyFields(i);
+        const auto width = static_cast<std::size_t>(t_.keyWidth);
+        std::string key(k.substr(0, width));
+        key.resize(width, ' ');
+        entry.replace(detail::kKeyOffset, width, key);
+        if (t_.order == Order::ThreePart) {
+          entry.replace(detail::kPart2Offset, detail::kPartWidth, k.substr(width, detail::kPartWidth));
+          entry.replace(detail::kPart3Offset, detail::kPartWidth, k.substr(width + detail::kPartWidth));
+        }
+        return entry;
+      },
+      w);
+  Simulation sim(w.ranks, blank, n);
+  for (std::size_t i = 0; i < n; ++i) sim.insert(static_cast<std::int32_t>(i));
+  sim.result(out);
+  out.maxRec = maxRec;
 }
 
 bool BulkTable::layout(BulkLayout& out) const {
+  Scratch scratch;
   return guarded([&] {
-    const std::size_t n = size();
-    std::vector<std::uint8_t> seen;
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::int32_t rec = recNoAt(i);
-      if (rec < 1) fail(Fault::BadArgument);
-      if (static_cast<std::size_t>(rec) >= seen.size()) seen.resize(static_cast<std::size_t>(rec) + 1, 0);
-      if (seen[static_cast<std::size_t>(rec)]++) fail(Fault::BadArgument);  // a second live entry
-    }
-    const Ranks ranks = rankKeys(t_, bytes_);
-    Simulation sim(ranks, n);
-    for (std::size_t i = 0; i < n; ++i) sim.insert(static_cast<std::int32_t>(i));
-    out = std::move(sim).result();
+    layout(out, scratch);
     return true;
   });
 }
 
 bool BulkTable::write(RetryRule& rule) const {
+  Scratch scratch;
   BulkLayout lay;
-  return layout(lay) && write(lay, rule);
-}
-
-// The bytes of a table's three files for its layout. The search table is a list of pieces, each
-// block's entries or a run of blanks, which the system gathers into the file. The entries are put
-// in the file's order here, beside the other tables' work: the writer then copies long runs of
-// bytes that lie one after another, not entries picked from all over the added ones.
-struct BulkImage {
-  Counters counters;
-  bool empty = true;
-  std::int32_t maxRec = 0;
-  std::unique_ptr<char[]> entries;  // the copied blocks' entries, in the file's order
-  std::string blanks;  // a block's worth of blank entries, which the padding pieces point into
-  std::vector<iovec> table;
-  std::vector<std::int32_t> mirror;  // from record 1
-  std::string dir;
-};
-
-void BulkTable::prepare(const BulkLayout& lay, BulkImage& out) const {
-  const std::string_view all(bytes_);
-  auto entry = [&](std::int32_t i) { return all.substr(static_cast<std::size_t>(i) * kEntrySize, kEntrySize); };
-  out.counters = lay.counters;
-  out.empty = lay.blocks.empty();
-  out.maxRec = 0;
-  for (std::size_t i = 0; i < size(); ++i) out.maxRec = std::max(out.maxRec, recNoAt(i));
-  out.table.clear();
-  out.mirror.assign(static_cast<std::size_t>(out.maxRec), 0);
-  out.dir.clear();
-  if (out.empty) return;
-
-  // The search table: blank entries before region 1 and behind each block up to the next region,
-  // as the padding of new regions leaves them; the file ends with the last region's block.
-  const std::string blank = t_.productBlank ? blankSyouhinSearchBytes() : std::string(kEntrySize, '\0');
-  out.blanks.clear();
-  for (int i = 0; i < kBlockCapacity; ++i) out.blanks += blank;
-  auto blanks = [&](std::int64_t count) {
-    while (count > 0) {
-      const std::int64_t k = std::min<std::int64_t>(count, kBlockCapacity);
-      out.table.push_back({out.blanks.data(), static_cast<std::size_t>(k) * kEntrySize});
-      count -= k;
-    }
-  };
-  std::vector<const BulkLayout::Run*> byRegion(static_cast<std::size_t>(lay.counters.regions) + 1, nullptr);
-  for (const auto& r : lay.blocks) byRegion[static_cast<std::size_t>(detail::regionOfStart(r.start))] = &r;
-  // A block whose entries were added one after another (keys that come in record order, as own
-  // numbers and dates mostly do) is written from where they lie; only the others are copied.
-  auto inOrder = [](const BulkLayout::Run& r) {
-    for (std::size_t i = 1; i < r.entries.size(); ++i)
-      if (r.entries[i] != r.entries[0] + static_cast<std::int32_t>(i)) return false;
-    return true;
-  };
-  std::size_t copied = 0;
-  for (const auto& r : lay.blocks)
-    if (!inOrder(r)) copied += r.entries.size();
-  out.table.reserve(2 * byRegion.size() + 2);
-  out.entries.reset(new char[copied * kEntrySize]);
-  char* at = out.entries.get();
-  blanks(kFirstPosition - 1);
-  for (std::size_t k = 1; k < byRegion.size(); ++k) {
-    const BulkLayout::Run* r = byRegion[k];
-    if (!r) fail(Fault::Damaged);
-    if (inOrder(*r)) {
-      out.table.push_back({const_cast<char*>(entry(r->entries[0]).data()), r->entries.size() * kEntrySize});
-    } else {
-      out.table.push_back({at, r->entries.size() * kEntrySize});
-      for (std::int32_t e : r->entries) {
-        std::memcpy(at, entry(e).data(), kEntrySize);
-        at += kEntrySize;
-      }
-    }
-    for (std::size_t i = 0; i < r->entries.size(); ++i)
-      out.mirror[static_cast<std::size_t>(recNoAt(static_cast<std::size_t>(r->entries[i])) - 1)] =
-          static_cast<std::int32_t>(r->start + static_cast<std::int64_t>(i));
-    if (k + 1 < byRegion.size()) blanks(kBlockCapacity - static_cast<std::int64_t>(r->entries.size()));
-  }
-
-  out.dir.reserve(lay.blocks.size() * kDirSize);
-  std::string d;
-  for (const auto& r : lay.blocks) {
-    d.assign(kDirSize, '\0');
-    const std::string_view first = entry(r.entries.front()), last = entry(r.entries.back());
-    detail::setLong(d, detail::kDirStartPos, r.start);
-    detail::setLong(d, detail::kDirEndPos, r.start + static_cast<std::int64_t>(r.entries.size()) - 1);
-    copyKey(d, detail::kDirLowKey, first, detail::kKeyOffset, t_.keyWidth, detail::kDirKeyWidth);
-    copyKey(d, detail::kDirHighKey, last, detail::kKeyOffset, t_.keyWidth, detail::kDirKeyWidth);
-    if (t_.order == Order::ThreePart) {
-      copyKey(d, detail::kDirLowPart2, first, detail::kPart2Offset, detail::kPartWidth, detail::kPartWidth);
-      copyKey(d, detail::kDirHighPart2, last, detail::kPart2Offset, detail::kPartWidth, detail::kPartWidth);
-      copyKey(d, detail::kDirLowPart3, first, detail::kPart3Offset, detail::kPartWidth, detail::kPartWidth);
-      copyKey(d, detail::kDirHighPart3, last, detail::kPart3Offset, detail::kPartWidth, detail::kPartWidth);
-    }
-    out.dir += d;
-  }
-}
-
-bool writeTables(std::vector<BulkTable>& tables, RetryRule& rule, const BulkFill& fill) {
-  // The layouts and the files' bytes, which touch no file, side by side; the files one table after
-  // another on this thread, each as soon as its bytes are there, so that their reads and writes
-  // keep one order (the file system layer, its fault injection and a crash's recovery see them as a
-  // single writer's).
-  const std::size_t n = tables.size();
-  std::vector<BulkImage> images(n);
-  std::vector<std::uint8_t> ready(n, 0);
-  std::vector<Fault> faults(n, Fault::None);
-  std::vector<std::thread> workers;
-  for (std::size_t i = 0; i < n; ++i)
-    workers.emplace_back([&, i] {
-      ready[i] = guarded([&] {
-        if (fill) fill(i, tables[i]);
-        BulkLayout lay;
-        if (!tables[i].layout(lay)) fail(lastFault());
-        tables[i].prepare(lay, images[i]);
-        return true;
-      }) ? 1 : 0;
-      faults[i] = lastFault();
-    });
-  bool ok = true;
-  for (std::size_t i = 0; i < n; ++i) {
-    workers[i].join();
-    if (!ok) continue;
-    if (!ready[i]) {
-      detail::setLastFault(faults[i]);
-      ok = false;
-    } else {
-      ok = tables[i].writeImage(images[i], rule);
-    }
-  }
-  return ok;
-}
-
-bool BulkTable::write(const BulkLayout& lay, RetryRule& rule) const {
-  BulkImage image;
+  std::string piece;
+  std::vector<std::int32_t> mirror;
   return guarded([&] {
-           prepare(lay, image);
-           return true;
-         }) &&
-         writeImage(image, rule);
-}
-
-bool BulkTable::writeImage(const BulkImage& image, RetryRule& rule) const {
-  return guarded([&] {
-    writeFiles(image, dataCount(rule), rule);
-    writeCounters(image, rule);
+    layout(lay, scratch);
+    writeLaidOut(lay, rule, piece, mirror);
     return true;
   });
 }
@@ -653,47 +639,156 @@ std::int32_t BulkTable::dataCount(RetryRule& rule) const {
   return dataSet.Value1[0];
 }
 
-void BulkTable::writeFiles(const BulkImage& image, std::int32_t dataCount, RetryRule& rule) const {
-  if (image.maxRec > dataCount) fail(Fault::BadArgument);
+// The search table in the file's order - blank entries before region 1 and behind each block up
+// to the next region, as the padding of new regions leaves them, the file ending with the last
+// region's block - made piece by piece into `piece` and written; then the mirror, the directory and
+// the counters.
+void BulkTable::writeLaidOut(const BulkLayout& lay, RetryRule& rule, std::string& piece,
+                             std::vector<std::int32_t>& mirror) const {
+  if (lay.maxRec > dataCount(rule)) fail(Fault::BadArgument);
   for (int slot : {t_.mirrorSlot, t_.dirSlot}) truncateFile(slot);
-  if (image.empty) {
+  if (lay.blocks.empty()) {
     truncateFile(t_.tableSlot, 0);
-    return;
+    return;  // the counters stay at 0, as the emptying left them
   }
   plat::RecordFile* table = fileOf(Gbl_FileNo[t_.tableSlot]);
   if (!table) fail(Fault::Io);
-  // In pieces of about 4 MB, as a long write is best handed to the system.
-  constexpr std::size_t kChunk = std::size_t{4} << 20;
+
+  const std::string blank = t_.productBlank ? blankSyouhinSearchBytes() : std::string(kEntrySize, '\0');
+  if (piece.size() != kPiece) piece.assign(kPiece, '\0');
+  std::size_t used = 0;
   std::int64_t written = 0;
-  for (std::size_t from = 0; from < image.table.size();) {
-    std::size_t to = from, bytes = 0;
-    while (to < image.table.size() && bytes < kChunk) bytes += image.table[to++].iov_len;
+  auto flush = [&] {
+    if (used == 0) return;
     const std::int64_t rec = written / kEntrySize + 1;
-    if (rule.run([&] { return table->writeGather(rec, image.table.data() + from, static_cast<int>(to - from)); }) != 0)
-      fail(Fault::Io);
-    written += static_cast<std::int64_t>(bytes);
-    from = to;
+    if (rule.run([&] { return table->write(rec, piece.data(), used); }) != 0) fail(Fault::Io);
+    written += static_cast<std::int64_t>(used);
+    used = 0;
+  };
+  auto room = [&] {
+    if (used == piece.size()) flush();
+    char* at = piece.data() + used;
+    used += kEntrySize;
+    return at;
+  };
+  auto blanks = [&](std::int64_t count) {
+    for (; count > 0; --count) std::memcpy(room(), blank.data(), kEntrySize);
+  };
+
+  std::vector<const BulkLayout::Run*> byRegion(static_cast<std::size_t>(lay.counters.regions) + 1, nullptr);
+  for (const auto& r : lay.blocks) byRegion[static_cast<std::size_t>(detail::regionOfStart(r.start))] = &r;
+  mirror.assign(static_cast<std::size_t>(lay.maxRec), 0);
+  blanks(kFirstPosition - 1);
+  for (std::size_t k = 1; k < byRegion.size(); ++k) {
+    const BulkLayout::Run* r = byRegion[k];
+    if (!r) fail(Fault::Damaged);
+    for (std::size_t j = 0; j < r->count; ++j) {
+      const auto e = static_cast<std::size_t>(lay.entries[r->from + j]);
+      makeEntry(e, room());
+      mirror[static_cast<std::size_t>(recNo(e) - 1)] = static_cast<std::int32_t>(r->start + static_cast<std::int64_t>(j));
+    }
+    if (k + 1 < byRegion.size()) blanks(kBlockCapacity - static_cast<std::int64_t>(r->count));
   }
+  flush();
   truncateFile(t_.tableSlot, written);
   // The disk starts on the table while the next files are written; the run's closing flush then
   // waits only for what it has not written yet.
   plat::fs().startWriteback(table->descriptor());
 
-  FileOut mirrorOut(t_.mirrorSlot, 4, rule);
-  mirrorOut.append(std::string_view(reinterpret_cast<const char*>(image.mirror.data()), image.mirror.size() * 4));
-  mirrorOut.flush();
-  FileOut dirOut(t_.dirSlot, kDirSize, rule);
-  dirOut.append(image.dir);
-  dirOut.flush();
-}
+  writeFrom(t_.mirrorSlot, 4, std::string_view(reinterpret_cast<const char*>(mirror.data()), mirror.size() * 4), rule);
+  std::string dir;
+  dir.reserve(lay.blocks.size() * kDirSize);
+  std::string d;
+  const auto width = t_.keyWidth;
+  for (const auto& r : lay.blocks) {
+    d.assign(kDirSize, '\0');
+    const std::string_view first = keyFields(static_cast<std::size_t>(lay.entries[r.from])),
+                           last = keyFields(static_cast<std::size_t>(lay.entries[r.from + r.count - 1]));
+    detail::setLong(d, detail::kDirStartPos, r.start);
+    detail::setLong(d, detail::kDirEndPos, r.start + static_cast<std::int64_t>(r.count) - 1);
+    copyKey(d, detail::kDirLowKey, first, 0, width, detail::kDirKeyWidth);
+    copyKey(d, detail::kDirHighKey, last, 0, width, detail::kDirKeyWidth);
+    if (t_.order == Order::ThreePart) {
+      const auto p2 = static_cast<std::size_t>(width), p3 = p2 + detail::kPartWidth;
+      copyKey(d, detail::kDirLowPart2, first, p2, detail::kPartWidth, detail::kPartWidth);
+      copyKey(d, detail::kDirHighPart2, last, p2, detail::kPartWidth, detail::kPartWidth);
+      copyKey(d, detail::kDirLowPart3, first, p3, detail::kPartWidth, detail::kPartWidth);
+      copyKey(d, detail::kDirHighPart3, last, p3, detail::kPartWidth, detail::kPartWidth);
+    }
+    dir += d;
+  }
+  writeFrom(t_.dirSlot, kDirSize, dir, rule);
 
-void BulkTable::writeCounters(const BulkImage& image, RetryRule& rule) const {
-  if (image.empty) return;  // left at 0 by the emptying
   Typ_Kanri counters;
   if (records::readAt(t_.kanriSlot, t_.counterRec, counters, rule) != 0) fail(Fault::Io);
-  counters.Value1[0] = image.counters.blocks;
-  counters.Value1[1] = image.counters.regions;
+  counters.Value1[0] = lay.counters.blocks;
+  counters.Value1[1] = lay.counters.regions;
   if (records::writeAt(t_.kanriSlot, t_.counterRec, counters, rule) != 0) fail(Fault::Io);
+}
+
+bool writeTables(std::vector<BulkTable>& tables, RetryRule& rule, const BulkFill& fill) {
+  // The layouts, which touch no file, on a thread beside this one; the files one table after
+  // another on this thread, each as soon as its layout is there, so that their reads and writes
+  // keep one order (the file system layer, its fault injection and a crash's recovery see them as a
+  // single writer's). The laying out keeps its working memory from one table to the next, and a
+  // table's layout, once written, is handed back for a later one: memory a program has just taken
+  // costs a page fault each few kilobytes, which for a rebuild's tables would outweigh what more
+  // threads, each with memory of its own, could gain.
+  const std::size_t n = tables.size();
+  std::vector<BulkLayout> layouts(n), spent;
+  std::vector<Fault> faults(n, Fault::None);
+  std::vector<std::uint8_t> state(n, 0);  // 0 working, 1 laid out, 2 failed
+  std::mutex m;
+  std::condition_variable cv;
+  std::atomic<bool> stop{false};
+  std::thread worker([&] {
+    BulkTable::Scratch scratch;
+    for (std::size_t i = 0; i < n && !stop; ++i) {
+      {
+        const std::lock_guard<std::mutex> hold(m);
+        if (!spent.empty()) {
+          layouts[i] = std::move(spent.back());
+          spent.pop_back();
+        }
+      }
+      const bool ok = guarded([&] {
+        if (fill) fill(i, tables[i]);
+        tables[i].layout(layouts[i], scratch);
+        return true;
+      });
+      {
+        const std::lock_guard<std::mutex> hold(m);
+        state[i] = ok ? 1 : 2;
+        faults[i] = lastFault();
+      }
+      cv.notify_all();
+    }
+  });
+  bool ok = true;
+  std::string piece;
+  std::vector<std::int32_t> mirror;
+  for (std::size_t i = 0; i < n && ok; ++i) {
+    {
+      std::unique_lock<std::mutex> hold(m);
+      cv.wait(hold, [&] { return state[i] != 0; });
+    }
+    if (state[i] == 2) {
+      detail::setLastFault(faults[i]);
+      ok = false;
+    } else {
+      ok = guarded([&] {
+        tables[i].writeLaidOut(layouts[i], rule, piece, mirror);
+        return true;
+      });
+    }
+    const std::lock_guard<std::mutex> hold(m);
+    spent.push_back(std::move(layouts[i]));
+  }
+  const Fault fault = lastFault();
+  stop = true;
+  worker.join();
+  detail::setLastFault(fault);
+  return ok;
 }
 
 }  // namespace idx

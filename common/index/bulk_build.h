@@ -7,10 +7,16 @@
 // the entries one at a time would leave them, at a small part of the cost: no call reads the files
 // again, searches the directory on disk or rewrites a block's tail.
 //
+// What the layout needs of an entry is its key fields and its record number; the rest of its 256
+// bytes is needed only as the table's file is written. So a table keeps the key fields of its
+// entries side by side, and has the whole entries made again, in the file's order, straight into
+// the piece of the file being written (or copies them from entries handed over whole). Memory taken
+// fresh costs a program just started a page fault every few kilobytes; a rebuild of 100k records
+// keeps some 30 bytes an entry instead of the entries twice over.
+//
 // The caller holds the data set's write lock and has emptied the table with emptyTable(), as a
 // rebuild does before its first record.
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,18 +28,18 @@
 namespace idx {
 
 // Where each entry ends up: the blocks in directory order, each its region's first position and
-// the entries (by the order they were added, from 0) from that position on.
+// its run of `entries` (the entries by the order they were added, from 0, from that position on).
 struct BulkLayout {
   struct Run {
     std::int64_t start = 0;
-    std::vector<std::int32_t> entries;
+    std::size_t from = 0, count = 0;  // entries[from, from + count)
   };
   std::vector<Run> blocks;
+  std::vector<std::int32_t> entries;
   Counters counters;
+  std::int32_t maxRec = 0;  // the highest record number of an entry
 };
 
-// The three files of a laid-out table, ready to be written (bulk_build.cpp).
-struct BulkImage;
 class BulkTable;
 using BulkFill = std::function<void(std::size_t table, BulkTable& entries)>;
 
@@ -47,12 +53,23 @@ class BulkTable {
  public:
   explicit BulkTable(const Table& t);
 
+  // ---- entries handed over whole ----
   void reserve(std::size_t entries);
   // One entry (256 bytes, its RecNo naming the data record).
   void add(std::string_view entry);
-  // Entries one after another (a whole number of 256-byte entries), as add() of each in turn.
-  void addEntries(std::string_view entries) { bytes_.append(entries.substr(0, entries.size() / kEntrySize * kEntrySize)); }
-  std::size_t size() const { return bytes_.size() / kEntrySize; }
+
+  // ---- entries of records 1..count, made as the file is written ----
+  // Entry i (from 0) is record i + 1's. keyFieldsOf(i) gives its key fields as stored - KeyText's
+  // bytes, blanks understood behind a shorter view, in a three-part table all keyFieldsWidth()
+  // bytes with KeyPart2's and KeyPart3's behind them - in memory the caller keeps while the table is
+  // laid out and written (the table keeps no copy). base(i, out) writes the entry's other bytes
+  // into out[0, 256); the table puts the key fields and the record number over them.
+  using KeyFieldsOf = std::function<std::string_view(std::size_t i)>;
+  using EntryBase = std::function<void(std::size_t i, char* out)>;
+  void useRecords(std::size_t count, KeyFieldsOf keyFieldsOf, EntryBase base);
+  std::size_t keyFieldsWidth() const { return keyStride_; }
+
+  std::size_t size() const { return source_ ? count_ : recNos_.size(); }
 
   // The layout that inserting the entries added so far, one after another, gives. False (and
   // BadArgument in lastFault) when an insertion would be refused: a record number below 1 or one
@@ -65,34 +82,38 @@ class BulkTable {
   // or comes twice, or a read or write failed (the files may then be half written: the caller's
   // run has failed and says so).
   bool write(RetryRule& rule) const;
-  // The same with the layout worked out already (by layout()).
-  bool write(const BulkLayout& layout, RetryRule& rule) const;
 
  private:
   friend bool writeTables(std::vector<BulkTable>& tables, RetryRule& rule, const BulkFill& fill);
-  // The files' bytes for a layout, worked out without touching a file (so beside other tables'),
-  // the table's as pieces of the entries and blanks.
-  void prepare(const BulkLayout& layout, BulkImage& out) const;
+  struct Scratch;
+  void layout(BulkLayout& out, Scratch& scratch) const;
   // The steps of write(), throwing the engine's failure: the data set's record count, the three
-  // files, the counters in KANRI.
+  // files, the counters in KANRI. `piece` and `mirror` are buffers the writer reuses.
+  void writeLaidOut(const BulkLayout& lay, RetryRule& rule, std::string& piece, std::vector<std::int32_t>& mirror) const;
   std::int32_t dataCount(RetryRule& rule) const;
-  void writeFiles(const BulkImage& image, std::int32_t dataCount, RetryRule& rule) const;
-  void writeCounters(const BulkImage& image, RetryRule& rule) const;
-  bool writeImage(const BulkImage& image, RetryRule& rule) const;
-  // The RecNo of entry i, read in place (entryRecNo's bytes).
-  std::int32_t recNoAt(std::size_t i) const {
-    std::int32_t v = 0;
-    std::memcpy(&v, bytes_.data() + i * kEntrySize + static_cast<std::size_t>(t_.recNoOffset), sizeof v);
-    return v;
+  // Entry i whole into out (256 bytes).
+  void makeEntry(std::size_t i, char* out) const;
+  std::string_view keyFields(std::size_t i) const {
+    return source_ ? source_(i) : std::string_view(keys_).substr(i * keyStride_, keyStride_);
   }
+  std::int32_t recNo(std::size_t i) const { return source_ ? static_cast<std::int32_t>(i + 1) : recNos_[i]; }
+
   Table t_;
-  std::string bytes_;
+  std::size_t keyStride_;
+  // Entries handed over whole: their bytes, and their key fields (keyStride_ bytes apart) and record
+  // numbers taken out of them.
+  std::string whole_, keys_;
+  std::vector<std::int32_t> recNos_;
+  // Entries of records 1..count_, made.
+  std::size_t count_ = 0;
+  KeyFieldsOf source_;
+  EntryBase base_;
 };
 
-// Writes the tables one after another as write() does, their layouts worked out side by side first
-// (one thread a table: a layout touches no file). Stops at the first table that fails, lastFault()
-// telling why. fill, when given, adds each table's entries first, on that table's thread (it must
-// touch no file and share nothing it changes with the other tables' calls).
+// Writes the tables one after another as write() does, their layouts worked out beside the writing
+// (on a thread of their own, which reuses its working memory from one table to the next: a layout
+// touches no file). Stops at the first table that fails, lastFault() telling why. fill, when given,
+// adds each table's entries first, on the thread that lays the tables out (it must touch no file).
 bool writeTables(std::vector<BulkTable>& tables, RetryRule& rule, const BulkFill& fill = {});
 
 }  // namespace idx

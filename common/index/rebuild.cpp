@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <numeric>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "common/index/engine.h"
 #include "common/index/index_records.h"
 #include "common/index/rebuild_mark.h"
+#include "platform/core/recfile.h"
 #include "platform/core/sjis.h"
 
 std::int16_t Gbl_ReNewStop = 0;
@@ -48,44 +52,18 @@ namespace {
 
 constexpr int kKanriWrite = SLOT_KANRI + SLOT_WRITE;
 
-// The entries of a ledger's master records, made from the records' bytes: the bytes that encoding
-// the entry a save builds gives (the cleared entry, the key's value assigned to its KeyText, the
-// name fields copied over from the master record with their stored bytes), without decoding the
-// record or encoding whole entries. A key's bytes are worked out once per distinct stored key.
-class EntryMaker {
+// The KeyText bytes of entries keyed by a master record's field, made from the field's stored
+// bytes: what encoding the entry a save builds gives (the cleared entry's KeyText, the key's value
+// assigned to it), without decoding the record or encoding whole entries. A key's bytes are worked
+// out once per distinct stored key; the answer stays valid as long as the maker and the field.
+class KeyMaker {
  public:
-  struct Copy {
-    RecordField from, to;
-  };
-  EntryMaker(std::string blank, codec::Text keyTemplate, RecordField key, std::size_t recNoAt, std::vector<Copy> copies)
-      : entry_(std::move(blank)), keyTemplate_(std::move(keyTemplate)), key_(key), recNoAt_(recNoAt),
-        copies_(std::move(copies)) {}
+  KeyMaker(codec::Text keyTemplate, std::size_t width)
+      : keyTemplate_(std::move(keyTemplate)), width_(width), kept_(keyTemplate_.unchangedBytes(width_)) {}
 
-  // Starts the entries of master record n.
-  void begin(std::string_view master, std::int32_t n) {
-    std::memcpy(entry_.data() + recNoAt_, &n, sizeof n);
-    for (const Copy& c : copies_) {
-      const std::string_view raw = master.substr(c.from.at, c.from.width);
-      // A copied field keeps its stored bytes where the widths agree; otherwise its value is encoded.
-      if (c.from.width == c.to.width)
-        entry_.replace(c.to.at, c.to.width, raw);
-      else
-        entry_.replace(c.to.at, c.to.width, plat::sjis::toField(plat::sjis::decode(raw), c.to.width));
-    }
-  }
-  // The entry keyed by the master record's field.
-  std::string_view withKey(std::string_view master, RecordField from) {
-    const std::string_view raw = master.substr(from.at, from.width);
-    entry_.replace(key_.at, key_.width, keyBytes(raw));
-    return entry_;
-  }
-
- private:
-  // The key's value assigned to the cleared entry's KeyText, then written as the codec writes it:
-  // its stored bytes while the value is the cleared one, else the value encoded to the width.
   std::string_view keyBytes(std::string_view raw) {
     const auto& cleared = static_cast<const std::string&>(keyTemplate_);
-    const std::string* kept = keyTemplate_.unchangedBytes(key_.width);
+    const std::string* kept = kept_;
     // ASCII and half-width kana are one byte a character and convert to the same bytes and back:
     // numbers, codes and kana names need no conversion.
     bool ascii = true, single = true;
@@ -97,23 +75,18 @@ class EntryMaker {
         break;
       }
     }
-    if (single) {
-      if (ascii && kept && raw == cleared) return *kept;
-      scratch_.assign(raw.substr(0, key_.width));
-      scratch_.resize(key_.width, ' ');
-      return scratch_;
-    }
+    // The field's own bytes, blanks behind them up to the width.
+    if (single) return ascii && kept && raw == cleared ? std::string_view(*kept) : raw.substr(0, width_);
     auto it = keys_.find(raw);
     if (it == keys_.end())
-      it = keys_.emplace(std::string(raw), assignedFieldBytes(keyTemplate_, plat::sjis::decode(raw), key_.width)).first;
+      it = keys_.emplace(std::string(raw), assignedFieldBytes(keyTemplate_, plat::sjis::decode(raw), width_)).first;
     return it->second;
   }
 
-  std::string entry_, scratch_;
+ private:
   codec::Text keyTemplate_;
-  RecordField key_;
-  std::size_t recNoAt_;
-  std::vector<Copy> copies_;
+  std::size_t width_;
+  const std::string* kept_;  // the cleared KeyText's stored bytes
   struct Hash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -121,51 +94,234 @@ class EntryMaker {
   std::unordered_map<std::string, std::string, Hash, std::equal_to<>> keys_;
 };
 
-struct Ledger {
+}  // namespace
+
+// How a ledger's tables are made from its master records: the fields kept of each record, which of
+// them keys each table, and which an entry copies; the cleared entry the others start from.
+struct LedgerShape {
+  idx::Ledger ledger;
   std::int32_t dataSetRec;  // KANRI: write lock and record count
   int tables;
   idx::Table (*table)(int, bool);
-  const char* prefix;
-  bool (*openWrite)();
-  bool (*closeWrite)();
-  int masterSlot;  // write bank
   std::size_t masterSize;
-  std::vector<RecordField> keys;  // the master record's key field of each table
-  // The maker of the entries, set up at the start of a pass.
-  EntryMaker (*maker)();
+  std::vector<RecordField> kept;  // in the master record
+  std::vector<std::size_t> keys;  // the kept field that keys table t
+  struct Copy {
+    std::size_t from;  // kept field
+    RecordField to;    // in the entry
+  };
+  std::vector<Copy> copies;
+  std::string blankEntry;
+  codec::Text keyTemplate;  // the cleared entry's KeyText
+  std::size_t keyWidth;
 };
+
+namespace {
 
 template <class Entry>
 RecordField keyTextOf() {
   return fieldOf<Entry>(&Entry::KeyText);
 }
 
-EntryMaker productMaker() {
+// A ledger's shape is made for each pass: the cleared product entry carries blanks or zeros in its
+// texts depending on whether this program has opened the product files (as a save's entries do).
+LedgerShape productShape() {
   const Typ_SyouhinSearch blank = Fnc_ClearSyouhinSearch();
-  return EntryMaker(codec::encode(blank), blank.KeyText, keyTextOf<Typ_SyouhinSearch>(),
-                    idx::productTable(0, true).recNoOffset,
-                    {{fieldOf<Typ_Syouhin>(&Typ_Syouhin::Hinmei), fieldOf<Typ_SyouhinSearch>(&Typ_SyouhinSearch::Hinmei)}});
+  return LedgerShape{idx::Ledger::Products,
+                     KanriRec_Syouhin,
+                     4,
+                     idx::productTable,
+                     Typ_Syouhin::kSize,
+                     {fieldOf<Typ_Syouhin>(&Typ_Syouhin::SyouhinNo), fieldOf<Typ_Syouhin>(&Typ_Syouhin::SyouhinCode1),
+                      fieldOf<Typ_Syouhin>(&Typ_Syouhin::SyouhinCode2), fieldOf<Typ_Syouhin>(&Typ_Syouhin::Hinmei)},
+                     {0, 1, 2, 3},
+                     {{3, fieldOf<Typ_SyouhinSearch>(&Typ_SyouhinSearch::Hinmei)}},
+                     codec::encode(blank),
+                     blank.KeyText,
+                     keyTextOf<Typ_SyouhinSearch>().width};
 }
 
-EntryMaker customerMaker() {
+LedgerShape customerShape() {
   const Typ_TokuisakiSearch blank = Fnc_ClearTokuisakiSearch();
-  return EntryMaker(
-      codec::encode(blank), blank.KeyText, keyTextOf<Typ_TokuisakiSearch>(), idx::customerTable(0, true).recNoOffset,
-      {{fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::CompanyName), fieldOf<Typ_TokuisakiSearch>(&Typ_TokuisakiSearch::CompanyName)},
-       {fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::ShopName), fieldOf<Typ_TokuisakiSearch>(&Typ_TokuisakiSearch::ShopName)}});
+  return LedgerShape{idx::Ledger::Customers,
+                     KanriRec_Tokuisaki,
+                     3,
+                     idx::customerTable,
+                     Typ_Tokuisaki::kSize,
+                     {fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::TokuisakiNo),
+                      fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::CompanyName),
+                      fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::ShopName)},
+                     {0, 1, 2},
+                     {{1, fieldOf<Typ_TokuisakiSearch>(&Typ_TokuisakiSearch::CompanyName)},
+                      {2, fieldOf<Typ_TokuisakiSearch>(&Typ_TokuisakiSearch::ShopName)}},
+                     codec::encode(blank),
+                     blank.KeyText,
+                     keyTextOf<Typ_TokuisakiSearch>().width};
 }
 
-// Empties the ledger's search tables for the fill (counters 0, directories and mirrors cut); the
-// caller holds the ledger's lock.
-bool emptyTables(const Ledger& l, RetryRule& rule) {
-  for (int t = 0; t < l.tables; ++t) {
+LedgerShape shapeOf(idx::Ledger ledger) { return ledger == idx::Ledger::Customers ? customerShape() : productShape(); }
+
+// Empties the ledger's search tables and fills them from the fields: the tables laid out from their
+// keys beside the writing, each entry made only as its table's file is written.
+bool fillTables(const LedgerFields& fields, RetryRule& rule) {
+  const LedgerShape& l = fields.shape();
+  for (int t = 0; t < l.tables; ++t)
     if (!idx::emptyTable(l.table(t, true), rule)) return false;
-  }
-  return true;
+  std::vector<idx::BulkTable> tables;
+  for (int t = 0; t < l.tables; ++t) tables.emplace_back(l.table(t, true));
+  auto fill = [&](std::size_t t, idx::BulkTable& table) {
+    const std::size_t k = l.keys[t];
+    // The keys are the master fields themselves or made once per distinct field (kept by the maker);
+    // the cleared entry takes the names copied over from the master record, their stored bytes
+    // kept where the widths agree, otherwise their values encoded.
+    table.useRecords(
+        fields.size(),
+        [maker = std::make_shared<KeyMaker>(l.keyTemplate, l.keyWidth), &fields, k](std::size_t i) {
+          return maker->keyBytes(fields.field(i, k));
+        },
+        [&l, &fields](std::size_t i, char* out) {
+          std::memcpy(out, l.blankEntry.data(), idx::kEntrySize);
+          for (const LedgerShape::Copy& c : l.copies) {
+            const std::string_view raw = fields.field(i, c.from);
+            if (raw.size() == c.to.width)
+              std::memcpy(out + c.to.at, raw.data(), raw.size());
+            else
+              plat::sjis::toField(plat::sjis::decode(raw), out + c.to.at, c.to.width);
+          }
+        });
+  };
+  return idx::writeTables(tables, rule, fill);
 }
 
-// The files a pass writes: the tables, their mirrors and directories, and KANRI.
-std::vector<int> writtenSlots(const Ledger& l) {
+struct LedgerRun {
+  idx::Ledger ledger;
+  const char* prefix;
+  bool (*openWrite)();
+  bool (*closeWrite)();
+  int masterSlot;  // write bank
+};
+
+bool rebuild(const LedgerRun& run, RebuildProgress& progress) {
+  LedgerFields fields(run.ledger);
+  const LedgerShape& l = fields.shape();
+  // A save cut short is rolled back first: its record must not be indexed half written. A damaged
+  // journal is never applied; it waits for the next save to set it aside.
+  const journal::Status left = journal::recoverOnOpen(idx::ledgerJournal(l.ledger));
+  if (left != journal::Status::Ok && left != journal::Status::Damaged) return false;
+  bool ok = run.openWrite() && Fnc_OpenKanriWriteFile();
+  std::int16_t err = 0;
+  bool locked = ok && Fnc_RecordLock(Gbl_FileNo[kKanriWrite], l.dataSetRec, err);
+  ok = locked;
+  idx::RebuildMark mark(l.ledger);
+  if (ok) ok = mark.set();
+  RetryRule rule;  // one budget for the pass's own reads and writes
+  Typ_Kanri dataSet;
+  if (ok) ok = records::readAt(kKanriWrite, l.dataSetRec, dataSet, rule) == 0;
+  if (ok) {
+    const std::int32_t count = dataSet.Value1[0];
+    progress.setRange(1, count <= 1 ? 2 : count);
+    // The master records are read in record order and their keys and names kept; the tables are
+    // then made from them, laid out in memory and written once, each file as inserting the records
+    // one by one in this order would leave it.
+    fields.reserve(static_cast<std::size_t>(std::max(count, 0)));
+    bool read = true;
+    const std::string prefix = run.prefix;
+    long long shown = -1;
+    // The records' fields are read a run at a time, once the run's progress is shown.
+    constexpr std::int32_t kRun = 256;
+    for (std::int32_t n = 1; n <= count && read && !Gbl_ReNewStop;) {
+      std::int32_t to = n;
+      for (; to <= count && to < n + kRun; ++to) {
+        showRebuildRecord(progress, prefix, to, count, shown);
+        progress.processEvents();
+        if (Gbl_ReNewStop) break;
+      }
+      const auto records = static_cast<std::size_t>(to - n);
+      read = fields.read(run.masterSlot, records, rule) == records;
+      n = to;
+    }
+    // After a stop or a failed read the tables hold the records before it.
+    ok = fillTables(fields, rule) && read;
+  }
+  // A pass cut short by a stop request leaves its tables marked, as a failed one does.
+  if (ok && !Gbl_ReNewStop) ok = mark.finish(ledgerTableSlots(l.ledger));
+  if (locked) Fnc_RecordUnlock(Gbl_FileNo[kKanriWrite], l.dataSetRec, err);
+  run.closeWrite();
+  Fnc_CloseKanriWriteFile();
+  return ok;
+}
+
+}  // namespace
+
+LedgerFields::LedgerFields(idx::Ledger ledger) : shape_(std::make_shared<const LedgerShape>(shapeOf(ledger))) {
+  const std::vector<RecordField>& kept = shape_->kept;
+  std::vector<std::size_t> byOffset(kept.size());
+  std::iota(byOffset.begin(), byOffset.end(), 0);
+  std::sort(byOffset.begin(), byOffset.end(), [&](std::size_t a, std::size_t b) { return kept[a].at < kept[b].at; });
+  at_.resize(kept.size());
+  for (std::size_t k : byOffset) {
+    at_[k] = stride_;
+    stride_ += kept[k].width;
+    if (!runs_.empty() && runs_.back().from + runs_.back().width == kept[k].at)
+      runs_.back().width += kept[k].width;
+    else
+      runs_.push_back({kept[k].at, kept[k].width});
+  }
+}
+
+void LedgerFields::reserve(std::size_t records) { bytes_.reserve(records * stride_); }
+
+void LedgerFields::add(std::string_view master) {
+  // The runs in the order they lie in a record's part; a record too short for them reads as zeros.
+  for (const Run& run : runs_) {
+    const std::string_view bytes = master.substr(std::min(run.from, master.size()), run.width);
+    bytes_.append(bytes);
+    bytes_.append(run.width - bytes.size(), '\0');
+  }
+  ++size_;
+}
+
+std::size_t LedgerFields::read(int slot, std::size_t count, RetryRule& rule) {
+  plat::RecordFile* f = fileOf(Gbl_FileNo[slot]);
+  if (!f || count == 0) return 0;
+  const std::size_t size = shape_->masterSize;
+  const int len = slotRecordLength(slot);
+  const std::size_t recLen = len > 0 ? static_cast<std::size_t>(len) : size;
+  const auto first = static_cast<std::int64_t>(size_) + 1;
+  auto keep = [&](const char* record) {
+    for (const Run& run : runs_) bytes_.append(record + run.from, run.width);
+    ++size_;
+  };
+  // Read by the system's copy, not through the file's mapping: a program just started would map
+  // every page of the master file one by one for the sake of a few bytes of each record.
+  readBuffer_.resize((count - 1) * recLen + size);
+  if (rule.run([&] { return f->read(first, readBuffer_.data(), readBuffer_.size()); }) == 0) {
+    for (std::size_t r = 0; r < count; ++r) keep(readBuffer_.data() + r * recLen);
+    return count;
+  }
+  for (std::size_t r = 0; r < count; ++r) {
+    if (rule.run([&] { return f->read(first + static_cast<std::int64_t>(r), readBuffer_.data(), size); }) != 0) return r;
+    keep(readBuffer_.data());
+  }
+  return count;
+}
+
+std::string_view LedgerFields::field(std::size_t i, std::size_t k) const {
+  return std::string_view(bytes_).substr(i * stride_ + at_[k], shape_->kept[k].width);
+}
+
+std::string_view LedgerFields::number(std::size_t i) const {
+  std::string_view raw = field(i, shape_->keys[0]);
+  raw = raw.substr(0, std::min(raw.find('\0'), raw.size()));
+  while (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
+  while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
+  return raw;
+}
+
+bool writeLedgerTables(const LedgerFields& fields, RetryRule& rule) { return fillTables(fields, rule); }
+
+std::vector<int> ledgerTableSlots(idx::Ledger ledger) {
+  const LedgerShape l = shapeOf(ledger);
   std::vector<int> slots{kKanriWrite};
   for (int t = 0; t < l.tables; ++t) {
     const idx::Table d = l.table(t, true);
@@ -173,69 +329,6 @@ std::vector<int> writtenSlots(const Ledger& l) {
   }
   return slots;
 }
-
-bool rebuild(const Ledger& l, RebuildProgress& progress) {
-  idx::Ledger marked{};
-  idx::ledgerOfDataSet(l.dataSetRec, marked);
-  // A save cut short is rolled back first: its record must not be indexed half written. A damaged
-  // journal is never applied; it waits for the next save to set it aside.
-  const journal::Status left = journal::recoverOnOpen(idx::ledgerJournal(marked));
-  if (left != journal::Status::Ok && left != journal::Status::Damaged) return false;
-  bool ok = l.openWrite() && Fnc_OpenKanriWriteFile();
-  std::int16_t err = 0;
-  bool locked = ok && Fnc_RecordLock(Gbl_FileNo[kKanriWrite], l.dataSetRec, err);
-  ok = locked;
-  idx::RebuildMark mark(marked);
-  if (ok) ok = mark.set();
-  RetryRule rule;  // one budget for the pass's own reads and writes
-  Typ_Kanri dataSet;
-  if (ok) ok = emptyTables(l, rule) && records::readAt(kKanriWrite, l.dataSetRec, dataSet, rule) == 0;
-  if (ok) {
-    const std::int32_t count = dataSet.Value1[0];
-    progress.setRange(1, count <= 1 ? 2 : count);
-    // The master records are read in record order; the tables are then made from them, laid out
-    // in memory and written once, each file as inserting the records one by one in this order
-    // would leave it. Each table's entries are made by the thread that lays the table out.
-    std::vector<idx::BulkTable> tables;
-    for (int t = 0; t < l.tables; ++t) tables.emplace_back(l.table(t, true));
-    std::string masters;
-    masters.reserve(static_cast<std::size_t>(std::max(count, 0)) * l.masterSize);
-    RebuildReader reader(l.masterSlot, l.masterSize, count, rule);
-    bool read = true;
-    const std::string prefix = l.prefix;
-    long long shown = -1;
-    for (std::int32_t n = 1; n <= count && read; ++n) {
-      showRebuildRecord(progress, prefix, n, count, shown);
-      progress.processEvents();
-      if (Gbl_ReNewStop) break;
-      std::string_view master;
-      read = reader.read(n, master);
-      if (read) masters.append(master);
-    }
-    // After a stop or a failed read the tables hold the records before it.
-    const std::vector<EntryMaker> makers(static_cast<std::size_t>(l.tables), l.maker());
-    auto fill = [&](std::size_t t, idx::BulkTable& table) {
-      EntryMaker maker = makers[t];
-      const std::size_t records = masters.size() / l.masterSize;
-      table.reserve(records);
-      for (std::size_t i = 0; i < records; ++i) {
-        const std::string_view master = std::string_view(masters).substr(i * l.masterSize, l.masterSize);
-        maker.begin(master, static_cast<std::int32_t>(i + 1));
-        table.add(maker.withKey(master, l.keys[t]));
-      }
-    };
-    ok = ok && idx::writeTables(tables, rule, fill);
-    ok = ok && read;
-  }
-  // A pass cut short by a stop request leaves its tables marked, as a failed one does.
-  if (ok && !Gbl_ReNewStop) ok = mark.finish(writtenSlots(l));
-  if (locked) Fnc_RecordUnlock(Gbl_FileNo[kKanriWrite], l.dataSetRec, err);
-  l.closeWrite();
-  Fnc_CloseKanriWriteFile();
-  return ok;
-}
-
-}  // namespace
 
 std::string assignedFieldBytes(const codec::Text& cleared, const std::string& value, std::size_t width) {
   codec::Text field = cleared;
@@ -260,16 +353,14 @@ bool RebuildReader::read(std::int32_t n, std::string_view& bytes) {
     if (n > singleUntil_) {
       const std::int32_t count = std::min(kRun, std::max(last_ - n + 1, 1));
       run_.assign(static_cast<std::size_t>(count - 1) * recLen_ + size_, '\0');
-      const plat::RecordFile::ReadPiece piece{n, run_.data(), run_.size()};
-      if (rule_.run([&] { return f->readBatch({&piece, 1}); }) == 0)
+      if (rule_.run([&] { return f->read(n, run_.data(), run_.size()); }) == 0)
         count_ = count;
       else
         singleUntil_ = n + count - 1;  // read the records of this run one by one
     }
     if (count_ == 0) {
       run_.assign(size_, '\0');
-      const plat::RecordFile::ReadPiece piece{n, run_.data(), run_.size()};
-      if (rule_.run([&] { return f->readBatch({&piece, 1}); }) != 0) return false;
+      if (rule_.run([&] { return f->read(n, run_.data(), run_.size()); }) != 0) return false;
       count_ = 1;
     }
   }
@@ -278,32 +369,13 @@ bool RebuildReader::read(std::int32_t n, std::string_view& bytes) {
 }
 
 bool Fnc_SyouhinSearchRebuild(RebuildProgress& progress) {
-  static const Ledger products{KanriRec_Syouhin,
-                               4,
-                               idx::productTable,
-                               "商品検索キー再構築中(",
-                               Fnc_OpenSyouhinWriteFiles,
-                               Fnc_CloseSyouhinWriteFiles,
-                               SLOT_GOODS + SLOT_WRITE,
-                               Typ_Syouhin::kSize,
-                               {fieldOf<Typ_Syouhin>(&Typ_Syouhin::SyouhinNo), fieldOf<Typ_Syouhin>(&Typ_Syouhin::SyouhinCode1),
-                                fieldOf<Typ_Syouhin>(&Typ_Syouhin::SyouhinCode2), fieldOf<Typ_Syouhin>(&Typ_Syouhin::Hinmei)},
-                               productMaker};
+  static const LedgerRun products{idx::Ledger::Products, "商品検索キー再構築中(", Fnc_OpenSyouhinWriteFiles,
+                                  Fnc_CloseSyouhinWriteFiles, SLOT_GOODS + SLOT_WRITE};
   return rebuild(products, progress);
 }
 
 bool Fnc_TokuisakiSearchRebuild(RebuildProgress& progress) {
-  static const Ledger customers{KanriRec_Tokuisaki,
-                                3,
-                                idx::customerTable,
-                                "得意先検索キー再構築中(",
-                                Fnc_OpenTokuisakiWriteFiles,
-                                Fnc_CloseTokuisakiWriteFiles,
-                                SLOT_TOKUI + SLOT_WRITE,
-                                Typ_Tokuisaki::kSize,
-                                {fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::TokuisakiNo),
-                                 fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::CompanyName),
-                                 fieldOf<Typ_Tokuisaki>(&Typ_Tokuisaki::ShopName)},
-                                customerMaker};
+  static const LedgerRun customers{idx::Ledger::Customers, "得意先検索キー再構築中(", Fnc_OpenTokuisakiWriteFiles,
+                                   Fnc_CloseTokuisakiWriteFiles, SLOT_TOKUI + SLOT_WRITE};
   return rebuild(customers, progress);
 }

@@ -6,11 +6,15 @@
 // record 1..count in record order, one table after the other. It shows its progress once per
 // record and ends early, with the records so far fully indexed, when Gbl_ReNewStop is set.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/foundation/codec.h"
 #include "common/foundation/fileio.h"
 #include "common/foundation/slots.h"
+#include "common/index/rebuild_mark.h"
 
 // Set by the management program's rebuild window when the user asks to stop; read (never written)
 // once per master record, after pending window events have run.
@@ -44,7 +48,7 @@ std::string rebuildCaption(const std::string& prefix, std::int32_t n, std::int32
 void showRebuildRecord(RebuildProgress& progress, const std::string& prefix, std::int32_t n, std::int32_t count,
                        long long& shown);
 
-// Where a text field lies in its record type's bytes, found by walking the fields as the codec does.
+// Where a field lies in its record type's bytes, found by walking the fields as the codec does.
 struct RecordField {
   std::size_t at = 0, width = 0;
 };
@@ -73,8 +77,8 @@ struct FieldFinder {
   void text(auto& arr, std::size_t n) requires requires { arr.size(); } { for (auto& x : arr) text(x, n); }
 };
 }  // namespace rebuild_detail
-template <class T>
-RecordField fieldOf(codec::Text T::*member) {
+template <class T, class M>
+RecordField fieldOf(M T::*member) {
   T rec{};
   rebuild_detail::FieldFinder f{&(rec.*member), 0, {}};
   T::fields(f, rec);
@@ -87,8 +91,9 @@ RecordField fieldOf(codec::Text T::*member) {
 // encoded again to change its key.
 std::string assignedFieldBytes(const codec::Text& cleared, const std::string& value, std::size_t width);
 
-// Reads a ledger's records in ascending order for a rebuild, a run of records at a time through the
-// file's mapping (one test of the range for the run, not one per record). A run that cannot be read
+// Reads a ledger's records in ascending order for a rebuild, a run of records at a time by the
+// system's copy (one test of the range for the run, not one per record; the file's pages are not
+// mapped one by one into a program that reads each once). A run that cannot be read
 // is read again record by record, so that a failure falls on the record that causes it, as reading
 // each record on its own would. A record past the end of the file reads as zero bytes (blank).
 class RebuildReader {
@@ -115,3 +120,51 @@ bool readRebuildRecord(RebuildReader& reader, std::int32_t n, T& rec) {
   codec::decode(bytes, rec);
   return true;
 }
+
+// How a ledger's tables are made from its master records (rebuild.cpp).
+struct LedgerShape;
+
+// The fields of a ledger's master records that its search tables are made from - each table's key
+// and the names an entry copies - kept side by side for every record in record order: a rebuild
+// or an import keeps some 60 bytes of each record rather than the whole of it.
+class LedgerFields {
+ public:
+  explicit LedgerFields(idx::Ledger ledger);  // Products or Customers
+  void reserve(std::size_t records);
+  // The next record's fields, from its stored bytes (TOKUI's for a customer).
+  void add(std::string_view master);
+  // The fields of the next `count` records, read from master record size() + 1 on in the file open
+  // in `slot` (the ledger's master file; TOKUI for customers), the whole run at once; a run that
+  // cannot be read is read again record by record, so that a failure falls on the record that
+  // causes it. A record past the end of the file reads as zero bytes.
+  // The number of records read: fewer than count when one could not be.
+  std::size_t read(int slot, std::size_t count, RetryRule& rule);
+  std::size_t size() const { return size_; }
+  // The stored bytes of kept field k of record i (from 0).
+  std::string_view field(std::size_t i, std::size_t k) const;
+  // Record i's number as stored: the number field's bytes cut at a NUL and trimmed of blanks.
+  std::string_view number(std::size_t i) const;
+  const LedgerShape& shape() const { return *shape_; }
+
+ private:
+  std::shared_ptr<const LedgerShape> shape_;
+  std::size_t stride_ = 0, size_ = 0;
+  std::vector<std::size_t> at_;  // where each kept field lies in a record's part
+  // The kept fields as runs of the master record's bytes, each a piece of a read: the fields lie
+  // in a record's part in the order of the master record.
+  struct Run {
+    std::size_t from, width;
+  };
+  std::vector<Run> runs_;
+  std::string bytes_, readBuffer_;
+};
+
+// For a run that holds the ledger's write lock and its rebuild mark, with the ledger's write set
+// and KANRI's write handle open: the ledger's search tables emptied and filled with the entries of
+// master records 1..fields.size(), as inserting them one by one in that order would leave them.
+// False when a write failed (idx::lastFault() tells why; the tables are then incomplete).
+bool writeLedgerTables(const LedgerFields& fields, RetryRule& rule);
+
+// The write-bank slots of the files such a run writes (the tables, their mirrors and directories,
+// and KANRI), for RebuildMark::finish.
+std::vector<int> ledgerTableSlots(idx::Ledger ledger);

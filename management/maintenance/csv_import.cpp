@@ -1,205 +1,433 @@
 #include "management/maintenance/csv_import.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "common/foundation/datapaths.h"
 #include "common/foundation/fileio.h"
 #include "common/foundation/filesets.h"
+#include "common/foundation/kanri_file.h"
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/slots.h"
-#include "common/index/index_records.h"
 #include "common/index/rebuild_mark.h"
-#include "common/index/search.h"
-#include "common/ledger/ledger_write.h"
-#include "common/foundation/kanri_file.h"
-#include "management/maintenance/data_init.h"
 #include "platform/core/filesystem.h"
+#include "platform/core/recfile.h"
 #include "platform/core/sjis.h"
+#include "platform/core/sleep.h"
 
 namespace {
 
 constexpr int kKanriWrite = SLOT_KANRI + SLOT_WRITE;
 constexpr std::int32_t kLastAutoNumber = 99'999'999;
 
-// True when a stored record of the ledger has exactly this number (texts: 1 and 0001 differ).
-bool numberTaken(int kind, const std::string& number, bool& taken) {
-  LedgerHits hits;
-  std::int32_t count = 0;
-  const auto from = static_cast<std::int32_t>(idx::MatchMode::From);
-  const bool ok = kind == kCsvProducts ? Fnc_SearchSyouhin(0, 16, from, number, hits, count)
-                                       : Fnc_SearchTokuisaki(0, 16, from, number, hits, count);
-  taken = false;
-  for (std::int32_t i = 0; ok && i < count; ++i)
-    if (Fnc_CutAtNulAndTrim(hits.keyTexts[static_cast<std::size_t>(i)], 1) == number) taken = true;
-  return ok;
+struct Kind {
+  idx::Ledger ledger;
+  std::int32_t countRec;
+  bool (*openWrite)();
+  bool (*closeWrite)();
+  std::vector<int> masterSlots;  // write bank: the master file(s) a record is written to, first the numbered one
+};
+
+const Kind& kindOf(int kind) {
+  static const Kind products{idx::Ledger::Products, KanriRec_Syouhin, Fnc_OpenSyouhinWriteFiles, Fnc_CloseSyouhinWriteFiles, {SLOT_GOODS + SLOT_WRITE}};
+  static const Kind customers{idx::Ledger::Customers, KanriRec_Tokuisaki, Fnc_OpenTokuisakiWriteFiles, Fnc_CloseTokuisakiWriteFiles,
+                              {SLOT_TOKUI + SLOT_WRITE, SLOT_TOKUI2 + SLOT_WRITE}};
+  return kind == kCsvCustomers ? customers : products;
 }
 
-// The record's number, made free: false when it is taken (and no automatic number is left).
-bool freeNumber(int kind, codec::Text& field, CsvNumbering& n) {
-  for (;;) {
-    const std::string number = Fnc_CutAtNulAndTrim(field, 1);
-    field = number;
-    bool taken = false;
-    if (!numberTaken(kind, number, taken)) return false;
-    if (!taken) return true;
-    if (!n.automatic || n.counter >= kLastAutoNumber) return false;
-    ++n.counter;
-    field = csvAutoNumber(n, kind == kCsvProducts);
+// The numbers stored in the ledger, as the import compares them: texts cut at a NUL and trimmed (1
+// and 0001 differ). Every number the import stores is ASCII of at most eight bytes (numeric text or
+// an automatic number), so a stored number of other bytes can never be one of them and is not kept.
+class TakenNumbers {
+ public:
+  void reserve(std::size_t n) { set_.reserve(n); }
+  void add(std::string_view number) {
+    std::uint64_t k = 0;
+    if (keyOf(number, k)) set_.insert(k);
   }
-}
-
-// One new record of a ledger: count, master record(s) and number entry, journalled together.
-bool writeNew(ledger::Book book, std::int32_t countRec, const std::vector<std::pair<int, std::string>>& masters,
-              const std::function<std::string(std::int32_t recNo)>& numberEntry) {
-  const bool products = book == ledger::Book::Products;
-  ledger::LedgerWrite write(book, products ? Fnc_OpenSyouhinWriteFiles : Fnc_OpenTokuisakiWriteFiles,
-                            products ? Fnc_CloseSyouhinWriteFiles : Fnc_CloseTokuisakiWriteFiles,
-                            journalOf(products ? kInitProducts : kInitCustomers));
-  if (write.take() != ledger::Taken::Ok) return false;
-  RetryRule rule;
-  Typ_Kanri count;
-  if (records::readAt(kKanriWrite, countRec, count, rule) != 0 || count.Value1[0] >= INT32_MAX) return false;
-  const std::int32_t r = ++count.Value1[0];
-  ledger::WritePlan plan;
-  plan.records.push_back({kKanriWrite, countRec, codec::encode(count)});
-  for (const auto& [slot, bytes] : masters) plan.records.push_back({slot, r, bytes});
-  plan.entries.push_back({0, numberEntry(r)});
-  return write.commit(plan);
-}
-
-std::vector<std::string> tableFiles(int kind, int firstTable) {
-  std::vector<std::string> out;
-  auto add = [&](const auto& paths) {
-    for (std::size_t t = static_cast<std::size_t>(firstTable); t < paths.size(); ++t) out.push_back(paths[t]);
-  };
-  if (kind == kCsvProducts) add(Gbl_GoodsTablePath), add(Gbl_GoodsMirrorPath), add(Gbl_GoodsRecordPath);
-  else add(Gbl_TokuiTablePath), add(Gbl_TokuiMirrorPath), add(Gbl_TokuiRecordPath);
-  return out;
-}
-
-// Before the lines: with initialise, the kind's data and tables (counters from the ledger's own);
-// otherwise the tables other than the number table, which the lines keep using.
-DataInit emptyBeforeLines(int kind, bool initialise) {
-  const bool products = kind == kCsvProducts;
-  const std::int32_t countRec = products ? KanriRec_Syouhin : KanriRec_Tokuisaki;
-  const std::int32_t firstTableRec = products ? KanriRec_SyouhinTable : KanriRec_TokuisakiTable;
-  const int tables = products ? 4 : 3;
-  std::vector<std::string> files;
-  if (initialise) {
-    if (products) files = {Gbl_GoodsPath};
-    else files = {Gbl_TokuiPath, Gbl_Tokui2Path};
+  bool has(std::string_view number) const {
+    std::uint64_t k = 0;
+    return keyOf(number, k) && set_.count(k) != 0;
   }
-  const std::vector<std::string> t = tableFiles(kind, initialise ? 0 : 1);
-  files.insert(files.end(), t.begin(), t.end());
-  if (initialise) files.push_back(journalOf(products ? kInitProducts : kInitCustomers).journalPath);
-  return emptyDataFiles(countRec, journalOf(products ? kInitProducts : kInitCustomers), files, [&] {
-    std::vector<std::int32_t> recs;
-    if (initialise) recs.push_back(countRec);
-    for (int i = initialise ? 0 : 1; i < tables; ++i) recs.push_back(firstTableRec + i);
-    for (std::int32_t r : recs) {
-      Typ_Kanri k;
-      if (!Fnc_ReadKanri(r, k)) return false;
-      k.Value1.fill(0);
-      if (!records::writeAt(SLOT_KANRI, r, k)) return false;
-    }
+
+ private:
+  // The bytes themselves (no NUL among them, so texts of different lengths differ).
+  static bool keyOf(std::string_view number, std::uint64_t& k) {
+    if (number.size() > sizeof k) return false;
+    for (char c : number)
+      if (c == '\0' || static_cast<unsigned char>(c) >= 0x80) return false;
+    k = 0;
+    std::memcpy(&k, number.data(), number.size());
     return true;
-  });
+  }
+  std::unordered_set<std::uint64_t> set_;
+};
+
+// Records appended to a master file from record `first` on, written a piece at a time: each record
+// in its whole slot (its bytes, zeros behind them), the last one only as long as its type, as
+// writing the records one by one leaves the file. A file shorter than its count is first padded
+// with blank records, as a single save pads it.
+class MasterAppend {
+ public:
+  MasterAppend(int slot, std::int64_t first) : slot_(slot), next_(first) {
+    const int len = slotRecordLength(slot);
+    recLen_ = len > 0 ? static_cast<std::size_t>(len) : 0;
+  }
+  bool add(std::string_view record, RetryRule& rule) {
+    if (recLen_ == 0 || record.size() > recLen_) return false;
+    if (piece_.size() + recLen_ > kPiece && !write(piece_.size(), rule)) return false;
+    const std::size_t at = piece_.size();
+    piece_.resize(at + recLen_, '\0');
+    std::memcpy(piece_.data() + at, record.data(), record.size());
+    lastSize_ = record.size();
+    return true;
+  }
+  // The records not yet written, then the file flushed; cut behind the last one when asked.
+  bool finish(RetryRule& rule, bool cut) {
+    if (!piece_.empty() && !write(piece_.size() - recLen_ + lastSize_, rule)) return false;
+    plat::RecordFile* f = fileOf(Gbl_FileNo[slot_]);
+    if (!f) return false;
+    if (cut) {
+      const std::int64_t end = next_ == 1 ? 0 : (next_ - 2) * static_cast<std::int64_t>(recLen_) + static_cast<std::int64_t>(lastSize_);
+      if (f->truncate(end) != 0) return false;
+    }
+    return plat::fs().dataSync(f->descriptor()) == plat::kErrNone;
+  }
+
+ private:
+  static constexpr std::size_t kPiece = std::size_t{1} << 20;
+  bool write(std::size_t len, RetryRule& rule) {
+    plat::RecordFile* f = fileOf(Gbl_FileNo[slot_]);
+    if (!f || (!padded_ && !Fnc_PadRandomFile(slot_, next_))) return false;
+    padded_ = true;
+    if (rule.run([&] { return f->write(next_, piece_.data(), len); }) != 0) return false;
+    next_ += static_cast<std::int64_t>(piece_.size() / recLen_);
+    piece_.clear();
+    return true;
+  }
+  int slot_;
+  std::size_t recLen_ = 0, lastSize_ = 0;
+  std::int64_t next_;
+  bool padded_ = false;
+  std::string piece_;
+};
+
+// The run's write of the ledger, from taking its lock to letting it go: the stored records' fields
+// and numbers, and the new records appended behind them.
+struct LedgerAppend {
+  const Kind& kind;
+  LedgerFields fields;
+  TakenNumbers taken;
+  std::int32_t count = 0;  // the ledger's records before the run
+  bool emptied = false;    // initialised: the master files end where the new records end
+  std::vector<MasterAppend> masters;
+  RetryRule rule;  // one budget for the run's own reads and writes
+
+  explicit LedgerAppend(const Kind& k) : kind(k), fields(k.ledger) {}
+
+  // The stored records' fields, read under the lock. False when a read failed.
+  bool readStored(std::size_t lines) {
+    Typ_Kanri c;
+    if (records::readAt(kKanriWrite, kind.countRec, c, rule) != 0 || c.Value1[0] < 0 ||
+        c.Value1[0] > INT32_MAX - static_cast<std::int64_t>(lines))
+      return false;
+    count = c.Value1[0];
+    fields.reserve(static_cast<std::size_t>(count) + lines);
+    taken.reserve(static_cast<std::size_t>(count) + lines);
+    constexpr std::size_t kRun = 4096;
+    for (std::size_t n = 0; n < static_cast<std::size_t>(count);) {
+      const std::size_t run = std::min(kRun, static_cast<std::size_t>(count) - n);
+      if (fields.read(kind.masterSlots.front(), run, rule) != run) return false;
+      n += run;
+    }
+    for (std::size_t i = 0; i < fields.size(); ++i) taken.add(fields.number(i));
+    for (int slot : kind.masterSlots) masters.emplace_back(slot, std::int64_t{count} + 1);
+    return true;
+  }
+
+  // The count and its record's other values set to 0 and flushed; the master files are overwritten
+  // from their first record and cut where the new records end.
+  bool emptyLedger(std::size_t lines) {
+    fields.reserve(lines);
+    taken.reserve(lines);
+    Typ_Kanri c;
+    if (records::readAt(kKanriWrite, kind.countRec, c, rule) != 0) return false;
+    c.Value1.fill(0);
+    plat::RecordFile* kanri = fileOf(Gbl_FileNo[kKanriWrite]);
+    if (!kanri || records::writeAt(kKanriWrite, kind.countRec, c, rule) != 0 ||
+        plat::fs().dataSync(kanri->descriptor()) != plat::kErrNone)
+      return false;
+    emptied = true;
+    for (int slot : kind.masterSlots) masters.emplace_back(slot, 1);
+    return true;
+  }
+
+  // The number field made free: false (and why) when it is taken and no automatic number is left.
+  bool freeNumber(codec::Text& field, CsvNumbering& n, CsvSkip& why) const {
+    for (;;) {
+      const std::string number = Fnc_CutAtNulAndTrim(field, 1);
+      field = number;
+      if (!taken.has(number)) return true;
+      if (!n.automatic) {
+        why = CsvSkip::NumberTaken;
+        return false;
+      }
+      if (n.counter >= kLastAutoNumber) {
+        why = CsvSkip::NoFreeNumber;
+        return false;
+      }
+      ++n.counter;
+      field = csvAutoNumber(n, kind.ledger == idx::Ledger::Products);
+    }
+  }
+
+  // The next record, its master record(s) in the order of masterSlots. False when a write failed.
+  bool append(std::string_view number, const std::vector<std::string>& records) {
+    taken.add(number);
+    fields.add(records.front());
+    for (std::size_t i = 0; i < records.size(); ++i)
+      if (!masters[i].add(records[i], rule)) return false;
+    return true;
+  }
+
+  std::int32_t stored() const { return static_cast<std::int32_t>(fields.size()) - count; }
+
+  // The new records on the disk, then the count that makes them part of the ledger.
+  bool finishRecords() {
+    for (MasterAppend& m : masters)
+      if (!m.finish(rule, emptied)) return false;
+    if (stored() == 0) return true;
+    Typ_Kanri c;
+    if (records::readAt(kKanriWrite, kind.countRec, c, rule) != 0) return false;
+    c.Value1[0] = static_cast<std::int32_t>(fields.size());
+    return records::writeAt(kKanriWrite, kind.countRec, c, rule) == 0;
+  }
+
+  std::vector<int> writtenSlots() const {
+    std::vector<int> slots = ledgerTableSlots(kind.ledger);
+    slots.insert(slots.end(), kind.masterSlots.begin(), kind.masterSlots.end());
+    return slots;
+  }
+};
+
+// Writing a product (customer) of a line: its number made free, then its record appended. False,
+// with why, when the line is passed over; a failed write ends the run (failed).
+bool Fnc_SyouhinWrite(LedgerAppend& w, Typ_Syouhin product, CsvNumbering& n, CsvSkip& why, bool& failed) {
+  if (!w.freeNumber(product.SyouhinNo, n, why)) return false;
+  failed = !w.append(product.SyouhinNo, {codec::encode(product)});
+  return !failed;
 }
+
+bool Fnc_CustomerWrite(LedgerAppend& w, CsvCustomer customer, CsvNumbering& n, CsvSkip& why, bool& failed) {
+  if (!w.freeNumber(customer.first.TokuisakiNo, n, why)) return false;
+  failed = !w.append(customer.first.TokuisakiNo, {codec::encode(customer.first), codec::encode(customer.second)});
+  return !failed;
+}
+
+// A clerk's save holds the ledger's lock for a moment; an import that gave up at once would be
+// refused whenever one happened to be saving. So the lock is tried again after pauses growing from
+// the retry wait to a tenth of a second, some three seconds in all.
+template <class Take>
+bool waitingFor(Take take) {
+  constexpr int kWaitMs = 3000, kLongestPause = 100;
+  int pause = std::max<int>(Gbl_RetryWait, 1);
+  for (int waited = 0;; waited += pause, pause = std::min(2 * pause, kLongestPause)) {
+    if (take()) return true;
+    if (waited >= kWaitMs) return false;
+    plat::sleepMs(pause);
+  }
+}
+
+// The kind's files, for the initialisation's test that no other program has one open.
+std::vector<std::string> filesOf(const Kind& k) {
+  std::vector<std::string> files;
+  auto add = [&](const auto& paths) { files.insert(files.end(), paths.begin(), paths.end()); };
+  if (k.ledger == idx::Ledger::Products) {
+    files.push_back(Gbl_GoodsPath);
+    add(Gbl_GoodsTablePath), add(Gbl_GoodsMirrorPath), add(Gbl_GoodsRecordPath);
+  } else {
+    files = {Gbl_TokuiPath, Gbl_Tokui2Path};
+    add(Gbl_TokuiTablePath), add(Gbl_TokuiMirrorPath), add(Gbl_TokuiRecordPath);
+  }
+  return files;
+}
+
+// Lines cut one at a time (csvLines' rule).
+class LineCutter {
+ public:
+  explicit LineCutter(std::string_view bytes)
+      : bytes_(bytes), end_(bytes.find('\r') == std::string_view::npos ? '\n' : '\r') {}
+  bool next(std::string_view& line) {
+    if (at_ >= bytes_.size()) return false;
+    std::size_t stop = bytes_.find(end_, at_);
+    if (stop == std::string_view::npos) stop = bytes_.size();
+    line = bytes_.substr(at_, stop - at_);
+    at_ = stop + 1;
+    if (end_ == '\r' && at_ < bytes_.size() && bytes_[at_] == '\n') ++at_;
+    return true;
+  }
+
+ private:
+  std::string_view bytes_;
+  char end_;
+  std::size_t at_ = 0;
+};
 
 }  // namespace
 
-bool Fnc_SyouhinWrite(Typ_Syouhin product, CsvNumbering& numbering) {
-  if (!freeNumber(kCsvProducts, product.SyouhinNo, numbering)) return false;
-  return writeNew(ledger::Book::Products, KanriRec_Syouhin, {{SLOT_GOODS + SLOT_WRITE, codec::encode(product)}},
-                  [&](std::int32_t r) {
-                    Typ_SyouhinSearch e = Fnc_ClearSyouhinSearch();
-                    e.KeyText = product.SyouhinNo;
-                    e.RecNo = r;
-                    e.Hinmei = product.Hinmei;
-                    return codec::encode(e);
-                  });
-}
-
-bool Fnc_CustomerWrite(CsvCustomer customer, CsvNumbering& numbering) {
-  if (!freeNumber(kCsvCustomers, customer.first.TokuisakiNo, numbering)) return false;
-  return writeNew(ledger::Book::Customers, KanriRec_Tokuisaki,
-                  {{SLOT_TOKUI + SLOT_WRITE, codec::encode(customer.first)},
-                   {SLOT_TOKUI2 + SLOT_WRITE, codec::encode(customer.second)}},
-                  [&](std::int32_t r) {
-                    Typ_TokuisakiSearch e = Fnc_ClearTokuisakiSearch();
-                    e.KeyText = customer.first.TokuisakiNo;
-                    e.RecNo = r;
-                    e.CompanyName = customer.first.CompanyName;
-                    e.ShopName = customer.first.ShopName;
-                    return codec::encode(e);
-                  });
-}
-
-std::vector<std::string> csvLines(const std::string& bytes) {
-  const std::string text = plat::sjis::decode(bytes);
-  std::vector<std::string> out;
-  const bool noCr = text.find('\r') == std::string::npos;
-  std::string line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (noCr ? c == '\n' : c == '\r') {
-      out.push_back(std::move(line));
-      line.clear();
-      if (!noCr && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) out.push_back(std::move(line));
+std::vector<std::string_view> csvLines(std::string_view bytes) {
+  std::vector<std::string_view> out;
+  LineCutter cut(bytes);
+  for (std::string_view line; cut.next(line);) out.push_back(line);
   return out;
 }
 
-CsvImport Fnc_InportData(const std::string& path, const CsvImportOptions& o, RebuildProgress& progress,
-                         const std::function<void(int line)>& lineShown) {
+std::string csvLineText(std::string_view line) {
+  std::string text = plat::sjis::decode(line);
+  std::erase(text, '\0');
+  return text;
+}
+
+CsvImportReport Fnc_InportData(const std::string& path, const CsvImportOptions& o, RebuildProgress& progress,
+                               const std::function<void(int line)>& lineShown) {
+  CsvImportReport report;
+  auto ended = [&](CsvImport result) {
+    report.result = result;
+    return report;
+  };
   bool isFile = false;
-  if (path.empty() || !Fnc_PathExists(path, isFile) || !isFile) return CsvImport::NoFile;
-  // Read whole before anything is deleted: an unreadable file must not leave the ledger emptied.
+  if (path.empty() || !Fnc_PathExists(path, isFile) || !isFile) return ended(CsvImport::NoFile);
+  // Read whole before anything changes: an unreadable file must not leave the ledger emptied.
   // The clerk's own file, from anywhere: a link to it is followed, as it is no file of the folder.
   std::string bytes;
-  if (plat::fs().readWhole(path, bytes, plat::kOpenFollowLink) != plat::kErrNone) return CsvImport::Failed;
-  if (!openKanriFile()) return CsvImport::Failed;
-  // From the first deletion to the end of the rebuild the tables hold only part of the ledger: a
-  // program stopped on the way leaves them marked for a rebuild.
-  idx::RebuildMark mark(o.kind == kCsvProducts ? idx::Ledger::Products : idx::Ledger::Customers);
-  if (!mark.set()) {
-    closeKanriFile();
-    return CsvImport::Failed;
+  if (plat::fs().readWhole(path, bytes, plat::kOpenFollowLink) != plat::kErrNone) return ended(CsvImport::Failed);
+  const Kind& k = kindOf(o.kind);
+  // An initialisation empties the kind's files, which another program must not have open: it
+  // would go on showing or writing records that are gone. (Tested before this run opens them.)
+  if (o.initialise)
+    for (const std::string& f : filesOf(k))
+      if (plat::isFileInUse(f)) return ended(CsvImport::InUse);
+  // The management set and the kind's read set are open for the run, as its records' entries take
+  // the cleared entry of a program that has them open.
+  Fnc_OpenKanriFiles();
+  k.ledger == idx::Ledger::Products ? Fnc_OpenSyouhinFiles() : Fnc_OpenTokuisakiFiles();
+  // The write itself: the ledger's lock held from reading its records to the last flush.
+  std::int16_t err = 0;
+  const bool opened = k.openWrite() && Fnc_OpenKanriWriteFile();
+  const bool locked = opened && waitingFor([&] { return Fnc_RecordLock(Gbl_FileNo[kKanriWrite], k.countRec, err); });
+  auto release = [&] {
+    if (locked) Fnc_RecordUnlock(Gbl_FileNo[kKanriWrite], k.countRec, err);
+    k.closeWrite();
+    Fnc_CloseKanriWriteFile();
+    Fnc_CloseAllFiles();
+  };
+  // From the first change to the last flush the ledger's tables are not whole: a program stopped
+  // on the way leaves them marked for a rebuild.
+  idx::RebuildMark mark(k.ledger);
+  if (!locked || !mark.set()) {
+    release();
+    return ended(opened && !locked ? CsvImport::Locked : CsvImport::Failed);
   }
-  const DataInit emptied = emptyBeforeLines(o.kind, o.initialise);
-  closeKanriFile();
-  if (emptied == DataInit::Locked || emptied == DataInit::InUse) mark.undo();
-  if (emptied == DataInit::InUse || emptied == DataInit::Failed) return CsvImport::InUse;
-  if (emptied != DataInit::Done) return CsvImport::Failed;
+  report.marked = true;
+  // A save cut short is put back first: its record must not be counted or indexed half written. A
+  // journal that fails its check is set aside; the tables are made afresh from the master file.
+  {
+    journal::Writer left(idx::ledgerJournal(k.ledger));
+    const journal::Status s = left.begin();
+    left.abandon();
+    if (s == journal::Status::Failed) {
+      release();
+      return ended(CsvImport::Failed);
+    }
+  }
 
+  std::size_t lines = 0;
+  LineCutter count(bytes);
+  for (std::string_view line; count.next(line);) ++lines;
+  LedgerAppend w(k);
+  // An initialisation sets the count to 0, on the disk before the first record is overwritten: a
+  // run stopped among the records leaves an empty ledger (marked), never old and new records mixed.
+  bool failed = o.initialise ? !w.emptyLedger(lines) : !w.readStored(lines);
   CsvNumbering n;
   n.automatic = o.automatic;
   n.winfo = o.winfo;
   const bool products = o.kind == kCsvProducts;
-  Fnc_OpenKanriFiles();
-  products ? Fnc_OpenSyouhinFiles() : Fnc_OpenTokuisakiFiles();
-  const std::vector<std::string> lines = csvLines(bytes);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lineShown) lineShown(static_cast<int>(i + 1));
+  LineCutter cut(bytes);
+  std::string_view line;
+  for (std::int32_t lineNo = 1; !failed && cut.next(line); ++lineNo) {
+    if (lineShown) lineShown(lineNo);
     progress.processEvents();
-    if (o.skipFirst && i == 0) continue;
+    if (o.skipFirst && lineNo == 1) continue;
+    const std::string text = csvLineText(line);
+    CsvSkip why{};
+    bool written = false;
     if (products) {
-      if (auto p = csvProductLine(lines[i], n)) Fnc_SyouhinWrite(*p, n);
-    } else if (auto c = csvCustomerLine(lines[i], n)) {
-      Fnc_CustomerWrite(*c, n);
+      if (auto p = csvProductLine(text, n, &why)) written = Fnc_SyouhinWrite(w, *p, n, why, failed);
+    } else if (auto c = csvCustomerLine(text, n, &why)) {
+      written = Fnc_CustomerWrite(w, *c, n, why, failed);
     }
+    if (!written && !failed) report.notStored.push_back({lineNo, why});
   }
-  Fnc_CloseAllFiles();
-  // The rebuild empties every table of the kind and fills it under one hold of the lock; a stop
-  // asked of an earlier search-key rebuild must not cut it short.
+  bytes = {};
+  failed = failed || !w.finishRecords();
+  if (!failed) report.stored = w.stored();
+
+  // The search tables of the kind made once from the whole master file.
   Gbl_ReNewStop = 0;
   if (lineShown) lineShown(0);
-  if (!Fnc_SetDataPaths(true) || !Fnc_OpenKanriFiles()) return CsvImport::Failed;
-  const bool rebuilt = products ? Fnc_SyouhinSearchRebuild(progress) : Fnc_TokuisakiSearchRebuild(progress);
-  Fnc_CloseAllFiles();
-  return rebuilt ? CsvImport::Done : CsvImport::Failed;
+  const auto total = static_cast<std::int32_t>(w.fields.size());
+  progress.setRange(1, total <= 1 ? 2 : total);
+  failed = failed || !writeLedgerTables(w.fields, w.rule);
+  if (!failed && total > 0) {
+    long long shown = -1;
+    showRebuildRecord(progress, products ? "商品検索キー再構築中(" : "得意先検索キー再構築中(", total, total, shown);
+  }
+  failed = failed || !mark.finish(w.writtenSlots());
+  release();
+  if (failed) return ended(CsvImport::Failed);
+  report.marked = false;
+  return ended(report.stored == 0 && !report.notStored.empty() ? CsvImport::NothingStored : CsvImport::Done);
+}
+
+std::string csvNotStoredText(const CsvImportReport& report, int kind, std::size_t most) {
+  if (report.notStored.empty()) return {};
+  struct Reason {
+    CsvSkip why;
+    const char* caption;
+  };
+  const Reason reasons[] = {
+      {CsvSkip::NumberTaken, "番号が登録済み"},
+      {CsvSkip::NoFreeNumber, "空いている番号がない"},
+      {CsvSkip::NotNumeric, "番号が数字でない"},
+      {CsvSkip::NoName, kind == kCsvCustomers ? "社名も店名もない" : "品名も規格もない"},
+      {CsvSkip::TooLarge, "値が大きすぎる"},
+  };
+  std::string out = "取り込まなかった行: " + std::to_string(report.notStored.size()) + " 行";
+  std::size_t shown = 0;
+  for (const Reason& r : reasons) {
+    std::vector<std::int32_t> lines;
+    for (const auto& [line, why] : report.notStored)
+      if (why == r.why) lines.push_back(line);
+    if (lines.empty()) continue;
+    out += "\r\n" + std::string(r.caption) + " (" + std::to_string(lines.size()) + " 行): ";
+    std::size_t listed = 0;
+    for (std::size_t i = 0; i < lines.size();) {
+      std::size_t j = i;
+      while (j + 1 < lines.size() && lines[j + 1] == lines[j] + 1) ++j;
+      if (i > 0) out += ", ";
+      if (shown == most) {
+        out += "ほか " + std::to_string(lines.size() - listed) + " 行";
+        break;
+      }
+      out += std::to_string(lines[i]);
+      if (j > i) out += "-" + std::to_string(lines[j]);
+      listed += j - i + 1;
+      ++shown;
+      i = j + 1;
+    }
+  }
+  return out;
 }

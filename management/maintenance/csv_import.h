@@ -1,26 +1,34 @@
 #pragma once
-// Importing products or customers from a CSV file: the run of the import window and the two record
-// writers. The file is read in full before anything is deleted; the records are written one by one
-// through the ledger's journalled write (record, count and number entry together or not at all);
-// the kind's search tables are then rebuilt under the ledger's lock held from emptying them to the
-// last record. An import only adds records.
+// Importing products or customers from a CSV file: the run of the import window and its report.
+//
+// The file is read in full before anything changes. The run then writes the ledger in one go under
+// its lock: the ledger's rebuild mark is set (and on the disk) first, the lines are checked and
+// their records appended to the master file in record order, the count written once they are on
+// the disk, and every search table of the kind laid out from the whole master file and written
+// once; the mark goes only after the last flush. A run stopped anywhere leaves the ledger as it
+// was or marked for a key rebuild, never tables that hold part of the records. An import only adds
+// records; whether a number is stored already is told from the master file itself, so an import
+// into a marked ledger (one stopped before) stores no number twice.
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "common/index/rebuild.h"
 #include "management/maintenance/csv_records.h"
 
 inline constexpr int kCsvProducts = 0, kCsvCustomers = 1;
 
-// Writes the product (customer) as a new record with its number entry. A number already stored is
-// passed over, or with automatic numbering replaced by the next free automatic number (none above
-// 99999999). False when nothing was written. The read sets must be open (the number search).
-bool Fnc_SyouhinWrite(Typ_Syouhin product, CsvNumbering& numbering);
-bool Fnc_CustomerWrite(CsvCustomer customer, CsvNumbering& numbering);
-
-// The lines of a file's bytes (Shift-JIS decoded): ended by CR LF or CR, or by LF in a file that
-// holds no CR at all. A last line without an end counts; an empty file has none.
-std::vector<std::string> csvLines(const std::string& bytes);
+// The lines of a file's bytes, cut on the bytes before anything is decoded: ended by CR LF or CR,
+// or by LF in a file that holds no CR at all. A last line without an end counts; an empty file has
+// none. (Neither CR nor LF is ever part of a double-byte character: a lone lead byte at a line's
+// end cannot join two lines.)
+std::vector<std::string_view> csvLines(std::string_view bytes);
+// A line's text: its bytes decoded from Shift-JIS, NUL bytes dropped (a NUL inside a field would
+// end the field's stored text there).
+std::string csvLineText(std::string_view line);
 
 struct CsvImportOptions {
   int kind = kCsvProducts;
@@ -31,13 +39,31 @@ struct CsvImportOptions {
 };
 
 enum class CsvImport {
-  Done,
-  NoFile,  // no such file (or a folder): nothing changed
-  InUse,   // a file of the kind is held by another program, or could not be deleted: nothing read
+  Done,           // every line stored or reported (or there were none)
+  NothingStored,  // there were lines, but none could be stored (all reported)
+  NoFile,         // no such file (or a folder): nothing changed
+  InUse,          // a file of the kind is held by another program, or could not be deleted: nothing read
+  Locked,         // another program kept the ledger's lock through the wait: nothing changed
   Failed,
 };
 
-// The run. lineShown(n) runs before line n, and lineShown(0) before the rebuild; the rebuild shows its progress on `progress`, whose
-// processEvents also runs once per line. Expects the data paths set and no data file open.
-CsvImport Fnc_InportData(const std::string& path, const CsvImportOptions& options, RebuildProgress& progress,
-                         const std::function<void(int line)>& lineShown = {});
+// What a run did.
+struct CsvImportReport {
+  CsvImport result = CsvImport::Failed;
+  std::int32_t stored = 0;
+  // The lines not stored (numbered from 1 as the file's lines, the caption line counted), in order.
+  std::vector<std::pair<std::int32_t, CsvSkip>> notStored;
+  // The run stopped after its first change: the ledger is left marked for a key rebuild.
+  bool marked = false;
+};
+
+// The run. lineShown(n) runs before line n, and lineShown(0) before the search tables are made;
+// progress shows the tables' progress, and its processEvents also runs once per line. Expects the
+// data paths set and no data file open.
+CsvImportReport Fnc_InportData(const std::string& path, const CsvImportOptions& options, RebuildProgress& progress,
+                               const std::function<void(int line)>& lineShown = {});
+
+// The lines not stored as the window tells them: the count, then for each reason the line numbers
+// (runs of lines as from-to), at most `most` runs in all and the rest counted. Empty when every line
+// was stored.
+std::string csvNotStoredText(const CsvImportReport& report, int kind, std::size_t most = 20);

@@ -61,7 +61,11 @@ const std::array<Control, 14> kControls{{
     {.name = "Label2", .kind = Kind::Label, .rect = {4440, 3660, 120, 120}},
 }};
 
+constexpr char kMsgDone[] = "データを取り込みました。";
 constexpr char kMsgFailed[] = "データの取り込みに失敗しました。";
+constexpr char kMsgNothingStored[] = "取り込めるデータがありませんでした。";
+constexpr char kMsgLocked[] = "他のプログラムが登録中のため、取り込めませんでした。\r\nしばらくしてから再度、取り込みを行って下さい。";
+constexpr char kMsgRebuild[] = "検索キーが壊れています。\r\n検索キー再構築を行って下さい。";
 
 }  // namespace
 
@@ -151,20 +155,28 @@ void SFrm_Sub13::Command2_Click(int index) {
   QLabel* label = ctl<QLabel>(u"Label3");
   WindowRebuildProgress progress(label, ctl<QProgressBar>(u"ProgressBar1"));
   setRunning(true);
-  const CsvImport result = Fnc_InportData(
+  const CsvImportReport report = Fnc_InportData(
       ctl<QPlainTextEdit>(u"Text1")->toPlainText().trimmed().toStdString(), o, progress, [label](int line) {
         label->setText(line > 0 ? QStringLiteral("データ取り込み中(%1)").arg(line) : QStringLiteral("検索キー構築中"));
       });
   setRunning(false);
-  switch (result) {
-    case CsvImport::Done: plat::msgBox("データを取り込みました。"); return;
+  // The lines not stored are told with the run's last message, done or not.
+  const std::string notStored = csvNotStoredText(report, kind);
+  switch (report.result) {
+    case CsvImport::Done:
+      plat::msgBox(notStored.empty() ? std::string(kMsgDone) : std::string(kMsgDone) + "\r\n\r\n" + notStored);
+      return;
+    case CsvImport::NothingStored: plat::msgBox(kMsgNothingStored + std::string("\r\n\r\n") + notStored); break;
     case CsvImport::NoFile: plat::msgBox("ファイルを指定してください。"); break;
     case CsvImport::InUse:
       plat::msgBox("初期化中にエラーが発生しました。\r\nファイルが使用中の可能性があります。\r\n再度、取り込みを行って下さい。",
                    MsgIcon::Critical);
       break;
+    case CsvImport::Locked: plat::msgBox(kMsgLocked, MsgIcon::Exclamation); break;
     case CsvImport::Failed: break;
   }
+  // A run that stopped after its first change leaves the ledger's search keys to be made again.
+  if (report.marked) plat::msgBox(kMsgRebuild, MsgIcon::Critical);
   plat::msgBox(kMsgFailed);
 }
 

@@ -150,13 +150,17 @@ std::string csvAutoNumber(const CsvNumbering& n, bool products) {
   return cut(s, 8);
 }
 
-std::optional<Typ_Syouhin> csvProductLine(const std::string& line, CsvNumbering& n) {
+std::optional<Typ_Syouhin> csvProductLine(const std::string& line, CsvNumbering& n, CsvSkip* why) {
+  auto passed = [why](CsvSkip w) -> std::optional<Typ_Syouhin> {
+    if (why) *why = w;
+    return std::nullopt;
+  };
   const auto no = numberColumn(line, n, true);
-  if (!no) return std::nullopt;
+  if (!no) return passed(CsvSkip::NotNumeric);
   Typ_Syouhin s = Fnc_ClearSyouhin();
   s.SyouhinNo = *no;
   const std::string name = trimBlanks(field(line, 2)), spec = trimBlanks(field(line, 3));
-  if (name.empty() && spec.empty()) return std::nullopt;
+  if (name.empty() && spec.empty()) return passed(CsvSkip::NoName);
   s.Hinmei = cut(name, 25);
   s.Kikaku = cut(spec, 25);
   s.SyouhinCode1 = cut(field(line, 4), 13);
@@ -166,7 +170,7 @@ std::optional<Typ_Syouhin> csvProductLine(const std::string& line, CsvNumbering&
                             std::numeric_limits<std::int32_t>::max());
   const auto cost = currency(numberOf(field(line, 10)) * 100);
   const auto sale = currency(numberOf(field(line, 11)));
-  if (!pieces || !cost || !sale) return std::nullopt;
+  if (!pieces || !cost || !sale) return passed(CsvSkip::TooLarge);
   s.Irisu = static_cast<std::int32_t>(*pieces);
   s.Size = cut(field(line, 8), 5);
   s.Tani = cut(field(line, 9), 3);
@@ -175,13 +179,17 @@ std::optional<Typ_Syouhin> csvProductLine(const std::string& line, CsvNumbering&
   return s;
 }
 
-std::optional<CsvCustomer> csvCustomerLine(const std::string& line, CsvNumbering& n) {
+std::optional<CsvCustomer> csvCustomerLine(const std::string& line, CsvNumbering& n, CsvSkip* why) {
+  auto passed = [why](CsvSkip w) -> std::optional<CsvCustomer> {
+    if (why) *why = w;
+    return std::nullopt;
+  };
   const auto no = numberColumn(line, n, false);
-  if (!no) return std::nullopt;
+  if (!no) return passed(CsvSkip::NotNumeric);
   CsvCustomer c{Fnc_ClearTokuisaki(), Fnc_ClearTokuisaki2()};
   c.first.TokuisakiNo = *no;
   const std::string company = trimBlanks(field(line, 2)), shop = trimBlanks(field(line, 3));
-  if (company.empty() && shop.empty()) return std::nullopt;
+  if (company.empty() && shop.empty()) return passed(CsvSkip::NoName);
   c.first.CompanyName = cut(company, 20);
   c.first.ShopName = cut(shop, 20);
   c.first.ShopCode = cut(field(line, 4), 12);
@@ -205,7 +213,7 @@ std::optional<CsvCustomer> csvCustomerLine(const std::string& line, CsvNumbering
   t.SeikyuDay = dayOf(field(line, 17));
   t.Flag[1] = switchOf(field(line, 18), kDigits, 2, [](const std::string& w) -> std::uint8_t { return w == "○"; });
   const auto rate = currency(numberOf(field(line, 19)));
-  if (!rate) return std::nullopt;
+  if (!rate) return passed(CsvSkip::TooLarge);
   t.TaxRate = *rate;
   t.Flag[2] =
       switchOf(field(line, 20), kDigits, 2, [](const std::string& w) -> std::uint8_t { return w == "売価金額"; });

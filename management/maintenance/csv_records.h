@@ -35,16 +35,25 @@ struct CsvNumbering {
 // The automatic number of the counter for products (customers = false: the customer settings).
 std::string csvAutoNumber(const CsvNumbering& n, bool products);
 
+// Why a line was not stored.
+enum class CsvSkip : std::uint8_t {
+  NotNumeric,    // its number is not numeric text (automatic numbering off)
+  NoName,        // 品名 and 規格 (社名 and 店名) both empty
+  TooLarge,      // a value too large for its field
+  NumberTaken,   // its number is stored already (automatic numbering off)
+  NoFreeNumber,  // no automatic number left above those stored
+};
+
 struct CsvCustomer {
   Typ_Tokuisaki first;
   Typ_Tokuisaki2 second;
 };
 
 // The record of a line, or nothing when the line is passed over (its number not numeric without
-// automatic numbering, no name at all, a value too large for its field). Advances the counter once
-// per line examined when automatic numbering is on.
-std::optional<Typ_Syouhin> csvProductLine(const std::string& line, CsvNumbering& n);
-std::optional<CsvCustomer> csvCustomerLine(const std::string& line, CsvNumbering& n);
+// automatic numbering, no name at all, a value too large for its field; why, when asked). Advances
+// the counter once per line examined when automatic numbering is on.
+std::optional<Typ_Syouhin> csvProductLine(const std::string& line, CsvNumbering& n, CsvSkip* why = nullptr);
+std::optional<CsvCustomer> csvCustomerLine(const std::string& line, CsvNumbering& n, CsvSkip* why = nullptr);
 
 // Numeric text: blanks, an optional sign, digits with at most one decimal point, blanks.
 bool csvIsNumeric(const std::string& text);

@@ -1,6 +1,8 @@
 // The CSV import run on a real data folder: products and customers with bad rows, quoted commas,
 // LF endings and automatic numbers over taken ones; every table sound and searchable afterwards;
-// the file read before anything is deleted; a file held by another program blocking the run.
+// the file read before anything is deleted; a file held by another program blocking the run; the
+// lines cut on their bytes, whatever a half character at their end holds; the report of every line
+// not stored; the wait for a save holding the ledger's lock.
 #include "management/maintenance/csv_import.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +16,13 @@
 #include "common/index/search.h"
 #include "platform/core/recfile.h"
 #include "platform/core/sjis.h"
+#include "common/index/rebuild_mark.h"
+#include "platform/core/sleep.h"
 #include "tests/common/foundation/data_folder_fixture.h"
+#include "tests/support/child.h"
+#include "tests/support/record_lock_child.h"
+
+TEST_CHILD(csvImportHoldLedgerLock) { return testsupport::holdRecordLockChild(); }
 
 namespace {
 
@@ -40,9 +48,15 @@ class CsvImportTest : public ::testing::Test {
     testsupport::writeFileBytes(p, plat::sjis::encode(utf8));
     return p;
   }
+  std::string csvBytes(const std::string& name, const std::string& bytes) const {
+    const std::string p = folder.dir.file(name);
+    testsupport::writeFileBytes(p, bytes);
+    return p;
+  }
   CsvImport run(const std::string& path, CsvImportOptions o) {
     Quiet q;
-    return Fnc_InportData(path, o, q);
+    last = Fnc_InportData(path, o, q);
+    return last.result;
   }
   // Number, name and record of every product (customer) in number order.
   static std::vector<std::string> ledger(int kind) {
@@ -65,6 +79,7 @@ class CsvImportTest : public ::testing::Test {
   }
 
   testsupport::DataFolder folder;
+  CsvImportReport last;  // the report of the last run
 };
 
 }  // namespace
@@ -136,11 +151,130 @@ TEST_F(CsvImportTest, NothingIsDeletedWhenTheFileIsMissingOrADataFileIsHeld) {
   EXPECT_EQ(ledger(kCsvProducts), (std::vector<std::string>{"1:えんぴつ:1"}));
 }
 
-// A product file that is a link planted in the data folder is never written through: an import
-// into the ledger as it stands stops before it changes anything, and one that empties the ledger
-// first removes the link itself; either way the file the link points to keeps its bytes. (The
-// management program refuses such a folder with the damaged-folder message before the import's
-// window opens.) The clerk's own CSV file may be a link.
+TEST(CsvLines, CutOnTheBytesBeforeDecoding) {
+  // A lone lead byte (0x81) never joins two lines: CR and LF are cut first.
+  const std::string bytes = "1,a\x81\r\n2,b\x81\r3,c\r\n\r\n4,\x81";
+  EXPECT_EQ(csvLines(bytes), (std::vector<std::string_view>{"1,a\x81", "2,b\x81", "3,c", "", "4,\x81"}));
+  EXPECT_EQ(csvLines("1,a\x81\n2,b\n"), (std::vector<std::string_view>{"1,a\x81", "2,b"}));  // no CR: LF ends
+  EXPECT_TRUE(csvLines("").empty());
+  EXPECT_EQ(csvLineText(std::string("A\0B", 3) + "\x82\xa0"), "ABあ");  // NUL dropped
+}
+
+TEST_F(CsvImportTest, ALoneLeadByteAnywhereInALineLosesNoLine) {
+  // A half character before each of the bytes that can never be its second byte, and at the very
+  // end of the file: every line stays a line of its own and is stored.
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"before CR LF", "1,ab\x81\r\n2,cd\r\n"},
+      {"before LF in a file of LF ends", "1,ab\x81\n2,cd\n"},
+      {"before CR alone", "1,ab\x81\r2,cd\r"},
+      {"before a comma", "1,ab\x81,spec\r\n2,cd\r\n"},
+      {"before 0x7F", "1,ab\x81\x7f\r\n2,cd\r\n"},
+      {"at the end of the file", "1,ab\r\n2,cd\x81"},
+  };
+  CsvImportOptions o;
+  o.initialise = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(run(csvBytes("lead.csv", c.bytes), o), CsvImport::Done);
+    EXPECT_EQ(last.stored, 2);
+    EXPECT_TRUE(last.notStored.empty());
+    const std::vector<std::string> stored = ledger(kCsvProducts);
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].substr(0, 2), "1:");
+    EXPECT_EQ(stored[1].substr(0, 2), "2:");
+  }
+  // A NUL inside a field is dropped, not the end of the stored name.
+  ASSERT_EQ(run(csvBytes("nul.csv", std::string("3,AB\0CD\r\n", 9)), o), CsvImport::Done);
+  EXPECT_EQ(ledger(kCsvProducts), (std::vector<std::string>{"3:ABCD:1"}));
+}
+
+TEST_F(CsvImportTest, EveryLineNotStoredIsReportedWithItsReason) {
+  CsvImportOptions o;
+  ASSERT_EQ(run(csv("first.csv", "5,えんぴつ\r\n"), o), CsvImport::Done);
+  const std::string file = csv("goods.csv",
+                               "商品№,品名\r\n"            // 1: caption, skipped
+                               "5,二度目の5\r\n"           // 2: stored before
+                               "6,ノート\r\n"              // 3
+                               "6,もう一度6\r\n"           // 4: taken by line 3
+                               "x6,文字\r\n"               // 5: not numeric
+                               "7,\r\n"                    // 6: no name
+                               "8,\r\n"                    // 7: no name
+                               "9,大,,,,,214748364.8\r\n"  // 8: too large
+                               "10,消しゴム\r\n");         // 9
+  o.skipFirst = true;
+  ASSERT_EQ(run(file, o), CsvImport::Done);
+  EXPECT_EQ(last.stored, 2);
+  EXPECT_EQ(last.notStored, (std::vector<std::pair<std::int32_t, CsvSkip>>{{2, CsvSkip::NumberTaken},
+                                                                          {4, CsvSkip::NumberTaken},
+                                                                          {5, CsvSkip::NotNumeric},
+                                                                          {6, CsvSkip::NoName},
+                                                                          {7, CsvSkip::NoName},
+                                                                          {8, CsvSkip::TooLarge}}));
+  EXPECT_EQ(csvNotStoredText(last, kCsvProducts),
+            "取り込まなかった行: 6 行\r\n"
+            "番号が登録済み (2 行): 2, 4\r\n"
+            "番号が数字でない (1 行): 5\r\n"
+            "品名も規格もない (2 行): 6-7\r\n"
+            "値が大きすぎる (1 行): 8");
+  EXPECT_EQ(ledger(kCsvProducts), (std::vector<std::string>{"10:消しゴム:3", "5:えんぴつ:1", "6:ノート:2"}));
+  // Too many runs to list: the rest counted.
+  CsvImportReport many;
+  for (std::int32_t line = 1; line <= 60; line += 2) many.notStored.push_back({line, CsvSkip::NoName});
+  EXPECT_EQ(csvNotStoredText(many, kCsvCustomers, 3), "取り込まなかった行: 30 行\r\n社名も店名もない (30 行): 1, 3, 5, ほか 27 行");
+
+  // A run that stores nothing is not done; an empty file stores nothing and refuses nothing.
+  ASSERT_EQ(run(file, o), CsvImport::NothingStored);
+  EXPECT_EQ(last.stored, 0);
+  EXPECT_EQ(last.notStored.size(), 8u);
+  EXPECT_FALSE(last.marked);
+  EXPECT_EQ(run(csv("empty.csv", ""), o), CsvImport::Done);
+  EXPECT_EQ(ledger(kCsvProducts).size(), 3u);
+}
+
+TEST_F(CsvImportTest, TheImportWaitsForASaveHoldingTheLedgerLockAndGivesUpUnchanged) {
+  CsvImportOptions o;
+  ASSERT_EQ(run(csv("a.csv", "1,えんぴつ\r\n"), o), CsvImport::Done);
+  const std::string more = csv("b.csv", "2,ノート\r\n3,消しゴム\r\n");
+  // Another program's save holds the product lock (KANRI record 3) through the import's first tries.
+  for (const bool letGo : {true, false}) {
+    SCOPED_TRACE(letGo ? "the save ends" : "the lock is never let go");
+    auto child = testsupport::startChild("csvImportHoldLedgerLock", {Gbl_KanriPath, std::to_string(KanriRec_Syouhin)});
+    ASSERT_TRUE(child.waitForLine("locked"));
+    const std::string goods = testsupport::readFileBytes(Gbl_GoodsPath);
+    int pauses = 0, waited = 0;
+    plat::setSleepHook([&](int ms) {
+      waited += ms;
+      if (++pauses == 3 && letGo) {
+        child.say("go");
+        EXPECT_EQ(child.wait(), 0);
+      }
+    });
+    const CsvImport result = run(more, o);
+    plat::setSleepHook({});
+    if (letGo) {
+      EXPECT_EQ(result, CsvImport::Done);
+      EXPECT_EQ(last.stored, 2);
+      EXPECT_EQ(ledger(kCsvProducts).size(), 3u);
+    } else {
+      EXPECT_EQ(result, CsvImport::Locked);
+      EXPECT_GE(waited, 3000);  // some three seconds of pauses
+      EXPECT_EQ(testsupport::readFileBytes(Gbl_GoodsPath), goods);
+      EXPECT_FALSE(idx::rebuildMarked(idx::Ledger::Products));
+      child.say("go");
+      EXPECT_EQ(child.wait(), 0);
+      EXPECT_EQ(ledger(kCsvProducts).size(), 3u);
+    }
+  }
+}
+
+// A product file that is a link planted in the data folder is never written through: an import,
+// into the ledger as it stands or emptying it first, stops before it changes anything, and the file
+// the link points to keeps its bytes. (The management program refuses such a folder with the
+// damaged-folder message before the import's window opens.) The clerk's own CSV file may be a link.
 TEST_F(CsvImportTest, ALinkInPlaceOfAProductFileIsNeverWrittenThrough) {
   CsvImportOptions o;
   ASSERT_EQ(run(csv("a.csv", "1,えんぴつ\r\n"), o), CsvImport::Done);
@@ -152,8 +286,8 @@ TEST_F(CsvImportTest, ALinkInPlaceOfAProductFileIsNeverWrittenThrough) {
   EXPECT_NE(run(link, o), CsvImport::Done);
   EXPECT_EQ(testsupport::readFileBytes(outside), std::string(512, 'o'));
   o.initialise = true;
-  EXPECT_EQ(run(link, o), CsvImport::Done);
-  EXPECT_FALSE(std::filesystem::is_symlink(Gbl_GoodsPath));
+  EXPECT_NE(run(link, o), CsvImport::Done);
+  EXPECT_TRUE(std::filesystem::is_symlink(Gbl_GoodsPath));
   EXPECT_EQ(testsupport::readFileBytes(outside), std::string(512, 'o'));
-  EXPECT_EQ(ledger(kCsvProducts), (std::vector<std::string>{"2:ノート:1"}));
+  EXPECT_FALSE(idx::rebuildMarked(idx::Ledger::Products));
 }

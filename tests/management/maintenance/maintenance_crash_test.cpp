@@ -2,19 +2,21 @@
 // opened as the next program opens it. A search-key rebuild of each kind and an import leave the
 // tables as they were, or as the finished run leaves them, or the ledger marked so that every
 // search is refused with the damaged-keys message - never tables that silently hold part of the
-// records. An initialisation leaves its kind as it was, or empty, or marked, and new records then
-// save into it one after another. A backup and a restore leave their destination as it was or
-// wholly the new copy, a restore with every file it replaced kept, and the next restore goes
-// through.
+// records; an import stopped anywhere and run again stores every number once. An initialisation
+// leaves its kind as it was, or empty, or marked, and new records then save into it one after
+// another. A backup and a restore leave their destination as it was or wholly the new copy, a
+// restore with every file it replaced kept, and the next restore goes through.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <cstdio>
+#include <algorithm>
 #include <functional>
 
 #include "common/foundation/datapaths.h"
+#include "common/foundation/records_ledger.h"
 #include "common/index/engine.h"
 #include "common/index/rebuild_mark.h"
 #include "common/index/search.h"
@@ -175,6 +177,37 @@ TEST_CHILD(initialiseUntilKilled) {
   return 0;
 }
 
+// Args: the program folder, the kind, 1 to empty the ledger first, k (0: never killed), the CSV
+// file. Runs the import as the management program does and, when it lives through it, says how
+// many operations it made.
+TEST_CHILD(importUntilKilled) {
+  const auto& a = testsupport::childArgs();
+  ::setenv(plat::kProgramDirEnv, a.at(0).c_str(), 1);
+  KillingFileSystem fs(std::stoi(a.at(3)));
+  plat::ScopedFileSystem use(fs);
+  if (!Fnc_SetDataPaths(true)) return 2;
+  CsvImportOptions o;
+  o.kind = std::stoi(a.at(1));
+  o.initialise = a.at(2) == "1";
+  testsupport::RebuildRecorder progress;
+  if (Fnc_InportData(a.at(4), o, progress).result != CsvImport::Done) return 3;
+  testsupport::childSay("operations " + std::to_string(fs.operations()));
+  return 0;
+}
+
+// Two new numbers and one the fixture's ledgers already hold.
+constexpr char kImportLines[] = "900,追加1,店\r\n901,追加2,店\r\n100,既存の番号,店\r\n";
+
+struct ImportCase {
+  const char* what;
+  int kind;
+  idx::Ledger ledger;
+  bool initialise;
+};
+constexpr ImportCase kImportCases[] = {{"products", kCsvProducts, idx::Ledger::Products, false},
+                                       {"customers", kCsvCustomers, idx::Ledger::Customers, false},
+                                       {"products, emptied first", kCsvProducts, idx::Ledger::Products, true}};
+
 struct InitCase {
   const char* what;
   int kind;
@@ -206,14 +239,35 @@ class MaintenanceCrash : public ::testing::Test {
   }
   ~MaintenanceCrash() override { Gbl_ReNewStop = 0; }
 
-  CsvImport import(int kind, const std::string& lines) {
+  CsvImport import(int kind, const std::string& lines, bool initialise = false) {
     const std::string path = scratch.file("import.csv");
     testsupport::writeFileBytes(path, plat::sjis::encode(lines));
     Fnc_CloseAllFiles();
     CsvImportOptions o;
     o.kind = kind;
+    o.initialise = initialise;
     testsupport::RebuildRecorder progress;
-    return Fnc_InportData(path, o, progress);
+    return Fnc_InportData(path, o, progress).result;
+  }
+
+  // The numbers of master records 1..count of a ledger (read bank open), as stored and trimmed.
+  static std::vector<std::string> storedNumbers(idx::Ledger l) {
+    Typ_Kanri count;
+    EXPECT_TRUE(Fnc_ReadKanri(l == idx::Ledger::Products ? KanriRec_Syouhin : KanriRec_Tokuisaki, count));
+    std::vector<std::string> out;
+    for (std::int32_t r = 1; r <= count.Value1[0]; ++r) {
+      if (l == idx::Ledger::Products) {
+        Typ_Syouhin g;
+        EXPECT_TRUE(Fnc_ReadSyouhin(r, g));
+        out.push_back(Fnc_CutAtNulAndTrim(g.SyouhinNo, 1));
+      } else {
+        Typ_Tokuisaki t;
+        Typ_Tokuisaki2 t2;
+        EXPECT_TRUE(Fnc_ReadTokuisaki(r, t, t2));
+        out.push_back(Fnc_CutAtNulAndTrim(t.TokuisakiNo, 1));
+      }
+    }
+    return out;
   }
 
   // The data folder without the marks, which the checks look at through the engine.
@@ -328,6 +382,37 @@ class MaintenanceCrash : public ::testing::Test {
     script.shown.clear();
   }
 
+  // What the stops of an import left.
+  struct ImportStops {
+    int marked = 0;
+    std::vector<std::string> numbers;  // stored after the first run again, for the later ones
+  };
+
+  // The folder a stopped import left, opened by the next program: marked and refused, or sound.
+  // Then the same import run again: the tables sound and unmarked, every number stored once, and
+  // the same numbers whichever operation the first run stopped at.
+  void expectMarkedOrSoundThenRunAgain(const ImportCase& c, ImportStops& stops) {
+    nextProgram();
+    EXPECT_FALSE(folder.journalLeft());
+    if (idx::rebuildMarked(c.ledger)) {
+      ++stops.marked;
+      expectRefusedAsDamaged(c.ledger);
+    } else {
+      expectSound(c.ledger);
+    }
+    Fnc_CloseAllFiles();
+    EXPECT_NE(import(c.kind, kImportLines, c.initialise), CsvImport::Failed);
+    nextProgram();
+    EXPECT_FALSE(idx::rebuildMarked(c.ledger));
+    expectSound(c.ledger);
+    std::vector<std::string> numbers = storedNumbers(c.ledger);
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end()) << "a number stored twice";
+    if (stops.numbers.empty()) stops.numbers = numbers;
+    EXPECT_EQ(numbers, stops.numbers);
+    script.shown.clear();
+  }
+
   // Runs `run` from the folders' state `base` once to count its operations, then stopped at each
   // of them in turn (or with each failing, as mode says), calling check(after) on the folder the
   // stop left (after: the whole run's result). `dirs` are the folders the run may change.
@@ -437,6 +522,57 @@ TEST_F(MaintenanceCrash, AnImportStoppedAnywhereIsMarkedOrWhole) {
     SCOPED_TRACE(kind);
     expectOldNewOrMarked(kind == kCsvProducts ? idx::Ledger::Products : idx::Ledger::Customers,
                          [&] { import(kind, "900,追加1,店\r\n901,追加2,店\r\n"); });
+  }
+}
+
+TEST_F(MaintenanceCrash, AnImportStoppedOrFailedAnywhereAndRunAgainStoresEveryNumberOnce) {
+  // The second run tells the numbers the first one stored from the master file, not from a number
+  // table the stop left half made.
+  for (const auto mode : {FaultFileSystem::Mode::Crash, FaultFileSystem::Mode::Fail}) {
+    for (const ImportCase& c : kImportCases) {
+      SCOPED_TRACE(std::string(c.what) + (mode == FaultFileSystem::Mode::Crash ? " stopped" : " failing"));
+      ImportStops stops;
+      stopAtEveryOperation(
+          {folder.data()}, [&] { import(c.kind, kImportLines, c.initialise); },
+          [&](const std::vector<Snapshot>&, const std::vector<Snapshot>&) { expectMarkedOrSoundThenRunAgain(c, stops); },
+          mode);
+      EXPECT_GT(stops.marked, 0);
+    }
+  }
+}
+
+// The same with the management program's process killed at each operation of the import.
+TEST_F(MaintenanceCrash, AnImportKilledAnywhereAndRunAgainStoresEveryNumberOnce) {
+  const std::string csv = scratch.file("killed.csv");
+  testsupport::writeFileBytes(csv, plat::sjis::encode(kImportLines));
+  for (const ImportCase& c : kImportCases) {
+    SCOPED_TRACE(c.what);
+    Fnc_CloseAllFiles();
+    const Snapshot base = filesOf(folder.data());
+    auto run = [&](int k) {
+      return testsupport::startChild("importUntilKilled", {folder.prog(), std::to_string(c.kind),
+                                                           c.initialise ? "1" : "0", std::to_string(k), csv});
+    };
+    testsupport::Child whole = run(0);
+    ASSERT_EQ(whole.wait(), 0);
+    const std::vector<std::string> said = whole.remainingLines();
+    ASSERT_FALSE(said.empty());
+    const int operations = std::stoi(said.back().substr(said.back().find(' ') + 1));
+    ASSERT_GT(operations, 5);
+    ImportStops stops;
+    for (int k = 1; k <= operations; ++k) {
+      SCOPED_TRACE("killed at operation " + std::to_string(k));
+      Fnc_CloseAllFiles();
+      putBack(folder.data(), base);
+      testsupport::Child child = run(k);
+      ASSERT_EQ(child.wait(), 128 + SIGKILL);
+      expectMarkedOrSoundThenRunAgain(c, stops);
+      if (::testing::Test::HasFailure()) break;  // one kill's report is enough
+    }
+    EXPECT_GT(stops.marked, 0);
+    Fnc_CloseAllFiles();
+    putBack(folder.data(), base);
+    folder.reopen();
   }
 }
 

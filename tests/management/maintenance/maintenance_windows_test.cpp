@@ -268,6 +268,30 @@ TEST_F(BackupWindow, ImportByKeysWithItsQuestionAndMessages) {
   Fnc_CloseAllFiles();
 }
 
+TEST_F(BackupWindow, AnImportTellsTheLinesItDidNotStore) {
+  const std::string file = folder.prog() + "/goods.CSV";
+  answers = {MsgResult::Yes, MsgResult::Yes};
+  fromMenu("Menu_GetData", "外部データ取り込み", [&](form::Form& w) {
+    // Line 2 has no name; line 3 takes a number line 1 stored.
+    testsupport::writeFileBytes(file, plat::sjis::encode("5,えんぴつ\r\n6,\r\n5,ノート\r\n"));
+    typeAndPress(w, -1, file, Qt::Key_F7);
+    // Run again, nothing can be stored: not done.
+    testsupport::writeFileBytes(file, plat::sjis::encode("5,えんぴつ\r\n"));
+    key(w, 0, Qt::Key_F7);
+    close(w);
+  });
+  constexpr char kAsk[] = "商品データを取り込みます。\r\nよろしいですか？";
+  EXPECT_EQ(shown, (std::vector<Shown>{{kAsk, MsgIcon::None},
+                                       {"データを取り込みました。\r\n\r\n取り込まなかった行: 2 行\r\n"
+                                        "番号が登録済み (1 行): 3\r\n品名も規格もない (1 行): 2",
+                                        MsgIcon::None},
+                                       {kAsk, MsgIcon::None},
+                                       {"取り込めるデータがありませんでした。\r\n\r\n取り込まなかった行: 1 行\r\n"
+                                        "番号が登録済み (1 行): 1",
+                                        MsgIcon::None},
+                                       {"データの取り込みに失敗しました。", MsgIcon::None}}));
+}
+
 TEST_F(BackupWindow, TheFileDialogsCsvFilterTakesCsvInAnyCase) {
   const std::string dir = folder.prog() + "/csv";
   fs::create_directories(dir);

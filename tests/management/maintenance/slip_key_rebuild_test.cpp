@@ -326,6 +326,9 @@ TEST_F(SlipKeyRebuildTest, RebuiltFilesAreThoseOfInsertingEachHeaderInTurn) {
     Typ_DenpyoHead h = good(1 + pick(400), pick(4) ? "2009022" + std::to_string(pick(3)) : "");
     h.NouhinDate = pick(3) ? "20090202" : "2009020" + std::to_string(1 + pick(9));
     h.AiteDenpyoNo = std::to_string(pick(50));
+    // Keys that are not their field's bytes as they stand: blanks in front, none at all, full-width
+    // digits (decoded and encoded again).
+    if (const int odd = pick(40); odd < 3) h.AiteDenpyoNo = odd == 0 ? "  " + std::to_string(pick(50)) : odd == 1 ? "" : "１２";
     if (pick(50) == 0) h.DelFlag = 7;  // damaged: marked deleted and indexed
     heads.push_back(h);
   }
