@@ -12,7 +12,10 @@
 // not carry already, and nothing of the program's is left open once it closes the set. Their
 // lengths are learnt afresh under the ledger's lock at every save (another program's save, or a
 // key rebuild, changes them between two saves), and a mapped page that another program has cut
-// off the file is read by pread, never stored into.
+// off the file is read by pread, never stored into. A mapping is let go only when the program
+// closes the set, when the file has grown past it (mapped again, larger), or when the system
+// refuses one (its limit on a program's mappings reached): that file is then read and written by
+// pread and pwrite, as correct and a little slower.
 //
 // commit lands the plan whole or not at all, through the before-image journal of the data set
 // (common/foundation/before_image_journal.h): the records and the engine's table work are staged
