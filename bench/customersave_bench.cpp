@@ -1,8 +1,8 @@
-// Cost of saving one new customer into ledgers of 10k and 100k customers: the whole save (write
-// bank opened and closed, lock, count, duplicate check, the checks of the three tables, TOKUI and
-// TOKUI2, the three search tables through the engine, the durable journal), against inserting the
-// same row with its three indexes into SQLite with its own default durability (rollback journal,
-// synchronous=FULL), as our save flushes its journal and files too.
+// Cost of saving one new customer into ledgers of 10k and 100k customers: the whole save (lock,
+// count, duplicate check, the checks of the three tables, TOKUI and TOKUI2, the three search tables
+// through the engine, the durable journal) through the files the customer program keeps open,
+// against inserting the same row with its three indexes into SQLite with its own default
+// durability (rollback journal, synchronous=FULL), as our save flushes its journal and files too.
 //
 // The ledgers are laid out directly: customer i has the number i in 6 digits, a company name from
 // 400 realistic names and a shop name from 60, so tables 1 and 2 hold long runs of equal keys
@@ -14,6 +14,12 @@
 //              blocks: the most entries move, and a block splits)
 // Each also without flushes on both sides (our journal and data files not synced, SQLite with
 // synchronous=OFF), which measures the work itself where a busy disk's flushes drown it.
+//
+// As in bench_productsave: the save of a program that keeps its files open, after a second of
+// untimed saves in every repetition (LEDGERSAVE_REOPEN=1: a program just started, the folder opened
+// again before every save); the fixtures flushed once after they are laid out; 100k / 10k for
+// each workload and ours / SQLite at 100k printed with the spread of the repetitions
+// (bench/ledger_save_report.h).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -27,6 +33,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/ledger_save_report.h"
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
 #include "common/foundation/records_kanri.h"
@@ -112,10 +119,11 @@ void layOutTable(int t, std::int32_t n) {
       true, n);
 }
 
-// The folder of n customers, made the first time and opened the way the customer program opens it.
-void useFolder(std::int32_t n) {
+// The folder of n customers, made the first time and opened the way the customer program opens it
+// (again, when it was not the folder open last, or when again is set).
+void useFolder(std::int32_t n, bool again = false) {
   static std::int32_t current = -1;
-  if (current == n) return;
+  if (current == n && !again) return;
   Fnc_CloseAllFiles();
   clearDataPaths();
   const fs::path prog = benchRoot() / ("prog" + std::to_string(n));
@@ -134,15 +142,19 @@ void useFolder(std::int32_t n) {
     for (int t = 0; t < 3; ++t) layOutTable(t, n);
     for (int t = 0; t < 3; ++t)
       if (!idx::checkTable(idx::customerTable(t, false)).empty()) std::abort();
+    bench::flushFileSystem(data);  // no timed save writes the fixture out
   }
   current = n;
 }
 
-enum Workload { kRealistic = 0, kBest = 1, kWorst = 2 };
+using bench::kBest;
+using bench::kRealistic;
+using bench::kWorst;
 
 void BM_SaveNewCustomer(benchmark::State& st) {
   const auto n = static_cast<std::int32_t>(st.range(0));
-  const auto load = static_cast<Workload>(st.range(1));
+  const auto load = static_cast<bench::LedgerWorkload>(st.range(1));
+  const bool reopen = bench::reopenEverySave();
   useFolder(n);
   bench::NoFlush noFlush;
   if (st.range(2) == 0) plat::setFileSystem(&noFlush);
@@ -151,8 +163,10 @@ void BM_SaveNewCustomer(benchmark::State& st) {
   records::readAt(SLOT_KANRI, KanriRec_Tokuisaki, count);
   long long next = count.Value1[0] + 1;
   static long long low = 0;  // the benchmark runs this more than once on the same ledger
+  const double faults = bench::pageFaults();
   for (auto _ : st) {
     st.PauseTiming();
+    if (reopen) useFolder(n, true);
     Typ_Tokuisaki t;
     Typ_Tokuisaki2 t2;
     std::string no = number(next++);
@@ -179,6 +193,9 @@ void BM_SaveNewCustomer(benchmark::State& st) {
       break;
     }
   }
+  // The page faults a save takes (with LEDGERSAVE_REOPEN=1, the reopening's count in too).
+  st.counters["faults_per_save"] =
+      (bench::pageFaults() - faults) / static_cast<double>(std::max<benchmark::IterationCount>(st.iterations(), 1));
   plat::setFileSystem(nullptr);
 }
 
@@ -211,6 +228,7 @@ sqlite3* useDatabase(std::int32_t n) {
   }
   sqlite3_finalize(ins);
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  bench::flushFileSystem(benchRoot());
   open[n] = db;
   return db;
 }
@@ -256,4 +274,7 @@ void sqliteLedgers(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_SaveNewCustomer)->Apply(ledgers);
 BENCHMARK(BM_SqliteSaveNewCustomer)->Apply(sqliteLedgers);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::runLedgerSaveBenchmarks(argc, argv, "BM_SaveNewCustomer", "BM_SqliteSaveNewCustomer", "customers",
+                                        "customer save");
+}

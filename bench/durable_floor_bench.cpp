@@ -29,8 +29,17 @@
 // - the same, each data file's writeback started as soon as its bytes are written;
 // - the same, space reserved a megabyte ahead (the length kept) in every file that grows, so that
 //   a write past the end finds its blocks allocated.
+// In all of them the moved entries' mirror values go out by pwrite, those that share a block or
+// lie in neighbouring blocks in one call, as the save's commit writes them; beside them the same
+// values stored through a mapping of the mirror, as the commit stored them before (a mirror
+// written in large pieces is cached in large folios, and a store marks a whole folio dirty, so
+// the flush writes up to 2 MB for it).
 // Beside them two measures of what the wait is made of, which no save may do: the same bytes with
-// none appended (no file grows, so no flush writes an inode), and the save's bytes in one file.
+// none appended (no file grows, so no flush writes an inode), and the save's bytes in one file;
+// and the floor of a redesign the crash rules do not allow as they stand: a write-ahead log, the
+// save's after-images appended to one log file (written in place, its length kept) and flushed
+// once, the data written without a flush (other programs see it at once), a checkpoint every 64
+// saves flushing the data files and emptying the log, its share counted in each save.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -70,7 +79,21 @@ void syncFolder(const std::string& dir) {
 }
 
 // How the journal file is had and the data step goes; the last two are measures only.
-enum class Way { MadeAndUnlinked, KeptRenamed, Kept, KeptWritebackStarted, KeptReserved, KeptNoneGrows, KeptOneFile };
+enum class Way {
+  MadeAndUnlinked,
+  KeptRenamed,
+  Kept,
+  KeptMirrorStored,
+  KeptWritebackStarted,
+  KeptReserved,
+  KeptNoneGrows,
+  KeptOneFile,
+  LoggedAfterImages,
+};
+
+// The write-ahead log of the redesign: its length, written once, and the saves between checkpoints.
+constexpr long kLogBytes = 4L << 20;
+constexpr int kCheckpointEvery = 64;
 
 // The journal file's header: the body's length and checksum behind a live mark, or the idle one.
 constexpr std::size_t kJournalHeader = 16;
@@ -128,6 +151,9 @@ class Folder {
     check(journalFd_ >= 0, "journal");
     ownFd_ = ::open(live().c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     check(ownFd_ >= 0 && ::pwrite(ownFd_, kIdleHeader, kJournalHeader, 0) == static_cast<ssize_t>(kJournalHeader) && ::fsync(ownFd_) == 0, "journal");
+    logFd_ = ::open((dir_ + "/DENPYO.LOG").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const std::string zeros(kLogBytes, '\0');
+    check(logFd_ >= 0 && ::pwrite(logFd_, zeros.data(), zeros.size(), 0) == kLogBytes && ::fsync(logFd_) == 0, "log");
     syncFolder(dir_);
     for (DataFile& f : files_) fds_.push_back(f.fd);
   }
@@ -138,6 +164,7 @@ class Folder {
     }
     if (journalFd_ >= 0) ::close(journalFd_);
     if (ownFd_ >= 0) ::close(ownFd_);
+    if (logFd_ >= 0) ::close(logFd_);
   }
 
   // Wall time spent in each step.
@@ -152,6 +179,29 @@ class Folder {
       t = now;
     };
     ++saved_;
+    if (way == Way::LoggedAfterImages) {
+      // 1. The after-images (the journal's ranges with the bytes appended) behind the log's last
+      // record, in place in the log written whole, and flushed: the save is made to last.
+      const long record = w.journalMedian + kAppendedBytes;
+      if (logAt_ + record > kLogBytes) logAt_ = kJournalHeader;
+      check(::pwrite(logFd_, bytes_.data(), static_cast<std::size_t>(record), logAt_) == record && ::fdatasync(logFd_) == 0,
+            "log");
+      logAt_ += record;
+      step(kJournal);
+      // 2. The data written, not flushed: the page cache shows it to every program at once.
+      write(w, way);
+      step(kWritten);
+      // 3. Every kCheckpointEvery saves the data files flushed and the log emptied by its header.
+      if (saved_ % kCheckpointEvery == 0) {
+        check(plat::fs().dataSyncAll(fds_.data(), fds_.size()) == plat::kErrNone, "checkpoint");
+        check(::pwrite(logFd_, kIdleHeader, kJournalHeader, 0) == static_cast<ssize_t>(kJournalHeader) &&
+                  ::fdatasync(logFd_) == 0,
+              "log emptied");
+        logAt_ = kJournalHeader;
+      }
+      step(kFlushed);
+      return;
+    }
     const bool made = way == Way::MadeAndUnlinked;
     const bool renamed = made || way == Way::KeptRenamed;
     const std::string journal(std::max<std::size_t>(static_cast<std::size_t>(w.journalMedian), kJournalHeader + 1), 'j');
@@ -225,6 +275,9 @@ class Folder {
   DataFile& table(int t) { return files_[4 + 3 * static_cast<std::size_t>(t)]; }
   DataFile& dir(int t) { return files_[5 + 3 * static_cast<std::size_t>(t)]; }
   DataFile& mirror(int t) { return files_[6 + 3 * static_cast<std::size_t>(t)]; }
+  // What a save appends (header, lines, a mirror value each, a table's entry for four): in the
+  // log's after-images, not in the journal's before-images.
+  static constexpr long kAppendedBytes = kHeadGap + kHeadWritten + kLinesGap + kLinesWritten + 5 * 4 + 4 * kEntry;
   // The journal file of the save now, kept under the journal's own name; the ways of earlier
   // versions rename theirs in and out under a name of their own, so that they leave it be.
   std::string live() const { return dir_ + "/DENPYO.JNL"; }
@@ -287,11 +340,15 @@ class Folder {
       if ((ts.newBlocks && newBlock) || (ts.dirAppendEvery > 0 && saved_ % ts.dirAppendEvery == 0))
         append(d, 0, kDirRecord, grows);
       // The mirror: the moved entries' values (side by side at the front for the first date's
-      // slips, a customer's 800 bytes apart, stored through the mapping after its length is
-      // learnt), and the new slip's value at the end.
+      // slips, a customer's 800 bytes apart: by one pwrite from the first to the last, as the
+      // commit joins values that share a block or lie in neighbouring ones, or stored through the
+      // mapping after its length is learnt, as it did before), and the new slip's value at the end.
       const long values = count(t, 1, ts.mirrorValues);
       if (ts.where == Where::Start && values > 0) {
         put(m, 0, values * 4);
+      } else if (values > 0 && way != Way::KeptMirrorStored) {
+        const long from = static_cast<long>(rng() % (kSlips - (kPerBlock + 1) * kMirrorStride / 4)) * 4;
+        put(m, from, (values - 1) * kMirrorStride + 4);
       } else if (values > 0) {
         // Asked without the times, as the save asks it (see bench_slipsave_floor).
         struct statx sx{};
@@ -324,7 +381,8 @@ class Folder {
   std::string dir_;
   std::vector<DataFile> files_;
   std::vector<int> fds_;
-  int journalFd_ = -1, ownFd_ = -1;
+  int journalFd_ = -1, ownFd_ = -1, logFd_ = -1;
+  long logAt_ = kJournalHeader;
   long saved_ = 0;
   bool reserve_ = false;
   double carry_[5][3] = {};
@@ -364,6 +422,8 @@ int main(int argc, char** argv) {
          true, {}, {}},
         {"journal file kept under its name, made live and idle by its header (as the save does now)",
          [&] { folder.save(w, Way::Kept); }, true, {}, {}},
+        {"the same, the mirror values stored through a mapping (as the save did before)",
+         [&] { folder.save(w, Way::KeptMirrorStored); }, true, {}, {}},
         {"the same, each data file's writeback started as it is written",
          [&] { folder.save(w, Way::KeptWritebackStarted); }, true, {}, {}},
         {"the same, space reserved ahead where a file grows (its length kept)",
@@ -371,6 +431,8 @@ int main(int argc, char** argv) {
         {"measure: kept, no file grows (every write in place)", [&] { folder.save(w, Way::KeptNoneGrows); }, false, {}, {}},
         {"measure: kept, the same bytes in place in one file, one data flush", [&] { folder.save(w, Way::KeptOneFile); },
          false, {}, {}},
+        {"redesign: after-images logged and flushed once, data unflushed, a checkpoint every 64 saves",
+         [&] { folder.save(w, Way::LoggedAfterImages); }, false, {}, {}},
         {"SQLite durable save (defaults)",
          [&] {
            if (!db.save(sqliteDay(), std::uniform_int_distribution<int>(1, bench::kSlipCustomers)(rng))) std::abort();
@@ -410,6 +472,13 @@ int main(int argc, char** argv) {
     std::printf("  its steps (mean of %d saves): journal written and flushed %.0f us, made live (header or name) and flushed %.0f us, "
                 "the data written %.0f us and flushed %.0f us, the journal made idle or taken away, and flushed %.0f us\n",
                 stepSaves, st[0] / stepSaves, st[1] / stepSaves, st[2] / stepSaves, st[3] / stepSaves, st[4] / stepSaves);
+    // The redesign's steps, over whole checkpoint periods.
+    for (double& s : folder.stepMicros) s = 0;
+    const int logSaves = 2 * kCheckpointEvery;
+    for (int s = 0; s < logSaves; ++s) folder.save(w, Way::LoggedAfterImages);
+    std::printf("  the redesign's steps (mean of %d saves): after-images logged and flushed %.0f us, the data written %.0f us, "
+                "the checkpoint's share %.0f us\n",
+                logSaves, st[0] / logSaves, st[2] / logSaves, st[3] / logSaves);
   }
   folder.checkLengths();
   return 0;

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -40,6 +41,53 @@ class MedianKeeper : public benchmark::ConsoleReporter {
  private:
   std::string counter_;
   std::map<std::string, std::map<std::string, double>> medians_;  // counter, benchmark
+};
+
+// A console reporter that keeps every repetition of every benchmark (the wall clock of an
+// iteration, in seconds, in the order the repetitions ran), so that a program can print the ratio
+// of two cases' medians with the spread of their repetitions' ratios, the k-th of one against the
+// k-th of the other.
+class RoundKeeper : public benchmark::ConsoleReporter {
+ public:
+  RoundKeeper() : ConsoleReporter(::isatty(::fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+        rounds_[r.benchmark_name()].push_back(r.GetAdjustedRealTime() /
+                                              benchmark::GetTimeUnitMultiplier(r.time_unit));
+    ConsoleReporter::ReportRuns(runs);
+  }
+  // The median of a benchmark's repetitions; 0 when it did not run.
+  double median(const std::string& name) const {
+    auto it = rounds_.find(name);
+    if (it == rounds_.end() || it->second.empty()) return 0.0;
+    std::vector<double> v = it->second;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  }
+  struct Ratio {
+    double median = 0, low = 0, high = 0;  // of the medians; the lowest and highest of the rounds
+    std::size_t rounds = 0;
+  };
+  Ratio ratio(const std::string& ours, const std::string& anchor) const {
+    Ratio r;
+    const double a = median(anchor);
+    if (a <= 0 || median(ours) <= 0) return r;
+    r.median = median(ours) / a;
+    const std::vector<double>& x = rounds_.at(ours);
+    const std::vector<double>& y = rounds_.at(anchor);
+    r.rounds = std::min(x.size(), y.size());
+    for (std::size_t k = 0; k < r.rounds; ++k) {
+      const double q = x[k] / y[k];
+      r.low = k == 0 ? q : std::min(r.low, q);
+      r.high = k == 0 ? q : std::max(r.high, q);
+    }
+    return r;
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> rounds_;
 };
 
 }  // namespace bench

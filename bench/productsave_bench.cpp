@@ -1,20 +1,30 @@
-// Cost of saving one new product into ledgers of 10k and 100k products: the whole save (write bank
-// opened and closed, lock, count, duplicate check, the checks of the four tables, GOODS, the four
-// search tables through the engine, the durable journal), against inserting the same row with its
-// four indexes into SQLite with its own default durability (rollback journal, synchronous=FULL),
-// as our save flushes its journal and files too.
+// Cost of saving one new product into ledgers of 10k and 100k products: the whole save (lock,
+// count, duplicate check, the checks of the four tables, GOODS, the four search tables through the
+// engine, the durable journal) through the files the product program keeps open, against
+// inserting the same row with its four indexes into SQLite with its own default durability
+// (rollback journal, synchronous=FULL), as our save flushes its journal and files too.
 //
 // The ledgers are laid out directly: product i has the number i in 6 digits, a name from about
 // 1,000 stationery-like names (品名), a JAN code for two products in three and an empty code
 // otherwise (商品コード1), and a maker's code from 300 for half of them (商品コード2), so tables 1 to
-// 3 hold long runs of equal keys across blocks (the empty codes most of all); table 0 in blocks of
-// 100 (as ascending numbers leave it), tables 1 to 3 in blocks of 150. Three workloads:
+// 3 hold long runs of equal keys across blocks (the empty codes most of all), and the entries of a
+// block belong to products all over the ledger, as years of registering leave them: an entry
+// moved in a block rewrites its product's mirror value on a page of its own at 100k. Table 0 in
+// blocks of 100 (as ascending numbers leave it), tables 1 to 3 in blocks of 150. Three workloads:
 //   realistic  the next number and random keys drawn as the stored ones are
 //   best       the next number, keys after every stored one (every table appends)
 //   worst      keys before every stored one and a number below all (the front of full first
 //              blocks: the most entries move, and a block splits)
 // Each also without flushes on both sides (our journal and data files not synced, SQLite with
 // synchronous=OFF), which measures the work itself where a busy disk's flushes drown it.
+//
+// The save is timed in a program that has been saving for a while and keeps its files open and
+// mapped: every repetition first saves for a second untimed (the cases' repetitions are
+// interleaved, and the program has one folder open at a time, so a repetition often opens its
+// folder afresh). LEDGERSAVE_REOPEN=1 times a program just started instead: the folder is opened
+// again before every save, outside the timing. The fixtures are flushed once after they are laid
+// out. The program prints 100k / 10k for each workload and ours / SQLite at 100k, with the spread
+// of the repetitions (bench/ledger_save_report.h).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -27,6 +37,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/ledger_save_report.h"
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
 #include "common/foundation/records_kanri.h"
@@ -113,10 +124,11 @@ void layOutTable(int t, std::int32_t n) {
       true, n);
 }
 
-// The folder of n products, made the first time and opened the way the product program opens it.
-void useFolder(std::int32_t n) {
+// The folder of n products, made the first time and opened the way the product program opens it
+// (again, when it was not the folder open last, or when again is set).
+void useFolder(std::int32_t n, bool again = false) {
   static std::int32_t current = -1;
-  if (current == n) return;
+  if (current == n && !again) return;
   Fnc_CloseAllFiles();
   clearDataPaths();
   const fs::path prog = benchRoot() / ("prog" + std::to_string(n));
@@ -134,15 +146,19 @@ void useFolder(std::int32_t n) {
     for (int t = 0; t < 4; ++t) layOutTable(t, n);
     for (int t = 0; t < 4; ++t)
       if (!idx::checkTable(idx::productTable(t, false)).empty()) std::abort();
+    bench::flushFileSystem(data);  // no timed save writes the fixture out
   }
   current = n;
 }
 
-enum Workload { kRealistic = 0, kBest = 1, kWorst = 2 };
+using bench::kBest;
+using bench::kRealistic;
+using bench::kWorst;
 
 void BM_SaveNewProduct(benchmark::State& st) {
   const auto n = static_cast<std::int32_t>(st.range(0));
-  const auto load = static_cast<Workload>(st.range(1));
+  const auto load = static_cast<bench::LedgerWorkload>(st.range(1));
+  const bool reopen = bench::reopenEverySave();
   useFolder(n);
   bench::NoFlush noFlush;
   if (st.range(2) == 0) plat::setFileSystem(&noFlush);
@@ -151,8 +167,10 @@ void BM_SaveNewProduct(benchmark::State& st) {
   records::readAt(SLOT_KANRI, KanriRec_Syouhin, count);
   long long next = count.Value1[0] + 1;
   static long long low = 0;  // the benchmark runs this more than once on the same ledger
+  const double faults = bench::pageFaults();
   for (auto _ : st) {
     st.PauseTiming();
+    if (reopen) useFolder(n, true);
     Typ_Syouhin g = Fnc_ClearSyouhin();
     std::string no = number(next);
     switch (load) {
@@ -185,6 +203,9 @@ void BM_SaveNewProduct(benchmark::State& st) {
       break;
     }
   }
+  // The page faults a save takes (with LEDGERSAVE_REOPEN=1, the reopening's count in too).
+  st.counters["faults_per_save"] =
+      (bench::pageFaults() - faults) / static_cast<double>(std::max<benchmark::IterationCount>(st.iterations(), 1));
   plat::setFileSystem(nullptr);
 }
 
@@ -215,6 +236,7 @@ sqlite3* useDatabase(std::int32_t n) {
   }
   sqlite3_finalize(ins);
   sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  bench::flushFileSystem(benchRoot());
   open[n] = db;
   return db;
 }
@@ -262,4 +284,7 @@ void sqliteLedgers(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_SaveNewProduct)->Apply(ledgers);
 BENCHMARK(BM_SqliteSaveNewProduct)->Apply(sqliteLedgers);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return bench::runLedgerSaveBenchmarks(argc, argv, "BM_SaveNewProduct", "BM_SqliteSaveNewProduct", "products",
+                                        "product save");
+}

@@ -284,9 +284,11 @@ class JournalShowingFileSystem final : public plat::ForwardingFileSystem {
   std::size_t pendingBytes_ = 0;
 };
 
-// For SLIPSAVE_SHOW_CALLS=1 with syncing off: the time the saves spend in each kind of file system
-// call, on the clock around the call, per save (the save as a whole runs slower with it: each write
-// asks the file's length first, to tell an append). A sampling profile cannot tell it: the engine's
+// For SLIPSAVE_SHOW_CALLS=1: the time the saves spend in each kind of file system call, on the
+// clock around the call, per save (the save as a whole runs slower with it: each write asks the
+// file's length first, to tell an append); in the durable saves the flushes too, in the order the
+// save makes them: the journal's body, its header made live, the data files side by side, the
+// header made idle. A sampling profile cannot tell it: the engine's
 // deep stacks do not unwind to the save within the stack that the samples copy, so a profile of
 // the save alone loses the engine's samples and overstates its system calls.
 class CallTimingFileSystem final : public plat::ForwardingFileSystem {
@@ -299,11 +301,28 @@ class CallTimingFileSystem final : public plat::ForwardingFileSystem {
     for (int i = 0; i < count; ++i) len += iov[i].iov_len;
     const std::string& name = nameOf(fd);
     const bool journal = name.ends_with(".JNL"), appended = !journal && off >= before;
-    std::string kind = journal ? (off == 0 && len == 16 ? "pwritev, journal header" : "pwritev, journal body")
+    const bool header = journal && off == 0 && len == 16;
+    std::string kind = header ? (journal::notLive(std::string_view(static_cast<const char*>(iov[0].iov_base), 16))
+                                     ? "pwritev, journal header made idle"
+                                     : "pwritev, journal header made live")
+                       : journal  ? "pwritev, journal body"
                        : appended ? "pwritev, appended"
                                   : "pwritev, in place";
+    if (journal) lastJournalWrite_[fd] = header ? kind.substr(kind.find("made")) : "its body written";
     if (appended) kind = perFile(kind, fd, " to ");
     return timed(kind, len, [&] { return target().pwritev(fd, iov, count, off); });
+  }
+  int dataSync(int fd) override {
+    const auto j = lastJournalWrite_.find(fd);
+    const std::string kind = j != lastJournalWrite_.end() ? "flush, journal " + j->second : perFile("flush", fd);
+    return timed(kind, 0, [&] { return target().dataSync(fd); });
+  }
+  int dataSyncAll(const int* fds, std::size_t count) override {
+    return timed("flush, " + std::to_string(count) + " files side by side", 0,
+                 [&] { return target().dataSyncAll(fds, count); });
+  }
+  int syncDir(const std::string& path) override {
+    return timed("flush, folder", 0, [&] { return target().syncDir(path); });
   }
   int pread(int fd, void* buf, std::size_t len, std::int64_t off, std::size_t& got) override {
     return timed("pread", len, [&] { return target().pread(fd, buf, len, off, got); });
@@ -362,10 +381,12 @@ class CallTimingFileSystem final : public plat::ForwardingFileSystem {
   // names are asked of the system once, and forgotten when the descriptor closes.
   int close(int fd) override {
     names_.erase(fd);
+    lastJournalWrite_.erase(fd);
     return target().close(fd);
   }
   int closeSoon(int fd) override {
     names_.erase(fd);
+    lastJournalWrite_.erase(fd);
     return target().closeSoon(fd);
   }
   const std::string& nameOf(int fd) {
@@ -379,6 +400,7 @@ class CallTimingFileSystem final : public plat::ForwardingFileSystem {
   }
   std::map<std::string, Kind> kinds_;
   std::map<int, std::string> names_;
+  std::map<int, std::string> lastJournalWrite_;  // by journal descriptor: what its next flush makes last
 };
 
 // A durable benchmark's fixture, laid out without flushes, is flushed once before its first timing.
@@ -403,10 +425,13 @@ void saveSlips(benchmark::State& st, bool sync) {
   flushOnce(sync, "folder", c, n);
   static plat::NoFlushFileSystem noFlush;
   static JournalShowingFileSystem showing;
-  static CallTimingFileSystem timing(noFlush);
+  static CallTimingFileSystem timingNoSync(noFlush), timingDurable;
+  CallTimingFileSystem* timing = std::getenv("SLIPSAVE_SHOW_CALLS") ? sync ? &timingDurable : &timingNoSync : nullptr;
   plat::FileSystem* use = nullptr;  // the POSIX one
-  if (!sync)
-    use = std::getenv("SLIPSAVE_SHOW_CALLS") ? static_cast<plat::FileSystem*>(&timing) : &noFlush;
+  if (timing)
+    use = timing;
+  else if (!sync)
+    use = &noFlush;
   else if (std::getenv("SLIPSAVE_SHOW_JOURNALS"))
     use = &showing;
   plat::setFileSystem(use);
@@ -425,7 +450,7 @@ void saveSlips(benchmark::State& st, bool sync) {
   }
   plat::setMessageBoxHook({});
   plat::setFileSystem(nullptr);
-  if (use == &timing) timing.show(kCaseNames[c], static_cast<double>(std::max<benchmark::IterationCount>(st.iterations(), 1)));
+  if (timing) timing->show(kCaseNames[c], static_cast<double>(std::max<benchmark::IterationCount>(st.iterations(), 1)));
   perSave(st, faults);
 }
 

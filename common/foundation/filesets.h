@@ -4,7 +4,9 @@
 //
 // Read bank: management (KANRI 0, KANRI2 1, SPRINT 43, SPRINT2 44), products (2-14), customers
 // (15-25), slips (26-42 and SCHECK 45). Write bank: the same files at slot + SLOT_WRITE, opened only
-// inside one save (KANRI 100, products 102-114, customers 115-125, slips 126-142 and SCHECK 143). Every file is
+// inside one write by a writer that does not keep the set open (a key rebuild, the CSV import, a slip
+// number change; the saves write through the read bank): KANRI 100, products 102-114, customers
+// 115-125, slips 126-142 and SCHECK 143. Every file is
 // opened in record mode, read and write, shared. An opener stops at its first failure, leaving the
 // files opened before it open and the rest untried; the closers pass over closed slots, so closing
 // a half-opened set is safe. Paths come from datapaths.h.

@@ -30,7 +30,8 @@ namespace idx {
 enum class Order : std::uint8_t { Text, Numeric, ThreePart };
 
 // Where one table lives and how its entries are read. Slots index Gbl_FileNo and are resolved at
-// every access; use the write bank (slot + SLOT_WRITE) for writers.
+// every access; a writer uses the bank through whose KANRI handle it holds its data set's lock (the
+// saves the read bank their program keeps open, a rebuild its write bank, slot + SLOT_WRITE).
 struct Table {
   int tableSlot = 0, mirrorSlot = 0, dirSlot = 0, kanriSlot = 0;
   std::int32_t counterRec = 0;  // KANRI record: Value1(0) blocks, Value1(1) regions

@@ -45,8 +45,6 @@ struct NumberedLedger {
   Book book;
   int masterSlot;            // read-bank slot of the master file that holds the number
   std::int32_t countRecord;  // KANRI record that counts the ledger and is its write lock
-  bool (*openWriteFiles)();
-  bool (*closeWriteFiles)();
   journal::DataSet (*journal)();
   codec::Text Rec::*number;  // the number field
   LedgerSearch search;
@@ -70,14 +68,14 @@ inline std::optional<SaveOutcome> refusalOf(Taken taken) {
   return SaveOutcome::Failed;
 }
 
-// One write of the ledger (its lock, write bank and journal).
+// One write of the ledger (its lock and journal), through the read bank the program keeps open.
 template <class Rec>
 LedgerWrite writeOf(const NumberedLedger<Rec>& l) {
-  return LedgerWrite(l.book, l.openWriteFiles, l.closeWriteFiles, l.journal());
+  return LedgerWrite(l.book, l.journal());
 }
 
 // Stores `rec` as record recNo (0: a new record) under `number` (trimmed), then what `more` adds to
-// the plan for record r (a second master record). On Saved, recNo is the record written and rec
+// the plan for record r (a second master record, by its read-bank slot). On Saved, recNo is the record written and rec
 // holds what was stored; on any other outcome nothing changed, rec and recNo included.
 template <class Rec>
 SaveOutcome saveRecord(const NumberedLedger<Rec>& l, std::int32_t& recNo, const std::string& number, Rec& rec,
@@ -86,7 +84,7 @@ SaveOutcome saveRecord(const NumberedLedger<Rec>& l, std::int32_t& recNo, const 
   if (auto refused = refusalOf(write.take())) return *refused;
   RetryRule rule;
   Typ_Kanri count;
-  if (records::readAt(SLOT_KANRI + SLOT_WRITE, l.countRecord, count, rule) != 0) return SaveOutcome::Failed;
+  if (records::readAt(write.slotOf(SLOT_KANRI), l.countRecord, count, rule) != 0) return SaveOutcome::Failed;
 
   const bool stored = recNo != 0;
   std::int32_t r = recNo;
@@ -94,7 +92,7 @@ SaveOutcome saveRecord(const NumberedLedger<Rec>& l, std::int32_t& recNo, const 
   bool numberChanged = true;
   if (stored) {
     Rec old;
-    if (r < 1 || r > count.Value1[0] || records::readAt(l.masterSlot + SLOT_WRITE, r, old, rule) != 0)
+    if (r < 1 || r > count.Value1[0] || records::readAt(write.slotOf(l.masterSlot), r, old, rule) != 0)
       return SaveOutcome::Failed;
     numberChanged = Fnc_CutAtNulAndTrim(old.*l.number, 1) != number;
   } else {
@@ -109,8 +107,8 @@ SaveOutcome saveRecord(const NumberedLedger<Rec>& l, std::int32_t& recNo, const 
   }
 
   WritePlan plan;
-  if (!stored) plan.records.push_back({SLOT_KANRI + SLOT_WRITE, l.countRecord, codec::encode(count)});
-  plan.records.push_back({l.masterSlot + SLOT_WRITE, r, codec::encode(g)});
+  if (!stored) plan.records.push_back({write.slotOf(SLOT_KANRI), l.countRecord, codec::encode(count)});
+  plan.records.push_back({write.slotOf(l.masterSlot), r, codec::encode(g)});
   if (more) more(r, plan);
   // The tables are checked against the files as they stand; the engine works after the records
   // are staged, when the count already names a new record.
@@ -143,13 +141,13 @@ ChangeOutcome changeNumber(const NumberedLedger<Rec>& l, std::int32_t recNo, con
   if (auto refused = refusalOf(write.take()))
     return *refused == SaveOutcome::JournalDamaged ? ChangeOutcome::JournalDamaged : ChangeOutcome::Failed;
   Typ_Kanri count;
-  if (records::readAt(SLOT_KANRI + SLOT_WRITE, l.countRecord, count, rule) != 0 || recNo > count.Value1[0])
+  if (records::readAt(write.slotOf(SLOT_KANRI), l.countRecord, count, rule) != 0 || recNo > count.Value1[0])
     return ChangeOutcome::Failed;
-  if (auto refused = check(l.masterSlot + SLOT_WRITE, r, rule)) return *refused;
+  if (auto refused = check(write.slotOf(l.masterSlot), r, rule)) return *refused;
 
   r.*l.number = newNo;
   WritePlan plan;
-  plan.records.push_back({l.masterSlot + SLOT_WRITE, recNo, codec::encode(r)});
+  plan.records.push_back({write.slotOf(l.masterSlot), recNo, codec::encode(r)});
   if (!planEntry(plan, l.book, 0, l.entry(0, r, recNo), recNo, true)) return ChangeOutcome::Failed;
   return write.commit(plan) ? ChangeOutcome::Changed : ChangeOutcome::Failed;
 }

@@ -7,8 +7,8 @@
 
 namespace ledger {
 
-idx::Table tableOf(Book book, int t) {
-  return book == Book::Customers ? idx::customerTable(t, true) : idx::productTable(t, true);
+idx::Table tableOf(Book book, int t, bool writeBank) {
+  return book == Book::Customers ? idx::customerTable(t, writeBank) : idx::productTable(t, writeBank);
 }
 
 journal::DataSet dataSet(const std::string& masterPath, const char* name, std::int32_t lockRecord) {
@@ -19,10 +19,14 @@ journal::DataSet dataSet(const std::string& masterPath, const char* name, std::i
   return ds;
 }
 
+LedgerWrite::LedgerWrite(Book book, journal::DataSet ds)
+    : book_(book), lockRecord_(static_cast<std::int32_t>(ds.lockRecord)), writer_(std::move(ds)) {}
+
 LedgerWrite::LedgerWrite(Book book, bool (*openFiles)(), bool (*closeFiles)(), journal::DataSet ds)
     : book_(book),
       open_(openFiles),
       close_(closeFiles),
+      bank_(SLOT_WRITE),
       lockRecord_(static_cast<std::int32_t>(ds.lockRecord)),
       writer_(std::move(ds)) {}
 
@@ -30,16 +34,19 @@ LedgerWrite::~LedgerWrite() {
   writer_.abandon();
   if (locked_) {
     std::int16_t err = 0;
-    Fnc_RecordUnlock(Gbl_FileNo[SLOT_KANRI + SLOT_WRITE], lockRecord_, err);
+    Fnc_RecordUnlock(Gbl_FileNo[slotOf(SLOT_KANRI)], lockRecord_, err);
   }
-  close_();
-  Fnc_CloseKanriWriteFile();
+  if (close_) {
+    close_();
+    Fnc_CloseKanriWriteFile();
+  }
 }
 
 Taken LedgerWrite::take() {
-  if (!Fnc_OpenKanriWriteFile() || !open_()) return Taken::Failed;
+  if (open_ && (!Fnc_OpenKanriWriteFile() || !open_())) return Taken::Failed;
+  const std::int16_t kanri = Gbl_FileNo[slotOf(SLOT_KANRI)];
   std::int16_t err = 0;
-  locked_ = Fnc_RecordLock(Gbl_FileNo[SLOT_KANRI + SLOT_WRITE], lockRecord_, err);
+  locked_ = kanri != 0 && Fnc_RecordLock(kanri, lockRecord_, err);
   if (!locked_) return Taken::Failed;
   switch (writer_.begin()) {
     case journal::Status::Ok: return Taken::Ok;
@@ -54,7 +61,7 @@ bool LedgerWrite::commit(const WritePlan& plan) {
   bool ok = true;
   for (const WritePlan::Record& r : plan.records) {
     // A master file grows by blank records up to the one written; KANRI is never padded.
-    const bool kanri = r.slot == SLOT_KANRI + SLOT_WRITE;
+    const bool kanri = r.slot == slotOf(SLOT_KANRI);
     if ((!kanri && !Fnc_PadRandomFile(r.slot, r.rec)) ||
         rule.put(Gbl_FileNo[r.slot], r.rec, r.bytes.data(), r.bytes.size()) != 0) {
       ok = false;
@@ -62,7 +69,7 @@ bool LedgerWrite::commit(const WritePlan& plan) {
     }
   }
   for (std::size_t i = 0; ok && i < plan.entries.size(); ++i)
-    ok = idx::put(tableOf(book_, plan.entries[i].t), plan.entries[i].entry, plan.entries[i].counted);
+    ok = idx::put(tableOf(book_, plan.entries[i].t, bank_ != 0), plan.entries[i].entry, plan.entries[i].counted);
   if (!ok) {
     writer_.abandon();
     return false;

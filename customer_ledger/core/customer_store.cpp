@@ -21,8 +21,6 @@ const ledger::NumberedLedger<Typ_Tokuisaki> kCustomers{
     .book = ledger::Book::Customers,
     .masterSlot = SLOT_TOKUI,
     .countRecord = KanriRec_Tokuisaki,
-    .openWriteFiles = Fnc_OpenTokuisakiWriteFiles,
-    .closeWriteFiles = Fnc_CloseTokuisakiWriteFiles,
     .journal = journalDataSet,
     .number = &Typ_Tokuisaki::TokuisakiNo,
     .search = Fnc_SearchTokuisaki,
@@ -42,7 +40,7 @@ SaveOutcome saveCustomer(std::int32_t& recNo, const std::string& number, Typ_Tok
                          Typ_Tokuisaki2& tokui2) {
   // TOKUI2 follows TOKUI under the same record number.
   return ledger::saveRecord(kCustomers, recNo, number, tokui, [&](std::int32_t r, ledger::WritePlan& plan) {
-    plan.records.push_back({SLOT_TOKUI2 + SLOT_WRITE, r, codec::encode(tokui2)});
+    plan.records.push_back({SLOT_TOKUI2, r, codec::encode(tokui2)});
   });
 }
 

@@ -550,12 +550,18 @@ int RecordFile::readCommitted(std::span<const std::int64_t> offsets, std::span<c
 int RecordFile::writeCommitted(std::span<const std::int64_t> offsets, std::span<const WritePiece> pieces,
                                std::int64_t lengthBefore, bool lengthHeld) {
   if (fd_ < 0 || !writable_ || offsets.size() != pieces.size() || activeStage()) return kErrBadFileMode;
-  // Which pieces went into the mapping: only their pages are let go below. A piece written by
-  // pwrite left no page of the mapping dirty, and letting go of its page cost a system call and
-  // the next read's page fault for nothing.
-  thread_local std::vector<unsigned char> storedFlags;
-  storedFlags.assign(pieces.size(), 0);
-  unsigned char* stored = storedFlags.data();
+  const bool held = lengthHeld && lengthBefore >= 0;
+  // The commit flushes the file next, and then every piece goes out by pwrite, none through the
+  // mapping; pieces that share a block of the file go out together, with the bytes between them.
+  // - A store into a page that the last flush cleaned takes a write fault (15 to 80 us on some
+  //   virtual machines, several times a pwrite), and the flush write-protects the page again with
+  //   a TLB shootdown to every processor running one of this program's threads. A product save at
+  //   100k products stored into some 100 scattered mirror pages a save and took 100 faults.
+  // - A file cached in large folios (written in large pieces, as a rebuild writes it, or read
+  //   ahead) is marked dirty a whole folio at a time by a store: the flush wrote 2 MB for each 4
+  //   bytes stored, where a pwrite marks only the blocks it writes.
+  // The mapping keeps serving the reads: the page cache it shares holds what pwrite wrote.
+  if (fs().flushes()) return writeAtOffsets(offsets.data(), pieces, SIZE_MAX, false, lengthBefore, held, true);
   // Where no flush follows, larger pieces go into the mapping too, a block's moved tail of tens of
   // kilobytes: a store into pages the change was planned reading costs a fraction of the file
   // system's write path (25 kB in a large table: about 8 us against 13 us by pwrite, 0.6 against
@@ -567,49 +573,13 @@ int RecordFile::writeCommitted(std::span<const std::int64_t> offsets, std::span<
   // cached in folios of up to 2 MB: 5 us for 4 bytes there, against 0.1 us stored). Through a
   // handle opened for this change the first store into a page takes a write fault, which costs
   // more than the pwrite.
-  const bool flushing = fs().flushes();
-  const std::size_t minStore = flushing || !committedBefore_ ? 2 : 1;
+  const std::size_t minStore = committedBefore_ ? 1 : 2;
   committedBefore_ = true;
-  const int rc =
-      writeAtOffsets(offsets.data(), pieces, minStore, stored, !flushing, lengthBefore, lengthHeld && lengthBefore >= 0);
-  // The commit flushes the file next. Pages stored through the mapping would each be
-  // write-protected by that flush on its own, with a TLB shootdown to every processor running one
-  // of this program's threads (the flush threads of the other files among them): a commit of a few
-  // hundred scattered pages spent more time so than writing them. Letting go of the stored pages
-  // here costs a shootdown a run of nearby pages; the page cache keeps the bytes (the mapping is
-  // shared), and the next read through the mapping finds them again. Without a flush there is
-  // nothing to spare, and letting go cost more than the stores (the pages fault in again at the
-  // next read and store: 12 to 50 us a run against 0.1 to 8 us for the stores themselves).
-  if (map_ && flushing) {
-    const std::int64_t page = pageBytes();
-    constexpr std::int64_t kNearbyPages = 16;  // gaps up to this are let go with their neighbours
-    std::int64_t from = -1, to = -1;           // the run of pages [from, to)
-    auto letGo = [&] {
-      const std::int64_t end = std::min(to * page, static_cast<std::int64_t>(mapLen_));
-      if (from >= 0 && from * page < end) {
-        madvise(map_ + from * page, static_cast<std::size_t>(end - from * page), MADV_DONTNEED);
-        forgetWritable(from * page, end);
-      }
-    };
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-      if (!stored[i]) continue;
-      const std::int64_t first = offsets[i] / page;
-      const std::int64_t last = (offsets[i] + static_cast<std::int64_t>(pieces[i].len) - 1) / page;
-      if (from >= 0 && first >= from && first <= to + kNearbyPages) {
-        to = std::max(to, last + 1);
-        continue;
-      }
-      letGo();
-      from = first;
-      to = last + 1;
-    }
-    letGo();
-  }
-  return rc;
+  return writeAtOffsets(offsets.data(), pieces, minStore, true, lengthBefore, held);
 }
 
 int RecordFile::writeAtOffsets(const std::int64_t* offs, std::span<const WritePiece> pieces, std::size_t minStore,
-                               unsigned char* stored, bool storeLarge, std::int64_t storeWithin, bool withinHeld) {
+                               bool storeLarge, std::int64_t storeWithin, bool withinHeld, bool joinNearby) {
   auto endOf = [&](std::size_t i) { return offs[i] + static_cast<std::int64_t>(pieces[i].len); };
   const std::size_t storeLimit = storeLarge ? kStoreLimitUnflushed : kStoreLimit;
 
@@ -645,14 +615,28 @@ int RecordFile::writeAtOffsets(const std::int64_t* offs, std::span<const WritePi
   };
 
   // What is not stored goes out by pwritev, pieces that follow one another in the file together.
+  // With joinNearby (pieces in rising order, apart), a piece that begins less than a block behind
+  // the run's end, in the run's last block or the next, joins the run too, the bytes between
+  // read from the file: one system call instead of several, and no block written that a piece
+  // does not write into.
   constexpr std::size_t kRunMax = 64;
   iovec run[kRunMax];
   std::size_t runCount = 0;
   std::int64_t runAt = 0, runEnd = 0;
+  thread_local std::vector<unsigned char> between;  // the runs' bytes between pieces
+  std::size_t betweenUsed = 0;
+  const std::int64_t block = pageBytes();
+  if (joinNearby && between.size() < kRunMax / 2 * static_cast<std::size_t>(block))
+    between.resize(kRunMax / 2 * static_cast<std::size_t>(block));
+  auto joins = [&](std::size_t i) {
+    return joinNearby && runCount > 0 && runCount + 2 <= kRunMax && offs[i] > runEnd && offs[i] - runEnd < block &&
+           offs[i] / block <= (runEnd - 1) / block + 1;
+  };
   auto flush = [&]() -> int {
     if (runCount == 0) return kErrNone;
     int rc = pwriteAll(fd_, runAt, run, static_cast<int>(runCount));
     runCount = 0;
+    betweenUsed = 0;
     if (rc == kErrNone && size_ >= 0) size_ = std::max(size_, runEnd);
     return rc;
   };
@@ -669,14 +653,20 @@ int RecordFile::writeAtOffsets(const std::int64_t* offs, std::span<const WritePi
       const std::size_t first = i;
       i += copyMapped(j - i, [&](std::size_t k) {
         std::memcpy(map_ + offs[first + k], pieces[first + k].buf, pieces[first + k].len);
-        if (stored) stored[first + k] = 1;
       });
       if (i == j) continue;
       // Cut short meanwhile, or no room on the disk for a hole: pwrite tells.
       learnSize();
     }
-    if (runCount == kRunMax || (runCount > 0 && offs[i] != runEnd))
+    if (joins(i)) {
+      unsigned char* gap = between.data() + betweenUsed;
+      const auto len = static_cast<std::size_t>(offs[i] - runEnd);
+      if (int rc = readAt(runEnd, gap, len); rc != kErrNone) return rc;
+      betweenUsed += len;
+      run[runCount++] = {gap, len};
+    } else if (runCount == kRunMax || (runCount > 0 && offs[i] != runEnd)) {
       if (int rc = flush(); rc != kErrNone) return rc;
+    }
     if (runCount == 0) runAt = offs[i];
     run[runCount++] = {const_cast<void*>(pieces[i].buf), pieces[i].len};
     runEnd = endOf(i);

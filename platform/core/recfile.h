@@ -215,16 +215,16 @@ class RecordFile {
   template <class Piece>
   int prepareBatch(std::span<const Piece> pieces);
   // minStore: the fewest small pieces for which the length is learnt and they are stored in the
-  // mapping rather than written by pwrite. stored, where given (one flag a piece): set for each
-  // piece stored into the mapping.
+  // mapping rather than written by pwrite.
   int writePieces(std::span<const WritePiece> pieces, std::size_t minStore = 2);
   int stagePieces(StagedWrites& st, std::span<const WritePiece> pieces);
   // storeLarge: pieces of a few pages are stored into the mapping too, not only small ones.
   // storeWithin >= 0: only pieces that end there or before are worth storing; withinHeld: and
-  // storeWithin is the file's true length (not asked again).
+  // storeWithin is the file's true length (not asked again). joinNearby: pieces in rising order
+  // that share a block are written by one pwrite, with the bytes between them.
   int writeAtOffsets(const std::int64_t* offs, std::span<const WritePiece> pieces, std::size_t minStore = 2,
-                     unsigned char* stored = nullptr, bool storeLarge = false, std::int64_t storeWithin = -1,
-                     bool withinHeld = false);
+                     bool storeLarge = false, std::int64_t storeWithin = -1, bool withinHeld = false,
+                     bool joinNearby = false);
   std::int64_t realSizeUnstaged() const;
   int readAt(std::int64_t off, void* buf, std::size_t len);
   bool learnSize() const;

@@ -21,8 +21,6 @@ const ledger::NumberedLedger<Typ_Syouhin> kProducts{
     .book = ledger::Book::Products,
     .masterSlot = SLOT_GOODS,
     .countRecord = KanriRec_Syouhin,
-    .openWriteFiles = Fnc_OpenSyouhinWriteFiles,
-    .closeWriteFiles = Fnc_CloseSyouhinWriteFiles,
     .journal = journalDataSet,
     .number = &Typ_Syouhin::SyouhinNo,
     .search = Fnc_SearchSyouhin,

@@ -262,9 +262,9 @@ void expectEverywhere(RecordFile& a, RecordFile& b, const std::string& path, con
   EXPECT_TRUE(testsupport::readFileBytes(path) == file);
 }
 
-// A commit's scattered small pieces (stored through the mapping, whose pages are let go before the
-// flush) and a large one (written by pwrite) reach the file: read again through the same handle's
-// mapping, through another handle and from the file itself, with the bytes between them kept.
+// A commit's scattered small pieces and a large one reach the file: read again through the same
+// handle's mapping, through another handle and from the file itself, with the bytes between them
+// kept.
 TEST(RecordFile, CommittedPiecesReachTheFileAndTheMapping) {
   TempDir d;
   RecordFile a, b;
@@ -288,6 +288,65 @@ TEST(RecordFile, CommittedPiecesReachTheFileAndTheMapping) {
   file.replace(50000, large.size(), large);
   ASSERT_EQ(a.writeCommitted(offsets, pieces), 0);
   expectEverywhere(a, b, d.file("r.qvx"), file);
+}
+
+// With a flush to follow, a commit writes every piece by pwrite, none through the mapping (a store
+// would cost a write fault after the last flush, and in a file cached in large folios mark the
+// whole folio dirty), and pieces that share a block, or lie in neighbouring blocks less than a
+// block apart, go out in one call with the bytes between them as the file holds them now (another
+// handle wrote some of them after the mapping had read the page); a block that no piece writes
+// into is never written, and a run across the file's end lengthens it exactly.
+TEST(RecordFile, CommittedPiecesBeforeAFlushGoOutByPwriteJoinedWithinABlock) {
+  class Recording : public plat::ForwardingFileSystem {
+   public:
+    int pwritev(int fd, const iovec* iov, int count, std::int64_t off) override {
+      std::int64_t len = 0;
+      for (int k = 0; k < count; ++k) len += static_cast<std::int64_t>(iov[k].iov_len);
+      writes.emplace_back(off, off + len);
+      return ForwardingFileSystem::pwritev(fd, iov, count, off);
+    }
+    std::vector<std::pair<std::int64_t, std::int64_t>> writes;  // [from, to)
+  } recording;
+  const std::int64_t block = sysconf(_SC_PAGESIZE);
+  TempDir d;
+  RecordFile a, b;
+  ASSERT_EQ(a.open(d.file("m.qvx"), RecordFile::Access::ReadWrite, 0), 0);
+  ASSERT_EQ(b.open(d.file("m.qvx"), RecordFile::Access::ReadWrite, 0), 0);
+  std::string file(static_cast<std::size_t>(6 * block + 100), 'o');
+  for (std::size_t i = 0; i < file.size(); i += 7) file[i] = static_cast<char>('a' + i % 26);
+  ASSERT_EQ(a.write(1, file.data(), file.size()), 0);
+  std::string warm(file.size(), '.');
+  const RecordFile::ReadPiece whole{1, warm.data(), warm.size()};
+  ASSERT_EQ(a.readBatch({&whole, 1}), 0);  // mapped, as the planning reads left it
+  // Between two pieces of block 0, after the mapping read it.
+  ASSERT_EQ(b.write(2001, "NEW", 3), 0);
+  file.replace(2000, 3, "NEW");
+  struct At {
+    std::int64_t off;
+    std::string bytes;
+  } const pieces[] = {
+      {100, "m1"}, {1000, "m2"}, {3000, "m3"},  // block 0: one run
+      {block + 2000, "m4"},                     // block 1, less than a block behind: joins
+      {3 * block + 10, "m5"},                   // block 3, past an untouched block 2: a run of its own
+      {6 * block + 90, "end"},                  // across the file's end
+      {6 * block + 300, "past"},                // past it, in the same block: joins, zeros between
+  };
+  std::vector<std::int64_t> offsets;
+  std::vector<RecordFile::WritePiece> written;
+  for (const At& p : pieces) {
+    offsets.push_back(p.off);
+    written.push_back({0, p.bytes.data(), p.bytes.size()});
+    const auto at = static_cast<std::size_t>(p.off);
+    if (file.size() < at + p.bytes.size()) file.resize(at + p.bytes.size(), '\0');
+    file.replace(at, p.bytes.size(), p.bytes);
+  }
+  plat::setFileSystem(&recording);
+  ASSERT_EQ(a.writeCommitted(offsets, written, 6 * block + 100, true), 0);
+  plat::setFileSystem(nullptr);
+  const std::vector<std::pair<std::int64_t, std::int64_t>> expected{
+      {100, block + 2002}, {3 * block + 10, 3 * block + 12}, {6 * block + 90, 6 * block + 304}};
+  EXPECT_EQ(recording.writes, expected);
+  expectEverywhere(a, b, d.file("m.qvx"), file);
 }
 
 // A commit's pieces of every size, with and without a flush to follow (without one, large pieces

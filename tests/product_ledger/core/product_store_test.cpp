@@ -4,8 +4,12 @@
 
 #include <functional>
 
+#include "common/index/rebuild.h"
+#include "platform/core/fault_filesystem.h"
+#include "platform/core/recfile.h"
 #include "platform/core/sjis.h"
 #include "product_ledger/core/product_index.h"
+#include "tests/common/index/rebuild_recorder.h"
 #include "tests/product_ledger/product_fixture.h"
 #include "tests/support/child.h"
 #include "tests/support/record_lock_child.h"
@@ -15,6 +19,13 @@ using ledger::ChangeOutcome;
 using product::SaveOutcome;
 
 TEST_CHILD(productHoldKanriRecord) { return testsupport::holdRecordLockChild(); }
+
+// The management program rebuilding the product tables: emptied, then each written whole.
+TEST_CHILD(productKeyRebuild) {
+  if (!Fnc_SetDataPaths(true) || !Fnc_OpenKanriFiles() || !Fnc_OpenSyouhinFiles()) return 1;
+  testsupport::RebuildRecorder progress;
+  return Fnc_SyouhinSearchRebuild(progress) ? 0 : 2;
+}
 
 namespace {
 
@@ -226,6 +237,56 @@ TEST_F(ProductStore, TheLockHeldByAnotherProgramFailsEverythingWithFilesUntouche
   EXPECT_EQ(product::saveProduct(recNo, "00001", g), SaveOutcome::Saved);
   customers.say("go");
   EXPECT_EQ(customers.wait(), 0);
+}
+
+// The product program keeps its files open and mapped from one save to the next. Another program
+// changes them between two saves: the key rebuild cuts the name table to fewer regions than the
+// renamed products had spread it over, and empties the mirrors and directories before writing
+// them again. The next save learns every length afresh under the lock: a failed one puts back
+// exactly the files the rebuild left, and one that lands appends behind the rebuilt table's end,
+// the tables sound. Closing the set leaves no file of it in use, as
+// data maintenance, which replaces or empties files only when no program has them open, expects.
+TEST_F(ProductStore, SavesThroughFilesKeptOpenMeetAnotherProgramsRebuildBetweenThem) {
+  for (int i = 1; i <= 150; ++i) Folder::add(number(i), "B品");
+  for (std::int32_t r = 101; r <= 150; ++r) {  // block 2 of the name table empties; its region stays
+    Typ_Syouhin g = Folder::read(r);
+    g.Hinmei = "A品";
+    ASSERT_EQ(product::saveProduct(r, number(r), g), SaveOutcome::Saved);
+  }
+  const std::size_t before = folder.file("GOODSS4.QVX").size();
+  auto rebuild = testsupport::startChild("productKeyRebuild", {},
+                                         {std::string(plat::kProgramDirEnv) + "=" + folder.prog});
+  ASSERT_EQ(rebuild.wait(60000), 0);
+  ASSERT_LT(folder.file("GOODSS4.QVX").size(), before);
+
+  // A save that fails at the name table's flush puts back the files as the rebuild left them,
+  // their lengths too: the journal holds the lengths learnt under this save's lock.
+  const auto rebuilt = folder.files();
+  Typ_Syouhin g = Fnc_ClearSyouhin();
+  g.Hinmei = "C品";
+  std::int32_t recNo = 0;
+  {
+    plat::FaultFileSystem failing;
+    failing.armAt(plat::FaultFileSystem::Mode::Fail, "sync GOODSS4.QVX");
+    plat::ScopedFileSystem use(failing);
+    EXPECT_EQ(product::saveProduct(recNo, number(151), g), SaveOutcome::Failed);
+    EXPECT_TRUE(failing.failed());
+  }
+  EXPECT_EQ(folder.files(), rebuilt);
+  ASSERT_EQ(product::saveProduct(recNo, number(151), g), SaveOutcome::Saved);
+  EXPECT_EQ(recNo, 151);
+  EXPECT_TRUE(tableProblems().empty());
+  for (std::int32_t r = 1; r <= 151; ++r)
+    ASSERT_EQ(cut(entryOf(3, r).KeyText), r == 151 ? "C品" : r > 100 ? "A品" : "B品") << r;
+  std::int64_t last = 0;
+  entryOf(3, 151, &last);
+  EXPECT_EQ(folder.file("GOODSS4.QVX").size(), static_cast<std::size_t>(last) * 256);
+
+  const std::vector<std::string> set{Gbl_GoodsPath, Gbl_GoodsTablePath[3], Gbl_GoodsMirrorPath[3],
+                                     Gbl_GoodsRecordPath[3], Gbl_KanriPath};
+  for (const std::string& f : set) EXPECT_TRUE(plat::isFileInUse(f)) << f;
+  Fnc_CloseAllFiles();
+  for (const std::string& f : set) EXPECT_FALSE(plat::isFileInUse(f)) << f;
 }
 
 TEST_F(ProductStore, RenumberingChangesTheNumberAndTableZeroOnly) {
