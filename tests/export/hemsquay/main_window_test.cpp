@@ -158,7 +158,7 @@ TEST_F(HemsquayTest, EnterTakesEachOptionGroupAsOneStopAtItsChosenButtonAndStops
       EXPECT_EQ(field(u"Txt_Range", 0), form::toQColor(Gbl_FocusColor));
       EXPECT_EQ(w->statusText(), "検索範囲を入力します。");
     }
-    if (std::string(next) == "Opt_OutTani(1)") EXPECT_EQ(w->statusText(), "出力単位を選択します。");
+    if (std::string(next) == "Opt_OutTani(1)") { EXPECT_EQ(w->statusText(), "出力単位を選択します。"); }
   }
   // From the button not chosen the walk leaves the group too.
   focus(u"Opt_OutTani", 0);

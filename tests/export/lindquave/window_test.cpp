@@ -315,7 +315,7 @@ TEST_F(LindquaveTest, EveryFailureEndsWithItsMessageAndNoWorkbook) {
        [&] { plat::setDesktopHook([](const plat::DesktopCall&) { return false; }); }, {}, "", plat::MsgIcon::Critical},
       {"a slip header that cannot be read", "2009/02/01", "2009/02/28", {},
        [&](std::int32_t k) {
-         if (k == 2) ASSERT_EQ(::truncate(Gbl_DheadPath.c_str(), 0), 0);
+         if (k == 2) { ASSERT_EQ(::truncate(Gbl_DheadPath.c_str(), 0), 0); }
        },
        kMsgOutputFailed, plat::MsgIcon::Critical},
   };
