@@ -44,10 +44,10 @@ double Workbook::columnWidth(int col) const {
   return col >= 0 && col < static_cast<int>(widths_.size()) ? widths_[col] : -1;
 }
 
-void Workbook::borderAround(Range r, Line l) { styles_.push_back({RangeStyle::Kind::Around, r, l, 0}); }
-void Workbook::insideVertical(Range r, Line l) { styles_.push_back({RangeStyle::Kind::InsideV, r, l, 0}); }
-void Workbook::insideHorizontal(Range r, Line l) { styles_.push_back({RangeStyle::Kind::InsideH, r, l, 0}); }
-void Workbook::fill(Range r, std::uint32_t rgb) { styles_.push_back({RangeStyle::Kind::Fill, r, Line::None, rgb}); }
+void Workbook::borderAround(Range r, Line l) { styles_.push_back({.kind = RangeStyle::Kind::Around, .r = r, .line = l}); }
+void Workbook::insideVertical(Range r, Line l) { styles_.push_back({.kind = RangeStyle::Kind::InsideV, .r = r, .line = l}); }
+void Workbook::insideHorizontal(Range r, Line l) { styles_.push_back({.kind = RangeStyle::Kind::InsideH, .r = r, .line = l}); }
+void Workbook::fill(Range r, std::uint32_t rgb) { styles_.push_back({.kind = RangeStyle::Kind::Fill, .r = r, .rgb = rgb}); }
 void Workbook::edge(Range r, Edge e, Line l) {
   styles_.push_back({RangeStyle::Kind::Edge, r, l, 0, static_cast<std::uint8_t>(e), {}, 0});
 }
@@ -135,11 +135,11 @@ std::string nameFor(const std::string& sheet, int n) {
 struct WorkbookSaver {
   const Workbook& b;
   lxw_workbook* wb = nullptr;
-  std::map<CellLook, lxw_format*> formats;
+  std::map<CellLook, lxw_format*> formats{};
 
   // The styles that touch each row, so that a sheet with a line drawn per row costs a look-up per
   // cell, not a pass over every line of the sheet.
-  std::vector<std::vector<const Workbook::RangeStyle*>> byRow;
+  std::vector<std::vector<const Workbook::RangeStyle*>> byRow{};
 
   void indexStyles(int rows) {
     byRow.assign(static_cast<std::size_t>(rows), {});
@@ -311,7 +311,7 @@ bool Workbook::saveInFolder(const std::string& folder, std::string& savedPath, s
   }
   fs().close(fd);
   std::string partPath = folder + "/." + nameFor(sheetName_, 1) + "." + std::to_string(::getpid()) + ".part";
-  WorkbookSaver saver{*this, nullptr, {}};
+  WorkbookSaver saver{.b = *this};
   lxw_error err = saver.write(partPath);
   if (err == LXW_NO_ERROR && fs().rename(partPath, finalPath) == kErrNone) {
     fs().syncDir(folder);

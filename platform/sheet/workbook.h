@@ -77,7 +77,7 @@ class Workbook {
     Line line = Line::None;
     std::uint32_t rgb = 0;
     std::uint8_t value = 0;  // the edge or the alignment
-    std::string fontName;
+    std::string fontName{};
     double points = 0;
   };
   friend struct WorkbookSaver;

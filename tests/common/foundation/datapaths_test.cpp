@@ -181,10 +181,10 @@ TEST(SetDataPaths, ALinkAmongTheDataFilesOrAForeignListOfRenamesIsADamagedFolder
       EXPECT_TRUE(boxes.shown.empty());
     }
     EXPECT_EQ(readFileBytes(victim), "the clerk's own");
-    if (c.setup == ListInData) EXPECT_TRUE(std::filesystem::exists(f.dataFile("RENAMES.PENDING.bad")));
-    if (c.setup == ListInData2) EXPECT_TRUE(std::filesystem::exists(f.prog + "/Data2/RENAMES.PENDING.bad"));
+    if (c.setup == ListInData) { EXPECT_TRUE(std::filesystem::exists(f.dataFile("RENAMES.PENDING.bad"))); }
+    if (c.setup == ListInData2) { EXPECT_TRUE(std::filesystem::exists(f.prog + "/Data2/RENAMES.PENDING.bad")); }
     // The list is out of the way: the next start goes on.
-    if (c.setup == ListInData || c.setup == ListInData2) EXPECT_TRUE(Fnc_SetDataPaths(false));
+    if (c.setup == ListInData || c.setup == ListInData2) { EXPECT_TRUE(Fnc_SetDataPaths(false)); }
     clearDataPaths();
   }
 }
