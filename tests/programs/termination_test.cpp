@@ -45,6 +45,9 @@ TEST(ProgramEnd, TermAndHangUpEndEveryProgramAndTakeItsSocketAlong) {
   const std::string rt = runtime;
   ASSERT_EQ(socketsIn(rt), std::vector<std::string>{});
   programtest::writeRegisteredFolder(prog, data);
+  // The launcher's menus, as an installation has them: without them it ends at once with a message.
+  for (const auto& e : fs::directory_iterator(MENU_SHIPPED_DIR))
+    fs::copy_file(e.path(), prog + "/" + e.path().filename().string());
 
   struct Case {
     const char* program;

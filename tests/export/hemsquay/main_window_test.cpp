@@ -384,7 +384,7 @@ TEST_F(HemsquayTest, EveryFailureEndsWithTheFailureMessageAndNoWorkbook) {
     runByKey();
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[1].icon, MsgIcon::Critical);
-    if (c.text.empty()) EXPECT_EQ(boxes.shown[1].text.rfind(hemsquay::kMsgExportFailed, 0), 0u) << boxes.shown[1].text;
+    if (c.text.empty()) { EXPECT_EQ(boxes.shown[1].text.rfind(hemsquay::kMsgExportFailed, 0), 0u) << boxes.shown[1].text; }
     else EXPECT_EQ(boxes.shown[1].text, c.text);
     EXPECT_FALSE(boxes.sawText(hemsquay::kMsgExportFinished));
     EXPECT_TRUE(f.documents().empty());

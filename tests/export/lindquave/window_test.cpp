@@ -329,7 +329,7 @@ TEST_F(LindquaveTest, EveryFailureEndsWithItsMessageAndNoWorkbook) {
     focus(u"Cmd_Print");
     w->Cmd_Print_Click();
     ASSERT_FALSE(boxes.shown.empty());
-    if (!c.message.empty()) EXPECT_EQ(boxes.shown.back().text, c.message);
+    if (!c.message.empty()) { EXPECT_EQ(boxes.shown.back().text, c.message); }
     else EXPECT_EQ(boxes.shown.back().text.rfind(std::string(kMsgOutputFailed) + "\r\n", 0), 0u) << boxes.shown.back().text;
     EXPECT_EQ(boxes.shown.back().icon, c.icon);
     for (const auto& t : texts()) EXPECT_NE(t, kMsgOutputDone);
