@@ -34,7 +34,7 @@ struct Shape {
 constexpr Shape kRealistic{"realistic", 12, 3}, kBest{"best", 1, 1};
 
 std::string dateOf(int month) {  // the 20th of month 1..12 of 2009
-  char buf[16];
+  char buf[24];  // room for any int, so that the compiler sees no cut
   std::snprintf(buf, sizeof buf, "2009%02d20", month);
   return buf;
 }

@@ -55,7 +55,7 @@ struct Fixture {
     for (int w = 0; w < 3; ++w) {
       const Workload& wl = kWorkloads[w];
       for (int c = 0; c < wl.customers; ++c) {
-        char no[9];
+        char no[24];  // room for any int, so that the compiler sees no cut
         std::snprintf(no, sizeof no, "%s%04d", wl.prefix, c);
         invoicetest::InvoiceFolder::add({.rec = ++rec, .no = no, .name = std::string("得意先") + no});
         for (int s = 0; s < wl.slipsPerCustomer; ++s) {

@@ -62,7 +62,7 @@ QString halfKatakana(char16_t c) {
       "000000000001010101010101010101010100101010000001201201201201200000000000000000000001";
   if (c >= 0x30A1 && c <= 0x30F4) {
     const int k = c - 0x30A1;
-    QString s(QChar(kPlain[k]));
+    QString s = QChar(kPlain[k]);
     if (kMark[k] == '1') s += QChar(0xFF9E);
     if (kMark[k] == '2') s += QChar(0xFF9F);
     return s;

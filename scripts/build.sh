@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures (once) and builds the suite into build/. Programs land in build/bin.
+# Configures (once) and builds the suite into build/. Programs land in build/bin, the benchmarks in
+# build/bench-bin unless SUITE_BUILD_BENCH=OFF when the folder is configured.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
@@ -11,13 +12,16 @@ export CCACHE_NOHASHDIR=1
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   if [ "${SUITE_SANITIZE:-0}" = 1 ]; then
     # AddressSanitizer and UndefinedBehaviorSanitizer, every report fatal; the benchmarks measure
-    # nothing worth having there.
+    # nothing worth having there. Their reports need no more debug information than the line
+    # tables (-g1: every frame still shows its file and line), and -O1 is the level they are made
+    # for; both make this build much cheaper than the one with full debug information.
     san="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
     cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_BUILD_BENCH=OFF \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
       -DCMAKE_CXX_FLAGS="$san" -DCMAKE_C_FLAGS="$san" \
       -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
   else
-    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_BUILD_BENCH="${SUITE_BUILD_BENCH:-ON}"
   fi
 fi
 if [ $# -gt 0 ]; then

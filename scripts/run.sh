@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the suite and starts Quorlane on the default data folder. The first
-# run also registers build/bin/Data as the data folder (a new management file, blank company names),
-# so that Tarnwick starts on it too; later runs leave the registered folder alone.
+# Installs what is missing, builds the suite and starts the launcher Menu, whose buttons start the
+# programs on the default data folder. The first run also registers build/bin/Data as the data folder
+# (a new management file, blank company names), as Quorlane's 登録 would, so that every program starts
+# on it; later runs leave the registered folder alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests and the programs need, and nothing that is already there.
-# One list for the whole suite: add a package here when a program starts to need it.
+# One list for the whole suite: add a package here when a program starts to need it. The tests check
+# that every library the build links comes with it (tests/support/check_setup_list.sh): zlib1g-dev,
+# for one, is named because libxlsxwriter links zlib without its package depending on zlib1g-dev.
 set -euo pipefail
 
 PACKAGES=(
@@ -8,7 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-translations-l10n libqt6svg6
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libxlsxwriter-dev libsqlite3-dev python3-openpyxl
+  libxlsxwriter-dev zlib1g-dev libsqlite3-dev python3-openpyxl
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig
   poppler-utils
   cups cups-client cups-bsd printer-driver-cups-pdf

@@ -5,6 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
+# No test runs a benchmark: CI, which has two cores and a time limit, does not build them.
+if [ -n "${CI:-}" ]; then
+  export SUITE_BUILD_BENCH=${SUITE_BUILD_BENCH:-OFF}
+fi
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 (cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j "$(nproc)" --timeout 900)

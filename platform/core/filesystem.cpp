@@ -145,7 +145,7 @@ class SyncWorkers {
 
   explicit SyncWorkers(SyncWorkers* parents) : parents_(parents) {}
 
-  SyncWorkers* const parents_;
+  [[maybe_unused]] SyncWorkers* const parents_;  // only read by a leak checker, which must find them held
   const pid_t pid_ = ::getpid();
   std::mutex oneAtATime_;
   std::mutex m_;

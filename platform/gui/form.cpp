@@ -917,7 +917,6 @@ void Form::placeOnScreen() {
   placed_ = true;
   layout()->activate();
   if (spec_.border != Border::Sizable) adjustSize();
-  QPoint topLeft;
   QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
   switch (spec_.position) {
     case StartPosition::Manual: move(px(spec_.left), px(spec_.top)); return;

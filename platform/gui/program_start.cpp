@@ -1,14 +1,19 @@
 #include "platform/gui/program_start.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QSocketNotifier>
 #include <QTranslator>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -47,6 +52,46 @@ bool installJapaneseDesktop() {
   return translated;
 }
 
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+bool g_ending = false;
+
+void onTerminationSignal(int) {
+  const int saved = errno;
+  const char c = 1;
+  [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+  errno = saved;
+}
+
+}  // namespace
+
+void endOnTerminationSignals() {
+  if (!qApp || g_signalPipe[0] >= 0) return;
+  if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  // The handler only writes a byte; the event loop reads it and ends the program from there.
+  auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+    char buf[16];
+    while (::read(g_signalPipe[0], buf, sizeof buf) > 0) {
+    }
+    g_ending = true;
+    QCoreApplication::exit(0);
+  });
+  // exit() leaves the loops that run now; a loop started after it (the main loop after a start-up
+  // question, a question asked on the way out) is left as soon as it would wait.
+  if (auto* dispatcher = QAbstractEventDispatcher::instance(qApp->thread()))
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, qApp, [] {
+      if (g_ending) QCoreApplication::exit(0);
+    });
+  struct sigaction sa {};
+  sa.sa_handler = onTerminationSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &sa, nullptr);
+  ::sigaction(SIGHUP, &sa, nullptr);
+}
+
 void startProgram(const char* name, const char* version) {
   QCoreApplication::setApplicationName(QString::fromUtf8(name));
   QCoreApplication::setApplicationVersion(QString::fromUtf8(version));
@@ -55,6 +100,7 @@ void startProgram(const char* name, const char* version) {
   setAppTitle(name);
   installQtMessageBoxes();
   installJapaneseDesktop();
+  endOnTerminationSignals();
 }
 
 }  // namespace plat

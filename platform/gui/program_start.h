@@ -17,8 +17,14 @@ namespace plat {
 void prepareProgramEnvironment();
 
 // After the QApplication: the program's name, version and message-box title, the window system's
-// message boxes, and the desktop of installJapaneseDesktop().
+// message boxes, the desktop of installJapaneseDesktop(), and endOnTerminationSignals().
 void startProgram(const char* name, const char* version);
+
+// SIGTERM and SIGHUP (a desktop logging out, a closed terminal) end the program as its own end
+// does: every event loop, an open dialog's included, is left (a question answered with the answer
+// that changes nothing), main returns and the program's objects go, its single-instance socket
+// with them. Without it the signal kills the process and leaves the socket behind. Once per process.
+void endOnTerminationSignals();
 
 // Qt's own dialogs and menus in Japanese (the folder dialog, a text box's context menu) and the
 // suite's icon on every window. Once per process; every form calls it, so that no window of the

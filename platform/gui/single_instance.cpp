@@ -1,6 +1,7 @@
 #include "platform/gui/single_instance.h"
 
 #include <fcntl.h>
+#include <sys/un.h>
 #include <cerrno>
 #include <unistd.h>
 
@@ -42,10 +43,21 @@ QString baseName(const QString& key) {
   return QStringLiteral("turnaround-%1-%2").arg(::getuid()).arg(QString::fromLatin1(h));
 }
 
-QString lockPath(const QString& base) {
+// The lock and the socket lie in the user's runtime folder, which is the user's alone and goes with
+// the session, rather than in the temp folder shared by everyone.
+QString runtimeFolder() {
   QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
   if (dir.isEmpty() || !QDir(dir).exists()) dir = QDir::tempPath();
-  return dir + QLatin1Char('/') + base + QStringLiteral(".lock");
+  return dir;
+}
+
+QString lockPath(const QString& base) { return runtimeFolder() + QLatin1Char('/') + base + QStringLiteral(".lock"); }
+
+// The socket's full path; a bare name (which Qt puts in the temp folder) where the path would not
+// fit a socket address.
+QString serverName(const QString& base) {
+  const QString path = runtimeFolder() + QLatin1Char('/') + base;
+  return std::size_t(path.toLocal8Bit().size()) < sizeof(sockaddr_un{}.sun_path) ? path : base;
 }
 
 void bringForward(QWidget* w) {
@@ -117,8 +129,8 @@ bool ask(const QString& name, const QByteArray& request, bool expectReply) {
 
 enum class Claim { First, Taken, Unknown };
 
-// Takes the lock of `key` for this process, or finds it held by another one (its server's name in
-// `base`).
+// Takes the lock of `key` for this process, or finds it held by another one (the base of its lock's
+// and server's names in `base`).
 Claim claim(QWidget* mainWindow, const QString& key, QString& base) {
   QString k = key.isEmpty() ? QString::fromStdString(executablePath()) : key;
   if (k.isEmpty()) return Claim::Unknown;
@@ -142,7 +154,7 @@ Claim claim(QWidget* mainWindow, const QString& key, QString& base) {
   Instance& inst = all[k];
   inst.lockFd = fd;
   inst.window = mainWindow;
-  listen(inst, base);
+  listen(inst, serverName(base));
   return Claim::First;
 }
 
@@ -151,7 +163,7 @@ Claim claim(QWidget* mainWindow, const QString& key, QString& base) {
 bool activateOtherInstance(QWidget* mainWindow, const QString& key) {
   QString base;
   if (claim(mainWindow, key, base) != Claim::Taken) return false;
-  ask(base, kActivate, false);
+  ask(serverName(base), kActivate, false);
   return true;
 }
 
@@ -163,7 +175,7 @@ HandOver handOverToRunningInstance(QWidget* mainWindow, const QString& caption, 
     case Claim::Taken: break;
   }
   if (caption.isEmpty() || caption.contains(QLatin1Char('\n'))) return HandOver::Failed;
-  return ask(base, kShowPrefix + caption.toUtf8() + '\n', true) ? HandOver::Done : HandOver::Failed;
+  return ask(serverName(base), kShowPrefix + caption.toUtf8() + '\n', true) ? HandOver::Done : HandOver::Failed;
 }
 
 }  // namespace plat

@@ -48,7 +48,7 @@ struct Line {
   std::int32_t irisu = 120, caseSu = 20, suryo = 240;
   std::int64_t genTanka = 10000, baiTanka = 200;  // GenTanka in hundredths
   std::int64_t genka = 2400, baika = 4800;
-  std::string genkaTeisei, baikaTeisei, suryoTeisei;
+  std::string genkaTeisei{}, baikaTeisei{}, suryoTeisei{};  // (braces: designated initializers may leave them out)
 };
 
 struct Slip {
@@ -57,7 +57,7 @@ struct Slip {
   std::string order = "20090130", delivery = "20090202", actual = "20090203", billing = "20090228";
   std::vector<Line> lines{Line{}};
   std::int64_t totalGenka = 0, totalBaika = 0;  // 0 = the sum of the lines
-  std::string genkaTeisei, baikaTeisei;
+  std::string genkaTeisei{}, baikaTeisei{};
 };
 
 inline plat::RecordingPage::Setup a4Sheet() {

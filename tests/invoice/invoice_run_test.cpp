@@ -85,7 +85,7 @@ void expectOnlyBox(const testsupport::MessageBoxRecorder& boxes, const std::stri
                    std::optional<plat::MsgIcon> icon = std::nullopt) {
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, text);
-  if (icon) EXPECT_EQ(boxes.shown[0].icon, *icon);
+  if (icon) { EXPECT_EQ(boxes.shown[0].icon, *icon); }
 }
 
 }  // namespace

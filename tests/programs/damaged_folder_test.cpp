@@ -270,8 +270,8 @@ TEST(DamagedDataFolder, FilesPlantedInTheFolderChangeNothingOutsideIt) {
     EXPECT_EQ(readFileBytes(victim), std::string(100, 'v'));
     EXPECT_FALSE(std::filesystem::exists(site.dir.file("taken")));
     EXPECT_EQ(readFileBytes(site.kanriPath()), kanriBefore);
-    if (*c.setAside) EXPECT_TRUE(std::filesystem::exists(site.data + "/" + c.setAside));
-    if (*c.mark) EXPECT_TRUE(std::filesystem::exists(site.data + "/" + c.mark));
+    if (*c.setAside) { EXPECT_TRUE(std::filesystem::exists(site.data + "/" + c.setAside)); }
+    if (*c.mark) { EXPECT_TRUE(std::filesystem::exists(site.data + "/" + c.mark)); }
   }
 }
 

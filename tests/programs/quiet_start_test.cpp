@@ -4,8 +4,11 @@
 // with it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
+#include <filesystem>
+#include <set>
 #include <thread>
 
 #include "platform/core/msgbox.h"
@@ -16,6 +19,20 @@
 using testsupport::readFileBytes;
 
 namespace {
+
+std::set<std::string> socketsIn(const std::string& folder) {
+  std::set<std::string> found;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+    if (e.is_socket(ec)) found.insert(e.path().filename().string());
+  return found;
+}
+
+// Whether the process has ended, leaving it to be waited for.
+bool ended(int pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
 
 TEST(ProgramStart, EveryProgramStartsWithoutAWordOnItsErrorOutput) {
   testsupport::TempDir dir;
@@ -33,10 +50,19 @@ TEST(ProgramStart, EveryProgramStartsWithoutAWordOnItsErrorOutput) {
                                           std::string(plat::kMessageLogEnv) + "=" + rt + "/boxes",
                                           "XDG_RUNTIME_DIR=", "TMPDIR=" + rt};
     {
+      // A killed program leaves its socket: only a new one tells that this program is up.
+      const std::set<std::string> before = socketsIn(rt);
       auto child = testsupport::startProgram(
           "/bin/sh", {"-c", "exec \"$0\" 2>\"$1\"", std::string(SUITE_PROGRAM_BIN) + "/" + program, err}, env);
-      // Long enough to build and show the first window; a program still running then is ended.
-      std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+      // The single-instance socket (in TMPDIR, there being no runtime folder) appears as the first
+      // window is shown; a program that shows none ends by itself.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (socketsIn(rt) == before && !ended(child.pid()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      EXPECT_TRUE(socketsIn(rt) != before || ended(child.pid())) << "neither up nor ended";
+      // The socket is made as the window loads: a moment more to show it and run the event loop,
+      // where a late warning would come. A program still running then is ended.
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     EXPECT_EQ(readFileBytes(err), "");
   }

@@ -4,7 +4,7 @@
 // DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR (and for ibus IBUS_ADDRESS) of this process
 // at them; the input method gets a home of its own there, so the settings of whoever runs the test
 // are not touched. Everything started is stopped, and the folder removed, when the object ends (or
-// with the test process).
+// with the test process); so is the X servers' socket folder in /tmp where the virtual X server made it.
 //
 // anthy converts in-process and runs as root, as CI does; mozc's conversion server refuses to run
 // as root and leaves fcitx5 waiting for it.
@@ -43,6 +43,7 @@ class InputMethodDesktop {
   TempDir dir_;
   std::vector<int> started_;
   std::string missing_, failure_;
+  bool madeXSocketFolder_ = false;
 };
 
 }  // namespace testsupport

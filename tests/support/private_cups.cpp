@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -165,13 +166,34 @@ ToolResult runTool(const std::string& program, const std::vector<std::string>& a
   return result;
 }
 
+namespace {
+
+// The scheduler's folders of test processes that are gone (killed before their destructor ran).
+constexpr char kFolderPrefix[] = "turnaround-cups-";
+
+void removeAbandonedFolders(const fs::path& parent) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(parent, ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(kFolderPrefix, 0) != 0) continue;
+    struct stat st {};
+    if (::lstat(e.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+    const long pid = std::strtol(name.c_str() + sizeof(kFolderPrefix) - 1, nullptr, 10);
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(e.path(), ec);
+  }
+}
+
+}  // namespace
+
 PrivateCups::PrivateCups() {
-  // The scheduler's filters run as its own user (lp), which cannot enter a test's private scratch
-  // folder (a runtime folder is 0700). The scheduler's folder therefore sits beside it, named so that
-  // the next test run removes it should this process be killed before its destructor runs.
-  std::string tmpl = (fs::temp_directory_path() / "slipcups-XXXXXX").string();
-  if (const char* scratch = std::getenv("SUITE_TEST_SCRATCH"); scratch && *scratch)
-    tmpl = (fs::path(scratch).parent_path() / ("run-" + std::to_string(::getpid()) + "-cups-XXXXXX")).string();
+  // The scheduler runs its filters as its own user (lp), which must read the spool, the queues' PPDs
+  // and write its temp folder. The test's scratch folder lies in the build, and a clone in a home
+  // folder (mode 0700 on Debian, /root everywhere) is closed to lp: every job would fail in its
+  // filters and the PDF printer write a blank page. So the scheduler's folder lies in /tmp, which
+  // every user can pass (not TMPDIR, which may be private), named by this process so that a later
+  // test process removes it should this one be killed before its destructor runs.
+  removeAbandonedFolders("/tmp");
+  std::string tmpl = "/tmp/" + std::string(kFolderPrefix) + std::to_string(::getpid()) + "-XXXXXX";
   if (!::mkdtemp(tmpl.data())) {
     error_ = "no temporary folder";
     return;
@@ -299,6 +321,9 @@ std::vector<std::string> PrivateCups::pdfs() const {
 std::vector<std::string> PrivateCups::waitForPdfs(std::size_t count, int timeoutMs) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
+    // A job the scheduler failed stays in its list, stopped, and the PDF printer may still have
+    // written a blank page for it: no PDF counts then, and logTail() says why.
+    if (!jobErrors().empty()) return {};
     // A job leaves the list of open jobs once the PDF printer has written its file.
     const ToolResult jobs = runTool("lpstat", {"-h", socket_, "-o"}, 10000);
     if (jobs.code == 0 && jobs.output.find_first_not_of(" \n") == std::string::npos && pdfs().size() >= count)
@@ -308,15 +333,28 @@ std::vector<std::string> PrivateCups::waitForPdfs(std::size_t count, int timeout
   }
 }
 
+std::vector<std::string> PrivateCups::jobErrors() const {
+  std::vector<std::string> errors;
+  std::stringstream log(readFile(folder_ + "/log/error_log"));
+  for (std::string line; std::getline(log, line);)
+    if (line.rfind("E [", 0) == 0 && line.find("[Job ") != std::string::npos) errors.push_back(line);
+  return errors;
+}
+
 void PrivateCups::clearPdfs() {
   for (const std::string& p : pdfs()) fs::remove(p);
 }
 
 std::string PrivateCups::logTail(std::size_t lines) const {
+  std::string tail;
+  if (const auto errors = jobErrors(); !errors.empty()) {
+    tail = "the scheduler failed a job:\n";
+    for (const std::string& e : errors) tail += "  " + e + "\n";
+    tail += "its log ends:\n";
+  }
   std::vector<std::string> all;
   std::stringstream log(readFile(folder_ + "/log/error_log"));
   for (std::string line; std::getline(log, line);) all.push_back(line);
-  std::string tail;
   for (std::size_t i = all.size() > lines ? all.size() - lines : 0; i < all.size(); ++i) tail += all[i] + "\n";
   return tail;
 }

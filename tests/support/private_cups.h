@@ -1,8 +1,9 @@
 #pragma once
 // A CUPS scheduler of the test's own, so that print tests go through a real print system without
-// touching the machine's: its configuration, spool, state, logs and socket live in one temporary
-// folder, it listens on that socket only (no network port), and its queues are of the PDF printer
-// (cups-pdf) writing into a folder inside it. The machine's scheduler, queues and /etc stay as they
+// touching the machine's: its configuration, spool, state, logs and socket live in one folder of its
+// own in /tmp (where its filters, run as the lp user, can reach them wherever the clone lies), it
+// listens on that socket only (no network port), and its queues are of the PDF printer (cups-pdf)
+// writing into a folder inside it. The machine's scheduler, queues and /etc stay as they
 // are, and it makes no difference whether a scheduler runs on the machine.
 //
 // The process talks to it through CUPS_SERVER (set while the object lives; the print library's
@@ -41,11 +42,14 @@ class PrivateCups {
   // The PDFs the PDF printer has written, by path, in the order of their names.
   std::vector<std::string> pdfs() const;
   // Waits until the scheduler has no job left and at least `count` PDFs are written; returns them
-  // (fewer when the time ran out: the scheduler's log then says why).
+  // (fewer when the time ran out, none as soon as the scheduler failed a job: logTail() then says
+  // why).
   std::vector<std::string> waitForPdfs(std::size_t count, int timeoutMs);
   // Removes the PDFs written so far.
   void clearPdfs();
-  // The last lines of the scheduler's error log, for a failing test's message.
+  // The errors the scheduler logged for its jobs (a filter that failed, a job it stopped).
+  std::vector<std::string> jobErrors() const;
+  // For a failing test's message: the jobs' errors, then the last lines of the scheduler's log.
   std::string logTail(std::size_t lines = 30) const;
 
  private:

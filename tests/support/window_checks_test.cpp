@@ -47,8 +47,9 @@ TEST_P(WindowCheck, ScreenReadersHearWhatAClerkReads) {
     EXPECT_FALSE(name == w->objectName() && designName.match(name).hasMatch())
         << c.window << ": " << w->objectName().toStdString() << " is announced by its design name";
     // Every box and list is announced by something a clerk can read.
-    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractItemView*>(w))
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractItemView*>(w)) {
       EXPECT_FALSE(name.isEmpty()) << c.window << ": " << w->objectName().toStdString() << " has no name";
+    }
   }
   for (const auto& s : c.spoken) {
     QWidget* w = opened.window->findChild<QWidget*>(QString::fromUtf8(s.control));

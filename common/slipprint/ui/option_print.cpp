@@ -169,7 +169,7 @@ SFrm_Option_Print::SFrm_Option_Print(QWidget* owner) : Form(kForm, owner) {
 
   // Typing: digits (and "." for the font size) and Backspace; no more than the cap less one byte
   // while nothing is selected.
-  auto filter = [this](QLineEdit* box, int cap, bool point, int& key) {
+  auto filter = [](QLineEdit* box, int cap, bool point, int& key) {
     if (key == 8) return;
     const bool allowed = (key >= '0' && key <= '9') || (point && key == '.');
     std::int32_t bytes = 0;

@@ -92,10 +92,18 @@ bool asOneSave(const IndexFolder& f, const std::function<bool()>& change, plat::
   return changed && w.commit();
 }
 
-// KANRI and the table's three files, one after another.
+// KANRI and the table's three files, one after another, into `to` (its room kept).
+void readTableFiles(const IndexFolder& f, const idx::Table& t, std::string& to) {
+  to.clear();
+  for (const std::string& path : {f.path() + "/KANRI.QVX", f.file(t.tableSlot - SLOT_WRITE), f.file(t.mirrorSlot - SLOT_WRITE),
+                                  f.file(t.dirSlot - SLOT_WRITE)})
+    to += testsupport::readFileBytes(path);
+}
+
 std::string tableFiles(const IndexFolder& f, const idx::Table& t) {
-  return testsupport::readFileBytes(f.path() + "/KANRI.QVX") + f.bytes(t.tableSlot - SLOT_WRITE) +
-         f.bytes(t.mirrorSlot - SLOT_WRITE) + f.bytes(t.dirSlot - SLOT_WRITE);
+  std::string all;
+  readTableFiles(f, t, all);
+  return all;
 }
 
 // The table holds exactly the model's entries, each where its mirror says.
@@ -170,16 +178,19 @@ namespace {
 
 // Runs a random sequence of insertions, removals and key changes (the table growing to several
 // hundred entries, so blocks fill, hand over, split and empty) and returns the bytes of KANRI and
-// the table's three files after every step. inSaves: every step is one save through the journal,
-// where the engine's writes are staged rather than made in the files' mappings.
-std::vector<std::string> filesAfterEachStep(const Config& cfg, unsigned seed, bool inSaves = false) {
+// the table's three files after every step to `afterStep` (the step's number, the bytes). inSaves:
+// every step is one save through the journal, where the engine's writes are staged rather than made
+// in the files' mappings. The number of steps made.
+int filesAfterEachStep(const Config& cfg, unsigned seed, const std::function<void(int, const std::string&)>& afterStep,
+                       bool inSaves = false) {
   IndexFolder f;
   idx::Table t = cfg.table();
   auto step = [&](const std::function<bool()>& change) { return inSaves ? asOneSave(f, change) : change(); };
   std::mt19937 rng(seed);
   std::vector<std::int32_t> live;
   std::int32_t records = 0;
-  std::vector<std::string> out;
+  std::string files;
+  int steps = 0;
   constexpr int kOps = 1500;
   for (int op = 0; op < kOps; ++op) {
     const double growth = op < kOps * 2 / 3 ? 0.7 : 0.25;
@@ -204,9 +215,10 @@ std::vector<std::string> filesAfterEachStep(const Config& cfg, unsigned seed, bo
     }
     EXPECT_TRUE(ok) << "op " << op;
     if (!ok) break;
-    out.push_back(tableFiles(f, t));
+    readTableFiles(f, t, files);
+    afterStep(steps++, files);
   }
-  return out;
+  return steps;
 }
 
 struct GeneralWay {
@@ -219,20 +231,27 @@ struct GeneralWay {
 void expectTheGeneralWaysFiles(int param, unsigned seed, bool inSaves) {
   const Config& cfg = kConfigs[param];
   SCOPED_TRACE(cfg.name);
-  const std::int64_t splitsBefore = idx::detail::splitsInPlace();
-  const std::int64_t handOversBefore = idx::detail::handOversInPlace();
-  const std::vector<std::string> shifted = filesAfterEachStep(cfg, seed, inSaves);
-  // Every sequence hands entries over and splits a few blocks in place, inside saves as outside.
-  EXPECT_GT(idx::detail::splitsInPlace() - splitsBefore, 0);
-  EXPECT_GT(idx::detail::handOversInPlace() - handOversBefore, 0);
+  // The general way's files after each step, then the shifting run's compared with them as it goes.
   std::vector<std::string> general;
   {
     GeneralWay off;
-    general = filesAfterEachStep(cfg, seed);
+    filesAfterEachStep(cfg, seed, [&](int, const std::string& files) { general.push_back(files); });
   }
-  ASSERT_EQ(shifted.size(), general.size());
-  for (std::size_t op = 0; op < shifted.size(); ++op)
-    ASSERT_TRUE(shifted[op] == general[op]) << "files differ after op " << op;
+  const std::int64_t splitsBefore = idx::detail::splitsInPlace();
+  const std::int64_t handOversBefore = idx::detail::handOversInPlace();
+  int firstDiffering = -1;
+  const int steps = filesAfterEachStep(
+      cfg, seed,
+      [&](int op, const std::string& files) {
+        if (firstDiffering < 0 && (std::size_t(op) >= general.size() || files != general[std::size_t(op)]))
+          firstDiffering = op;
+      },
+      inSaves);
+  // Every sequence hands entries over and splits a few blocks in place, inside saves as outside.
+  EXPECT_GT(idx::detail::splitsInPlace() - splitsBefore, 0);
+  EXPECT_GT(idx::detail::handOversInPlace() - handOversBefore, 0);
+  ASSERT_EQ(std::size_t(steps), general.size());
+  EXPECT_EQ(firstDiffering, -1) << "files differ after op " << firstDiffering;
 }
 
 }  // namespace
@@ -290,7 +309,7 @@ After filesAfter(const std::vector<std::string>& more, const std::string& key, b
     IndexFolder::setDataCount(t, ++rec);
     EXPECT_TRUE(idx::insert(t, slipEntry(rec, k))) << k << " fault " << static_cast<int>(idx::lastFault());
   };
-  char k[8];
+  char k[16];  // room for any int, so that the compiler sees no cut
   for (int i = 0; i < 300; ++i) {
     std::snprintf(k, sizeof k, "K%03d", i);
     add(k);

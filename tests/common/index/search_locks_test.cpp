@@ -26,7 +26,7 @@ struct PauseCounter {
 void seventyBlocks() {
   std::vector<std::vector<std::string>> keys;
   for (int b = 1; b <= 70; ++b) {
-    char stem[8];
+    char stem[16];  // room for any int, so that the compiler sees no cut
     std::snprintf(stem, sizeof stem, "K%03d", b);
     keys.push_back({std::string(stem) + "a", std::string(stem) + "b", std::string(stem) + "c"});
   }

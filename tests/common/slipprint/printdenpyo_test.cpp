@@ -309,9 +309,10 @@ TEST_F(Driver, ASlipMissingANumberDidNotPrintWhole) {
     ASSERT_EQ(page->endedDocuments(), 1u);
     const Cells cells = cellsOf(page->documents[0].pages.at(0));
     EXPECT_EQ(cells.count({0, 5}), 1u) << "the fields that fit are printed";
-    if (c.whole && c.total != 0) EXPECT_EQ(cells.at({23, 93}), "0");
-    if (!c.whole)
+    if (c.whole && c.total != 0) { EXPECT_EQ(cells.at({23, 93}), "0"); }
+    if (!c.whole) {
       for (const auto& [at, ch] : cells) EXPECT_FALSE(at.first == 23) << "a digit of the cut amount: " << ch;
+    }
   }
 }
 

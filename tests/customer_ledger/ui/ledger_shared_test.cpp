@@ -138,7 +138,7 @@ TEST(LedgerNumbers, ZeroFill) {
   };
   for (const auto& c : cases) {
     const auto got = ledger::zeroFilledNumber(c.text, c.digits);
-    if (!c.filled) EXPECT_FALSE(got.has_value()) << c.text;
+    if (!c.filled) { EXPECT_FALSE(got.has_value()) << c.text; }
     else EXPECT_EQ(got.value_or("?"), c.filled) << c.text;
   }
 }

@@ -158,7 +158,7 @@ TEST_F(HemsquayTest, EnterTakesEachOptionGroupAsOneStopAtItsChosenButtonAndStops
       EXPECT_EQ(field(u"Txt_Range", 0), form::toQColor(Gbl_FocusColor));
       EXPECT_EQ(w->statusText(), "検索範囲を入力します。");
     }
-    if (std::string(next) == "Opt_OutTani(1)") EXPECT_EQ(w->statusText(), "出力単位を選択します。");
+    if (std::string(next) == "Opt_OutTani(1)") { EXPECT_EQ(w->statusText(), "出力単位を選択します。"); }
   }
   // From the button not chosen the walk leaves the group too.
   focus(u"Opt_OutTani", 0);
@@ -384,7 +384,7 @@ TEST_F(HemsquayTest, EveryFailureEndsWithTheFailureMessageAndNoWorkbook) {
     runByKey();
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[1].icon, MsgIcon::Critical);
-    if (c.text.empty()) EXPECT_EQ(boxes.shown[1].text.rfind(hemsquay::kMsgExportFailed, 0), 0u) << boxes.shown[1].text;
+    if (c.text.empty()) { EXPECT_EQ(boxes.shown[1].text.rfind(hemsquay::kMsgExportFailed, 0), 0u) << boxes.shown[1].text; }
     else EXPECT_EQ(boxes.shown[1].text, c.text);
     EXPECT_FALSE(boxes.sawText(hemsquay::kMsgExportFinished));
     EXPECT_TRUE(f.documents().empty());

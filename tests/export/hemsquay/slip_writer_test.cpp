@@ -195,8 +195,8 @@ TEST_F(SlipWriter, EveryColumnCodeReadsBackAsItsTableSaysPerLineAndPerSlipInBoth
         const QJsonObject cell = exporttest::cellOf(book, cellName(x.code, 2).c_str());
         EXPECT_EQ(cell["v"], setting == 0 ? x.one : x.own);
         EXPECT_EQ(cell["fmt"].toString().toStdString(), x.format);
-        if (cell["v"].isString()) EXPECT_EQ(cell["t"], "s");
-        if (cell["v"].isDouble()) EXPECT_EQ(cell["t"], "n");
+        if (cell["v"].isString()) { EXPECT_EQ(cell["t"], "s"); }
+        if (cell["v"].isDouble()) { EXPECT_EQ(cell["t"], "n"); }
       }
       // The second line repeats the header columns; its blank corrected values leave the saved ones.
       EXPECT_EQ(line(3, book, 19).substr(0, 9), "みかん");

@@ -54,7 +54,7 @@ class SummaryWriter : public ::testing::Test {
     for (std::int32_t k = 0; k < count; ++k)
       EXPECT_TRUE(w.Fnc_UriageXlsPutDenpyo(slips[std::size_t(k)], k == 0, k == count - 1)) << k;
     EXPECT_TRUE(w.Fnc_UriageXlsNextRow(true));
-    if (printMode) EXPECT_TRUE(w.Fnc_UriageXlsDecorate());
+    if (printMode) { EXPECT_TRUE(w.Fnc_UriageXlsDecorate()); }
     EXPECT_TRUE(w.Fnc_UriageXlsFinish()) << w.core().failureReason();
     const std::string path = w.core().savedPath();
     w.Fnc_XlsClose(true);

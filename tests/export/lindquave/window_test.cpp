@@ -315,7 +315,7 @@ TEST_F(LindquaveTest, EveryFailureEndsWithItsMessageAndNoWorkbook) {
        [&] { plat::setDesktopHook([](const plat::DesktopCall&) { return false; }); }, {}, "", plat::MsgIcon::Critical},
       {"a slip header that cannot be read", "2009/02/01", "2009/02/28", {},
        [&](std::int32_t k) {
-         if (k == 2) ASSERT_EQ(::truncate(Gbl_DheadPath.c_str(), 0), 0);
+         if (k == 2) { ASSERT_EQ(::truncate(Gbl_DheadPath.c_str(), 0), 0); }
        },
        kMsgOutputFailed, plat::MsgIcon::Critical},
   };
@@ -329,7 +329,7 @@ TEST_F(LindquaveTest, EveryFailureEndsWithItsMessageAndNoWorkbook) {
     focus(u"Cmd_Print");
     w->Cmd_Print_Click();
     ASSERT_FALSE(boxes.shown.empty());
-    if (!c.message.empty()) EXPECT_EQ(boxes.shown.back().text, c.message);
+    if (!c.message.empty()) { EXPECT_EQ(boxes.shown.back().text, c.message); }
     else EXPECT_EQ(boxes.shown.back().text.rfind(std::string(kMsgOutputFailed) + "\r\n", 0), 0u) << boxes.shown.back().text;
     EXPECT_EQ(boxes.shown.back().icon, c.icon);
     for (const auto& t : texts()) EXPECT_NE(t, kMsgOutputDone);

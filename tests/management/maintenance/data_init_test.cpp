@@ -26,7 +26,7 @@ class DataInitTest : public ::testing::Test {
       Typ_Kanri k;
       for (int i = 0; i < 10; ++i) k.Value1[static_cast<std::size_t>(i)] = r * 100 + i;
       k.Value2[0] = r;
-      if (r != KanriRec_Winfo) EXPECT_TRUE(records::writeAt(SLOT_KANRI, r, k));
+      if (r != KanriRec_Winfo) { EXPECT_TRUE(records::writeAt(SLOT_KANRI, r, k)); }
     }
     Fnc_CloseAllFiles();
     for (const auto& e : fs::directory_iterator(folder.data))
@@ -77,7 +77,7 @@ TEST_F(DataInitTest, EachKindDeletesItsFilesAndResetsExactlyItsRecords) {
     // The fixture's DENPYO.JNL fails its check: it is set aside (never deleted), and the slips
     // are emptied all the same.
     EXPECT_EQ(namesBefore.size() - names().size(), c.kind == kInitProducts ? 13u : c.kind == kInitCustomers ? 11u : 17u);
-    if (c.kind == kInitSlips) EXPECT_TRUE(fs::exists(folder.dataFile("DENPYO.JNL.bad")));
+    if (c.kind == kInitSlips) { EXPECT_TRUE(fs::exists(folder.dataFile("DENPYO.JNL.bad"))); }
     for (std::int32_t r = 1; r <= KanriRec_Last; ++r) {
       Typ_Kanri expected = before[r];
       if (std::find(c.reset.begin(), c.reset.end(), r) != c.reset.end()) {

@@ -684,7 +684,7 @@ TEST_F(MaintenanceCrash, ABackupOrRestoreStoppedAnywhereLeavesItsDestinationOldO
           // The next program to open the data folder, or the next copy from or to the backup folder,
           // first completes what the stopped run had begun to put into place.
           nextProgram();
-          if (!restore) ASSERT_EQ(plat::finishSetRenames(backup, setRenameNames()), plat::SetRenames::Done);
+          if (!restore) { ASSERT_EQ(plat::finishSetRenames(backup, setRenameNames()), plat::SetRenames::Done); }
           const std::size_t d = restore ? 0 : 1;
           const Snapshot now = only(filesOf(dest), names);
           old += now == only(base[d], names);

@@ -221,7 +221,7 @@ TEST_F(SlipKeyRebuildTest, ProgressAndTheEmptyAndOneSlipFolders) {
     idx::Counters counters;
     ASSERT_TRUE(idx::readCounters(idx::slipTable(0, false), counters));
     EXPECT_EQ(counters.blocks, c.slips == 0 ? 0 : 1);
-    if (c.slips == 1) EXPECT_EQ(Folder::positionOf(3, 1), 101);
+    if (c.slips == 1) { EXPECT_EQ(Folder::positionOf(3, 1), 101); }
   }
 }
 

@@ -237,7 +237,7 @@ TEST(FileSystemDoor, LengthOfAnOpenFileAsFstatTellsIt) {
     struct stat st{};
     ASSERT_EQ(::fstat(pipeEnds[0], &st), 0);
     EXPECT_EQ(bytes, st.st_size);
-    if (askKind) EXPECT_FALSE(isDir);
+    if (askKind) { EXPECT_FALSE(isDir); }
     EXPECT_EQ(plat::fs().size(-1, bytes, askKind ? &isDir : nullptr), plat::kErrOther + EBADF) << askKind;
   }
   ::close(pipeEnds[0]);
@@ -522,7 +522,7 @@ TEST(StagedWrites, AHandleThatFoundNothingStillSeesWhatIsStagedLater) {
       {&writer, 8, "Z", ".W.....Z"},    // and f again
   };
   for (const Step& s : steps) {
-    if (s.by) ASSERT_EQ(s.by->write(s.pos, s.bytes, 1), 0);
+    if (s.by) { ASSERT_EQ(s.by->write(s.pos, s.bytes, 1), 0); }
     EXPECT_EQ(seen(reader), s.readerSees) << "after writing " << s.bytes;
   }
   // The reader's record of where it looked must not carry over to another file.
@@ -628,7 +628,7 @@ TEST(StagedWrites, PiecesStagedInOnePassLeaveWhatOneByOneLeaves) {
     EXPECT_EQ(extentsOf(all, path), extentsOf(one, path));
     EXPECT_EQ(all.sizeOf(path, 0), one.sizeOf(path, 0));
     ASSERT_EQ(all.find(path) != nullptr, one.find(path) != nullptr);
-    if (one.find(path)) EXPECT_EQ(all.find(path)->realSize, one.find(path)->realSize);
+    if (one.find(path)) { EXPECT_EQ(all.find(path)->realSize, one.find(path)->realSize); }
   }
 
   // Many batches at random over what earlier ones staged, against the one-by-one stage.

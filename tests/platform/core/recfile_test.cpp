@@ -823,7 +823,7 @@ TEST(RecordFile, FieldsOfARunReadAsRecordByRecord) {
     }
     std::string fields(static_cast<std::size_t>(c.count) * 2, '.');
     EXPECT_EQ(w.readParts(c.first, c.count, 1, fields.data(), 2), c.rc);
-    if (c.rc == plat::kErrNone) EXPECT_EQ(fields, c.fields);
+    if (c.rc == plat::kErrNone) { EXPECT_EQ(fields, c.fields); }
     if (c.staged) plat::setActiveStage(nullptr);
     if (c.locked) {
       ASSERT_EQ(f.b.unlock(c.locked), 0);
@@ -894,9 +894,9 @@ TEST(RecordFile, StagedChangeTestsAFileOnceAndStillMeetsEveryOtherProgramsLock) 
       EXPECT_EQ(a.write ? f.write(a.record, buf, sizeof buf) : f.read(a.record, buf, sizeof buf), a.rc)
           << (a.write ? "write " : "read ") << a.record;
     }
-    if (c.tests >= 0) EXPECT_EQ(counting.tests, c.tests);
+    if (c.tests >= 0) { EXPECT_EQ(counting.tests, c.tests); }
     plat::setActiveStage(nullptr);
-    if (c.staged) EXPECT_TRUE(testsupport::readFileBytes(path) == std::string(10000, 'o'));  // nothing written
+    if (c.staged) { EXPECT_TRUE(testsupport::readFileBytes(path) == std::string(10000, 'o')); }  // nothing written
     if (holder.pid() > 0) {
       holder.say("go");
       EXPECT_EQ(holder.wait(), 0);

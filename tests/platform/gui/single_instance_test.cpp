@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
-
-#include <QWidget>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QWidget>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/gui/program_start.h"
 #include "platform/gui/single_instance.h"
 #include "tests/platform/gui/gui_wait.h"
 #include "tests/support/child.h"
@@ -37,4 +45,55 @@ TEST(SingleInstance, SecondStartActivatesTheFirstAndEnds) {
   auto elsewhere = testsupport::startChild("secondStart", {dir.file("Other")});
   EXPECT_TRUE(elsewhere.waitForLine("first"));
   EXPECT_EQ(elsewhere.wait(), 0);
+}
+
+namespace {
+
+// The sockets in the user's runtime folder (the scratch folder's, which the children share).
+std::vector<std::string> runtimeSockets() {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(std::getenv("XDG_RUNTIME_DIR"), ec))
+    if (e.is_socket(ec)) found.push_back(e.path().filename().string());
+  return found;
+}
+
+}  // namespace
+
+// A first start that waits in a dialog, then in its main loop, as a program that asked something
+// at its start; the parent ends it with a signal meanwhile.
+TEST_CHILD(firstStartInADialog) {
+  plat::endOnTerminationSignals();
+  QWidget main;
+  if (plat::activateOtherInstance(&main, QString::fromStdString(testsupport::childArgs().at(0)))) return 3;
+  testsupport::childSay("ready");
+  QDialog question;
+  question.exec();
+  testsupport::childSay("dialog left");
+  QApplication::exec();
+  testsupport::childSay("main loop left");
+  return 0;
+}
+
+TEST(SingleInstance, TermOrHangUpEndsTheProgramAndItsSocketGoesFromTheRuntimeFolder) {
+  ASSERT_TRUE(std::getenv("XDG_RUNTIME_DIR"));
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+    testsupport::TempDir dir;
+    auto first = testsupport::startChild("firstStartInADialog", {dir.file("Tarnwick")});
+    ASSERT_TRUE(first.waitForLine("ready"));
+    // The socket lies in the runtime folder, none in the temp folder shared by every user.
+    EXPECT_EQ(runtimeSockets().size(), 1u);
+    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({"turnaround-*"}, QDir::System | QDir::Files).isEmpty());
+    ASSERT_EQ(::kill(first.pid(), signal), 0);
+    // The open dialog is left, and the main loop started after it ends at once.
+    EXPECT_TRUE(first.waitForLine("dialog left"));
+    EXPECT_TRUE(first.waitForLine("main loop left"));
+    EXPECT_EQ(first.wait(), 0);
+    EXPECT_EQ(runtimeSockets(), std::vector<std::string>{});
+    // The next start is the first one again.
+    auto next = testsupport::startChild("secondStart", {dir.file("Tarnwick")});
+    EXPECT_TRUE(next.waitForLine("first"));
+    EXPECT_EQ(next.wait(), 0);
+  }
 }

@@ -1,0 +1,79 @@
+// A desktop that logs out ends the programs with SIGTERM, a closed terminal with SIGHUP. Every
+// program of the suite with a window, started for real (offscreen), ends on either as by its own
+// end: a normal exit, and its single-instance socket gone from the runtime folder. Killed by the
+// signal, as before, it left the socket behind, in the temp folder shared by every user.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "platform/core/msgbox.h"
+#include "tests/programs/program_folder.h"
+#include "tests/support/child.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> socketsIn(const std::string& folder) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    if (e.is_socket(ec)) found.push_back(e.path().filename().string());
+  return found;
+}
+
+std::vector<std::string> entriesOf(const std::string& folder) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) found.push_back(e.path().filename().string());
+  return found;
+}
+
+TEST(ProgramEnd, TermAndHangUpEndEveryProgramAndTakeItsSocketAlong) {
+  testsupport::TempDir dir;
+  const std::string prog = dir.file("prog"), data = dir.file("data"), tmp = dir.file("tmp");
+  for (const std::string& d : {prog, data, prog + "/Data2", tmp}) ::mkdir(d.c_str(), 0700);
+  // The test process's own runtime folder (its scratch folder's), where nothing else listens.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  ASSERT_TRUE(runtime && *runtime);
+  const std::string rt = runtime;
+  ASSERT_EQ(socketsIn(rt), std::vector<std::string>{});
+  programtest::writeRegisteredFolder(prog, data);
+  // The launcher's menus, as an installation has them: without them it ends at once with a message.
+  for (const auto& e : fs::directory_iterator(MENU_SHIPPED_DIR))
+    fs::copy_file(e.path(), prog + "/" + e.path().filename().string());
+
+  struct Case {
+    const char* program;
+    int signal;
+  };
+  const Case cases[] = {{"Quorlane", SIGTERM},  {"Tarnwick", SIGHUP},  {"Dornhelm", SIGTERM}, {"Pratmoor", SIGHUP},
+                        {"Vellisca", SIGTERM},  {"Ostravel", SIGHUP},  {"Hemsquay", SIGTERM}, {"Lindquave", SIGHUP},
+                        {"Sarnbeck", SIGTERM},  {"Mulgravia", SIGHUP}, {"Menu", SIGTERM}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + (c.signal == SIGTERM ? " SIGTERM" : " SIGHUP"));
+    const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "TURNAROUND_PROGRAM_DIR=" + prog,
+                                          std::string(plat::kMessageLogEnv) + "=" + dir.file("boxes"),
+                                          "XDG_RUNTIME_DIR=" + rt, "TMPDIR=" + tmp};
+    auto child = testsupport::startProgram(std::string(SUITE_PROGRAM_BIN) + "/" + c.program, {}, env);
+    // The socket shows that the program has taken its single instance and is up.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (socketsIn(rt).empty() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(socketsIn(rt).size(), 1u) << "no single-instance socket in the runtime folder";
+    // A moment for the window to settle into its event loop, as it would under a clerk.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(::kill(child.pid(), c.signal), 0);
+    EXPECT_EQ(child.wait(20000), 0) << "not ended as by its own end (128 + signal: killed by it)";
+    EXPECT_EQ(socketsIn(rt), std::vector<std::string>{});
+    EXPECT_EQ(entriesOf(tmp), std::vector<std::string>{});
+  }
+}
+
+}  // namespace
