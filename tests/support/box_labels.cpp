@@ -1,8 +1,6 @@
-// The label a sighted clerk reads for each box, found on the window as it shows, the way the eye
-// finds it: the caption on the box's left in its row, unless that caption trails another box (a
-// unit or a hint of the box before it) or a control stands between; else what stands directly
-// above within a line's height: a heading, or the box of the line above, whose name the box
-// continues with its line number. Nothing here looks at how the window named its boxes.
+// The label a sighted clerk reads for each box, found on the window as it shows, by where the words
+// stand and nothing else: nothing here looks at how the window named its boxes. The rules are in
+// window_catalogue.h beside labelsAClerkReads.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSlider>

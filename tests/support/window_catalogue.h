@@ -77,11 +77,16 @@ OpenedWindow shownActive(std::shared_ptr<Fixture> fixture, std::unique_ptr<Windo
 std::vector<std::string> clippedTexts(QWidget* window, const std::vector<ListRows>& lists);
 
 // Every shown box of the window (text box, list, drop-down) with the label a sighted clerk reads for
-// it on the window as it shows: the caption on its left in its row, unless a control stands between
-// or the caption trails another box on its own left (a unit, a hint); else what stands directly
-// above it within a line's height: a heading, or the box of the line above it starting where it
-// starts, whose name it continues with its line number ("住所(J):", then "住所 2"). No name when
-// neither is there.
+// it on the window as it shows:
+// - the caption on its left in its row and frame with nothing between, unless the caption hugs a box
+//   on its own left (that box's unit or hint); a mark between two boxes ("[ ] ～ [ ]") reads after
+//   the first box's name ("範囲(R): ～");
+// - in a table, the caption starting its row and the head of its column ("郵便番号 サイズ");
+// - else one caption directly above it within a line's height (several side by side are a table's
+//   heads); or the box of the line above it, starting where it starts, whose name it continues with
+//   its line number ("住所(J):", then "住所 2");
+// - else the one head of its column over a list between ("X1" under a list headed X1, X2, ...).
+// No name when none of these is there.
 struct ReadLabel {
   QWidget* box;
   std::optional<QString> name;
