@@ -231,7 +231,9 @@ class JournalShowingFileSystem final : public plat::ForwardingFileSystem {
  public:
   int open(const std::string& path, unsigned flags, int& fd) override {
     const int rc = target().open(path, flags, fd);
+    // A journal file is made under its spare name and renamed in: it is read under the final one.
     if (rc == plat::kErrNone && path.ends_with(".JNL")) journals_[fd] = path;
+    if (rc == plat::kErrNone && path.ends_with(".JNL.new")) journals_[fd] = path.substr(0, path.size() - 4);
     return rc;
   }
   int close(int fd) override {

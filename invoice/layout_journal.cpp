@@ -15,7 +15,9 @@ journal::DataSet layoutJournalSet() {
   // The SPRINT this program has open, wherever its Data2 is.
   const plat::RecordFile* sprint = fileOf(Gbl_FileNo[SLOT_SPRINT]);
   const std::string path = sprint ? sprint->path() : std::string();
-  return {plat::folderOf(path) + "/SPRINT.JNL", path, kLayoutLockRecord, kSprintRecordLength};
+  // Its own files only; the layout has no search tables to mark.
+  return {plat::folderOf(path) + "/SPRINT.JNL", path, kLayoutLockRecord, kSprintRecordLength,
+          {"SPRINT.QVX", "SPRINT2.QVX"}, {}};
 }
 
 bool recoverLayoutFiles() {

@@ -220,7 +220,8 @@ bool readItems(const std::string& path, std::array<Typ_MenuItem, kMenuItemCount>
     if (version == "2") line = trimBlanks(line);
     auto field = [&](int n) { return Fnc_GetFieldText(line, ",", n); };
     e.Caption = field(1);
-    e.Command = menuCommandOf(field(2), programDir);
+    e.Command = menuCommandOf(field(2));
+    e.Program = menuProgramOf(field(2), programDir);
     if (!smallNumber(field(3), e.WindowStyle) || !smallNumber(field(4), e.CloseFlag) ||
         !smallNumber(field(5), e.Enabled))
       return false;
@@ -240,15 +241,22 @@ bool readItems(const std::string& path, std::array<Typ_MenuItem, kMenuItemCount>
 
 }  // namespace
 
-std::string menuCommandOf(const std::string& field, const std::string& programDir) {
+std::string menuCommandOf(const std::string& field) { return trimBlanks(field).empty() ? std::string() : field; }
+
+std::vector<std::string> menuProgramOf(const std::string& field, const std::string& programDir) {
   if (trimBlanks(field).empty()) return {};
   const std::string upper = upperAscii(field);
-  if (upper == "EXIT" || upper.rfind("MENU", 0) == 0) return field;
-  const std::vector<std::string> words = splitCommandLine(field);
-  if (!words.empty() && Fnc_IsFullPath(words.front())) return field;
-  std::string joined;
-  Fnc_MakeFilePath(programDir, field, joined);
-  return joined;
+  if (upper == "EXIT" || upper.rfind("MENU", 0) == 0) return {};
+  std::vector<std::string> words = splitCommandLine(field);
+  if (words.empty() || words.front().empty() || Fnc_IsFullPath(words.front())) return words;
+  // The name joins the folder after the item's own text was cut into words: a blank or a quote in
+  // the folder's path can then never start another program or give the program an argument.
+  std::string name = trimBlanks(words.front());
+  if (!name.empty() && name.front() == '/') name.erase(0, 1);
+  std::string path = programDir;
+  if (path.empty() || path.back() != '/') path += '/';
+  words.front() = path + name;
+  return words;
 }
 
 bool Fnc_ReadMenuFile(const std::string& menuFile) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct Typ_MenuLayout {
   std::int32_t Rows = 0, Cols = 0, GridTop = 0, GridLeft = 0, ButtonHeight = 0, ButtonWidth = 0, RowGap = 0,
@@ -26,6 +27,9 @@ struct Typ_MenuLayout {
 
 struct Typ_MenuItem {
   std::string Caption, Command;
+  // A program item's program and arguments as they are started (see menuProgramOf); empty for an
+  // item without a command, "EXIT" and a sub-menu.
+  std::vector<std::string> Program;
   std::int16_t WindowStyle = 0, CloseFlag = 0, Enabled = 0;
   std::int32_t BackColor = 0;
   std::string Picture, Group;
@@ -44,6 +48,11 @@ extern std::array<Typ_MenuItem, kMenuItemCount> Gbl_MenuItem;
 // a failed load changes nothing. Entries past the item file's lines keep what they held.
 bool Fnc_ReadMenuFile(const std::string& menuFile);
 
-// A menu item's command as stored: empty, "EXIT" and "MENU..." as written; a command whose program
-// (its first word) is a full path as written; any other joined to the program folder.
-std::string menuCommandOf(const std::string& field, const std::string& programDir);
+// A menu item's command field as it is kept: empty when it is blank, otherwise as written.
+std::string menuCommandOf(const std::string& field);
+// The program and arguments of a command field: none for a blank field, "EXIT" and "MENU..."
+// (compared as written, so a blank before MENU makes a program of it); otherwise the field cut by
+// the command-line rule, and its program (the first word, unquoted) taken as it stands when it is a
+// full path, else as a name in the program folder. The folder is one path whatever it holds: it is
+// never cut into words.
+std::vector<std::string> menuProgramOf(const std::string& field, const std::string& programDir);

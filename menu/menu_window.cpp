@@ -11,7 +11,6 @@
 #include <QThread>
 #include <array>
 
-#include "menu/command_line.h"
 #include "menu/launcher_helpers.h"
 #include "menu/menu_files.h"
 #include "menu/menu_settings.h"
@@ -31,6 +30,12 @@ using form::Kind;
 
 constexpr int kCells = kMenuItemCount;
 constexpr int kHandOverMs = 5000;
+// The largest position or size in pixels that a screen can show (X11 counts in 16 bits). The menu
+// file's numbers are 32-bit and unchecked: the layout is computed in 64 bits and clamped to this,
+// so no number in the file can overflow it or hand Qt a geometry it cannot hold.
+constexpr std::int64_t kMaxPixels = 32767;
+// The window of a menu file whose own size is none a screen can show: a version 1 menu's.
+constexpr int kDefaultWindowWidth = 800, kDefaultWindowHeight = 600;
 // The window's frame as the menu files count it: their window size is the outer size in pixels.
 constexpr int kFrameWidthTwips = 90, kFrameHeightTwips = 375;
 
@@ -62,13 +67,26 @@ constexpr form::FormSpec kSpec{.name = "SFrm2_Menu",
                                .position = form::StartPosition::CenterScreen};
 
 enum class Kind2 { None, SubMenu, Exit, Program };
-Kind2 kindOf(const std::string& command) {
-  const std::string t = trimBlanks(command);
+Kind2 kindOf(const Typ_MenuItem& e) {
+  if (!e.Program.empty()) return Kind2::Program;
+  const std::string t = trimBlanks(e.Command);
   if (t.empty()) return Kind2::None;
   const std::string head = upperAscii(t.substr(0, 4));
   if (head == "MENU") return Kind2::SubMenu;
   if (head == "EXIT") return Kind2::Exit;
   return Kind2::Program;
+}
+
+// The menu's window size in pixels.
+QSize windowSizeOf(const Typ_MenuLayout& l) {
+  const auto shown = [](std::int32_t v) { return v > 0 && v <= kMaxPixels; };
+  if (!shown(l.WindowWidth) || !shown(l.WindowHeight)) return {kDefaultWindowWidth, kDefaultWindowHeight};
+  return {l.WindowWidth, l.WindowHeight};
+}
+
+// The number of the grid's last cell, counted from 0 (-1 for an empty grid).
+std::int64_t lastCellOf(const Typ_MenuLayout& l) {
+  return static_cast<std::int64_t>(std::max(0, l.Rows)) * std::max(0, l.Cols) - 1;
 }
 
 // An item number: a number, rounded; nullopt when the text is none.
@@ -128,8 +146,7 @@ QPushButton* SFrm2_Menu::button(int index) const { return ctl<QPushButton>(u"cmd
 QLineEdit* SFrm2_Menu::numberBox() const { return ctl<QLineEdit>(u"txt_MenuNo"); }
 
 int SFrm2_Menu::cellCount() const {
-  const long long cells = static_cast<long long>(std::max(0, Gbl_MenuLayout.Rows)) * std::max(0, Gbl_MenuLayout.Cols);
-  return static_cast<int>(std::min<long long>(cells, kCells));
+  return static_cast<int>(std::min<std::int64_t>(lastCellOf(Gbl_MenuLayout) + 1, kCells));
 }
 
 void SFrm2_Menu::message(const char* text) { launcherMessage(text, 0, windowTitle().toStdString()); }
@@ -182,14 +199,16 @@ bool SFrm2_Menu::MenuINIT() {
   return ok;
 }
 
-int SFrm2_Menu::unitX(int units) const {
-  const long long w = form::px(clientWidthTwips());
-  return static_cast<int>(units * w / Gbl_MenuLayout.ScaleWidth);
+// Units are at most 51 cells of 32-bit numbers (below 2^38) and the client at most kMaxPixels wide
+// (below 2^15): the product stays far inside 64 bits.
+int SFrm2_Menu::unitX(std::int64_t units) const {
+  const std::int64_t w = form::px(clientWidthTwips());
+  return static_cast<int>(std::clamp(units * w / Gbl_MenuLayout.ScaleWidth, -kMaxPixels, kMaxPixels));
 }
 
-int SFrm2_Menu::unitY(int units) const {
-  const long long h = form::px(clientHeightTwips());
-  return static_cast<int>(units * h / Gbl_MenuLayout.ScaleHeight);
+int SFrm2_Menu::unitY(std::int64_t units) const {
+  const std::int64_t h = form::px(clientHeightTwips());
+  return static_cast<int>(std::clamp(units * h / Gbl_MenuLayout.ScaleHeight, -kMaxPixels, kMaxPixels));
 }
 
 void SFrm2_Menu::placeWindow() {
@@ -197,7 +216,8 @@ void SFrm2_Menu::placeWindow() {
   const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
   if (!s) return;
   const QRect screenRect = s->geometry(), work = s->availableGeometry();
-  const int w = l.WindowWidth, h = l.WindowHeight;
+  const QSize size = windowSizeOf(l);
+  const int w = size.width(), h = size.height();
   switch (l.PositionKind) {
     case 0: wantedPos_ = {screenRect.left() + (screenRect.width() - w) / 2, screenRect.top() + (screenRect.height() - h) / 2}; break;
     case 2: wantedPos_ = {work.right() + 1 - w, work.top()}; break;
@@ -228,22 +248,26 @@ void SFrm2_Menu::MakeMenu() {
     }
   } showAgain{this, hideForBuild && wasVisible};
 
-  setClientSizeTwips(std::max(form::twips(l.WindowWidth) - kFrameWidthTwips, form::kTwipsPerPixel),
-                     std::max(form::twips(l.WindowHeight) - kFrameHeightTwips, form::kTwipsPerPixel));
+  const QSize windowSize = windowSizeOf(l);
+  setClientSizeTwips(std::max(form::twips(windowSize.width()) - kFrameWidthTwips, form::kTwipsPerPixel),
+                     std::max(form::twips(windowSize.height()) - kFrameHeightTwips, form::kTwipsPerPixel));
   if (l.ScaleWidth <= 0 || l.ScaleHeight <= 0) return;  // no inner scale: the build stops here
   form::setBackColor(this, static_cast<form::Color>(l.BackColor));
   setWindowTitle(QString::fromStdString(l.Caption));
   placeWindow();
 
   for (int i = 0; i < kCells; ++i) button(i)->hide();
-  const std::int32_t lastCell = l.Rows * l.Cols - 1;
-  for (int j = 0; j < l.Cols; ++j) {
+  const std::int64_t lastCell = lastCellOf(l);
+  // Every cell from the 51st on stops the build, so no more than 51 columns are ever walked (a
+  // grid without rows has no cells, however many columns it names).
+  const int cols = l.Rows > 0 ? std::min(l.Cols, kCells + 1) : 0;
+  for (int j = 0; j < cols; ++j) {
     for (int r = 0; r < l.Rows; ++r) {
-      const long long index = static_cast<long long>(l.Rows) * j + r;
+      const std::int64_t index = static_cast<std::int64_t>(l.Rows) * j + r;
       if (index >= kCells) return;  // more cells than buttons: the build stops at the 51st
       const int i = static_cast<int>(index);
-      const int top = l.GridTop + r * (l.RowGap + l.ButtonHeight);
-      const int left = l.GridLeft + j * (l.ColGap + l.ButtonWidth);
+      const std::int64_t top = l.GridTop + r * (static_cast<std::int64_t>(l.RowGap) + l.ButtonHeight);
+      const std::int64_t left = l.GridLeft + j * (static_cast<std::int64_t>(l.ColGap) + l.ButtonWidth);
       const Typ_MenuItem& e = Gbl_MenuItem[i];
       QPushButton* b = button(i);
       b->setGeometry(unitX(left), unitY(top), unitX(l.ButtonWidth), unitY(l.ButtonHeight));
@@ -308,8 +332,9 @@ void SFrm2_Menu::Form_KeyDown(int& keyCode, int shift) {
   }
   if (keyCode != plat::vk::Escape || shift != 0) return;
   keyCode = 0;
-  const std::int32_t last = Gbl_MenuLayout.Rows * Gbl_MenuLayout.Cols - 1;
-  if (last >= 0 && last < kCells && button(last)->isVisible() && button(last)->isEnabled())
+  const std::int64_t last = lastCellOf(Gbl_MenuLayout);
+  if (last >= 0 && last < kCells && button(static_cast<int>(last))->isVisible() &&
+      button(static_cast<int>(last))->isEnabled())
     RunApps(QString::number(last + 1));
 }
 
@@ -322,7 +347,7 @@ void SFrm2_Menu::Form_Unload(bool& cancel) {
 bool SFrm2_Menu::startProgram(int index) {
   const Typ_MenuItem& e = Gbl_MenuItem[index];
   if (!plat::isShowStyle(e.WindowStyle)) return false;
-  std::vector<std::string> words = splitCommandLine(e.Command);
+  const std::vector<std::string>& words = e.Program;
   if (words.empty() || words.front().empty()) return false;
   const QString program = QString::fromStdString(findIgnoringCase(words.front()));
   QStringList args;
@@ -333,7 +358,7 @@ bool SFrm2_Menu::startProgram(int index) {
 // Runs entry `index` that is known to be enabled and to hold a command.
 void SFrm2_Menu::runEntry(int index, bool updateCopy) {
   const Typ_MenuItem& e = Gbl_MenuItem[index];
-  switch (kindOf(e.Command)) {
+  switch (kindOf(e)) {
     case Kind2::None: message(kMsgNotRegistered); return;
     case Kind2::SubMenu:
       suffix_ = QString::fromStdString(trimBlanks(e.Command).substr(4));
@@ -343,9 +368,9 @@ void SFrm2_Menu::runEntry(int index, bool updateCopy) {
     case Kind2::Exit: unload(); return;
     case Kind2::Program: break;
   }
-  const std::string command = e.Command;
+  const std::string program = e.Program.front();
   const std::int16_t closeFlag = e.CloseFlag;
-  if (updateCopy) Fnc_NewExeChkAndCopy(command);
+  if (updateCopy) Fnc_NewExeChkAndCopy(program);
   if (!startProgram(index)) {
     message(kMsgCannotRun);
     return;
@@ -380,7 +405,7 @@ void SFrm2_Menu::RunApps(const QString& StrPara_Index) {
   }
   if (!button(first - 1)->isEnabled()) return;
   const Typ_MenuItem& e = Gbl_MenuItem[first - 1];
-  if (kindOf(e.Command) != Kind2::SubMenu) {
+  if (kindOf(e) != Kind2::SubMenu) {
     // A program given first starts at once, without the update copy; the second number is not used.
     runEntry(first - 1, false);
     return;

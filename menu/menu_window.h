@@ -4,6 +4,7 @@
 // a sub-menu is loaded, "EXIT" closes the launcher, a program is refreshed from the update folder
 // and started directly with the item's window style.
 #include <QString>
+#include <cstdint>
 
 #include "platform/gui/form.h"
 
@@ -42,8 +43,8 @@ class SFrm2_Menu : public form::Form {
   bool startProgram(int index);
   void message(const char* text);
   int cellCount() const;
-  int unitX(int units) const;
-  int unitY(int units) const;
+  int unitX(std::int64_t units) const;
+  int unitY(std::int64_t units) const;
   void placeWindow();
 
   QString suffix_, instanceKey_;

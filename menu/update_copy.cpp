@@ -7,7 +7,6 @@
 
 #include "common/foundation/fileio.h"
 #include "common/foundation/file_helpers.h"
-#include "menu/command_line.h"
 #include "menu/launcher_helpers.h"
 #include "menu/menu_settings.h"
 #include "platform/core/filecopy.h"
@@ -51,15 +50,12 @@ bool Fnc_CompareFileTime(const std::string& first, const std::string& second, st
   return true;
 }
 
-bool Fnc_NewExeChkAndCopy(const std::string& command) {
+bool Fnc_NewExeChkAndCopy(const std::string& program) {
   const MenuSettings& s = menuSettings();
   std::string updateDir = trimBlanks(s.NewProgramDir);
-  if (trimBlanks(command).empty() || updateDir.empty()) return false;
+  if (trimBlanks(program).empty() || updateDir.empty()) return false;
   if (updateDir.back() != '/') updateDir += '/';
 
-  const std::vector<std::string> words = splitCommandLine(command);
-  if (words.empty() || words.front().empty()) return false;
-  const std::string& program = words.front();
   const std::size_t slash = program.find_last_of('/');
   const std::string localDir = slash == std::string::npos ? std::string() : program.substr(0, slash + 1);
   const std::string fileName = slash == std::string::npos ? program : program.substr(slash + 1);

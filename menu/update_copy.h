@@ -10,10 +10,10 @@
 bool Fnc_CompareFileTime(const std::string& first, const std::string& second, std::int16_t kind,
                          std::int32_t& result);
 
-// Refreshes the files of the command's program (its first word) from the update folder of the
-// settings: with NewProgramKind 0 every file of the program's base name, with or without an
+// Refreshes the files of the program (its path, as a menu item starts it) from the update folder
+// of the settings: with NewProgramKind 0 every file of the program's base name, with or without an
 // extension, else the program file alone; names are taken literally and compared without regard
 // to case. A file is copied when the program's folder lacks it (unless NewProgramNotFileCopy) or
 // holds it with an earlier write time; the copy keeps the source's times and replaces the old
 // file whole or not at all. False when there is nothing to do or a failure stopped it.
-bool Fnc_NewExeChkAndCopy(const std::string& command);
+bool Fnc_NewExeChkAndCopy(const std::string& program);

@@ -2,12 +2,13 @@
 // their four search tables kept in step.
 #include <QApplication>
 
+#include "platform/gui/guarded_app.h"
 #include "platform/gui/program_start.h"
 #include "product_ledger/ui/main_window.h"
 
 int main(int argc, char** argv) {
   plat::prepareProgramEnvironment();
-  QApplication app(argc, argv);
+  plat::GuardedApplication app(argc, argv);
   plat::startProgram("Pratmoor", SUITE_VERSION);
   SFrm_Main w;
   if (!w.showForm()) return 0;

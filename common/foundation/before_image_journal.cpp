@@ -1,5 +1,6 @@
 #include "common/foundation/before_image_journal.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <mutex>
@@ -17,9 +18,8 @@ namespace {
 
 constexpr char kMagic[8] = {'B', 'I', 'J', 'N', 'L', '0', '0', '1'};
 constexpr std::size_t kHeader = sizeof kMagic + 4 + 4;  // magic, body length, CRC-32 of the body
-// The header of a journal file that holds no live journal: written over the live header once the
-// write is whole (or rolled back), the body left behind it. A header of zeros (the body of the
-// file's first journal written, its header not yet) and an empty file hold none either.
+// The header of a journal file that holds no live journal: what the file is made with, and written
+// over the live header once the write is whole (or rolled back), the body left behind it.
 constexpr char kIdle[kHeader] = {'B', 'I', 'J', 'N', 'L', '0', '0', '0'};
 // Bounds that no journal of a real write comes near; a damaged length must not make us allocate.
 constexpr std::uint32_t kMaxPath = 4096;
@@ -116,9 +116,8 @@ class Reader {
   std::size_t at_ = 0;
 };
 
-std::string badPath(const std::string& journalPath) { return journalPath + ".bad"; }
-// Where earlier versions wrote a journal before renaming it in under the journal's name (and
-// renamed it back to, once the data was written). Never read: a journal there never went live.
+// Where a journal file is made before it is renamed in under the journal's name (earlier versions
+// wrote each journal there). Never read: a journal there never went live.
 std::string spareOf(const std::string& journalPath) { return journalPath + ".new"; }
 
 // The spare file goes once this version takes the journal file over (makes it, opens it, rolls a
@@ -134,9 +133,11 @@ void forgetLengths() { plat::setActiveStage(plat::activeStage()); }
 enum class Found { NotLive, Whole, Damaged, Unreadable };
 
 // What the journal file open at fd, `size` bytes long, holds. Its header alone tells a file with
-// no live journal (the usual case: one small read); a live one is read to the end of its body.
-Found readJournal(int fd, std::int64_t size, Images& images) {
-  if (size == 0) return Found::NotLive;
+// no live journal (the usual case: one small read); a live one is read to the end of its body, and
+// its names made the paths of the data set's files. An empty file is no state a journal file is
+// ever left in under its name: its blocks were lost.
+Found readJournal(const DataSet& ds, int fd, std::int64_t size, Images& images) {
+  if (size < static_cast<std::int64_t>(kHeader)) return Found::Damaged;
   char head[kHeader];
   if (plat::fs().preadFull(fd, head, sizeof head, 0) != plat::kErrNone) return Found::Unreadable;
   if (notLive(std::string_view(head, sizeof head))) return Found::NotLive;
@@ -146,7 +147,7 @@ Found readJournal(int fd, std::int64_t size, Images& images) {
   if (bodyLen > kMaxBody || size < static_cast<std::int64_t>(kHeader + bodyLen)) return Found::Damaged;
   std::string bytes(kHeader + bodyLen, '\0');
   if (plat::fs().preadFull(fd, bytes.data(), bytes.size(), 0) != plat::kErrNone) return Found::Unreadable;
-  return decode(bytes, images) ? Found::Whole : Found::Damaged;
+  return decode(bytes, images) && ownFiles(ds, images) ? Found::Whole : Found::Damaged;
 }
 
 // The header that makes the journal file hold no live journal, made to last.
@@ -154,30 +155,29 @@ bool makeIdle(int fd) {
   return plat::fs().pwrite(fd, kIdle, sizeof kIdle, 0) == plat::kErrNone && plat::fs().dataSync(fd) == plat::kErrNone;
 }
 
-// Renamed aside, never over an earlier one: <journal>.bad, else .bad2, .bad3, ...
-bool setAside(const std::string& path) {
-  std::string to = badPath(path);
-  plat::PathInfo pi;
-  for (int n = 2; plat::fs().info(to, pi) == plat::kErrNone && pi.exists; ++n) {
-    if (n > 999) return false;
-    to = badPath(path) + std::to_string(n);
+// A damaged journal, found under the lock: the data set's rebuild mark made to last first (the
+// write the journal covered may be half on the disk, and no table can be trusted), then the journal
+// renamed aside, never applied. A stop between leaves the mark and the journal, which the next
+// opener finds damaged again.
+Status setAsideDamaged(const DataSet& ds) {
+  if (!ds.rebuildMark.empty()) {
+    plat::PathInfo pi;
+    if (plat::fs().info(ds.rebuildMark, pi, /*noFollow=*/true) != plat::kErrNone) return Status::Failed;
+    if (!pi.exists && (plat::fs().writeWhole(ds.rebuildMark, "") != plat::kErrNone ||
+                       plat::fs().syncDir(plat::folderOf(ds.rebuildMark)) != plat::kErrNone))
+      return Status::Failed;
   }
-  if (plat::fs().rename(path, to) != plat::kErrNone) return false;
-  plat::fs().syncDir(plat::folderOf(path));
-  return true;
+  return plat::setAside(ds.journalPath) ? Status::Damaged : Status::Failed;
 }
 
 // Rolls back the journal file open at fd where it holds a live journal, and makes it idle; the
-// caller holds the lock. setAsideDamaged: a damaged journal is renamed aside (a writer's begin),
-// else left (a reader's open).
-Status recoverHeld(const DataSet& ds, int fd, std::int64_t size, bool setAsideDamaged) {
+// caller holds the lock. A damaged one is marked and set aside.
+Status recoverHeld(const DataSet& ds, int fd, std::int64_t size) {
   Images images;
-  switch (readJournal(fd, size, images)) {
+  switch (readJournal(ds, fd, size, images)) {
     case Found::NotLive: return Status::Ok;
     case Found::Unreadable: return Status::Failed;
-    case Found::Damaged:
-      if (!setAsideDamaged) return Status::Damaged;
-      return setAside(ds.journalPath) ? Status::Damaged : Status::Failed;
+    case Found::Damaged: return setAsideDamaged(ds);
     case Found::Whole: break;
   }
   const bool ok = rollBack(images);
@@ -190,10 +190,17 @@ Status recoverHeld(const DataSet& ds, int fd, std::int64_t size, bool setAsideDa
 }  // namespace
 
 bool notLive(std::string_view head) {
-  if (head.empty()) return true;
-  const std::string_view h = head.substr(0, kHeader);
-  if (h.size() == kHeader && std::memcmp(h.data(), kIdle, kHeader) == 0) return true;
-  return h.find_first_not_of('\0') == std::string_view::npos;
+  return head.size() >= kHeader && std::memcmp(head.data(), kIdle, kHeader) == 0;
+}
+
+bool ownFiles(const DataSet& ds, Images& images) {
+  const std::string folder = plat::folderOf(ds.journalPath);
+  for (FileImage& f : images) {
+    const std::string name = plat::nameInFolder(folder, f.path);
+    if (name.empty() || std::find(ds.files.begin(), ds.files.end(), name) == ds.files.end()) return false;
+    f.path = folder + "/" + name;
+  }
+  return true;
 }
 
 std::uint32_t crc32(std::string_view s) {
@@ -287,12 +294,13 @@ bool rollBack(const Images& images) {
 Status recoverOnOpen(const DataSet& ds) {
   if (ds.journalPath.empty()) return Status::Ok;
   plat::PathInfo pi;
-  if (plat::fs().info(ds.journalPath, pi) != plat::kErrNone) return Status::Failed;
+  if (plat::fs().info(ds.journalPath, pi, /*noFollow=*/true) != plat::kErrNone) return Status::Failed;
   if (!pi.exists) return Status::Ok;
   // A journal file that holds no live journal is told by its header alone, without the lock: the
   // writers keep the file between their writes, so it is nearly always there and idle. A writer
-  // making it live now holds the lock, and a live one is looked at again under the lock below.
-  {
+  // making it live now holds the lock, and a live one is looked at again under the lock below, as
+  // is anything that is no plain file.
+  if (pi.isFile) {
     int fd = -1;
     const int rc = plat::fs().open(ds.journalPath, plat::kOpenRead, fd);
     if (rc == plat::kErrFileNotFound) return Status::Ok;
@@ -317,12 +325,15 @@ Status recoverOnOpen(const DataSet& ds) {
   if (rc != plat::kErrNone) return Status::Failed;
   int fd = -1;
   Status s = Status::Failed;
-  rc = plat::fs().open(ds.journalPath, plat::kOpenReadWrite, fd);
-  if (rc == plat::kErrFileNotFound) {
+  if (plat::fs().info(ds.journalPath, pi, /*noFollow=*/true) != plat::kErrNone) {
+    // s stays Failed
+  } else if (!pi.exists) {
     s = Status::Ok;  // rolled back and removed meanwhile (by a program built before the file was kept)
-  } else if (rc == plat::kErrNone) {
+  } else if (!pi.isFile) {
+    s = setAsideDamaged(ds);  // a link or a folder planted under the journal's name
+  } else if (plat::fs().open(ds.journalPath, plat::kOpenReadWrite, fd) == plat::kErrNone) {
     std::int64_t size = 0;
-    if (plat::fs().size(fd, size) == plat::kErrNone) s = recoverHeld(ds, fd, size, /*setAsideDamaged=*/false);
+    if (plat::fs().size(fd, size) == plat::kErrNone) s = recoverHeld(ds, fd, size);
     plat::fs().close(fd);
   }
   lock.unlock(ds.lockRecord);
@@ -400,8 +411,10 @@ Status Writer::begin() {
   // under the name. Under the data set's lock, which every program that does so holds, it stays
   // the file found here until the write is done.
   plat::PathInfo pi;
-  if (plat::fs().info(ds_.journalPath, pi) != plat::kErrNone) return Status::Failed;
+  if (plat::fs().info(ds_.journalPath, pi, /*noFollow=*/true) != plat::kErrNone) return Status::Failed;
   if (kept_.fd >= 0 && (!pi.exists || pi.device != kept_.device || pi.inode != kept_.inode)) drop();
+  // A link or a folder planted under the journal's name: no journal of ours.
+  if (pi.exists && !pi.isFile) return setAsideDamaged(ds_);
   if (pi.exists) {
     if (kept_.fd < 0) {
       int fd = -1;
@@ -411,7 +424,7 @@ Status Writer::begin() {
     }
     // Another program writing the same data set shares the file, and may have grown it.
     kept_.length = pi.size;
-    const Status s = recoverHeld(ds_, kept_.fd, pi.size, /*setAsideDamaged=*/true);
+    const Status s = recoverHeld(ds_, kept_.fd, pi.size);
     if (s == Status::Damaged) drop();  // renamed aside: the next write makes a new file
     if (s != Status::Ok) return s;
   }
@@ -432,24 +445,32 @@ void Writer::drop() {
   kept_ = Kept{};
 }
 
-// Makes the journal file where begin() found none, its name made to last before any journal in it
-// can be live.
+// Makes the journal file where begin() found none: whole under the spare name with the idle
+// header, flushed, then renamed in and its folder flushed, before any journal in it can be live.
+// So the journal's name never holds an empty file or a header of zeros that was meant: such a file
+// there is a lost one. Under the data set's lock no other writer makes it meanwhile.
 bool Writer::make() {
+  const std::string spare = spareOf(ds_.journalPath);
+  // Whatever lies under the spare name goes (a file a stop left, a link planted there).
+  if (!removeSpare(ds_.journalPath)) return false;
   int fd = -1;
-  if (plat::fs().open(ds_.journalPath, plat::kOpenReadWrite | plat::kOpenCreate, fd) != plat::kErrNone) return false;
+  if (plat::fs().open(spare, plat::kOpenReadWrite | plat::kOpenCreate | plat::kOpenExclusive, fd) != plat::kErrNone)
+    return false;
   kept_.fd = fd;
   plat::PathInfo pi;
-  if (plat::fs().info(ds_.journalPath, pi) != plat::kErrNone || !pi.exists) {
+  const bool made = plat::fs().pwrite(fd, kIdle, sizeof kIdle, 0) == plat::kErrNone &&
+                    plat::fs().dataSync(fd) == plat::kErrNone &&
+                    plat::fs().rename(spare, ds_.journalPath) == plat::kErrNone &&
+                    plat::fs().syncDir(plat::folderOf(ds_.journalPath)) == plat::kErrNone &&
+                    plat::fs().info(ds_.journalPath, pi, /*noFollow=*/true) == plat::kErrNone && pi.exists;
+  if (!made) {
     drop();
+    removeSpare(ds_.journalPath);
     return false;
   }
   kept_.device = pi.device;
   kept_.inode = pi.inode;
-  kept_.length = pi.size;
-  if (!removeSpare(ds_.journalPath) || plat::fs().syncDir(plat::folderOf(ds_.journalPath)) != plat::kErrNone) {
-    drop();
-    return false;
-  }
+  kept_.length = static_cast<std::int64_t>(kHeader);
   return true;
 }
 
@@ -661,7 +682,16 @@ bool Writer::commit() {
   journal.put(std::uint64_t{0});  // the body's length and checksum, set below
   journal.put(static_cast<std::uint32_t>(stage.files().size()));
   std::string scratch;
+  const std::string folder = plat::folderOf(ds_.journalPath);
   for (const auto& [path, planned] : stage.files()) {
+    // Named by its base name in the journal's folder, and only a file of the data set: what the
+    // next opener accepts. A change of any other file could not be put back, and is refused.
+    const std::string name =
+        plat::folderOf(path) == folder ? path.substr(path.find_last_of('/') + 1) : plat::nameInFolder(folder, path);
+    if (name.empty() || std::find(ds_.files.begin(), ds_.files.end(), name) == ds_.files.end()) {
+      closeAll();
+      return false;
+    }
     Target t;
     t.planned = &planned;
     t.handle = planned.handle;
@@ -672,7 +702,7 @@ bool Writer::commit() {
       return false;
     }
     files.push_back(t);
-    if (!appendImage(journal, path, t, scratch)) {
+    if (!appendImage(journal, name, t, scratch)) {
       closeAll();
       return false;
     }
@@ -690,6 +720,7 @@ bool Writer::commit() {
   auto undoFromJournal = [&](bool armed) {
     Images images;
     decode(std::string(bytes), images);
+    ownFiles(ds_, images);
     return undo(images, armed, bytes);
   };
 

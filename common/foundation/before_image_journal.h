@@ -15,13 +15,15 @@
 // The journal file stays under its own name, open, from one write to the next (per data set and
 // program, up to eight data sets): a journal written into blocks the file already has costs no
 // file made, renamed or removed and no folder flushed. Only its header is read to tell whether it
-// holds a live journal; an empty file, a header of zeros (the file's first body written, its
-// header not yet) and the idle header hold none, whatever lies behind them. So a stop inside the
-// long write of a body leaves no live journal, and no data file has been touched then; a live
-// header is only ever written over a whole (and flushed) body. Journals of earlier versions, made
-// whole under a spare name (<journal>.new) and renamed in, have the live layout: found under the
-// journal's name they are rolled back like any live one; the spare file is never read, and goes
-// when a writer makes or first opens the journal file, or a live journal is rolled back.
+// holds a live journal. The file is made whole under a spare name (<journal>.new) with the idle
+// header, flushed, and only then renamed in, its folder flushed: so under the journal's name there
+// is only ever an idle header or a live one. An empty file there, or a header of zeros, is what a
+// disk that lost the file's blocks leaves, and counts as a damaged journal. A stop inside the long
+// write of a body leaves the idle header, and no data file has been touched then; a live header
+// is only ever written over a whole (and flushed) body. Journals of earlier versions, made whole
+// under the spare name and renamed in, have the live layout: found under the journal's name they
+// are rolled back like any live one; the spare file is never read, and goes when a writer makes or
+// first opens the journal file, or a live journal is rolled back.
 // A write that fails on the way puts the before-images back at once. A program that ends on the
 // way (or a machine that stops) leaves the journal live, and whoever opens the folder next puts the
 // before-images back, byte for byte, before reading: recoverOnOpen() where the writer is gone
@@ -29,9 +31,18 @@
 // every file is back. Putting back is idempotent, so a recovery that is itself cut short is
 // simply run again.
 //
-// A live journal that fails its check (a damaged disk, a foreign file) is renamed aside to
-// <journal>.bad (.bad2, ... where that is taken), never deleted and never applied; the writer that
-// meets it is refused once (Status::Damaged), and the next write goes ahead in a new file.
+// The journal lies in a folder every clerk may write, and every program applies it at its start:
+// it is data, never an instruction. It names the files it covers by their base names, relative to
+// its own folder (so a folder reached under another path on another PC is recovered all the same),
+// and only the data set's own files are accepted. Journals written with whole paths by earlier
+// versions are taken where the path lies in the journal's own folder.
+//
+// A journal that fails its check (a damaged disk, a foreign file, a name that is not the data set's,
+// a link planted under its name) is never applied: whoever meets it under the lock first makes the
+// data set's rebuild mark (the write it covered may be half on the disk), then renames it aside to
+// <journal>.bad (.bad2, ... where that is taken), never deleting it. A writer that meets it is
+// refused (Status::Damaged); the next write goes ahead in a new file, once the mark is cleared by a
+// rebuild of the ledger's keys where the data set has one.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -47,18 +58,27 @@ struct DataSet {
   std::string lockFile;           // the file that holds the write lock (KANRI.QVX)
   std::int64_t lockRecord = 0;    // its record number (from 1)
   int lockRecordLength = 0;       // and record length
+  // The base names of the files the data set's writers write, all in the journal's folder: the
+  // only files its journal may name.
+  std::vector<std::string> files;
+  // The mark that tells every program the ledger's search tables need a rebuild, made where a
+  // damaged journal is found; empty where the data set has none.
+  std::string rebuildMark;
 };
+
+// Shown where a program finds the journal damaged and set aside.
+inline constexpr const char* kMsgDamaged = "復旧用ファイルが壊れています。\r\n検索キー再構築を行って下さい。";
 
 enum class Status : std::uint8_t {
   Ok,       // no journal left, or one rolled back
   Failed,   // a read or write failed; the journal (if any) stays for the next try
-  Damaged,  // a journal failed its check and was set aside as <journal>.bad; nothing applied
+  Damaged,  // a journal failed its check: marked, set aside as <journal>.bad; nothing applied
   Busy,     // recoverOnOpen only: the journal's writer still holds the lock (a save in progress)
 };
 
 // What a journal holds: per file, its length before and the bytes before of every range written.
 struct FileImage {
-  std::string path;
+  std::string path;  // as stored: a base name in the journal's folder (see ownFiles)
   std::int64_t lengthBefore = 0;
   struct Range {
     std::int64_t offset = 0;
@@ -76,16 +96,22 @@ std::string encode(const Images& images);
 // length its header gives are ignored: the file a journal is written into may hold the end of a
 // longer one written before.
 bool decode(const std::string& bytes, Images& images);
-// True where a journal file's first bytes (16 at least, or all it holds) say it holds no live
-// journal: empty, never made live, or made idle once its write was whole or rolled back.
+// True where a journal file's first bytes (16) are the idle header: the file holds no live journal
+// (never made live, or made idle once its write was whole or rolled back). Anything else that is
+// no live header - an empty file, zeros, other bytes - is a damaged journal.
 bool notLive(std::string_view head);
 
-// Puts the before-images back and flushes the files. Running it again gives the same files.
+// The stored names made the paths of the data set's own files in the journal's folder; false
+// (the journal is damaged) where one names anything else.
+bool ownFiles(const DataSet& ds, Images& images);
+
+// Puts the before-images back (paths as ownFiles gives them) and flushes the files. Running it
+// again gives the same files.
 bool rollBack(const Images& images);
 
 // For a program opening the data set's files, before it reads them: a journal whose writer is
 // gone is rolled back; one whose writer holds the lock is left alone (Busy). A damaged journal is
-// left where it is for the next writer to set aside and report (Damaged).
+// marked and set aside (Damaged): the program tells the clerk (kMsgDamaged).
 Status recoverOnOpen(const DataSet& ds);
 
 // One write of a data set. The caller holds the data set's write lock from before begin() until
@@ -101,14 +127,15 @@ class Writer {
   Writer& operator=(const Writer&) = delete;
 
   // Rolls back a journal left behind (whatever state its writer's lock is in: the caller holds
-  // it now), then stages every write until commit. Ok: go on. Damaged: the journal was set aside;
-  // the write is refused with the data set's damaged-journal message. Failed: the rollback could
-  // not be made; the write must not go on.
+  // it now), then stages every write until commit. Ok: go on. Damaged: the journal was marked and
+  // set aside; the write is refused with the data set's damaged-journal message. Failed: the
+  // rollback could not be made; the write must not go on.
   Status begin();
   // The staged change, for a writer that must look at it.
   const plat::StagedWrites& planned() const { return stage_; }
   // Writes the staged change crash-safely. False: nothing changed, every file is as it was before
-  // begin() (or, where even putting back failed, the journal stays for the next opener).
+  // begin() (or, where even putting back failed, the journal stays for the next opener). A change
+  // of a file that is not the data set's is refused: its journal could never be put back.
   bool commit();
   // Drops the staged change; no file has been touched.
   void abandon();

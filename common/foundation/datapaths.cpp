@@ -64,6 +64,9 @@ std::int64_t bytesIn(const std::string& path) {
 }  // namespace
 
 KanriFileState Fnc_ProbeKanriFile(const std::string& kanriPath) {
+  plat::PathInfo pi;
+  if (plat::fs().info(kanriPath, pi, /*noFollow=*/true) == plat::kErrNone && pi.exists && !pi.isFile && !pi.isDir)
+    return KanriFileState::Foreign;
   plat::RecordFile f;
   switch (f.open(kanriPath, plat::RecordFile::Access::Read, 256)) {
     case plat::kErrNone: break;
@@ -76,6 +79,30 @@ KanriFileState Fnc_ProbeKanriFile(const std::string& kanriPath) {
   return size < kKanriWholeBytes ? KanriFileState::Short : KanriFileState::Whole;
 }
 
+std::vector<std::string> dataFileNames() {
+  std::vector<std::string> names{"GOODS.QVX"};
+  auto tables = [&](const char* stem, int count) {
+    for (const char* part : {"", "M", "S"})
+      for (int t = 1; t <= count; ++t) names.push_back(stem + std::to_string(t) + part + ".QVX");
+  };
+  tables("GOODSS", 4);
+  names.insert(names.end(), {"TOKUI.QVX", "TOKUI2.QVX"});
+  tables("TOKUIS", 3);
+  names.insert(names.end(), {"DHEAD.QVX", "DMEISAI.QVX"});
+  tables("DHEADS", 5);
+  names.push_back("SCHECK.QVX");
+  return names;
+}
+
+std::vector<std::string> setRenameNames() {
+  std::vector<std::string> names{"KANRI.QVX"};
+  for (const std::string& n : dataFileNames()) names.push_back(n);
+  names.insert(names.end(), {"KANRI2.QVX", "SPRINT.QVX", "SPRINT2.QVX"});
+  const std::size_t files = names.size();
+  for (std::size_t i = 0; i < files; ++i) names.push_back(names[i].substr(0, names[i].rfind('.')) + ".BAK");
+  return names;
+}
+
 bool dataFolderHoldsRecords(const std::string& folder) {
   std::vector<std::string> names{"DHEAD.QVX", "DMEISAI.QVX", "TOKUI.QVX", "TOKUI2.QVX", "GOODS.QVX"};
   for (int t = 1; t <= 5; ++t) names.push_back("DHEADS" + std::to_string(t) + ".QVX");
@@ -86,16 +113,31 @@ bool dataFolderHoldsRecords(const std::string& folder) {
   return false;
 }
 
+bool dataFolderHoldsForeignFile(const std::string& folder) {
+  std::vector<std::string> names = dataFileNames();
+  names.push_back("KANRI.QVX");
+  for (const std::string& name : names) {
+    plat::PathInfo pi;
+    if (plat::fs().info(Fnc_JoinPath(folder, name), pi, /*noFollow=*/true) == plat::kErrNone && pi.exists &&
+        !pi.isFile && !pi.isDir)
+      return true;
+  }
+  return false;
+}
+
 bool kanriFileDamaged(const std::string& kanriPath) {
+  const auto slash = kanriPath.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : kanriPath.substr(0, slash);
+  if (dataFolderHoldsForeignFile(folder)) return true;
   switch (Fnc_ProbeKanriFile(kanriPath)) {
     case KanriFileState::Whole:
     case KanriFileState::Unreachable: return false;
-    case KanriFileState::Short: return true;
+    case KanriFileState::Short:
+    case KanriFileState::Foreign: return true;
     case KanriFileState::Missing:
     case KanriFileState::Empty: break;
   }
-  const auto slash = kanriPath.find_last_of('/');
-  return dataFolderHoldsRecords(slash == std::string::npos ? std::string(".") : kanriPath.substr(0, slash));
+  return dataFolderHoldsRecords(folder);
 }
 
 void clearDataPaths() {
@@ -169,8 +211,15 @@ bool Fnc_SetDataPaths(bool quiet) {
   if (folder.back() != '/') folder += '/';
 
   Gbl_KanriPath = folder + "KANRI.QVX";
-  // A restore that a stopped program left half renamed is completed before any file is read.
-  plat::finishSetRenames(folder.substr(0, folder.size() - 1));
+  // A restore that a stopped program left half renamed is completed before any file is read. A
+  // list that names anything but the suite's files was set aside untouched: whatever restore it
+  // belonged to cannot be completed, and the folder may hold part of it. A program stops with the
+  // message; the management program, where a folder is mended, goes on with the folder as it is.
+  if (plat::finishSetRenames(folder.substr(0, folder.size() - 1), setRenameNames()) == plat::SetRenames::Damaged &&
+      !quiet) {
+    plat::msgBox(kMsgKanriDamaged, plat::MsgIcon::Critical);
+    return false;
+  }
   // A folder that cannot be reached or read is not a version question: the paths are set and the
   // opening of the management set reports it. A damaged file is told as such, so that the clerk
   // restores it instead of registering over it.
@@ -189,7 +238,10 @@ bool Fnc_SetDataPaths(bool quiet) {
   }
 
   const std::string data2 = progDir + "/Data2";
-  plat::finishSetRenames(data2);
+  if (plat::finishSetRenames(data2, setRenameNames()) == plat::SetRenames::Damaged && !quiet) {
+    plat::msgBox(kMsgKanriDamaged, plat::MsgIcon::Critical);
+    return false;
+  }
   Gbl_Kanri2Path = data2 + "/KANRI2.QVX";
   Gbl_SprintPath = data2 + "/SPRINT.QVX";
   Gbl_Sprint2Path = data2 + "/SPRINT2.QVX";

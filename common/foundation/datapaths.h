@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 inline constexpr const char* kDazuriIniName = "DazuriZ3.INI";
 
@@ -32,12 +33,17 @@ extern std::array<std::string, 5> Gbl_DheadRecordPath;
 extern std::string Gbl_ScheckPath;
 
 // Resolves the data folder, checks the data version (2) and sets every path, creates Data2 when it
-// is missing, sets the help path and the retry wait. Not quiet: a missing DazuriZ3.INI shows
-// "Quorlaneを先に行って下さい。" (exclamation), a wrong version "データのバージョンが違います。"
-// CRLF "Quorlaneを先に行って下さい。" (plain box), a damaged management file kMsgKanriDamaged
-// (critical), all false. A folder that cannot be reached or read gives true with every path set, so
-// that the opening of the management set reports it with its own message. Quiet (the management program): no
-// message; a missing DazuriZ3.INI gives true with no data path set, a wrong version false.
+// is missing, sets the help path and the retry wait. A restore or backup that a stopped program
+// left half renamed is completed first, in the data folder and in Data2 (a list of renames that
+// names anything but the suite's own files is set aside, nothing renamed). Not quiet: a missing
+// DazuriZ3.INI shows "Quorlaneを先に行って下さい。" (exclamation), a wrong version
+// "データのバージョンが違います。" CRLF "Quorlaneを先に行って下さい。" (plain box), a damaged
+// management file or data folder (kanriFileDamaged, or a damaged list of renames in it, which is
+// then out of the way for the next start) kMsgKanriDamaged (critical), all false. A folder that
+// cannot be reached or read gives true with every path set, so that the opening of the management
+// set reports it with its own message. Quiet (the management program): no message; a missing
+// DazuriZ3.INI gives true with no data path set, a wrong version false, a damaged list of renames
+// is set aside and the paths set as for a sound folder.
 bool Fnc_SetDataPaths(bool quiet);
 
 // Item(97), Item(98), Item(99) of KANRI record 24; opens Gbl_KanriPath read-only into SLOT_KANRI for
@@ -48,15 +54,22 @@ bool Fnc_ReadDataVersion(std::int32_t& version, std::int32_t& second, std::int32
 // What the management file at a path looks like before anything opens it for writing. A file
 // shorter than its 37 records (the last one 240 bytes) is damaged: writing into it would give every
 // counter and setting it lacks as 0, and the next slip would take record 1 again.
-enum class KanriFileState { Whole, Missing, Empty, Short, Unreachable };
+// Foreign: a symbolic link (or a pipe, a device: anything but a plain file or a folder) under the
+// name. A folder there fails every open on its own.
+enum class KanriFileState { Whole, Missing, Empty, Short, Foreign, Unreachable };
 inline constexpr std::int64_t kKanriWholeBytes = 36 * 256 + 240;
 KanriFileState Fnc_ProbeKanriFile(const std::string& kanriPath);
 // True when any data file of the folder (slips, customers, products and their search tables)
 // holds a byte: such a folder has been in use, and a missing or empty management file there is
 // damage, not a new folder.
 bool dataFolderHoldsRecords(const std::string& folder);
-// Whole, or missing/empty in a folder that holds no data: anything else is damage that only a
-// restore mends. Unreachable counts as not damaged: the open that follows reports it.
+// True when a file under one of the folder's data file names (the management file among them) is
+// a symbolic link (or a pipe, a device): one planted there would have every save write where it
+// points.
+bool dataFolderHoldsForeignFile(const std::string& folder);
+// Whole, or missing/empty in a folder that holds no data, and no foreign file among the folder's
+// data files: anything else is damage that only a restore mends. Unreachable counts as not
+// damaged: the open that follows reports it.
 bool kanriFileDamaged(const std::string& kanriPath);
 inline constexpr char kMsgKanriDamaged[] = "管理ファイルが壊れています。\r\nバックアップから復元して下さい。";
 
@@ -66,3 +79,11 @@ std::string resolveDataFolder(const std::string& iniValue, const std::string& pr
 
 // Forgets every path (a fresh start for the management program's next operation and for tests).
 void clearDataPaths();
+
+// The base names of the data folder's 42 data files (products, customers, slips and SCHECK, with
+// every search table's files), without the management file.
+std::vector<std::string> dataFileNames();
+// The base names a list of renames in a folder of the suite may put into place: the management
+// file, the data files, this PC's three layout files (KANRI2, SPRINT, SPRINT2), and the backup of
+// each (NAME.BAK), which a backup folder holds.
+std::vector<std::string> setRenameNames();

@@ -1,6 +1,7 @@
 #include "common/foundation/filesets.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "common/foundation/datapaths.h"
@@ -147,10 +148,21 @@ std::string& blankSyouhinSearch() {
   return bytes;
 }
 
-// Reads KANRI record recNo into rec; error code of the read.
-int readKanriRc(std::int32_t recNo, Typ_Kanri& rec) {
-  RetryRule rule;
-  return records::readAt(SLOT_KANRI, recNo, rec, rule);
+// The own slip number allocation kind, Value1(3) of KANRI record 4, read without waiting for the
+// record's lock. That lock is the slip write lock, held by every slip save from its start to its
+// end: with clerks saving one after another it is free only for moments, and a start that waited
+// for one would be refused (a customer or product program too, which never reads the kind). The
+// read needs no lock: a save writes the record back with the kind as it read it, so the kind's
+// bytes are the same before, during and after any save; only an initialisation of the slips
+// changes it, and a kind of 0 to 3 differs from another in one byte, which no write tears. The
+// slip save reads the kind again under its lock before it numbers a slip.
+bool readSlipNumberKind(std::int32_t& kind) {
+  kind = 0;
+  const plat::RecordFile* f = fileOf(Gbl_FileNo[SLOT_KANRI]);
+  if (!f || !f->isOpen()) return false;
+  const std::int64_t at = std::int64_t{KanriRec_Denpyo - 1} * f->recordLength() + records::kKanriValue1At +
+                          sizeof(std::int32_t) * kDenpyoNoKindValue;
+  return plat::fs().preadFull(f->descriptor(), &kind, sizeof kind, at) == plat::kErrNone;
 }
 
 // A counter record of KANRI as it stands. A writer holds its data set's lock through the write
@@ -223,6 +235,17 @@ std::string blankRecordOf(int slot) {
 
 }  // namespace
 
+bool wholeRecordsOf(int slot, std::int64_t bytes) {
+  const int recLen = slotRecordLength(slot);
+  if (recLen <= 0 || bytes < 0) return false;
+  const int read = readSlotOf(slot);
+  const std::int64_t used = read == SLOT_KANRI || read == SLOT_KANRI2
+                                ? std::int64_t{Typ_Kanri::kSize}
+                                : static_cast<std::int64_t>(blankRecordOf(read).size());
+  const std::int64_t last = bytes % recLen;
+  return last == 0 || last >= std::min<std::int64_t>(used, recLen);
+}
+
 int slotRecordLength(int slot) { return validSlot(slot) ? infoOf(slot).recLen : 0; }
 const char* slotLabel(int slot) { return validSlot(slot) ? infoOf(slot).label : ""; }
 const std::string& slotPath(int slot) {
@@ -233,44 +256,74 @@ const std::string& slotPath(int slot) {
 
 const std::string& blankSyouhinSearchBytes() { return blankSyouhinSearch(); }
 
+void describeDataFolderSet(journal::DataSet& ds, std::int32_t lockRecord) {
+  // The base names as Fnc_SetDataPaths builds them: a table's file, its mirror and its directory.
+  auto tables = [&](const char* stem, int count) {
+    for (int t = 1; t <= count; ++t)
+      for (const char* suffix : {"", "M", "S"}) ds.files.push_back(stem + std::to_string(t) + suffix + ".QVX");
+  };
+  ds.files = {"KANRI.QVX"};
+  const char* mark = "DENPYO.REBUILD";
+  if (lockRecord == KanriRec_Syouhin) {
+    ds.files.push_back("GOODS.QVX");
+    tables("GOODSS", 4);
+    mark = "GOODS.REBUILD";
+  } else if (lockRecord == KanriRec_Tokuisaki) {
+    ds.files.insert(ds.files.end(), {"TOKUI.QVX", "TOKUI2.QVX"});
+    tables("TOKUIS", 3);
+    mark = "TOKUI.REBUILD";
+  } else {
+    ds.files.insert(ds.files.end(), {"DHEAD.QVX", "DMEISAI.QVX", "SCHECK.QVX"});
+    tables("DHEADS", 5);
+  }
+  ds.rebuildMark = ds.journalPath.empty() ? std::string() : plat::folderOf(ds.journalPath) + "/" + mark;
+}
+
 journal::DataSet slipJournalSet() {
   // The slip files as this program has them open, else as the paths name them.
   std::string dhead = Gbl_DheadPath, kanri = Gbl_KanriPath;
   if (const plat::RecordFile* f = fileOf(Gbl_FileNo[SLOT_DHEAD])) dhead = f->path();
   if (const plat::RecordFile* f = fileOf(Gbl_FileNo[SLOT_KANRI])) kanri = f->path();
   // No slip folder known: no journal anywhere (never one in the current folder).
-  if (dhead.empty()) return journal::DataSet{{}, kanri, KanriRec_Denpyo, Typ_Kanri::kSize};
-  return journal::DataSet{plat::folderOf(dhead) + "/DENPYO.JNL", kanri, KanriRec_Denpyo, Typ_Kanri::kSize};
+  journal::DataSet ds{dhead.empty() ? std::string() : plat::folderOf(dhead) + "/DENPYO.JNL", kanri, KanriRec_Denpyo,
+                      Typ_Kanri::kSize, {}, {}};
+  describeDataFolderSet(ds, KanriRec_Denpyo);
+  return ds;
 }
 
 namespace {
 
-bool recoverSlipJournal() {
+// A slip journal found damaged and set aside since the last start-up told the clerk.
+bool slipJournalSetAside = false;
+
+// patient: look at a busy journal again for a moment (the opening of the management set, which
+// every program makes first; the slip set that follows does not wait a second time).
+bool recoverSlipJournal(bool patient) {
   if (Gbl_DheadPath.empty() || Gbl_KanriPath.empty()) return true;
   // Busy: a save in progress, which finishes or is rolled back by its own program's next writer.
-  // Damaged: set aside and reported by the next save.
-  return journal::recoverOnOpen(slipJournalSet()) != journal::Status::Failed;
+  // A program that has just ended in the middle of a save reads as busy too, for some tens of
+  // milliseconds: the system lets go of a killed program's lock only a moment after it has gone.
+  // So a busy journal is looked at again for a moment, the pauses growing; a save still going on
+  // after them (or the next one of clerks saving back to back) is left to its writer.
+  constexpr int kFirstPauseMs = 5, kLastPauseMs = 80;
+  journal::Status s = journal::recoverOnOpen(slipJournalSet());
+  for (int pause = kFirstPauseMs; patient && s == journal::Status::Busy && pause <= kLastPauseMs; pause *= 2) {
+    plat::sleepMs(pause);
+    s = journal::recoverOnOpen(slipJournalSet());
+  }
+  if (s == journal::Status::Damaged) slipJournalSetAside = true;
+  return s != journal::Status::Failed;
 }
 
 }  // namespace
 
 bool Fnc_OpenKanriFiles() {
-  if (!recoverSlipJournal()) return false;
+  if (!recoverSlipJournal(true)) return false;
   bool opened = openSlots(kKanriSlots);
-  // Record 4 is read whatever the opens gave. Its lock is taken by other programs' saves for a
-  // moment, and a kind silently read as 0 would make the slip save draw the wrong kind of own
-  // number; so a locked record is waited for (about three seconds) before the open fails.
-  constexpr int kRounds = 15;
-  constexpr int kPauseMs = 100;
-  Typ_Kanri denpyo;
-  int rc = readKanriRc(KanriRec_Denpyo, denpyo);
-  for (int round = 1; rc == kErrLocked && round < kRounds; ++round) {
-    plat::sleepMs(kPauseMs);
-    rc = readKanriRc(KanriRec_Denpyo, denpyo);
-  }
-  std::int32_t kind = denpyo.Value1[kDenpyoNoKindValue];
+  std::int32_t kind = 0;
+  const bool kindRead = readSlipNumberKind(kind);
   Gbl_DenpyoNoKind = static_cast<std::int16_t>(kind >= 0 && kind <= 3 ? kind : 0);
-  return opened && rc == 0;
+  return opened && kindRead;
 }
 
 bool Fnc_OpenSyouhinFiles() {
@@ -282,7 +335,7 @@ bool Fnc_OpenSyouhinFiles() {
 }
 
 bool Fnc_OpenTokuisakiFiles() { return openSlots(tokuiSlots(0)); }
-bool Fnc_OpenDenpyoFiles() { return recoverSlipJournal() && openSlots(denpyoSlots(0)); }
+bool Fnc_OpenDenpyoFiles() { return recoverSlipJournal(false) && openSlots(denpyoSlots(0)); }
 
 bool Fnc_OpenKanriWriteFile() { return openSlot(SLOT_KANRI + SLOT_WRITE); }
 bool Fnc_CloseKanriWriteFile() {
@@ -341,6 +394,8 @@ bool openStartupFileSets(bool products, bool customers, bool slips) {
     Fnc_CloseAllFiles();
     return false;
   }
+  // The program goes on: the journal is out of the way, and the mark has every search say what to do.
+  if (std::exchange(slipJournalSetAside, false)) plat::msgBox(journal::kMsgDamaged, plat::MsgIcon::Critical);
   return true;
 }
 

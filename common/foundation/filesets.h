@@ -23,8 +23,8 @@ inline constexpr int SLOT_SCHECK_WRITE = 143;
 extern std::int16_t Gbl_DenpyoNoKind;
 
 // Management set: KANRI, KANRI2, SPRINT, SPRINT2, then Gbl_DenpyoNoKind. True when all four opened
-// and the kind was read. Another program's save holds record 4's lock briefly, so the read of
-// record 4 is retried for about three seconds before the open counts as failed.
+// and the kind was read. The kind is read without waiting for record 4's lock, which every slip
+// save holds: a program starts however many clerks save.
 bool Fnc_OpenKanriFiles();
 // Product set; when all thirteen are open the blank product search entry gets blanks in its two
 // texts (blankSyouhinSearchBytes).
@@ -34,8 +34,16 @@ bool Fnc_OpenDenpyoFiles();
 
 // The slip data set's journal (DENPYO.JNL next to DHEAD, written under KANRI record 4's lock).
 // Opening the management or the slip set first rolls back such a journal whose writer is gone, so
-// that nothing reads a save cut short; the open fails where it cannot be rolled back.
+// that nothing reads a save cut short; the open fails where it cannot be rolled back. One found
+// damaged is set aside, and openStartupFileSets tells the clerk (journal::kMsgDamaged).
 journal::DataSet slipJournalSet();
+
+// What a journal of a data set of the data folder accepts, from the record of KANRI whose lock it
+// is written under (KanriRec_Syouhin, KanriRec_Tokuisaki, KanriRec_Denpyo): the base names of the
+// files its writers write (the management file and the set's own files) and its ledger's rebuild
+// mark (GOODS.REBUILD, TOKUI.REBUILD, DENPYO.REBUILD) beside the journal. Set into ds, whose
+// journalPath names the journal.
+void describeDataFolderSet(journal::DataSet& ds, std::int32_t lockRecord);
 
 bool Fnc_OpenKanriWriteFile();
 bool Fnc_CloseKanriWriteFile();
@@ -67,6 +75,11 @@ bool openStartupFileSets(bool products, bool customers, bool slips);
 // the record of 9999-12-31, SPRINT and SPRINT2 record 300. False on a closed slot, an unreadable
 // counter or a failed write.
 bool Fnc_PadRandomFile(int slot, std::int64_t n);
+
+// True when a file of the slot's kind can be `bytes` long: whole records, the last one at least as
+// long as its record type (a record-by-record write leaves it so). A file cut short mid-record is
+// no copy of a sound one.
+bool wholeRecordsOf(int slot, std::int64_t bytes);
 
 // Record length and label of a slot of either bank (0 for a slot the suite does not use).
 int slotRecordLength(int slot);

@@ -8,20 +8,23 @@
 
 namespace {
 
-// The character behind a key code, or nothing for a lone lead byte, a pair without a lead byte, or
-// a pair the code page does not define (the decoder marks those with U+30FB, which is 0x8145).
+// The character behind a key code, or nothing for a lone lead byte, a pair without a lead byte or
+// trail byte, or a pair the code page does not define (the decoder marks those with U+30FB, which
+// is 0x8145).
 std::optional<std::string> characterOf(std::uint16_t code) {
   std::string bytes;
   if (code < 0x100) {
     if (plat::sjis::isLeadByte(static_cast<unsigned char>(code))) return std::nullopt;
     bytes.push_back(static_cast<char>(code));
   } else {
-    if (!plat::sjis::isLeadByte(static_cast<unsigned char>(code >> 8))) return std::nullopt;
+    if (!plat::sjis::isLeadByte(static_cast<unsigned char>(code >> 8)) ||
+        !plat::sjis::isTrailByte(static_cast<unsigned char>(code & 0xFF)))
+      return std::nullopt;
     bytes.push_back(static_cast<char>(code >> 8));
     bytes.push_back(static_cast<char>(code & 0xFF));
   }
   std::string ch = plat::sjis::decode(bytes);
-  if (ch.empty() || (ch == "\xE3\x83\xBB" && code != 0x8145)) return std::nullopt;
+  if (ch.empty() || (ch == plat::sjis::kStandIn && code != 0x8145)) return std::nullopt;
   return ch;
 }
 

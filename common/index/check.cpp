@@ -63,6 +63,16 @@ std::vector<std::string> checkTable(const Table& t) {
         if (m != start + j) report("position " + at(start + j) + ": mirror of record " + at(rec) + " is " + at(m));
       }
     }
+    // Past the count the engine keeps no mirror values: one there was left by counts set back while
+    // the files stayed, and leads the record's first save to an entry that no block holds.
+    if (const std::int64_t length = s.recordsIn(t.mirrorSlot, 4, true); length > dataCount) {
+      std::vector<std::int32_t> beyond(static_cast<std::size_t>(length - dataCount));
+      s.get(t.mirrorSlot, std::int64_t{dataCount} + 1, beyond.data(), beyond.size() * 4);
+      for (std::size_t i = 0; i < beyond.size(); ++i)
+        if (beyond[i] != 0)
+          report("mirror of record " + at(dataCount + 1 + static_cast<std::int64_t>(i)) + ", beyond the count " +
+                 at(dataCount) + ", is " + at(beyond[i]));
+    }
     // No mirror value may lead into a block to another record's entry.
     for (std::size_t r = 0; r < mirror.size(); ++r) {
       auto it = owner.find(mirror[r]);

@@ -85,13 +85,15 @@ bool commit(Session& s, Plan plan) {
 // over to a new block once it holds 100, so that ascending keys (own numbers, dates) append
 // without moving anything; a full block before the last passes an entry on to its neighbour or,
 // when that is full too, to a new block placed between them in the directory.
-bool insertIn(Session& s, std::string_view entry) {
+bool insertIn(Session& s, std::string_view entry, Counted counted = Counted::Before) {
   checkEntrySize(entry);
   s.loadCounters(true);
   const std::int32_t recNo = entryRecNo(s.t, entry);
   if (recNo < 1 || recNo > s.dataCount()) fail(Fault::BadArgument);
-  // A record with a live entry would end up with two.
-  if (std::int64_t v = s.mirror(recNo); v != 0 && s.liveBlockOf(recNo, v) != 0) fail(Fault::BadArgument);
+  // A record with a live entry would end up with two. A record counted in by this write has none,
+  // whatever its mirror value says.
+  if (std::int64_t v = counted == Counted::Now ? 0 : s.mirror(recNo); v != 0 && s.liveBlockOf(recNo, v) != 0)
+    fail(Fault::BadArgument);
 
   const StoredKey key = entryStored(s.t, entry);  // in the caller's bytes
   const Probe probe{&key};
@@ -250,11 +252,12 @@ bool remove(const Table& t, std::int32_t recNo) {
   });
 }
 
-bool put(const Table& t, std::string_view entry) {
+bool put(const Table& t, std::string_view entry, Counted counted) {
   return guarded([&] {
     checkEntrySize(entry);
     RetryRule rule;
     Session s(t, rule, Access::Writer);
+    if (counted == Counted::Now) return insertIn(s, entry, counted);
     s.loadCounters(true);
     const std::int32_t recNo = entryRecNo(t, entry);
     if (recNo < 1 || recNo > s.dataCount()) fail(Fault::BadArgument);

@@ -93,9 +93,18 @@ bool insert(const Table& t, std::string_view entry);
 // Removes the entry of a data record. A record without an entry (mirror 0) is no error; a mirror
 // value that leads to no entry of the record is Damaged, and nothing is changed.
 bool remove(const Table& t, std::int32_t recNo);
+// Whether the record an entry belongs to was counted before the caller's write. The engine keeps
+// mirror values only for the records the data set counts, so the value of a record that the write
+// counts in for the first time (a new record: the caller raised the count to take it) is not the
+// engine's: in a sound folder it is 0, but where a data set was emptied by setting its counts to 0
+// and its index files outlived that (an initialisation cut short), it still leads to the old
+// record's entry - which no block holds, and would read as a change half made.
+enum class Counted : std::uint8_t { Before, Now };
+
 // Stores the entry of its record: rewritten in place while its key compares equal to the stored
 // one, otherwise the old entry is removed and the new one inserted; inserted when there is none.
-bool put(const Table& t, std::string_view entry);
+// A record counted Now is inserted, its mirror value read as blank and overwritten.
+bool put(const Table& t, std::string_view entry, Counted counted = Counted::Before);
 // Removes the entry at a position of the given block; false, and nothing changed, when the block
 // does not hold the position.
 bool removeAt(const Table& t, std::int64_t pos, std::int32_t block);
@@ -141,7 +150,8 @@ bool locate(const Table& t, std::string_view key, std::int64_t& pos);
 // 1-200 entries at region starts within the regions handed out, no two in one region; keys
 // ascending within and across blocks; directory keys equal to the keys at StartPos and EndPos;
 // every entry's mirror value pointing at it and no mirror value pointing at another record's entry;
-// an empty table without blocks. Empty when the table is sound.
+// no mirror value beyond the data set's count (the counts were set back without the files); an
+// empty table without blocks. Empty when the table is sound.
 std::vector<std::string> checkTable(const Table& t);
 
 }  // namespace idx

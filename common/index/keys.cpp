@@ -301,9 +301,11 @@ class GlyphStream {
       }
       const Glyph* g;
       if (plat::sjis::isLeadByte(b)) {
-        if (i_ + 1 >= s.size()) {  // half a character at the end is dropped
+        if (i_ + 1 >= s.size()) {  // half a character at the end reads as the stand-in
           i_ = s.size();
-          continue;
+          out = plat::sjis::kStandIn.data();
+          len = plat::sjis::kStandIn.size();
+          return true;
         }
         g = &g_.pairs[static_cast<std::size_t>(leadIndex(b)) * 256 + static_cast<unsigned char>(s[i_ + 1])];
         i_ += 2;
@@ -376,7 +378,11 @@ std::size_t decodeTo(std::string_view sjis, char* to) {
     }
     const Glyph* c;
     if (plat::sjis::isLeadByte(b)) {
-      if (i + 1 >= sjis.size()) break;  // half a character at the end is dropped
+      if (i + 1 >= sjis.size()) {  // half a character at the end reads as the stand-in
+        std::memcpy(o, plat::sjis::kStandIn.data(), plat::sjis::kStandIn.size());
+        o += plat::sjis::kStandIn.size();
+        break;
+      }
       c = &g.pairs[static_cast<std::size_t>(leadIndex(b)) * 256 + static_cast<unsigned char>(sjis[i + 1])];
       i += 2;
     } else {
@@ -421,18 +427,9 @@ void fieldInto(std::string_view bytes, std::size_t off, std::size_t width, std::
 void textFieldInto(std::string_view raw, std::string& out) {
   out.clear();
   const std::size_t nul = raw.find('\0');
-  if (nul != std::string_view::npos) {
-    // Bytes up to the NUL decode as they do followed by it, unless a lead byte stands right before
-    // it and the converter reads the two as one bad character.
-    const GlyphTable& g = glyphs();
-    std::size_t run = 0;
-    while (run < nul && g.lead[static_cast<unsigned char>(raw[nul - 1 - run])]) ++run;
-    if (run % 2) {
-      out = Fnc_CutAtNulAndTrim(plat::sjis::decode(raw), 1);
-      return;
-    }
-    raw = raw.substr(0, nul);
-  }
+  // Bytes up to the NUL decode as they do followed by it: the NUL is never a second byte, and a lead
+  // byte before it reads as the stand-in either way.
+  if (nul != std::string_view::npos) raw = raw.substr(0, nul);
   decodeInto(raw, out);
   cutAndTrim(out);
 }
@@ -632,13 +629,13 @@ TextKey::TextKey(std::string_view text) : text_(text) {
 
 namespace {
 
-// The bytes of a field without a lead byte that ends it alone (the decoder drops half a character
-// at the end). A run of lead-range bytes at the end, after a byte that cannot lead or the start,
-// pairs up from its start: an odd run ends with a lead byte.
-std::size_t wholeLength(const GlyphTable& g, std::string_view s) {
+// True when the field's bytes end on a whole character. A run of lead-range bytes at the end, after
+// a byte that cannot lead or the start, pairs up from its start: an odd run ends with a lead byte
+// alone, which the decoder reads as the stand-in.
+bool endsWhole(const GlyphTable& g, std::string_view s) {
   std::size_t n = s.size(), run = 0;
   while (run < n && g.lead[static_cast<unsigned char>(s[n - 1 - run])]) ++run;
-  return run % 2 ? n - 1 : n;
+  return run % 2 == 0;
 }
 
 // The stored bytes of key a (its parts joined with a blank, as its text joins them) against the
@@ -683,14 +680,19 @@ int compareBytes(const GlyphTable& g, const unsigned char* a, std::size_t na, co
 int compareWithBytes(const StoredKey& a, const TextKey& text, bool leading, bool& slow) {
   const GlyphTable& g = glyphs();
   const auto* tb = reinterpret_cast<const unsigned char*>(text.bytes().data());
+  for (int p = 0; p < a.parts; ++p)
+    if (!endsWhole(g, a.part[p])) {
+      slow = true;
+      return 0;
+    }
   if (a.parts == 1) {
     const auto* ab = reinterpret_cast<const unsigned char*>(a.part[0].data());
-    return compareBytes(g, ab, wholeLength(g, a.part[0]), tb, text.bytes().size(), leading, slow);
+    return compareBytes(g, ab, a.part[0].size(), tb, text.bytes().size(), leading, slow);
   }
   unsigned char joined[64];
   std::size_t len = 0;
   for (int p = 0; p < a.parts; ++p) {
-    const std::size_t w = wholeLength(g, a.part[p]);
+    const std::size_t w = a.part[p].size();
     if (len + w + 1 > sizeof joined) {
       slow = true;
       return 0;

@@ -47,8 +47,10 @@ std::string rebuildMarkPath(Ledger l) {
 journal::DataSet ledgerJournal(Ledger l) {
   if (l == Ledger::Slips) return slipJournalSet();
   const bool products = l == Ledger::Products;
-  return journal::DataSet{besideMaster(l, products ? "GOODS.JNL" : "TOKUI.JNL"), Gbl_KanriPath,
-                          products ? KanriRec_Syouhin : KanriRec_Tokuisaki, Typ_Kanri::kSize};
+  journal::DataSet ds{besideMaster(l, products ? "GOODS.JNL" : "TOKUI.JNL"), Gbl_KanriPath,
+                      products ? KanriRec_Syouhin : KanriRec_Tokuisaki, Typ_Kanri::kSize, {}, {}};
+  describeDataFolderSet(ds, static_cast<std::int32_t>(ds.lockRecord));
+  return ds;
 }
 
 bool ledgerOfDataSet(std::int32_t dataSetRec, Ledger& l) {

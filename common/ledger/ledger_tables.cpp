@@ -53,7 +53,7 @@ bool planEntry(WritePlan& plan, Book book, int t, std::string entry, std::int32_
     }
   }
   if (directoryDamagedNear(table, idx::entryKey(table, entry))) return false;
-  plan.entries.push_back({t, std::move(entry)});
+  plan.entries.push_back({t, std::move(entry), stored ? idx::Counted::Before : idx::Counted::Now});
   return true;
 }
 

@@ -14,7 +14,9 @@ idx::Table tableOf(Book book, int t) {
 journal::DataSet dataSet(const std::string& masterPath, const char* name, std::int32_t lockRecord) {
   const std::size_t slash = masterPath.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string(".") : masterPath.substr(0, slash);
-  return {folder + "/" + name, Gbl_KanriPath, lockRecord, slotRecordLength(SLOT_KANRI)};
+  journal::DataSet ds{folder + "/" + name, Gbl_KanriPath, lockRecord, slotRecordLength(SLOT_KANRI), {}, {}};
+  describeDataFolderSet(ds, lockRecord);
+  return ds;
 }
 
 LedgerWrite::LedgerWrite(Book book, bool (*openFiles)(), bool (*closeFiles)(), journal::DataSet ds)
@@ -60,7 +62,7 @@ bool LedgerWrite::commit(const WritePlan& plan) {
     }
   }
   for (std::size_t i = 0; ok && i < plan.entries.size(); ++i)
-    ok = idx::put(tableOf(book_, plan.entries[i].t), plan.entries[i].entry);
+    ok = idx::put(tableOf(book_, plan.entries[i].t), plan.entries[i].entry, plan.entries[i].counted);
   if (!ok) {
     writer_.abandon();
     return false;

@@ -31,6 +31,7 @@ struct WritePlan {
   struct Entry {
     int t = 0;
     std::string entry;  // 256 bytes: stored in place while its key is unchanged, else moved
+    idx::Counted counted = idx::Counted::Before;  // Now: the record is new, counted in by this write
   };
   std::vector<Entry> entries;  // handled in this order, after the records
 };

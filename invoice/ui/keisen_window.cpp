@@ -384,8 +384,14 @@ void Sfrm_Keisen::pickColour() {
 bool Sfrm_Keisen::Fnc_WriteData() {
   invoice::KeisenRecords recs{};
   const int n = list()->count();
+  const int chosen = selectedRow();
   for (int row = 0; row < n; ++row) {
-    const QStringList f = fieldsOf(list()->item(row)->text());
+    QStringList f = fieldsOf(list()->item(row)->text());
+    // The chosen row is checked as its boxes show it: typing leaves the row's field as it was when
+    // the box holds no value the field takes (a width of 0, a colour beyond 32 bits, a box emptied),
+    // and a value the clerk no longer sees must not be stored.
+    if (row == chosen)
+      for (int i = 0; i < kBoxes; ++i) f[i] = text(u"Text1", i);
     invoice::KeisenLine line;
     int failed = -1;
     float coords[4] = {};
@@ -422,7 +428,9 @@ bool Sfrm_Keisen::Fnc_WriteData() {
     }
     if (failed >= 0) {
       plat::msgBox(kMsgBadValue);
-      selectRow(row);
+      // The chosen row keeps the clerk's text in its boxes to be corrected; refilling them from the
+      // row would put back the old value unseen.
+      if (row != chosen) selectRow(row);
       setFocusTo(u"Text1", failed);
       return false;
     }

@@ -95,14 +95,19 @@ const BackupSet kDataSet{
     .noBackupFolder = "バックアップ先フォルダを指定して下さい。",
     .startBackup = kStartBackup,
     .backedUp = "バックアップが成功しました。",
-    .backupFailed = "バックアップに失敗しました。",
+    // Most often another program still has a file open: the clerk is told so, as after a restore.
+    .backupFailed = "バックアップに失敗しました。\r\n他のプログラムを終了しているか確認後やり直してください。",
     .noRestoreFolder = "復元もとフォルダを指定して下さい。",
     .badRestoreSet = "復元もとデータが不正です。",
     .startRestore = "復元を行うと現在のデータは全て削除されます。\r\n他のプログラムの終了を確認して下さい。\r\n復元を開始しますか？",
     .restored = "復元が成功しました。",
     .restoreFailed = "復元に失敗しました。\r\n他のプログラムを終了しているか確認後やり直してください。",
-    .backUp = [](const std::string& f, const std::function<void(int)>& p) { return asCode(backUpDataSet(f, p)); },
-    .restore = [](const std::string& f, const std::function<void(int)>& p) { return asCode(restoreDataSet(f, p)); },
+    .backUp = [](const std::string& f, const std::function<void(int)>& p, std::string& c) {
+      return asCode(backUpDataSet(f, p, &c));
+    },
+    .restore = [](const std::string& f, const std::function<void(int)>& p, std::string& c) {
+      return asCode(restoreDataSet(f, p, &c));
+    },
 };
 
 const BackupSet kLayoutSet{
@@ -111,15 +116,24 @@ const BackupSet kLayoutSet{
     .noBackupFolder = "レイアウトのバックアップ先フォルダを指定して下さい。",
     .startBackup = kStartBackup,
     .backedUp = "レイアウトのバックアップが成功しました。",
-    .backupFailed = "レイアウトのバックアップに失敗しました。",
+    .backupFailed = "レイアウトのバックアップに失敗しました。\r\n他のプログラムを終了しているか確認後やり直してください。",
     .noRestoreFolder = "レイアウトの復元もとフォルダを指定して下さい。",
     .badRestoreSet = "レイアウトの復元もとデータが不正です。",
     .startRestore = "レイアウトの復元を行うと現在のレイアウトデータは全て削除されます。\r\n他のプログラムの終了を確認して下さい。\r\n復元を開始しますか？",
     .restored = "レイアウトの復元が成功しました。",
     .restoreFailed = "レイアウトの復元に失敗しました。\r\n他のプログラムを終了しているか確認後やり直してください。",
-    .backUp = [](const std::string& f, const std::function<void(int)>& p) { return asCode(backUpLayoutSet(f, p)); },
-    .restore = [](const std::string& f, const std::function<void(int)>& p) { return asCode(restoreLayoutSet(f, p)); },
+    .backUp = [](const std::string& f, const std::function<void(int)>& p, std::string& c) {
+      return asCode(backUpLayoutSet(f, p, &c));
+    },
+    .restore = [](const std::string& f, const std::function<void(int)>& p, std::string& c) {
+      return asCode(restoreLayoutSet(f, p, &c));
+    },
 };
+
+// A failure's message with the file that stopped the copy on a line of its own.
+std::string withFile(const char* message, const std::string& concerned) {
+  return concerned.empty() ? std::string(message) : std::string(message) + "\r\n" + concerned;
+}
 
 constexpr form::FormSpec kDataForm = formSpec("SFrm_Sub04", "バックアップ&復元", "ＭＳ ゴシック");
 constexpr form::FormSpec kLayoutForm = formSpec("SFrm_Sub12", "レイアウトのバックアップ&復元", "ＭＳ Ｐゴシック");
@@ -220,9 +234,10 @@ bool BackupRestoreForm::Fnc_BackUp() {
     return false;
   if (plat::msgBox(set_.startBackup, MsgIcon::Question, MsgButtons::YesNo, 1) != MsgResult::Yes) return false;
   ShownBar bar(ctl<QProgressBar>(u"ProgressBar1", 0), set_.files);
-  const bool ok = set_.backUp(folder, bar) == 0;
+  std::string concerned;
+  const bool ok = set_.backUp(folder, bar, concerned) == 0;
   if (ok) plat::msgBox(set_.backedUp, MsgIcon::Information);
-  else plat::msgBox(set_.backupFailed, MsgIcon::Critical);
+  else plat::msgBox(withFile(set_.backupFailed, concerned), MsgIcon::Critical);
   return ok;
 }
 
@@ -241,8 +256,11 @@ bool BackupRestoreForm::Fnc_Restore() {
     }
   if (plat::msgBox(set_.startRestore, MsgIcon::Question, MsgButtons::YesNo, 1) != MsgResult::Yes) return false;
   ShownBar bar(ctl<QProgressBar>(u"ProgressBar1", 1), set_.files);
-  const bool ok = set_.restore(folder, bar) == 0;
-  if (ok) plat::msgBox(set_.restored, MsgIcon::Information);
-  else plat::msgBox(set_.restoreFailed, MsgIcon::Critical);
-  return ok;
+  std::string concerned;
+  const int result = set_.restore(folder, bar, concerned);
+  if (result == asCode(SetCopy::Done)) plat::msgBox(set_.restored, MsgIcon::Information);
+  // A backup that is no whole data set is refused before anything is replaced.
+  else if (result == asCode(SetCopy::BadSource)) plat::msgBox(set_.badRestoreSet, MsgIcon::Critical);
+  else plat::msgBox(withFile(set_.restoreFailed, concerned), MsgIcon::Critical);
+  return result == asCode(SetCopy::Done);
 }

@@ -22,8 +22,9 @@ struct BackupSet {
   const char* startRestore;
   const char* restored;
   const char* restoreFailed;
-  int (*backUp)(const std::string& folder, const std::function<void(int)>& progress);   // 0 done
-  int (*restore)(const std::string& folder, const std::function<void(int)>& progress);  // 0 done
+  // 0 done, else a SetCopy; concerned: the file that stopped it, named to the clerk.
+  int (*backUp)(const std::string& folder, const std::function<void(int)>& progress, std::string& concerned);
+  int (*restore)(const std::string& folder, const std::function<void(int)>& progress, std::string& concerned);
 };
 
 class BackupRestoreForm : public form::Form {

@@ -159,8 +159,9 @@ CsvImport Fnc_InportData(const std::string& path, const CsvImportOptions& o, Reb
   bool isFile = false;
   if (path.empty() || !Fnc_PathExists(path, isFile) || !isFile) return CsvImport::NoFile;
   // Read whole before anything is deleted: an unreadable file must not leave the ledger emptied.
+  // The clerk's own file, from anywhere: a link to it is followed, as it is no file of the folder.
   std::string bytes;
-  if (plat::fs().readWhole(path, bytes) != plat::kErrNone) return CsvImport::Failed;
+  if (plat::fs().readWhole(path, bytes, plat::kOpenFollowLink) != plat::kErrNone) return CsvImport::Failed;
   if (!openKanriFile()) return CsvImport::Failed;
   // From the first deletion to the end of the rebuild the tables hold only part of the ledger: a
   // program stopped on the way leaves them marked for a rebuild.

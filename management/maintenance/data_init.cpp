@@ -79,18 +79,26 @@ bool resetCounters(const Kind& k, int kind, bool ownNumbers) {
 journal::DataSet journalOf(int kind) { return idx::ledgerJournal(ledgerOf(kind)); }
 
 DataInit emptyDataFiles(std::int32_t lockRec, const journal::DataSet& ds, const std::vector<std::string>& files,
-                        const std::function<bool()>& reset) {
+                        const std::function<bool()>& reset, idx::RebuildMark* mark) {
   std::int16_t err = 0;
   if (!Fnc_RecordLock(Gbl_FileNo[SLOT_KANRI], lockRec, err)) return DataInit::Locked;
   DataInit result = DataInit::Done;
   for (const std::string& f : files)
     if (plat::isFileInUse(f)) result = DataInit::InUse;
+  if (result == DataInit::Done && mark && !mark->set()) result = DataInit::Failed;
   if (result == DataInit::Done) {
     journal::Writer w(ds);
     journal::Status s = w.begin();
     // A damaged journal is set aside by the first begin(): its set is being emptied anyway.
     if (s == journal::Status::Damaged) s = w.begin();
-    if (s != journal::Status::Ok || !reset() || !w.commit()) result = DataInit::Failed;
+    if (s != journal::Status::Ok || !reset()) {
+      // Nothing has reached a file: a mark this run made would only ask for a needless rebuild.
+      w.abandon();
+      if (mark) mark->undo();
+      result = DataInit::Failed;
+    } else if (!w.commit()) {
+      result = DataInit::Failed;
+    }
   }
   if (result == DataInit::Done) {
     for (const std::string& f : files) {
@@ -98,16 +106,23 @@ DataInit emptyDataFiles(std::int32_t lockRec, const journal::DataSet& ds, const 
       if (plat::fs().info(f, info) == plat::kErrNone && info.exists && plat::fs().unlink(f) != plat::kErrNone)
         result = DataInit::Failed;
     }
-    if (!files.empty()) plat::fs().syncDir(plat::folderOf(files.front()));
+    if (!files.empty() && plat::fs().syncDir(plat::folderOf(files.front())) != plat::kErrNone)
+      result = DataInit::Failed;
   }
+  // The mark goes only once the counters and every deletion are on the disk, and while the lock
+  // still keeps the next save out; a run that failed or stopped on the way leaves it.
+  if (result == DataInit::Done && mark && !mark->finish({})) result = DataInit::Failed;
   Fnc_RecordUnlock(Gbl_FileNo[SLOT_KANRI], lockRec, err);
   return result;
 }
 
 DataInit initialiseDataSet(int kind, bool ownNumbers) {
   const Kind& k = kKinds[kind];
-  const DataInit result =
-      emptyDataFiles(k.lockRec, journalOf(kind), filesOf(kind), [&] { return resetCounters(k, kind, ownNumbers); });
-  if (result == DataInit::Done && !idx::clearRebuildMark(ledgerOf(kind))) return DataInit::Failed;
-  return result;
+  // Between the counters' reset and the last deletion the tables still hold the old records'
+  // directories, entries and mirrors under counts of 0: a run stopped or failed there leaves the
+  // ledger marked, so that every program asks for a key rebuild rather than saving into them. The
+  // finished run also clears a mark that a rebuild cut short had left: the emptied tables are whole.
+  idx::RebuildMark mark(ledgerOf(kind));
+  return emptyDataFiles(k.lockRec, journalOf(kind), filesOf(kind), [&] { return resetCounters(k, kind, ownNumbers); },
+                        &mark);
 }

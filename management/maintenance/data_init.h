@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/foundation/before_image_journal.h"
+#include "common/index/rebuild_mark.h"
 
 enum class DataInit {
   Done,
@@ -24,14 +25,17 @@ inline constexpr int kInitProducts = 0, kInitCustomers = 1, kInitSlips = 2;
 // program's use, then reset() run for the counters as one journalled write of the set's journal,
 // then the existing files deleted. Counters at 0 make the set empty to every reader at once, so a
 // program stopped among the deletions leaves an empty set, never counters that point into files
-// that are gone.
+// that are gone. With a mark, the ledger is marked for a rebuild from before the reset until the
+// counters and the deletions are on the disk (a run that failed before anything was written takes
+// back a mark it made); without one, the caller holds a mark of its own around the run.
 DataInit emptyDataFiles(std::int32_t lockRec, const journal::DataSet& journal, const std::vector<std::string>& files,
-                        const std::function<bool()>& reset);
+                        const std::function<bool()>& reset, idx::RebuildMark* mark = nullptr);
 // The journal of a kind's data set.
 journal::DataSet journalOf(int kind);
 
 // Initialises the kind through the management file open in SLOT_KANRI. For slips, ownNumbers
 // restarts the own slip numbering with Gbl_DenpyoNoKind and Gbl_DenpyoNoStart; otherwise record 4
-// keeps its kind and its last number, and SCHECK is zeroed. An emptied kind's tables are whole, so
-// a mark left by a rebuild cut short is removed.
+// keeps its kind and its last number, and SCHECK is zeroed. A run that does not finish leaves the
+// ledger marked for a rebuild; one that does leaves it unmarked (also where a rebuild cut short had
+// marked it: the emptied tables are whole).
 DataInit initialiseDataSet(int kind, bool ownNumbers);

@@ -129,7 +129,14 @@ int FaultFileSystem::testLock(int fd, std::int64_t start, std::int64_t len, bool
 
 int FaultFileSystem::rename(const std::string& from, const std::string& to) {
   switch (step("rename " + from.substr(from.find_last_of('/') + 1))) {
-    case Step::Do: return real_.rename(from, to);
+    case Step::Do: {
+      const int rc = real_.rename(from, to);
+      // A descriptor open on the file follows it: its writes are logged under the new name.
+      if (rc == kErrNone)
+        for (auto& [fd, path] : names_)
+          if (path == from) path = to;
+      return rc;
+    }
     case Step::Fail: return error_;
     case Step::Skip: return kErrNone;
   }

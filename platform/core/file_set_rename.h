@@ -6,19 +6,36 @@
 // is on the disk. Whoever next reads or writes the set calls finishSetRenames() first, which
 // completes the renames a stopped program left and removes the list, so the set is then either all
 // as it was (no list yet) or all new.
+//
+// The list lies in a folder every clerk may write, and is read by every program at its start: it
+// is data, never an instruction. It names files by their base names in its own folder, and only a
+// pair of one of the set's own files and its temporary (<name>.tmp) is renamed. A list naming
+// anything else (a '/', '..', an unknown name, a path into another folder) is damaged: it is set
+// aside as RENAMES.PENDING.bad and nothing it names is touched.
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace plat {
 
-// {temporary, target} pairs; the list lives in `folder` (that of the targets). False when a step
-// failed: before the list was in place nothing changed (the temporaries are removed); after it,
-// the renames left are completed by the next finishSetRenames().
-bool renameSetIntoPlace(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& renames);
+// The temporary a target's copy is written to before it is renamed over the target.
+std::string setRenameTemporary(const std::string& target);
+// Where a replaced target is kept (keepReplaced) until the next set put into place replaces it.
+std::string setRenameKept(const std::string& target);
 
-// Completes a set's renames that a stopped program left in `folder`; a list whose writer is still
-// at work is left to it. True when no list is left.
-bool finishSetRenames(const std::string& folder);
+// Renames setRenameTemporary(t) over t for every target, all lying in `folder`; with keepReplaced
+// each target there is first renamed to setRenameKept(t), so that the files replaced can be had
+// back. False when a step failed: before the list was in place nothing changed (the temporaries
+// are removed); after it, the renames left are completed by the next finishSetRenames().
+bool renameSetIntoPlace(const std::string& folder, const std::vector<std::string>& targets, bool keepReplaced = false);
+
+enum class SetRenames {
+  Done,     // no list is left: none was there, or its renames are completed
+  Left,     // the list stays: its writer is still at work, or a step failed
+  Damaged,  // the list named what is not the set's: set aside, nothing renamed
+};
+
+// Completes a set's renames that a stopped program left in `folder`, accepting only the base names
+// in ownNames as targets.
+SetRenames finishSetRenames(const std::string& folder, const std::vector<std::string>& ownNames);
 
 }  // namespace plat

@@ -220,6 +220,7 @@ class PosixFileSystem final : public FileSystem {
     fd = -1;
     if (path.empty()) return kErrFileNotFound;
     int f = O_CLOEXEC | ((flags & kOpenReadWrite) ? O_RDWR : O_RDONLY);
+    if (!(flags & kOpenFollowLink)) f |= O_NOFOLLOW;
     if (flags & kOpenCreate) f |= O_CREAT;
     if (flags & kOpenExclusive) f |= O_EXCL;
     if (flags & kOpenTruncate) f |= O_TRUNC;
@@ -440,10 +441,10 @@ int FileSystem::preadFull(int fd, void* buf, std::size_t len, std::int64_t off) 
   return kErrNone;
 }
 
-int FileSystem::readWhole(const std::string& path, std::string& out) {
+int FileSystem::readWhole(const std::string& path, std::string& out, unsigned flags) {
   out.clear();
   int fd = -1;
-  if (int rc = open(path, kOpenRead, fd); rc != kErrNone) return rc;
+  if (int rc = open(path, flags & kOpenFollowLink, fd); rc != kErrNone) return rc;
   std::int64_t bytes = 0;
   bool isDir = false;
   // A folder opens for reading too; its end is no length to read up to.
@@ -484,6 +485,35 @@ std::string folderOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+std::string nameInFolder(const std::string& folder, const std::string& recorded) {
+  if (recorded.empty() || recorded.find('\0') != std::string::npos) return {};
+  const std::size_t slash = recorded.find_last_of('/');
+  if (slash == std::string::npos) return recorded == "." || recorded == ".." ? std::string() : recorded;
+  const std::string name = recorded.substr(slash + 1);
+  if (recorded.front() != '/' || name.empty() || name == "." || name == "..") return {};
+  const std::string dir = slash == 0 ? std::string("/") : recorded.substr(0, slash);
+  if (dir == folder) return name;
+  // Spelt otherwise (through a link, with '..' on the way): the same folder only if it is the same
+  // directory on the disk.
+  PathInfo recordedDir, own;
+  if (fs().info(dir, recordedDir) != kErrNone || fs().info(folder, own) != kErrNone) return {};
+  if (!recordedDir.isDir || !own.isDir) return {};
+  return recordedDir.device == own.device && recordedDir.inode == own.inode ? name : std::string();
+}
+
+bool setAside(const std::string& path) {
+  const std::string bad = path + ".bad";
+  std::string to = bad;
+  PathInfo pi;
+  for (int n = 2; fs().info(to, pi, /*noFollow=*/true) == kErrNone && pi.exists; ++n) {
+    if (n > 999) return false;
+    to = bad + std::to_string(n);
+  }
+  if (fs().rename(path, to) != kErrNone) return false;
+  fs().syncDir(folderOf(path));
+  return true;
 }
 
 }  // namespace plat

@@ -8,6 +8,7 @@
 // missing folder, permission or read-only error is an open failure of its own number.
 #include <sys/uio.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,18 +26,25 @@ enum : int {
   kErrAccess = 75,          // permission denied, read-only file system, a folder where a file was asked for
   kErrBadFileMode = 54,
   kErrOther = 1000,         // kErrOther + errno for anything else
+  kErrLink = kErrOther + ELOOP,  // the path names a symbolic link, which is not opened
 };
 
 // The mapping of a system error number. A lock conflict is not an errno the file calls give for
 // anything else, so the lock calls map it themselves; here EACCES is a permission error.
 int errorFromErrno(int e);
 
+// A path whose last part is a symbolic link is not opened (nor made through a dangling one): the
+// files of a data folder are reached by every clerk who can write the folder, and a link planted
+// under a data file's name would have the suite write where it points. The folders on the way may
+// be links (the data folder named in the INI file often is). Only a file the clerk names from
+// outside the suite's folders (the CSV file of an import) is opened through a link, by asking.
 enum OpenFlags : unsigned {
   kOpenRead = 0,
   kOpenReadWrite = 1,
   kOpenCreate = 2,     // with kOpenReadWrite: a missing file is made
   kOpenExclusive = 4,  // with kOpenCreate: fails when the file is there
   kOpenTruncate = 8,
+  kOpenFollowLink = 16,
 };
 
 enum class LockType { Read, Write, Unlock };
@@ -110,7 +118,7 @@ class FileSystem {
   int pwrite(int fd, const void* buf, std::size_t len, std::int64_t off);
   // Reads len bytes at off, zeros past the end of the file.
   int preadFull(int fd, void* buf, std::size_t len, std::int64_t off);
-  int readWhole(const std::string& path, std::string& out);
+  int readWhole(const std::string& path, std::string& out, unsigned flags = kOpenRead);
   // Creates or replaces the file with the bytes and flushes it.
   int writeWhole(const std::string& path, const std::string& bytes);
 };
@@ -123,5 +131,16 @@ void setFileSystem(FileSystem* f);
 
 // The folder part of a path ("." for a bare name).
 std::string folderOf(const std::string& path);
+
+// The base name of a file of `folder` as a file lying in that folder records it (a journal, a list
+// of renames): a plain name stands as it is; a path - as earlier versions recorded them - counts
+// only where its folder is `folder` itself (the same folder, however spelt). Empty where the name
+// leads anywhere else: '..', '.', a relative path, another folder, nothing after the last '/'.
+// Whether the name is one of the folder's own files is the caller's to judge.
+std::string nameInFolder(const std::string& folder, const std::string& recorded);
+
+// Renames a damaged file out of the way, never over one set aside before: <path>.bad, else .bad2,
+// .bad3, ... and flushes its folder. The file is kept for whoever looks into the damage.
+bool setAside(const std::string& path);
 
 }  // namespace plat

@@ -32,9 +32,19 @@ bool iequal(std::string_view a, std::string_view b) {
   return true;
 }
 
+// One line of the file: its text, and the bytes it was read from, its line end included (empty for
+// a line a write makes or changes). A write gives every line it did not change its stored bytes
+// back: a character with two codes, bytes that are no Shift-JIS and the file's own line ends stay
+// as they were in lines nobody edited.
+struct Line {
+  Line(std::string t, std::string bytes = {}) : text(std::move(t)), stored(std::move(bytes)) {}
+  std::string text, stored;
+};
+
 // The file as UTF-8 lines without line ends; false when it cannot be read (a missing file reads as
-// no lines, with missing set).
-bool loadLines(const std::string& path, std::vector<std::string>& lines, bool* missing = nullptr) {
+// no lines, with missing set). The bytes are cut at LF before they are decoded: LF is never the
+// second byte of a character.
+bool loadLines(const std::string& path, std::vector<Line>& lines, bool* missing = nullptr) {
   std::error_code ec;
   const auto st = std::filesystem::status(path, ec);
   if (missing) *missing = st.type() == std::filesystem::file_type::not_found;
@@ -44,26 +54,32 @@ bool loadLines(const std::string& path, std::vector<std::string>& lines, bool* m
   std::stringstream ss;
   ss << in.rdbuf();
   if (in.bad()) return false;
-  std::string text = sjis::decode(ss.str());
+  const std::string bytes = ss.str();
   std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t nl = text.find('\n', pos);
-    std::string line = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    if (nl == std::string::npos) break;
-    pos = nl + 1;
+  while (pos < bytes.size()) {
+    const std::size_t nl = bytes.find('\n', pos);
+    const std::size_t end = nl == std::string::npos ? bytes.size() : nl + 1;
+    std::string_view body = std::string_view(bytes).substr(pos, (nl == std::string::npos ? end : nl) - pos);
+    if (!body.empty() && body.back() == '\r') body.remove_suffix(1);
+    lines.emplace_back(sjis::decode(body), bytes.substr(pos, end - pos));
+    pos = end;
   }
   return true;
 }
 
-bool saveLines(const std::string& path, const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& l : lines) {
-    text += l;
-    text += "\r\n";
+bool saveLines(const std::string& path, const std::vector<Line>& lines) {
+  std::string bytes;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const Line& l = lines[i];
+    if (l.stored.empty()) {
+      bytes += sjis::encode(l.text);
+      bytes += "\r\n";
+      continue;
+    }
+    bytes += l.stored;
+    // The file's last line may end without a line end; a line written behind it needs one.
+    if (l.stored.back() != '\n' && i + 1 < lines.size()) bytes += "\r\n";
   }
-  std::string bytes = sjis::encode(text);
   // Written beside the file and renamed over it, so a failed write never leaves half a file.
   std::string tmp = path + ".tmp" + std::to_string(::getpid());
   {
@@ -86,7 +102,7 @@ bool saveLines(const std::string& path, const std::vector<std::string>& lines) {
 
 // The lines a write starts from. A file that exists but cannot be read must not be replaced by one
 // holding only the new key: the write fails and the file stays as it is.
-bool loadForWrite(const std::string& path, std::vector<std::string>& lines) {
+bool loadForWrite(const std::string& path, std::vector<Line>& lines) {
   bool missing = false;
   return loadLines(path, lines, &missing) || missing;
 }
@@ -107,14 +123,14 @@ bool isComment(const std::string& line) {
 }
 
 // [first, last) line indices of the first section of that name; first is the header line.
-bool findSection(const std::vector<std::string>& lines, const std::string& section, std::size_t& first,
+bool findSection(const std::vector<Line>& lines, const std::string& section, std::size_t& first,
                  std::size_t& last) {
   std::string want = trim(section), name;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (isSectionLine(lines[i], &name) && iequal(name, want)) {
+    if (isSectionLine(lines[i].text, &name) && iequal(name, want)) {
       first = i;
       last = i + 1;
-      while (last < lines.size() && !isSectionLine(lines[last], nullptr)) ++last;
+      while (last < lines.size() && !isSectionLine(lines[last].text, nullptr)) ++last;
       return true;
     }
   }
@@ -131,9 +147,9 @@ bool keyOf(const std::string& line, std::string& key, std::string& value) {
 }
 
 // Index behind the last non-blank line of the section, where a new key goes.
-std::size_t insertionPoint(const std::vector<std::string>& lines, std::size_t first, std::size_t last) {
+std::size_t insertionPoint(const std::vector<Line>& lines, std::size_t first, std::size_t last) {
   std::size_t at = last;
-  while (at > first + 1 && trim(lines[at - 1]).empty()) --at;
+  while (at > first + 1 && trim(lines[at - 1].text).empty()) --at;
   return at;
 }
 
@@ -141,13 +157,13 @@ std::size_t insertionPoint(const std::vector<std::string>& lines, std::size_t fi
 
 std::string readString(const std::string& path, const std::string& section, const std::string& key,
                        const std::string& def, std::size_t maxBytes) {
-  std::vector<std::string> lines;
+  std::vector<Line> lines;
   if (!loadLines(path, lines)) return def;
   std::size_t first = 0, last = 0;
   if (!findSection(lines, section, first, last)) return def;
   std::string want = trim(key), k, v;
   for (std::size_t i = first + 1; i < last; ++i) {
-    if (keyOf(lines[i], k, v) && iequal(k, want)) {
+    if (keyOf(lines[i].text, k, v) && iequal(k, want)) {
       if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
       if (sjis::byteLength(v) > maxBytes) v = sjis::left(v, maxBytes);
@@ -159,21 +175,21 @@ std::string readString(const std::string& path, const std::string& section, cons
 
 bool writeString(const std::string& path, const std::string& section, const std::string& key,
                  const std::optional<std::string>& value) {
-  std::vector<std::string> lines;
+  std::vector<Line> lines;
   if (!loadForWrite(path, lines)) return false;
   std::size_t first = 0, last = 0;
   std::string want = trim(key), k, v;
   if (!findSection(lines, section, first, last)) {
     if (!value) return true;
-    if (!lines.empty() && !trim(lines.back()).empty()) lines.emplace_back();
+    if (!lines.empty() && !trim(lines.back().text).empty()) lines.emplace_back("");
     lines.push_back("[" + trim(section) + "]");
     lines.push_back(want + "=" + *value);
     return saveLines(path, lines);
   }
   for (std::size_t i = first + 1; i < last; ++i) {
-    if (keyOf(lines[i], k, v) && iequal(k, want)) {
+    if (keyOf(lines[i].text, k, v) && iequal(k, want)) {
       if (value)
-        lines[i] = k + "=" + *value;
+        lines[i] = Line(k + "=" + *value);
       else
         lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
       return saveLines(path, lines);
@@ -185,7 +201,7 @@ bool writeString(const std::string& path, const std::string& section, const std:
 }
 
 bool deleteSection(const std::string& path, const std::string& section) {
-  std::vector<std::string> lines;
+  std::vector<Line> lines;
   bool missing = false;
   if (!loadLines(path, lines, &missing)) return missing;
   std::size_t first = 0, last = 0;
@@ -195,21 +211,22 @@ bool deleteSection(const std::string& path, const std::string& section) {
 }
 
 std::vector<std::string> readSection(const std::string& path, const std::string& section) {
-  std::vector<std::string> lines, out;
+  std::vector<Line> lines;
+  std::vector<std::string> out;
   if (!loadLines(path, lines)) return out;
   std::size_t first = 0, last = 0;
   if (!findSection(lines, section, first, last)) return out;
   for (std::size_t i = first + 1; i < last; ++i)
-    if (!isComment(lines[i])) out.push_back(trim(lines[i]));
+    if (!isComment(lines[i].text)) out.push_back(trim(lines[i].text));
   return out;
 }
 
 bool writeSection(const std::string& path, const std::string& section, const std::vector<std::string>& body) {
-  std::vector<std::string> lines;
+  std::vector<Line> lines;
   if (!loadForWrite(path, lines)) return false;
   std::size_t first = 0, last = 0;
   if (!findSection(lines, section, first, last)) {
-    if (!lines.empty() && !trim(lines.back()).empty()) lines.emplace_back();
+    if (!lines.empty() && !trim(lines.back().text).empty()) lines.emplace_back("");
     lines.push_back("[" + trim(section) + "]");
     lines.insert(lines.end(), body.begin(), body.end());
     return saveLines(path, lines);

@@ -194,25 +194,25 @@ std::string decode(std::string_view sjis) {
   size_t inLeft = sjis.size();
   char* o = out.data();
   size_t oLeft = out.size();
-  static constexpr std::string_view kBad = "\xE3\x83\xBB";  // U+30FB
   while (inLeft > 0) {
     size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
     if (r != static_cast<size_t>(-1)) break;
-    if (errno == E2BIG || oLeft < kBad.size()) {
+    if (errno == E2BIG || oLeft < kStandIn.size()) {
       size_t used = o - out.data();
       out.resize(out.size() * 2 + 8);
       o = out.data() + used;
       oLeft = out.size() - used;
       if (errno == E2BIG) continue;
     }
-    if (errno == EINVAL) break;  // half a character at the end: dropped
-    // Invalid byte (or pair): replace it and go on behind it.
-    unsigned char c = static_cast<unsigned char>(*in);
-    size_t skip = (isLeadByte(c) && inLeft >= 2) ? 2 : 1;
+    // Invalid byte, a pair of lead and trail byte that names no character, or half a character at
+    // the end: replace it and go on behind it. A lead byte before a byte outside the trail range is
+    // alone, so a text decodes the same whether it was cut into lines before or after.
+    const auto c = static_cast<unsigned char>(in[0]);
+    const size_t skip = isLeadByte(c) && inLeft >= 2 && isTrailByte(static_cast<unsigned char>(in[1])) ? 2 : 1;
     in += skip;
     inLeft -= skip;
-    for (char k : kBad) *o++ = k;
-    oLeft -= kBad.size();
+    for (char k : kStandIn) *o++ = k;
+    oLeft -= kStandIn.size();
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
   out.resize(o - out.data());

@@ -11,14 +11,21 @@ namespace plat::sjis {
 
 // True for a byte that starts a double-byte character (0x81-0x9F, 0xE0-0xFC).
 constexpr bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+// True for a byte that can stand second in a double-byte character (0x40-0x7E, 0x80-0xFC).
+constexpr bool isTrailByte(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 
 // UTF-8 to Shift-JIS. A character that code page 932 cannot hold becomes '?', as the Windows
 // conversion does.
 std::string encode(std::string_view utf8);
 
-// Shift-JIS to UTF-8, leniently: a half double-byte character at the end is dropped, an invalid
-// byte becomes U+30FB (・) so that the rest of a damaged field still reads.
+// Shift-JIS to UTF-8, leniently: an invalid byte becomes U+30FB (・) so that the rest of a damaged
+// field still reads. A lead byte followed by a byte that cannot be a second byte (CR, LF, a comma,
+// 0x7F), or standing last, is such a byte on its own: the byte after it is read as itself, so a
+// damaged character never eats a line end or a separator, and a text decodes the same whether it
+// is cut into lines before or after.
 std::string decode(std::string_view sjis);
+// What decode gives for an invalid byte: U+30FB (・) in UTF-8.
+inline constexpr std::string_view kStandIn = "\xE3\x83\xBB";
 
 // The byte length of the text's Shift-JIS form.
 std::size_t byteLength(std::string_view utf8);

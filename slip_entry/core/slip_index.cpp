@@ -26,7 +26,7 @@ bool findStoredEntry(const idx::Table& table, std::int32_t recNo, StoredEntry& o
 }
 
 bool Fnc_DenpyoSearchUpdate(const idx::Table& table, std::string_view bytes, const std::string& oldSearchKey,
-                            const StoredEntry& stored) {
+                            const StoredEntry& stored, idx::Counted counted) {
   // In place only where the old header's key and the key the entry carries both equal the new
   // one: an entry whose key changed behind the header's back (the invoice line date setting
   // changed since it was stored) would otherwise stand out of order.
@@ -37,5 +37,5 @@ bool Fnc_DenpyoSearchUpdate(const idx::Table& table, std::string_view bytes, con
       return rule.put(Gbl_FileNo[table.tableSlot], stored.pos, bytes.data(), bytes.size()) == 0;
     }
   }
-  return idx::put(table, bytes);
+  return idx::put(table, bytes, counted);
 }

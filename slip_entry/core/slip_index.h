@@ -25,6 +25,7 @@ bool findStoredEntry(const idx::Table& table, std::int32_t recNo, StoredEntry& o
 // idx::slipTable(t, false)). With a stored entry (changed slip) whose key is unchanged, both by the
 // old header's key and by the key stored in the entry, the entry is rewritten where it stands;
 // otherwise the engine removes the old entry (when there is one) and places the new one. False on the first failure; the engine leaves a table it refuses untouched.
-// entry: the entry's 256 bytes (codec::encodeInto of a Typ_DenpyoSearch).
+// entry: the entry's 256 bytes (codec::encodeInto of a Typ_DenpyoSearch); counted: Now for a new
+// slip, whose header record the save has just counted in.
 bool Fnc_DenpyoSearchUpdate(const idx::Table& table, std::string_view entry, const std::string& oldSearchKey,
-                            const StoredEntry& stored);
+                            const StoredEntry& stored, idx::Counted counted = idx::Counted::Before);

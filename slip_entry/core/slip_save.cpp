@@ -201,6 +201,10 @@ struct Saving {
   DenpyoLines& lines;
   Typ_DenpyoHead& stored;  // a changed slip's stored version, read under the lock (room kept between saves)
   NecessaryCheck refusedItem;
+  // The packed lines' records, made before the lock is taken: nothing in them depends on what the
+  // save reads under it (a line's record number is the header's).
+  const std::array<std::array<unsigned char, Typ_DenpyoMeisai::kSize>, Typ_DenpyoHead::kMaxLines>* lineRecords =
+      nullptr;
 };
 
 // What a save changes in the working slip, which it settles in place rather than in a copy (a
@@ -384,7 +388,6 @@ Outcome saveStaged(Saving& s, std::string_view today) {
       if (!increment(counters[kDenpyoLineCount])) return Outcome::Failed;
       m = counters[kDenpyoLineCount];
     }
-    s.lines[static_cast<std::size_t>(i)].DelFlag = 0;
   }
 
   // 伝票番号 from the own number.
@@ -412,9 +415,9 @@ Outcome saveStaged(Saving& s, std::string_view today) {
     codec::encodeInto(old, slipjournal::noteRoom(j, SLOT_DMEISAI, m, Typ_DenpyoMeisai::kSize));
   }
   for (int i = 0; i < s.n; ++i)
-    codec::encodeInto(s.lines[static_cast<std::size_t>(i)],
-                      slipjournal::noteRoom(j, SLOT_DMEISAI, h.MeisaiRecNo[static_cast<std::size_t>(i)],
-                                            Typ_DenpyoMeisai::kSize));
+    std::memcpy(slipjournal::noteRoom(j, SLOT_DMEISAI, h.MeisaiRecNo[static_cast<std::size_t>(i)],
+                                      Typ_DenpyoMeisai::kSize),
+                (*s.lineRecords)[static_cast<std::size_t>(i)].data(), Typ_DenpyoMeisai::kSize);
   codec::encodeInto(h, slipjournal::noteRoom(j, SLOT_DHEAD, s.recNo, Typ_DenpyoHead::kSize));
   // Billing days: the old date's count down, the new one's up; a date before 2000-01-01 or none
   // counts nowhere. At most two days, the lower first.
@@ -474,7 +477,8 @@ Outcome saveStaged(Saving& s, std::string_view today) {
     }
     const std::string_view encoded(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!Fnc_DenpyoSearchUpdate(table, encoded, oldKeys[static_cast<std::size_t>(t)],
-                                storedEntries[static_cast<std::size_t>(t)]))
+                                storedEntries[static_cast<std::size_t>(t)],
+                                s.isNew ? idx::Counted::Now : idx::Counted::Before))
       return Outcome::Failed;
   }
   return Outcome::Saved;
@@ -585,6 +589,16 @@ bool Fnc_DenpyouWrite4(std::int32_t& denpyoRecodeNo, NecessaryCheck* missing, st
   {
     SlipChange change(s.head, s.lines);
     s.n = change.pack(blankLine);
+    // Every moment under the slip write lock is one in which another clerk's save, deletion or
+    // printed mark is refused: what needs nothing read under it is done before.
+    static thread_local std::array<std::array<unsigned char, Typ_DenpyoMeisai::kSize>, Typ_DenpyoHead::kMaxLines>
+        lineRecords;
+    for (int i = 0; i < s.n; ++i) {
+      Typ_DenpyoMeisai& line = s.lines[static_cast<std::size_t>(i)];
+      line.DelFlag = 0;
+      codec::encodeInto(line, lineRecords[static_cast<std::size_t>(i)].data());
+    }
+    s.lineRecords = &lineRecords;
     {
       SlipLock lock;
       if (lock.lock()) outcome = saveLocked(s, todayText);

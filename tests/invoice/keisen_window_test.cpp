@@ -197,6 +197,51 @@ TEST(RuledLineEditor, RefusesBadValuesWithTheRowAndBoxShown) {
   EXPECT_EQ(e.box(0)->text(), "1234567");
 }
 
+// What the chosen row's boxes show is what 登録 checks and stores: typing leaves the row's field
+// as it was where the box holds a value the field does not take, so a colour beyond 32 bits, a
+// width of 0 or an emptied box must not register the row's earlier value.
+TEST(RuledLineEditor, RegisteringChecksTheChosenRowsBoxes) {
+  struct Case {
+    const char* name;
+    int box;
+    QString typed;
+  };
+  const Case cases[] = {
+      {"colour beyond the 32-bit range", 7, "99999999999"},
+      {"colour box emptied", 7, ""},
+      {"width of 0", 4, "0"},
+      {"width box emptied", 4, ""},
+      {"style box emptied", 5, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Editor e;
+    const std::string before = e.folder.bytes(e.folder.sprint());
+    choose(e, 3);
+    e.retype(c.box, c.typed);
+    ASSERT_EQ(e.box(c.box)->text(), c.typed);
+    e.boxes.shown.clear();
+    press(Qt::Key_F7);
+    ASSERT_EQ(e.boxes.shown.size(), 1u);
+    EXPECT_EQ(e.boxes.shown[0].text, "不正な値が入っています。");
+    EXPECT_EQ(e.w.selectedRow(), 3);
+    EXPECT_EQ(focusedName(), QString("Text1(%1)").arg(c.box));
+    EXPECT_EQ(e.box(c.box)->text(), c.typed) << "the clerk's text stays to be corrected";
+    EXPECT_EQ(e.folder.bytes(e.folder.sprint()), before);
+  }
+  // Corrected, the row registers with what its boxes show.
+  Editor e;
+  choose(e, 3);
+  e.retype(7, "99999999999");
+  e.retype(7, "&H12345");
+  e.retype(4, "7");
+  press(Qt::Key_F7);
+  EXPECT_EQ(e.boxes.last()->text, "登録しました。");
+  const std::string r3 = e.folder.record(e.folder.sprint(), 3);
+  EXPECT_EQ(i16At(r3, 130 + 2 * 3), 7);
+  EXPECT_EQ(i32At(r3, 178 + 4 * 3), 0x12345);
+}
+
 TEST(RuledLineEditor, RegisteringWritesTwentyRecords) {
   Editor e(false);
   EXPECT_EQ(e.w.list()->count(), 0);

@@ -104,23 +104,27 @@ TEST_F(MenuFilesTest, ItemFilesOfBothVersions) {
         "絶対,/opt/suite/Prog \"a b\",6,0,1\r\n"
         "a,b,1,0,1\r\n");
   ASSERT_TRUE(load());
+  using V = std::vector<std::string>;
   const auto& e = Gbl_MenuItem;
   EXPECT_EQ(e[0].Caption, "伝票入力 ");  // a version 2 line is trimmed as a whole, the caption is not
-  EXPECT_EQ(e[0].Command, dir.path() + "/Tarnwick -x");
+  EXPECT_EQ(e[0].Command, "Tarnwick -x");
+  EXPECT_EQ(e[0].Program, (V{dir.path() + "/Tarnwick", "-x"}));
   EXPECT_EQ(e[0].BackColor, 255);
   EXPECT_EQ(e[0].Picture, "pics/a.png");
   EXPECT_EQ(e[0].Group, "AB");
   EXPECT_EQ(e[1].Command, "menu2");
+  EXPECT_EQ(e[1].Program, V{});
   EXPECT_EQ(e[1].WindowStyle, 0);
   EXPECT_EQ(e[1].BackColor, kDefaultItemColor);
   EXPECT_EQ(e[1].Group, "C");
-  EXPECT_EQ(e[2].Command, dir.path() + "/MENU2");  // the blank keeps it from being a sub-menu
+  EXPECT_EQ(e[2].Program, V{dir.path() + "/MENU2"});  // the blank keeps it from being a sub-menu
   EXPECT_EQ(e[2].CloseFlag, 1);
   EXPECT_EQ(e[2].Enabled, 0);
   EXPECT_EQ(e[3].Command, "EXIT");
-  EXPECT_EQ(e[4].Command, "/opt/suite/Prog \"a b\"");
+  EXPECT_EQ(e[3].Program, V{});
+  EXPECT_EQ(e[4].Program, (V{"/opt/suite/Prog", "a b"}));
   EXPECT_EQ(e[5].Caption, "a");  // commas in a caption split it
-  EXPECT_EQ(e[5].Command, dir.path() + "/b");
+  EXPECT_EQ(e[5].Program, V{dir.path() + "/b"});
 }
 
 TEST_F(MenuFilesTest, VersionOneItemsKeepPicturesAndLaterEntries) {
@@ -198,6 +202,22 @@ TEST_F(MenuFilesTest, EveryFailureLeavesTheMenuInForce) {
   EXPECT_EQ(Gbl_MenuItem[49].Caption, "I");
 }
 
+// Half a character before a comma or a line end is the stand-in alone: the separator behind it
+// still separates, so the fields and lines after it read as written.
+TEST_F(MenuFilesTest, HalfACharacterBeforeASeparatorKeepsTheSeparator) {
+  write("MENU.DAT", menuFile(4));
+  testsupport::writeFileBytes(dir.file("MENU.SMN"), plat::sjis::encode("メニュー項目の設定,2\r\n") +
+                                                        "AB\x93,EXIT,1,0,1\r\n"
+                                                        "CD,menu2,1,0,1,255,,A\x93\r\n"
+                                                        "EF,EXIT,0,0,1\r\n");
+  ASSERT_TRUE(load());
+  EXPECT_EQ(Gbl_MenuItem[0].Caption, "AB・");
+  EXPECT_EQ(Gbl_MenuItem[0].Command, "EXIT");
+  EXPECT_EQ(Gbl_MenuItem[1].Group, "A・");
+  EXPECT_EQ(Gbl_MenuItem[2].Caption, "EF");
+  EXPECT_EQ(Gbl_MenuItem[2].WindowStyle, 0);
+}
+
 TEST_F(MenuFilesTest, FilesFoundWithoutRegardToCase) {
   write("menu.dat", menuFile(4, "小文字"));
   write("Menu.smn", "メニュー項目の設定,2\r\nX,EXIT,1,0,1\r\n");
@@ -205,26 +225,39 @@ TEST_F(MenuFilesTest, FilesFoundWithoutRegardToCase) {
   EXPECT_EQ(Gbl_MenuLayout.Caption, "小文字");
 }
 
-TEST(MenuCommand, StoredByTheCommandRule) {
+// The item's own text is cut into words first; only then is its program joined to the program
+// folder, which stays one path whatever it holds.
+TEST(MenuCommand, ProgramCutFromTheItemThenJoinedToTheFolder) {
+  using V = std::vector<std::string>;
   struct Case {
     const char* field;
-    const char* stored;
+    std::string dir;
+    const char* command;
+    V program;
   } cases[] = {
-      {"", ""},
-      {"   ", ""},
-      {"EXIT", "EXIT"},
-      {"exit", "exit"},
-      {"menu2", "menu2"},
-      {"MENU", "MENU"},
-      {" MENU2", "/prog/MENU2"},
-      {"EXITNOW", "/prog/EXITNOW"},
-      {"Tarnwick", "/prog/Tarnwick"},
-      {"Prog a b", "/prog/Prog a b"},
-      {"/opt/x/Prog arg", "/opt/x/Prog arg"},
-      {"\"/my dir/p\" x", "\"/my dir/p\" x"},
-      {"sub/Prog", "/prog/sub/Prog"},
+      {"", "/prog", "", V{}},
+      {"   ", "/prog", "", V{}},
+      {"EXIT", "/prog", "EXIT", V{}},
+      {"exit", "/prog", "exit", V{}},
+      {"menu2", "/prog", "menu2", V{}},
+      {"MENU", "/prog", "MENU", V{}},
+      {" MENU2", "/prog", " MENU2", V{"/prog/MENU2"}},
+      {"EXITNOW", "/prog", "EXITNOW", V{"/prog/EXITNOW"}},
+      {"Tarnwick", "/prog", "Tarnwick", V{"/prog/Tarnwick"}},
+      {"Prog a b", "/prog/", "Prog a b", V{"/prog/Prog", "a", "b"}},
+      {"sub/Prog", "/prog", "sub/Prog", V{"/prog/sub/Prog"}},
+      {"/opt/x/Prog arg", "/prog", "/opt/x/Prog arg", V{"/opt/x/Prog", "arg"}},
+      {"\"/my dir/p\" x", "/prog", "\"/my dir/p\" x", V{"/my dir/p", "x"}},
+      {"\"Tarnwick\" \"a b\"", "/prog", "\"Tarnwick\" \"a b\"", V{"/prog/Tarnwick", "a b"}},
+      {"Tarnwick", "/opt/My Programs/bin", "Tarnwick", V{"/opt/My Programs/bin/Tarnwick"}},
+      {"Tarnwick -x \"a b\"", "/opt/My \"Programs\"/it's bin", "Tarnwick -x \"a b\"",
+       V{"/opt/My \"Programs\"/it's bin/Tarnwick", "-x", "a b"}},
+      {"\"\" x", "/prog", "\"\" x", V{"", "x"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(menuCommandOf(c.field, "/prog"), c.stored) << c.field;
+  for (const auto& c : cases) {
+    EXPECT_EQ(menuCommandOf(c.field), c.command) << c.field;
+    EXPECT_EQ(menuProgramOf(c.field, c.dir), c.program) << c.field << " in " << c.dir;
+  }
 }
 
 }  // namespace

@@ -54,7 +54,12 @@ class MenuFolder {
     setLauncherName("");
   }
   void write(const std::string& name, const std::string& text) {
-    testsupport::writeFileBytes(dir.file(name), plat::sjis::encode(text));
+    testsupport::writeFileBytes(programDir_ + "/" + name, plat::sjis::encode(text));
+  }
+  // Another program folder (inside dir) for the launcher and for the files written from here on.
+  void moveProgramDir(const std::string& path) {
+    programDir_ = path;
+    setenv(plat::kProgramDirEnv, path.c_str(), 1);
   }
   void menu(const std::string& base, const MenuSpec& m, const std::vector<std::string>& lines) {
     write(base + ".DAT", menuDat(m));
@@ -68,4 +73,7 @@ class MenuFolder {
 
   testsupport::TempDir dir;
   testsupport::MessageBoxRecorder boxes;
+
+ private:
+  std::string programDir_ = dir.path();
 };

@@ -294,6 +294,56 @@ TEST_F(LauncherWindow, BuildBounds) {
   EXPECT_TRUE(w->button(0)->isVisible()) << "what was built stays";
 }
 
+// Menu files holding the extremes of their 32-bit numbers: the window still builds (under the
+// undefined-behaviour checker too), every position and size stays within what a screen can show,
+// and a window size no screen can show gives the 800 x 600 window of a version 1 menu.
+TEST_F(LauncherWindow, ExtremeNumbersInTheMenuFile) {
+  const std::string max = "2147483647", min = "-2147483648";
+  struct Case {
+    const char* what;
+    std::string rows, cols, grid, size, gap, font, titleFont, box, scale, window, kind;
+  } cases[] = {
+      {"every number at its largest", max, max, max, max, max, "32767", max, max, "1", max, max},
+      {"every number at its smallest", min, min, min, min, min, "-32768", min, min, "1", min, min},
+      {"gaps and sizes that overflow together", max, "1", min, max, max, "11", "14", min, max, "0", "4"},
+      {"no rows under countless columns", "0", max, "0", "1", "1", "11", "14", "1", "1", "606", "0"},
+      {"a cell count of 2^32", "65536", "65536", "0", "1", "1", "11", "14", "1", "400", "-1", "2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string dat;
+    for (const std::string& item :
+         {std::string("メニューファイルの設定"), std::string("4"), c.rows, c.cols, c.grid, c.grid, c.grid, c.grid,
+          c.size, c.size, c.gap, c.gap, max, max, std::string("ＭＳ 明朝"), c.font, std::string("False"),
+          std::string("False"), std::string("タイトル"), std::string("ＭＳ 明朝"), c.titleFont,
+          std::string("False"), std::string("False"), max, std::string("False"), std::string("True"), c.box, c.box,
+          c.box, c.box, std::string("極端"), max, c.scale, c.scale, c.window, c.window, c.kind})
+      dat += "\"" + item + "\"\r\n";
+    folder.write("MENU.DAT", dat);
+    auto w = open();
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), "極端");
+    if (c.window != "606") {
+      EXPECT_EQ(form::px(w->clientWidthTwips()), 800 - 6);
+      EXPECT_EQ(form::px(w->clientHeightTwips()), 600 - 25);
+    }
+    const auto shown = [](const QRect& r) {
+      return std::abs(r.x()) <= 32767 && std::abs(r.y()) <= 32767 && std::abs(r.width()) <= 32767 &&
+             std::abs(r.height()) <= 32767;
+    };
+    for (int i = 0; i < 50; ++i) {
+      if (w->button(i)->isVisible()) {
+        EXPECT_TRUE(shown(w->button(i)->geometry())) << i;
+      }
+    }
+    EXPECT_TRUE(shown(w->numberBox()->geometry()));
+    QTest::keyClick(w->numberBox(), Qt::Key_Escape);  // the last cell, wherever it lies
+    QTest::keyClick(w->numberBox(), Qt::Key_Down);
+    folder.boxes.answers = {plat::MsgResult::Yes};
+    w->unload();
+  }
+}
+
 TEST_F(LauncherWindow, PicturesAndTheHiddenBuild) {
   QImage image(8, 8, QImage::Format_RGB32);
   image.fill(Qt::red);

@@ -61,4 +61,39 @@ TEST_F(RunItems, WindowStyleReachesTheStartedProgram) {
   }
 }
 
+// In a program folder whose path holds a blank and a quote, an item starts the program of that
+// folder with the item's own arguments, never "<parent>/My" with the rest of the folder's path as
+// its argument; the update copy refreshes the program in that same folder before it starts.
+TEST_F(RunItems, ProgramFolderWithABlankAndAQuoteStartsItsOwnProgram) {
+  const std::string parent = folder.dir.file("My Programs"), programDir = parent + "/it\"s bin";
+  ASSERT_EQ(::mkdir(parent.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(programDir.c_str(), 0700), 0);
+  const std::string recorder = testsupport::readFileBytes(MENU_TEST_RECORDER);
+  auto install = [&](const std::string& path) {
+    testsupport::writeFileBytes(path, recorder);
+    ::chmod(path.c_str(), 0755);
+  };
+  install(folder.dir.file("My"));  // what cutting the folder's path at its blank would start
+  install(programDir + "/Tarnwick");
+  folder.moveProgramDir(programDir);
+  const std::string shown = "state:normal\nactivate:1\nenv:\n";
+  struct Case {
+    const char* item;
+    const char* args;
+  } cases[] = {
+      {"Tarnwick a \"b c\"", "arg:a\narg:b c\n"},
+      {"\"Tarnwick\" \"a b\"", "arg:a b\n"},  // a quoted program name loses its quotes
+      {"\"tarnwick\"", ""},                   // and is found without regard to case
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(std::string("記録,") + c.item + ",1,0,1"), c.args + shown) << c.item;
+
+  ASSERT_EQ(::unlink((programDir + "/Tarnwick").c_str()), 0);
+  const std::string update = folder.dir.file("update");
+  ASSERT_EQ(::mkdir(update.c_str(), 0700), 0);
+  install(update + "/Tarnwick");
+  folder.write("Menu.INI", "[Menu]\r\nNewProgramDir=" + update + "\r\n");
+  EXPECT_EQ(run("記録,Tarnwick x,1,0,1"), "arg:x\n" + shown);
+  EXPECT_EQ(::access((programDir + "/Tarnwick").c_str(), X_OK), 0);
+}
+
 }  // namespace

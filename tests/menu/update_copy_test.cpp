@@ -51,7 +51,7 @@ TEST_F(UpdateCopyTest, NewerFilesCopiedWithTheirTimesOthersLeft) {
   put(local + "/PROG.DAT", "kept", 60);
   put(update + "/prog.hlp", "older", 10);
   put(local + "/prog.hlp", "kept too", 20);
-  EXPECT_TRUE(Fnc_NewExeChkAndCopy(local + "/PROG -x \"a b\""));
+  EXPECT_TRUE(Fnc_NewExeChkAndCopy(local + "/PROG"));
   EXPECT_EQ(testsupport::readFileBytes(local + "/PROG"), "new program");
   EXPECT_EQ(writeTime(local + "/PROG"), writeTime(update + "/PROG"));
   struct stat st{};
@@ -96,7 +96,7 @@ TEST_F(UpdateCopyTest, PatternByKindTakenLiterally) {
       put(up + "/" + n, n, 1);
     menuSettings().NewProgramDir = up + "/";
     menuSettings().NewProgramKind = c.kind;
-    EXPECT_TRUE(Fnc_NewExeChkAndCopy(here + "/" + c.program + " arg"));
+    EXPECT_TRUE(Fnc_NewExeChkAndCopy(here + "/" + c.program));
     std::vector<std::string> names;
     ASSERT_TRUE(plat::listPlainFiles(here, names));
     std::sort(names.begin(), names.end());

@@ -1,6 +1,7 @@
 // Both programs started for real (offscreen) on damaged, read-only and unreachable data folders:
 // each says what is wrong in the message meant for it, and none takes a damaged management file
-// for a new one or a folder it cannot reach for a wrong data version.
+// for a new one or a folder it cannot reach for a wrong data version. Files planted in a folder to
+// turn the programs against their users change nothing outside it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/foundation/before_image_journal.h"
 #include "common/foundation/kanri_file.h"
 #include "platform/core/msgbox.h"
 #include "tests/programs/program_folder.h"
@@ -194,3 +196,96 @@ TEST(DamagedDataFolder, RandomDamageGivesEitherProgramAClearMessageAndNoCrash) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::string kJournalDamaged = "復旧用ファイルが壊れています。\r\n検索キー再構築を行って下さい。";
+
+// A journal of a write whose program is gone: the bytes before of one range of one file, named as
+// given, with a checksum that holds.
+std::string liveJournalOf(const std::string& name, std::int64_t lengthBefore, const std::string& bytesBefore) {
+  return journal::encode({{name, lengthBefore, {{0, bytesBefore}}}});
+}
+
+}  // namespace
+
+// A data folder is shared, and every clerk who can save a slip can write into it. Files planted
+// there to turn the programs against their users - a journal or a list of renames naming files
+// outside the folder, a link in place of a data file - change nothing outside it when a program
+// starts on the folder, and the clerk is told the folder is damaged. A journal left by a program
+// on a PC that reached the folder under another path is put back all the same.
+TEST(DamagedDataFolder, FilesPlantedInTheFolderChangeNothingOutsideIt) {
+  using Plant = std::function<void(Site&, const std::string& victim)>;
+  const std::string wreck(12, '!');
+  const Plant journalByWholePath = [&](Site& s, const std::string& victim) {
+    writeFileBytes(s.data + "/DENPYO.JNL", liveJournalOf(victim, 100, wreck));
+  };
+  const Plant journalByDotDot = [&](Site& s, const std::string&) {
+    writeFileBytes(s.data + "/DENPYO.JNL", liveJournalOf("../victim", 100, wreck));
+  };
+  const Plant productJournal = [&](Site& s, const std::string& victim) {
+    writeFileBytes(s.data + "/GOODS.JNL", liveJournalOf(victim, 100, wreck));
+  };
+  const Plant renameList = [&](Site& s, const std::string& victim) {
+    writeFileBytes(s.dir.file("planted"), "replaced by the share's");
+    writeFileBytes(s.data + "/RENAMES.PENDING", s.dir.file("planted") + "\t" + victim + "\n" + s.data + "/KANRI.QVX\t" +
+                                                    s.dir.file("taken") + "\n");
+  };
+  const Plant linkedGoods = [&](Site& s, const std::string& victim) {
+    ASSERT_EQ(::symlink(victim.c_str(), (s.data + "/GOODS.QVX").c_str()), 0);
+  };
+  const int critical = static_cast<int>(plat::MsgIcon::Critical);
+  const struct {
+    const char* what;
+    Plant plant;
+    const char* program;
+    std::string message;
+    bool keepsRunning;
+    const char* setAside;  // the planted file as the program leaves it ("" for none)
+    const char* mark;      // the rebuild mark it makes ("" for none)
+  } cases[] = {
+      {"a slip journal naming a file by its whole path", journalByWholePath, "Tarnwick", kJournalDamaged, true,
+       "DENPYO.JNL.bad", "DENPYO.REBUILD"},
+      {"a slip journal naming a file by '..'", journalByDotDot, "Tarnwick", kJournalDamaged, true, "DENPYO.JNL.bad",
+       "DENPYO.REBUILD"},
+      {"a product journal naming a file by its whole path", productJournal, "Pratmoor", kJournalDamaged, true,
+       "GOODS.JNL.bad", "GOODS.REBUILD"},
+      {"a list of renames naming files outside", renameList, "Tarnwick", kDamaged, false, "RENAMES.PENDING.bad", ""},
+      {"a product file that is a link", linkedGoods, "Pratmoor", kDamaged, false, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + ", " + c.what);
+    Site site;
+    // The clerk's own file beside the share.
+    const std::string victim = site.dir.file("victim");
+    writeFileBytes(victim, std::string(100, 'v'));
+    c.plant(site, victim);
+    const std::string kanriBefore = readFileBytes(site.kanriPath());
+    bool keptRunning = false;
+    const std::vector<Box> boxes = site.run(c.program, false, keptRunning);
+    ASSERT_EQ(boxes.size(), 1u) << (boxes.empty() ? "" : boxes.back().text);
+    EXPECT_EQ(boxes[0].text, c.message);
+    EXPECT_EQ(boxes[0].icon, critical);
+    EXPECT_EQ(keptRunning, c.keepsRunning);
+    EXPECT_EQ(readFileBytes(victim), std::string(100, 'v'));
+    EXPECT_FALSE(std::filesystem::exists(site.dir.file("taken")));
+    EXPECT_EQ(readFileBytes(site.kanriPath()), kanriBefore);
+    if (*c.setAside) EXPECT_TRUE(std::filesystem::exists(site.data + "/" + c.setAside));
+    if (*c.mark) EXPECT_TRUE(std::filesystem::exists(site.data + "/" + c.mark));
+  }
+}
+
+TEST(DamagedDataFolder, AJournalFromAPcThatReachedTheFolderElsewhereIsPutBack) {
+  Site site;
+  // A slip header half written by a save on the other PC, and its journal naming the file by its
+  // base name: the bytes before were zeros.
+  writeFileBytes(site.data + "/DHEAD.QVX", std::string(768, 'Z'));
+  writeFileBytes(site.data + "/DENPYO.JNL", liveJournalOf("DHEAD.QVX", 768, std::string(768, '\0')));
+  bool keptRunning = false;
+  const std::vector<Box> boxes = site.run("Tarnwick", false, keptRunning, std::chrono::seconds(3));
+  EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+  EXPECT_TRUE(keptRunning);
+  EXPECT_EQ(readFileBytes(site.data + "/DHEAD.QVX"), std::string(768, '\0'));
+  EXPECT_FALSE(std::filesystem::exists(site.data + "/DENPYO.JNL.bad"));
+  EXPECT_FALSE(std::filesystem::exists(site.data + "/DENPYO.REBUILD"));
+}

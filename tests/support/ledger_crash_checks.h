@@ -6,9 +6,13 @@
 // or wholly absent, with sound tables).
 //
 // Folder: a fixture with files() (every file by name) and open() (the read bank as the program
-// opens it); prepare() fills it; problems() lists what the engine's checker finds.
+// opens it); prepare() fills it; problems() lists what the engine's checker finds. Each operation
+// runs on the folder as prepare() leaves it (the journal file kept from its writes) and on the
+// folder without a journal file, as data maintenance leaves it, so that the making of the journal
+// file is among the operations stopped and failed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -31,81 +35,106 @@ struct CrashSetting {
   std::function<journal::DataSet()> journal;
 };
 
+// The folder as prepare() leaves it, or without its journal file.
+inline void prepareFolder(const CrashSetting& s, bool withoutJournal) {
+  s.prepare();
+  if (withoutJournal) std::remove(s.journal().journalPath.c_str());
+}
+
+inline std::string startOf(const CrashOperation& op, bool withoutJournal) {
+  return std::string(op.what) + (withoutJournal ? " (no journal file)" : "");
+}
+
 // The data folder after the operation has run whole, and the number of file operations it makes.
 template <class Folder>
-std::map<std::string, std::string> wholeRun(const CrashSetting& s, const CrashOperation& op, int& fileOperations) {
+std::map<std::string, std::string> wholeRun(const CrashSetting& s, const CrashOperation& op, bool withoutJournal,
+                                            int& fileOperations) {
   Folder folder;
-  s.prepare();
+  prepareFolder(s, withoutJournal);
   plat::FaultFileSystem fs;
   {
     plat::ScopedFileSystem use(fs);
-    EXPECT_TRUE(op.run()) << op.what;
+    EXPECT_TRUE(op.run()) << startOf(op, withoutJournal);
   }
   fileOperations = fs.operations();
-  EXPECT_TRUE(s.problems().empty()) << op.what;
+  EXPECT_TRUE(s.problems().empty()) << startOf(op, withoutJournal);
   return folder.files();
 }
 
 template <class Folder>
-void expectAFailedFileOperationLeavesEveryFileAsItWas(const CrashSetting& s, const std::vector<CrashOperation>& ops) {
-  for (const CrashOperation& op : ops) {
-    int n = 0;
-    wholeRun<Folder>(s, op, n);
-    ASSERT_GT(n, 4) << op.what;
-    int refused = 0;
-    for (int k = 1; k <= n; ++k) {
-      Folder folder;
-      s.prepare();
-      const auto before = folder.files();
-      plat::FaultFileSystem fs;
-      fs.arm(plat::FaultFileSystem::Mode::Fail, k);
-      bool reported = false;
-      {
-        plat::ScopedFileSystem use(fs);
-        reported = op.run();
-      }
-      const std::string at =
-          std::string(op.what) + " failing at " + (k <= static_cast<int>(fs.log().size()) ? fs.log()[k - 1] : "?");
-      // A failure after the journal has ended (the flush of the header that ends it) leaves the
-      // whole write.
-      if (reported) continue;
-      ++refused;
-      EXPECT_EQ(folder.files(), before) << at;
+void expectAFailedFileOperationLeavesEveryFileAsItWas(const CrashSetting& s, const CrashOperation& op,
+                                                      bool withoutJournal) {
+  const std::string what = startOf(op, withoutJournal);
+  int n = 0;
+  wholeRun<Folder>(s, op, withoutJournal, n);
+  ASSERT_GT(n, 4) << what;
+  int refused = 0;
+  for (int k = 1; k <= n; ++k) {
+    Folder folder;
+    prepareFolder(s, withoutJournal);
+    const auto before = folder.files();
+    plat::FaultFileSystem fs;
+    fs.arm(plat::FaultFileSystem::Mode::Fail, k);
+    bool reported = false;
+    {
+      plat::ScopedFileSystem use(fs);
+      reported = op.run();
     }
-    // Only the header that ends the journal and its flush come after the write is made.
-    EXPECT_GE(refused, n - 2) << op.what;
+    const std::string at = what + " failing at " + (k <= static_cast<int>(fs.log().size()) ? fs.log()[k - 1] : "?");
+    // A failure after the journal has ended (the flush of the header that ends it) leaves the
+    // whole write.
+    if (reported) continue;
+    ++refused;
+    EXPECT_EQ(folder.files(), before) << at;
   }
+  // Only the header that ends the journal and its flush come after the write is made.
+  EXPECT_GE(refused, n - 2) << what;
+}
+
+template <class Folder>
+void expectAFailedFileOperationLeavesEveryFileAsItWas(const CrashSetting& s, const std::vector<CrashOperation>& ops) {
+  for (const CrashOperation& op : ops)
+    for (bool withoutJournal : {false, true})
+      expectAFailedFileOperationLeavesEveryFileAsItWas<Folder>(s, op, withoutJournal);
+}
+
+template <class Folder>
+void expectAStopAtAnyFileOperationLeavesTheWriteWholeOrAbsent(const CrashSetting& s, const CrashOperation& op,
+                                                              bool withoutJournal) {
+  const std::string what = startOf(op, withoutJournal);
+  int n = 0;
+  const auto whole = wholeRun<Folder>(s, op, withoutJournal, n);
+  int stoppedWhole = 0;
+  for (int k = 1; k <= n; ++k) {
+    Folder folder;
+    prepareFolder(s, withoutJournal);
+    const auto before = folder.files();
+    plat::FaultFileSystem fs;
+    fs.arm(plat::FaultFileSystem::Mode::Crash, k);
+    {
+      plat::ScopedFileSystem use(fs);
+      op.run();
+    }
+    const std::string at = what + " stopping at " + fs.log()[static_cast<std::size_t>(k - 1)];
+    // The next program opens the folder: never a damaged journal file, whatever step of its making
+    // the stop came at.
+    Fnc_CloseAllFiles();
+    folder.open();
+    EXPECT_EQ(journal::recoverOnOpen(s.journal()), journal::Status::Ok) << at;
+    const auto after = folder.files();
+    EXPECT_TRUE(after == before || after == whole) << at;
+    stoppedWhole += after == whole;
+    EXPECT_TRUE(s.problems().empty()) << at;
+  }
+  EXPECT_LE(stoppedWhole, 2) << what;
 }
 
 template <class Folder>
 void expectAStopAtAnyFileOperationLeavesTheWriteWholeOrAbsent(const CrashSetting& s,
                                                               const std::vector<CrashOperation>& ops) {
-  for (const CrashOperation& op : ops) {
-    int n = 0;
-    const auto whole = wholeRun<Folder>(s, op, n);
-    int stoppedWhole = 0;
-    for (int k = 1; k <= n; ++k) {
-      Folder folder;
-      s.prepare();
-      const auto before = folder.files();
-      plat::FaultFileSystem fs;
-      fs.arm(plat::FaultFileSystem::Mode::Crash, k);
-      {
-        plat::ScopedFileSystem use(fs);
-        op.run();
-      }
-      const std::string at = std::string(op.what) + " stopping at " + fs.log()[static_cast<std::size_t>(k - 1)];
-      // The next program opens the folder.
-      Fnc_CloseAllFiles();
-      folder.open();
-      EXPECT_EQ(journal::recoverOnOpen(s.journal()), journal::Status::Ok) << at;
-      const auto after = folder.files();
-      EXPECT_TRUE(after == before || after == whole) << at;
-      stoppedWhole += after == whole;
-      EXPECT_TRUE(s.problems().empty()) << at;
-    }
-    EXPECT_LE(stoppedWhole, 2) << op.what;
-  }
+  for (const CrashOperation& op : ops)
+    for (bool withoutJournal : {false, true})
+      expectAStopAtAnyFileOperationLeavesTheWriteWholeOrAbsent<Folder>(s, op, withoutJournal);
 }
 
 }  // namespace testsupport

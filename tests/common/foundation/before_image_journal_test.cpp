@@ -1,11 +1,14 @@
 // The before-image journal on three plain files: a change that overwrites, grows one file and
-// cuts another short; stopped at every operation of its commit and of the recovery that follows
-// (the recovery cut short is simply run again), with no journal file, with the kept journal file
-// holding the body of a longer journal of another change behind its idle header, and with what
-// an earlier version left under the spare name; a journal whose writer still holds the lock left
-// alone; a journal file never made live, and a live one damaged; a live journal left by an
-// earlier version; the kept file removed or replaced between two writes; two programs writing in
-// turn; and staged writes read back before they reach the files.
+// cuts another short; stopped at every operation of its commit (the making of the journal file
+// among them) and of the recovery that follows (the recovery cut short is simply run again), with
+// no journal file, with the kept journal file holding the body of a longer journal of another
+// change behind its idle header, and with what an earlier version left under the spare name; a
+// journal whose writer still holds the lock left alone; a journal file never made live, a live one
+// damaged, and a lost (empty or zero) one, each marked and set aside; a live journal left by an
+// earlier version; journals naming files that are not the data set's, a journal of a folder
+// reached under another path, a link planted under the journal's name; the kept file removed or
+// replaced between two writes; two programs writing in turn; and staged writes read back before
+// they reach the files.
 #include "common/foundation/before_image_journal.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -32,6 +36,11 @@ namespace {
 
 constexpr int kLockRecLen = 240;
 constexpr std::int64_t kLockRec = 4;
+
+// The data set of the journal X.JNL in `folder`: its files A to E there, its rebuild mark X.REBUILD.
+journal::DataSet dataSetIn(const std::string& folder) {
+  return {folder + "/X.JNL", folder + "/LOCK", kLockRec, kLockRecLen, {"A", "B", "C", "D", "E"}, folder + "/X.REBUILD"};
+}
 
 TEST_CHILD(holdJournalLock) {
   const auto& a = testsupport::childArgs();
@@ -60,7 +69,7 @@ bool saveRecord(const journal::DataSet& ds, const std::string& a, std::int64_t n
 // writes it and stops once its journal is live, before the first data byte.
 TEST_CHILD(saveRecordsOnRequest) {
   const auto& a = testsupport::childArgs();
-  const journal::DataSet ds{a[0], a[1], kLockRec, kLockRecLen};
+  const journal::DataSet ds = dataSetIn(plat::folderOf(a[0]));
   for (;;) {
     const std::string line = testsupport::childListen();
     if (line.size() < 8) return 0;
@@ -84,14 +93,15 @@ class BeforeImageJournal : public ::testing::Test {
     testsupport::writeFileBytes(dir.file("A"), std::string(1000, 'a'));
     testsupport::writeFileBytes(dir.file("B"), std::string(300, 'b'));
     testsupport::writeFileBytes(dir.file("C"), std::string(5000, 'c'));
-    ds = {dir.file("X.JNL"), dir.file("LOCK"), kLockRec, kLockRecLen};
+    ds = dataSetIn(dir.path());
     faults.skipFlushes(true);
   }
-  // The data files, a live journal, and journals set aside.
+  // The data files, a live journal, journals set aside, and the rebuild mark.
   std::map<std::string, std::string> files() const {
     std::map<std::string, std::string> m;
     for (const char* n : {"A", "B", "C", "X.JNL", "X.JNL.bad"})
       if (auto b = testsupport::readFileBytes(dir.file(n)); n[0] != 'X' || (!b.empty() && live(n))) m[n] = b;
+    if (::access(dir.file("X.REBUILD").c_str(), F_OK) == 0) m["X.REBUILD"] = "";
     return m;
   }
   bool live(const std::string& name) const {
@@ -100,8 +110,7 @@ class BeforeImageJournal : public ::testing::Test {
   // The files put back; the journal file holding startingJournal.kept (none when empty), and the
   // spare name startingJournal.spare (nothing when empty).
   void restore(const std::map<std::string, std::string>& m) {
-    std::remove(dir.file("X.JNL").c_str());
-    std::remove(dir.file("X.JNL.new").c_str());
+    for (const char* n : {"X.JNL", "X.JNL.new", "X.JNL.bad", "X.REBUILD"}) std::remove(dir.file(n).c_str());
     if (!startingJournal.kept.empty()) testsupport::writeFileBytes(dir.file("X.JNL"), startingJournal.kept);
     if (!startingJournal.spare.empty()) testsupport::writeFileBytes(dir.file("X.JNL.new"), startingJournal.spare);
     for (const auto& [n, b] : m) testsupport::writeFileBytes(dir.file(n), b);
@@ -180,7 +189,7 @@ class BeforeImageJournal : public ::testing::Test {
     testsupport::TempDir other;
     testsupport::writeFileBytes(other.file("LOCK"), std::string(10 * kLockRecLen, 'L'));
     testsupport::writeFileBytes(other.file("A"), std::string(1000, 'a'));
-    const journal::DataSet ods{other.file("X.JNL"), other.file("LOCK"), kLockRec, kLockRecLen};
+    const journal::DataSet ods = dataSetIn(other.path());
     EXPECT_TRUE(saveRecord(ods, other.file("A"), 1, 'i'));
     const std::string head = testsupport::readFileBytes(ods.journalPath).substr(0, 16);
     EXPECT_TRUE(journal::notLive(head));
@@ -354,24 +363,29 @@ TEST_F(BeforeImageJournal, PeerOpeningTheFolderAtEachStepOfALiveWritersCommit) {
   EXPECT_EQ(holder.wait(), 0);
 }
 
-// A journal that fails its check is never applied: left by a program opening the files, set aside
-// by the next writer, which is refused once.
-TEST_F(BeforeImageJournal, DamagedJournalIsSetAsideByTheWriter) {
+// A journal that fails its check is never applied: whoever meets it first under the lock - a
+// program opening the files, or the next writer, which is refused once - makes the data set's
+// rebuild mark (the write it covered may be half on the disk) and sets the journal aside, and the
+// next write goes ahead. A second damaged journal does not take the place of the first one.
+TEST_F(BeforeImageJournal, DamagedJournalIsMarkedAndSetAsideByWhoeverMeetsItFirst) {
   const auto before = files();
-  std::string bytes = journal::encode({{dir.file("A"), 1000, {{0, std::string(10, 'z')}}}});
+  std::string bytes = journal::encode({{"A", 1000, {{0, std::string(10, 'z')}}}});
   bytes[bytes.size() - 1] ^= 1;
-  testsupport::writeFileBytes(ds.journalPath, bytes);
-  EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Damaged);
-  EXPECT_EQ(testsupport::readFileBytes(ds.journalPath), bytes);
-  journal::Writer w(ds);
-  EXPECT_EQ(w.begin(), journal::Status::Damaged);
-  EXPECT_EQ(testsupport::readFileBytes(ds.journalPath + ".bad"), bytes);
-  EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), before.at("A"));
-  EXPECT_EQ(w.begin(), journal::Status::Ok);
-  w.abandon();
-  // A second damaged journal does not take the place of the first one set aside.
+  for (bool byAWriter : {false, true}) {
+    SCOPED_TRACE(byAWriter ? "the next writer" : "a program opening the folder");
+    restore(before);
+    testsupport::writeFileBytes(ds.journalPath, bytes);
+    journal::Writer w(ds);
+    EXPECT_EQ(byAWriter ? w.begin() : journal::recoverOnOpen(ds), journal::Status::Damaged);
+    EXPECT_EQ(testsupport::readFileBytes(ds.journalPath + ".bad"), bytes);
+    EXPECT_EQ(::access(ds.journalPath.c_str(), F_OK), -1);
+    EXPECT_EQ(::access(ds.rebuildMark.c_str(), F_OK), 0);
+    EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), before.at("A"));
+    EXPECT_EQ(w.begin(), journal::Status::Ok);
+    w.abandon();
+  }
   testsupport::writeFileBytes(ds.journalPath, "second");
-  EXPECT_EQ(w.begin(), journal::Status::Damaged);
+  EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Damaged);
   EXPECT_EQ(testsupport::readFileBytes(ds.journalPath + ".bad"), bytes);
   EXPECT_EQ(testsupport::readFileBytes(ds.journalPath + ".bad2"), "second");
 }
@@ -554,22 +568,24 @@ TEST_F(BeforeImageJournal, PiecesPastAStagedCutReachTheFile) {
 
 // The journal file is looked for again at every write: removed (data maintenance empties or
 // restores a data set with its journal), or replaced by another file, the journal is written into
-// the file under the name. A file there that holds no live journal (empty, the body of a journal
-// never made live, a journal made idle by another program) is neither applied nor taken for a
-// damaged journal, and a write stopped once its journal is live finds that journal whole.
+// the file under the name. A journal made idle by another program is neither applied nor taken for
+// a damaged one; a file that no writer leaves under the name (empty, a body behind a header of
+// zeros: what a disk that lost the file's blocks leaves) is marked and set aside, never applied. A
+// write stopped once its journal is live finds that journal whole.
 TEST_F(BeforeImageJournal, KeptFileRemovedOrReplacedBetweenWritesIsFoundAgain) {
   const std::string body = journal::encode({{dir.file("A"), 1000, {{0, std::string(1000, 'H')}}}}).substr(16);
   const struct {
     const char* what;
     bool remove;
     std::optional<std::string> put;  // written under the name
+    bool lost;                       // a file no writer leaves there
   } cases[] = {
-      {"left as it was", false, std::nullopt},
-      {"a body never made live written over it", false, std::string(16, '\0') + body.substr(0, 600)},
-      {"removed", true, std::nullopt},
-      {"replaced by an empty file", true, std::string()},
-      {"replaced by a body never made live", true, std::string(16, '\0') + body},
-      {"replaced by another program's idle journal", true, idleHeader() + body},
+      {"left as it was", false, std::nullopt, false},
+      {"a body behind a header of zeros written over it", false, std::string(16, '\0') + body.substr(0, 600), true},
+      {"removed", true, std::nullopt, false},
+      {"replaced by an empty file", true, std::string(), true},
+      {"replaced by a body behind a header of zeros", true, std::string(16, '\0') + body, true},
+      {"replaced by another program's idle journal", true, idleHeader() + body, false},
   };
   const auto initial = files();
   for (const auto& c : cases) {
@@ -580,8 +596,16 @@ TEST_F(BeforeImageJournal, KeptFileRemovedOrReplacedBetweenWritesIsFoundAgain) {
     const auto between = files();
     if (c.remove) std::remove(ds.journalPath.c_str());
     if (c.put) testsupport::writeFileBytes(ds.journalPath, *c.put);
-    EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
-    EXPECT_EQ(files(), between);
+    EXPECT_EQ(journal::recoverOnOpen(ds), c.lost ? journal::Status::Damaged : journal::Status::Ok);
+    auto data = [&] {
+      auto m = files();
+      m.erase("X.JNL.bad");
+      m.erase("X.REBUILD");
+      return m;
+    };
+    EXPECT_EQ(data(), between);
+    EXPECT_EQ(::access(ds.rebuildMark.c_str(), F_OK) == 0, c.lost);
+    for (const std::string& n : {ds.journalPath + ".bad", ds.rebuildMark}) std::remove(n.c_str());
     {
       plat::ScopedFileSystem use(faults);
       faults.armAt(FaultFileSystem::Mode::Crash, "write A");
@@ -601,13 +625,14 @@ TEST_F(BeforeImageJournal, KeptFileRemovedOrReplacedBetweenWritesIsFoundAgain) {
 }
 
 // What a file under the journal's name holds decides, under the lock, between nothing to do, a
-// journal to roll back and a damaged one. Never made live (the writer stopped before the header
-// that makes it live, or the header made idle again) is never damaged, whatever the body behind
-// it holds; a live header over a body that fails its check, or bytes that are no header, is the
-// damaged case: left by a program opening the folder, set aside by the next writer, which is
-// refused once, nothing applied.
-TEST_F(BeforeImageJournal, OnlyALiveHeaderMakesAJournalAndOnlyALiveOneIsDamaged) {
-  const std::string whole = journal::encode({{dir.file("A"), 1000, {{0, std::string(10, 'z')}}}});
+// journal to roll back and a damaged one. Only the idle header holds no journal, whatever the body
+// behind it. A live header over a body that fails its check, bytes that are no header, and what a
+// disk that lost the file's blocks leaves (an empty file, a header of zeros: no writer leaves one
+// under the name, as the file is made whole elsewhere and renamed in) are damaged: marked and set
+// aside by a program opening the folder and by the next writer alike, nothing applied, and the
+// write after goes ahead.
+TEST_F(BeforeImageJournal, OnlyAnIdleHeaderHoldsNoJournalAndAnythingButALiveOneIsDamaged) {
+  const std::string whole = journal::encode({{"A", 1000, {{0, std::string(10, 'z')}}}});
   std::string flipped = whole;
   flipped.back() ^= 1;
   const std::string idle = idleHeader();
@@ -616,11 +641,12 @@ TEST_F(BeforeImageJournal, OnlyALiveHeaderMakesAJournalAndOnlyALiveOneIsDamaged)
     std::string bytes;
     journal::Status status;
   } cases[] = {
-      {"empty", "", journal::Status::Ok},
-      {"zero header over a whole body", std::string(16, '\0') + whole.substr(16), journal::Status::Ok},
-      {"zero header over half a body", std::string(16, '\0') + whole.substr(16, 20), journal::Status::Ok},
       {"idle header over another body", idle + flipped.substr(16), journal::Status::Ok},
       {"idle header alone", idle, journal::Status::Ok},
+      {"empty", "", journal::Status::Damaged},
+      {"zero header over a whole body", std::string(16, '\0') + whole.substr(16), journal::Status::Damaged},
+      {"zero header over half a body", std::string(16, '\0') + whole.substr(16, 20), journal::Status::Damaged},
+      {"zeros shorter than a header", std::string(9, '\0'), journal::Status::Damaged},
       {"live header over a body failing its check", flipped, journal::Status::Damaged},
       {"live header over half its body", whole.substr(0, whole.size() - 3), journal::Status::Damaged},
       {"bytes that are no header", std::string(40, 'J'), journal::Status::Damaged},
@@ -628,23 +654,22 @@ TEST_F(BeforeImageJournal, OnlyALiveHeaderMakesAJournalAndOnlyALiveOneIsDamaged)
   };
   const auto before = files();
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    restore(before);
-    testsupport::writeFileBytes(ds.journalPath, c.bytes);
-    EXPECT_EQ(journal::recoverOnOpen(ds), c.status == journal::Status::Ok ? journal::Status::Ok : journal::Status::Damaged);
-    EXPECT_EQ(testsupport::readFileBytes(ds.journalPath), c.bytes);
-    {
-      journal::Writer w(ds);
-      EXPECT_EQ(w.begin(), c.status);
+    for (bool byAWriter : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (byAWriter ? ", the next writer" : ", a program opening the folder"));
+      restore(before);
+      testsupport::writeFileBytes(ds.journalPath, c.bytes);
+      {
+        journal::Writer w(ds);
+        EXPECT_EQ(byAWriter ? w.begin() : journal::recoverOnOpen(ds), c.status);
+      }
+      EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), before.at("A"));
+      const bool damaged = c.status == journal::Status::Damaged;
+      EXPECT_EQ(testsupport::readFileBytes(damaged ? ds.journalPath + ".bad" : ds.journalPath), c.bytes);
+      EXPECT_EQ(::access(ds.rebuildMark.c_str(), F_OK) == 0, damaged);
+      EXPECT_FALSE(testsupport::liveJournalAt(ds.journalPath));
+      // The next write goes ahead.
+      ASSERT_TRUE(change());
     }
-    EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), before.at("A"));
-    if (c.status == journal::Status::Damaged) {
-      EXPECT_EQ(testsupport::readFileBytes(ds.journalPath + ".bad"), c.bytes);
-      std::remove((ds.journalPath + ".bad").c_str());
-    }
-    EXPECT_FALSE(testsupport::liveJournalAt(ds.journalPath));
-    // The next write goes ahead.
-    ASSERT_TRUE(change());
   }
 }
 
@@ -712,4 +737,132 @@ TEST_F(BeforeImageJournal, TwoProgramsWritingInTurnShareTheKeptFile) {
   put(1, 'q');
   EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), expected);
   EXPECT_EQ(files().count("X.JNL"), 0u);
+}
+
+// A journal lies in a folder every clerk may write, and every program applies it at its start: it
+// is data, never an instruction. One naming a file outside its folder (by a whole path, by '..',
+// through a folder part of its own) or a name that is none of the data set's files is damaged -
+// marked and set aside, nothing it names touched - found by a program opening the files and by a
+// writer alike. A whole path into the journal's own folder, as earlier versions wrote them, names
+// its file however the folder is spelt (through a link to it, with '..' that comes back).
+TEST(BeforeImageJournalNames, OnlyTheDataSetsOwnFilesAreEverWrittenFromAJournal) {
+  testsupport::TempDir root;
+  const std::string set = root.file("set");
+  ASSERT_EQ(::mkdir(set.c_str(), 0777), 0);
+  ASSERT_EQ(::mkdir((set + "/sub").c_str(), 0777), 0);
+  ASSERT_EQ(::symlink(set.c_str(), root.file("alias").c_str()), 0);
+  const journal::DataSet ds = dataSetIn(set);
+  // Files that a journal must never write: beside the folder, below it, and a file of the folder
+  // that is not the data set's.
+  const std::vector<std::string> untouchable = {root.file("A"), set + "/sub/A", set + "/F"};
+  const struct {
+    std::string name;
+    bool own;
+  } cases[] = {
+      {"A", true},
+      {set + "/A", true},
+      {root.file("alias") + "/A", true},
+      {set + "/../set/A", true},
+      {root.file("A"), false},
+      {"../A", false},
+      {set + "/../A", false},
+      {"sub/A", false},
+      {set + "/sub/A", false},
+      {"F", false},
+      {"..", false},
+      {set + "/", false},
+  };
+  for (const auto& c : cases) {
+    for (bool byAWriter : {false, true}) {
+      SCOPED_TRACE(c.name + (byAWriter ? ", the next writer" : ", a program opening the folder"));
+      for (const char* n : {"X.JNL", "X.JNL.bad", "X.REBUILD"}) std::remove((set + "/" + n).c_str());
+      testsupport::writeFileBytes(set + "/LOCK", std::string(10 * kLockRecLen, 'L'));
+      testsupport::writeFileBytes(set + "/A", std::string(1000, 'a'));
+      for (const std::string& u : untouchable) testsupport::writeFileBytes(u, std::string(1000, 'u'));
+      testsupport::writeFileBytes(ds.journalPath, journal::encode({{c.name, 1000, {{0, std::string(1000, 'r')}}}}));
+      {
+        journal::Writer w(ds);
+        EXPECT_EQ(byAWriter ? w.begin() : journal::recoverOnOpen(ds),
+                  c.own ? journal::Status::Ok : journal::Status::Damaged);
+      }
+      for (const std::string& u : untouchable) EXPECT_EQ(testsupport::readFileBytes(u), std::string(1000, 'u')) << u;
+      EXPECT_EQ(testsupport::readFileBytes(set + "/A"), std::string(1000, c.own ? 'r' : 'a'));
+      EXPECT_EQ(::access(ds.rebuildMark.c_str(), F_OK) == 0, !c.own);
+      EXPECT_EQ(::access((ds.journalPath + ".bad").c_str(), F_OK) == 0, !c.own);
+      EXPECT_FALSE(testsupport::liveJournalAt(ds.journalPath));
+    }
+  }
+}
+
+// A share reached under one path on one PC and under another on the next: a save stopped with its
+// journal live is put back by the next program wherever it finds the folder, as the journal names
+// its files relative to its own folder - and never into a folder that lies where the share was.
+TEST(BeforeImageJournalNames, AJournalIsRecoveredWhereverItsFolderIsFound) {
+  testsupport::TempDir root;
+  const std::string first = root.file("mnt-shop"), second = root.file("home-shop");
+  ASSERT_EQ(::mkdir(first.c_str(), 0777), 0);
+  testsupport::writeFileBytes(first + "/LOCK", std::string(10 * kLockRecLen, 'L'));
+  testsupport::writeFileBytes(first + "/A", std::string(1000, 'a'));
+  {
+    plat::FaultFileSystem faults;
+    faults.skipFlushes(true);
+    plat::ScopedFileSystem use(faults);
+    faults.armAt(FaultFileSystem::Mode::Crash, "sync A");  // the data written, the journal live
+    saveRecord(dataSetIn(first), first + "/A", 1, 'p');
+    ASSERT_TRUE(faults.crashed());
+  }
+  ASSERT_EQ(testsupport::readFileBytes(first + "/A").substr(0, 100), std::string(100, 'p'));
+  std::filesystem::rename(first, second);
+  // Another folder now lies under the first path, with a file of the same name.
+  ASSERT_EQ(::mkdir(first.c_str(), 0777), 0);
+  testsupport::writeFileBytes(first + "/A", std::string(1000, 'o'));
+  EXPECT_EQ(journal::recoverOnOpen(dataSetIn(second)), journal::Status::Ok);
+  EXPECT_EQ(testsupport::readFileBytes(second + "/A"), std::string(1000, 'a'));
+  EXPECT_EQ(testsupport::readFileBytes(first + "/A"), std::string(1000, 'o'));
+  EXPECT_FALSE(testsupport::liveJournalAt(second + "/X.JNL"));
+}
+
+// Links planted under the journal's names are never followed: one under the journal's name is set
+// aside (the link itself; the live journal it points to, which would wreck A, is never applied)
+// and the set marked; one under the spare name is removed, not written through, when the next
+// writer makes its journal file.
+TEST_F(BeforeImageJournal, LinksUnderTheJournalsNamesAreNeverFollowed) {
+  testsupport::TempDir elsewhere;
+  const std::string target = elsewhere.file("target");
+  const std::string wrecking = journal::encode({{"A", 1000, {{0, std::string(1000, 'Q')}}}});
+  testsupport::writeFileBytes(target, wrecking);
+  const auto before = files();
+  ASSERT_EQ(::symlink(target.c_str(), ds.journalPath.c_str()), 0);
+  EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Damaged);
+  struct stat st{};
+  ASSERT_EQ(::lstat((ds.journalPath + ".bad").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(::access(ds.rebuildMark.c_str(), F_OK), 0);
+  EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), before.at("A"));
+  EXPECT_EQ(testsupport::readFileBytes(target), wrecking);
+
+  ASSERT_EQ(::symlink(target.c_str(), (ds.journalPath + ".new").c_str()), 0);
+  ASSERT_TRUE(change());
+  EXPECT_EQ(testsupport::readFileBytes(target), wrecking);
+  ASSERT_EQ(::lstat(ds.journalPath.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(::access((ds.journalPath + ".new").c_str(), F_OK), -1);
+}
+
+// A writer's change of a file that is not the data set's could never be put back from its journal:
+// the commit refuses it, and no file changes.
+TEST_F(BeforeImageJournal, AChangeOfAFileOutsideTheDataSetIsRefused) {
+  testsupport::writeFileBytes(dir.file("F"), std::string(300, 'f'));
+  const auto before = files();
+  journal::Writer w(ds);
+  ASSERT_EQ(w.begin(), journal::Status::Ok);
+  plat::RecordFile a, f;
+  ASSERT_EQ(a.open(dir.file("A"), plat::RecordFile::Access::ReadWrite, 100), 0);
+  ASSERT_EQ(f.open(dir.file("F"), plat::RecordFile::Access::ReadWrite, 100), 0);
+  const std::string x(100, 'X');
+  ASSERT_EQ(a.write(1, x.data(), x.size()), 0);
+  ASSERT_EQ(f.write(1, x.data(), x.size()), 0);
+  EXPECT_FALSE(w.commit());
+  EXPECT_EQ(files(), before);
+  EXPECT_EQ(testsupport::readFileBytes(dir.file("F")), std::string(300, 'f'));
 }

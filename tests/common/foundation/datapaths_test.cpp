@@ -134,6 +134,61 @@ TEST(SetDataPaths, MissingIniOrWrongVersionStopsWithItsMessage) {
   }
 }
 
+// A data folder every clerk may write can be turned against the others: a link planted in place of
+// a data file (the management file or any other), or a list of renames naming files that are not
+// the suite's, in the data folder or in Data2. Such a folder is damaged: the start stops with the
+// damaged-folder message, the list set aside, and nothing outside the folder is touched. A folder
+// under a data file's name fails its opens on its own and is left to them.
+TEST(SetDataPaths, ALinkAmongTheDataFilesOrAForeignListOfRenamesIsADamagedFolder) {
+  const std::string kDamaged = kMsgKanriDamaged;
+  enum Setup { KanriLink, GoodsLink, MirrorLink, GoodsFolder, ListInData, ListInData2 };
+  const struct {
+    Setup setup;
+    bool damaged;
+  } cases[] = {{KanriLink, true},    {GoodsLink, true},  {MirrorLink, true},
+               {GoodsFolder, false}, {ListInData, true}, {ListInData2, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setup);
+    DataFolder f;
+    const std::string victim = f.dir.file("victim");
+    writeFileBytes(victim, "the clerk's own");
+    auto plantLink = [&](const std::string& name) {
+      const std::string real = f.dir.file("real-" + name);
+      if (std::filesystem::exists(f.dataFile(name))) std::filesystem::rename(f.dataFile(name), real);
+      std::filesystem::create_symlink(std::filesystem::exists(real) ? real : victim, f.dataFile(name));
+    };
+    ::mkdir((f.prog + "/Data2").c_str(), 0777);
+    switch (c.setup) {
+      case KanriLink: plantLink("KANRI.QVX"); break;
+      case GoodsLink: plantLink("GOODS.QVX"); break;
+      case MirrorLink: plantLink("DHEADS3M.QVX"); break;
+      case GoodsFolder: ::mkdir(f.dataFile("GOODS.QVX").c_str(), 0777); break;
+      case ListInData:
+        writeFileBytes(f.dataFile("RENAMES.PENDING"), f.dataFile("KANRI.QVX") + "\t" + victim + "\n");
+        break;
+      case ListInData2:
+        writeFileBytes(f.prog + "/Data2/RENAMES.PENDING", "../victim.tmp\t../victim\n");
+        writeFileBytes(f.dir.file("victim.tmp"), "planted");
+        break;
+    }
+    MessageBoxRecorder boxes;
+    EXPECT_EQ(Fnc_SetDataPaths(false), !c.damaged);
+    if (c.damaged) {
+      ASSERT_EQ(boxes.shown.size(), 1u);
+      EXPECT_EQ(boxes.shown[0].text, kDamaged);
+      EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
+    } else {
+      EXPECT_TRUE(boxes.shown.empty());
+    }
+    EXPECT_EQ(readFileBytes(victim), "the clerk's own");
+    if (c.setup == ListInData) EXPECT_TRUE(std::filesystem::exists(f.dataFile("RENAMES.PENDING.bad")));
+    if (c.setup == ListInData2) EXPECT_TRUE(std::filesystem::exists(f.prog + "/Data2/RENAMES.PENDING.bad"));
+    // The list is out of the way: the next start goes on.
+    if (c.setup == ListInData || c.setup == ListInData2) EXPECT_TRUE(Fnc_SetDataPaths(false));
+    clearDataPaths();
+  }
+}
+
 TEST(SetDataPaths, ExistingData2IsLeftAlone) {
   DataFolder f;
   ::mkdir((f.prog + "/Data2").c_str(), 0777);

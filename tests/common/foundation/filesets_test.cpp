@@ -120,30 +120,23 @@ TEST_F(FileSets, ManagementSetLoadsTheAllocationKind) {
   EXPECT_EQ(Gbl_DenpyoNoKind, 1);
 }
 
-TEST_F(FileSets, ManagementSetWaitsOutAnotherSavesLockOnTheSlipRecord) {
-  setCounter(KanriRec_Denpyo, kDenpyoNoKindValue, 2);
-  std::int16_t other = 0, err = 0;
-  ASSERT_TRUE(Fnc_FileOpenRandom("t", Gbl_KanriPath, other, true, 3, 4, 256, err));
-  ASSERT_TRUE(Fnc_RecordLock(other, KanriRec_Denpyo, err));
-  int longPauses = 0;
-  plat::setSleepHook([&](int ms) {
-    if (ms < 100) return;
-    if (++longPauses == 4) Fnc_RecordUnlock(other, KanriRec_Denpyo, err);
-  });
-  EXPECT_TRUE(Fnc_OpenKanriFiles());  // released after a while: the real kind, not 0
-  EXPECT_EQ(Gbl_DenpyoNoKind, 2);
-  EXPECT_EQ(longPauses, 4);
-  Fnc_CloseAllFiles();
-
-  // Held for good: the open fails after about three seconds of waiting rather than guessing 0.
-  ASSERT_TRUE(Fnc_FileOpenRandom("t", Gbl_KanriPath, other, true, 3, 4, 256, err));
-  ASSERT_TRUE(Fnc_RecordLock(other, KanriRec_Denpyo, err));
+// Record 4's lock is the slip write lock, which clerks saving one after another hold nearly all the
+// time: the kind is read at once beside it, the real kind and not a guessed 0, without a pause.
+TEST_F(FileSets, ManagementSetReadsTheAllocationKindBesideAnotherSavesLockAtOnce) {
+  plat::RecordFile saving;
+  ASSERT_EQ(saving.open(Gbl_KanriPath, plat::RecordFile::Access::ReadWrite, 256), plat::kErrNone);
+  ASSERT_EQ(saving.lock(KanriRec_Denpyo), plat::kErrNone);
   int waitedMs = 0;
   plat::setSleepHook([&](int ms) { waitedMs += ms; });
-  EXPECT_FALSE(Fnc_OpenKanriFiles());
+  for (const std::int32_t kind : {2, 3, 0}) {
+    setCounter(KanriRec_Denpyo, kDenpyoNoKindValue, kind);
+    Gbl_DenpyoNoKind = 9;
+    EXPECT_TRUE(Fnc_OpenKanriFiles());
+    EXPECT_EQ(Gbl_DenpyoNoKind, kind);
+    Fnc_CloseAllFiles();
+  }
   plat::setSleepHook({});
-  EXPECT_GE(waitedMs, 2500);
-  EXPECT_LE(waitedMs, 4000);
+  EXPECT_EQ(waitedMs, 0);
 }
 
 TEST_F(FileSets, StartupShowsTheMessageOfTheFirstSetThatFailsAndClosesEverything) {

@@ -142,6 +142,36 @@ TEST(Insert, ARecordWithALiveEntryIsRefusedAndPutReplacesIt) {
   EXPECT_EQ(idx::lastFault(), idx::Fault::BadArgument);
 }
 
+// A data set emptied by setting its counts to 0 while its index files stayed (an initialisation
+// stopped before its deletions): the old records' mirror values still lead to their old entries.
+// The checker names each of them; a put of a record the write counts in again reads its value as
+// blank, where a put that takes it for a record counted before finds what looks like a change half
+// made and writes nothing.
+TEST(Insert, RecordsCountedInAgainReadTheMirrorValuesLeftBeyondTheCountAsBlank) {
+  IndexFolder f;
+  for (const idx::Table& t : {idx::slipTable(1, true), idx::productTable(3, true), idx::customerTable(2, true)}) {
+    for (int r = 1; r <= 3; ++r) add(t, r, "K" + std::to_string(r));
+    IndexFolder::setCounters(t, 0, 0);
+    IndexFolder::setDataCount(t, 0);
+    EXPECT_EQ(idx::checkTable(t).size(), 3u) << ::testing::PrintToString(idx::checkTable(t));
+    for (int r = 1; r <= 3; ++r) {
+      SCOPED_TRACE(r);
+      IndexFolder::setDataCount(t, r);
+      const std::string entry = entryFor(t, r, "N" + std::to_string(r));
+      // Record 1's new block holds 101 alone; record 2's old entry at 102 lies outside every block.
+      if (r == 2) {
+        EXPECT_FALSE(idx::put(t, entry));
+        EXPECT_EQ(idx::lastFault(), idx::Fault::Damaged);
+      }
+      ASSERT_TRUE(idx::put(t, entry, idx::Counted::Now));
+      EXPECT_EQ(mirrorOf(t, r), 100 + r);
+      EXPECT_EQ(idx::checkTable(t).size(), static_cast<std::size_t>(3 - r));
+    }
+    EXPECT_EQ(blocks(t), (std::vector<Span>{{101, 103}}));
+    expectSound(t);
+  }
+}
+
 TEST(Insert, KeysOrderAsTheTableSaysEveryStepOfTheWay) {
   struct Case {
     const char* what;

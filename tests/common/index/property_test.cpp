@@ -8,6 +8,7 @@
 #include <random>
 
 #include "common/foundation/before_image_journal.h"
+#include "common/foundation/datapaths.h"
 #include "common/index/session.h"
 #include "platform/core/fault_filesystem.h"
 #include "platform/core/forwarding_filesystem.h"
@@ -67,9 +68,11 @@ const Config kConfigs[] = {
      }},
 };
 
-// The journal of the folder's index files, under KANRI record 1.
+// The journal of the folder's index files, under KANRI record 1: any of the folder's files.
 journal::DataSet journalOf(const IndexFolder& f) {
-  return {f.path() + "/INDEX.JNL", f.path() + "/KANRI.QVX", 1, Typ_Kanri::kSize};
+  std::vector<std::string> files = dataFileNames();
+  files.push_back("KANRI.QVX");
+  return {f.path() + "/INDEX.JNL", f.path() + "/KANRI.QVX", 1, Typ_Kanri::kSize, files, {}};
 }
 
 // change() made as one save makes it: its writes staged between the journal's begin and commit,

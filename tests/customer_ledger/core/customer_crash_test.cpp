@@ -10,6 +10,8 @@
 #include <set>
 
 #include "common/foundation/before_image_journal.h"
+#include "common/index/rebuild_mark.h"
+#include "tests/common/index/rebuild_recorder.h"
 #include "tests/support/ledger_crash_checks.h"
 #include "tests/customer_ledger/customer_fixture.h"
 #include "tests/support/child.h"
@@ -64,8 +66,10 @@ TEST(CustomerCrash, AProgramStoppingAtAnyFileOperationLeavesTheWriteWholeOrAbsen
   testsupport::expectAStopAtAnyFileOperationLeavesTheWriteWholeOrAbsent<Folder>(kSetting, operations());
 }
 
-// A damaged journal is never applied: it is set aside, the write that meets it is refused once
-// with its message, and the next one goes ahead.
+// A damaged journal is never applied: it is set aside and the ledger marked for a key rebuild (the
+// write it covered may be half on the disk), the write that meets it is refused with its message,
+// every write after it is refused as the tables' damage, and once the keys are rebuilt the next
+// one goes ahead.
 TEST(CustomerCrash, ADamagedJournalIsSetAsideAndRefusesOneWrite) {
   Folder folder;
   prepare();
@@ -78,6 +82,10 @@ TEST(CustomerCrash, ADamagedJournalIsSetAsideAndRefusesOneWrite) {
   std::int32_t recNo = 0;
   EXPECT_EQ(customer::saveCustomer(recNo, "00004", t, t2), SaveOutcome::JournalDamaged);
   EXPECT_EQ(testsupport::readFileBytes(journal + ".bad"), junk);
+  EXPECT_TRUE(idx::rebuildMarked(idx::Ledger::Customers));
+  EXPECT_EQ(customer::saveCustomer(recNo, "00004", t, t2), SaveOutcome::Failed);
+  testsupport::RebuildRecorder progress;
+  ASSERT_TRUE(Fnc_TokuisakiSearchRebuild(progress));
   EXPECT_EQ(customer::saveCustomer(recNo, "00004", t, t2), SaveOutcome::Saved);
   EXPECT_EQ(recNo, 4);
   EXPECT_TRUE(tableProblems().empty());

@@ -135,3 +135,25 @@ TEST_F(CsvImportTest, NothingIsDeletedWhenTheFileIsMissingOrADataFileIsHeld) {
   }
   EXPECT_EQ(ledger(kCsvProducts), (std::vector<std::string>{"1:えんぴつ:1"}));
 }
+
+// A product file that is a link planted in the data folder is never written through: an import
+// into the ledger as it stands stops before it changes anything, and one that empties the ledger
+// first removes the link itself; either way the file the link points to keeps its bytes. (The
+// management program refuses such a folder with the damaged-folder message before the import's
+// window opens.) The clerk's own CSV file may be a link.
+TEST_F(CsvImportTest, ALinkInPlaceOfAProductFileIsNeverWrittenThrough) {
+  CsvImportOptions o;
+  ASSERT_EQ(run(csv("a.csv", "1,えんぴつ\r\n"), o), CsvImport::Done);
+  const std::string outside = folder.dir.file("outside"), link = folder.dir.file("link.csv");
+  testsupport::writeFileBytes(outside, std::string(512, 'o'));
+  std::filesystem::rename(Gbl_GoodsPath, Gbl_GoodsPath + ".real");
+  std::filesystem::create_symlink(outside, Gbl_GoodsPath);
+  std::filesystem::create_symlink(csv("b.csv", "2,ノート\r\n"), link);
+  EXPECT_NE(run(link, o), CsvImport::Done);
+  EXPECT_EQ(testsupport::readFileBytes(outside), std::string(512, 'o'));
+  o.initialise = true;
+  EXPECT_EQ(run(link, o), CsvImport::Done);
+  EXPECT_FALSE(std::filesystem::is_symlink(Gbl_GoodsPath));
+  EXPECT_EQ(testsupport::readFileBytes(outside), std::string(512, 'o'));
+  EXPECT_EQ(ledger(kCsvProducts), (std::vector<std::string>{"2:ノート:1"}));
+}

@@ -1,6 +1,7 @@
 // Backing up and restoring the 43 data files: byte copies with their times and attributes, all or
 // nothing, refused while another program holds a file, and the slip journal of the replaced files
-// removed after a restore.
+// removed after a restore. A restore looks at the backup first and refuses one that is no whole
+// data set, and keeps the files it replaces; a failure names the file that stopped it.
 #include "management/maintenance/data_backup.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
+#include "common/foundation/slots.h"
 #include "platform/core/recfile.h"
 #include "tests/common/foundation/data_folder_fixture.h"
 
@@ -30,10 +32,17 @@ class DataBackup : public ::testing::Test {
     Fnc_CloseAllFiles();
     int n = 0;
     for (const std::string& p : dataSetFiles()) {
-      if (p != Gbl_KanriPath) testsupport::writeFileBytes(p, "data " + std::to_string(++n));
+      if (p != Gbl_KanriPath) testsupport::writeFileBytes(p, records(p, 'A' + ++n % 26));
       stamp(p, 1'000'000'000 + n * 60);
     }
     ::mkdir(backup.c_str(), 0777);
+  }
+  // Two whole records of the file's kind, filled with `fill`.
+  static std::string records(const std::string& path, char fill) {
+    for (int slot = 0; slot < SLOT_WRITE; ++slot)
+      if (slotPath(slot) == path) return std::string(2 * static_cast<std::size_t>(slotRecordLength(slot)), fill);
+    ADD_FAILURE() << path;
+    return {};
   }
   ~DataBackup() override {
     for (const std::string& p : dataSetFiles()) ::chmod(p.c_str(), 0644);
@@ -87,7 +96,80 @@ TEST_F(DataBackup, BackupThenRestoreGivesTheSameBytesTimesAndModes) {
   ASSERT_EQ(restoreDataSet(backup), SetCopy::Done);
   Files after = folderState(folder.data);
   EXPECT_EQ(after.count("DENPYO.JNL"), 0u);
+  // Every file replaced is kept beside its successor, so that a wrong restore can be undone.
+  for (const std::string& p : dataSetFiles()) {
+    const std::string name = fs::path(p).filename().string() + ".OLD";
+    ASSERT_EQ(after.count(name), 1u) << name;
+    EXPECT_EQ(testsupport::readFileBytes(p + ".OLD"), "changed");
+    after.erase(name);
+  }
+  // The journal found damaged was set aside and its ledger marked: the marks and the journal set
+  // aside are not the data set's.
+  for (const char* other : {"DENPYO.JNL.bad", "DENPYO.REBUILD"}) after.erase(other);
   EXPECT_EQ(after, before);
+}
+
+// A backup that is no whole data set of this version is refused before anything is replaced: the
+// management file cut short or of another data version, a file cut mid-record, a link in place of a
+// file, a journal beside the copies that is live or lost. The refusal names the file. A last record
+// only as long as its record type (as a record-by-record write leaves it) is whole.
+TEST_F(DataBackup, ARestoreLooksAtTheBackupBeforeItReplacesAnything) {
+  ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
+  const std::string pristine = folder.dir.file("pristine");
+  fs::copy(backup, pristine);
+  for (const std::string& p : dataSetFiles()) testsupport::writeFileBytes(p, records(p, 'n'));
+  auto cut = [](const std::string& path, std::size_t bytes) {
+    testsupport::writeFileBytes(path, testsupport::readFileBytes(path).substr(0, bytes));
+  };
+  const std::string kanri = backup + "/KANRI.BAK", dhead = backup + "/DHEAD.BAK";
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    std::string concerned;  // "" = restored
+  } cases[] = {
+      {"a sound backup", [] {}, ""},
+      {"the last slip header as long as its type", [&] { cut(dhead, 768 + 708); }, ""},
+      {"the management file cut to 100 bytes", [&] { cut(kanri, 100); }, kanri},
+      {"the management file of data version 1",
+       [&] {
+         std::string k = testsupport::readFileBytes(kanri);
+         k[23 * 256 + 140 + 97] = 1;
+         testsupport::writeFileBytes(kanri, k);
+       },
+       kanri},
+      {"a slip header cut mid-record", [&] { cut(dhead, 768 + 100); }, dhead},
+      {"a mirror cut mid-value", [&] { cut(backup + "/GOODSS2M.BAK", 6); }, backup + "/GOODSS2M.BAK"},
+      {"a link in place of a file",
+       [&] {
+         fs::remove(backup + "/TOKUI.BAK");
+         fs::create_symlink(Gbl_TokuiPath, backup + "/TOKUI.BAK");
+       },
+       backup + "/TOKUI.BAK"},
+      {"a live slip journal beside the copies",
+       [&] { testsupport::writeFileBytes(backup + "/DENPYO.JNL", std::string("BIJNL001") + std::string(40, 'x')); },
+       backup + "/DENPYO.JNL"},
+      {"an empty product journal beside the copies", [&] { testsupport::writeFileBytes(backup + "/GOODS.JNL", ""); },
+       backup + "/GOODS.JNL"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(backup);
+    fs::copy(pristine, backup);
+    c.spoil();
+    for (const std::string& p : dataSetFiles()) fs::remove(p + ".OLD");
+    const Files data = folderState(folder.data);
+    std::string concerned;
+    const SetCopy result = restoreDataSet(backup, {}, &concerned);
+    if (c.concerned.empty()) {
+      EXPECT_EQ(result, SetCopy::Done);
+      EXPECT_NE(folderState(folder.data), data);
+      for (const std::string& p : dataSetFiles()) testsupport::writeFileBytes(p, records(p, 'n'));
+      continue;
+    }
+    EXPECT_EQ(result, SetCopy::BadSource);
+    EXPECT_EQ(concerned, c.concerned);
+    EXPECT_EQ(folderState(folder.data), data);
+  }
 }
 
 TEST_F(DataBackup, AFailureHalfWayLeavesTheDestinationAsItWas) {
@@ -95,29 +177,44 @@ TEST_F(DataBackup, AFailureHalfWayLeavesTheDestinationAsItWas) {
     const char* what;
     bool restore;
     std::function<void(const std::string& backup)> spoil;
+    std::string concerned;  // the file named to the clerk
   };
   const std::vector<Case> cases{
-      {"backup: a data file missing", false, [](const std::string&) { fs::remove(Gbl_DheadPath); }},
-      {"backup: the last data file missing", false, [](const std::string&) { fs::remove(Gbl_ScheckPath); }},
+      {"backup: a data file missing", false, [](const std::string&) { fs::remove(Gbl_DheadPath); }, Gbl_DheadPath},
+      {"backup: the last data file missing", false, [](const std::string&) { fs::remove(Gbl_ScheckPath); },
+       Gbl_ScheckPath},
+      {"backup: a data file that is a link", false,
+       [](const std::string&) {
+         fs::rename(Gbl_GoodsPath, Gbl_GoodsPath + ".real");
+         fs::create_symlink(Gbl_GoodsPath + ".real", Gbl_GoodsPath);
+       },
+       Gbl_GoodsPath},
       {"backup: a backup file read-only", false,
-       [](const std::string& b) { ::chmod((b + "/TOKUI2.BAK").c_str(), 0444); }},
-      {"restore: a data file read-only", true, [](const std::string&) { ::chmod(Gbl_GoodsPath.c_str(), 0444); }},
+       [](const std::string& b) { ::chmod((b + "/TOKUI2.BAK").c_str(), 0444); }, backup + "/TOKUI2.BAK"},
+      {"restore: a data file read-only", true, [](const std::string&) { ::chmod(Gbl_GoodsPath.c_str(), 0444); },
+       Gbl_GoodsPath},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(backup);
     ::mkdir(backup.c_str(), 0777);
     ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
-    for (const std::string& p : dataSetFiles()) testsupport::writeFileBytes(p, "newer");
+    // Newer data of the same shape: the next round backs it up and restores from it.
+    for (const std::string& p : dataSetFiles())
+      if (p != Gbl_KanriPath) testsupport::writeFileBytes(p, records(p, 'n'));
     c.spoil(backup);
     const std::string dest = c.restore ? folder.data : backup;
     const Files before = folderState(dest);
-    EXPECT_EQ(c.restore ? restoreDataSet(backup) : backUpDataSet(backup), SetCopy::Failed);
+    std::string concerned;
+    EXPECT_EQ(c.restore ? restoreDataSet(backup, {}, &concerned) : backUpDataSet(backup, {}, &concerned),
+              SetCopy::Failed);
     EXPECT_EQ(folderState(dest), before);  // no temporary left either
+    EXPECT_EQ(concerned, c.concerned);
     for (const std::string& p : dataSetFiles()) ::chmod(p.c_str(), 0644);
     for (const std::string& p : backupFiles(backup)) ::chmod(p.c_str(), 0644);
     if (!fs::exists(Gbl_DheadPath)) testsupport::writeFileBytes(Gbl_DheadPath, "");
     if (!fs::exists(Gbl_ScheckPath)) testsupport::writeFileBytes(Gbl_ScheckPath, "");
+    if (fs::exists(Gbl_GoodsPath + ".real")) fs::rename(Gbl_GoodsPath + ".real", Gbl_GoodsPath);
   }
 }
 
@@ -129,7 +226,10 @@ TEST_F(DataBackup, AFileHeldByAnotherProgramBlocksBackupAndRestore) {
     plat::RecordFile other;
     ASSERT_EQ(other.open(Gbl_DmeisaiPath, plat::RecordFile::Access::ReadWrite, 256), 0);
     const Files data = folderState(folder.data), baks = folderState(backup);
-    EXPECT_EQ(restore ? restoreDataSet(backup) : backUpDataSet(backup), SetCopy::InUse);
+    std::string concerned;
+    EXPECT_EQ(restore ? restoreDataSet(backup, {}, &concerned) : backUpDataSet(backup, {}, &concerned),
+              SetCopy::InUse);
+    EXPECT_EQ(concerned, Gbl_DmeisaiPath);
     EXPECT_EQ(folderState(folder.data), data);
     EXPECT_EQ(folderState(backup), baks);
   }

@@ -2,9 +2,13 @@
 // opened as the next program opens it. A search-key rebuild of each kind and an import leave the
 // tables as they were, or as the finished run leaves them, or the ledger marked so that every
 // search is refused with the damaged-keys message - never tables that silently hold part of the
-// records. An initialisation leaves its kind as it was or empty. A backup and a restore leave their
-// destination as it was or wholly the new copy.
+// records. An initialisation leaves its kind as it was, or empty, or marked, and new records then
+// save into it one after another. A backup and a restore leave their destination as it was or
+// wholly the new copy, a restore with every file it replaced kept, and the next restore goes
+// through.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <cstdio>
@@ -15,15 +19,20 @@
 #include "common/index/rebuild_mark.h"
 #include "common/index/search.h"
 #include "common/foundation/kanri_file.h"
+#include "customer_ledger/core/customer_store.h"
 #include "management/maintenance/csv_import.h"
 #include "management/maintenance/data_backup.h"
 #include "management/maintenance/data_init.h"
 #include "management/maintenance/slip_key_rebuild.h"
 #include "platform/core/fault_filesystem.h"
 #include "platform/core/file_set_rename.h"
+#include "platform/core/forwarding_filesystem.h"
+#include "platform/core/progdir.h"
 #include "platform/core/sjis.h"
+#include "product_ledger/core/product_store.h"
 #include "tests/common/index/rebuild_recorder.h"
 #include "tests/slip_entry/core/slip_store_fixture.h"
+#include "tests/support/child.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
 
@@ -101,6 +110,80 @@ Snapshot only(const Snapshot& s, const std::vector<std::string>& paths) {
   return out;
 }
 
+// The real file system with the process killed (SIGKILL) as it comes to its k-th operation that
+// changes a file, before making it, as a power cut or kill -9 leaves a run; flushes are counted but
+// not made (the process dies, the machine does not). Writes go by pwrite, never through a mapping,
+// so that each is an operation here.
+class KillingFileSystem final : public plat::ForwardingFileSystem {
+ public:
+  explicit KillingFileSystem(int k) : k_(k) {}
+  int operations() const { return count_; }
+
+  int open(const std::string& path, unsigned flags, int& fd) override {
+    plat::PathInfo pi;
+    if ((flags & plat::kOpenCreate) && (target().info(path, pi) != plat::kErrNone || !pi.exists)) step();
+    return ForwardingFileSystem::open(path, flags, fd);
+  }
+  int pwritev(int fd, const iovec* iov, int count, std::int64_t off) override {
+    step();
+    return ForwardingFileSystem::pwritev(fd, iov, count, off);
+  }
+  int truncate(int fd, std::int64_t bytes) override {
+    step();
+    return ForwardingFileSystem::truncate(fd, bytes);
+  }
+  int dataSync(int) override {
+    step();
+    return plat::kErrNone;
+  }
+  int dataSyncAll(const int*, std::size_t) override {
+    step();
+    return plat::kErrNone;
+  }
+  int rename(const std::string& from, const std::string& to) override {
+    step();
+    return ForwardingFileSystem::rename(from, to);
+  }
+  int unlink(const std::string& path) override {
+    step();
+    return ForwardingFileSystem::unlink(path);
+  }
+  int syncDir(const std::string&) override {
+    step();
+    return plat::kErrNone;
+  }
+  bool mappedWrites() const override { return false; }
+
+ private:
+  void step() {
+    if (++count_ == k_) ::kill(::getpid(), SIGKILL);
+  }
+  int k_, count_ = 0;
+};
+
+// Args: the program folder, the kind, k (0: never killed). Runs the initialisation as the
+// management program does and, when it lives through it, says how many operations it made.
+TEST_CHILD(initialiseUntilKilled) {
+  const auto& a = testsupport::childArgs();
+  ::setenv(plat::kProgramDirEnv, a.at(0).c_str(), 1);
+  KillingFileSystem fs(std::stoi(a.at(2)));
+  plat::ScopedFileSystem use(fs);
+  if (!Fnc_SetDataPaths(true) || !openKanriFile()) return 2;
+  initialiseDataSet(std::stoi(a.at(1)), false);
+  closeKanriFile();
+  testsupport::childSay("operations " + std::to_string(fs.operations()));
+  return 0;
+}
+
+struct InitCase {
+  const char* what;
+  int kind;
+  idx::Ledger ledger;
+};
+constexpr InitCase kInitCases[] = {{"products", kInitProducts, idx::Ledger::Products},
+                                   {"customers", kInitCustomers, idx::Ledger::Customers},
+                                   {"slips", kInitSlips, idx::Ledger::Slips}};
+
 class MaintenanceCrash : public ::testing::Test {
  protected:
   MaintenanceCrash() {
@@ -168,12 +251,90 @@ class MaintenanceCrash : public ::testing::Test {
     }
   }
 
+  // What the stops of an initialisation left, by kind of folder.
+  struct InitStops {
+    int old = 0, emptied = 0, marked = 0;
+  };
+
+  // The initialisation as the management program runs it, on its own handle of KANRI.
+  static void initialise(int kind) {
+    Fnc_CloseAllFiles();
+    ASSERT_TRUE(openKanriFile());
+    initialiseDataSet(kind, false);
+    closeKanriFile();
+  }
+
+  // A new record of the ledger saved as its program saves it (the n-th of the test); true when
+  // stored.
+  static bool saveNewRecord(idx::Ledger l, int n) {
+    const std::string number = std::to_string(800 + n);
+    std::int32_t rec = 0;
+    if (l == idx::Ledger::Products) {
+      Typ_Syouhin g;
+      g.Hinmei = "新品" + number;
+      return product::saveProduct(rec, number, g) == ledger::SaveOutcome::Saved;
+    }
+    if (l == idx::Ledger::Customers) {
+      Typ_Tokuisaki tokui;
+      Typ_Tokuisaki2 tokui2;
+      tokui.CompanyName = "新社" + number;
+      return customer::saveCustomer(rec, number, tokui, tokui2) == ledger::SaveOutcome::Saved;
+    }
+    slipstore::Slip s;
+    s.aite = number;
+    slipstore::newSlip(s);
+    return Fnc_DenpyouWrite4(rec, nullptr, "20240315");
+  }
+
+  // The folder a stopped initialisation left, opened by the next program: as it was, or emptied as
+  // the whole run leaves it, or marked so that every search and save of the kind is refused. Where
+  // it is not marked, new records then save one after another (an emptied set's first save alone
+  // shows nothing of tables that still hold the old records' mirrors) and leave sound tables.
+  void expectOldEmptyOrMarkedThenSaves(const InitCase& c, const Snapshot& base, const Snapshot& after,
+                                       InitStops& stops) {
+    nextProgram();
+    EXPECT_FALSE(folder.journalLeft());
+    if (idx::rebuildMarked(c.ledger)) {
+      ++stops.marked;
+      expectRefusedAsDamaged(c.ledger);
+      EXPECT_FALSE(saveNewRecord(c.ledger, 1));
+      script.shown.clear();
+      return;
+    }
+    const Snapshot now = dataFiles();
+    const bool old = now == base;
+    ++(old ? stops.old : stops.emptied);
+    // Emptied: the counters and SCHECK as the whole run leaves them, every file it keeps untouched.
+    if (!old) {
+      for (const auto& [name, bytes] : after)
+        EXPECT_TRUE(now.count(name) && now.at(name) == bytes) << name << " not as the whole run leaves it";
+    }
+    std::vector<std::int32_t> counts(static_cast<std::size_t>(tablesOf(c.ledger)));
+    for (int t = 0; t < tablesOf(c.ledger); ++t) {
+      EXPECT_TRUE(searchAll(c.ledger, t, counts[static_cast<std::size_t>(t)])) << "table " << t;
+      if (!old) {
+        EXPECT_EQ(counts[static_cast<std::size_t>(t)], 0) << "table " << t;
+      }
+    }
+    expectSound(c.ledger);
+    constexpr int kSaves = 3;
+    for (int n = 1; n <= kSaves; ++n) EXPECT_TRUE(saveNewRecord(c.ledger, n)) << "save " << n;
+    for (int t = 0; t < tablesOf(c.ledger); ++t) {
+      std::int32_t count = 0;
+      EXPECT_TRUE(searchAll(c.ledger, t, count)) << "table " << t;
+      EXPECT_EQ(count, counts[static_cast<std::size_t>(t)] + kSaves) << "table " << t;
+    }
+    expectSound(c.ledger);
+    script.shown.clear();
+  }
+
   // Runs `run` from the folders' state `base` once to count its operations, then stopped at each
-  // of them in turn, calling check(after) on the folder the stop left (after: the whole run's
-  // result). `dirs` are the folders the run may change.
+  // of them in turn (or with each failing, as mode says), calling check(after) on the folder the
+  // stop left (after: the whole run's result). `dirs` are the folders the run may change.
   void stopAtEveryOperation(const std::vector<std::string>& dirs, const std::function<void()>& run,
                             const std::function<void(const std::vector<Snapshot>& base,
-                                                     const std::vector<Snapshot>& after)>& check) {
+                                                     const std::vector<Snapshot>& after)>& check,
+                            FaultFileSystem::Mode mode = FaultFileSystem::Mode::Crash) {
     std::vector<Snapshot> base, after;
     for (const std::string& d : dirs) base.push_back(filesOf(d));
     auto restore = [&] {
@@ -200,9 +361,9 @@ class MaintenanceCrash : public ::testing::Test {
       restore();
       {
         plat::ScopedFileSystem use(faults);
-        faults.arm(FaultFileSystem::Mode::Crash, k);
+        faults.arm(mode, k);
         run();
-        ASSERT_TRUE(faults.crashed());
+        ASSERT_TRUE(mode == FaultFileSystem::Mode::Crash ? faults.crashed() : faults.failed());
       }
       Gbl_ReNewStop = 0;
       check(base, after);
@@ -279,46 +440,63 @@ TEST_F(MaintenanceCrash, AnImportStoppedAnywhereIsMarkedOrWhole) {
   }
 }
 
-TEST_F(MaintenanceCrash, AnInitialisationStoppedAnywhereLeavesTheKindAsItWasOrEmpty) {
-  struct Case {
-    int kind;
-    idx::Ledger ledger;
-  };
-  for (const Case c : {Case{kInitProducts, idx::Ledger::Products}, Case{kInitCustomers, idx::Ledger::Customers},
-                       Case{kInitSlips, idx::Ledger::Slips}}) {
-    SCOPED_TRACE(c.kind);
-    int old = 0, emptied = 0;
-    stopAtEveryOperation(
-        {folder.data()},
-        [&] {
-          Fnc_CloseAllFiles();
-          ASSERT_TRUE(openKanriFile());
-          initialiseDataSet(c.kind, false);
-          closeKanriFile();
-        },
-        [&](const std::vector<Snapshot>& base, const std::vector<Snapshot>& after) {
-          nextProgram();
-          EXPECT_FALSE(folder.journalLeft());
-          EXPECT_FALSE(idx::rebuildMarked(c.ledger));
-          const Snapshot now = dataFiles();
-          if (now == base[0]) {
-            ++old;
-            return;
-          }
-          // Emptied: the counters and SCHECK as the whole run leaves them, every file the run keeps
-          // untouched; a file it had still to delete holds only bytes past the counters.
-          ++emptied;
-          for (const auto& [name, bytes] : after[0])
-            EXPECT_TRUE(now.count(name) && now.at(name) == bytes) << name << " not as the whole run leaves it";
-          for (int t = 0; t < tablesOf(c.ledger); ++t) {
-            std::int32_t n = -1;
-            EXPECT_TRUE(searchAll(c.ledger, t, n));
-            EXPECT_EQ(n, 0) << "table " << t;
-          }
-          expectSound(c.ledger);
-        });
-    EXPECT_GT(old, 0);
-    EXPECT_GT(emptied, 0);
+TEST_F(MaintenanceCrash, AnInitialisationStoppedOrFailedAnywhereLeavesTheKindAsItWasEmptyOrMarked) {
+  for (const auto mode : {FaultFileSystem::Mode::Crash, FaultFileSystem::Mode::Fail}) {
+    for (const InitCase& c : kInitCases) {
+      SCOPED_TRACE(std::string(c.what) + (mode == FaultFileSystem::Mode::Crash ? " stopped" : " failing"));
+      InitStops stops;
+      stopAtEveryOperation(
+          {folder.data()}, [&] { initialise(c.kind); },
+          [&](const std::vector<Snapshot>& base, const std::vector<Snapshot>& after) {
+            expectOldEmptyOrMarkedThenSaves(c, base[0], after[0], stops);
+          },
+          mode);
+      EXPECT_GT(stops.old, 0);
+      EXPECT_GT(stops.marked, 0);
+      // Only a run that finished leaves the set emptied and unmarked; a failing one reports it.
+      if (mode == FaultFileSystem::Mode::Crash) {
+        EXPECT_GT(stops.emptied, 0);
+      }
+    }
+  }
+}
+
+// The same with the management program's process killed at each operation of the run.
+TEST_F(MaintenanceCrash, AnInitialisationKilledAnywhereLeavesTheKindAsItWasEmptyOrMarked) {
+  for (const InitCase& c : kInitCases) {
+    SCOPED_TRACE(c.what);
+    Fnc_CloseAllFiles();
+    const Snapshot base = filesOf(folder.data());
+    auto run = [&](int k) {
+      return testsupport::startChild("initialiseUntilKilled",
+                                     {folder.prog(), std::to_string(c.kind), std::to_string(k)});
+    };
+    // The whole run first, for what it leaves and for the number of its operations; from the same
+    // files as every killed run (the journals' kept files among what it lacks).
+    putBack(folder.data(), base);
+    testsupport::Child whole = run(0);
+    ASSERT_EQ(whole.wait(), 0);
+    const std::vector<std::string> said = whole.remainingLines();
+    ASSERT_FALSE(said.empty());
+    const int operations = std::stoi(said.back().substr(said.back().find(' ') + 1));
+    ASSERT_GT(operations, 5);
+    const Snapshot after = filesOf(folder.data());
+    InitStops stops;
+    for (int k = 1; k <= operations; ++k) {
+      SCOPED_TRACE("killed at operation " + std::to_string(k));
+      Fnc_CloseAllFiles();
+      putBack(folder.data(), base);
+      testsupport::Child child = run(k);
+      ASSERT_EQ(child.wait(), 128 + SIGKILL);
+      expectOldEmptyOrMarkedThenSaves(c, base, after, stops);
+      if (::testing::Test::HasFailure()) break;  // one kill's report is enough
+    }
+    EXPECT_GT(stops.old, 0);
+    EXPECT_GT(stops.emptied, 0);
+    EXPECT_GT(stops.marked, 0);
+    Fnc_CloseAllFiles();
+    putBack(folder.data(), base);
+    folder.reopen();
   }
 }
 
@@ -370,7 +548,7 @@ TEST_F(MaintenanceCrash, ABackupOrRestoreStoppedAnywhereLeavesItsDestinationOldO
           // The next program to open the data folder, or the next copy from or to the backup folder,
           // first completes what the stopped run had begun to put into place.
           nextProgram();
-          if (!restore) ASSERT_TRUE(plat::finishSetRenames(backup));
+          if (!restore) ASSERT_EQ(plat::finishSetRenames(backup, setRenameNames()), plat::SetRenames::Done);
           const std::size_t d = restore ? 0 : 1;
           const Snapshot now = only(filesOf(dest), names);
           old += now == only(base[d], names);
@@ -379,6 +557,22 @@ TEST_F(MaintenanceCrash, ABackupOrRestoreStoppedAnywhereLeavesItsDestinationOldO
               << "a mixed set: " << ::testing::PrintToString(differing(now, only(after[d], names))) << " not new";
           EXPECT_FALSE(std::filesystem::exists(dest + "/RENAMES.PENDING"));
           EXPECT_FALSE(folder.journalLeft());
+          if (!restore) return;
+          // The set replaced is never lost: where the new one is in place, every file it replaced
+          // is kept beside it - the good management file first of all.
+          if (now == only(after[d], names)) {
+            const Snapshot all = filesOf(dest);
+            for (const std::string& p : names) {
+              const std::string name = std::filesystem::path(p).filename().string();
+              if (!base[d].count(name)) continue;
+              ASSERT_TRUE(all.count(name + ".OLD")) << name;
+              EXPECT_TRUE(all.at(name + ".OLD") == base[d].at(name)) << name << ".OLD";
+            }
+          }
+          // And the clerk's next restore goes through whatever the stop left.
+          Fnc_CloseAllFiles();
+          EXPECT_EQ(restoreDataSet(backup), SetCopy::Done);
+          EXPECT_TRUE(only(filesOf(dest), names) == only(after[d], names));
         });
     EXPECT_GT(old, 0);
     EXPECT_GT(fresh, 0);

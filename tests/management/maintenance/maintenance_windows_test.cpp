@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
@@ -134,9 +135,35 @@ TEST_F(BackupWindow, AFileHeldByAnotherProgramFailsAndChangesNothing) {
     typeAndPress(w, 1, backup, Qt::Key_F7);
     close(w);
   });
+  // The clerk is told what to do, and which file stopped the copy.
   EXPECT_EQ(shown, (std::vector<Shown>{{kStartBackup, MsgIcon::Question},
-                                       {"バックアップに失敗しました。", MsgIcon::Critical}}));
+                                       {"バックアップに失敗しました。\r\n他のプログラムを終了しているか確認後やり直してください。\r\n" +
+                                            folder.file("DMEISAI.QVX"),
+                                        MsgIcon::Critical}}));
   EXPECT_TRUE(fs::is_empty(backup));
+}
+
+// A backup whose management file was cut short is refused with the bad-backup message, and the data
+// folder keeps every file it had: the good management file above all.
+TEST_F(BackupWindow, ADamagedBackupIsRefusedAndChangesNothing) {
+  ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
+  testsupport::writeFileBytes(backup + "/KANRI.BAK", testsupport::readFileBytes(backup + "/KANRI.BAK").substr(0, 100));
+  auto dataFolder = [&] {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::directory_iterator(folder.data()))
+      m[e.path().string()] = testsupport::readFileBytes(e.path().string());
+    return m;
+  };
+  const auto before = dataFolder();
+  answers = {MsgResult::Yes};
+  fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
+    showRestorePage(w);
+    typeAndPress(w, 0, backup, Qt::Key_F7);
+    close(w);
+  });
+  EXPECT_EQ(shown, (std::vector<Shown>{{kStartRestore, MsgIcon::Question},
+                                       {"復元もとデータが不正です。", MsgIcon::Critical}}));
+  EXPECT_EQ(dataFolder(), before);
 }
 
 TEST_F(BackupWindow, LayoutFilesHaveTheirOwnSetAndMessages) {

@@ -104,6 +104,69 @@ TEST(FileSystemDoor, PathsAndOpenFilesDescribedAsStatDescribesThem) {
 // is one only where the kind is asked (its end is no length, so reading a folder whole fails as
 // it did), a pipe has none, and a bad descriptor is an error either way. A file system put in
 // place by a test that fails the question hands its error to the callers.
+// A link under a file's name is never opened, nor a file made through a dangling one: a link
+// planted in a data folder would have the suite read and write where it points. The folders on the
+// way may be links (the data folder is often reached through one), and a file the clerk names from
+// outside is opened through a link when asked.
+TEST(FileSystemDoor, ALinkInTheLastPartOfAPathIsNotFollowed) {
+  testsupport::TempDir d;
+  const std::string target = d.file("target"), link = d.file("GOODS.QVX"), dangling = d.file("TOKUI.QVX");
+  testsupport::writeFileBytes(target, "outside");
+  ::mkdir(d.file("real").c_str(), 0777);
+  testsupport::writeFileBytes(d.file("real/KANRI.QVX"), "kanri");
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::symlink(d.file("made-through").c_str(), dangling.c_str()), 0);
+  ASSERT_EQ(::symlink(d.file("real").c_str(), d.file("folder-link").c_str()), 0);
+  for (unsigned flags : {unsigned{plat::kOpenRead}, unsigned{plat::kOpenReadWrite},
+                         unsigned{plat::kOpenReadWrite | plat::kOpenCreate | plat::kOpenTruncate}}) {
+    SCOPED_TRACE(flags);
+    int fd = -1;
+    EXPECT_EQ(plat::fs().open(link, flags, fd), plat::kErrLink);
+    EXPECT_EQ(plat::fs().open(dangling, flags, fd), plat::kErrLink);
+  }
+  RecordFile f;
+  EXPECT_EQ(f.open(link, RecordFile::Access::ReadWrite, 256), plat::kErrLink);
+  EXPECT_EQ(plat::fs().writeWhole(link, "written through"), plat::kErrLink);
+  EXPECT_EQ(testsupport::readFileBytes(target), "outside");
+  EXPECT_EQ(::access(d.file("made-through").c_str(), F_OK), -1);
+  std::string bytes;
+  EXPECT_EQ(plat::fs().readWhole(link, bytes), plat::kErrLink);
+  EXPECT_EQ(plat::fs().readWhole(link, bytes, plat::kOpenFollowLink), plat::kErrNone);
+  EXPECT_EQ(bytes, "outside");
+  EXPECT_EQ(f.open(d.file("folder-link/KANRI.QVX"), RecordFile::Access::ReadWrite, 256), plat::kErrNone);
+}
+
+// The base name a file lying in a folder records another file of that folder under: a plain name,
+// or a whole path whose folder is that folder however spelt; anything leading elsewhere is no name.
+TEST(FileSystemDoor, NamesRecordedInAFolderAreOnlyItsOwn) {
+  testsupport::TempDir d;
+  const std::string folder = d.file("data");
+  ::mkdir(folder.c_str(), 0777);
+  ::mkdir((folder + "/sub").c_str(), 0777);
+  ASSERT_EQ(::symlink(folder.c_str(), d.file("alias").c_str()), 0);
+  const struct {
+    std::string recorded, name;
+  } cases[] = {
+      {"GOODS.QVX", "GOODS.QVX"},
+      {folder + "/GOODS.QVX", "GOODS.QVX"},
+      {d.file("alias") + "/GOODS.QVX", "GOODS.QVX"},
+      {folder + "/sub/../GOODS.QVX", "GOODS.QVX"},
+      {d.file("GOODS.QVX"), ""},
+      {folder + "/../GOODS.QVX", ""},
+      {folder + "/sub/GOODS.QVX", ""},
+      {d.file("nowhere") + "/GOODS.QVX", ""},
+      {"../GOODS.QVX", ""},
+      {"sub/GOODS.QVX", ""},
+      {"..", ""},
+      {".", ""},
+      {folder + "/", ""},
+      {folder + "/..", ""},
+      {"", ""},
+      {std::string("GOODS.QVX\0x", 11), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plat::nameInFolder(folder, c.recorded), c.name) << c.recorded;
+}
+
 TEST(FileSystemDoor, LengthOfAnOpenFileAsFstatTellsIt) {
   testsupport::TempDir d;
   const std::string file = d.file("f.qvx"), folder = d.file("sub");

@@ -56,6 +56,29 @@ TEST(Ini, WritesCreateAndReplace) {
   EXPECT_EQ(ini::readString(p, "NEW", "K"), "v");
 }
 
+// A write replaces the lines it changes and gives every other line its stored bytes back: a
+// character with two codes (0xED40 reads as the character 0xFA5C also stands for), a lone lead byte,
+// LF and CR LF line ends and a last line without one. The lone lead byte before LF does not join
+// the lines, so the keys behind it still read.
+TEST(Ini, LinesAWriteDoesNotChangeKeepTheirBytes) {
+  TempDir d;
+  const std::string p = d.file("k.ini");
+  const std::string head = "; \xED\x40 and a half \x93\n[FILE]\r\nNAME=\x93\r\nFOLDER=/srv/\xED\x40\r\n";
+  const std::string tail = "[PRINT]\nX=1";
+  writeFileBytes(p, head + tail);
+  EXPECT_EQ(ini::readString(p, "FILE", "NAME"), "・");
+  EXPECT_EQ(ini::readString(p, "FILE", "FOLDER"), "/srv/纊");
+  EXPECT_EQ(ini::readString(p, "PRINT", "X"), "1");
+
+  ASSERT_TRUE(ini::writeString(p, "FILE", "CLEATE", "ON"));
+  EXPECT_EQ(readFileBytes(p), head + "CLEATE=ON\r\n" + tail);
+  ASSERT_TRUE(ini::writeString(p, "PRINT", "Y", "2"));
+  EXPECT_EQ(readFileBytes(p), head + "CLEATE=ON\r\n" + tail + "\r\nY=2\r\n");
+  ASSERT_TRUE(ini::writeString(p, "FILE", "NAME", "名"));
+  EXPECT_EQ(readFileBytes(p), "; \xED\x40 and a half \x93\n[FILE]\r\nNAME=\x96\xBC\r\nFOLDER=/srv/\xED\x40\r\n"
+                              "CLEATE=ON\r\n" + tail + "\r\nY=2\r\n");
+}
+
 TEST(Ini, UnwritableFileFailsAndKeepsOldContent) {
   TempDir d;
   EXPECT_FALSE(ini::writeString(d.file("no/such/dir/c.ini"), "A", "B", "C"));

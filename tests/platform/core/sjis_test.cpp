@@ -41,9 +41,32 @@ TEST(Sjis, CutsNeverSplitACharacter) {
 
 TEST(Sjis, DecodingIsLenient) {
   std::string half = encode("伝");
-  EXPECT_EQ(decode(std::string("ab") + half[0]), "ab");          // half a character at the end
+  EXPECT_EQ(decode(std::string("ab") + half[0]), "ab・");        // half a character at the end
   EXPECT_EQ(decode(std::string("a\x80z")), "a・z");               // an invalid byte
   EXPECT_EQ(decode(std::string("ab\0\0", 4)), std::string("ab\0\0", 4));  // NULs kept for the caller
+}
+
+// A lead byte whose next byte cannot finish the character, or that stands last, is one ・; the next
+// byte is read as itself, so a damaged character at a line end or before a separator never takes
+// the line end or the separator with it. A well-formed pair that names no character is one ・.
+TEST(Sjis, ALoneLeadByteNeverTakesTheByteBehindIt) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"before CR LF", "a\x93\r\nb", "a・\r\nb"},
+      {"before LF", "a\x93\nb", "a・\nb"},
+      {"before a comma", "a\x93,b,c", "a・,b,c"},
+      {"before 0x7F", "a\x93\x7F" "b", "a・\x7F" "b"},
+      {"before a blank", "\xE0 x", "・ x"},
+      {"before a NUL", std::string("\x81\0z", 3), std::string("・\0z", 5)},
+      {"before a byte above the trail range", "\x93\xFD" "a", "・・a"},
+      {"lead byte at the end", "ab\x93", "ab・"},
+      {"a pair naming no character", "\x85\x40z", "・z"},
+      {"lowest and highest trail byte", "\x89\x40\x88\xFC", "院蔭"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.text) << c.what;
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include <random>
 
+#include "common/index/rebuild_mark.h"
 #include "platform/core/fault_filesystem.h"
 
 #include "slip_entry/core/slip_delete.h"
@@ -153,13 +154,15 @@ TEST_F(SlipJournal, JournalLeftBehindIsRolledBackByTheNextWriter) {
   Folder::expectTablesSound("after the save");
 }
 
-// A journal that fails its check (a cut-short or foreign file, a flipped byte) is set aside, never
-// applied: the save in hand is refused once with the message, the files stay as they are, and the
-// next save goes ahead.
-TEST_F(SlipJournal, DamagedJournalIsSetAsideAndRefusesOneSave) {
+// A journal that fails its check (a cut-short or foreign file, a flipped byte) is never applied:
+// whoever meets it first - the next save, or a program opening the folder - marks the slips for a
+// key rebuild (the save it covered may be half written) and sets it aside. The save that meets it
+// is refused with its message, every save after it is refused while the mark stands, and once the
+// keys are rebuilt (which clears the mark) saves go ahead.
+TEST_F(SlipJournal, DamagedJournalIsSetAsideAndMarksTheSlipsForARebuild) {
   Folder f;
   saveNew(Slip{});
-  journal::Images images{{f.file("DHEAD.QVX"), 10, {{0, std::string(10, 'x')}}}};
+  journal::Images images{{"DHEAD.QVX", 10, {{0, std::string(10, 'x')}}}};
   const std::string whole = journal::encode(images);
   std::string flipped = whole;
   flipped[flipped.size() - 3] ^= 0x01;
@@ -169,34 +172,38 @@ TEST_F(SlipJournal, DamagedJournalIsSetAsideAndRefusesOneSave) {
   } cases[] = {{"cut short", whole.substr(0, whole.size() - 1)},
                {"a byte flipped", flipped},
                {"an unknown slot of the old format", std::string("DJNL0001") + std::string(40, '\x7f')},
-               {"no mark", std::string(whole.size(), 'j')}};
+               {"no mark", std::string(whole.size(), 'j')},
+               {"empty, as a lost file reads", ""}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    testsupport::writeFileBytes(slipjournal::journalPath(), c.bytes);
-    // A program opening the folder leaves it for the save to report.
-    f.reopen();
-    const Snapshot before = f.snapshot();
-    slipstore::newSlip(Slip{});
-    std::int32_t rec = 0;
-    EXPECT_FALSE(Fnc_DenpyouWrite4(rec, nullptr, "20240315"));
-    ASSERT_TRUE(boxes.last());
-    EXPECT_EQ(boxes.last()->text, "復旧用ファイルが壊れています。\r\n検索キー再構築を行って下さい。");
-    EXPECT_EQ(boxes.last()->icon, plat::MsgIcon::Critical);
-    Snapshot after = f.snapshot();
-    EXPECT_EQ(after["DENPYO.JNL.bad"], c.bytes);
-    after.erase("DENPYO.JNL.bad");
-    Snapshot expected = before;
-    expected.erase("DENPYO.JNL");
-    EXPECT_EQ(after, expected);
-    const std::int32_t saved = saveNew(Slip{});
-    EXPECT_GT(saved, 1);
-    EXPECT_FALSE(f.journalLeft());
-    std::filesystem::remove(f.file("DENPYO.JNL.bad"));
+    for (bool opened : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (opened ? ", met by a program opening the folder" : ", met by a save"));
+      const Snapshot before = f.snapshot();
+      testsupport::writeFileBytes(slipjournal::journalPath(), c.bytes);
+      if (opened) f.reopen();
+      slipstore::newSlip(Slip{});
+      std::int32_t rec = 0;
+      EXPECT_FALSE(Fnc_DenpyouWrite4(rec, nullptr, "20240315"));
+      ASSERT_TRUE(boxes.last());
+      EXPECT_EQ(boxes.last()->text, opened ? "登録に失敗しました。" : slipjournal::kMsgJournalDamaged);
+      EXPECT_EQ(boxes.last()->icon, plat::MsgIcon::Critical);
+      Snapshot after = f.snapshot();
+      EXPECT_EQ(after["DENPYO.JNL.bad"], c.bytes);
+      EXPECT_EQ(after.count("DENPYO.REBUILD"), 1u);
+      for (const char* name : {"DENPYO.JNL.bad", "DENPYO.REBUILD"}) after.erase(name);
+      EXPECT_EQ(after, before);
+      // Refused while the mark stands.
+      slipstore::newSlip(Slip{});
+      EXPECT_FALSE(Fnc_DenpyouWrite4(rec, nullptr, "20240315"));
+      std::filesystem::remove(f.file("DENPYO.JNL.bad"));
+      ASSERT_TRUE(idx::clearRebuildMark(idx::Ledger::Slips));
+      EXPECT_GT(saveNew(Slip{}), 1);
+      EXPECT_FALSE(f.journalLeft());
+    }
   }
   Folder::expectTablesSound("after the damaged journals");
 }
 
-// Random bytes as the journal: no crash, no hang, set aside with the message every time.
+// Random bytes as the journal: no crash, no hang, marked and set aside with the message every time.
 TEST_F(SlipJournal, RandomJournalBytesAreSetAside) {
   Folder f;
   saveNew(Slip{});
@@ -226,7 +233,9 @@ TEST_F(SlipJournal, RandomJournalBytesAreSetAside) {
     ASSERT_EQ(boxes.last()->text, slipjournal::kMsgJournalDamaged);
     ASSERT_FALSE(f.journalLeft());
     ASSERT_EQ(testsupport::readFileBytes(f.file("DENPYO.JNL.bad")), bytes);
+    ASSERT_TRUE(std::filesystem::exists(f.file("DENPYO.REBUILD")));
     std::filesystem::remove(f.file("DENPYO.JNL.bad"));
+    std::filesystem::remove(f.file("DENPYO.REBUILD"));
     ASSERT_EQ(f.snapshot(), before);
   }
   EXPECT_EQ(saveNew(Slip{}), 2);
@@ -294,14 +303,31 @@ TEST_F(SlipJournal, LinesPastTheEndMeetLocksOnlyWhereTheyAreWritten) {
   }
 }
 
-// A writer that ended between taking the lock and writing its journal leaves the journal file
-// empty; the next writer drops it and saves.
-TEST_F(SlipJournal, EmptyJournalOfAWriterThatEndedEarlyIsDropped) {
-  Folder f;
-  testsupport::writeFileBytes(slipjournal::journalPath(), "");
-  EXPECT_EQ(saveNew(Slip{}), 1);
-  EXPECT_FALSE(f.journalLeft());
-  std::int32_t rec = 1;
-  EXPECT_TRUE(Fnc_DenpyouDelete(rec));
-  EXPECT_FALSE(f.journalLeft());
+// A writer that ended while it was making its journal file (under the spare name, before it is
+// renamed in) leaves no file under the journal's name - never an empty one, which would be taken
+// for a lost journal - and the next writer saves and deletes as usual, with no mark.
+TEST_F(SlipJournal, AWriterThatEndedWhileMakingItsJournalFileLeavesNothingToRecover) {
+  for (const char* stop :
+       {"create DENPYO.JNL.new", "write DENPYO.JNL.new", "sync DENPYO.JNL.new", "rename DENPYO.JNL.new"}) {
+    SCOPED_TRACE(stop);
+    Folder f;
+    {
+      plat::FaultFileSystem faults;
+      faults.skipFlushes(true);
+      plat::ScopedFileSystem use(faults);
+      faults.armAt(plat::FaultFileSystem::Mode::Crash, stop);
+      slipstore::newSlip(Slip{});
+      std::int32_t rec = 0;
+      Fnc_DenpyouWrite4(rec, nullptr, "20240315");
+      ASSERT_TRUE(faults.crashed());
+    }
+    f.reopen();
+    EXPECT_FALSE(std::filesystem::exists(slipjournal::journalPath()));
+    EXPECT_FALSE(std::filesystem::exists(f.file("DENPYO.REBUILD")));
+    EXPECT_EQ(saveNew(Slip{}), 1);
+    EXPECT_FALSE(f.journalLeft());
+    std::int32_t rec = 1;
+    EXPECT_TRUE(Fnc_DenpyouDelete(rec));
+    EXPECT_FALSE(f.journalLeft());
+  }
 }

@@ -1,0 +1,399 @@
+// A program's start while clerks save slips. Each start is a freshly started process that opens the
+// data folder as the programs do before their window shows: the folder found through the program
+// folder's INI, the management file checked, the management set opened (the slip journal looked at,
+// the own number kind read) and then the sets of its kind of program - every set for the slip
+// programs (entry, invoices, batch print, the slip and sales exports), the products for the product
+// ledger and its export, the customers for the customer ledger and its export, with their ledger's
+// journal looked at. 30 starts of each kind in turn, while 0 (best), 3 (realistic) or 11 (worst)
+// other processes save new 9-line slips back to back, durably, through the slip entry program's
+// save (a save refused while another holds the slip write lock is tried again 5 ms later, as a clerk
+// answers the message and saves again).
+//
+// The anchor: SQLite in WAL mode, whose readers never wait for a writer - a freshly started process
+// opening the database and reading its settings row, while as many processes insert a slip and its
+// 9 lines back to back (BEGIN IMMEDIATE, synchronous=FULL).
+//
+// The time of a start is its own work as the started process times it, not the launch of the
+// process (the same program image on both sides). Reported per kind and load: the median and the
+// slowest of the 30 starts, the starts refused (must be 0), the saves the writers made per second;
+// the program prints each median against SQLite's under the same load.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "common/foundation/before_image_journal.h"
+#include "common/foundation/datapaths.h"
+#include "common/foundation/filesets.h"
+#include "common/foundation/kanri_file.h"
+#include "common/foundation/records_kanri.h"
+#include "common/foundation/records_slip.h"
+#include "common/index/rebuild_mark.h"
+#include "platform/core/forwarding_filesystem.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/progdir.h"
+#include "slip_entry/core/required.h"
+#include "slip_entry/core/slip_buffers.h"
+#include "slip_entry/core/slip_save.h"
+#include "tests/support/child.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kStarts = 30;
+constexpr int kStoredSlips = 300;
+constexpr std::int64_t kSettleMs = 500;  // the writers under way before the first start
+
+struct ProgramKind {
+  const char* name;
+  bool products, customers, slips;
+};
+constexpr ProgramKind kKinds[] = {{"slips", true, true, true},
+                                  {"products", true, false, false},
+                                  {"customers", false, true, false}};
+
+// The run's folder: made by the benchmark program, named to the processes it starts.
+constexpr const char* kRootEnv = "PROGRAM_START_BENCH_ROOT";
+const fs::path& root() {
+  static const fs::path r = [] {
+    if (const char* e = std::getenv(kRootEnv); e && *e) return fs::path(e);
+    return bench::benchRoot("start");
+  }();
+  return r;
+}
+fs::path progDir() { return root() / "prog"; }
+fs::path anchorDb() { return root() / "anchor.db"; }
+fs::path stopFile() { return root() / "stop"; }
+
+long long microsSince(Clock::time_point t0) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count();
+}
+
+// ---- our side ----
+
+// A new slip of 9 lines in the working set, for customer c.
+void fillSlip(int c, const std::string& aite) {
+  Fnc_ClearDenpyoBuffer("20000101");
+  Typ_DenpyoHead& h = Gbl_DenpyoHead[kDenpyoWorking];
+  h.TokuisakiRecNo = c;
+  h.CompanyName = "株式会社ベンチ";
+  h.ShopName = "本店";
+  h.AiteDenpyoNo = aite;
+  h.HacchuDate = "20240301";
+  h.NouhinDate = "20240304";
+  h.SeikyuDate = "20240331";
+  h.Flag[2] = 1;
+  for (int k = 0; k < 9; ++k) {
+    Typ_DenpyoMeisai& m = Gbl_DenpyoMeisai[kDenpyoWorking][static_cast<std::size_t>(k)];
+    m.Hinmei = "ボールペン黒" + std::to_string(k);
+    m.Irisu = 120;
+    m.CaseSu = 20;
+    m.Suryo = 240;
+    m.BaiTanka = Currency::fromUnits(200);
+    m.BaikaKingaku = Currency::fromUnits(4800);
+  }
+}
+
+// Opened as the slip entry program opens the folder, the screen's settings read.
+bool openAsSlipEntry() {
+  if (!Fnc_SetDataPaths(true) || !Fnc_OpenKanriFiles() || !Fnc_OpenDenpyoFiles()) return false;
+  if (!records::readAt(SLOT_KANRI, KanriRec_Winfo, Gbl_Winfo)) return false;
+  Gbl_KanriJisya = Typ_Kanri{};
+  return true;
+}
+
+// The data folder with the management file as the management program leaves it and some slips.
+void layOutFolder() {
+  const fs::path data = root() / "data";
+  fs::create_directories(progDir());
+  fs::create_directories(data);
+  ::setenv(plat::kProgramDirEnv, progDir().c_str(), 1);
+  Gbl_DenpyoNoKind = 0;
+  if (!Fnc_KanriWrite({"ベンチ商事", "", ""}, data.string())) std::abort();
+  // Laid out without the disk's flushes: only the starts and the writers' saves are measured.
+  plat::NoFlushFileSystem noFlush;
+  plat::setFileSystem(&noFlush);
+  plat::setMessageBoxHook([](const plat::MessageBoxCall&) { return plat::MsgResult::Ok; });
+  if (!openAsSlipEntry() || !Fnc_OpenSyouhinFiles() || !Fnc_OpenTokuisakiFiles()) std::abort();
+  for (int i = 0; i < kStoredSlips; ++i) {
+    fillSlip(i % 60 + 1, std::to_string(100000 + i));
+    std::int32_t rec = 0;
+    if (!Fnc_DenpyouWrite4(rec, nullptr, "20240315")) std::abort();
+  }
+  Fnc_CloseAllFiles();
+  plat::setFileSystem(nullptr);
+  plat::setMessageBoxHook({});
+  bench::flushFileSystem(data);
+}
+
+// A clerk saving new slips back to back until the stop file appears.
+int writeSlips(const std::string& seed) {
+  ::setenv(plat::kProgramDirEnv, progDir().c_str(), 1);
+  plat::setMessageBoxHook([](const plat::MessageBoxCall&) { return plat::MsgResult::Ok; });
+  if (!openAsSlipEntry()) return 2;
+  testsupport::childSay("open");
+  long saved = 0;
+  for (int i = 0; !fs::exists(stopFile()); ++i) {
+    fillSlip(i % 60 + 1, seed + "-" + std::to_string(i));
+    std::int32_t rec = 0;
+    if (Fnc_DenpyouWrite4(rec, nullptr, "20240315"))
+      ++saved;
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  testsupport::childSay("saved " + std::to_string(saved));
+  return 0;
+}
+
+// One start of a kind of program; says "started <us>" or "refused <message>".
+int startProgram(int kind) {
+  ::setenv(plat::kProgramDirEnv, progDir().c_str(), 1);
+  std::string shown;
+  plat::setMessageBoxHook([&](const plat::MessageBoxCall& c) {
+    shown += c.text;
+    return plat::MsgResult::Ok;
+  });
+  const ProgramKind& k = kKinds[kind];
+  const auto t0 = Clock::now();
+  bool ok = Fnc_SetDataPaths(false) && openStartupFileSets(k.products, k.customers, k.slips);
+  if (ok && !k.slips)
+    ok = journal::recoverOnOpen(idx::ledgerJournal(k.products ? idx::Ledger::Products : idx::Ledger::Customers)) !=
+         journal::Status::Failed;
+  const long long us = microsSince(t0);
+  testsupport::childSay(ok && shown.empty() ? "started " + std::to_string(us) : "refused " + shown);
+  return 0;
+}
+
+// ---- the anchor ----
+
+void sqliteOk(int rc, sqlite3* db) {
+  if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    std::fprintf(stderr, "sqlite: %s\n", db ? sqlite3_errmsg(db) : "?");
+    std::abort();
+  }
+}
+
+void layOutAnchor() {
+  sqlite3* db = nullptr;
+  sqliteOk(sqlite3_open(anchorDb().c_str(), &db), db);
+  sqliteOk(sqlite3_exec(db,
+                        "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                        "CREATE TABLE settings(id INTEGER PRIMARY KEY, company TEXT, kind INTEGER);"
+                        "INSERT INTO settings VALUES(1, 'ベンチ商事', 0);"
+                        "CREATE TABLE slip(id INTEGER PRIMARY KEY, customer INTEGER, company TEXT, aite TEXT,"
+                        " ordered TEXT, delivered TEXT, billed TEXT);"
+                        "CREATE TABLE line(slip INTEGER, no INTEGER, name TEXT, irisu INTEGER, cases INTEGER,"
+                        " qty INTEGER, price INTEGER, amount INTEGER);"
+                        "CREATE INDEX slip_aite ON slip(aite); CREATE INDEX slip_ordered ON slip(ordered);"
+                        "CREATE INDEX slip_delivered ON slip(delivered);"
+                        "CREATE INDEX slip_billed ON slip(customer, billed);"
+                        "CREATE INDEX line_slip ON line(slip);",
+                        nullptr, nullptr, nullptr),
+           db);
+  sqlite3_close(db);
+}
+
+// The anchor's clerk: a slip and its 9 lines per transaction, back to back.
+int writeAnchorSlips(const std::string& seed) {
+  sqlite3* db = nullptr;
+  sqliteOk(sqlite3_open(anchorDb().c_str(), &db), db);
+  sqlite3_busy_timeout(db, 10000);
+  sqliteOk(sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr), db);
+  sqlite3_stmt *slip = nullptr, *line = nullptr;
+  sqliteOk(sqlite3_prepare_v2(db,
+                              "INSERT INTO slip(customer, company, aite, ordered, delivered, billed)"
+                              " VALUES(?, '株式会社ベンチ', ?, '20240301', '20240304', '20240331')",
+                              -1, &slip, nullptr),
+           db);
+  sqliteOk(sqlite3_prepare_v2(db, "INSERT INTO line VALUES(?, ?, ?, 120, 20, 240, 20000, 480000)", -1, &line, nullptr),
+           db);
+  testsupport::childSay("open");
+  long saved = 0;
+  for (int i = 0; !fs::exists(stopFile()); ++i) {
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) continue;
+    const std::string aite = seed + "-" + std::to_string(i);
+    sqlite3_bind_int(slip, 1, i % 60 + 1);
+    sqlite3_bind_text(slip, 2, aite.c_str(), -1, SQLITE_TRANSIENT);
+    sqliteOk(sqlite3_step(slip), db);
+    sqlite3_reset(slip);
+    const sqlite3_int64 id = sqlite3_last_insert_rowid(db);
+    for (int k = 0; k < 9; ++k) {
+      const std::string name = "ボールペン黒" + std::to_string(k);
+      sqlite3_bind_int64(line, 1, id);
+      sqlite3_bind_int(line, 2, k + 1);
+      sqlite3_bind_text(line, 3, name.c_str(), -1, SQLITE_TRANSIENT);
+      sqliteOk(sqlite3_step(line), db);
+      sqlite3_reset(line);
+    }
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) ++saved;
+    else sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  sqlite3_finalize(slip);
+  sqlite3_finalize(line);
+  sqlite3_close(db);
+  testsupport::childSay("saved " + std::to_string(saved));
+  return 0;
+}
+
+// The anchor's start: the database opened and its settings row read.
+int startAnchor() {
+  const auto t0 = Clock::now();
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open_v2(anchorDb().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+  sqlite3_busy_timeout(db, 10000);
+  sqlite3_stmt* st = nullptr;
+  ok = ok && sqlite3_prepare_v2(db, "SELECT company, kind FROM settings WHERE id = 1", -1, &st, nullptr) == SQLITE_OK &&
+       sqlite3_step(st) == SQLITE_ROW;
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  const long long us = microsSince(t0);
+  testsupport::childSay(ok ? "started " + std::to_string(us) : "refused");
+  return 0;
+}
+
+// ---- the benchmarks ----
+
+// The writers of one benchmark, started and under way until stopped; their saves per second.
+class Writers {
+ public:
+  Writers(int n, bool anchor) {
+    fs::remove(stopFile());
+    for (int w = 0; w < n; ++w)
+      children_.push_back(testsupport::startProgram(plat::executablePath(),
+                                                    {anchor ? "--anchor-writer" : "--writer", std::to_string(w)}));
+    for (auto& c : children_)
+      if (!c.waitForLine("open", 60000)) std::abort();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
+    t0_ = Clock::now();
+  }
+  double stop() {
+    const double seconds = static_cast<double>(microsSince(t0_)) / 1e6;
+    std::FILE* f = std::fopen(stopFile().c_str(), "wb");
+    if (!f) std::abort();
+    std::fclose(f);
+    long saved = 0;
+    for (auto& c : children_) {
+      if (c.wait(120000) != 0) std::abort();
+      for (const std::string& line : c.remainingLines())
+        if (line.rfind("saved ", 0) == 0) saved += std::stol(line.substr(6));
+    }
+    fs::remove(stopFile());
+    return children_.empty() ? 0.0 : static_cast<double>(saved) / seconds;
+  }
+
+ private:
+  std::vector<testsupport::Child> children_;
+  Clock::time_point t0_;
+};
+
+// Median start (ms) by benchmark, for the ratios.
+std::map<std::string, double>& medians() {
+  static std::map<std::string, double> m;
+  return m;
+}
+
+void runStarts(benchmark::State& state, const std::vector<std::string>& args, int writers, bool anchor,
+               const std::string& key) {
+  Writers w(writers, anchor);
+  std::vector<double> ms;
+  int refused = 0;
+  for (auto _ : state) {
+    testsupport::Child c = testsupport::startProgram(plat::executablePath(), args);
+    c.wait(120000);
+    const std::vector<std::string> said = c.remainingLines();
+    if (said.empty() || said.back().rfind("started ", 0) != 0) {
+      ++refused;
+      state.SetIterationTime(0);
+      continue;
+    }
+    const double t = std::stod(said.back().substr(8)) / 1000.0;
+    ms.push_back(t);
+    state.SetIterationTime(t / 1000.0);
+  }
+  const double savesPerSecond = w.stop();
+  std::sort(ms.begin(), ms.end());
+  const double median = ms.empty() ? 0.0 : ms[ms.size() / 2];
+  state.counters["median_ms"] = median;
+  state.counters["slowest_ms"] = ms.empty() ? 0.0 : ms.back();
+  state.counters["refused"] = refused;
+  state.counters["saves_per_s"] = savesPerSecond;
+  medians()[key] = median;
+  if (refused > 0) state.SkipWithError("a start was refused");
+}
+
+std::string keyOf(const char* side, int kind, int writers) {
+  return std::string(side) + "/" + (kind < 0 ? "anchor" : kKinds[kind].name) + "/" + std::to_string(writers);
+}
+
+void BM_ProgramStart(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0)), writers = static_cast<int>(state.range(1));
+  state.SetLabel(std::string(kKinds[kind].name) + ", " + std::to_string(writers) + " clerks saving");
+  runStarts(state, {"--start", std::to_string(kind)}, writers, false, keyOf("ours", kind, writers));
+}
+
+void BM_SqliteStart(benchmark::State& state) {
+  const int writers = static_cast<int>(state.range(0));
+  state.SetLabel(std::to_string(writers) + " clerks saving");
+  runStarts(state, {"--anchor-start"}, writers, true, keyOf("sqlite", -1, writers));
+}
+
+constexpr int kLoads[] = {0, 3, 11};
+
+void ourCases(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"kind", "writers"});
+  for (int writers : kLoads)
+    for (int kind = 0; kind < static_cast<int>(std::size(kKinds)); ++kind) b->Args({kind, writers});
+  b->Iterations(kStarts)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+void anchorCases(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"writers"});
+  for (int writers : kLoads) b->Arg(writers);
+  b->Iterations(kStarts)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ProgramStart)->Apply(ourCases);
+BENCHMARK(BM_SqliteStart)->Apply(anchorCases);
+
+int main(int argc, char** argv) {
+  // The processes the benchmarks start: the bench program again, with what to be.
+  if (argc >= 2) {
+    const std::string role = argv[1];
+    const std::string arg = argc >= 3 ? argv[2] : "";
+    if (role == "--writer") return writeSlips(arg);
+    if (role == "--start") return startProgram(std::stoi(arg));
+    if (role == "--anchor-writer") return writeAnchorSlips(arg);
+    if (role == "--anchor-start") return startAnchor();
+  }
+  ::setenv(kRootEnv, root().c_str(), 1);
+  layOutFolder();
+  layOutAnchor();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  for (int writers : kLoads) {
+    const double anchor = medians()[keyOf("sqlite", -1, writers)];
+    for (int kind = 0; kind < static_cast<int>(std::size(kKinds)); ++kind) {
+      const double ours = medians()[keyOf("ours", kind, writers)];
+      if (ours > 0 && anchor > 0)
+        std::printf("%-9s start, %2d clerks saving: median %.2f ms against SQLite's %.2f ms: ratio %.1f\n",
+                    kKinds[kind].name, writers, ours, anchor, ours / anchor);
+    }
+  }
+  benchmark::Shutdown();
+  return 0;
+}
