@@ -111,12 +111,15 @@ const std::array<KeisenLine, 29> kDefaultLines{{
     line(9, 100.5f, 57.5f, 59.5f, 1, 0),
 }};
 
+// The company's own postal code, address, name and numbers are the clerk's to enter (自社情報設定):
+// until then an invoice shows the labels with blanks after them, never a made-up sender a customer
+// could take for real.
 const std::array<std::string_view, 15> kOwnCompanyTexts{
-    "〒 100-0001",
-    "東京都千代田区千代田1-1",
-    "株式会社サンプル商事",
-    "TEL:03-0000-0000",
-    "FAX:03-0000-0001",
+    "〒 ",
+    "",
+    "",
+    "TEL:",
+    "FAX:",
     "取引先銀行　銀行名　口座種類　口座番号",
     "　　　　　　銀行名　口座種類　口座番号",
     "",

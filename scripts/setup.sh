@@ -16,6 +16,7 @@ PACKAGES=(
   cups cups-client cups-bsd printer-driver-cups-pdf
   xvfb xauth x11-utils xdg-utils
   dbus-daemon fcitx5 fcitx5-anthy fcitx5-frontend-qt6 ibus ibus-anthy xdotool
+  ibus-mozc
 )
 
 missing=()

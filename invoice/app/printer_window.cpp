@@ -33,8 +33,10 @@ const std::array<Control, 11> kControls{{
      .tip = "用紙の横サイズを入力します。", .maxBytes = 2, .tabIndex = 4, .align = form::Align::Right, .imeMode = 3},
     {.name = "Label1", .index = 2, .kind = Kind::Label, .rect = {1755, 1170, 1920, 255}, .text = "インチ X 縦(&H)：",
      .tabIndex = 5},
+    // Its label begins with the width's unit: the box is read by the words that name it.
     {.name = "Text1", .index = 1, .kind = Kind::TextBox, .rect = {3720, 1125, 495, 330},
-     .tip = "用紙の縦サイズを入力します。", .maxBytes = 2, .tabIndex = 6, .align = form::Align::Right, .imeMode = 3},
+     .tip = "用紙の縦サイズを入力します。", .maxBytes = 2, .tabIndex = 6, .align = form::Align::Right, .imeMode = 3,
+     .label = "縦(H)："},
     {.name = "Label2", .kind = Kind::Label, .rect = {4275, 1170, 720, 255}, .text = "インチ"},
     {.name = "Command1", .index = 0, .kind = Kind::CommandButton, .rect = {2520, 1800, 1740, 435}, .text = "登録",
      .tip = invoice::kTipRegister, .tabIndex = 7},

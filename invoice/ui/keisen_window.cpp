@@ -59,8 +59,9 @@ constexpr int kBoxWidth[kBoxes] = {855, 855, 855, 855, 495, 435, 435, 1215};
 const std::array<Control, 28> kControls{{
     HEAD(0, "X1"), HEAD(1, "X2"), HEAD(2, "Y1"), HEAD(3, "Y2"), HEAD(4, "幅"), HEAD(5, "種類"), HEAD(6, "Box"),
     HEAD(7, "色"),
+    // The heads above the list name its columns, not the list.
     {.name = "List1", .kind = Kind::ListBox, .rect = {kListLeft, kListTop, 6555, 3720}, .tip = "罫線を選択します。",
-     .tabIndex = 0},
+     .tabIndex = 0, .label = "罫線一覧"},
     BOX(0, "左上のX座標を入力します。(文字単位)", 1),
     BOX(1, "右下のX座標を入力します。(文字単位)", 2),
     BOX(2, "左上のY座標を入力します。(文字単位)", 3),

@@ -134,6 +134,8 @@ const std::vector<Control>& controls() {
       }
       const int top = kRowTop + row * kRowHeight;
       auto cell = [&](int c) { return form::Rect{kColLeft[c], top, kColWidth[c], 300}; };
+      // A box of the table reads as a clerk finds it: its item's row and its column ("郵便番号 サイズ").
+      auto name = [&](int c) { return keep(QString::fromUtf8(r.caption).trimmed().toStdString() + " " + kHeads[c]); };
       table.push_back({.name = "Check3", .index = r.item, .kind = Kind::CheckBox, .rect = cell(0),
                        .tip = "印字する場合にチェックを付けます。", .container = frame, .tabIndex = t + 1});
       table.push_back({.name = "Label1", .index = r.item, .kind = Kind::Label, .rect = cell(1), .text = r.caption,
@@ -142,20 +144,21 @@ const std::vector<Control>& controls() {
                        .tip = "フォント名を選択します。", .container = frame, .tabIndex = t + 3});
       table.push_back({.name = "Text1", .index = r.item, .kind = Kind::TextBox, .rect = cell(3),
                        .tip = "印字フォントサイズを入力します。", .container = frame, .maxBytes = 5, .tabIndex = t + 4,
-                       .align = form::Align::Right});
+                       .align = form::Align::Right, .label = name(3)});
       table.push_back({.name = "Check1", .index = r.item, .kind = Kind::CheckBox, .rect = cell(4),
                        .tip = "文字を太字にする場合にチェックを付けます。", .container = frame, .tabIndex = t + 5});
       table.push_back({.name = "Check2", .index = r.item, .kind = Kind::CheckBox, .rect = cell(5),
                        .tip = "文字に下線を付ける場合にチェックを付けます。", .container = frame, .tabIndex = t + 6});
       table.push_back({.name = "Text2", .index = r.item, .kind = Kind::TextBox, .rect = cell(6),
                        .tip = "印字開始X座標（左上）を入力します。(単位は文字単位)", .container = frame,
-                       .tabIndex = t + 7, .align = form::Align::Right});
+                       .tabIndex = t + 7, .align = form::Align::Right, .label = name(6)});
       table.push_back({.name = "Text3", .index = r.item, .kind = Kind::TextBox, .rect = cell(7),
                        .tip = "印字開始Y座標（左上）を入力します。(単位は文字単位)", .container = frame,
-                       .tabIndex = t + 8, .align = form::Align::Right});
+                       .tabIndex = t + 8, .align = form::Align::Right, .label = name(7)});
       if (hasText(r.item)) {
         table.push_back({.name = "Text4", .index = r.item, .kind = Kind::TextBox, .rect = cell(8),
-                         .tip = "印刷文字列を入力します。", .container = frame, .tabIndex = t + 9});
+                         .tip = "印刷文字列を入力します。", .container = frame, .tabIndex = t + 9,
+                         .label = name(8)});
         t += 9;
       } else {
         t += 8;

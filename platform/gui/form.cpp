@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -447,8 +448,7 @@ void Form::finishBuild() {
       label->setText(shownCaption(info->caption));
     }
   }
-  for (const auto& [w, info] : all)
-    if (info->label.isEmpty()) nameFromNeighbours(w, *info, buddyCaptions[w]);
+  nameFromNeighbours(buddyCaptions);
 }
 
 // A label's access key leads to the first control after it in tab order that can take the focus
@@ -465,62 +465,178 @@ QWidget* Form::accessKeyTarget(const Info& label) const {
   return target;
 }
 
-// A box or list without a name of its own is read by the labels a clerk's eye finds for it: a box
-// in the middle of a sentence ("発注日の [ ] 日後(0～99)(S)") by both halves, else by the label whose
-// access key leads to it, else by the nearest label on its left in the same row with nothing
-// between, else by the nearest label above it.
-void Form::nameFromNeighbours(QWidget* w, const Info& info, const QString& buddyCaption) {
-  switch (info.kind) {
-    case Kind::TextBox:
-    case Kind::MultiLineTextBox:
-    case Kind::ComboBoxList:
-    case Kind::ComboBoxEdit:
-    case Kind::ListBox:
-    case Kind::HScrollBar:
-    case Kind::VScrollBar:
-    case Kind::ProgressBar: break;
-    default: return;
-  }
+// A box or list without a name of its own is read by the labels a clerk's eye finds for it:
+// - in the middle of a sentence ("発注日の [ ] 日後(0～99)(S)"), by both halves, when the words
+//   before it are not a label of their own (a label ends in a colon or carries an access key);
+// - by the label on its left in its row and frame with nothing between, unless that label hugs a
+//   box on its own left: then it is that box's unit or hint ("[ ] インチ", "[0] 有 [0:なし 1:あり]")
+//   and names nothing here. A mark between two boxes ("[ ] ～ [ ]") joins them: the second box
+//   reads after the first ("範囲(R): ～");
+// - by the label whose access key leads to it;
+// - by what stands directly above it, no further than a line: a heading; the box of the line
+//   above, starting where it starts, whose name it continues with its line number ("住所(J):",
+//   then "住所 2"); a list, whose column heading over it names the box.
+// A label further off is another control's, never this one's.
+void Form::nameFromNeighbours(const std::map<QWidget*, QString>& buddyCaptions) {
   auto onCanvas = [this](const QWidget* x) { return QRect(x->mapTo(canvas_, QPoint(0, 0)), x->size()); };
-  const QRect me = onCanvas(w);
-  const QWidget *left = nullptr, *right = nullptr, *above = nullptr;
-  int leftGap = INT_MAX, rightGap = INT_MAX, aboveGap = INT_MAX;
-  constexpr int kSentenceGap = 10;  // pixels between a box and the rest of its sentence
-  for (const auto& [other, oinfo] : info_) {
-    if (other == w || oinfo.kind == Kind::Frame || oinfo.kind == Kind::Line || oinfo.kind == Kind::StatusBar)
-      continue;
-    const QRect r = onCanvas(other);
-    const bool sameRow =
-        std::min(r.bottom(), me.bottom()) - std::max(r.top(), me.top()) >= std::min(r.height(), me.height()) / 2;
-    const bool isCaption =
-        oinfo.kind == Kind::Label && !(oinfo.flags & Hidden) && !textOf(other).trimmed().isEmpty();
-    if (sameRow && r.right() <= me.left() + 2) {
-      const int gap = me.left() - r.right();
-      if (gap < leftGap) {
-        leftGap = gap;
-        left = isCaption ? other : nullptr;  // another control in between: that label is not this one's
-      }
+  auto isCaption = [](const QWidget* w, const Info& i) {
+    return i.kind == Kind::Label && !(i.flags & Hidden) && !textOf(w).trimmed().isEmpty();
+  };
+  auto isBox = [](Kind k) {
+    switch (k) {
+      case Kind::TextBox:
+      case Kind::MultiLineTextBox:
+      case Kind::ComboBoxList:
+      case Kind::ComboBoxEdit:
+      case Kind::ListBox:
+      case Kind::HScrollBar:
+      case Kind::VScrollBar:
+      case Kind::ProgressBar: return true;
+      default: return false;
     }
-    if (sameRow && r.left() >= me.right() - 2) {
-      const int gap = r.left() - me.right();
-      if (gap < rightGap) {
-        rightGap = gap;
-        right = isCaption && gap <= kSentenceGap ? other : nullptr;
-      }
-    }
-    const bool sameColumn =
-        std::min(r.right(), me.right()) - std::max(r.left(), me.left()) >= std::min(r.width(), me.width()) / 2;
-    if (isCaption && sameColumn && r.bottom() <= me.top() + 2 && me.top() - r.bottom() < aboveGap) {
-      aboveGap = me.top() - r.bottom();
-      above = other;
-    }
-  }
+  };
   auto caption = [](const QWidget* l) { return shownCaption(textOf(l)).trimmed(); };
-  QString name;
-  if (left && right) name = caption(left) + QLatin1Char(' ') + caption(right);
-  else if (!buddyCaption.isEmpty()) name = buddyCaption;
-  else if (const QWidget* l = left ? left : above) name = caption(l);
-  if (!name.isEmpty()) w->setAccessibleName(name);
+  // A label that names on its own: "得意先№(&N):", "原価計算端数処理(&H)", not "発注日の".
+  auto standsAlone = [&](const QWidget* l, const Info& i) {
+    const QString shown = caption(l);
+    return hasMnemonic(i.caption) || shown.endsWith(u':') || shown.endsWith(u'：');
+  };
+  // "住所(J):" continued reads "住所 2": the name without its colon and access key.
+  auto stemOf = [](QString name) {
+    static const QRegularExpression tail(QStringLiteral("\\s*(\\([A-Za-z0-9]\\))?\\s*[:：]?\\s*$"));
+    return name.remove(tail).trimmed();
+  };
+  constexpr int kSentenceGap = 10;  // pixels between a box and the rest of its sentence
+  constexpr int kHug = 6;           // a label this close after a box belongs to it
+
+  struct Named {
+    QString name, stem;
+    int line = 1;
+  };
+  std::map<QWidget*, Named> named;
+  std::set<QWidget*> reading;  // a box met again while its own neighbours are read has no name
+  std::function<const Named*(QWidget*)> nameOf = [&](QWidget* w) -> const Named* {
+    if (auto it = named.find(w); it != named.end()) return &it->second;
+    const Info& info = info_.at(w);
+    if (!info.label.isEmpty()) return &(named[w] = {info.label, stemOf(info.label), 1});
+    if (!isBox(info.kind) || !reading.insert(w).second) return nullptr;
+
+    const QRect me = onCanvas(w);
+    const int lineHeight = QFontMetrics(w->font()).height();
+    // Level with the box's first line (a list's top row).
+    const QRect band(me.left(), me.top(), me.width(), std::min(me.height(), lineHeight + 2 * kHug));
+    auto inRowOf = [](const QRect& r, const QRect& of) {
+      return std::min(r.bottom(), of.bottom()) - std::max(r.top(), of.top()) >= std::min(r.height(), of.height()) / 2;
+    };
+    auto sameColumn = [](const QRect& r, const QRect& of) {
+      return std::min(r.right(), of.right()) - std::max(r.left(), of.left()) >= std::min(r.width(), of.width()) / 2;
+    };
+    // The nearest shown control on the left of `of`, in its row and frame, and on its right.
+    auto nearestLeft = [&](QWidget* x, const QRect& of) -> QWidget* {
+      QWidget* best = nullptr;
+      int bestRight = INT_MIN;
+      for (const auto& [other, oinfo] : info_) {
+        if (other == x || other->parentWidget() != x->parentWidget() || (oinfo.flags & Hidden)) continue;
+        if (oinfo.kind == Kind::Frame || oinfo.kind == Kind::Line || oinfo.kind == Kind::StatusBar) continue;
+        const QRect r = onCanvas(other);
+        if (inRowOf(r, of) && r.right() <= of.left() + 2 && r.right() > bestRight) {
+          best = other;
+          bestRight = r.right();
+        }
+      }
+      return best;
+    };
+    const QWidget* right = nullptr;
+    int rightGap = INT_MAX;
+    for (const auto& [other, oinfo] : info_) {
+      if (other == w || other->parentWidget() != w->parentWidget() || (oinfo.flags & Hidden)) continue;
+      if (oinfo.kind == Kind::Frame || oinfo.kind == Kind::Line || oinfo.kind == Kind::StatusBar) continue;
+      const QRect r = onCanvas(other);
+      if (inRowOf(r, band) && r.left() >= me.right() - 2 && r.left() - me.right() < rightGap) {
+        rightGap = r.left() - me.right();
+        right = isCaption(other, oinfo) && rightGap <= kSentenceGap ? other : nullptr;
+      }
+    }
+
+    Named result;
+    QWidget* left = nearestLeft(w, band);
+    const Info* leftInfo = left ? &info_.at(left) : nullptr;
+    if (left && !isCaption(left, *leftInfo)) left = nullptr;  // another control between
+    if (left) {
+      const QRect l = onCanvas(left);
+      QWidget* before = nearestLeft(left, l);
+      const bool boxBefore = before && isBox(info_.at(before).kind);
+      const int gap = me.left() - l.right(), gapBefore = boxBefore ? l.left() - onCanvas(before).right() : INT_MAX;
+      if (boxBefore && l.width() <= 2 * lineHeight && gap <= lineHeight && gapBefore <= lineHeight) {
+        const Named* first = nameOf(before);
+        if (first) result.name = first->name + u' ' + caption(left);
+      } else if (boxBefore && gapBefore <= kHug && 2 * gapBefore < gap) {
+        left = nullptr;  // the unit or hint of the box before it
+      } else if (right && !standsAlone(left, *leftInfo)) {
+        result.name = caption(left) + u' ' + caption(right);
+      } else {
+        result.name = caption(left);
+      }
+    }
+    if (result.name.isEmpty() && !left) {
+      if (auto it = buddyCaptions.find(w); it != buddyCaptions.end() && !it->second.isEmpty())
+        result.name = it->second;
+    }
+    if (result.name.isEmpty() && !left) {
+      // Directly above, within a line. Several captions side by side there are the heads of a
+      // table's columns: none of them names the whole.
+      QWidget* above = nullptr;
+      int aboveBottom = INT_MIN, heads = 0;
+      for (const auto& [other, oinfo] : info_) {
+        if (other == w || (oinfo.flags & Hidden)) continue;
+        if (oinfo.kind == Kind::Frame || oinfo.kind == Kind::Line || oinfo.kind == Kind::StatusBar) continue;
+        if (oinfo.kind == Kind::Label && !isCaption(other, oinfo)) continue;
+        const QRect r = onCanvas(other);
+        if (!sameColumn(r, me) || r.bottom() > me.top() + 2 || me.top() - r.bottom() > lineHeight) continue;
+        const bool head = oinfo.kind == Kind::Label;
+        if (head && above && heads > 0 && std::abs(r.bottom() - aboveBottom) <= 2) {
+          ++heads;
+        } else if (r.bottom() > aboveBottom) {
+          above = other;
+          aboveBottom = r.bottom();
+          heads = head ? 1 : 0;
+        }
+      }
+      const Info* aboveInfo = above ? &info_.at(above) : nullptr;
+      if (above && aboveInfo->kind == Kind::Label) {
+        if (heads == 1) result.name = caption(above);
+      } else if (above && aboveInfo->kind == info.kind && std::abs(onCanvas(above).left() - me.left()) <= 2) {
+        if (const Named* prev = nameOf(above)) {
+          result.stem = prev->stem;
+          result.line = prev->line + 1;
+          result.name = prev->stem + QStringLiteral(" %1").arg(result.line);
+        }
+      } else if (above && aboveInfo->kind == Kind::ListBox) {
+        // The heading of the list's column that the box stands under.
+        const QRect list = onCanvas(above);
+        const QWidget* head = nullptr;
+        int headBottom = INT_MIN;
+        for (const auto& [other, oinfo] : info_) {
+          if (!isCaption(other, oinfo)) continue;
+          const QRect r = onCanvas(other);
+          if (r.bottom() > list.top() + 2 || list.top() - r.bottom() > lineHeight) continue;
+          if (r.center().x() < me.left() || r.center().x() > me.right() || r.bottom() <= headBottom) continue;
+          head = other;
+          headBottom = r.bottom();
+        }
+        if (head) result.name = caption(head);
+      }
+    }
+    reading.erase(w);
+    if (result.stem.isEmpty()) result.stem = stemOf(result.name);
+    return &(named[w] = result);
+  };
+
+  for (const auto& [w, info] : info_) {
+    if (!info.label.isEmpty() || !isBox(info.kind)) continue;
+    const Named* n = nameOf(w);
+    if (n && !n->name.isEmpty()) w->setAccessibleName(n->name);
+  }
 }
 
 void Form::showStatus(const QString& text) {

@@ -274,7 +274,7 @@ class Form : public QWidget {
   void focusIn(QWidget* w, Qt::FocusReason reason);
   void focusOut(QWidget* w, Qt::FocusReason reason);
   void showFocusLook(QWidget* w, bool focused);
-  void nameFromNeighbours(QWidget* w, const Info& info, const QString& buddyCaption);
+  void nameFromNeighbours(const std::map<QWidget*, QString>& buddyCaptions);
   QWidget* accessKeyTarget(const Info& label) const;
   void showStatus(const QString& text);
   void placeStatusBars();

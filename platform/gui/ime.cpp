@@ -139,10 +139,16 @@ std::vector<Engine> enginesOf(const QVariant& v) {
 
 class IbusSwitch : public InputMethodSwitch {
  public:
+  // Made as the program starts (followImeMode): the engine in use then is the clerk's, and an "on"
+  // box returns to it even when the clerk has switched to the keyboard layout before any box of the
+  // program switched anything.
+  IbusSwitch() {
+    if (connect()) remember(engineOf(property(QStringLiteral("GlobalEngine"))).name);
+  }
   void setOn(bool on) override {
     if (!connect()) return;
     const QString current = engineOf(property(QStringLiteral("GlobalEngine"))).name;
-    const bool currentIsLayout = current.startsWith(QStringLiteral("xkb:"));
+    const bool currentIsLayout = isLayout(current);
     // The engines the clerk set up; for a first switch on, when they name no Japanese engine,
     // the Japanese engines installed.
     QStringList engines;
@@ -152,7 +158,7 @@ class IbusSwitch : public InputMethodSwitch {
     if (on && !known && engine_.isEmpty() && currentIsLayout)
       for (const Engine& e : enginesOf(property(QStringLiteral("Engines"))))
         if (e.language == u"ja" && !e.name.startsWith(QStringLiteral("xkb:"))) engines << e.name;
-    if (!current.isEmpty()) (currentIsLayout ? layout_ : engine_) = current;
+    remember(current);
     const QString next = ibus::engineFor(on, current, on ? engine_ : layout_, engines);
     if (next.isEmpty()) return;
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("SetGlobalEngine"));
@@ -169,6 +175,11 @@ class IbusSwitch : public InputMethodSwitch {
   static constexpr auto kConnection = "turnaround-ibus-switch";
   // The daemon answers in microseconds; a daemon that hangs must not hold up the window for long.
   static constexpr int kTimeoutMs = 300;
+
+  static bool isLayout(const QString& engine) { return engine.startsWith(QStringLiteral("xkb:")); }
+  void remember(const QString& engine) {
+    if (!engine.isEmpty()) (isLayout(engine) ? layout_ : engine_) = engine;
+  }
 
   bool connect() {
     if (bus_ && bus_->isConnected()) return true;
@@ -305,6 +316,9 @@ std::unique_ptr<InputMethodSwitch> replaceInputMethodSwitch(std::unique_ptr<Inpu
 
 void followImeMode(QWidget* box, int mode) {
   if (!box || !qApp) return;
+  // The switch is made with the first box that has a mode, as the program's first window is built:
+  // the engine in use then is the one the clerk uses.
+  inputMethodSwitch();
   QList<QWidget*> targets{box};
   if (auto* c = qobject_cast<QComboBox*>(box); c && c->lineEdit()) targets.append(c->lineEdit());
   for (QWidget* t : targets) {

@@ -58,13 +58,14 @@ OpenedWindow printPositions() {
 const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
   static const std::vector<WindowCase> cases{
       {"Ostravel", "SFrm_Main", mainWindow, {},
-       {{"Txt_Range(0)", "範囲(R): ～"},
+       {{"Txt_Range(0)", "範囲(R):"}, {"Txt_Range(1)", "範囲(R): ～"},
         {"Cmd_Print", "印刷[F4]"},
         {"Opt_NewOrAgain(1)", "再発行(A)"},
         {"SBar_Bottom", "検索項目を選択します。"}}},
       {"Ostravel", "SFrm_PrintMessage", confirmation, {}, {{"Cmd_OK", "OK"}, {"Cmd_Cancel", "キャンセル"}}},
       {"Ostravel", "SFrm_Option_PrtCoord", printPositions, {{"Lst_Item", 8}},
-       {{"Txt_Margin(0)", "左(L):"}, {"Cmd_OK", "登録[F7]"}, {"Cmd_Reset", "標準に戻す(R)"}}},
+       // The list's label stands in one row with the heads of its columns ("左", "上").
+       {{"Txt_Margin(0)", "左(L):"}, {"Lst_Item", "項目名(I):"}, {"Cmd_OK", "登録[F7]"}, {"Cmd_Reset", "標準に戻す(R)"}}},
   };
   return cases;
 }

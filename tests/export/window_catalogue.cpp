@@ -45,24 +45,27 @@ OpenedWindow openHemsquay() {
                                          QString::fromStdString(f->folder.folder.dir.file("Hemsquay"))));
 }
 
+// The pattern drop-down stands alone at the top: no label, its own text ("パターン1") names it.
+const testsupport::SpokenName kPatternList{"Combo1", ""};
+
 }  // namespace
 
 const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
   static const std::vector<WindowCase> cases = {
       {"Hemsquay", "SFrm_Main", openHemsquay, {},
-       {{"Txt_Range(0)", "範囲(R): ～"}, {"Cmd_Print", "出力[F4]"}, {"Opt_OutLevel(1)", "印刷体裁(O)"},
+       {{"Txt_Range(0)", "範囲(R):"}, {"Txt_Range(1)", "範囲(R): ～"}, {"Cmd_Print", "出力[F4]"}, {"Opt_OutLevel(1)", "印刷体裁(O)"},
         {"SBar_Bottom", "検索項目を選択します。"}}},
       {"Hemsquay", "SFrm_Option_xlsOut", openOnFolder<SFrm_Option_xlsOut>, {},
        {{"Opt_CorrectItem(1)", "訂正前・後の値をそれぞれの列に出力する(S)"}, {"Cmd_OK", "登録[F7]"}}},
       {"Hemsquay", "SFrm_Option_Item-meisai", [] { return openChooser(xls::PatternKind::SlipLine); },
        {{"List1(0)", 15}},
-       {{"List1(0)", "出力可(E):"}, {"Command1(0)", "出力不可(R) ->"}, {"Command2(0)", "登録[F7]"}}},
+       {{"List1(0)", "出力可(E):"}, {"Command1(0)", "出力不可(R) ->"}, {"Command2(0)", "登録[F7]"}, kPatternList}},
       {"Hemsquay", "SFrm_Option_Item-denpyo", [] { return openChooser(xls::PatternKind::SlipDenpyo); },
-       {{"List1(0)", 15}}},
+       {{"List1(0)", 15}}, {kPatternList}},
       {"Sarnbeck", "SFrm_Option_Item", [] { return openChooser(xls::PatternKind::Customer); },
-       {{"List1(0)", 15}}},
+       {{"List1(0)", 15}}, {kPatternList}},
       {"Mulgravia", "SFrm_Option_Item", [] { return openChooser(xls::PatternKind::Product); },
-       {{"List1(0)", 15}}},
+       {{"List1(0)", 15}}, {kPatternList}},
   };
   return cases;
 }

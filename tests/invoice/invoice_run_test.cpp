@@ -260,6 +260,25 @@ TEST(InvoiceRun, DetailFormatsAndOverflow) {
   }
 }
 
+// The invoice of a new folder, before the clerk entered the company (自社情報設定): the sender's
+// block at the top right shows its labels with blanks after them, no made-up name or number that a
+// customer could take for the sender's.
+TEST(InvoiceRun, NewFolderNamesNoSenderBeforeTheClerkDoes) {
+  testsupport::MessageBoxRecorder boxes;
+  InvoiceFolder f;  // its layout written as the first start writes it
+  InvoiceFolder::add({});
+  InvoiceFolder::save({});
+  ASSERT_EQ(run().end, RunOutcome::End::Finished);
+  ASSERT_EQ(f.page->documents.size(), 1u);
+  std::vector<std::string> block;
+  for (const GridText& g : gridTexts(doc(f, 0)))
+    if (g.column >= 60 && g.row >= 4 && g.row <= 10 && !trim(g.text).empty()) block.push_back(trim(g.text));
+  EXPECT_EQ(block, (std::vector<std::string>{"〒", "TEL:", "FAX:"}));
+  EXPECT_EQ(trim(textAt(doc(f, 0), 6)), "TEL:");
+  // The customer's own block still shows the customer.
+  EXPECT_EQ(textAt(doc(f, 0), 50), std::optional<std::string>("〒100-0001"));
+}
+
 TEST(InvoiceRun, DateAndSlipNumberOncePerPageAndLineDateKind) {
   testsupport::MessageBoxRecorder boxes;
   InvoiceFolder f;

@@ -81,8 +81,8 @@ TEST(InvoicePdf, StandardLayoutTextsAtTheirGridPositions) {
 
   const double mm = 72.0 / 25.4;
   int checked = 0;
-  for (const char* want : {"ご請求書", "前回請求額", "御入金額", "今回金額", "伝票番号", "品名・規格", "株式会社サンプル商事",
-                           "毎度ありがとうございます｡", "〒", "TEL:03-0000-0000"}) {
+  for (const char* want : {"ご請求書", "前回請求額", "御入金額", "今回金額", "伝票番号", "品名・規格",
+                           "下記の通り御請求申し上げます｡", "毎度ありがとうございます｡", "〒", "TEL:"}) {
     SCOPED_TRACE(want);
     const auto r = std::find_if(recorded.texts.begin(), recorded.texts.end(),
                                 [&](const plat::RecordedText& t) { return t.text.rfind(want, 0) == 0; });

@@ -263,8 +263,11 @@ TEST(OwnCompanyWindow, ShowsMovesCapsAndRegistersFifteenLines) {
   testsupport::MessageBoxRecorder boxes;
   auto w = openWindow<SFrm_JisyaInfo>();
   EXPECT_EQ(w->windowTitle(), "自社情報設定");
-  for (int i = 0; i < 15; ++i)
-    EXPECT_EQ(w->text(u"Text1", i).toStdString(), std::string(invoice::kOwnCompanyTexts[static_cast<std::size_t>(i)]));
+  for (int i = 0; i < 15; ++i) {
+    std::string stored(invoice::kOwnCompanyTexts[static_cast<std::size_t>(i)]);
+    stored.erase(stored.find_last_not_of(' ') + 1);  // a record's blanks after the text are padding
+    EXPECT_EQ(w->text(u"Text1", i).toStdString(), stored);
+  }
   expectNoClippedText(w.get());
   // Enter and Down go to the next line, Up to the one before; not past the ends.
   focusOn(w.get(), u"Text1", 0);
@@ -292,7 +295,7 @@ TEST(OwnCompanyWindow, ShowsMovesCapsAndRegistersFifteenLines) {
   EXPECT_EQ(boxes.shown[0].text, "登録しました。");
   EXPECT_EQ(sprint2Text(63).Text, "  挨拶" + std::string(256 - 6, ' '));
   EXPECT_EQ(sprint2Text(53).Text, "123456789012345" + std::string(256 - 15, ' '));
-  EXPECT_EQ(sprint2Text(57).Text.substr(0, 16), "FAX:03-0000-0001");
+  EXPECT_EQ(sprint2Text(57).Text, "FAX:" + std::string(256 - 4, ' '));
 
   // A line that cannot be written: the others are still written, and the failure is reported.
   auto child = testsupport::startChild("invoiceSettingsHoldLock", {Gbl_Sprint2Path, "55"});
@@ -304,7 +307,7 @@ TEST(OwnCompanyWindow, ShowsMovesCapsAndRegistersFifteenLines) {
   EXPECT_EQ(child.wait(), 0);
   ASSERT_EQ(boxes.shown.size(), 2u);
   EXPECT_EQ(boxes.shown[1].text, "登録に失敗しました。");
-  EXPECT_EQ(Fnc_CutAtNulAndTrim(sprint2Text(55).Text, 3), "株式会社サンプル商事");
+  EXPECT_EQ(Fnc_CutAtNulAndTrim(sprint2Text(55).Text, 3), "");  // as a new layout left it
   EXPECT_EQ(Fnc_CutAtNulAndTrim(sprint2Text(66).Text, 3), "最後の行");
 }
 

@@ -52,12 +52,15 @@ OpenedWindow layoutItemsOnTab(int tab) {
 
 const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
   static const std::vector<WindowCase> all{
-      {"Vellisca", "SFrm_Main", mainWindow, {}, {{"Txt_Range(0)", "請求日(D):"}, {"Cmd_Print", "印刷[F4]"}}},
-      {"Vellisca", "SFrm_LayOut", window<SFrm_LayOut>},
+      {"Vellisca", "SFrm_Main", mainWindow, {}, {{"Txt_Range(0)", "請求日(D):"}, {"Txt_Range(3)", "得意先№(R): ～"}, {"Cmd_Print", "印刷[F4]"}}},
+      // The two base boxes stand under their option buttons: read by their frames' titles.
+      {"Vellisca", "SFrm_LayOut", window<SFrm_LayOut>, {}, {{"Text1(0)", "基準の高さ"}, {"Text1(1)", "基準の幅"}}},
       {"Vellisca", "SFrm_JisyaInfo", window<SFrm_JisyaInfo>},
       {"Vellisca", "SFrm_CalcInfo", window<SFrm_CalcInfo>},
-      {"Vellisca", "SFrm_SetPrinter", window<SFrm_SetPrinter>},
-      {"Vellisca", "Sfrm_Keisen", window<Sfrm_Keisen>, {}, {{"Command1(2)", "登録[F7]"}}},
+      // The height's label begins with the width's unit ("インチ X 縦(H)："): the box is read by its own words.
+      {"Vellisca", "SFrm_SetPrinter", window<SFrm_SetPrinter>, {}, {{"Text1(0)", "横(W)："}, {"Text1(1)", "縦(H)："}}},
+      // The heads over the list name its columns; the list is the window's list of ruled lines.
+      {"Vellisca", "Sfrm_Keisen", window<Sfrm_Keisen>, {}, {{"Command1(2)", "登録[F7]"}, {"List1", "罫線一覧"}}},
       {"Vellisca", "SFrm_SeikyuLayOut", [] { return layoutItemsOnTab(0); }, {}, {{"Command1(0)", "登録[F7]"}}},
       {"Vellisca", "SFrm_SeikyuLayOut-tab2", [] { return layoutItemsOnTab(1); }},
       {"Vellisca", "SFrm_SeikyuLayOut-tab3", [] { return layoutItemsOnTab(2); }},

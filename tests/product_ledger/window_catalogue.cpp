@@ -57,8 +57,9 @@ const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
         {"Command2(0)", "▼[F10]"},
         {"Command4", "一覧[F3]"},
         {"StatusBar1", "品名を入力します。"}}},
+      // No label stands beside the lookup's boxes; the drop-down shows the kind of search.
       {"Pratmoor", "SFrm_SyouhinHELP", [] { return dialogOverProductWindow<SFrm_SyouhinHELP>(); }, {},
-       {{"List1", "商品一覧"}}},
+       {{"List1", "商品一覧"}, {"Combo1", ""}, {"Text1", "検索文字列"}}},
       {"Pratmoor", "SFrm_CodeInput",
        [] { return dialogOverProductWindow<ledger::SFrm_CodeInput>(product::kProductDialogs); }, {},
        {{"Command1(0)", "登録[F7]"}, {"Command1(1)", "戻る[ESC]"}}},

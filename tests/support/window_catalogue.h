@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,8 @@ struct ListRows {
 };
 
 struct SpokenName {
-  const char* control;  // design name
-  const char* name;     // what a screen reader names it by (a drop-down: its label); its
+  std::string control;  // design name
+  std::string name;     // what a screen reader names it by (a drop-down: its label); its
                         // description is always the tooltip
 };
 
@@ -37,6 +38,9 @@ struct WindowCase {
                         // program, the screenshot's name
   std::function<OpenedWindow()> open;
   std::vector<ListRows> lists = {};
+  // Listed here: a sample of the controls, and the boxes whose name a clerk does not read off the
+  // window as labelsAClerkReads finds it (a box inside a sentence, a slip line's box named by its
+  // column heading and line number). Every other box must be named as labelsAClerkReads says.
   std::vector<SpokenName> spoken = {};
 };
 
@@ -71,5 +75,22 @@ OpenedWindow shownActive(std::shared_ptr<Fixture> fixture, std::unique_ptr<Windo
 // a list row wider than its list, a list showing fewer whole rows than `lists` says, a control
 // reaching past its container. Looks at the shown controls only.
 std::vector<std::string> clippedTexts(QWidget* window, const std::vector<ListRows>& lists);
+
+// Every shown box of the window (text box, list, drop-down) with the label a sighted clerk reads for
+// it on the window as it shows:
+// - the caption on its left in its row and frame with nothing between, unless the caption hugs a box
+//   on its own left (that box's unit or hint); a mark between two boxes ("[ ] ～ [ ]") reads after
+//   the first box's name ("範囲(R): ～");
+// - in a table, the caption starting its row and the head of its column ("郵便番号 サイズ");
+// - else one caption directly above it within a line's height (several side by side are a table's
+//   heads); or the box of the line above it, starting where it starts, whose name it continues with
+//   its line number ("住所(J):", then "住所 2");
+// - else the one head of its column over a list between ("X1" under a list headed X1, X2, ...).
+// No name when none of these is there.
+struct ReadLabel {
+  QWidget* box;
+  std::optional<QString> name;
+};
+std::vector<ReadLabel> labelsAClerkReads(QWidget* window);
 
 }  // namespace testsupport

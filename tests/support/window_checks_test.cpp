@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include "tests/support/screen_reader.h"
 #include "tests/support/window_catalogue.h"
@@ -52,12 +53,32 @@ TEST_P(WindowCheck, ScreenReadersHearWhatAClerkReads) {
     }
   }
   for (const auto& s : c.spoken) {
-    QWidget* w = opened.window->findChild<QWidget*>(QString::fromUtf8(s.control));
+    QWidget* w = opened.window->findChild<QWidget*>(QString::fromStdString(s.control));
     ASSERT_NE(w, nullptr) << c.window << ": " << s.control;
     const QString heard = qobject_cast<QComboBox*>(w) ? testsupport::spokenLabel(w) : testsupport::spokenName(w);
     EXPECT_EQ(heard.toStdString(), s.name) << c.window << ": " << s.control;
     EXPECT_EQ(testsupport::spokenDescription(w), w->toolTip()) << c.window << ": " << s.control;
   }
+}
+
+// Every box is announced by the label a clerk reads for it on the window, not by a neighbour's: a
+// hint or unit of the box before it, a heading further up, the label of another box.
+TEST_P(WindowCheck, EveryBoxIsReadByItsOwnLabel) {
+  const auto& c = windowCase();
+  testsupport::OpenedWindow opened = c.open();
+  ASSERT_NE(opened.window, nullptr);
+  std::vector<std::string> wrong;
+  for (const auto& [box, read] : testsupport::labelsAClerkReads(opened.window)) {
+    const std::string control = box->objectName().toStdString();
+    if (std::any_of(c.spoken.begin(), c.spoken.end(), [&](const auto& s) { return s.control == control; }))
+      continue;  // named in the catalogue
+    const QString heard = qobject_cast<QComboBox*>(box) ? testsupport::spokenLabel(box) : testsupport::spokenName(box);
+    if (!read)
+      wrong.push_back(control + " (\"" + heard.toStdString() + "\"): no label stands beside or above it");
+    else if (heard.simplified() != read->simplified())  // a line break or blank reads as one blank
+      wrong.push_back(control + ": heard \"" + heard.toStdString() + "\", a clerk reads \"" + read->toStdString() + "\"");
+  }
+  EXPECT_TRUE(wrong.empty()) << c.program << " " << c.window << ":" << joined(wrong);
 }
 
 std::string caseName(const ::testing::TestParamInfo<std::size_t>& info) {

@@ -72,9 +72,10 @@ std::vector<Control> controls() {
        .flags = form::NoHighlight, .align = form::Align::Right, .imeMode = 3},
       {.name = "Lbl_PaperHeight", .kind = Kind::Label, .rect = {1500, 735, 1560, 255}, .text = "インチ × 縦(&H):",
        .container = "Fra_Paper", .tabIndex = 7},
+      // Its label begins with the width's unit: the box is read by the words that name it.
       {.name = "Txt_PaperSize", .index = 1, .kind = Kind::TextBox, .rect = {3060, 675, 540, 315}, .text = "00",
        .tip = "用紙の縦サイズを入力します。", .container = "Fra_Paper", .maxBytes = 3, .tabIndex = 8,
-       .flags = form::NoHighlight, .align = form::Align::Right, .imeMode = 3},
+       .flags = form::NoHighlight, .align = form::Align::Right, .imeMode = 3, .label = "縦(H):"},
       {.name = "Lbl_Inch", .kind = Kind::Label, .rect = {3660, 735, 660, 255}, .text = "インチ",
        .container = "Fra_Paper", .tabIndex = 9},
       {.name = "Fra_Font", .kind = Kind::Frame, .rect = {120, 2220, 4500, 1200}, .text = "フォント", .tabIndex = 10},

@@ -34,7 +34,8 @@ OpenedWindow mainWindow() {
 const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
   static const std::vector<WindowCase> cases{
       {"Lindquave", "SFrm_Main", mainWindow, {},
-       {{"Txt_Range(0)", "請求日(S): ～"},
+       {{"Txt_Range(0)", "請求日(S):"},
+        {"Txt_Range(1)", "請求日(S): ～"},
         {"Txt_Range(2)", "得意先社名(C):"},
         {"Cmd_CustRef", "一覧[F3]"},
         {"Cmd_Print", "出力[F4]"},

@@ -11,7 +11,7 @@ const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
       {"Mulgravia", "SFrm_Main", [] { return openedLedgerWindow(mulgravia::productExport(), 0); }, {},
        {{"Cmd_Print", "出力[F4]"}, {"Opt_OutLevel(1)", "印刷体裁(O)"}, {"SBar_Bottom", "検索項目を選択します。"}}},
       {"Mulgravia", "SFrm_Main-range", [] { return openedLedgerWindow(mulgravia::productExport(), 2); }, {},
-       {{"Txt_Range(0)", "範囲(R): ～"}, {"Cmd_Cancel", "閉じる[ESC]"}, {"Opt_Pattern(1)", "パターン2(Q)"}}},
+       {{"Txt_Range(0)", "範囲(R):"}, {"Txt_Range(1)", "範囲(R): ～"}, {"Cmd_Cancel", "閉じる[ESC]"}, {"Opt_Pattern(1)", "パターン2(Q)"}}},
   };
   return cases;
 }

@@ -195,6 +195,76 @@ TEST(Form, ScreenReadersHearWhatAClerkReads) {
   f.unload();
 }
 
+namespace {
+
+// Boxes whose neighbours belong to other boxes: a hint after a box, a caption hugging the box
+// before it, a label further up the column, two labels leading to one box, column heads.
+const form::Control kNeighbours[] = {
+    // 種類 [ ] [1:1型 2:2型]: the hint is no part of the name.
+    {.name = "Label1", .index = 0, .kind = Kind::Label, .rect = {120, 150, 900, 240}, .text = "種類(&K):", .tabIndex = 0},
+    {.name = "Text1", .index = 0, .kind = Kind::TextBox, .rect = {1050, 120, 300, 315}, .tabIndex = 1},
+    {.name = "Label2", .kind = Kind::Label, .rect = {1380, 150, 1500, 240}, .text = "[1:1型　2:2型]"},
+    // 住所 [          ] and two lines under it: under the hint, but continuing the box above.
+    {.name = "Label1", .index = 1, .kind = Kind::Label, .rect = {120, 480, 900, 240}, .text = "住所(&J):", .tabIndex = 2},
+    {.name = "Text1", .index = 1, .kind = Kind::TextBox, .rect = {1050, 450, 3000, 315}, .tabIndex = 3},
+    {.name = "Text1", .index = 2, .kind = Kind::TextBox, .rect = {1050, 780, 3000, 315}, .tabIndex = 4},
+    {.name = "Text1", .index = 3, .kind = Kind::TextBox, .rect = {1050, 1110, 3000, 315}, .tabIndex = 5},
+    // 訂正区分 [0] 有 [0:なし 1:あり]   実納品日 [    ]: the caption after the first box is its hint.
+    {.name = "Label3", .kind = Kind::Label, .rect = {120, 1590, 900, 195}, .text = "訂正区分"},
+    {.name = "Text2", .index = 0, .kind = Kind::TextBox, .rect = {120, 1800, 300, 315}},
+    {.name = "Label4", .kind = Kind::Label, .rect = {450, 1830, 1500, 240}, .text = "有　[0：なし　1：あり]"},
+    {.name = "Label5", .kind = Kind::Label, .rect = {2100, 1590, 1200, 195}, .text = "実納品日"},
+    {.name = "Text2", .index = 1, .kind = Kind::TextBox, .rect = {2100, 1800, 1200, 315}},
+    // 範囲 [ ] ～ [ ]
+    {.name = "Label6", .kind = Kind::Label, .rect = {120, 2280, 900, 240}, .text = "範囲(&R):", .tabIndex = 6},
+    {.name = "Text3", .index = 0, .kind = Kind::TextBox, .rect = {1050, 2250, 900, 315}, .tabIndex = 7},
+    {.name = "Label7", .kind = Kind::Label, .rect = {1980, 2280, 240, 240}, .text = "～"},
+    {.name = "Text3", .index = 1, .kind = Kind::TextBox, .rect = {2250, 2250, 900, 315}, .tabIndex = 8},
+    // Two labels first in tab order, then their boxes: both access keys lead to the first box.
+    {.name = "Label8", .index = 0, .kind = Kind::Label, .rect = {120, 2730, 900, 240}, .text = "旧番号(&O):",
+     .tabIndex = 10},
+    {.name = "Label8", .index = 1, .kind = Kind::Label, .rect = {120, 3120, 900, 240}, .text = "新番号(&N):",
+     .tabIndex = 11},
+    {.name = "Text4", .index = 0, .kind = Kind::TextBox, .rect = {1050, 2700, 900, 315}, .tabIndex = 12},
+    {.name = "Text4", .index = 1, .kind = Kind::TextBox, .rect = {1050, 3090, 900, 315}, .tabIndex = 13},
+    // Column heads over a list, a box under each column.
+    {.name = "Label9", .index = 0, .kind = Kind::Label, .rect = {120, 3600, 600, 195}, .text = "X1"},
+    {.name = "Label9", .index = 1, .kind = Kind::Label, .rect = {780, 3600, 600, 195}, .text = "X2"},
+    {.name = "List1", .kind = Kind::ListBox, .rect = {120, 3810, 1260, 600}},
+    {.name = "Text5", .index = 0, .kind = Kind::TextBox, .rect = {120, 4440, 600, 315}},
+    {.name = "Text5", .index = 1, .kind = Kind::TextBox, .rect = {780, 4440, 600, 315}},
+};
+
+}  // namespace
+
+TEST(Form, BoxesAreReadByTheirOwnLabelsNotANeighboursOnes) {
+  form::Form f(form::FormSpec{.name = "SFrm_Neighbours", .caption = "読み上げ", .width = 5400, .height = 5100});
+  f.build(kNeighbours);
+  struct Case {
+    const char* control;
+    const char* name;
+  } cases[] = {
+      {"Text1(0)", "種類(K):"},            // not "種類(K): [1:1型　2:2型]"
+      {"Text1(1)", "住所(J):"},
+      {"Text1(2)", "住所 2"},              // not the hint further up its column
+      {"Text1(3)", "住所 3"},
+      {"Text2(0)", "訂正区分"},
+      {"Text2(1)", "実納品日"},            // not the hint of the box before it
+      {"Text3(0)", "範囲(R):"},
+      {"Text3(1)", "範囲(R): ～"},
+      {"Text4(0)", "旧番号(O):"},          // not the second label, whose access key also leads here
+      {"Text4(1)", "新番号(N):"},
+      {"List1", ""},                       // no one head names the list
+      {"Text5(0)", "X1"},                  // the head of its column, over the list
+      {"Text5(1)", "X2"},
+  };
+  for (const auto& c : cases) {
+    QWidget* w = f.find(QString::fromUtf8(c.control));
+    ASSERT_NE(w, nullptr) << c.control;
+    EXPECT_EQ(spokenName(w), QString::fromUtf8(c.name)) << c.control;
+  }
+}
+
 // A program started where the session gives no runtime folder (su, a console login).
 TEST_CHILD(startWithoutRuntimeFolder) {
   ::unsetenv("XDG_RUNTIME_DIR");

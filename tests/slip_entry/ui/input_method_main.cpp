@@ -8,11 +8,13 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/gui/form.h"
+#include "platform/gui/ime.h"
 #include "tests/slip_entry/ui/tarnwick_fixture.h"
 #include "tests/support/input_method_desktop.h"
 
@@ -230,6 +232,43 @@ TEST_F(IbusBoxes, BoxesSelectTheEngineAsTheirModesSay) {
   EXPECT_EQ(settledEngine("xkb:jp::jpn"), "xkb:jp::jpn");
   click(w->HText01(1));
   EXPECT_EQ(settledEngine("anthy"), "anthy");
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+// A window of the test's own whose first box leaves the input method as it is and whose second
+// switches it on, as a program's first window may be.
+class StartWindow : public form::Form {
+ public:
+  StartWindow() : Form(kSpec) { build(kBoxes); }
+
+ private:
+  static constexpr form::FormSpec kSpec{.name = "SFrm_Start", .caption = "開始", .width = 3000, .height = 1500};
+  static constexpr form::Control kBoxes[] = {
+      {.name = "Text1", .kind = form::Kind::TextBox, .rect = {120, 120, 2000, 315}, .tabIndex = 0},
+      {.name = "Text2", .kind = form::Kind::TextBox, .rect = {120, 600, 2000, 315}, .tabIndex = 1, .imeMode = 4}};
+};
+
+// The clerk types with mozc (anthy is installed beside it) when a program starts, and switches to
+// the keyboard layout before any box of the program has switched anything: the first hiragana box
+// selects mozc again, the engine the clerk uses, not the first Japanese engine ibus lists.
+TEST_F(IbusBoxes, AnOnBoxReturnsToTheEngineInUseWhenTheProgramStarted) {
+  if (!std::filesystem::exists("/usr/share/ibus/component/mozc.xml"))
+    GTEST_SKIP() << "ibus's mozc engine (ibus-mozc) is not installed (scripts/setup.sh installs it)";
+  selectEngine("mozc-jp");
+  // The program starts now: its switch is made with its first window, as a program's is.
+  auto earlier = form::replaceInputMethodSwitch(nullptr);
+  {
+    StartWindow w;
+    ASSERT_TRUE(w.showForm());
+    w.activateWindow();
+    click(w.ctl<QLineEdit>(u"Text1"));
+    EXPECT_EQ(settledEngine("mozc-jp"), "mozc-jp");  // a box without a mode leaves it
+    selectEngine("xkb:jp::jpn");                     // the clerk's own switch key
+    click(w.ctl<QLineEdit>(u"Text2"));
+    EXPECT_EQ(settledEngine("mozc-jp"), "mozc-jp");
+    w.unload();
+  }
+  form::replaceInputMethodSwitch(std::move(earlier));
   EXPECT_TRUE(boxes.shown.empty());
 }
 

@@ -39,6 +39,40 @@ OpenedWindow dialogOverSlipWindow() {
   return testsupport::opened(std::move(s), std::move(d));
 }
 
+// What a screen reader names the slip window's controls by. A line box is read by its column heading
+// and its line; a total by its row and column together, as the stored item is called; the two
+// correction boxes, under one heading, by the caption beside each. Every other box is read as it
+// stands (a heading, "A 2" under it).
+std::vector<testsupport::SpokenName> slipWindowNames() {
+  std::vector<testsupport::SpokenName> names{
+      {"Text1", "自社伝票№"},
+      {"HText01(0)", "得意先"},
+      {"HText01(1)", "社名"},
+      {"RText01(4)", "B"},
+      {"RText01(12)", "訂正区分 有"},
+      {"RText01(13)", "訂正区分 無"},
+      {"RText02(16)", "L"},
+      {"RText02(21)", "合計数量"},
+      {"RText02(22)", "訂正後合計数量"},
+      {"RText02(23)", "原価金額合計"},
+      {"RText02(24)", "訂正後原価金額合計"},
+      {"RText02(25)", "売価金額合計"},
+      {"RText02(26)", "訂正後売価金額合計"},
+      {"Command3(0)", "登録[F7]"},
+      {"Command5(3)", "一覧[F3]"},
+      {"StatusBar1", "自社伝票№を入力します。"},
+  };
+  const char* columns[] = {"商品№",   "品名",     "規格",     "商品コード(上段)", "商品コード(下段)",
+                           "色",       "入数",     "サイズ",   "ケース",           "単位",
+                           "訂正後数量", "数量",   "引合",     "区分",             "原単価",
+                           "訂正後原価金額", "原価金額", "売単価", "訂正後売価金額", "売価金額"};
+  for (int line = 0; line < 9; ++line)
+    for (int col = 0; col < 20; ++col)
+      names.push_back({"MText01(" + std::to_string(line * 20 + col) + ")",
+                       std::string(columns[col]) + " " + std::to_string(line + 1) + "行目"});
+  return names;
+}
+
 }  // namespace
 
 const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
@@ -50,25 +84,14 @@ const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
          return OpenedWindow{s, w};
        },
        {},
-       {{"Text1", "自社伝票№"},
-        {"HText01(0)", "得意先"},
-        {"HText01(1)", "社名"},
-        {"RText01(4)", "B"},
-        {"RText01(13)", "訂正区分 無"},
-        {"MText01(0)", "商品№ 1行目"},
-        {"MText01(25)", "色 2行目"},
-        {"MText01(179)", "売価金額 9行目"},
-        {"RText02(21)", "合計数量"},
-        {"RText02(16)", "L"},
-        {"Command3(0)", "登録[F7]"},
-        {"Command5(3)", "一覧[F3]"},
-        {"StatusBar1", "自社伝票№を入力します。"}}},
+       slipWindowNames()},
+      // No label stands beside the lookups' boxes; the drop-down shows the kind of search.
       {"Tarnwick", "SFrm_TokuisakiHELP", [] { return dialogOverSlipWindow<SFrm_TokuisakiHELP>(); }, {},
-       {{"List1", "得意先一覧"}, {"Text1", "検索文字列"}, {"Command1", "検索"}}},
+       {{"List1", "得意先一覧"}, {"Text1", "検索文字列"}, {"Command1", "検索"}, {"Combo1", ""}}},
       {"Tarnwick", "SFrm_DenpyoHELP", [] { return dialogOverSlipWindow<SFrm_DenpyoHELP>(); }, {},
-       {{"List1", "伝票一覧"}}},
+       {{"List1", "伝票一覧"}, {"Text1", "検索文字列"}, {"Combo1", ""}}},
       {"Tarnwick", "SFrm_SyouhinHELP", [] { return dialogOverSlipWindow<SFrm_SyouhinHELP>(); }, {},
-       {{"List1", "商品一覧"}}},
+       {{"List1", "商品一覧"}, {"Text1", "検索文字列"}, {"Combo1", ""}}},
       {"Tarnwick", "SFrm_Option_Print",
        [] {
          Gbl_PrintType = 0;
@@ -81,7 +104,9 @@ const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
          return dialogOverSlipWindow<SFrm_Option_Print>();
        },
        {},
-       {{"Cmb_Printer", "プリンタ名(P):"}, {"Txt_FontSize", "サイズ(S):"}}},
+       // The height's label begins with the width's unit ("インチ × 縦(H):"): the box is read by its own words.
+       {{"Cmb_Printer", "プリンタ名(P):"}, {"Txt_FontSize", "サイズ(S):"}, {"Txt_PaperSize(0)", "横(W):"},
+        {"Txt_PaperSize(1)", "縦(H):"}}},
       {"Tarnwick", "SFrm_CodeChange", [] { return dialogOverSlipWindow<SFrm_CodeChange>(); }, {},
        {{"Text1(1)", "新自社伝票№(N):"}}},
       {"Tarnwick", "SFrm_About", [] { return dialogOverSlipWindow<SFrm_About>(); }, {}, {}},
