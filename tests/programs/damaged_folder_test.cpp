@@ -40,7 +40,9 @@ struct Box {
 };
 
 // A program folder naming a data folder whose management file is as the management program
-// creates it, all in a temp folder that another user may enter.
+// creates it, all in a temp folder that another user may enter: under /tmp when the test runs as
+// root (the only case that starts a program as another user), since the build may lie in a home
+// folder no other user can pass (mode 0700); removed with the site.
 class Site {
  public:
   Site() {
@@ -101,7 +103,7 @@ class Site {
   }
   mutable int exitCode = 0;
 
-  testsupport::TempDir dir;
+  testsupport::TempDir dir = ::geteuid() == 0 ? testsupport::TempDir("/tmp") : testsupport::TempDir();
   const std::string prog = dir.file("prog");
   const std::string data = dir.file("data");
   const std::string rt = dir.file("rt");

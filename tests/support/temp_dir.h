@@ -7,6 +7,8 @@ namespace testsupport {
 class TempDir {
  public:
   TempDir();
+  // The same under the given folder.
+  explicit TempDir(const std::string& parent);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
