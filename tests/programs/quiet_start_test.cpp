@@ -20,11 +20,14 @@ using testsupport::readFileBytes;
 
 namespace {
 
+// The sockets anywhere below the folder: the program's single-instance socket lies in the runtime
+// folder it makes there, or, where that path would be too long for a socket, in the folder itself.
 std::set<std::string> socketsIn(const std::string& folder) {
   std::set<std::string> found;
   std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(folder, ec))
-    if (e.is_socket(ec)) found.insert(e.path().filename().string());
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    if (it->is_socket(ec)) found.insert(it->path().string());
   return found;
 }
 
@@ -54,8 +57,8 @@ TEST(ProgramStart, EveryProgramStartsWithoutAWordOnItsErrorOutput) {
       const std::set<std::string> before = socketsIn(rt);
       auto child = testsupport::startProgram(
           "/bin/sh", {"-c", "exec \"$0\" 2>\"$1\"", std::string(SUITE_PROGRAM_BIN) + "/" + program, err}, env);
-      // The single-instance socket (in TMPDIR, there being no runtime folder) appears as the first
-      // window is shown; a program that shows none ends by itself.
+      // The single-instance socket (below TMPDIR, there being no runtime folder) appears as the
+      // first window is shown; a program that shows none ends by itself.
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
       while (socketsIn(rt) == before && !ended(child.pid()) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
