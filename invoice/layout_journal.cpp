@@ -20,10 +20,9 @@ journal::DataSet layoutJournalSet() {
           {"SPRINT.QVX", "SPRINT2.QVX"}, {}};
 }
 
-bool recoverLayoutFiles() {
-  if (!fileOf(Gbl_FileNo[SLOT_SPRINT])) return false;
-  // Busy: another Vellisca of this PC is registering; Damaged: its next registering sets it aside.
-  return journal::recoverOnOpen(layoutJournalSet()) != journal::Status::Failed;
+journal::Status recoverLayoutFiles() {
+  if (!fileOf(Gbl_FileNo[SLOT_SPRINT])) return journal::Status::Failed;
+  return journal::recoverOnOpen(layoutJournalSet());
 }
 
 bool writeLayout(const std::function<bool()>& write) {

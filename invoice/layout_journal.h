@@ -16,9 +16,15 @@ inline constexpr std::int32_t kLayoutLockRecord = 49;
 
 journal::DataSet layoutJournalSet();
 
+// What Vellisca tells the clerk at start-up when the layout's journal is damaged: the registering
+// it covered may be half in the files, and no key rebuild mends a layout, so the clerk is sent to
+// look at it.
+inline constexpr const char* kMsgLayoutJournalDamaged = "復旧用ファイルが壊れています。\r\nレイアウト設定を確認して下さい。";
+
 // Vellisca's start-up, before the layout is read or the standard layout written: puts back a
-// registering that was cut short. False only when it could not be put back.
-bool recoverLayoutFiles();
+// registering that was cut short. Damaged: the journal could not be used and was set aside;
+// Failed: it could not be put back; Busy: another Vellisca of this PC is registering.
+journal::Status recoverLayoutFiles();
 
 // Runs `write` (the record writes of one registering) staged under the layout lock, then commits
 // it; false when the lock was not had, a write failed or the commit failed: then no file changed.

@@ -147,8 +147,10 @@ void SFrm_Main::Form_Load() {
   Fnc_LoadFKeyAssign(fkey_);
   Gbl_PrintStop = false;
   Fnc_SetControlEnabled(true);
-  // A registering of the layout cut short by a stopped program is put back before anything reads it.
-  invoice::recoverLayoutFiles();
+  // A registering of the layout cut short by a stopped program is put back before anything reads it;
+  // a journal that cannot be used is set aside, and the clerk told the layout may be half written.
+  if (invoice::recoverLayoutFiles() == journal::Status::Damaged)
+    plat::msgBox(invoice::kMsgLayoutJournalDamaged, plat::MsgIcon::Critical);
   Fnc_SeikyuLayoutFileInit();
   Txt_Range(0)->setText(today());
   Txt_Range(1)->setText(today());

@@ -34,7 +34,7 @@ class LayoutCrash : public ::testing::Test {
     Fnc_CloseAllFiles();
     open(SLOT_SPRINT, folder.sprint());
     open(SLOT_SPRINT2, folder.sprint2());
-    EXPECT_TRUE(invoice::recoverLayoutFiles());
+    EXPECT_EQ(invoice::recoverLayoutFiles(), journal::Status::Ok);
   }
   void restore(const Files& f) {
     Fnc_CloseAllFiles();

@@ -228,6 +228,9 @@ TEST(DamagedDataFolder, FilesPlantedInTheFolderChangeNothingOutsideIt) {
   const Plant productJournal = [&](Site& s, const std::string& victim) {
     writeFileBytes(s.data + "/GOODS.JNL", liveJournalOf(victim, 100, wreck));
   };
+  const Plant layoutJournal = [&](Site& s, const std::string& victim) {
+    writeFileBytes(s.prog + "/Data2/SPRINT.JNL", liveJournalOf(victim, 100, wreck));
+  };
   const Plant renameList = [&](Site& s, const std::string& victim) {
     writeFileBytes(s.dir.file("planted"), "replaced by the share's");
     writeFileBytes(s.data + "/RENAMES.PENDING", s.dir.file("planted") + "\t" + victim + "\n" + s.data + "/KANRI.QVX\t" +
@@ -243,16 +246,20 @@ TEST(DamagedDataFolder, FilesPlantedInTheFolderChangeNothingOutsideIt) {
     const char* program;
     std::string message;
     bool keepsRunning;
-    const char* setAside;  // the planted file as the program leaves it ("" for none)
-    const char* mark;      // the rebuild mark it makes ("" for none)
+    const char* setAside;  // the planted file as the program leaves it, in the site ("" for none)
+    const char* mark;      // the rebuild mark it makes, in the data folder ("" for none)
   } cases[] = {
       {"a slip journal naming a file by its whole path", journalByWholePath, "Tarnwick", kJournalDamaged, true,
-       "DENPYO.JNL.bad", "DENPYO.REBUILD"},
-      {"a slip journal naming a file by '..'", journalByDotDot, "Tarnwick", kJournalDamaged, true, "DENPYO.JNL.bad",
-       "DENPYO.REBUILD"},
+       "data/DENPYO.JNL.bad", "DENPYO.REBUILD"},
+      {"a slip journal naming a file by '..'", journalByDotDot, "Tarnwick", kJournalDamaged, true,
+       "data/DENPYO.JNL.bad", "DENPYO.REBUILD"},
       {"a product journal naming a file by its whole path", productJournal, "Pratmoor", kJournalDamaged, true,
-       "GOODS.JNL.bad", "GOODS.REBUILD"},
-      {"a list of renames naming files outside", renameList, "Tarnwick", kDamaged, false, "RENAMES.PENDING.bad", ""},
+       "data/GOODS.JNL.bad", "GOODS.REBUILD"},
+      // The layout has no keys to rebuild: the clerk is sent to look at it instead.
+      {"a layout journal naming a file by its whole path", layoutJournal, "Vellisca",
+       "復旧用ファイルが壊れています。\r\nレイアウト設定を確認して下さい。", true, "prog/Data2/SPRINT.JNL.bad", ""},
+      {"a list of renames naming files outside", renameList, "Tarnwick", kDamaged, false, "data/RENAMES.PENDING.bad",
+       ""},
       {"a product file that is a link", linkedGoods, "Pratmoor", kDamaged, false, "", ""},
   };
   for (const auto& c : cases) {
@@ -272,7 +279,7 @@ TEST(DamagedDataFolder, FilesPlantedInTheFolderChangeNothingOutsideIt) {
     EXPECT_EQ(readFileBytes(victim), std::string(100, 'v'));
     EXPECT_FALSE(std::filesystem::exists(site.dir.file("taken")));
     EXPECT_EQ(readFileBytes(site.kanriPath()), kanriBefore);
-    if (*c.setAside) { EXPECT_TRUE(std::filesystem::exists(site.data + "/" + c.setAside)); }
+    if (*c.setAside) { EXPECT_TRUE(std::filesystem::exists(site.dir.file(c.setAside))); }
     if (*c.mark) { EXPECT_TRUE(std::filesystem::exists(site.data + "/" + c.mark)); }
   }
 }
