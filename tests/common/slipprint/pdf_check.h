@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
+
+#include <QRegularExpression>
+#include <QString>
 
 #include "platform/core/sjis.h"
 #include "platform/print/recording_page.h"
@@ -27,12 +29,12 @@ struct PdfWord {
 inline std::vector<PdfWord> pdfWords(const std::string& pdf) {
   const auto r = testsupport::runTool("pdftotext", {"-f", "1", "-l", "1", "-bbox", pdf, "-"});
   std::vector<PdfWord> words;
-  static const std::regex re(
-      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-  for (auto it = std::sregex_iterator(r.output.begin(), r.output.end(), re); it != std::sregex_iterator(); ++it) {
-    const auto& m = *it;
-    words.push_back({m[5].str(), std::stod(m[1].str()), std::stod(m[2].str()), std::stod(m[3].str()),
-                     std::stod(m[4].str())});
+  static const QRegularExpression re(
+      QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+  for (auto it = re.globalMatch(QString::fromStdString(r.output)); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    words.push_back({m.captured(5).toStdString(), m.captured(1).toDouble(), m.captured(2).toDouble(),
+                     m.captured(3).toDouble(), m.captured(4).toDouble()});
   }
   return words;
 }
@@ -45,13 +47,14 @@ struct PdfSheet {
 inline PdfSheet pdfSheet(const std::string& pdf) {
   const auto r = testsupport::runTool("pdfinfo", {pdf});
   PdfSheet s;
-  std::smatch m;
-  if (std::regex_search(r.output, m, std::regex(R"(Pages:\s+(\d+))"))) s.pages = std::stoi(m[1].str());
-  if (std::regex_search(r.output, m, std::regex(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)"))) {
-    s.width = std::stod(m[1].str());
-    s.height = std::stod(m[2].str());
+  const QString info = QString::fromStdString(r.output);
+  auto find = [&](const char* pattern) { return QRegularExpression(QString::fromLatin1(pattern)).match(info); };
+  if (const auto m = find(R"(Pages:\s+(\d+))"); m.hasMatch()) s.pages = m.captured(1).toInt();
+  if (const auto m = find(R"(Page size:\s+([\d.]+) x ([\d.]+) pts)"); m.hasMatch()) {
+    s.width = m.captured(1).toDouble();
+    s.height = m.captured(2).toDouble();
   }
-  if (std::regex_search(r.output, m, std::regex(R"(Page rot:\s+(\d+))")) && std::stoi(m[1].str()) % 180 == 90)
+  if (const auto m = find(R"(Page rot:\s+(\d+))"); m.hasMatch() && m.captured(1).toInt() % 180 == 90)
     std::swap(s.width, s.height);
   return s;
 }

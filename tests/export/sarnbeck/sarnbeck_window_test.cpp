@@ -4,7 +4,7 @@
 // display and the stop, the closing questions, a failed save, and the range typed afresh after the
 // column chooser.
 #include <QAction>
-#include <regex>
+#include <QRegularExpression>
 
 #include "customer_ledger/core/customer_store.h"
 #include "export/column_patterns.h"
@@ -151,10 +151,14 @@ TEST_F(SarnbeckTest, ExportsOfEveryItemAndBothPatternsReadBack) {
     EXPECT_EQ(boxes.shown[0].defaultButton, 0);
     QJsonObject book = savedBook();
     const std::string sheet = book["sheets"].toArray()[0].toString().toStdString();
-    EXPECT_TRUE(std::regex_match(sheet, std::regex("得意先出力20[0-9]{12}"))) << sheet;
+    auto whole = [](const std::string& pattern, const std::string& text) {
+      return QRegularExpression(QRegularExpression::anchoredPattern(QString::fromStdString(pattern)))
+          .match(QString::fromStdString(text))
+          .hasMatch();
+    };
+    EXPECT_TRUE(whole("得意先出力20[0-9]{12}", sheet)) << sheet;
     // Two exports of the same second: the second file gets a number, the first stays.
-    EXPECT_TRUE(std::regex_match(std::filesystem::path(opened.back()).filename().string(),
-                                 std::regex(sheet + "( \\([0-9]+\\))?\\.xlsx")));
+    EXPECT_TRUE(whole(sheet + "( \\([0-9]+\\))?\\.xlsx", std::filesystem::path(opened.back()).filename().string()));
     EXPECT_EQ(cellOf(book, "A1")["v"].toString().toStdString(), c.headings[0]);
     EXPECT_EQ(cellOf(book, "B1")["v"].toString().toStdString(), c.headings[1]);
     EXPECT_EQ(exporttest::LedgerWindowTest::firstColumn(book), c.columnA);

@@ -13,12 +13,12 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <memory>
-#include <regex>
 
 #include "platform/core/msgbox.h"
 #include "platform/gui/controls.h"
@@ -40,8 +40,8 @@ namespace {
 QString shown(const QString& s) { return form::shownCaption(s.section(QLatin1Char('\t'), 0, 0)); }
 
 bool hasLatinWord(const QString& s) {
-  static const std::regex word("[A-Za-z]{3,}");
-  return std::regex_search(s.toStdString(), word);
+  static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
+  return word.match(s).hasMatch();
 }
 
 }  // namespace
