@@ -186,13 +186,19 @@ inline std::int32_t layOut(const idx::Table& t, const std::vector<std::vector<st
   for (std::size_t b = 0; b < keys.size(); ++b) {
     std::int64_t start = idx::regionStart(regions[b]);
     maxRegion = std::max(maxRegion, regions[b]);
-    std::string first, last;
+    // A block's entries and their mirror values lie in runs of consecutive records: each run is
+    // written at once (thousands of single-record writes made most of the tests' time).
+    std::string entries, mirrors;
+    const std::int32_t blockFirstRec = rec;
     for (std::size_t j = 0; j < keys[b].size(); ++j, ++rec) {
-      std::string e = entryFor(t, rec, keys[b][j]);
+      entries += entryFor(t, rec, keys[b][j]);
+      const std::int32_t pos = static_cast<std::int32_t>(start + static_cast<std::int64_t>(j));
+      mirrors.append(reinterpret_cast<const char*>(&pos), sizeof pos);
+    }
+    if (!entries.empty()) {
       RetryRule r;
-      EXPECT_EQ(r.put(Gbl_FileNo[t.tableSlot], start + static_cast<std::int64_t>(j), e.data(), e.size()), 0);
-      std::int32_t pos = static_cast<std::int32_t>(start + static_cast<std::int64_t>(j));
-      EXPECT_EQ(r.put(Gbl_FileNo[t.mirrorSlot], rec, &pos, 4), 0);
+      EXPECT_EQ(r.put(Gbl_FileNo[t.tableSlot], start, entries.data(), entries.size()), 0);
+      EXPECT_EQ(r.put(Gbl_FileNo[t.mirrorSlot], blockFirstRec, mirrors.data(), mirrors.size()), 0);
     }
     Typ_DenpyoSearchInfo d;
     d.StartPos = static_cast<std::int32_t>(start);

@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <string>
+#include <tuple>
 
 #include "common/foundation/before_image_journal.h"
 #include "common/foundation/datapaths.h"
@@ -446,6 +448,19 @@ struct SplitCase {
   Way way = Way::InPlace;
 };
 
+// The general way's result depends on the layout and the key, not on the way the shifting run
+// reaches the files: made once for the cases that differ only in that.
+using GeneralKey = std::tuple<std::string, int, int, int, bool>;
+using GeneralResults = std::map<GeneralKey, After>;
+const After& generalWay(GeneralResults& made, const GeneralKey& key, const std::function<After()>& make) {
+  auto it = made.find(key);
+  if (it == made.end()) {
+    GeneralWay off;
+    it = made.emplace(key, make()).first;
+  }
+  return it->second;
+}
+
 After afterSplitCase(const SplitCase& c, Way way) {
   return afterInsertion(c.table, {200, 200, 200, 200, c.lastSize}, splitKey(c.block, c.place, c.equal), way);
 }
@@ -480,15 +495,13 @@ TEST(ShiftingSplit, WritesTheFilesTheGeneralWayWritesAtEveryPlace) {
     }
   }
   int splits = 0, saved = 0;
+  GeneralResults generals;
   for (const SplitCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.table << ", last block " << c.lastSize << ", block " << c.block
                                       << ", place " << c.place << (c.equal ? ", equal key" : "") << wayName(c.way));
     const After shifted = afterSplitCase(c, c.way);
-    After general;
-    {
-      GeneralWay off;
-      general = afterSplitCase(c, Way::InPlace);
-    }
+    const After& general = generalWay(generals, {c.table, c.lastSize, c.block, c.place, c.equal},
+                                      [&] { return afterSplitCase(c, Way::InPlace); });
     ASSERT_TRUE(shifted.files == general.files);
     // The key just before a block's first entry goes to the end of the block before it. A new
     // region is a split: the last block's, or a full block's whose next block is full too (else it
@@ -547,16 +560,14 @@ TEST(ShiftingHandOver, WritesTheFilesTheGeneralWayWritesAtEveryPlace) {
               if (!(place == 200 && (equal || equalRun > 0))) cases.push_back({table, block, place, equal, equalRun, way});
       }
   int handOvers = 0, saved = 0;
+  GeneralResults generals;
   for (const HandOverCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.table << ", block " << c.block << ", place " << c.place
                                       << (c.equal ? ", equal key" : "") << ", equal run " << c.equalRun
                                       << wayName(c.way));
     const After shifted = afterHandOverCase(c, c.way);
-    After general;
-    {
-      GeneralWay off;
-      general = afterHandOverCase(c, Way::InPlace);
-    }
+    const After& general = generalWay(generals, {c.table, c.equalRun, c.block, c.place, c.equal},
+                                      [&] { return afterHandOverCase(c, Way::InPlace); });
     ASSERT_TRUE(shifted.files == general.files);
     // A hand-over keeps the full block full and lengthens the next by one.
     const auto size = [](const Span& s) { return s.end - s.start + 1; };
