@@ -11,7 +11,11 @@ if [ -n "${CI:-}" ]; then
 fi
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
-(cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j "$(nproc)" --timeout 900)
+# Twice as many tests at once as there are cores: most tests wait for child processes, a print
+# scheduler or an X server for part of their time, and on two cores the runs took a third less
+# time so (bench/README.md, "Building and testing").
+JOBS=$(( 2 * $(nproc) ))
+(cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j "$JOBS" --timeout 900)
 
 ASAN_DIR=${ASAN_BUILD_DIR:-build-asan}
 BUILD_DIR=$ASAN_DIR SUITE_SANITIZE=1 bash scripts/build.sh
@@ -20,4 +24,4 @@ BUILD_DIR=$ASAN_DIR SUITE_SANITIZE=1 bash scripts/build.sh
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:handle_sigbus=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
-(cd "$ASAN_DIR" && ctest --output-on-failure -j "$(nproc)" --timeout 900)
+(cd "$ASAN_DIR" && ctest --output-on-failure -j "$JOBS" --timeout 900)
