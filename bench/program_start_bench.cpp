@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/nine_line_slip.h"
 #include "common/foundation/before_image_journal.h"
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
@@ -84,27 +85,7 @@ long long microsSince(Clock::time_point t0) {
 // ---- our side ----
 
 // A new slip of 9 lines in the working set, for customer c.
-void fillSlip(int c, const std::string& aite) {
-  Fnc_ClearDenpyoBuffer("20000101");
-  Typ_DenpyoHead& h = Gbl_DenpyoHead[kDenpyoWorking];
-  h.TokuisakiRecNo = c;
-  h.CompanyName = "株式会社ベンチ";
-  h.ShopName = "本店";
-  h.AiteDenpyoNo = aite;
-  h.HacchuDate = "20240301";
-  h.NouhinDate = "20240304";
-  h.SeikyuDate = "20240331";
-  h.Flag[2] = 1;
-  for (int k = 0; k < 9; ++k) {
-    Typ_DenpyoMeisai& m = Gbl_DenpyoMeisai[kDenpyoWorking][static_cast<std::size_t>(k)];
-    m.Hinmei = "ボールペン黒" + std::to_string(k);
-    m.Irisu = 120;
-    m.CaseSu = 20;
-    m.Suryo = 240;
-    m.BaiTanka = Currency::fromUnits(200);
-    m.BaikaKingaku = Currency::fromUnits(4800);
-  }
-}
+void fillSlip(int c, const std::string& aite) { bench::fillNineLineSlip(c, {"20240301", "20240304", "20240331"}, aite); }
 
 // Opened as the slip entry program opens the folder, the screen's settings read.
 bool openAsSlipEntry() {

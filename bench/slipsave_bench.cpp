@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/nine_line_slip.h"
 #include "bench/median_reporter.h"
 #include "bench/slip_anchor.h"
 #include "common/foundation/before_image_journal.h"
@@ -204,24 +205,8 @@ void useFolder(std::int32_t n, const std::string& name) {
 
 // The slip the benchmark saves: after every stored date, a random customer, 9 lines.
 void fillSlip(std::int32_t day, std::mt19937& rng) {
-  Fnc_ClearDenpyoBuffer("20000101");
-  Typ_DenpyoHead& h = Gbl_DenpyoHead[kDenpyoWorking];
-  h.TokuisakiRecNo = std::uniform_int_distribution<int>(1, kCustomers)(rng);
-  h.CompanyName = "株式会社ベンチ";
-  h.ShopName = "本店";
-  h.HacchuDate = dateText(day);
-  h.NouhinDate = dateText(day + 3);
-  h.SeikyuDate = dateText(day);
-  h.Flag[2] = 1;
-  for (int k = 0; k < 9; ++k) {
-    Typ_DenpyoMeisai& m = Gbl_DenpyoMeisai[kDenpyoWorking][static_cast<std::size_t>(k)];
-    m.Hinmei = "ボールペン黒" + std::to_string(k);
-    m.Irisu = 120;
-    m.CaseSu = 20;
-    m.Suryo = 240;
-    m.BaiTanka = Currency::fromUnits(200);
-    m.BaikaKingaku = Currency::fromUnits(4800);
-  }
+  bench::fillNineLineSlip(std::uniform_int_distribution<int>(1, kCustomers)(rng),
+                          {dateText(day), dateText(day + 3), dateText(day)});
 }
 
 // For SLIPSAVE_SHOW_JOURNALS=1, the POSIX file system telling what each save's journal holds: the
