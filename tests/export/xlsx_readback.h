@@ -10,11 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/build_paths.h"
+
 namespace exporttest {
 
 inline QJsonObject readBack(const std::string& path) {
   QProcess p;
-  p.start(QStringLiteral(XLSX_READBACK_PYTHON), {QStringLiteral(XLSX_READBACK_SCRIPT), QString::fromStdString(path)});
+  p.start(QStringLiteral(XLSX_READBACK_PYTHON), {QString::fromLocal8Bit(XLSX_READBACK_SCRIPT), QString::fromStdString(path)});
   if (!p.waitForFinished(60000) || p.exitCode() != 0) {
     ADD_FAILURE() << "openpyxl could not read " << path << ": " << p.readAllStandardError().toStdString();
     return {};

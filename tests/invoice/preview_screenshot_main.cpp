@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <cstdlib>
 
+#include "tests/support/build_paths.h"
 #include "tests/support/scratch_folder.h"
 #include "invoice/ui/keisen_window.h"
 #include "invoice/ui/layout_item_window.h"
@@ -66,6 +67,6 @@ int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", std::getenv("DISPLAY") ? "xcb" : "offscreen", 1);
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(SCREENSHOT_DIR "/invoice_preview.png");
+  g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString::fromLocal8Bit(SCREENSHOT_DIR) + QStringLiteral("/invoice_preview.png");
   return RUN_ALL_TESTS();
 }

@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <cstdlib>
 
+#include "tests/support/build_paths.h"
 #include "tests/support/scratch_folder.h"
 #include "invoice/app/main_window.h"
 #include "tests/invoice/invoice_folder.h"
@@ -58,6 +59,6 @@ int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", std::getenv("DISPLAY") ? "xcb" : "offscreen", 1);
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(SCREENSHOT_DIR "/vellisca.png");
+  g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString::fromLocal8Bit(SCREENSHOT_DIR) + QStringLiteral("/vellisca.png");
   return RUN_ALL_TESTS();
 }

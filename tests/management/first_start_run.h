@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "tests/support/build_paths.h"
+
 inline int runFirstStart(const std::string& programFolder) {
   const pid_t pid = ::fork();
   if (pid == 0) {

@@ -10,6 +10,7 @@
 #include "menu/menu_window.h"
 #include "tests/menu/menu_fixture.h"
 #include "tests/platform/gui/gui_wait.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "platform/gui/desktop.h"
 #include "tests/menu/menu_fixture.h"
 #include "tests/platform/gui/gui_wait.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/menu/folder_entries.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // The launcher's windows for the desktop checks: the launcher with the shipped start menu, and its
 // own message box with the longest of the launcher's messages and with its quit question.
+#include "tests/support/build_paths.h"
 #include "tests/support/window_catalogue.h"
 
 #include <QPushButton>

@@ -20,6 +20,7 @@
 #include "common/foundation/kanri_file.h"
 #include "platform/core/msgbox.h"
 #include "tests/programs/program_folder.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/child.h"
 #include "tests/support/opening_damage.h"
 #include "tests/support/temp_dir.h"

@@ -13,6 +13,7 @@
 
 #include "platform/core/msgbox.h"
 #include "tests/programs/program_folder.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
 

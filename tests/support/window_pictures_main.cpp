@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "platform/core/msgbox.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/window_catalogue.h"
 
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // A window that asks something while it opens gets its default answer.
   plat::setMessageBoxHook([](const plat::MessageBoxCall&) { return plat::MsgResult::Ok; });
-  const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(SCREENSHOT_DIR);
+  const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString::fromLocal8Bit(SCREENSHOT_DIR);
   QDir().mkpath(folder);
   int failed = 0;
   for (const auto& c : testsupport::windowCatalogue()) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "tests/product_ledger/ui/pratmoor_fixture.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/scratch_folder.h"
 
 using namespace pratmoor;
@@ -54,6 +55,6 @@ int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", std::getenv("DISPLAY") ? "xcb" : "offscreen", 1);
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(SCREENSHOT_DIR "/pratmoor.png");
+  g_out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString::fromLocal8Bit(SCREENSHOT_DIR) + QStringLiteral("/pratmoor.png");
   return RUN_ALL_TESTS();
 }

@@ -14,6 +14,7 @@
 #include "tests/common/slipprint/pdf_check.h"
 #include "tests/common/slipprint/slip_fixture.h"
 #include "tests/common/slipprint/widest_slip.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/private_cups.h"
 
