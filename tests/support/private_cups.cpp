@@ -88,8 +88,7 @@ constexpr const char* kPdfFolder = "pdf";
 constexpr const char* kBackendSpool = "cups-pdf-spool";
 constexpr const char* kBackendLog = "cups-pdf-log";
 
-// The form's paper, 11 x 5 in, in the PPD's own words, added beside A4 in each size list.
-constexpr const char* kFormSize = "w792h360";
+// The form's paper, 11 x 5 in (w792h360), in the PPD's own words, added beside A4 in each size list.
 struct SizeLine {
   const char* keyword;
   const char* entry;

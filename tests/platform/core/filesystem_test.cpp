@@ -263,7 +263,7 @@ TEST(FileSystemDoor, FaultsFailOrStopAtTheChosenOperation) {
     int fd = -1;
     plat::fs().open(p, plat::kOpenReadWrite | plat::kOpenCreate | plat::kOpenTruncate, fd);  // operation 1
     int rc[3];
-    for (int i = 0; i < 3; ++i) rc[i] = plat::fs().pwrite(fd, "abc" + i, 1, i);  // 2, 3, 4
+    for (int i = 0; i < 3; ++i) rc[i] = plat::fs().pwrite(fd, &"abc"[i], 1, i);  // 2, 3, 4
     plat::fs().dataSync(fd);                                                      // 5
     plat::fs().close(fd);
     return rc[1];
