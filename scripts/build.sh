@@ -5,10 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${BUILD_DIR:-build}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
-# Paths inside the checkout are hashed relative to it, so that another clone of the same sources
-# (CI builds a fresh one) still finds its objects in the cache.
-export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$PWD}
-export CCACHE_NOHASHDIR=1
+# (The compiler launcher that CMakeLists.txt sets hashes the checkout's paths relative to it.)
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   if [ "${SUITE_SANITIZE:-0}" = 1 ]; then
     # AddressSanitizer and UndefinedBehaviorSanitizer, every report fatal; the benchmarks measure
