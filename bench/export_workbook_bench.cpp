@@ -43,6 +43,7 @@
 #include <tuple>
 #include <vector>
 
+#include "common/foundation/records_slip.h"
 #include "common/index/slip_range_search.h"
 #include "export/hemsquay/slip_writer.h"
 #include "platform/core/fault_filesystem.h"
@@ -200,7 +201,7 @@ bool searchAll(std::vector<std::int32_t>& recNos, Currency& total) {
   return total.raw == Currency::fromUnits(kLines).raw;
 }
 
-// ---- One round: the export through the writer, or the same cells through the library alone ---
+// ---- One round: the export through the writer, the same cells through the library alone, or the slips read ---
 
 // A round's wall and CPU seconds (the process's, user and system) and its page faults.
 struct Round {
@@ -405,6 +406,20 @@ int runRound(int argc, char** argv, const std::string& side, int w, const std::s
       e.w.Fnc_XlsClose(true);
     }
     r = since(start);
+  } else if (side == "read") {
+    // The floor of what the export does beside the library: each slip's header and lines read from
+    // the data files as the writer reads them, nothing else.
+    batchtest::BatchFolder::openFiles();
+    std::vector<std::int32_t> recNos;
+    Currency total{};
+    if (!searchAll(recNos, total)) return std::fprintf(stderr, "the search did not find the slips\n"), 1;
+    Typ_DenpyoHead head;
+    DenpyoLines lines;
+    std::int16_t count = 0;
+    const Round start = now();
+    for (std::int32_t rec : recNos)
+      if (!Fnc_ReadDenpyo(rec, head, lines, count)) return std::fprintf(stderr, "slip %d unreadable\n", rec), 1;
+    r = since(start);
   } else {
     const Cells k = loadCells(dump);
     const Round start = now();
@@ -505,7 +520,7 @@ Round spawnRound(const char* side, int w) {
 }
 
 struct Pair {
-  Round ours, bare;
+  Round ours, bare, read;
 };
 std::map<int, std::vector<Pair>>& pairs() {
   static std::map<int, std::vector<Pair>> p;
@@ -514,7 +529,8 @@ std::map<int, std::vector<Pair>>& pairs() {
 
 // One round of a workload: the export through the writer and the same cells through the library
 // alone, each in a freshly started process, one right after the other, the writer first in every
-// other round: the load of the machine's other users weighs on both sides of a round alike.
+// other round: the load of the machine's other users weighs on both sides of a round alike. Then the
+// floor: the slips read alone, in a process of its own.
 void BM_SlipExport(benchmark::State& state) {
   const int w = int(state.range(0));
   fixture(w);
@@ -528,7 +544,8 @@ void BM_SlipExport(benchmark::State& state) {
       p.bare = spawnRound("bare", w);
       p.ours = spawnRound("writer", w);
     }
-    if (p.ours.wall < 0 || p.bare.wall < 0) return state.SkipWithError("a round failed");
+    p.read = spawnRound("read", w);
+    if (p.ours.wall < 0 || p.bare.wall < 0 || p.read.wall < 0) return state.SkipWithError("a round failed");
     done.push_back(p);
     state.SetIterationTime(p.ours.wall);
     state.counters["anchor_ms"] = p.bare.wall * 1e3;
@@ -589,6 +606,10 @@ int main(int argc, char** argv) {
                 spread(rounds, [](const Pair& p) { return p.ours.cpu / p.bare.cpu; }, "%.2f (%.2f-%.2f)").c_str(),
                 spread(rounds, [](const Pair& p) { return p.ours.faults; }, "%.0f (%.0f-%.0f)").c_str(),
                 spread(rounds, [](const Pair& p) { return p.bare.faults; }, "%.0f (%.0f-%.0f)").c_str());
+    std::printf("  floor: the slips read alone %s; the writer less that reading ÷ the library alone %s\n",
+                spread(rounds, [](const Pair& p) { return p.read.wall * 1e3; }, "%.0f ms (%.0f-%.0f)").c_str(),
+                spread(rounds, [](const Pair& p) { return (p.ours.wall - p.read.wall) / p.bare.wall; }, "%.2f (%.2f-%.2f)")
+                    .c_str());
   }
   benchmark::Shutdown();
   fixtures().clear();
