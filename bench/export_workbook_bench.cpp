@@ -393,11 +393,14 @@ int runRound(int argc, char** argv, const std::string& side, int w, const std::s
   plat::sheet::setDocumentsFolder(docs);
   plat::setDesktopHook([](const plat::DesktopCall&) { return true; });
   Round r;
-  if (side == "writer") {
+  // The slips of the export, found as the window finds them before either side that reads them.
+  std::vector<std::int32_t> recNos;
+  Currency total{};
+  if (side != "bare") {
     batchtest::BatchFolder::openFiles();
-    std::vector<std::int32_t> recNos;
-    Currency total{};
     if (!searchAll(recNos, total)) return std::fprintf(stderr, "the search did not find the slips\n"), 1;
+  }
+  if (side == "writer") {
     const Round start = now();
     std::string reason;
     {
@@ -409,10 +412,6 @@ int runRound(int argc, char** argv, const std::string& side, int w, const std::s
   } else if (side == "read") {
     // The floor of what the export does beside the library: each slip's header and lines read from
     // the data files as the writer reads them, nothing else.
-    batchtest::BatchFolder::openFiles();
-    std::vector<std::int32_t> recNos;
-    Currency total{};
-    if (!searchAll(recNos, total)) return std::fprintf(stderr, "the search did not find the slips\n"), 1;
     Typ_DenpyoHead head;
     DenpyoLines lines;
     std::int16_t count = 0;

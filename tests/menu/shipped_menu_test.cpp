@@ -88,12 +88,12 @@ TEST_F(ShippedMenu, ButtonsStartTheSuitesProgramsOnTheProgramFolder) {
 
 TEST_F(ShippedMenu, InstalledBesideTheBuiltPrograms) {
   for (const char* f : {"MENU.DAT", "MENU.SMN", "MENU2.DAT", "MENU2.SMN", "Menu.INI"})
-    EXPECT_EQ(testsupport::readFileBytes(std::string(SUITE_PROGRAM_DIR) + "/" + f),
+    EXPECT_EQ(testsupport::readFileBytes(std::string(SUITE_PROGRAM_BIN) + "/" + f),
               testsupport::readFileBytes(std::string(MENU_SHIPPED_DIR) + "/" + f))
         << f;
   // The programs built so far answer to their buttons' commands in the program folder.
   for (const char* program : {"Tarnwick", "Quorlane", "Menu"})
-    EXPECT_EQ(::access((std::string(SUITE_PROGRAM_DIR) + "/" + program).c_str(), X_OK), 0) << program;
+    EXPECT_EQ(::access((std::string(SUITE_PROGRAM_BIN) + "/" + program).c_str(), X_OK), 0) << program;
 }
 
 }  // namespace

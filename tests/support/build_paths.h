@@ -14,7 +14,6 @@ extern const char* const kXlsxReadbackScript; // reads a saved workbook back for
 }  // namespace buildpaths
 
 #define SUITE_PROGRAM_BIN (::buildpaths::kProgramDir)
-#define SUITE_PROGRAM_DIR (::buildpaths::kProgramDir)
 #define SCREENSHOT_DIR (::buildpaths::kScreenshotDir)
 #define FIRST_START_EXE (::buildpaths::kFirstStart)
 #define MENU_SHIPPED_DIR (::buildpaths::kMenuShippedDir)
