@@ -21,14 +21,16 @@ using testsupport::readFileBytes;
 
 namespace {
 
-// The sockets anywhere below the folder: the program's single-instance socket lies in the runtime
-// folder it makes there, or, where that path would be too long for a socket, in the folder itself.
-std::set<std::string> socketsIn(const std::string& folder) {
+// The single-instance locks anywhere below the folder: a program takes its lock, in the runtime
+// folder it makes there, as its first window is shown. The lock rather than the socket: the socket's
+// path must fit a socket address and, where the build lies deep, neither the runtime folder's path
+// nor the temp folder's would (the program is then up without one).
+std::set<std::string> locksIn(const std::string& folder) {
   std::set<std::string> found;
   std::error_code ec;
   for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-    if (it->is_socket(ec)) found.insert(it->path().string());
+    if (it->path().extension() == ".lock") found.insert(it->path().string());
   return found;
 }
 
@@ -54,17 +56,17 @@ TEST(ProgramStart, EveryProgramStartsWithoutAWordOnItsErrorOutput) {
                                           std::string(plat::kMessageLogEnv) + "=" + rt + "/boxes",
                                           "XDG_RUNTIME_DIR=", "TMPDIR=" + rt};
     {
-      // A killed program leaves its socket: only a new one tells that this program is up.
-      const std::set<std::string> before = socketsIn(rt);
+      // A killed program leaves its lock file: only a new one tells that this program is up.
+      const std::set<std::string> before = locksIn(rt);
       auto child = testsupport::startProgram(
           "/bin/sh", {"-c", "exec \"$0\" 2>\"$1\"", std::string(SUITE_PROGRAM_BIN) + "/" + program, err}, env);
-      // The single-instance socket (below TMPDIR, there being no runtime folder) appears as the
-      // first window is shown; a program that shows none ends by itself.
+      // The lock (below TMPDIR, there being no runtime folder) appears as the first window is
+      // shown; a program that shows none ends by itself.
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (socketsIn(rt) == before && !ended(child.pid()) && std::chrono::steady_clock::now() < deadline)
+      while (locksIn(rt) == before && !ended(child.pid()) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      EXPECT_TRUE(socketsIn(rt) != before || ended(child.pid())) << "neither up nor ended";
-      // The socket is made as the window loads: a moment more to show it and run the event loop,
+      EXPECT_TRUE(locksIn(rt) != before || ended(child.pid())) << "neither up nor ended";
+      // The lock is taken as the window loads: a moment more to show it and run the event loop,
       // where a late warning would come. A program still running then is ended.
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
