@@ -71,16 +71,25 @@ class Text : public std::string {
     if (!kept_ || kept_->bytes.size() != n || static_cast<const std::string&>(*this) != kept_->decoded()) return nullptr;
     return &kept_->bytes;
   }
-  // Sets the value from bytes read from disk and remembers them.
+  // Sets the value from bytes read from disk and remembers them. A field read again and again (an
+  // export reads tens of thousands of slips into one record) reuses what it kept of the last read
+  // when nothing else shares it.
   void setRead(std::string_view bytes) {
-    auto kept = std::make_shared<Kept>();
+    std::shared_ptr<Kept> kept;
+    if (kept_ && kept_.use_count() == 1) {
+      kept = std::const_pointer_cast<Kept>(std::move(kept_));  // made mutable, shared with none
+    } else {
+      kept_.reset();
+      kept = std::make_shared<Kept>();
+    }
     kept->bytes.assign(bytes);
     // Most stored texts are ASCII, which decodes to itself: one copy serves as both.
     kept->same = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (kept->same) {
+      kept->value.clear();
       std::string::assign(bytes);
     } else {
-      kept->value = plat::sjis::decode(bytes);
+      plat::sjis::decodeInto(bytes, kept->value);
       std::string::assign(kept->value);
     }
     kept_ = std::move(kept);
@@ -168,7 +177,7 @@ class Reader {
   void f32(float& v) { get(&v, 4); }
   void cur(Currency& v) { get(&v.raw, 8); }
   void text(std::string& v, std::size_t n) {
-    v = plat::sjis::decode(std::string_view(reinterpret_cast<const char*>(p_), n));
+    plat::sjis::decodeInto(std::string_view(reinterpret_cast<const char*>(p_), n), v);
     p_ += n;
   }
   void text(Text& v, std::size_t n) {

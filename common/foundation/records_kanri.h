@@ -39,10 +39,16 @@ inline std::int16_t fileNoOf(int slot) {
 // success, 70 when another program's lock outlasted the budget).
 template <class T>
 int readAt(int slot, std::int64_t recNo, T& rec, RetryRule& rule) {
-  rec = T{};
-  std::string buf(T::kSize, '\0');
-  int rc = rule.get(fileNoOf(slot), recNo, buf.data(), buf.size());
-  if (rc == 0) codec::decode(buf, rec);
+  std::array<char, T::kSize> buf{};
+  const int rc = rule.get(fileNoOf(slot), recNo, buf.data(), buf.size());
+  // Every field is decoded anew, into the record's own strings: a record read over and over (an
+  // export's, a search's) allocates nothing once its fields have their room.
+  if (rc == 0) {
+    codec::decode(std::string_view(buf.data(), buf.size()), rec);
+  } else {
+    static const T blank{};
+    rec = blank;
+  }
   return rc;
 }
 template <class T>

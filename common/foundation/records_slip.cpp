@@ -1,5 +1,6 @@
 #include "common/foundation/records_slip.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -12,14 +13,26 @@ bool Fnc_ReadDenpyoHead(std::int32_t recNo, Typ_DenpyoHead& head) {
 
 bool Fnc_ReadDenpyo(std::int32_t recNo, Typ_DenpyoHead& head, DenpyoLines& lines, std::int16_t& lineCount) {
   RetryRule rule;
-  lines.fill(Typ_DenpyoMeisai{});
   lineCount = 0;
-  if (records::readAt(SLOT_DHEAD, recNo, head, rule) != 0) return false;
+  // Lines are blanked only where no line is read into them: a slip read over another keeps the
+  // room of its fields (an export reads tens of thousands of slips into the same lines).
+  static const Typ_DenpyoMeisai blank{};
+  const auto blankFrom = [&](int k) { std::fill(lines.begin() + k, lines.end(), blank); };
+  if (records::readAt(SLOT_DHEAD, recNo, head, rule) != 0) {
+    blankFrom(0);
+    return false;
+  }
   for (int k = 0; k < Typ_DenpyoHead::kMaxLines; ++k) {
     std::int32_t lineRec = head.MeisaiRecNo[k];
-    if (lineRec == 0) continue;
+    if (lineRec == 0) {
+      lines[k] = blank;
+      continue;
+    }
     // A damaged header naming a negative record fails the read like any other bad record number.
-    if (records::readAt(SLOT_DMEISAI, lineRec, lines[k], rule) != 0) return false;
+    if (records::readAt(SLOT_DMEISAI, lineRec, lines[k], rule) != 0) {
+      blankFrom(k + 1);
+      return false;
+    }
     ++lineCount;
   }
   return true;

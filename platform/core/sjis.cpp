@@ -190,8 +190,7 @@ std::string encode(std::string_view utf8) {
   return out;
 }
 
-std::string decode(std::string_view sjis) {
-  if (isAscii(sjis)) return std::string(sjis);
+std::string decodeThroughIconv(std::string_view sjis) {
   thread_local Converter conv("UTF-8", "CP932");
   iconv_t cd = conv.get();
   std::string out;
@@ -222,6 +221,96 @@ std::string decode(std::string_view sjis) {
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
   }
   out.resize(o - out.data());
+  return out;
+}
+
+namespace {
+
+// What iconv makes of each byte and of each pair that starts with a lead byte, asked once per code
+// and process, as for the encoding: an export decodes every text field of tens of thousands of
+// slips, and iconv's per-call cost was most of the reading. 0: not asked yet; otherwise kAsked
+// with the UTF-8 length (bits 24-25) and bytes (bits 0-23, the first lowest), or kUnmappable (the
+// stand-in), or kIconvOnly for anything the table cannot stand for (the text then goes through
+// iconv whole).
+std::array<std::atomic<std::uint32_t>, 0x100> gFromSjisByte{};
+std::array<std::atomic<std::uint32_t>, 0x10000> gFromSjisPair{};
+
+std::uint32_t askIconvToUtf8(std::string_view code) {
+  thread_local Converter conv("UTF-8", "CP932");
+  iconv_t cd = conv.get();
+  char buf[8];
+  char* in = const_cast<char*>(code.data());
+  size_t inLeft = code.size();
+  char* o = buf;
+  size_t oLeft = sizeof buf;
+  if (iconv(cd, &in, &inLeft, &o, &oLeft) == static_cast<size_t>(-1))
+    return (errno == EILSEQ || errno == EINVAL) && in == code.data() ? kAsked | kUnmappable : kAsked | kIconvOnly;
+  const std::size_t n = static_cast<std::size_t>(o - buf);
+  if (inLeft != 0 || n == 0 || n > 3) return kAsked | kIconvOnly;
+  std::uint32_t v = kAsked | static_cast<std::uint32_t>(n) << 24;
+  for (std::size_t i = 0; i < n; ++i) v |= std::uint32_t{static_cast<unsigned char>(buf[i])} << (8 * i);
+  return v;
+}
+
+std::uint32_t fromSjisEntry(std::atomic<std::uint32_t>& slot, std::string_view code) {
+  std::uint32_t v = slot.load(std::memory_order_relaxed);
+  if (v == 0) {
+    v = askIconvToUtf8(code);
+    slot.store(v, std::memory_order_relaxed);
+  }
+  return v;
+}
+
+// Decodes into out (room for three bytes an input byte) code by code from the tables, with
+// decodeThroughIconv's stand-ins; kThroughIconv when a code needs iconv with the text around it.
+std::size_t decodeByTable(std::string_view sjis, char* out) {
+  std::size_t i = 0, k = 0;
+  const auto put = [&](std::uint32_t v) {
+    if (v & kUnmappable) {
+      std::memcpy(out + k, kStandIn.data(), kStandIn.size());
+      k += kStandIn.size();
+      return;
+    }
+    const std::size_t n = v >> 24 & 3u;
+    for (std::size_t b = 0; b < n; ++b) out[k++] = static_cast<char>(v >> (8 * b) & 0xFFu);
+  };
+  while (i < sjis.size()) {
+    const auto c = static_cast<unsigned char>(sjis[i]);
+    if (isLeadByte(c) && i + 1 < sjis.size()) {
+      const auto next = static_cast<unsigned char>(sjis[i + 1]);
+      const std::uint32_t v = fromSjisEntry(gFromSjisPair[std::size_t{c} << 8 | next], sjis.substr(i, 2));
+      if (v & kIconvOnly) return kThroughIconv;
+      put(v);
+      i += (v & kUnmappable) && !isTrailByte(next) ? 1 : 2;
+    } else {
+      const std::uint32_t v = fromSjisEntry(gFromSjisByte[c], sjis.substr(i, 1));
+      if (v & kIconvOnly) return kThroughIconv;
+      put(v);
+      ++i;
+    }
+  }
+  return k;
+}
+
+}  // namespace
+
+void decodeInto(std::string_view sjis, std::string& out) {
+  if (isAscii(sjis)) {
+    out.assign(sjis);
+    return;
+  }
+  out.resize(3 * sjis.size());
+  const std::size_t k = decodeByTable(sjis, out.data());
+  if (k == kThroughIconv) {
+    out = decodeThroughIconv(sjis);
+    return;
+  }
+  out.resize(k);
+}
+
+std::string decode(std::string_view sjis) {
+  std::string out;
+  decodeInto(sjis, out);
   return out;
 }
 

@@ -24,6 +24,9 @@ std::string encode(std::string_view utf8);
 // damaged character never eats a line end or a separator, and a text decodes the same whether it
 // is cut into lines before or after.
 std::string decode(std::string_view sjis);
+// The same into out, reusing its room: a record read decodes every text field into the field's own
+// string.
+void decodeInto(std::string_view sjis, std::string& out);
 // What decode gives for an invalid byte: U+30FB (・) in UTF-8.
 inline constexpr std::string_view kStandIn = "\xE3\x83\xBB";
 
@@ -78,5 +81,7 @@ inline void toField(std::string_view utf8, char* out, std::size_t n) {
 // filled from iconv one character at a time, which must give the same bytes: the tests compare
 // the two over every character.
 std::string encodeThroughIconv(std::string_view utf8);
+// The same for decode, which answers from tables filled from iconv one code at a time.
+std::string decodeThroughIconv(std::string_view sjis);
 
 }  // namespace plat::sjis

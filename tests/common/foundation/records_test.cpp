@@ -452,13 +452,15 @@ TEST_F(RecordFiles, SlipReaderFollowsTheLineRecordNumbers) {
       {{0, 0, 0, 0, 0, 0, 0, 0, 44, 40}, 1, {0, 0, 0, 0, 0, 0, 0, 0, 44}},  // element 9 is never read
       {{900}, 1, {0}},                                        // a line past the end reads blank
   };
+  // One header and set of lines read into again and again, as a search or an export reads: nothing
+  // of an earlier slip may stay behind.
+  Typ_DenpyoHead head;
+  DenpyoLines lines;
   for (const auto& c : cases) {
     Typ_DenpyoHead h;
     h.DelFlag = 1;  // a deleted slip reads like a live one
     std::copy(c.recNos.begin(), c.recNos.end(), h.MeisaiRecNo.begin());
     DataFolder::putRecord(Gbl_DheadPath, 768, 2, codec::encode(h));
-    Typ_DenpyoHead head;
-    DenpyoLines lines;
     std::int16_t count = -1;
     ASSERT_TRUE(Fnc_ReadDenpyo(2, head, lines, count));
     EXPECT_EQ(head.DelFlag, 1);
@@ -468,10 +470,11 @@ TEST_F(RecordFiles, SlipReaderFollowsTheLineRecordNumbers) {
   Typ_DenpyoHead damaged;
   damaged.MeisaiRecNo[0] = -3;
   DataFolder::putRecord(Gbl_DheadPath, 768, 3, codec::encode(damaged));
-  Typ_DenpyoHead head;
-  DenpyoLines lines;
   std::int16_t count = 0;
+  ASSERT_TRUE(Fnc_ReadDenpyo(2, head, lines, count));  // the lines hold a slip's before the failure
+  lines[5].LineNo = 7;
   EXPECT_FALSE(Fnc_ReadDenpyo(3, head, lines, count));
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(lines[k], Fnc_ClearDenpyoMeisai()) << k;
   EXPECT_TRUE(Fnc_ReadDenpyoHead(3, head));
   EXPECT_EQ(head.MeisaiRecNo[0], -3);
 }
@@ -601,4 +604,20 @@ TEST(StoredText, UneditedFieldsKeepTheirBytesAndEditedOnesAreEncodedAgain) {
   back.CompanyName = "other";
   back.CompanyName = was;
   EXPECT_EQ(codec::encode(back), withBytes(Typ_DenpyoHead::kSize, 21));
+
+  // A record decoded again keeps no trace of the last decode, and a copy taken before keeps its
+  // value and its bytes: texts of one and two bytes a character, ASCII after them, and back.
+  const std::vector<std::string> fields = {twoCodes, "ABC", "\x93\x60\x95\x5B", twoCodes.substr(0, 4),
+                                           std::string(20, ' ')};
+  Typ_DenpyoHead reread;
+  std::vector<std::pair<Typ_DenpyoHead, std::string>> copies;
+  for (const std::string& field : fields) {
+    std::string bytes(Typ_DenpyoHead::kSize, '\0');
+    bytes.replace(21, field.size(), field);
+    codec::decode(bytes, reread);
+    EXPECT_EQ(reread, codec::decoded<Typ_DenpyoHead>(bytes));
+    EXPECT_EQ(codec::encode(reread), bytes);
+    copies.emplace_back(reread, bytes);
+  }
+  for (const auto& [copy, bytes] : copies) EXPECT_EQ(codec::encode(copy), bytes);
 }

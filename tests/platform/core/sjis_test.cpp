@@ -156,6 +156,43 @@ TEST(Sjis, TableEncoderGivesIconvsBytesForEveryCharacter) {
       EXPECT_EQ(toField(s, n), fieldThroughIconv(s, n)) << n;
 }
 
+// The decoder answers from tables it fills from iconv one code at a time; every field must still
+// read as iconv makes it of the whole field, stand-ins and lone lead bytes included: every byte and
+// every pair, each alone and between others, and random fields of the bytes that matter most (lead
+// and trail bytes, line ends, bytes no code uses).
+TEST(Sjis, TableDecoderGivesIconvsTextForEveryCode) {
+  int differing = 0;
+  const auto check = [&](const std::string& s) {
+    if (decode(s) != decodeThroughIconv(s) && ++differing <= 5) {
+      std::string hex;
+      for (unsigned char c : s) hex += " " + std::to_string(c);
+      ADD_FAILURE() << "bytes" << hex;
+    }
+  };
+  for (int a = 0; a < 256; ++a) {
+    check(std::string(1, static_cast<char>(a)));
+    check("\xB1" + std::string(1, static_cast<char>(a)) + "a");
+    for (int b = 0; b < 256; ++b) {
+      const std::string pair{static_cast<char>(a), static_cast<char>(b)};
+      check(pair);
+      if (plat::sjis::isLeadByte(static_cast<unsigned char>(a))) check("x" + pair + "\x93\x60");
+    }
+  }
+  std::uint32_t seed = 12345;
+  const auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  const unsigned char pool[] = {'a', '\r', '\n', ',', 0x00, 0x7F, 0x80, 0x81, 0x9F, 0xA0, 0xB1, 0xDF,
+                                0xE0, 0xEF, 0xF0, 0xFC, 0xFD, 0xFF, 0x40, 0x5C, 0x93, 0x60};
+  for (int t = 0; t < 20000; ++t) {
+    std::string s(next() % 24, '\0');
+    for (char& c : s) c = static_cast<char>(next() % 2 ? pool[next() % sizeof pool] : next() & 0xFF);
+    check(s);
+  }
+  EXPECT_EQ(differing, 0);
+  std::string reused = "an earlier, longer value of the field";
+  decodeInto("\x93\x60\x95\x5B", reused);
+  EXPECT_EQ(reused, "伝票");
+}
+
 // The field writer takes the bytes that reach into the field as they are when they are ASCII, in
 // words of eight; anything else goes the character-by-character way. Both must give what iconv
 // makes of the whole text, cut and padded: texts ending on both sides of a word, a non-ASCII byte
