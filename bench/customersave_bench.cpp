@@ -15,11 +15,12 @@
 // Each also without flushes on both sides (our journal and data files not synced, SQLite with
 // synchronous=OFF), which measures the work itself where a busy disk's flushes drown it.
 //
-// As in bench_productsave: the save of a program that keeps its files open, after a second of
-// untimed saves in every repetition (LEDGERSAVE_REOPEN=1: a program just started, the folder opened
-// again before every save); the fixtures flushed once after they are laid out; 100k / 10k for
-// each workload and ours / SQLite at 100k printed with the spread of the repetitions
-// (bench/ledger_save_report.h).
+// As in bench_productsave: every repetition puts the ledger back as it was laid out, opens it as
+// the program does and saves a hundred customers untimed, then times five hundred saves of a program
+// that keeps its files open (LEDGERSAVE_REOPEN=1: a program just started, the folder opened again
+// before every save); the fixtures flushed once after they are laid out and after each putting
+// back; 100k / 10k for each workload and ours / SQLite at 100k printed with the spread of the
+// repetitions (bench/ledger_save_report.h).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -121,9 +122,10 @@ void layOutTable(int t, std::int32_t n) {
 
 // The folder of n customers, made the first time and opened the way the customer program opens it
 // (again, when it was not the folder open last, or when again is set).
-void useFolder(std::int32_t n, bool again = false) {
+// laidOut: the ledger put back as it was laid out first, opened as a program just started opens it.
+void useFolder(std::int32_t n, bool again = false, bool laidOut = false) {
   static std::int32_t current = -1;
-  if (current == n && !again) return;
+  if (current == n && !again && !laidOut) return;
   Fnc_CloseAllFiles();
   clearDataPaths();
   const fs::path prog = benchRoot() / ("prog" + std::to_string(n));
@@ -133,6 +135,8 @@ void useFolder(std::int32_t n, bool again = false) {
   if (fresh) {
     fs::create_directory(data);
     if (!Fnc_KanriWrite({"ベンチ商事", "", ""}, data.string())) std::abort();
+  } else if (laidOut) {
+    bench::putBackLaidOut(data);
   }
   if (!Fnc_SetDataPaths(true) || !Fnc_OpenKanriFiles() || !Fnc_OpenTokuisakiFiles()) std::abort();
   if (fresh) {
@@ -142,6 +146,7 @@ void useFolder(std::int32_t n, bool again = false) {
     for (int t = 0; t < 3; ++t) layOutTable(t, n);
     for (int t = 0; t < 3; ++t)
       if (!idx::checkTable(idx::customerTable(t, false)).empty()) std::abort();
+    bench::keepLaidOut(data);
     bench::flushFileSystem(data);  // no timed save writes the fixture out
   }
   current = n;
@@ -155,21 +160,22 @@ void BM_SaveNewCustomer(benchmark::State& st) {
   const auto n = static_cast<std::int32_t>(st.range(0));
   const auto load = static_cast<bench::LedgerWorkload>(st.range(1));
   const bool reopen = bench::reopenEverySave();
-  useFolder(n);
+  useFolder(n, false, true);
   bench::NoFlush noFlush;
   if (st.range(2) == 0) plat::setFileSystem(&noFlush);
   std::mt19937 rng(7);
   Typ_Kanri count;
   records::readAt(SLOT_KANRI, KanriRec_Tokuisaki, count);
   long long next = count.Value1[0] + 1;
-  static long long low = 0;  // the benchmark runs this more than once on the same ledger
-  const double faults = bench::pageFaults();
-  for (auto _ : st) {
-    st.PauseTiming();
+  static long long low = 0;  // below the last repetition's too
+  std::string no;
+  Typ_Tokuisaki t;
+  Typ_Tokuisaki2 t2;
+  const auto prepare = [&] {
     if (reopen) useFolder(n, true);
-    Typ_Tokuisaki t;
-    Typ_Tokuisaki2 t2;
-    std::string no = number(next++);
+    t = Typ_Tokuisaki{};
+    t2 = Typ_Tokuisaki2{};
+    no = number(next++);
     switch (load) {
       case kRealistic:
         t.CompanyName = companies()[std::uniform_int_distribution<std::size_t>(0, companies().size() - 1)(rng)];
@@ -186,16 +192,12 @@ void BM_SaveNewCustomer(benchmark::State& st) {
         break;
     }
     t2.Tel[0] = "03-1234-5678";
-    st.ResumeTiming();
+  };
+  const auto save = [&] {
     std::int32_t rec = 0;
-    if (customer::saveCustomer(rec, no, t, t2) != customer::SaveOutcome::Saved) {
-      st.SkipWithError("save failed");
-      break;
-    }
-  }
-  // The page faults a save takes (with LEDGERSAVE_REOPEN=1, the reopening's count in too).
-  st.counters["faults_per_save"] =
-      (bench::pageFaults() - faults) / static_cast<double>(std::max<benchmark::IterationCount>(st.iterations(), 1));
+    return customer::saveCustomer(rec, no, t, t2) == customer::SaveOutcome::Saved;
+  };
+  bench::timeSaves(st, prepare, save);
   plat::setFileSystem(nullptr);
 }
 
@@ -242,7 +244,7 @@ void BM_SqliteSaveNewCustomer(benchmark::State& st) {
   const std::string body(Typ_Tokuisaki::kSize + Typ_Tokuisaki2::kSize, 'c');
   std::mt19937 rng(7);
   long long next = n + 1;
-  for (auto _ : st) {
+  const auto insert = [&] {
     const std::string no = number(next++);
     const std::string& company = companies()[std::uniform_int_distribution<std::size_t>(0, companies().size() - 1)(rng)];
     const std::string& shop = shops()[std::uniform_int_distribution<std::size_t>(0, shops().size() - 1)(rng)];
@@ -250,9 +252,14 @@ void BM_SqliteSaveNewCustomer(benchmark::State& st) {
     sqlite3_bind_text(ins, 2, company.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(ins, 3, shop.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_blob(ins, 4, body.data(), static_cast<int>(body.size()), SQLITE_STATIC);
-    if (sqlite3_step(ins) != SQLITE_DONE) st.SkipWithError("insert failed");
+    const bool done = sqlite3_step(ins) == SQLITE_DONE;
     sqlite3_reset(ins);
-  }
+    return done;
+  };
+  for (int i = 0; i < bench::kUntimedSaves; ++i)
+    if (!insert()) return st.SkipWithError("insert failed");
+  for (auto _ : st)
+    if (!insert()) st.SkipWithError("insert failed");
   sqlite3_finalize(ins);
 }
 
@@ -260,13 +267,13 @@ void ledgers(benchmark::internal::Benchmark* b) {
   for (int flush : {1, 0})
     for (int load : {kRealistic, kBest, kWorst})
       for (int n : {10000, 100000}) b->Args({n, load, flush});
-  b->ArgNames({"customers", "workload", "flush"})->Unit(benchmark::kMicrosecond);
+  b->ArgNames({"customers", "workload", "flush"})->Unit(benchmark::kMicrosecond)->Iterations(bench::kTimedSaves);
 }
 
 void sqliteLedgers(benchmark::internal::Benchmark* b) {
   for (int flush : {1, 0})
     for (int n : {10000, 100000}) b->Args({n, flush});
-  b->ArgNames({"customers", "flush"})->Unit(benchmark::kMicrosecond);
+  b->ArgNames({"customers", "flush"})->Unit(benchmark::kMicrosecond)->Iterations(bench::kTimedSaves);
 }
 
 }  // namespace

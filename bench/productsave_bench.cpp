@@ -19,12 +19,13 @@
 // synchronous=OFF), which measures the work itself where a busy disk's flushes drown it.
 //
 // The save is timed in a program that has been saving for a while and keeps its files open and
-// mapped: every repetition first saves for a second untimed (the cases' repetitions are
-// interleaved, and the program has one folder open at a time, so a repetition often opens its
-// folder afresh). LEDGERSAVE_REOPEN=1 times a program just started instead: the folder is opened
-// again before every save, outside the timing. The fixtures are flushed once after they are laid
-// out. The program prints 100k / 10k for each workload and ours / SQLite at 100k, with the spread
-// of the repetitions (bench/ledger_save_report.h).
+// mapped, in a ledger of the size its case names: every repetition puts the ledger back as it was
+// laid out, opens it as the program does, saves a hundred products untimed and then times five
+// hundred (bench::kUntimedSaves, bench::kTimedSaves). LEDGERSAVE_REOPEN=1 times a program just
+// started instead: the folder is opened again before every save, outside the timing. The fixtures
+// are flushed once after they are laid out and after each putting back. The program prints 100k /
+// 10k for each workload and ours / SQLite at 100k, with the spread of the repetitions
+// (bench/ledger_save_report.h).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -126,9 +127,10 @@ void layOutTable(int t, std::int32_t n) {
 
 // The folder of n products, made the first time and opened the way the product program opens it
 // (again, when it was not the folder open last, or when again is set).
-void useFolder(std::int32_t n, bool again = false) {
+// laidOut: the ledger put back as it was laid out first, opened as a program just started opens it.
+void useFolder(std::int32_t n, bool again = false, bool laidOut = false) {
   static std::int32_t current = -1;
-  if (current == n && !again) return;
+  if (current == n && !again && !laidOut) return;
   Fnc_CloseAllFiles();
   clearDataPaths();
   const fs::path prog = benchRoot() / ("prog" + std::to_string(n));
@@ -138,6 +140,8 @@ void useFolder(std::int32_t n, bool again = false) {
   if (fresh) {
     fs::create_directory(data);
     if (!Fnc_KanriWrite({"ベンチ商事", "", ""}, data.string())) std::abort();
+  } else if (laidOut) {
+    bench::putBackLaidOut(data);
   }
   if (!Fnc_SetDataPaths(true) || !Fnc_OpenKanriFiles() || !Fnc_OpenSyouhinFiles()) std::abort();
   if (fresh) {
@@ -146,6 +150,7 @@ void useFolder(std::int32_t n, bool again = false) {
     for (int t = 0; t < 4; ++t) layOutTable(t, n);
     for (int t = 0; t < 4; ++t)
       if (!idx::checkTable(idx::productTable(t, false)).empty()) std::abort();
+    bench::keepLaidOut(data);
     bench::flushFileSystem(data);  // no timed save writes the fixture out
   }
   current = n;
@@ -159,20 +164,20 @@ void BM_SaveNewProduct(benchmark::State& st) {
   const auto n = static_cast<std::int32_t>(st.range(0));
   const auto load = static_cast<bench::LedgerWorkload>(st.range(1));
   const bool reopen = bench::reopenEverySave();
-  useFolder(n);
+  useFolder(n, false, true);
   bench::NoFlush noFlush;
   if (st.range(2) == 0) plat::setFileSystem(&noFlush);
   std::mt19937 rng(7);
   Typ_Kanri count;
   records::readAt(SLOT_KANRI, KanriRec_Syouhin, count);
   long long next = count.Value1[0] + 1;
-  static long long low = 0;  // the benchmark runs this more than once on the same ledger
-  const double faults = bench::pageFaults();
-  for (auto _ : st) {
-    st.PauseTiming();
+  static long long low = 0;  // below the last repetition's too
+  std::string no;
+  Typ_Syouhin g;
+  const auto prepare = [&] {
     if (reopen) useFolder(n, true);
-    Typ_Syouhin g = Fnc_ClearSyouhin();
-    std::string no = number(next);
+    g = Fnc_ClearSyouhin();
+    no = number(next);
     switch (load) {
       case kRealistic: {
         const long long like = std::uniform_int_distribution<long long>(1, n)(rng);
@@ -196,16 +201,12 @@ void BM_SaveNewProduct(benchmark::State& st) {
     ++next;
     g.Tani = "本";
     g.Irisu = 120;
-    st.ResumeTiming();
+  };
+  const auto save = [&] {
     std::int32_t rec = 0;
-    if (product::saveProduct(rec, no, g) != product::SaveOutcome::Saved) {
-      st.SkipWithError("save failed");
-      break;
-    }
-  }
-  // The page faults a save takes (with LEDGERSAVE_REOPEN=1, the reopening's count in too).
-  st.counters["faults_per_save"] =
-      (bench::pageFaults() - faults) / static_cast<double>(std::max<benchmark::IterationCount>(st.iterations(), 1));
+    return product::saveProduct(rec, no, g) == product::SaveOutcome::Saved;
+  };
+  bench::timeSaves(st, prepare, save);
   plat::setFileSystem(nullptr);
 }
 
@@ -250,7 +251,7 @@ void BM_SqliteSaveNewProduct(benchmark::State& st) {
   const std::string body(Typ_Syouhin::kSize, 'p');
   std::mt19937 rng(7);
   long long next = n + 1;
-  for (auto _ : st) {
+  const auto insert = [&] {
     const long long like = std::uniform_int_distribution<long long>(1, n)(rng);
     const std::string no = number(next++);
     const std::string code1 = jan(like), code2 = makerCode(like);
@@ -260,9 +261,14 @@ void BM_SqliteSaveNewProduct(benchmark::State& st) {
     sqlite3_bind_text(ins, 3, code2.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_text(ins, 4, name.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_bind_blob(ins, 5, body.data(), static_cast<int>(body.size()), SQLITE_STATIC);
-    if (sqlite3_step(ins) != SQLITE_DONE) st.SkipWithError("insert failed");
+    const bool done = sqlite3_step(ins) == SQLITE_DONE;
     sqlite3_reset(ins);
-  }
+    return done;
+  };
+  for (int i = 0; i < bench::kUntimedSaves; ++i)
+    if (!insert()) return st.SkipWithError("insert failed");
+  for (auto _ : st)
+    if (!insert()) st.SkipWithError("insert failed");
   sqlite3_finalize(ins);
 }
 
@@ -270,13 +276,13 @@ void ledgers(benchmark::internal::Benchmark* b) {
   for (int flush : {1, 0})
     for (int load : {kRealistic, kBest, kWorst})
       for (int n : {10000, 100000}) b->Args({n, load, flush});
-  b->ArgNames({"products", "workload", "flush"})->Unit(benchmark::kMicrosecond);
+  b->ArgNames({"products", "workload", "flush"})->Unit(benchmark::kMicrosecond)->Iterations(bench::kTimedSaves);
 }
 
 void sqliteLedgers(benchmark::internal::Benchmark* b) {
   for (int flush : {1, 0})
     for (int n : {10000, 100000}) b->Args({n, flush});
-  b->ArgNames({"products", "flush"})->Unit(benchmark::kMicrosecond);
+  b->ArgNames({"products", "flush"})->Unit(benchmark::kMicrosecond)->Iterations(bench::kTimedSaves);
 }
 
 }  // namespace

@@ -102,20 +102,29 @@ namespace {
 constexpr std::uint32_t kAsked = 1u << 31, kUnmappable = 1u << 30, kIconvOnly = 1u << 29;
 std::array<std::atomic<std::uint32_t>, 0x10000> gToSjis{};
 
-std::uint32_t askIconv(std::string_view character) {
-  thread_local Converter conv("CP932", "UTF-8");
-  iconv_t cd = conv.get();
-  char buf[8];
-  char* in = const_cast<char*>(character.data());
-  size_t inLeft = character.size();
+// One code (a character, a byte or a pair) through the converter, whole: 0 with its output in buf
+// (n bytes); kAsked | kUnmappable where iconv refuses it from its first byte (and, where
+// cutShortRefused, where the code stops short of a character); kAsked | kIconvOnly for anything else.
+std::uint32_t convertOne(iconv_t cd, std::string_view code, char (&buf)[8], std::size_t& n, bool cutShortRefused) {
+  char* in = const_cast<char*>(code.data());
+  size_t inLeft = code.size();
   char* o = buf;
   size_t oLeft = sizeof buf;
   if (iconv(cd, &in, &inLeft, &o, &oLeft) == static_cast<size_t>(-1))
-    return errno == EILSEQ && in == character.data() ? kAsked | kUnmappable : kAsked | kIconvOnly;
+    return (errno == EILSEQ || (cutShortRefused && errno == EINVAL)) && in == code.data() ? kAsked | kUnmappable
+                                                                                         : kAsked | kIconvOnly;
+  n = static_cast<std::size_t>(o - buf);
+  return inLeft == 0 ? 0 : kAsked | kIconvOnly;
+}
+
+std::uint32_t askIconv(std::string_view character) {
+  thread_local Converter conv("CP932", "UTF-8");
+  char buf[8];
+  std::size_t n = 0;
+  if (const std::uint32_t refused = convertOne(conv.get(), character, buf, n, false)) return refused;
   const auto b0 = static_cast<unsigned char>(buf[0]), b1 = static_cast<unsigned char>(buf[1]);
-  if (inLeft != 0) return kAsked | kIconvOnly;
-  if (o - buf == 1) return kAsked | (1u << 16) | b0;
-  if (o - buf == 2) return kAsked | (2u << 16) | (std::uint32_t{b0} << 8) | b1;
+  if (n == 1) return kAsked | (1u << 16) | b0;
+  if (n == 2) return kAsked | (2u << 16) | (std::uint32_t{b0} << 8) | b1;
   return kAsked | kIconvOnly;
 }
 
@@ -237,16 +246,10 @@ std::array<std::atomic<std::uint32_t>, 0x10000> gFromSjisPair{};
 
 std::uint32_t askIconvToUtf8(std::string_view code) {
   thread_local Converter conv("UTF-8", "CP932");
-  iconv_t cd = conv.get();
   char buf[8];
-  char* in = const_cast<char*>(code.data());
-  size_t inLeft = code.size();
-  char* o = buf;
-  size_t oLeft = sizeof buf;
-  if (iconv(cd, &in, &inLeft, &o, &oLeft) == static_cast<size_t>(-1))
-    return (errno == EILSEQ || errno == EINVAL) && in == code.data() ? kAsked | kUnmappable : kAsked | kIconvOnly;
-  const std::size_t n = static_cast<std::size_t>(o - buf);
-  if (inLeft != 0 || n == 0 || n > 3) return kAsked | kIconvOnly;
+  std::size_t n = 0;
+  if (const std::uint32_t refused = convertOne(conv.get(), code, buf, n, true)) return refused;
+  if (n == 0 || n > 3) return kAsked | kIconvOnly;
   std::uint32_t v = kAsked | static_cast<std::uint32_t>(n) << 24;
   for (std::size_t i = 0; i < n; ++i) v |= std::uint32_t{static_cast<unsigned char>(buf[i])} << (8 * i);
   return v;
