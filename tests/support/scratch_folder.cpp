@@ -16,7 +16,12 @@ namespace {
 
 constexpr char kOwnedEnv[] = "SUITE_TEST_SCRATCH";
 constexpr char kRootEnv[] = "SUITE_TEST_SCRATCH_ROOT";
-constexpr char kPrefix[] = "run-";
+constexpr char kPrefix[] = "suite-run-";
+// The longest root a scratch folder may lie under: the single-instance sockets of the programs under
+// test lie in its runtime folder, root/suite-run-<pid>-XXXXXX/runtime/turnaround-<uid>-<16 hex digits>,
+// and that path must fit a socket address (108 bytes) with the largest pid and uid. Deeper (a clone
+// in a deep folder), the scratch folders go to the temp folder instead.
+constexpr std::size_t kLongestRoot = 107 - (sizeof "/suite-run-4194304-XXXXXX/runtime/turnaround-4294967295-" - 1) - 16;
 
 std::string g_owned;  // the folder this process made and removes
 
@@ -50,7 +55,8 @@ ScratchFolder::ScratchFolder() {
   } else {
     // Beside the build's test programs (build/tests-bin): build/test-scratch.
     root = std::filesystem::path(plat::executablePath()).parent_path().parent_path() / "test-scratch";
-    if (!std::filesystem::create_directories(root, ec) && !std::filesystem::is_directory(root, ec))
+    if (root.string().size() > kLongestRoot ||
+        (!std::filesystem::create_directories(root, ec) && !std::filesystem::is_directory(root, ec)))
       root = std::filesystem::temp_directory_path(ec);
   }
   removeAbandoned(root);
