@@ -6,8 +6,6 @@
 // and flush setting, the cost at 100k over the cost at 10k and ours over SQLite at 100k, each the
 // ratio of the medians with the lowest and highest ratio of the repetitions taken pairwise.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -43,9 +41,7 @@ inline void putBackLaidOut(const std::filesystem::path& data) {
   namespace fs = std::filesystem;
   fs::remove_all(data);
   fs::copy(data.string() + ".laid-out", data, fs::copy_options::recursive);
-  const int fd = ::open(data.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0 || ::syncfs(fd) != 0) std::abort();
-  ::close(fd);
+  flushFileSystem(data);
 }
 
 // One repetition of a save case: kUntimedSaves saves, then kTimedSaves timed ones (what prepare
