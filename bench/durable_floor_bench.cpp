@@ -25,7 +25,7 @@
 //   the save did before;
 // - one journal file kept under the journal's own name: its body written behind the idle header and
 //   flushed, the live header written and flushed, and after the data the idle header written and
-//   flushed (no name changes, no folder flushed): what the save does now;
+//   flushed (no name changes, no folder flushed): what the save did last before it wrote a log;
 // - the same, each data file's writeback started as soon as its bytes are written;
 // - the same, space reserved a megabyte ahead (the length kept) in every file that grows, so that
 //   a write past the end finds its blocks allocated.
@@ -36,7 +36,7 @@
 // the flush writes up to 2 MB for it).
 // Beside them two measures of what the wait is made of, which no save may do: the same bytes with
 // none appended (no file grows, so no flush writes an inode), and the save's bytes in one file;
-// and the floor of a redesign the crash rules do not allow as they stand: a write-ahead log, the
+// and the floor of the log the save writes now: the
 // save's after-images appended to one log file (written in place, its length kept) and flushed
 // once, the data written without a flush (other programs see it at once), a checkpoint every 64
 // saves flushing the data files and emptying the log, its share counted in each save.
@@ -91,7 +91,7 @@ enum class Way {
   LoggedAfterImages,
 };
 
-// The write-ahead log of the redesign: its length, written once, and the saves between checkpoints.
+// The write-ahead log: its length, written once, and the saves between checkpoints.
 constexpr long kLogBytes = 4L << 20;
 constexpr int kCheckpointEvery = 64;
 
@@ -420,7 +420,7 @@ int main(int argc, char** argv) {
          [&] { folder.save(w, Way::MadeAndUnlinked); }, true, {}, {}},
         {"journal file kept, renamed in and aside (as the save did before)", [&] { folder.save(w, Way::KeptRenamed); },
          true, {}, {}},
-        {"journal file kept under its name, made live and idle by its header (as the save does now)",
+        {"journal file kept under its name, made live and idle by its header (as the save did before the log)",
          [&] { folder.save(w, Way::Kept); }, true, {}, {}},
         {"the same, the mirror values stored through a mapping (as the save did before)",
          [&] { folder.save(w, Way::KeptMirrorStored); }, true, {}, {}},
@@ -431,7 +431,7 @@ int main(int argc, char** argv) {
         {"measure: kept, no file grows (every write in place)", [&] { folder.save(w, Way::KeptNoneGrows); }, false, {}, {}},
         {"measure: kept, the same bytes in place in one file, one data flush", [&] { folder.save(w, Way::KeptOneFile); },
          false, {}, {}},
-        {"redesign: after-images logged and flushed once, data unflushed, a checkpoint every 64 saves",
+        {"log: after-images logged and flushed once, data unflushed, a checkpoint every 64 saves",
          [&] { folder.save(w, Way::LoggedAfterImages); }, false, {}, {}},
         {"SQLite durable save (defaults)",
          [&] {
@@ -472,11 +472,11 @@ int main(int argc, char** argv) {
     std::printf("  its steps (mean of %d saves): journal written and flushed %.0f us, made live (header or name) and flushed %.0f us, "
                 "the data written %.0f us and flushed %.0f us, the journal made idle or taken away, and flushed %.0f us\n",
                 stepSaves, st[0] / stepSaves, st[1] / stepSaves, st[2] / stepSaves, st[3] / stepSaves, st[4] / stepSaves);
-    // The redesign's steps, over whole checkpoint periods.
+    // The log's steps, over whole checkpoint periods.
     for (double& s : folder.stepMicros) s = 0;
     const int logSaves = 2 * kCheckpointEvery;
     for (int s = 0; s < logSaves; ++s) folder.save(w, Way::LoggedAfterImages);
-    std::printf("  the redesign's steps (mean of %d saves): after-images logged and flushed %.0f us, the data written %.0f us, "
+    std::printf("  the log's steps (mean of %d saves): after-images logged and flushed %.0f us, the data written %.0f us, "
                 "the checkpoint's share %.0f us\n",
                 logSaves, st[0] / logSaves, st[2] / logSaves, st[3] / logSaves);
   }

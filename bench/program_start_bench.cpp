@@ -33,7 +33,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/nine_line_slip.h"
-#include "common/foundation/before_image_journal.h"
+#include "common/foundation/write_ahead_log.h"
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
 #include "common/foundation/kanri_file.h"

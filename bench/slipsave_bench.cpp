@@ -1,10 +1,11 @@
 // Cost of saving a new 9-line slip into data folders holding 10k, 100k and 1M slips: the whole
 // save (lock, counters, own number, 9 lines, header, billing day, five search tables, planned in
-// memory, then the before-image journal written and flushed, the files written and flushed, the
-// journal removed), against inserting the same header and lines with five indexes into SQLite.
+// memory, then its record appended to the data set's log and flushed, the files written, the log
+// started afresh as it fills), against inserting the same header and lines with five indexes into
+// SQLite.
 // Durable: ours as it runs, SQLite with its default durability (rollback journal,
 // synchronous=FULL). Syncing off: ours with every flush skipped, against SQLite twice: with its
-// rollback journal kept and synchronous=OFF (a journal written as ours is, only not flushed), and
+// rollback journal kept and synchronous=OFF (its journal written, only not flushed), and
 // with journal and syncing off - what each costs without the disk's flushes.
 //
 // The folders are laid out directly. Their search tables are complete: slip i has own number i,
@@ -42,7 +43,7 @@
 #include "bench/nine_line_slip.h"
 #include "bench/median_reporter.h"
 #include "bench/slip_anchor.h"
-#include "common/foundation/before_image_journal.h"
+#include "common/foundation/write_ahead_log.h"
 #include "common/foundation/codec.h"
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
@@ -209,71 +210,10 @@ void fillSlip(std::int32_t day, std::mt19937& rng) {
                           {dateText(day), dateText(day + 3), dateText(day)});
 }
 
-// For SLIPSAVE_SHOW_JOURNALS=1, the POSIX file system telling what each save's journal holds: the
-// bytes the save writes, file by file, which bench_durable_floor writes in the same files without
-// the engine.
-class JournalShowingFileSystem final : public plat::ForwardingFileSystem {
- public:
-  int open(const std::string& path, unsigned flags, int& fd) override {
-    const int rc = target().open(path, flags, fd);
-    // A journal file is made under its spare name and renamed in: it is read under the final one.
-    if (rc == plat::kErrNone && path.ends_with(".JNL")) journals_[fd] = path;
-    if (rc == plat::kErrNone && path.ends_with(".JNL.new")) journals_[fd] = path.substr(0, path.size() - 4);
-    return rc;
-  }
-  int close(int fd) override {
-    journals_.erase(fd);
-    return target().close(fd);
-  }
-  int closeSoon(int fd) override {
-    journals_.erase(fd);
-    return target().closeSoon(fd);
-  }
-  int pwritev(int fd, const iovec* iov, int count, std::int64_t off) override {
-    const int rc = target().pwritev(fd, iov, count, off);
-    // The journal goes live, and later idle, by its header: a write of its own at the start.
-    const auto j = journals_.find(fd);
-    if (rc != plat::kErrNone || j == journals_.end() || off != 0 || count != 1 || iov[0].iov_len != 16) return rc;
-    if (journal::notLive(std::string_view(static_cast<const char*>(iov[0].iov_base), iov[0].iov_len))) {
-      if (!pending_.empty()) show();
-    } else {
-      std::string bytes;
-      if (target().readWhole(j->second, bytes) == plat::kErrNone && journal::decode(bytes, pending_))
-        pendingBytes_ = journal::encode(pending_).size();  // the file may hold more: a longer one before
-    }
-    return rc;
-  }
-
- private:
-  // Per file: its length, the ranges overwritten, their bytes, the span from the first to the end
-  // of the last, and the bytes appended.
-  void show() {
-    std::fprintf(stderr, "journal %zu bytes\n", pendingBytes_);
-    for (const journal::FileImage& f : pending_) {
-      std::size_t written = 0;
-      for (const auto& r : f.ranges) written += r.bytes.size();
-      const std::int64_t first = f.ranges.empty() ? 0 : f.ranges.front().offset;
-      const std::int64_t last =
-          f.ranges.empty() ? 0 : f.ranges.back().offset + static_cast<std::int64_t>(f.ranges.back().bytes.size());
-      plat::PathInfo now;
-      target().info(f.path, now);
-      std::fprintf(stderr, "  %-12s length %11lld, %4zu ranges, %6zu bytes, span %lld..%lld, %lld appended\n",
-                   fs::path(f.path).filename().c_str(), static_cast<long long>(f.lengthBefore), f.ranges.size(),
-                   written, static_cast<long long>(first), static_cast<long long>(last),
-                   static_cast<long long>(now.size - f.lengthBefore));
-    }
-    pending_.clear();
-  }
-  std::map<int, std::string> journals_;  // the journal files open, by descriptor
-  journal::Images pending_;
-  std::size_t pendingBytes_ = 0;
-};
-
 // For SLIPSAVE_SHOW_CALLS=1: the time the saves spend in each kind of file system call, on the
 // clock around the call, per save (the save as a whole runs slower with it: each write asks the
-// file's length first, to tell an append); in the durable saves the flushes too, in the order the
-// save makes them: the journal's body, its header made live, the data files side by side, the
-// header made idle. A sampling profile cannot tell it: the engine's
+// file's length first, to tell an append); in the durable saves the flushes too: the log's record,
+// and where the log starts afresh, the data files side by side and its new header. A sampling profile cannot tell it: the engine's
 // deep stacks do not unwind to the save within the stack that the samples copy, so a profile of
 // the save alone loses the engine's samples and overstates its system calls.
 class CallTimingFileSystem final : public plat::ForwardingFileSystem {
@@ -285,21 +225,19 @@ class CallTimingFileSystem final : public plat::ForwardingFileSystem {
     std::size_t len = 0;
     for (int i = 0; i < count; ++i) len += iov[i].iov_len;
     const std::string& name = nameOf(fd);
-    const bool journal = name.ends_with(".JNL"), appended = !journal && off >= before;
-    const bool header = journal && off == 0 && len == 16;
-    std::string kind = header ? (journal::notLive(std::string_view(static_cast<const char*>(iov[0].iov_base), 16))
-                                     ? "pwritev, journal header made idle"
-                                     : "pwritev, journal header made live")
-                       : journal  ? "pwritev, journal body"
-                       : appended ? "pwritev, appended"
-                                  : "pwritev, in place";
-    if (journal) lastJournalWrite_[fd] = header ? kind.substr(kind.find("made")) : "its body written";
+    const bool log = name.ends_with(".JNL"), appended = !log && off >= before;
+    // The log's header is written where it starts afresh; its records behind it.
+    std::string kind = log && off == 0 ? "pwritev, log started afresh"
+                       : log           ? "pwritev, log record"
+                       : appended      ? "pwritev, appended"
+                                       : "pwritev, in place";
+    if (log) lastLogWrite_[fd] = off == 0 ? "header" : "record";
     if (appended) kind = perFile(kind, fd, " to ");
     return timed(kind, len, [&] { return target().pwritev(fd, iov, count, off); });
   }
   int dataSync(int fd) override {
-    const auto j = lastJournalWrite_.find(fd);
-    const std::string kind = j != lastJournalWrite_.end() ? "flush, journal " + j->second : perFile("flush", fd);
+    const auto j = lastLogWrite_.find(fd);
+    const std::string kind = j != lastLogWrite_.end() ? "flush, log " + j->second : perFile("flush", fd);
     return timed(kind, 0, [&] { return target().dataSync(fd); });
   }
   int dataSyncAll(const int* fds, std::size_t count) override {
@@ -366,12 +304,12 @@ class CallTimingFileSystem final : public plat::ForwardingFileSystem {
   // names are asked of the system once, and forgotten when the descriptor closes.
   int close(int fd) override {
     names_.erase(fd);
-    lastJournalWrite_.erase(fd);
+    lastLogWrite_.erase(fd);
     return target().close(fd);
   }
   int closeSoon(int fd) override {
     names_.erase(fd);
-    lastJournalWrite_.erase(fd);
+    lastLogWrite_.erase(fd);
     return target().closeSoon(fd);
   }
   const std::string& nameOf(int fd) {
@@ -385,7 +323,7 @@ class CallTimingFileSystem final : public plat::ForwardingFileSystem {
   }
   std::map<std::string, Kind> kinds_;
   std::map<int, std::string> names_;
-  std::map<int, std::string> lastJournalWrite_;  // by journal descriptor: what its next flush makes last
+  std::map<int, std::string> lastLogWrite_;  // by log descriptor: what its next flush makes last
 };
 
 // A durable benchmark's fixture, laid out without flushes, is flushed once before its first timing.
@@ -409,7 +347,6 @@ void saveSlips(benchmark::State& st, bool sync) {
   useFolder(n, fixtureName("folder", c, sync, n));
   flushOnce(sync, "folder", c, n);
   static plat::NoFlushFileSystem noFlush;
-  static JournalShowingFileSystem showing;
   static CallTimingFileSystem timingNoSync(noFlush), timingDurable;
   CallTimingFileSystem* timing = std::getenv("SLIPSAVE_SHOW_CALLS") ? sync ? &timingDurable : &timingNoSync : nullptr;
   plat::FileSystem* use = nullptr;  // the POSIX one
@@ -417,8 +354,6 @@ void saveSlips(benchmark::State& st, bool sync) {
     use = timing;
   else if (!sync)
     use = &noFlush;
-  else if (std::getenv("SLIPSAVE_SHOW_JOURNALS"))
-    use = &showing;
   plat::setFileSystem(use);
   plat::setMessageBoxHook([](const plat::MessageBoxCall&) { return plat::MsgResult::Ok; });
   std::mt19937 rng(3);

@@ -40,7 +40,7 @@
 #include "bench/bench_support.h"
 #include "bench/slip_anchor.h"
 #include "bench/slip_floor.h"
-#include "common/foundation/before_image_journal.h"
+#include "common/foundation/write_ahead_log.h"
 
 namespace {
 

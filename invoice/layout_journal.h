@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "common/foundation/before_image_journal.h"
+#include "common/foundation/write_ahead_log.h"
 
 namespace invoice {
 

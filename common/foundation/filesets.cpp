@@ -300,7 +300,7 @@ bool slipJournalSetAside = false;
 // every program makes first; the slip set that follows does not wait a second time).
 bool recoverSlipJournal(bool patient) {
   if (Gbl_DheadPath.empty() || Gbl_KanriPath.empty()) return true;
-  // Busy: a save in progress, which finishes or is rolled back by its own program's next writer.
+  // Busy: a save in progress, which finishes or is made whole by the next writer.
   // A program that has just ended in the middle of a save reads as busy too, for some tens of
   // milliseconds: the system lets go of a killed program's lock only a moment after it has gone.
   // So a busy journal is looked at again for a moment, the pauses growing; a save still going on
@@ -374,6 +374,7 @@ bool Fnc_CloseAllFiles() {
     no = 0;
   }
   closeAllFiles();
+  journal::closeKeptLogs();
   return true;
 }
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/foundation/before_image_journal.h"
+#include "common/foundation/write_ahead_log.h"
 #include "common/foundation/slots.h"
 
 // The write handle of SCHECK: the slip write bank runs 126-143 with SCHECK last, in 143 (the read
@@ -35,8 +35,8 @@ bool Fnc_OpenTokuisakiFiles();
 bool Fnc_OpenDenpyoFiles();
 
 // The slip data set's journal (DENPYO.JNL next to DHEAD, written under KANRI record 4's lock).
-// Opening the management or the slip set first rolls back such a journal whose writer is gone, so
-// that nothing reads a save cut short; the open fails where it cannot be rolled back. One found
+// Opening the management or the slip set first redoes the records of its log whose writer is gone,
+// so that nothing reads a save cut short; the open fails where they cannot be redone. One found
 // damaged is set aside, and openStartupFileSets tells the clerk (journal::kMsgDamaged).
 journal::DataSet slipJournalSet();
 

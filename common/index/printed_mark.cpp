@@ -15,10 +15,10 @@
 
 namespace {
 
-// Only the mark's byte of each header and entry is written (and so staged and kept as a
-// before-image): a batch marks thousands of slips, and rewriting every record whole, or decoding
-// and encoding its texts, to change one byte of it made the journal a hundred times longer than
-// the change and cost more than the rest of the run's own work.
+// Only the mark's byte of each header and entry is written (and so staged and logged): a batch
+// marks thousands of slips, and rewriting every record whole, or decoding and encoding its texts,
+// to change one byte of it made the log's record a hundred times longer than the change and cost
+// more than the rest of the run's own work.
 const std::size_t kHeadPrintFlag = codec::offsetOf(&Typ_DenpyoHead::Flag);
 const std::size_t kEntryRecNo = codec::offsetOf(&Typ_DenpyoSearch::RecNo);
 const std::size_t kEntryPrintFlag = codec::offsetOf(&Typ_DenpyoSearch::Flag);

@@ -204,8 +204,8 @@ struct LedgerRun {
 bool rebuild(const LedgerRun& run, RebuildProgress& progress) {
   LedgerFields fields(run.ledger);
   const LedgerShape& l = fields.shape();
-  // A save cut short is rolled back first: its record must not be indexed half written. A damaged
-  // journal is never applied; it waits for the next save to set it aside.
+  // A save cut short is made whole first: its record must not be indexed half written. A damaged
+  // log is never applied; it waits for the next save to set it aside.
   const journal::Status left = journal::recoverOnOpen(idx::ledgerJournal(l.ledger));
   if (left != journal::Status::Ok && left != journal::Status::Damaged) return false;
   bool ok = run.openWrite() && Fnc_OpenKanriWriteFile();
@@ -214,6 +214,9 @@ bool rebuild(const LedgerRun& run, RebuildProgress& progress) {
   ok = locked;
   idx::RebuildMark mark(l.ledger);
   if (ok) ok = mark.set();
+  // The tables are written afresh outside the log: whatever it still holds is redone, flushed and
+  // emptied under the lock first, or a later recovery would write old records into them.
+  if (ok) ok = journal::recoverHeld(idx::ledgerJournal(l.ledger)) != journal::Status::Failed;
   RetryRule rule;  // one budget for the pass's own reads and writes
   Typ_Kanri dataSet;
   if (ok) ok = records::readAt(kKanriWrite, l.dataSetRec, dataSet, rule) == 0;

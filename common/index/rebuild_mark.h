@@ -1,7 +1,7 @@
 #pragma once
 // The "needs a rebuild" mark of a ledger's search tables. A rebuild or an import empties the
-// tables and fills them again record by record, outside the journal (its before-images would be
-// the whole tables); a program stopped on the way would leave tables that hold only some of the
+// tables and fills them again record by record, outside the log (its records would be the whole
+// tables); a program stopped on the way would leave tables that hold only some of the
 // records, which every search would show without a word. So the run first leaves a small file
 // beside the ledger's data files (GOODS.REBUILD, TOKUI.REBUILD, DENPYO.REBUILD), flushed with its
 // folder before the first table changes, and removes it only after its last write is on the disk.
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "common/foundation/before_image_journal.h"
+#include "common/foundation/write_ahead_log.h"
 
 namespace idx {
 

@@ -17,14 +17,14 @@
 // refuses one (its limit on a program's mappings reached): that file is then read and written by
 // pread and pwrite, as correct and a little slower.
 //
-// commit lands the plan whole or not at all, through the before-image journal of the data set
-// (common/foundation/before_image_journal.h): the records and the engine's table work are staged
+// commit lands the plan whole or not at all, through the log of after-images of the data set
+// (common/foundation/write_ahead_log.h): the records and the engine's table work are staged
 // in memory, then written crash-safely. A failure anywhere leaves every file as it was.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "common/foundation/before_image_journal.h"
+#include "common/foundation/write_ahead_log.h"
 #include "common/index/engine.h"
 
 namespace ledger {

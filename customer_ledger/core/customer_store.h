@@ -13,7 +13,7 @@
 #include <string>
 
 #include "common/foundation/records_ledger.h"
-#include "common/foundation/before_image_journal.h"
+#include "common/foundation/write_ahead_log.h"
 #include "common/ledger/ledger_numbers.h"
 #include "common/ledger/number_dialogs.h"
 

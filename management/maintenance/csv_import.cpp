@@ -332,16 +332,13 @@ CsvImportReport Fnc_InportData(const std::string& path, const CsvImportOptions& 
     return ended(opened && !locked ? CsvImport::Locked : CsvImport::Failed);
   }
   report.marked = true;
-  // A save cut short is put back first: its record must not be counted or indexed half written. A
-  // journal that fails its check is set aside; the tables are made afresh from the master file.
-  {
-    journal::Writer left(idx::ledgerJournal(k.ledger));
-    const journal::Status s = left.begin();
-    left.abandon();
-    if (s == journal::Status::Failed) {
-      release();
-      return ended(CsvImport::Failed);
-    }
+  // A save cut short is made whole first: its record must not be counted or indexed half written;
+  // and the import writes outside the log, so the log is flushed and emptied before it, or a later
+  // recovery would write old records into the new files. A log that fails its check is set aside;
+  // the tables are made afresh from the master file.
+  if (journal::recoverHeld(idx::ledgerJournal(k.ledger)) == journal::Status::Failed) {
+    release();
+    return ended(CsvImport::Failed);
   }
 
   std::size_t lines = 0;

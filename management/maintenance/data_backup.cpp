@@ -1,6 +1,6 @@
 #include "management/maintenance/data_backup.h"
 
-#include "common/foundation/before_image_journal.h"
+#include "common/foundation/write_ahead_log.h"
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
 #include "common/foundation/records_kanri.h"
@@ -171,8 +171,8 @@ bool dataBackupSound(const std::string& folder, std::string& concerned) {
       if (slotPath(s) == data[i]) slot = s;
     if (slot < 0 || !wholeRecordsOf(slot, pi.size)) return false;
   }
-  // A folder that holds a live (or damaged) journal beside the copies was taken while a write was
-  // under way: its files may hold half of it.
+  // A folder that holds a log with a record (or a damaged one) beside the copies was taken while a
+  // write was under way: its files may hold half of it.
   for (const char* name : {"DENPYO.JNL", "GOODS.JNL", "TOKUI.JNL"}) {
     concerned = Fnc_JoinPath(folder, name);
     plat::PathInfo pi;
@@ -202,8 +202,8 @@ SetCopy restoreDataSet(const std::string& folder, const std::function<void(int)>
     return SetCopy::BadSource;
   }
   const std::vector<journal::DataSet> sets = journals();
-  // A save in progress holds its data set's lock: that program is still running. A journal that
-  // cannot be rolled back now must not stay to be rolled back over the restored files.
+  // A save in progress holds its data set's lock: that program is still running. A record that
+  // cannot be redone now must not stay to be redone over the restored files.
   for (const journal::DataSet& ds : sets) {
     const journal::Status s = journal::recoverOnOpen(ds);
     if (concerned && s != journal::Status::Ok) *concerned = ds.journalPath;

@@ -43,13 +43,13 @@ SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std:
 // receives the first file that is not.
 bool dataBackupSound(const std::string& folder, std::string& concerned);
 
-// The data folder's journals of writes cut short are rolled back first, so the copy holds no half
-// save. Busy (a save in progress) counts as in use.
+// The data folder's writes cut short are made whole from their logs first, so the copy holds no
+// half save. Busy (a save in progress) counts as in use.
 SetCopy backUpDataSet(const std::string& folder, const std::function<void(int)>& progress = {},
                       std::string* concerned = nullptr);
-// Refused (BadSource) unless dataBackupSound. After the files are back, the journals beside them
-// are removed: their before-images belong to the replaced files and would otherwise be written over
-// the restored ones by the next program.
+// Refused (BadSource) unless dataBackupSound. After the files are back, the logs beside them are
+// removed: their records belong to the replaced files and would otherwise be written over the
+// restored ones by the next program.
 SetCopy restoreDataSet(const std::string& folder, const std::function<void(int)>& progress = {},
                        std::string* concerned = nullptr);
 // The same for the layout files, which no journal covers.

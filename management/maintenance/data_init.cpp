@@ -51,7 +51,7 @@ std::vector<std::string> filesOf(int kind) {
       append(out, Gbl_DheadTablePath), append(out, Gbl_DheadMirrorPath), append(out, Gbl_DheadRecordPath);
       break;
   }
-  // The set's journal goes with its files: its before-images belong to them.
+  // The set's log goes with its files: its records belong to them.
   out.push_back(journalOf(kind).journalPath);
   return out;
 }
@@ -96,7 +96,10 @@ DataInit emptyDataFiles(std::int32_t lockRec, const journal::DataSet& ds, const 
       w.abandon();
       if (mark) mark->undo();
       result = DataInit::Failed;
-    } else if (!w.commit()) {
+    } else if (!w.commit() ||
+               // The emptied files flushed and the log emptied before any file goes: no record may
+               // name a file that is gone.
+               journal::recoverHeld(ds) != journal::Status::Ok) {
       result = DataInit::Failed;
     }
   }

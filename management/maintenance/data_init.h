@@ -2,14 +2,14 @@
 // Emptying one data set of the shared folder (products, customers or slips): its data and index
 // files are deleted and its counters in KANRI set to 0, under the set's write lock, so that no save
 // lands in between. Every file is tested for another program's in-use mark before any is deleted
-// (Linux would let a running program go on writing into a deleted file), and the set's journal goes
-// with its files, since its before-images belong to them.
+// (Linux would let a running program go on writing into a deleted file), and the set's log goes
+// with its files, emptied first (its records, redone later, would name files that are gone).
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "common/foundation/before_image_journal.h"
+#include "common/foundation/write_ahead_log.h"
 #include "common/index/rebuild_mark.h"
 
 enum class DataInit {

@@ -478,8 +478,8 @@ bool Fnc_CreateScheckFile() {
 }
 
 bool Fnc_DenpyoSearchRebuild(RebuildProgress& progress) {
-  // A save cut short is rolled back first: its header must not be indexed half written.
-  // A damaged journal is never applied; it waits for the next save to set it aside.
+  // A save cut short is made whole first: its header must not be indexed half written.
+  // A damaged log is never applied; it waits for the next save to set it aside.
   const journal::Status left = journal::recoverOnOpen(slipJournalSet());
   if (left != journal::Status::Ok && left != journal::Status::Damaged) return false;
   bool ok = Fnc_OpenDenpyoWriteFiles() && Fnc_OpenKanriWriteFile();
@@ -488,6 +488,9 @@ bool Fnc_DenpyoSearchRebuild(RebuildProgress& progress) {
   ok = locked;
   idx::RebuildMark mark(idx::Ledger::Slips);
   if (ok) ok = mark.set();
+  // The tables are written afresh outside the log: whatever it still holds is redone, flushed and
+  // emptied under the lock first, or a later recovery would write old records into them.
+  if (ok) ok = journal::recoverHeld(slipJournalSet()) != journal::Status::Failed;
   RetryRule rule;  // one budget for the whole run
   Typ_Kanri calc, denpyo;
   if (ok) ok = emptyIndexes(rule) && records::readAt(kKanriWrite, KanriRec_SeikyuCalc, calc, rule) == 0 &&

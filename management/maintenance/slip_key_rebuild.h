@@ -4,8 +4,9 @@
 //
 // The run holds the slip write lock (KANRI record 4) from emptying the index files to its last
 // header, so a slip saved by another program cannot land in the emptied tables and then be indexed
-// a second time by the run. Before it touches anything it rolls back DENPYO.JNL left by a slip save
-// that was cut short, so the headers it reads are whole. Headers are read in record order; a damaged
+// a second time by the run. Before it touches anything it makes whole a slip save that was cut short
+// once its record was in DENPYO.JNL, so the headers it reads are whole, and empties that log, which
+// must not be redone over the tables written afresh. Headers are read in record order; a damaged
 // header (impossible flags, a date holding other than digits, no own number at all) is marked
 // deleted in DHEAD and still indexed, so that the searches pass it over and its record number stays
 // taken. Progress goes to the window once per header, and a stop request (Gbl_ReNewStop) ends the

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/foundation/before_image_journal.h"
+#include "common/foundation/write_ahead_log.h"
 #include "common/foundation/records_ledger.h"
 #include "common/ledger/ledger_numbers.h"
 #include "common/ledger/number_dialogs.h"

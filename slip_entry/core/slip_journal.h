@@ -2,13 +2,13 @@
 // The slip writers' (save and deletion) side of the crash-safe write path: the slip data set's
 // journal (DENPYO.JNL next to the slip files, under the slip write lock, KANRI record 4) and the
 // record writes a writer plans and then makes in order, between the journal's begin and commit
-// (common/foundation/before_image_journal.h), so that they are staged and reach the files only
+// (common/foundation/write_ahead_log.h), so that they are staged and reach the files only
 // through the journal.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "common/foundation/before_image_journal.h"
+#include "common/foundation/write_ahead_log.h"
 #include "common/foundation/fileio.h"
 
 namespace slipjournal {

@@ -8,8 +8,8 @@
 // counter at its end) is settled before the first byte is written. What is written then is first
 // noted in a journal next to the slip files (slip_journal.h); when a write fails, or the search-table
 // engine refuses a table it finds damaged, the save puts everything back and reports
-// "登録に失敗しました。", and a journal left behind by a program that ended mid-save is rolled back by
-// the next writer that takes the lock (save or deletion).
+// "登録に失敗しました。", and a save whose program ended once its record was in the log is made whole
+// by the next writer that takes the lock (save or deletion), or the next program to open the folder.
 //
 // The save works through the read bank of the file-slot table and takes the lock there, as the
 // deletion does; it opens no second bank.

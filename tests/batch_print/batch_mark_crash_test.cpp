@@ -98,10 +98,12 @@ TEST(BatchMarkCrash, StoppedOrFailedAtEveryOperationMarksEachSlipWholeOrNotAtAll
     ASSERT_NE(afterFirst, base);
     ASSERT_NE(after, afterFirst);
     for (std::int32_t rec : slips) EXPECT_EQ(BatchFolder::marks(rec), "111111") << rec;
-    // The marks of a pass are one write: a journal's worth of operations a pass, not a slip.
+    // The marks of a pass are one write: one record in the log a pass, not a slip.
     ASSERT_GT(operations, 10);
-    // Each journal: its body, the header that makes it live, the header that ends it.
-    EXPECT_EQ(std::count(log.begin(), log.end(), "write DENPYO.JNL"), 6) << "one journal a pass";
+    std::vector<int> made;  // the flush of each pass's record (operations from 1)
+    for (std::size_t i = 1; i < log.size(); ++i)
+      if (log[i] == "sync DENPYO.JNL" && log[i - 1] == "write DENPYO.JNL") made.push_back(static_cast<int>(i) + 1);
+    ASSERT_EQ(made.size(), 2u) << "one record a pass";
 
     int kept[3] = {0, 0, 0};  // stops that left base, afterFirst, after
     for (int k = 1; k <= operations; ++k) {
@@ -113,6 +115,8 @@ TEST(BatchMarkCrash, StoppedOrFailedAtEveryOperationMarksEachSlipWholeOrNotAtAll
         faults.arm(FaultFileSystem::Mode::Crash, k);
         runBatch();
         ASSERT_TRUE(faults.crashed());
+        // The stopped program's files close with it, and nothing it would still write reaches them.
+        BatchFolder::closeFiles();
       }
       // Stopped there: the next program's opening puts it right.
       BatchFolder::closeFiles();
@@ -126,6 +130,7 @@ TEST(BatchMarkCrash, StoppedOrFailedAtEveryOperationMarksEachSlipWholeOrNotAtAll
       const Snapshot now = snapshot(f.data);
       const int state = now == base ? 0 : now == afterFirst ? 1 : now == after ? 2 : -1;
       EXPECT_NE(state, -1) << "the folder is neither before, after the first pass's marks nor after both";
+      EXPECT_EQ(state, k < made[0] ? 0 : k < made[1] ? 1 : 2) << "a pass is made at its record's flush";
       if (state >= 0) ++kept[state];
 
       // Failing there once: the marks are tried again and every slip ends up marked.
@@ -142,11 +147,10 @@ TEST(BatchMarkCrash, StoppedOrFailedAtEveryOperationMarksEachSlipWholeOrNotAtAll
       EXPECT_EQ(boxes.shown[0].text, "印刷が終了しました。");
       EXPECT_TRUE(snapshot(f.data) == after) << "a retried mark did not end as the undisturbed run";
     }
-    // Every stop inside a pass's write leaves that pass unmarked; only a stop at the last operation
-    // (the folder flush once the journal is gone) keeps the whole run.
+    // Every stop before a pass's record is flushed leaves that pass unmarked; from there on it is whole.
     EXPECT_GT(kept[0], 0);
     EXPECT_GT(kept[1], 0);
-    EXPECT_EQ(kept[2], 1);
+    EXPECT_EQ(kept[2], operations - made[1] + 1);
   }
   plat::setSleepHook({});
 }

@@ -15,6 +15,7 @@
 #include "invoice/layout_store.h"
 #include "platform/core/fault_filesystem.h"
 #include "tests/invoice/sprint_fixture.h"
+#include "tests/support/ledger_crash_checks.h"
 
 using plat::FaultFileSystem;
 
@@ -29,7 +30,7 @@ class LayoutCrash : public ::testing::Test {
   Files files() const { return {folder.bytes(folder.sprint()), folder.bytes(folder.sprint2())}; }
   std::string journalPath() const { return folder.dir.file("SPRINT.JNL"); }
 
-  // As the next program finds them: opened again, with a cut-short registering put back.
+  // As the next program finds them: opened again, with a cut-short registering made whole.
   void reopen() {
     Fnc_CloseAllFiles();
     open(SLOT_SPRINT, folder.sprint());
@@ -64,6 +65,8 @@ class LayoutCrash : public ::testing::Test {
     const int operations = faults.operations();
     ASSERT_GT(operations, 4);
     const std::vector<std::string> log = faults.log();
+    const int madeAt = testsupport::logFlushIn(log);
+    ASSERT_GT(madeAt, 0);
     int wentThrough = 0;
     for (int k = 1; k <= operations; ++k) {
       SCOPED_TRACE("operation " + std::to_string(k) + ": " + log[static_cast<std::size_t>(k - 1)]);
@@ -73,11 +76,14 @@ class LayoutCrash : public ::testing::Test {
         faults.arm(FaultFileSystem::Mode::Crash, k);
         registering();
         ASSERT_TRUE(faults.crashed());
+        // The stopped program's files close with it, and nothing it would still write reaches them.
+        Fnc_CloseAllFiles();
       }
       reopen();
       const Files now = files();
       EXPECT_FALSE(testsupport::liveJournalAt(journalPath()));
-      EXPECT_TRUE(now == before || now == after) << "neither before nor after";
+      // The registering is made at the log's flush: absent before, whole from there on.
+      EXPECT_TRUE(now == (k < madeAt ? before : after)) << (k < madeAt ? "not as before" : "not whole");
       wentThrough += now == after;
 
       restore(before);
@@ -91,8 +97,7 @@ class LayoutCrash : public ::testing::Test {
       EXPECT_FALSE(result);
       EXPECT_TRUE(files() == before) << "files changed by a failed registering";
     }
-    // Only a stop at the last operation (the folder flush after the journal is gone) keeps it.
-    EXPECT_EQ(wentThrough, 1);
+    EXPECT_EQ(wentThrough, operations - madeAt + 1);
   }
 
   invoicetest::SprintFiles folder;

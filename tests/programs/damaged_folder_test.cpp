@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/foundation/before_image_journal.h"
+#include "common/foundation/write_ahead_log.h"
 #include "common/foundation/kanri_file.h"
 #include "platform/core/msgbox.h"
 #include "tests/programs/program_folder.h"

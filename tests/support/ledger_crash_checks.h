@@ -1,9 +1,10 @@
 #pragma once
-// The crash checks of a journalled writer, run over each of its operations on a fresh folder per
-// file operation: every file operation the whole write makes is failed in turn (the files must stay
+// The crash checks of a logged writer, run over each of its operations on a fresh folder per file
+// operation: every file operation the whole write makes is failed in turn (the files must stay
 // byte for byte as they were, unless the failure came after the write was made), and the program
-// is stopped at each in turn (the next program to open the folder must find the write wholly there
-// or wholly absent, with sound tables).
+// is stopped at each in turn (the next program to open the folder must find the write wholly
+// absent where the stop came before the log's flush, and wholly there from the flush on, with
+// sound tables).
 //
 // Folder: a fixture with files() (every file by name) and open() (the read bank as the program
 // opens it); prepare() fills it; problems() lists what the engine's checker finds. Each operation
@@ -18,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "common/foundation/before_image_journal.h"
+#include "common/foundation/write_ahead_log.h"
 #include "common/foundation/filesets.h"
 #include "platform/core/fault_filesystem.h"
 
@@ -81,14 +82,13 @@ void expectAFailedFileOperationLeavesEveryFileAsItWas(const CrashSetting& s, con
       reported = op.run();
     }
     const std::string at = what + " failing at " + (k <= static_cast<int>(fs.log().size()) ? fs.log()[k - 1] : "?");
-    // A failure after the journal has ended (the flush of the header that ends it) leaves the
-    // whole write.
+    EXPECT_FALSE(reported) << at;
     if (reported) continue;
     ++refused;
     EXPECT_EQ(folder.files(), before) << at;
   }
-  // Only the header that ends the journal and its flush come after the write is made.
-  EXPECT_GE(refused, n - 2) << what;
+  // Nothing comes after the write's last data write: every failure refuses it.
+  EXPECT_EQ(refused, n) << what;
 }
 
 template <class Folder>
@@ -98,13 +98,38 @@ void expectAFailedFileOperationLeavesEveryFileAsItWas(const CrashSetting& s, con
       expectAFailedFileOperationLeavesEveryFileAsItWas<Folder>(s, op, withoutJournal);
 }
 
+// The file operation (from 1) in a write's log of operations at which the write is made: the
+// flush of the log after its record is written, the last before the first data write.
+inline int logFlushIn(const std::vector<std::string>& log) {
+  int at = 0;
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    const bool ofLog = log[i].find(".JNL") != std::string::npos;
+    if (ofLog && log[i].starts_with("sync ")) at = static_cast<int>(i) + 1;
+    if (!ofLog && at > 0 && (log[i].starts_with("write ") || log[i].starts_with("truncate "))) break;
+  }
+  return at;
+}
+
+template <class Folder>
+int logFlushOf(const CrashSetting& s, const CrashOperation& op, bool withoutJournal) {
+  Folder folder;
+  prepareFolder(s, withoutJournal);
+  plat::FaultFileSystem fs;
+  {
+    plat::ScopedFileSystem use(fs);
+    op.run();
+  }
+  Fnc_CloseAllFiles();
+  return logFlushIn(fs.log());
+}
+
 template <class Folder>
 void expectAStopAtAnyFileOperationLeavesTheWriteWholeOrAbsent(const CrashSetting& s, const CrashOperation& op,
                                                               bool withoutJournal) {
   const std::string what = startOf(op, withoutJournal);
   int n = 0;
   const auto whole = wholeRun<Folder>(s, op, withoutJournal, n);
-  int stoppedWhole = 0;
+  int firstWhole = 0;
   for (int k = 1; k <= n; ++k) {
     Folder folder;
     prepareFolder(s, withoutJournal);
@@ -114,6 +139,8 @@ void expectAStopAtAnyFileOperationLeavesTheWriteWholeOrAbsent(const CrashSetting
     {
       plat::ScopedFileSystem use(fs);
       op.run();
+      // The stopped program's files close with it, and nothing it would still write reaches them.
+      Fnc_CloseAllFiles();
     }
     const std::string at = what + " stopping at " + fs.log()[static_cast<std::size_t>(k - 1)];
     // The next program opens the folder: never a damaged journal file, whatever step of its making
@@ -122,11 +149,18 @@ void expectAStopAtAnyFileOperationLeavesTheWriteWholeOrAbsent(const CrashSetting
     folder.open();
     EXPECT_EQ(journal::recoverOnOpen(s.journal()), journal::Status::Ok) << at;
     const auto after = folder.files();
-    EXPECT_TRUE(after == before || after == whole) << at;
-    stoppedWhole += after == whole;
+    if (firstWhole == 0 && after == whole && after != before) firstWhole = k;
+    if (firstWhole == 0) {
+      EXPECT_TRUE(after == before) << at;
+    } else {
+      EXPECT_TRUE(after == whole) << at;
+    }
     EXPECT_TRUE(s.problems().empty()) << at;
   }
-  EXPECT_LE(stoppedWhole, 2) << what;
+  // The write is made where the log's flush is: every stop before leaves it absent, every stop
+  // from there on whole.
+  ASSERT_GT(firstWhole, 0) << what;
+  EXPECT_EQ(firstWhole, logFlushOf<Folder>(s, op, withoutJournal)) << what;
 }
 
 template <class Folder>

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "common/foundation/before_image_journal.h"
+#include "common/foundation/write_ahead_log.h"
 
 namespace testsupport {
 
@@ -54,24 +54,15 @@ void writeFileBytes(const std::string& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-namespace {
-// The first bytes of a file, as many as a journal's header (fewer where the file is shorter).
-std::string headOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string head(16, '\0');
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  head.resize(static_cast<std::size_t>(in.gcount()));
-  return head;
-}
-}  // namespace
-
 bool isUnreadJournalFile(const std::string& path) {
   if (path.ends_with(".JNL.new")) return true;
-  return path.ends_with(".JNL") && journal::notLive(headOf(path));
+  // A log that can be read is no data: its records are in the files already, or redone by
+  // whoever opens the folder next.
+  return path.ends_with(".JNL") && journal::sound(readFileBytes(path));
 }
 
 bool liveJournalAt(const std::string& path) {
-  return std::filesystem::exists(path) && !journal::notLive(headOf(path));
+  return std::filesystem::exists(path) && journal::pendingAt(path);
 }
 
 }  // namespace testsupport

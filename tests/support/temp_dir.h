@@ -23,12 +23,14 @@ class TempDir {
 std::string readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const std::string& bytes);
 
-// A data set's journal file holding no live journal (the writers keep it from one write to the
-// next, idle between them), or the spare file earlier versions wrote a journal into before renaming
-// it in: what it holds is never applied, so a folder's snapshot leaves it out (and putting a
-// snapshot back removes it, as any file the snapshot lacks). A live journal stays in a snapshot.
+// A data set's log file that can be read (the writers keep it from one write to the next; the
+// records in it are in the data files already, or redone by the next program to open the folder),
+// or the spare file a log is made in before it is renamed in: no data, so a folder's snapshot
+// leaves it out (and putting a snapshot back removes it, as any file the snapshot lacks). A log
+// that fails its check stays in a snapshot.
 bool isUnreadJournalFile(const std::string& path);
-// A live journal at the path (a write cut short, not rolled back yet).
+// A log at the path with a write for the next opener to redo (its writer stopped on the way), or an
+// earlier version's live journal.
 bool liveJournalAt(const std::string& path);
 
 }  // namespace testsupport

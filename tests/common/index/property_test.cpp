@@ -9,7 +9,7 @@
 #include <string>
 #include <tuple>
 
-#include "common/foundation/before_image_journal.h"
+#include "common/foundation/write_ahead_log.h"
 #include "common/foundation/datapaths.h"
 #include "common/index/session.h"
 #include "platform/core/fault_filesystem.h"
@@ -585,9 +585,9 @@ TEST(ShiftingHandOver, WritesTheFilesTheGeneralWayWritesAtEveryPlace) {
 
 // A save whose table update hands an entry over or splits a block in place (the table growing
 // into a new region, the directory by a record), stopped at each of its writes to the data files
-// once its journal is live: the next program to open the folder rolls the files back to the
-// bytes they held before the save.
-TEST(ShiftingInsideASave, StoppedOnceItsJournalIsLiveIsRolledBackToTheBytesBefore) {
+// once its record is in the log: the next program to open the folder redoes the record, and the
+// files hold the save whole.
+TEST(ShiftingInsideASave, StoppedAmongItsDataWritesIsMadeWholeByTheNextOpener) {
   const struct {
     const char* what;
     std::vector<int> sizes;
@@ -604,7 +604,7 @@ TEST(ShiftingInsideASave, StoppedOnceItsJournalIsLiveIsRolledBackToTheBytesBefor
     const std::string key = splitKey(c.block, c.place, false);
     plat::FaultFileSystem faults;
     faults.skipFlushes(true);
-    // The save made whole once: where its journal goes live and idle again.
+    // The save made whole once: where its record is written to the log and flushed.
     std::string whole;
     {
       IndexFolder f;
@@ -619,12 +619,13 @@ TEST(ShiftingInsideASave, StoppedOnceItsJournalIsLiveIsRolledBackToTheBytesBefor
       whole = tableFiles(f, t);
     }
     const std::vector<std::string> log = faults.log();
-    std::vector<int> journalWrites;  // body, live header, idle header (operations from 1)
+    std::vector<int> logWrites;  // the record (operations from 1)
     for (std::size_t i = 0; i < log.size(); ++i)
-      if (log[i] == "write INDEX.JNL") journalWrites.push_back(static_cast<int>(i) + 1);
-    ASSERT_EQ(journalWrites.size(), 3u) << ::testing::PrintToString(log);
+      if (log[i] == "write INDEX.JNL") logWrites.push_back(static_cast<int>(i) + 1);
+    ASSERT_EQ(logWrites.size(), 1u) << ::testing::PrintToString(log);
+    ASSERT_EQ(log[static_cast<std::size_t>(logWrites[0])], "sync INDEX.JNL");
     int dataWrites = 0, leftHalfDone = 0;
-    for (int k = journalWrites[1] + 1; k < journalWrites[2]; ++k) {
+    for (int k = logWrites[0] + 2; k <= static_cast<int>(log.size()); ++k) {
       SCOPED_TRACE("stopped at " + std::to_string(k) + ": " + log[static_cast<std::size_t>(k - 1)]);
       dataWrites += log[static_cast<std::size_t>(k - 1)].starts_with("write ");
       IndexFolder f;
@@ -635,10 +636,16 @@ TEST(ShiftingInsideASave, StoppedOnceItsJournalIsLiveIsRolledBackToTheBytesBefor
       faults.arm(plat::FaultFileSystem::Mode::Crash, k);
       asOneSave(f, [&] { return idx::insert(t, entryFor(t, rec, key)); }, &faults);
       ASSERT_TRUE(faults.crashed());
+      {
+        // The stopped program's files close with it.
+        plat::ScopedFileSystem use(faults);
+        journal::closeKeptLogs();
+      }
       const std::string stopped = tableFiles(f, t);
       leftHalfDone += stopped != before && stopped != whole;
+      EXPECT_TRUE(testsupport::liveJournalAt(journalOf(f).journalPath));
       EXPECT_EQ(journal::recoverOnOpen(journalOf(f)), journal::Status::Ok);
-      EXPECT_TRUE(tableFiles(f, t) == before);
+      EXPECT_TRUE(tableFiles(f, t) == whole);
       EXPECT_FALSE(testsupport::liveJournalAt(journalOf(f).journalPath));
     }
     // The table, its mirror and its directory, and the counters where a block is added.

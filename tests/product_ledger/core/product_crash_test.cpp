@@ -9,7 +9,7 @@
 #include <functional>
 #include <set>
 
-#include "common/foundation/before_image_journal.h"
+#include "common/foundation/write_ahead_log.h"
 #include "common/index/rebuild_mark.h"
 #include "tests/common/index/rebuild_recorder.h"
 #include "tests/support/ledger_crash_checks.h"

@@ -259,15 +259,15 @@ TEST_F(ProductStore, SavesThroughFilesKeptOpenMeetAnotherProgramsRebuildBetweenT
   ASSERT_EQ(rebuild.wait(60000), 0);
   ASSERT_LT(folder.file("GOODSS4.QVX").size(), before);
 
-  // A save that fails at the name table's flush puts back the files as the rebuild left them,
-  // their lengths too: the journal holds the lengths learnt under this save's lock.
+  // A save that fails at the name table's write puts back the files as the rebuild left them,
+  // their lengths too: the bytes put back are those read under this save's lock.
   const auto rebuilt = folder.files();
   Typ_Syouhin g = Fnc_ClearSyouhin();
   g.Hinmei = "C品";
   std::int32_t recNo = 0;
   {
     plat::FaultFileSystem failing;
-    failing.armAt(plat::FaultFileSystem::Mode::Fail, "sync GOODSS4.QVX");
+    failing.armAt(plat::FaultFileSystem::Mode::Fail, "write GOODSS4.QVX");
     plat::ScopedFileSystem use(failing);
     EXPECT_EQ(product::saveProduct(recNo, number(151), g), SaveOutcome::Failed);
     EXPECT_TRUE(failing.failed());

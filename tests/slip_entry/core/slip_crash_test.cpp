@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/core/fault_filesystem.h"
+#include "tests/support/ledger_crash_checks.h"
 #include "common/index/printed_mark.h"
 #include "slip_entry/core/slip_delete.h"
 #include "slip_entry/core/slip_save.h"
@@ -139,6 +140,8 @@ TEST_F(SlipCrash, StoppedOrFailedAtEveryOperationLeavesTheFolderWhole) {
     const Snapshot after = f.snapshot();
     ASSERT_NE(after, base);
 
+    const int madeAt = testsupport::logFlushIn(log);
+    ASSERT_GT(madeAt, 0);
     int wentThrough = 0;
     for (int k = 1; k <= operations; ++k) {
       SCOPED_TRACE("operation " + std::to_string(k) + ": " + log[static_cast<std::size_t>(k - 1)]);
@@ -150,11 +153,14 @@ TEST_F(SlipCrash, StoppedOrFailedAtEveryOperationLeavesTheFolderWhole) {
         faults.arm(FaultFileSystem::Mode::Crash, k);
         sc.run();
         ASSERT_TRUE(faults.crashed());
+        // The stopped program's files close with it, and nothing it would still write reaches them.
+        Fnc_CloseAllFiles();
       }
       f.reopen();
       const Snapshot now = f.snapshot();
       EXPECT_FALSE(f.journalLeft());
-      EXPECT_TRUE(now == base || now == after) << "neither before nor after";
+      // The write is made at the log's flush: absent before, whole from there on.
+      EXPECT_TRUE(now == (k < madeAt ? base : after)) << (k < madeAt ? "not as before" : "not whole");
       wentThrough += now == after;
       Folder::expectTablesSound("stopped");
       expectCountersMatchRecords("stopped");
@@ -176,8 +182,7 @@ TEST_F(SlipCrash, StoppedOrFailedAtEveryOperationLeavesTheFolderWhole) {
       }
       EXPECT_TRUE(f.snapshot() == base) << "files changed by a failed write";
     }
-    // Only a stop at the last operation (the folder flush after the journal is gone) keeps it.
-    EXPECT_EQ(wentThrough, 1);
+    EXPECT_EQ(wentThrough, operations - madeAt + 1);
   }
 }
 

@@ -103,54 +103,54 @@ TEST_F(SlipJournal, FailedNewSlipLeavesNoTrace) {
   EXPECT_EQ(boxes.last()->text, "登録しました。\r\n自社伝票№：2");
 }
 
-// A program that stops in the middle of writing a save leaves the journal; the next writer, a
-// deletion or a save, puts everything back first.
-TEST_F(SlipJournal, JournalLeftBehindIsRolledBackByTheNextWriter) {
+// A program that stops in the middle of writing a save's data files leaves its record in the log;
+// the next writer, a deletion or a save, makes the save whole first.
+TEST_F(SlipJournal, SaveLeftHalfWrittenIsMadeWholeByTheNextWriter) {
   Folder f;
   const std::int32_t first = saveNew(Slip{});
-  const Snapshot clean = f.snapshot();
-  auto failSecond = [&] {
+  auto stopSecond = [&](std::int32_t expectedRec) {
     plat::FaultFileSystem faults;
     {
       plat::ScopedFileSystem use(faults);
-      // Every data file written, none flushed yet: the program stops.
-      faults.armAt(plat::FaultFileSystem::Mode::Crash, "sync DHEAD.QVX");
+      // The record flushed, the header written, the tables not: the program stops.
+      faults.armAt(plat::FaultFileSystem::Mode::Crash, "write DHEADS1.QVX");
       slipstore::newSlip(Slip{});
       std::int32_t rec = 0;
       Fnc_DenpyouWrite4(rec, nullptr, "20240315");
       ASSERT_TRUE(faults.crashed());
+      EXPECT_EQ(rec, expectedRec);
+      // Its log goes with it.
+      journal::closeKeptLogs();
     }
     ASSERT_TRUE(f.journalLeft());
-    EXPECT_EQ(Folder::kanri(KanriRec_Denpyo).Value1[kDenpyoHeadCount], 2);  // the half-done save
+    EXPECT_EQ(Folder::positionOf(0, expectedRec), 0);  // the half-done save: no entry yet
   };
 
-  failSecond();
+  stopSecond(2);
   std::int32_t r = first;
   ASSERT_TRUE(Fnc_DenpyouDelete(r));
   EXPECT_FALSE(f.journalLeft());
   const Typ_Kanri k4 = Folder::kanri(KanriRec_Denpyo);
-  EXPECT_EQ(k4.Value1[kDenpyoHeadCount], 1);
-  EXPECT_EQ(k4.Value1[kDenpyoLiveCount], 0);
-  EXPECT_EQ(k4.Value1[kDenpyoLineCount], 3);
-  Snapshot now = f.snapshot();
-  EXPECT_EQ(now["DHEAD.QVX"].size(), clean.at("DHEAD.QVX").size());
-  EXPECT_EQ(now["DMEISAI.QVX"].size(), clean.at("DMEISAI.QVX").size());
-  EXPECT_EQ(Folder::scheck("20090228"), 1);
+  EXPECT_EQ(k4.Value1[kDenpyoHeadCount], 2);
+  EXPECT_EQ(k4.Value1[kDenpyoLiveCount], 1);
+  EXPECT_EQ(k4.Value1[kDenpyoLineCount], 6);
+  EXPECT_EQ(Folder::scheck("20090228"), 2);
   for (int t = 0; t < 5; ++t) {
-    EXPECT_EQ(contents(t).size(), 1u) << t;
+    EXPECT_EQ(contents(t).size(), 2u) << t;
     EXPECT_EQ(Folder::entryOf(t, first)[162], 1) << t;
+    EXPECT_GT(Folder::positionOf(t, 2), 0) << t;
   }
   Folder::expectTablesSound("after the deletion");
 
-  failSecond();
+  stopSecond(3);
   slipstore::newSlip(Slip{});
   std::int32_t rec = 0;
   ASSERT_TRUE(Fnc_DenpyouWrite4(rec, nullptr, "20240315"));
-  EXPECT_EQ(rec, 2);
+  EXPECT_EQ(rec, 4);
   EXPECT_FALSE(f.journalLeft());
-  EXPECT_EQ(Folder::kanri(KanriRec_Denpyo).Value1[kDenpyoLineCount], 6);
-  EXPECT_EQ(Folder::scheck("20090228"), 2);
-  for (int t = 0; t < 5; ++t) EXPECT_EQ(contents(t).size(), 2u) << t;
+  EXPECT_EQ(Folder::kanri(KanriRec_Denpyo).Value1[kDenpyoLineCount], 12);
+  EXPECT_EQ(Folder::scheck("20090228"), 4);
+  for (int t = 0; t < 5; ++t) EXPECT_EQ(contents(t).size(), 4u) << t;
   Folder::expectTablesSound("after the save");
 }
 

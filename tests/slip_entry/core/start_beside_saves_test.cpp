@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/foundation/before_image_journal.h"
+#include "common/foundation/write_ahead_log.h"
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
 #include "common/index/rebuild_mark.h"

@@ -1,15 +1,16 @@
-// The before-image journal on three plain files: a change that overwrites, grows one file and
-// cuts another short; stopped at every operation of its commit (the making of the journal file
-// among them) and of the recovery that follows (the recovery cut short is simply run again), with
-// no journal file, with the kept journal file holding the body of a longer journal of another
-// change behind its idle header, and with what an earlier version left under the spare name; a
-// journal whose writer still holds the lock left alone; a journal file never made live, a live one
-// damaged, and a lost (empty or zero) one, each marked and set aside; a live journal left by an
-// earlier version; journals naming files that are not the data set's, a journal of a folder
-// reached under another path, a link planted under the journal's name; the kept file removed or
-// replaced between two writes; two programs writing in turn; and staged writes read back before
-// they reach the files.
-#include "common/foundation/before_image_journal.h"
+// The log of after-images on three plain files: a change that overwrites, grows one file and cuts
+// another short; stopped at every operation of its commit (the making of the log file among them)
+// and of the recovery that follows (the recovery cut short is simply run again), with no log file,
+// with a log holding an earlier generation's record behind its header, with an earlier version's
+// idle journal file, and with what an earlier version left under the spare name; a write whose
+// program still holds the lock left alone, and the records of a writer still there never redone
+// over what changed after them; a file under the log's name that fails its check, and a lost
+// (empty or zero) one, each marked and set aside; a live journal left by an earlier version;
+// records and journals naming files that are not the data set's, a log of a folder reached under
+// another path, a link planted under the log's name; the kept file removed or replaced between two
+// writes; two programs writing in turn; the log started afresh as it fills; and staged writes read
+// back before they reach the files.
+#include "common/foundation/write_ahead_log.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@
 #include "platform/core/forwarding_filesystem.h"
 #include "platform/core/recfile.h"
 #include "tests/support/child.h"
+#include "tests/support/ledger_crash_checks.h"
 #include "tests/support/temp_dir.h"
 
 using plat::FaultFileSystem;
@@ -66,7 +68,7 @@ bool saveRecord(const journal::DataSet& ds, const std::string& a, std::int64_t n
 }
 
 // Another program writing the same data set: "save <n> <fill>" writes record n; "stop <n> <fill>"
-// writes it and stops once its journal is live, before the first data byte.
+// writes it and stops once its record is in the log, before the first data byte.
 TEST_CHILD(saveRecordsOnRequest) {
   const auto& a = testsupport::childArgs();
   const journal::DataSet ds = dataSetIn(plat::folderOf(a[0]));
@@ -86,9 +88,9 @@ TEST_CHILD(saveRecordsOnRequest) {
   }
 }
 
-class BeforeImageJournal : public ::testing::Test {
+class WriteAheadLog : public ::testing::Test {
  protected:
-  BeforeImageJournal() {
+  WriteAheadLog() {
     testsupport::writeFileBytes(dir.file("LOCK"), std::string(10 * kLockRecLen, 'L'));
     testsupport::writeFileBytes(dir.file("A"), std::string(1000, 'a'));
     testsupport::writeFileBytes(dir.file("B"), std::string(300, 'b'));
@@ -96,7 +98,7 @@ class BeforeImageJournal : public ::testing::Test {
     ds = dataSetIn(dir.path());
     faults.skipFlushes(true);
   }
-  // The data files, a live journal, journals set aside, and the rebuild mark.
+  // The data files, a log with a write to redo, logs set aside, and the rebuild mark.
   std::map<std::string, std::string> files() const {
     std::map<std::string, std::string> m;
     for (const char* n : {"A", "B", "C", "X.JNL", "X.JNL.bad"})
@@ -107,7 +109,7 @@ class BeforeImageJournal : public ::testing::Test {
   bool live(const std::string& name) const {
     return !name.ends_with(".JNL") || testsupport::liveJournalAt(dir.file(name));
   }
-  // The files put back; the journal file holding startingJournal.kept (none when empty), and the
+  // The files put back; the log file holding startingJournal.kept (none when empty), and the
   // spare name startingJournal.spare (nothing when empty).
   void restore(const std::map<std::string, std::string>& m) {
     for (const char* n : {"X.JNL", "X.JNL.new", "X.JNL.bad", "X.REBUILD"}) std::remove(dir.file(n).c_str());
@@ -119,6 +121,7 @@ class BeforeImageJournal : public ::testing::Test {
   bool change() {
     journal::Writer w(ds);
     if (w.begin() != journal::Status::Ok) return false;
+    const std::string atBegin = testsupport::readFileBytes(dir.file("A"));
     plat::RecordFile a, b, c;
     a.open(dir.file("A"), plat::RecordFile::Access::ReadWrite, 100);
     b.open(dir.file("B"), plat::RecordFile::Access::ReadWrite, 100);
@@ -129,7 +132,7 @@ class BeforeImageJournal : public ::testing::Test {
     std::string back(100, '\0');
     a.read(3, back.data(), back.size());
     EXPECT_EQ(back, x);
-    EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), std::string(1000, 'a'));
+    EXPECT_TRUE(testsupport::readFileBytes(dir.file("A")) == atBegin);
     a.write(4, y.data(), 50);
     b.write(6, y.data(), y.size());  // grows B from 300 to 600 bytes
     EXPECT_EQ(b.size(), 600);
@@ -138,27 +141,32 @@ class BeforeImageJournal : public ::testing::Test {
     return w.commit();
   }
 
-  // The change, its program stopped at its k-th file operation.
+  // The change, its program stopped at its k-th file operation; its log goes with it.
   void changeStoppedAt(int k) {
     plat::ScopedFileSystem use(faults);
     faults.arm(FaultFileSystem::Mode::Crash, k);
     change();
+    journal::closeKeptLogs();
   }
 
-  // The change made once without faults (it is then in the files); how many operations it took.
+  // The change made once without faults (it is then in the files); how many operations it took,
+  // and (madeAt) the one at which the write is made, the log's flush.
   int operationsOfTheChange() {
     plat::ScopedFileSystem use(faults);
     faults.reset();
     EXPECT_TRUE(change());
+    madeAt = testsupport::logFlushIn(faults.log());
+    EXPECT_GT(madeAt, 0);
     return faults.operations();
   }
 
   // body(k, ops, before, after) for each operation k of the ops the change takes, the files put
   // back as they were before the change each time: what a stop there must lead to is before or
-  // after. Run from each journal file a folder may hold: none; the kept file holding, behind the
-  // header a finished write leaves, the body of a journal longer than the change's, which would
-  // wreck A and C if it were ever applied; and the spare file an earlier version wrote its
-  // journals into before renaming them in, holding that whole journal.
+  // after. Run from each log file a folder may hold: none; a log holding, behind its header, a
+  // record of an earlier generation longer than the change's, which would wreck A and C if it were
+  // ever redone; an earlier version's idle journal file with the body of such a journal behind its
+  // header; and the spare file an earlier version wrote its journals into before renaming them
+  // in, holding that whole journal.
   template <class Body>
   void forEachStop(Body body) {
     const std::string stale = staleJournal();
@@ -166,8 +174,9 @@ class BeforeImageJournal : public ::testing::Test {
       const char* what;
       StartingJournal journal;
     } starts[] = {
-        {"no journal file", {}},
-        {"a longer journal's body kept behind the idle header", {idleHeader() + stale.substr(16), ""}},
+        {"no log file", {}},
+        {"an earlier generation's longer record behind the header", {staleLog(), ""}},
+        {"an earlier version's idle journal over a longer body", {std::string("BIJNL000") + std::string(8, '\0') + stale.substr(16), ""}},
         {"an earlier version's spare file", {"", stale}},
     };
     const auto before = files();
@@ -184,16 +193,29 @@ class BeforeImageJournal : public ::testing::Test {
     return journal::encode(
         {{dir.file("A"), 1000, {{0, std::string(1000, 'Q')}}}, {dir.file("C"), 5000, {{0, std::string(5000, 'Q')}}}});
   }
-  // The header a writer leaves over its journal once the write is whole, as a write leaves it.
-  std::string idleHeader() {
+  // A log as a program that closed its files leaves it: started afresh behind a record of the
+  // generation before, which would wreck A and C if it were ever redone.
+  static std::string staleLog() {
     testsupport::TempDir other;
     testsupport::writeFileBytes(other.file("LOCK"), std::string(10 * kLockRecLen, 'L'));
     testsupport::writeFileBytes(other.file("A"), std::string(1000, 'a'));
+    testsupport::writeFileBytes(other.file("C"), std::string(5000, 'c'));
     const journal::DataSet ods = dataSetIn(other.path());
-    EXPECT_TRUE(saveRecord(ods, other.file("A"), 1, 'i'));
-    const std::string head = testsupport::readFileBytes(ods.journalPath).substr(0, 16);
-    EXPECT_TRUE(journal::notLive(head));
-    return head;
+    {
+      journal::Writer w(ods);
+      EXPECT_EQ(w.begin(), journal::Status::Ok);
+      plat::RecordFile a, c;
+      a.open(other.file("A"), plat::RecordFile::Access::ReadWrite, 1000);
+      c.open(other.file("C"), plat::RecordFile::Access::ReadWrite, 5000);
+      EXPECT_EQ(a.write(1, std::string(1000, 'Q').data(), 1000), 0);
+      EXPECT_EQ(c.write(1, std::string(5000, 'Q').data(), 5000), 0);
+      EXPECT_TRUE(w.commit());
+    }
+    journal::closeKeptLogs();
+    const std::string bytes = testsupport::readFileBytes(ods.journalPath);
+    EXPECT_GT(bytes.size(), 6000u);
+    EXPECT_TRUE(journal::notLive(bytes));
+    return bytes;
   }
   template <class Body>
   void forEachStopFrom(Body body) {
@@ -214,11 +236,15 @@ class BeforeImageJournal : public ::testing::Test {
   journal::DataSet ds;
   FaultFileSystem faults;
   StartingJournal startingJournal;
+  int madeAt = 0;
 };
 
 }  // namespace
 
-TEST_F(BeforeImageJournal, CommitWritesTheChangeAndLeavesNoJournal) {
+// The commit writes the change; its record stays in the log, kept for the next write. A program
+// opening the folder while the writer is there redoes nothing, even where a file changed since
+// (a record is only redone where its writer is gone); a program closing its files empties its log.
+TEST_F(WriteAheadLog, CommitWritesTheChangeAndAnOpenerWhileItsWriterIsThereWritesNothing) {
   const auto before = files();
   ASSERT_TRUE(change());
   const auto after = files();
@@ -227,13 +253,19 @@ TEST_F(BeforeImageJournal, CommitWritesTheChangeAndLeavesNoJournal) {
   EXPECT_EQ(after.at("C"), std::string(9, 'c') + std::string(10, 'X') + std::string(1981, 'c'));
   EXPECT_EQ(after.count("X.JNL"), 0u);
   EXPECT_NE(after, before);
-  // The journal file stays for the next write, holding no live journal.
-  EXPECT_EQ(::access(ds.journalPath.c_str(), F_OK), 0);
+  EXPECT_FALSE(journal::notLive(testsupport::readFileBytes(ds.journalPath)));  // the record is there
+  testsupport::writeFileBytes(dir.file("A"), std::string(1000, 'o'));
+  auto changed = after;
+  changed["A"] = std::string(1000, 'o');
   EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
-  EXPECT_EQ(files(), after);
+  EXPECT_EQ(files(), changed);
+  journal::closeKeptLogs();
+  EXPECT_TRUE(journal::notLive(testsupport::readFileBytes(ds.journalPath)));
+  EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
+  EXPECT_EQ(files(), changed);
 }
 
-TEST_F(BeforeImageJournal, StoppedCommitAndStoppedRecoveryEndBeforeOrAfter) {
+TEST_F(WriteAheadLog, StoppedCommitAndStoppedRecoveryEndBeforeOrAfter) {
   forEachStop([&](int k, int commitOps, const auto& before, const auto& after) {
     changeStoppedAt(k);
     const auto stopped = files();
@@ -261,15 +293,14 @@ TEST_F(BeforeImageJournal, StoppedCommitAndStoppedRecoveryEndBeforeOrAfter) {
     EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
     const auto now = files();
     EXPECT_TRUE(now == before || now == after);
-    EXPECT_EQ(now == after, k == commitOps);
+    EXPECT_EQ(now == after, k >= madeAt) << commitOps;
   });
 }
 
 // The next writer straight after a stopped commit, no program opening the files between: whatever
-// the stop left (a live journal, or one half written behind a header that is not live, which the
-// writer writes its own into), the change ends whole, no journal stays live, and no file under the
-// spare name is ever applied.
-TEST_F(BeforeImageJournal, NextWriterAfterAStoppedCommitMakesTheChangeWhole) {
+// the stop left (a record to redo, or one half written, which the writer writes its own over),
+// the change ends whole, nothing stays to redo, and no file under the spare name is ever applied.
+TEST_F(WriteAheadLog, NextWriterAfterAStoppedCommitMakesTheChangeWhole) {
   forEachStop([&](int k, int, const auto&, const auto& after) {
     changeStoppedAt(k);
     if (files() == after) return;  // stopped once the change was whole
@@ -281,10 +312,10 @@ TEST_F(BeforeImageJournal, NextWriterAfterAStoppedCommitMakesTheChangeWhole) {
   });
 }
 
-// A program lays each journal out in room kept from its last write. After a far larger change of
-// another file (its before-images still in that room), the fixture's change stopped at each of its
-// operations is rolled back, or kept, alone: its journal holds its own bytes and no more.
-TEST_F(BeforeImageJournal, JournalAfterALargerOneOfTheSameProgramHoldsOnlyItsOwnChange) {
+// A program lays each record out in room kept from its last write. After a far larger change of
+// another file (its bytes still in that room), the fixture's change stopped at each of its
+// operations is absent, or made whole, alone: its record holds its own bytes and no more.
+TEST_F(WriteAheadLog, RecordAfterALargerOneOfTheSameProgramHoldsOnlyItsOwnChange) {
   testsupport::writeFileBytes(dir.file("D"), std::string(40000, 'd'));
   {
     journal::Writer w(ds);
@@ -296,19 +327,111 @@ TEST_F(BeforeImageJournal, JournalAfterALargerOneOfTheSameProgramHoldsOnlyItsOwn
     ASSERT_TRUE(w.commit());
   }
   const std::string d = testsupport::readFileBytes(dir.file("D"));
-  // Every run below starts with no journal file, as restore leaves it.
+  // Every run below starts with no log file, as restore leaves it.
   std::remove(ds.journalPath.c_str());
   forEachStopFrom([&](int k, int ops, const auto& before, const auto& after) {
     changeStoppedAt(k);
     EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
     const auto now = files();
     EXPECT_TRUE(now == before || now == after);
-    EXPECT_EQ(now == after, k == ops);
+    EXPECT_EQ(now == after, k >= madeAt) << ops;
     EXPECT_EQ(testsupport::readFileBytes(dir.file("D")), d);
   });
 }
 
-TEST_F(BeforeImageJournal, FailedOperationLeavesEveryFileAsItWas) {
+// A log that fills starts afresh: before the record that would take it past its room, every data
+// file is flushed and a new generation begins, and the file stays within its room. A stop at any
+// operation of that write leaves the write absent before its record's flush and whole from there
+// on, and every earlier write whole either way.
+TEST_F(WriteAheadLog, AFullLogStartsAfreshAndAWriteStoppedThereIsWholeOrAbsent) {
+  const auto initial = files();
+  // Writes of D that leave the log some hundred bytes short of its room.
+  auto fill = [&] {
+    restore(initial);
+    journal::closeKeptLogs();
+    testsupport::writeFileBytes(dir.file("D"), "");
+    std::int64_t end = 0, at = 0;
+    for (char fill = 'a'; end < journal::kLogRoom - 1000; ++fill) {
+      const std::int64_t len = std::min<std::int64_t>(200000, journal::kLogRoom - end - 57 - 100 - (end == 0 ? 32 : 0));
+      const std::string bytes(static_cast<std::size_t>(len), fill);
+      journal::Writer w(ds);
+      EXPECT_EQ(w.begin(), journal::Status::Ok);
+      plat::RecordFile d;
+      EXPECT_EQ(d.open(dir.file("D"), plat::RecordFile::Access::ReadWrite, 0), 0);
+      const plat::RecordFile::WritePiece piece{at + 1, bytes.data(), bytes.size()};
+      EXPECT_EQ(d.writeBatch({&piece, 1}), 0);
+      EXPECT_TRUE(w.commit());
+      at += len;
+      end = static_cast<std::int64_t>(testsupport::readFileBytes(ds.journalPath).size());
+    }
+    EXPECT_LT(end, journal::kLogRoom);
+    return testsupport::readFileBytes(dir.file("D"));
+  };
+  const std::string d = fill();
+  const std::string generationBefore = testsupport::readFileBytes(ds.journalPath).substr(8, 8);
+  const auto before = files();
+  int ops = 0;
+  {
+    plat::ScopedFileSystem use(faults);
+    faults.reset();
+    ASSERT_TRUE(change());
+    ops = faults.operations();
+    madeAt = testsupport::logFlushIn(faults.log());
+    const auto& log = faults.log();
+    // The data files flushed before the new header, the header before the record.
+    const auto flushOfD = std::find(log.begin(), log.end(), "sync D");
+    ASSERT_NE(flushOfD, log.end());
+    EXPECT_LT(flushOfD - log.begin(), madeAt - 2);
+  }
+  const auto after = files();
+  const std::string logAfter = testsupport::readFileBytes(ds.journalPath);
+  EXPECT_NE(logAfter.substr(8, 8), generationBefore);
+  EXPECT_LE(static_cast<std::int64_t>(logAfter.size()), journal::kLogRoom);
+  for (int k = 1; k <= ops; ++k) {
+    SCOPED_TRACE("stopped at " + std::to_string(k));
+    EXPECT_EQ(fill(), d);
+    changeStoppedAt(k);
+    EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
+    EXPECT_TRUE(files() == (k < madeAt ? before : after));
+    EXPECT_TRUE(testsupport::readFileBytes(dir.file("D")) == d);
+  }
+}
+
+// A program closing its files flushes them and starts its log afresh; stopped at any operation of
+// that, it leaves the write whole, and the next program to open the folder has at most a record to
+// redo that writes nothing new.
+TEST_F(WriteAheadLog, ClosingStoppedAnywhereLeavesTheWriteWhole) {
+  const auto before = files();
+  ASSERT_TRUE(change());
+  const auto after = files();
+  int ops = 0;
+  {
+    plat::ScopedFileSystem use(faults);
+    faults.reset();
+    journal::closeKeptLogs();
+    ops = faults.operations();
+  }
+  ASSERT_GT(ops, 1);  // the data files flushed, the new header
+  EXPECT_TRUE(journal::notLive(testsupport::readFileBytes(ds.journalPath)));
+  for (int k = 1; k <= ops; ++k) {
+    SCOPED_TRACE("stopped at " + std::to_string(k));
+    restore(before);
+    ASSERT_TRUE(change());
+    {
+      plat::ScopedFileSystem use(faults);
+      faults.arm(FaultFileSystem::Mode::Crash, k);
+      journal::closeKeptLogs();
+      ASSERT_TRUE(faults.crashed());
+    }
+    // The record stays, its writer gone, unless the new header was written (its flush the last step).
+    EXPECT_EQ(files().count("X.JNL"), k < ops ? 1u : 0u);
+    EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
+    EXPECT_EQ(files(), after);
+    EXPECT_TRUE(journal::notLive(testsupport::readFileBytes(ds.journalPath)));
+  }
+}
+
+TEST_F(WriteAheadLog, FailedOperationLeavesEveryFileAsItWas) {
   forEachStop([&](int k, int, const auto& before, const auto&) {
     plat::ScopedFileSystem use(faults);
     faults.arm(FaultFileSystem::Mode::Fail, k);
@@ -318,14 +441,20 @@ TEST_F(BeforeImageJournal, FailedOperationLeavesEveryFileAsItWas) {
   });
 }
 
-// A journal whose writer still holds the lock is a write in progress: a program opening the files
-// leaves it; once the writer is gone, the journal is rolled back.
-TEST_F(BeforeImageJournal, JournalOfALiveWriterIsLeftAlone) {
-  const auto before = files();
+// A record to redo while another program holds the lock may be a write in progress: a program
+// opening the files leaves it; once the lock is free, the record is redone.
+TEST_F(WriteAheadLog, ARecordToRedoWaitsWhileTheLockIsHeld) {
+  ASSERT_TRUE(change());
+  const auto after = files();
+  testsupport::writeFileBytes(dir.file("A"), std::string(1000, 'a'));
+  testsupport::writeFileBytes(dir.file("B"), std::string(300, 'b'));
+  testsupport::writeFileBytes(dir.file("C"), std::string(5000, 'c'));
+  std::remove(ds.journalPath.c_str());
   {
     plat::ScopedFileSystem use(faults);
-    faults.armAt(FaultFileSystem::Mode::Crash, "sync A");  // the data written, not flushed
+    faults.armAt(FaultFileSystem::Mode::Crash, "write C");  // the record flushed, C not written
     change();
+    journal::closeKeptLogs();
   }
   const auto stopped = files();
   ASSERT_EQ(stopped.count("X.JNL"), 1u);
@@ -336,15 +465,14 @@ TEST_F(BeforeImageJournal, JournalOfALiveWriterIsLeftAlone) {
   holder.say("go");
   EXPECT_EQ(holder.wait(), 0);
   EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
-  EXPECT_EQ(files(), before);
+  EXPECT_EQ(files(), after);
 }
 
-// A peer program opening the folder while the writer still holds the lock, at every step of the
-// commit: a live journal is a write in progress, left alone (Busy); a journal file with no live
-// journal in it (none yet, a body behind a header not yet made live, the header made idle again)
-// is nothing to wait for, and nothing in it is applied. Only a stop before the data is written
-// and after the journal is live, or with the data written and the journal live, leaves it live.
-TEST_F(BeforeImageJournal, PeerOpeningTheFolderAtEachStepOfALiveWritersCommit) {
+// A peer program opening the folder while another program holds the lock, at every step of the
+// commit: a record to redo may be a write in progress, left alone (Busy); a log with none (none
+// yet, a record torn or not yet flushed) is nothing to wait for, and nothing in it is applied. A
+// stop from the log's flush on leaves a record to redo.
+TEST_F(WriteAheadLog, PeerOpeningTheFolderAtEachStepOfALiveWritersCommit) {
   auto holder = testsupport::startChild("holdJournalLock", {dir.file("LOCK")});
   ASSERT_TRUE(holder.waitForLine("locked"));
   forEachStop([&](int k, int commitOps, const auto& before, const auto& after) {
@@ -353,11 +481,11 @@ TEST_F(BeforeImageJournal, PeerOpeningTheFolderAtEachStepOfALiveWritersCommit) {
     const bool live = testsupport::liveJournalAt(ds.journalPath);
     EXPECT_EQ(journal::recoverOnOpen(ds), live ? journal::Status::Busy : journal::Status::Ok);
     EXPECT_EQ(files(), stopped);
-    // Where no journal is live the files are whole: as before the change, or as after it.
+    // Where nothing is to redo the files are as before the change.
     if (!live) {
-      EXPECT_TRUE(stopped == before || stopped == after);
+      EXPECT_TRUE(stopped == before);
     }
-    EXPECT_EQ(stopped == after && !live, k == commitOps);
+    EXPECT_EQ(live, k >= madeAt) << commitOps << (stopped == after);
   });
   holder.say("go");
   EXPECT_EQ(holder.wait(), 0);
@@ -367,7 +495,7 @@ TEST_F(BeforeImageJournal, PeerOpeningTheFolderAtEachStepOfALiveWritersCommit) {
 // program opening the files, or the next writer, which is refused once - makes the data set's
 // rebuild mark (the write it covered may be half on the disk) and sets the journal aside, and the
 // next write goes ahead. A second damaged journal does not take the place of the first one.
-TEST_F(BeforeImageJournal, DamagedJournalIsMarkedAndSetAsideByWhoeverMeetsItFirst) {
+TEST_F(WriteAheadLog, DamagedJournalIsMarkedAndSetAsideByWhoeverMeetsItFirst) {
   const auto before = files();
   std::string bytes = journal::encode({{"A", 1000, {{0, std::string(10, 'z')}}}});
   bytes[bytes.size() - 1] ^= 1;
@@ -393,7 +521,7 @@ TEST_F(BeforeImageJournal, DamagedJournalIsMarkedAndSetAsideByWhoeverMeetsItFirs
 // The checksum is the common CRC-32: a journal's header carries it for its body. Bodies of every
 // length around the steps the checksum takes (8 and 16 bytes, 64-byte runs) and of a large save's
 // size, with bytes of every value.
-TEST(BeforeImageJournalFormat, ChecksumIsCrc32OfTheBody) {
+TEST(WriteAheadLogFormat, ChecksumIsCrc32OfTheBody) {
   std::string pattern;
   for (int i = 0; i < 50000; ++i) pattern += static_cast<char>((i * 7919 + i / 251) & 0xFF);
   for (std::size_t len : {std::size_t{9}, std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{16},
@@ -423,7 +551,7 @@ TEST(BeforeImageJournalFormat, ChecksumIsCrc32OfTheBody) {
 // bytes in runs of 8, 16 and 64 where the processor allows: every length around those steps (and
 // the folding of four lanes into one), from starts at many offsets within a cache line and a page,
 // so that a load across a boundary or a fold at a run's edge that went wrong would show.
-TEST(BeforeImageJournalFormat, ChecksumOfEveryLengthAndStartMatchesTheBitwiseOne) {
+TEST(WriteAheadLogFormat, ChecksumOfEveryLengthAndStartMatchesTheBitwiseOne) {
   std::string pattern;
   for (int i = 0; i < 70000; ++i) pattern += static_cast<char>((i * 2654435761u >> 13) & 0xFF);
   auto bitwise = [](std::string_view s) {
@@ -455,9 +583,9 @@ TEST(BeforeImageJournalFormat, ChecksumOfEveryLengthAndStartMatchesTheBitwiseOne
 // The commit writes through the handle that staged a file's writes while that handle is open, and
 // opens the file itself once the handle is gone: closed (its descriptor number then handed to
 // another file) or moved into another handle. Small scattered pieces, some close together and
-// some pages apart, land where they were written, the journal holds exactly their bytes before
-// (read in runs), and putting it back restores the file byte for byte.
-TEST_F(BeforeImageJournal, ScatteredPiecesReachTheirFileWhateverBecameOfTheStagingHandle) {
+// some pages apart, land where they were written; a write that fails among them puts back the
+// bytes from before (read in runs) byte for byte; and a stopped one is made whole from its record.
+TEST_F(WriteAheadLog, ScatteredPiecesReachTheirFileWhateverBecameOfTheStagingHandle) {
   enum class Handle { KeptOpen, ClosedAndNumberReused, MovedAway };
   constexpr std::int64_t kSize = 40000;
   std::string d(kSize, '\0');
@@ -475,9 +603,9 @@ TEST_F(BeforeImageJournal, ScatteredPiecesReachTheirFileWhateverBecameOfTheStagi
     expected.resize(static_cast<std::size_t>(kSize + 54), '\0');
     for (std::int64_t off : offsets) expected.replace(static_cast<std::size_t>(off), 4, "wxyz");
 
-    // Stopped before the journal is removed: the journal on the disk is the one the commit wrote.
-    std::string journalBytes;
-    for (bool stop : {true, false}) {
+    enum class End { Stopped, Failed, Whole };
+    for (End end : {End::Stopped, End::Failed, End::Whole}) {
+      SCOPED_TRACE(static_cast<int>(end));
       journal::Writer w(ds);
       ASSERT_EQ(w.begin(), journal::Status::Ok);
       plat::RecordFile f, other, moved;
@@ -491,50 +619,36 @@ TEST_F(BeforeImageJournal, ScatteredPiecesReachTheirFileWhateverBecameOfTheStagi
       } else if (how == Handle::MovedAway) {
         moved = std::move(f);
       }
-      if (stop) {
-        plat::ScopedFileSystem use(faults);
-        faults.armAt(FaultFileSystem::Mode::Crash, "sync D");  // the data written, not flushed
-        w.commit();
-        ASSERT_TRUE(faults.crashed());
-      } else {
+      if (end == End::Whole) {
         ASSERT_TRUE(w.commit());
+      } else {
+        plat::ScopedFileSystem use(faults);
+        // The record flushed, then D's first piece stops or fails.
+        faults.armAt(end == End::Stopped ? FaultFileSystem::Mode::Crash : FaultFileSystem::Mode::Fail, "write D");
+        EXPECT_FALSE(w.commit() && end == End::Failed);
+        EXPECT_TRUE(faults.crashed() || faults.failed());
+        if (end == End::Stopped) journal::closeKeptLogs();
       }
-      if (stop) {
-        journalBytes = testsupport::readFileBytes(ds.journalPath);
-        EXPECT_EQ(testsupport::readFileBytes(dir.file("D")), expected);
-        // Closed and moved handles leave no open description behind that the rollback could
-        // miss: the next opener puts the file back.
-        f.close();
-        other.close();
-        moved.close();
-        EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
-        EXPECT_EQ(testsupport::readFileBytes(dir.file("D")), d);
-      }
-    }
-    EXPECT_EQ(testsupport::readFileBytes(dir.file("D")), expected);
-    EXPECT_EQ(testsupport::readFileBytes(dir.file("E")), "other");
-    EXPECT_FALSE(testsupport::liveJournalAt(ds.journalPath));
-
-    journal::Images images;
-    ASSERT_TRUE(journal::decode(journalBytes, images));
-    EXPECT_EQ(journal::encode(images), journalBytes);
-    ASSERT_EQ(images.size(), 1u);
-    EXPECT_EQ(images[0].lengthBefore, kSize);
-    // Every piece inside the file as it was, with the bytes it covered; the one past the end
-    // has none.
-    ASSERT_EQ(images[0].ranges.size(), offsets.size() - 1);
-    for (std::size_t i = 0; i + 1 < offsets.size(); ++i) {
-      EXPECT_EQ(images[0].ranges[i].offset, offsets[i]);
-      EXPECT_EQ(images[0].ranges[i].bytes, d.substr(static_cast<std::size_t>(offsets[i]), 4));
+      // Closed and moved handles leave no open description behind that a redo could miss.
+      f.close();
+      other.close();
+      moved.close();
+      EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
+      EXPECT_EQ(testsupport::readFileBytes(dir.file("D")), end == End::Failed ? d : expected);
+      EXPECT_EQ(testsupport::readFileBytes(dir.file("E")), "other");
+      EXPECT_FALSE(testsupport::liveJournalAt(ds.journalPath));
+      testsupport::writeFileBytes(dir.file("D"), d);
     }
   }
 }
+
+
 
 // A change that cuts a file short and then writes inside its old length, past the cut, with no
 // flush to follow (so that pieces of a few pages go into the mapping too): the commit cuts the file
 // first, and the pieces past the cut lengthen it again byte for byte, none stored into the mapping
 // past the file's end, where it would be lost.
-TEST_F(BeforeImageJournal, PiecesPastAStagedCutReachTheFile) {
+TEST_F(WriteAheadLog, PiecesPastAStagedCutReachTheFile) {
   constexpr std::int64_t kSize = 40000, kCut = 5000;
   std::string d(kSize, '\0');
   for (std::int64_t i = 0; i < kSize; ++i) d[static_cast<std::size_t>(i)] = static_cast<char>('A' + i % 26);
@@ -566,14 +680,15 @@ TEST_F(BeforeImageJournal, PiecesPastAStagedCutReachTheFile) {
   EXPECT_TRUE(after == expected);
 }
 
-// The journal file is looked for again at every write: removed (data maintenance empties or
-// restores a data set with its journal), or replaced by another file, the journal is written into
-// the file under the name. A journal made idle by another program is neither applied nor taken for
-// a damaged one; a file that no writer leaves under the name (empty, a body behind a header of
-// zeros: what a disk that lost the file's blocks leaves) is marked and set aside, never applied. A
-// write stopped once its journal is live finds that journal whole.
-TEST_F(BeforeImageJournal, KeptFileRemovedOrReplacedBetweenWritesIsFoundAgain) {
-  const std::string body = journal::encode({{dir.file("A"), 1000, {{0, std::string(1000, 'H')}}}}).substr(16);
+// The log file is looked for again at every write: removed (data maintenance empties or restores a
+// data set with its log), or replaced by another file, the record is written into the file under
+// the name. Another program's log started afresh is neither applied nor taken for a damaged one; a
+// file that no writer leaves under the name (empty, a record behind a header of zeros: what a disk
+// that lost the file's blocks leaves) is marked and set aside, never applied. A write stopped once
+// its record is flushed finds that record whole.
+TEST_F(WriteAheadLog, KeptFileRemovedOrReplacedBetweenWritesIsFoundAgain) {
+  const std::string stale = staleLog();
+  const std::string body = stale.substr(32);
   const struct {
     const char* what;
     bool remove;
@@ -581,11 +696,11 @@ TEST_F(BeforeImageJournal, KeptFileRemovedOrReplacedBetweenWritesIsFoundAgain) {
     bool lost;                       // a file no writer leaves there
   } cases[] = {
       {"left as it was", false, std::nullopt, false},
-      {"a body behind a header of zeros written over it", false, std::string(16, '\0') + body.substr(0, 600), true},
+      {"a record behind a header of zeros written over it", false, std::string(32, '\0') + body.substr(0, 600), true},
       {"removed", true, std::nullopt, false},
       {"replaced by an empty file", true, std::string(), true},
-      {"replaced by a body behind a header of zeros", true, std::string(16, '\0') + body, true},
-      {"replaced by another program's idle journal", true, idleHeader() + body, false},
+      {"replaced by a record behind a header of zeros", true, std::string(32, '\0') + body, true},
+      {"replaced by another program's log started afresh", true, stale, false},
   };
   const auto initial = files();
   for (const auto& c : cases) {
@@ -611,11 +726,13 @@ TEST_F(BeforeImageJournal, KeptFileRemovedOrReplacedBetweenWritesIsFoundAgain) {
       faults.armAt(FaultFileSystem::Mode::Crash, "write A");
       saveRecord(ds, dir.file("A"), 1, 'p');
       ASSERT_TRUE(faults.crashed());
+      journal::closeKeptLogs();
     }
-    journal::Images images;
-    EXPECT_TRUE(journal::decode(testsupport::readFileBytes(ds.journalPath), images));
+    EXPECT_TRUE(testsupport::liveJournalAt(ds.journalPath));
     EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
-    EXPECT_EQ(files(), between);
+    auto madeWhole = between;
+    madeWhole["A"].replace(0, 100, 100, 'p');
+    EXPECT_EQ(files(), madeWhole);
     // And the next write goes through.
     ASSERT_TRUE(saveRecord(ds, dir.file("A"), 1, 'p'));
     EXPECT_EQ(testsupport::readFileBytes(dir.file("A")).substr(0, 100), std::string(100, 'p'));
@@ -624,25 +741,33 @@ TEST_F(BeforeImageJournal, KeptFileRemovedOrReplacedBetweenWritesIsFoundAgain) {
   }
 }
 
-// What a file under the journal's name holds decides, under the lock, between nothing to do, a
-// journal to roll back and a damaged one. Only the idle header holds no journal, whatever the body
-// behind it. A live header over a body that fails its check, bytes that are no header, and what a
-// disk that lost the file's blocks leaves (an empty file, a header of zeros: no writer leaves one
-// under the name, as the file is made whole elsewhere and renamed in) are damaged: marked and set
-// aside by a program opening the folder and by the next writer alike, nothing applied, and the
-// write after goes ahead.
-TEST_F(BeforeImageJournal, OnlyAnIdleHeaderHoldsNoJournalAndAnythingButALiveOneIsDamaged) {
+// What a file under the log's name holds decides, under the lock, between nothing to do, records
+// to redo, an earlier version's journal to roll back and a damaged file. A sound header holds a
+// log, whatever lies behind it that is no record of its generation; an earlier version's idle
+// header holds nothing. A live journal's header over a body that fails its check, a log header
+// that fails its own, bytes that are no header, and what a disk that lost the file's blocks leaves
+// (an empty file, a header of zeros: no writer leaves one under the name, as the file is made
+// whole elsewhere and renamed in) are damaged: marked and set aside by a program opening the
+// folder and by the next writer alike, nothing applied, and the write after goes ahead.
+TEST_F(WriteAheadLog, OnlyASoundHeaderHoldsALogAndAnythingElseIsDamaged) {
   const std::string whole = journal::encode({{"A", 1000, {{0, std::string(10, 'z')}}}});
   std::string flipped = whole;
   flipped.back() ^= 1;
-  const std::string idle = idleHeader();
+  const std::string stale = staleLog();
+  std::string flippedHeader = stale;
+  flippedHeader[9] ^= 1;
+  const std::string idle = std::string("BIJNL000") + std::string(8, '\0');
   const struct {
     const char* what;
     std::string bytes;
     journal::Status status;
   } cases[] = {
-      {"idle header over another body", idle + flipped.substr(16), journal::Status::Ok},
-      {"idle header alone", idle, journal::Status::Ok},
+      {"a header over an earlier generation's record", stale, journal::Status::Ok},
+      {"a header alone", stale.substr(0, 32), journal::Status::Ok},
+      {"a header over a torn record", stale.substr(0, stale.size() - 5), journal::Status::Ok},
+      {"a header failing its check", flippedHeader, journal::Status::Damaged},
+      {"an earlier version's idle header over another body", idle + flipped.substr(16), journal::Status::Ok},
+      {"an earlier version's idle header alone", idle, journal::Status::Ok},
       {"empty", "", journal::Status::Damaged},
       {"zero header over a whole body", std::string(16, '\0') + whole.substr(16), journal::Status::Damaged},
       {"zero header over half a body", std::string(16, '\0') + whole.substr(16, 20), journal::Status::Damaged},
@@ -677,7 +802,7 @@ TEST_F(BeforeImageJournal, OnlyAnIdleHeaderHoldsNoJournalAndAnythingButALiveOneI
 // in under the journal's name (live wherever it lies, in the layout of a live journal), and its
 // spare file. The journal is rolled back by a program opening the folder and by a writer alike; the
 // spare file, whole journal though it holds, is never applied, and goes.
-TEST_F(BeforeImageJournal, EarlierVersionsLiveJournalIsRolledBackAndItsSpareFileNeverApplied) {
+TEST_F(WriteAheadLog, EarlierVersionsLiveJournalIsRolledBackAndItsSpareFileNeverApplied) {
   const auto before = files();
   // The earlier version's journal of a change of A and C, and the change made.
   const std::string left = journal::encode(
@@ -703,10 +828,10 @@ TEST_F(BeforeImageJournal, EarlierVersionsLiveJournalIsRolledBackAndItsSpareFile
   }
 }
 
-// Two programs writing the same data set in turn share the journal file (the first one's stays the
-// file under the name), and each one's write is whole. One of them
-// stopped with its journal live: the other's next write rolls that back first.
-TEST_F(BeforeImageJournal, TwoProgramsWritingInTurnShareTheKeptFile) {
+// Two programs writing the same data set in turn share the log file (the first one's stays the file
+// under the name), and each one's write is whole. One of them stopped with its record flushed and
+// its data not written: the other's next write makes it whole first.
+TEST_F(WriteAheadLog, TwoProgramsWritingInTurnShareTheKeptFile) {
   auto other = testsupport::startChild("saveRecordsOnRequest", {ds.journalPath, ds.lockFile, dir.file("A")});
   std::string expected = testsupport::readFileBytes(dir.file("A"));
   auto put = [&](int n, char fill) { expected.replace(static_cast<std::size_t>(n - 1) * 100, 100, 100, fill); };
@@ -734,6 +859,7 @@ TEST_F(BeforeImageJournal, TwoProgramsWritingInTurnShareTheKeptFile) {
   EXPECT_EQ(other.wait(), 3);
   ASSERT_TRUE(testsupport::liveJournalAt(ds.journalPath));
   ASSERT_TRUE(saveRecord(ds, dir.file("A"), 1, 'q'));
+  put(9, 'z');
   put(1, 'q');
   EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), expected);
   EXPECT_EQ(files().count("X.JNL"), 0u);
@@ -745,7 +871,7 @@ TEST_F(BeforeImageJournal, TwoProgramsWritingInTurnShareTheKeptFile) {
 // marked and set aside, nothing it names touched - found by a program opening the files and by a
 // writer alike. A whole path into the journal's own folder, as earlier versions wrote them, names
 // its file however the folder is spelt (through a link to it, with '..' that comes back).
-TEST(BeforeImageJournalNames, OnlyTheDataSetsOwnFilesAreEverWrittenFromAJournal) {
+TEST(WriteAheadLogNames, OnlyTheDataSetsOwnFilesAreEverWrittenFromAJournal) {
   testsupport::TempDir root;
   const std::string set = root.file("set");
   ASSERT_EQ(::mkdir(set.c_str(), 0777), 0);
@@ -795,9 +921,9 @@ TEST(BeforeImageJournalNames, OnlyTheDataSetsOwnFilesAreEverWrittenFromAJournal)
 }
 
 // A share reached under one path on one PC and under another on the next: a save stopped with its
-// journal live is put back by the next program wherever it finds the folder, as the journal names
+// record flushed is made whole by the next program wherever it finds the folder, as the log names
 // its files relative to its own folder - and never into a folder that lies where the share was.
-TEST(BeforeImageJournalNames, AJournalIsRecoveredWhereverItsFolderIsFound) {
+TEST(WriteAheadLogNames, AJournalIsRecoveredWhereverItsFolderIsFound) {
   testsupport::TempDir root;
   const std::string first = root.file("mnt-shop"), second = root.file("home-shop");
   ASSERT_EQ(::mkdir(first.c_str(), 0777), 0);
@@ -807,17 +933,18 @@ TEST(BeforeImageJournalNames, AJournalIsRecoveredWhereverItsFolderIsFound) {
     plat::FaultFileSystem faults;
     faults.skipFlushes(true);
     plat::ScopedFileSystem use(faults);
-    faults.armAt(FaultFileSystem::Mode::Crash, "sync A");  // the data written, the journal live
+    faults.armAt(FaultFileSystem::Mode::Crash, "write A");  // the record flushed, the data not written
     saveRecord(dataSetIn(first), first + "/A", 1, 'p');
     ASSERT_TRUE(faults.crashed());
+    journal::closeKeptLogs();
   }
-  ASSERT_EQ(testsupport::readFileBytes(first + "/A").substr(0, 100), std::string(100, 'p'));
+  ASSERT_EQ(testsupport::readFileBytes(first + "/A"), std::string(1000, 'a'));
   std::filesystem::rename(first, second);
   // Another folder now lies under the first path, with a file of the same name.
   ASSERT_EQ(::mkdir(first.c_str(), 0777), 0);
   testsupport::writeFileBytes(first + "/A", std::string(1000, 'o'));
   EXPECT_EQ(journal::recoverOnOpen(dataSetIn(second)), journal::Status::Ok);
-  EXPECT_EQ(testsupport::readFileBytes(second + "/A"), std::string(1000, 'a'));
+  EXPECT_EQ(testsupport::readFileBytes(second + "/A"), std::string(100, 'p') + std::string(900, 'a'));
   EXPECT_EQ(testsupport::readFileBytes(first + "/A"), std::string(1000, 'o'));
   EXPECT_FALSE(testsupport::liveJournalAt(second + "/X.JNL"));
 }
@@ -826,7 +953,7 @@ TEST(BeforeImageJournalNames, AJournalIsRecoveredWhereverItsFolderIsFound) {
 // aside (the link itself; the live journal it points to, which would wreck A, is never applied)
 // and the set marked; one under the spare name is removed, not written through, when the next
 // writer makes its journal file.
-TEST_F(BeforeImageJournal, LinksUnderTheJournalsNamesAreNeverFollowed) {
+TEST_F(WriteAheadLog, LinksUnderTheJournalsNamesAreNeverFollowed) {
   testsupport::TempDir elsewhere;
   const std::string target = elsewhere.file("target");
   const std::string wrecking = journal::encode({{"A", 1000, {{0, std::string(1000, 'Q')}}}});
@@ -851,7 +978,7 @@ TEST_F(BeforeImageJournal, LinksUnderTheJournalsNamesAreNeverFollowed) {
 
 // A writer's change of a file that is not the data set's could never be put back from its journal:
 // the commit refuses it, and no file changes.
-TEST_F(BeforeImageJournal, AChangeOfAFileOutsideTheDataSetIsRefused) {
+TEST_F(WriteAheadLog, AChangeOfAFileOutsideTheDataSetIsRefused) {
   testsupport::writeFileBytes(dir.file("F"), std::string(300, 'f'));
   const auto before = files();
   journal::Writer w(ds);
