@@ -484,6 +484,23 @@ std::size_t firstLeft(int fd, const Records& records) {
   return records.slots.size();
 }
 
+// Whether a record head of the log's chain names a writer that is gone. Every program opening the
+// folder asks this while others save and keep their logs, holding up to a megabyte of records: the
+// heads alone (a small read a record) tell that every writer is there, and nothing needs reading
+// whole. A read that fails counts as gone, to be looked at under the lock.
+bool aWriterGone(int fd, std::int64_t size, std::uint64_t generation) {
+  std::int64_t at = static_cast<std::int64_t>(kLogHeader);
+  for (std::uint32_t seq = 1; size - at >= static_cast<std::int64_t>(kRecordHead); ++seq) {
+    char h[kRecordHead];
+    if (plat::fs().preadFull(fd, h, sizeof h, at) != plat::kErrNone) return true;
+    const Head head = headOf(h);
+    if (head.generation != generation || head.seq != seq) return false;
+    if (!writerThere(fd, head.slot)) return true;
+    at += static_cast<std::int64_t>(kRecordHead + head.length);
+  }
+  return false;
+}
+
 // What settle() does with the records it reads.
 enum class Settle {
   // A writer's begin, a program opening the folder: where any was redone, the files flushed and the
@@ -609,10 +626,14 @@ bool pendingAt(const std::string& path) {
     if (oldIdle(head)) {
       pending = false;
     } else if (const std::uint64_t g = logGeneration(head); g != 0) {
-      Records found;
-      std::deque<std::string> storage;
-      if (readRecordsOf(fd, size, static_cast<std::int64_t>(kLogHeader), g, 0, found, storage))
-        pending = firstLeft(fd, found) < found.bodies.size();
+      pending = aWriterGone(fd, size, g);
+      // Only then are the records read whole: a torn one is none, its writer's or not.
+      if (pending) {
+        Records found;
+        std::deque<std::string> storage;
+        pending = readRecordsOf(fd, size, static_cast<std::int64_t>(kLogHeader), g, 0, found, storage) &&
+                  firstLeft(fd, found) < found.bodies.size();
+      }
     }
   }
   plat::fs().close(fd);
