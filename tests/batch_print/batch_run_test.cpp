@@ -241,6 +241,24 @@ TEST(BatchRun, APrinterNotInstalledOrNotChosenIsReportedBeforeItsFormsAreAskedFo
   }
 }
 
+// Type 2's print settings held by another program past the read's retries: type 2 prints
+// nothing, rather than with type 1's settings, and says that the print failed before any question.
+TEST(BatchRun, SettingsThatCannotBeReadFailTheirTypeBeforeItsFormsAreAskedFor) {
+  BatchFolder f;
+  const std::int32_t a = BatchFolder::save({0, "20240103"}), b = BatchFolder::save({1, "20240104"});
+  plat::setSleepHook([](int) {});
+  auto holder = testsupport::startChild("batchHoldSlipLock", {Gbl_Kanri2Path, std::to_string(Kanri2Rec_Font2)});
+  ASSERT_TRUE(holder.waitForLine("locked"));
+  const Outcome r = run(range("2024/01/01", "2024/01/31"));
+  holder.say("release");
+  EXPECT_EQ(holder.wait(), 0);
+  plat::setSleepHook({});
+  EXPECT_EQ(r.shown, (std::vector<std::string>{std::string("confirm ") + kSlipTypeName[0], kMsgPrintFailed}));
+  EXPECT_EQ(f.page->documents.size(), 1u);
+  EXPECT_EQ(BatchFolder::marks(a), "111111");
+  EXPECT_EQ(BatchFolder::marks(b), "000000");
+}
+
 TEST(BatchRun, SlipPerDocumentTypesEndEachSlipsDocument) {
   BatchFolder f;
   BatchFolder::setInitPerSlip(0, true);
