@@ -13,7 +13,7 @@ PACKAGES=(
   libxlsxwriter-dev zlib1g-dev libsqlite3-dev python3-openpyxl
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig
   poppler-utils
-  cups cups-client cups-bsd printer-driver-cups-pdf
+  cups cups-client cups-bsd printer-driver-cups-pdf ghostscript
   xvfb xauth x11-utils xdg-utils
   dbus-daemon fcitx5 fcitx5-anthy fcitx5-frontend-qt6 ibus ibus-anthy xdotool
   ibus-mozc
