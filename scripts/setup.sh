@@ -46,7 +46,7 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 1
   fi
 fi
-# On a fresh Debian the list and what it pulls in come to about 300 packages: some minutes.
+# On a minimal Debian bookworm the list and what it pulls in come to about 400 packages: some minutes.
 echo "setup: installing ${#missing[@]} packages and what they need: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
