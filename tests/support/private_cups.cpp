@@ -126,18 +126,20 @@ std::string pdfPrinterPpd(const std::string& defaultPaper, std::string& why) {
   return out;
 }
 
-// The scheduler's program folder: the system's filters, daemons and backends by links, and the
-// tests' backend as a copy that only its owner may run or change. A scheduler started by root runs
-// such a backend as root and checks that root owns it and its folder; one started by another user
-// runs it as that user. Empty when made, else why not.
+// The scheduler's program folder: the system's filters and daemons by links, and for its backends
+// the tests' own alone, a copy that only its owner may run or change. A scheduler started by root
+// runs such a backend as root and checks that root owns it and its folder; one started by another
+// user runs it as that user. Empty when made, else why not.
 std::string makeServerBin(const std::string& serverBin) {
   std::error_code ec;
   fs::create_directories(serverBin + "/backend", ec);
   for (const auto& e : fs::directory_iterator(kSystemServerBin, ec))
-    if (e.path().filename() != "backend") fs::create_directory_symlink(e.path(), fs::path(serverBin) / e.path().filename(), ec);
+    if (e.path().filename() != "backend")
+      fs::create_directory_symlink(e.path(), fs::path(serverBin) / e.path().filename(), ec);
   const std::string backend = serverBin + "/backend/" + kBackend;
   fs::copy_file(buildpaths::kPdfBackendScript, backend, ec);
-  if (ec) return "could not copy the tests' PDF backend " + std::string(buildpaths::kPdfBackendScript) + ": " + ec.message();
+  if (ec) return "could not copy the tests' PDF backend " + std::string(buildpaths::kPdfBackendScript) + ": " +
+                 ec.message();
   ::chmod((serverBin + "/backend").c_str(), 0755);
   ::chmod(backend.c_str(), 0700);
   return {};
@@ -231,7 +233,8 @@ PrivateCups::PrivateCups() {
             "ServerRoot " + folder_ + "/conf\nRequestRoot " + folder_ + "/spool\nTempDir " + folder_ +
                 "/spool/tmp\nCacheDir " + folder_ + "/cache\nStateDir " + folder_ + "/state\nAccessLog " + folder_ +
                 "/log/access_log\nErrorLog " + folder_ + "/log/error_log\nPageLog " + folder_ +
-                "/log/page_log\nServerBin " + folder_ + "/" + kServerBin + "\nDataDir /usr/share/cups\nSystemGroup root\n");
+                "/log/page_log\nServerBin " + folder_ + "/" + kServerBin +
+                "\nDataDir /usr/share/cups\nSystemGroup root\n");
 
   const std::string cupsd = findProgram("cupsd");
   const std::vector<std::string> args{"-f", "-c", folder_ + "/conf/cupsd.conf", "-s", folder_ + "/conf/cups-files.conf"};
