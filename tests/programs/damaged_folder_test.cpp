@@ -42,8 +42,8 @@ struct Box {
 
 // A program folder naming a data folder whose management file is as the management program
 // creates it, all in a temp folder that another user may enter: under /tmp when the test runs as
-// root (the only case that starts a program as another user), since the build may lie in a home
-// folder no other user can pass (mode 0700); removed with the site.
+// root (the only case that starts a program as another user: modes bind every user but root), since
+// the build may lie in a home folder no other user can pass (mode 0700); removed with the site.
 class Site {
  public:
   Site() {
@@ -67,7 +67,8 @@ class Site {
     std::string exe = std::string(SUITE_PROGRAM_BIN) + "/" + program;
     std::vector<std::string> args;
     if (asAnotherUser && ::geteuid() == 0) {
-      // Permissions bind a user other than root only: the program runs as one.
+      // Modes bind a user other than root only: the program runs as one. Any other user who runs
+      // the test is bound by them as they are.
       ::chown(rt.c_str(), kNobody, kNobody);
       args = {"--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody), "--clear-groups", exe};
       exe = "/usr/bin/setpriv";
@@ -120,7 +121,12 @@ TEST(DamagedDataFolder, EachProgramShowsTheMessageForWhatIsWrong) {
   };
   const Setup cutTo1000 = [](Site& s) { cutTo(s.kanriPath(), 1000); };
   const Setup cutAfterRecord24 = [](Site& s) { cutTo(s.kanriPath(), 24 * 256); };
-  const Setup readOnlyFolder = [](Site& s) { ::chmod(s.data.c_str(), 0555); };
+  // Neither the folder nor a file in it can be written: as another user finds the files root made,
+  // so does the user who made them once their modes say so.
+  const Setup readOnlyFolder = [](Site& s) {
+    for (const auto& f : std::filesystem::directory_iterator(s.data)) ::chmod(f.path().c_str(), 0444);
+    ::chmod(s.data.c_str(), 0555);
+  };
   const Setup readOnlyKanri = [](Site& s) { ::chmod(s.kanriPath().c_str(), 0444); };
   const Setup missingFolder = [](Site& s) {
     writeFileBytes(s.prog + "/DazuriZ3.INI", "[FILE]\r\nFOLDER=" + s.dir.file("no-such-share/data") + "\r\n");
