@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,8 +16,11 @@
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
 #include "common/foundation/slots.h"
+#include "common/foundation/write_ahead_log.h"
+#include "customer_ledger/core/customer_store.h"
 #include "platform/core/recfile.h"
-#include "tests/common/foundation/data_folder_fixture.h"
+#include "product_ledger/core/product_store.h"
+#include "tests/slip_entry/core/slip_store_fixture.h"
 
 namespace {
 
@@ -26,16 +30,32 @@ using Files = std::map<std::string, std::string>;
 class DataBackup : public ::testing::Test {
  protected:
   DataBackup() {
-    EXPECT_TRUE(Fnc_SetDataPaths(true));
-    // Every file of the set made by opening the sets, then given contents of its own.
-    EXPECT_TRUE(Fnc_OpenKanriFiles() && Fnc_OpenSyouhinFiles() && Fnc_OpenTokuisakiFiles() && Fnc_OpenDenpyoFiles());
-    Fnc_CloseAllFiles();
-    int n = 0;
-    for (const std::string& p : dataSetFiles()) {
-      if (p != Gbl_KanriPath) testsupport::writeFileBytes(p, records(p, 'A' + ++n % 26));
-      stamp(p, 1'000'000'000 + n * 60);
+    // A folder in use: products, customers and slips saved as their programs save them, so that
+    // every file holds what the management file counts and every table is sound.
+    for (int n = 1; n <= 2; ++n) slipstore::saveNew(slipstore::Slip{});
+    EXPECT_TRUE(Fnc_OpenSyouhinFiles() && Fnc_OpenTokuisakiFiles());
+    for (int n = 1; n <= 6; ++n) saveProduct(n);
+    for (int n = 1; n <= 2; ++n) {
+      std::int32_t rec = 0;
+      Typ_Tokuisaki tokui;
+      Typ_Tokuisaki2 tokui2;
+      tokui.CompanyName = "得意先" + std::to_string(n);
+      EXPECT_EQ(customer::saveCustomer(rec, std::to_string(200 + n), tokui, tokui2), ledger::SaveOutcome::Saved);
     }
+    Fnc_CloseAllFiles();
+    journal::closeKeptLogs();
+    // The logs closing left idle are no file of the set.
+    for (const char* log : {"DENPYO.JNL", "GOODS.JNL", "TOKUI.JNL"}) fs::remove(folder.file(log));
+    int n = 0;
+    for (const std::string& p : dataSetFiles()) stamp(p, 1'000'000'000 + ++n * 60);
     ::mkdir(backup.c_str(), 0777);
+  }
+  // Product 100 + n saved as the product program saves it, its files open.
+  static void saveProduct(int n) {
+    std::int32_t rec = 0;
+    Typ_Syouhin g;
+    g.Hinmei = "商品" + std::to_string(n);
+    EXPECT_EQ(product::saveProduct(rec, std::to_string(100 + n), g), ledger::SaveOutcome::Saved);
   }
   // Two whole records of the file's kind, filled with `fill`.
   static std::string records(const std::string& path, char fill) {
@@ -63,8 +83,9 @@ class DataBackup : public ::testing::Test {
     return out;
   }
 
-  testsupport::DataFolder folder;
-  const std::string backup = folder.dir.file("backup");
+  slipstore::Folder folder;
+  testsupport::TempDir scratch;
+  const std::string backup = scratch.file("backup");
 };
 
 }  // namespace
@@ -85,16 +106,16 @@ TEST_F(DataBackup, TheSetIsFortyThreeFilesInItsOrderWithBakNames) {
 
 TEST_F(DataBackup, BackupThenRestoreGivesTheSameBytesTimesAndModes) {
   ::chmod(Gbl_DmeisaiPath.c_str(), 0444);  // read-only travels with the copy
-  const Files before = folderState(folder.data);
+  const Files before = folderState(folder.data());
   ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
-  EXPECT_EQ(folderState(folder.data), before);
+  EXPECT_EQ(folderState(folder.data()), before);
   EXPECT_EQ(folderState(backup).size(), 43u);
   // The data changes afterwards; the restore brings back what was backed up.
   ::chmod(Gbl_DmeisaiPath.c_str(), 0644);
   for (const std::string& p : dataSetFiles()) testsupport::writeFileBytes(p, "changed");
-  testsupport::writeFileBytes(folder.dataFile("DENPYO.JNL"), "a journal of the replaced files");
+  testsupport::writeFileBytes(folder.file("DENPYO.JNL"), "a journal of the replaced files");
   ASSERT_EQ(restoreDataSet(backup), SetCopy::Done);
-  Files after = folderState(folder.data);
+  Files after = folderState(folder.data());
   EXPECT_EQ(after.count("DENPYO.JNL"), 0u);
   // Every file replaced is kept beside its successor, so that a wrong restore can be undone.
   for (const std::string& p : dataSetFiles()) {
@@ -115,11 +136,17 @@ TEST_F(DataBackup, BackupThenRestoreGivesTheSameBytesTimesAndModes) {
 // only as long as its record type (as a record-by-record write leaves it) is whole.
 TEST_F(DataBackup, ARestoreLooksAtTheBackupBeforeItReplacesAnything) {
   ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
-  const std::string pristine = folder.dir.file("pristine");
+  const std::string pristine = scratch.file("pristine");
   fs::copy(backup, pristine);
   for (const std::string& p : dataSetFiles()) testsupport::writeFileBytes(p, records(p, 'n'));
   auto cut = [](const std::string& path, std::size_t bytes) {
     testsupport::writeFileBytes(path, testsupport::readFileBytes(path).substr(0, bytes));
+  };
+  // Value1(value) of a record of a management file.
+  auto setCount = [](const std::string& path, std::int32_t rec, std::int32_t count, int value = 0) {
+    std::string k = testsupport::readFileBytes(path);
+    std::memcpy(k.data() + (rec - 1) * 256 + records::kKanriValue1At + 4 * value, &count, 4);
+    testsupport::writeFileBytes(path, k);
   };
   const std::string kanri = backup + "/KANRI.BAK", dhead = backup + "/DHEAD.BAK";
   const struct {
@@ -138,6 +165,26 @@ TEST_F(DataBackup, ARestoreLooksAtTheBackupBeforeItReplacesAnything) {
        },
        kanri},
       {"a slip header cut mid-record", [&] { cut(dhead, 768 + 100); }, dhead},
+      // The files beside the management file hold what it counts: no fewer records (cut, emptied)
+      // and no more (a management file of another folder or time).
+      {"the product file cut to 1,000 bytes, inside its fourth record", [&] { cut(backup + "/GOODS.BAK", 1000); },
+       backup + "/GOODS.BAK"},
+      {"an empty customer file", [&] { cut(backup + "/TOKUI.BAK", 0); }, backup + "/TOKUI.BAK"},
+      {"every ledger file emptied",
+       [&] {
+         for (const char* name : {"GOODS", "TOKUI", "TOKUI2", "DHEAD", "DMEISAI"}) cut(backup + "/" + name + ".BAK", 0);
+       },
+       backup + "/GOODS.BAK"},
+      {"a management file counting no products over six", [&] { setCount(kanri, KanriRec_Syouhin, 0); },
+       backup + "/GOODS.BAK"},
+      {"a management file counting more customers than the files hold",
+       [&] { setCount(kanri, KanriRec_Tokuisaki, 30); }, backup + "/TOKUI.BAK"},
+      {"a management file counting more slip lines than the file holds",
+       [&] { setCount(kanri, KanriRec_Denpyo, 40, kDenpyoLineCount); }, backup + "/DMEISAI.BAK"},
+      // The search tables as the index engine's check reads them against the counts.
+      {"a product table emptied", [&] { cut(backup + "/GOODSS1.BAK", 0); }, backup + "/GOODSS1.BAK"},
+      {"a customer mirror emptied", [&] { cut(backup + "/TOKUIS2M.BAK", 0); }, backup + "/TOKUIS2.BAK"},
+      {"a slip directory emptied", [&] { cut(backup + "/DHEADS3S.BAK", 0); }, backup + "/DHEADS3.BAK"},
       {"a mirror cut mid-value", [&] { cut(backup + "/GOODSS2M.BAK", 6); }, backup + "/GOODSS2M.BAK"},
       {"a link in place of a file",
        [&] {
@@ -157,18 +204,18 @@ TEST_F(DataBackup, ARestoreLooksAtTheBackupBeforeItReplacesAnything) {
     fs::copy(pristine, backup);
     c.spoil();
     for (const std::string& p : dataSetFiles()) fs::remove(p + ".OLD");
-    const Files data = folderState(folder.data);
+    const Files data = folderState(folder.data());
     std::string concerned;
     const SetCopy result = restoreDataSet(backup, {}, &concerned);
     if (c.concerned.empty()) {
       EXPECT_EQ(result, SetCopy::Done);
-      EXPECT_NE(folderState(folder.data), data);
+      EXPECT_NE(folderState(folder.data()), data);
       for (const std::string& p : dataSetFiles()) testsupport::writeFileBytes(p, records(p, 'n'));
       continue;
     }
     EXPECT_EQ(result, SetCopy::BadSource);
     EXPECT_EQ(concerned, c.concerned);
-    EXPECT_EQ(folderState(folder.data), data);
+    EXPECT_EQ(folderState(folder.data()), data);
   }
 }
 
@@ -199,11 +246,14 @@ TEST_F(DataBackup, AFailureHalfWayLeavesTheDestinationAsItWas) {
     fs::remove_all(backup);
     ::mkdir(backup.c_str(), 0777);
     ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
-    // Newer data of the same shape: the next round backs it up and restores from it.
-    for (const std::string& p : dataSetFiles())
-      if (p != Gbl_KanriPath) testsupport::writeFileBytes(p, records(p, 'n'));
+    // Newer data: a product more, which the next round backs up and restores from.
+    folder.reopen();
+    ASSERT_TRUE(Fnc_OpenSyouhinFiles() && Fnc_OpenTokuisakiFiles());
+    saveProduct(static_cast<int>(&c - cases.data()) + 10);
+    Fnc_CloseAllFiles();
+    const std::string dhead = testsupport::readFileBytes(Gbl_DheadPath), scheck = testsupport::readFileBytes(Gbl_ScheckPath);
     c.spoil(backup);
-    const std::string dest = c.restore ? folder.data : backup;
+    const std::string dest = c.restore ? folder.data() : backup;
     const Files before = folderState(dest);
     std::string concerned;
     EXPECT_EQ(c.restore ? restoreDataSet(backup, {}, &concerned) : backUpDataSet(backup, {}, &concerned),
@@ -212,8 +262,8 @@ TEST_F(DataBackup, AFailureHalfWayLeavesTheDestinationAsItWas) {
     EXPECT_EQ(concerned, c.concerned);
     for (const std::string& p : dataSetFiles()) ::chmod(p.c_str(), 0644);
     for (const std::string& p : backupFiles(backup)) ::chmod(p.c_str(), 0644);
-    if (!fs::exists(Gbl_DheadPath)) testsupport::writeFileBytes(Gbl_DheadPath, "");
-    if (!fs::exists(Gbl_ScheckPath)) testsupport::writeFileBytes(Gbl_ScheckPath, "");
+    if (!fs::exists(Gbl_DheadPath)) testsupport::writeFileBytes(Gbl_DheadPath, dhead);
+    if (!fs::exists(Gbl_ScheckPath)) testsupport::writeFileBytes(Gbl_ScheckPath, scheck);
     if (fs::exists(Gbl_GoodsPath + ".real")) fs::rename(Gbl_GoodsPath + ".real", Gbl_GoodsPath);
   }
 }
@@ -225,12 +275,12 @@ TEST_F(DataBackup, AFileHeldByAnotherProgramBlocksBackupAndRestore) {
     SCOPED_TRACE(restore ? "restore" : "backup");
     plat::RecordFile other;
     ASSERT_EQ(other.open(Gbl_DmeisaiPath, plat::RecordFile::Access::ReadWrite, 256), 0);
-    const Files data = folderState(folder.data), baks = folderState(backup);
+    const Files data = folderState(folder.data()), baks = folderState(backup);
     std::string concerned;
     EXPECT_EQ(restore ? restoreDataSet(backup, {}, &concerned) : backUpDataSet(backup, {}, &concerned),
               SetCopy::InUse);
     EXPECT_EQ(concerned, Gbl_DmeisaiPath);
-    EXPECT_EQ(folderState(folder.data), data);
+    EXPECT_EQ(folderState(folder.data()), data);
     EXPECT_EQ(folderState(backup), baks);
   }
 }
