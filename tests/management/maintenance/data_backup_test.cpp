@@ -8,7 +8,12 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstring>
+#include <random>
+#include <thread>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -18,9 +23,14 @@
 #include "common/foundation/slots.h"
 #include "common/foundation/write_ahead_log.h"
 #include "customer_ledger/core/customer_store.h"
+#include "invoice/default_layout.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/sjis.h"
 #include "platform/core/recfile.h"
 #include "product_ledger/core/product_store.h"
 #include "tests/slip_entry/core/slip_store_fixture.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/child.h"
 
 namespace {
 
@@ -283,4 +293,103 @@ TEST_F(DataBackup, AFileHeldByAnotherProgramBlocksBackupAndRestore) {
     EXPECT_EQ(folderState(folder.data()), data);
     EXPECT_EQ(folderState(backup), baks);
   }
+}
+
+// The layout restore takes only a layout that Vellisca's loader reads as it was written; anything
+// else is refused before a file is replaced.
+TEST_F(DataBackup, ALayoutRestoreTakesOnlyALayoutTheLoaderReads) {
+  folder.reopen();
+  ASSERT_TRUE(Fnc_SeikyuLayoutFileInit());
+  Fnc_CloseAllFiles();
+  journal::closeKeptLogs();
+  ASSERT_EQ(backUpLayoutSet(backup), SetCopy::Done);
+  const std::string pristine = scratch.file("pristine");
+  fs::copy(backup, pristine);
+  const std::string data2 = fs::path(Gbl_SprintPath).parent_path().string();
+  for (const std::string& p : layoutSetFiles()) testsupport::writeFileBytes(p, "");
+  std::mt19937 random(49);
+  auto garbage = [&](const std::string& path) {
+    std::string bytes(300 * 256, '\0');
+    for (char& b : bytes) b = static_cast<char>(random());
+    testsupport::writeFileBytes(path, bytes);
+  };
+  const std::string sprint = backup + "/SPRINT.BAK", sprint2 = backup + "/SPRINT2.BAK";
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    std::string concerned;  // "" = restored
+  } cases[] = {
+      {"SPRINT.BAK and SPRINT2.BAK random bytes", [&] { garbage(sprint), garbage(sprint2); }, sprint},
+      {"SPRINT2.BAK random bytes", [&] { garbage(sprint2); }, sprint},
+      {"SPRINT.BAK cut mid-record",
+       [&] { testsupport::writeFileBytes(sprint, testsupport::readFileBytes(sprint).substr(0, 256 + 100)); }, sprint},
+      {"KANRI2.BAK cut mid-record", [&] { testsupport::writeFileBytes(backup + "/KANRI2.BAK", "cut"); },
+       backup + "/KANRI2.BAK"},
+      {"the standard layout", [] {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(backup);
+    fs::copy(pristine, backup);
+    c.spoil();
+    const Files before = folderState(data2);
+    std::string concerned;
+    const SetCopy result = restoreLayoutSet(backup, {}, &concerned);
+    if (c.concerned.empty()) {
+      EXPECT_EQ(result, SetCopy::Done);
+      EXPECT_EQ(testsupport::readFileBytes(Gbl_SprintPath), testsupport::readFileBytes(sprint));
+      continue;
+    }
+    EXPECT_EQ(result, SetCopy::BadSource);
+    EXPECT_EQ(concerned, c.concerned);
+    EXPECT_EQ(folderState(data2), before);
+  }
+}
+
+// Vellisca killed with its last registering in the layout's log (here the standard layout it
+// writes at its first start): the restored layout stands after its next start, which would
+// otherwise redo the registering over it.
+TEST_F(DataBackup, ARestoredLayoutStandsAfterVelliscaKilledWithItsLogStartsAgain) {
+  testsupport::TempDir runtime;
+  ::chmod(runtime.path().c_str(), 0700);
+  const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "TURNAROUND_PROGRAM_DIR=" + folder.prog(),
+                                        std::string(plat::kMessageLogEnv) + "=" + scratch.file("boxes"),
+                                        "XDG_RUNTIME_DIR=" + runtime.path(), "TMPDIR=" + runtime.path()};
+  const std::string vellisca = std::string(SUITE_PROGRAM_BIN) + "/Vellisca";
+  auto waitFor = [](const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return done();
+  };
+  auto socketUp = [&] {
+    for (const auto& e : fs::directory_iterator(runtime.path()))
+      if (e.is_socket()) return true;
+    return false;
+  };
+  const std::string journalPath = fs::path(Gbl_SprintPath).parent_path() / "SPRINT.JNL";
+  {
+    auto child = testsupport::startProgram(vellisca, {}, env);
+    ASSERT_TRUE(waitFor([&] { return socketUp() && fs::exists(Gbl_Sprint2Path) && fs::file_size(Gbl_Sprint2Path) > 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(::kill(child.pid(), SIGKILL), 0);
+    EXPECT_EQ(child.wait(20000), 128 + SIGKILL);
+  }
+  ASSERT_TRUE(journal::pendingAt(journalPath)) << "the standard layout's registering is not left in the log";
+  // A backup of the layout whose title is the copy's.
+  const std::string title = plat::sjis::encode("御請求書（控）");
+  for (std::size_t i = 0; i < layoutSetFiles().size(); ++i)
+    fs::copy_file(layoutSetFiles()[i], layoutBackupFiles(backup)[i]);
+  std::string texts = testsupport::readFileBytes(backup + "/SPRINT2.BAK");
+  texts.replace((Sprint2Rec_Text - 1) * 256, 256, title + std::string(256 - title.size(), '\0'));
+  testsupport::writeFileBytes(backup + "/SPRINT2.BAK", texts);
+  ASSERT_EQ(restoreLayoutSet(backup), SetCopy::Done);
+  {
+    auto child = testsupport::startProgram(vellisca, {}, env);
+    ASSERT_TRUE(waitFor(socketUp));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
+    EXPECT_EQ(child.wait(20000), 0);
+  }
+  EXPECT_EQ(testsupport::readFileBytes(Gbl_Sprint2Path).substr((Sprint2Rec_Text - 1) * 256, title.size()), title);
 }
