@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 
 #include <chrono>
 #include <cstring>
@@ -24,6 +26,7 @@
 #include "common/foundation/write_ahead_log.h"
 #include "customer_ledger/core/customer_store.h"
 #include "invoice/default_layout.h"
+#include "management/maintenance/backup_window.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/sjis.h"
 #include "platform/core/recfile.h"
@@ -36,6 +39,31 @@ namespace {
 
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
+
+// Args: the program folder, the backup folder, the tmpfs options. In a mount namespace of its own,
+// backs the data set up onto a small tmpfs mounted over the backup folder, and says the message the
+// clerk gets, its line ends as '|'; "no namespace" where the system grants none.
+TEST_CHILD(backUpOntoTmpfs) {
+  const auto& a = testsupport::childArgs();
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    testsupport::childSay("no namespace");
+    return 0;
+  }
+  const bool readOnly = a.at(2) == "ro";
+  if (::mount("tmpfs", a.at(1).c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, readOnly ? "size=1m" : "size=64k") != 0) {
+    testsupport::childSay("no namespace");
+    return 0;
+  }
+  ::setenv(plat::kProgramDirEnv, a.at(0).c_str(), 1);
+  if (!Fnc_SetDataPaths(true)) return 2;
+  std::string concerned;
+  CopyFault fault = CopyFault::None;
+  if (backUpDataSet(a.at(1), {}, &concerned, &fault) == SetCopy::Done) return 3;
+  std::string message = backupFailedMessage("バックアップに失敗しました。", fault, concerned);
+  for (std::size_t at; (at = message.find("\r\n")) != std::string::npos;) message.replace(at, 2, "|");
+  testsupport::childSay(message);
+  return 0;
+}
 
 class DataBackup : public ::testing::Test {
  protected:
@@ -392,4 +420,39 @@ TEST_F(DataBackup, ARestoredLayoutStandsAfterVelliscaKilledWithItsLogStartsAgain
     EXPECT_EQ(child.wait(20000), 0);
   }
   EXPECT_EQ(testsupport::readFileBytes(Gbl_Sprint2Path).substr((Sprint2Rec_Text - 1) * 256, title.size()), title);
+}
+
+// A backup that fails says why, from the error the copy met, so that the clerk can act on it: a
+// read-only or a full file system (a small tmpfs made for the test, in a mount namespace of its
+// own) is named as such, and only a file another program holds asks to close the other programs.
+TEST_F(DataBackup, AFailedBackupSaysWhatTheClerkCanDo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs in a mount namespace of its own needs root";
+  const struct {
+    const char* what;
+    const char* options;
+    std::string advice;
+  } cases[] = {
+      {"a read-only file system", "ro", "書き込み先が読み取り専用です。|書き込みできるフォルダを指定してください。"},
+      {"a full file system", "full", "ディスクの空き容量が足りません。|空きのあるディスクのフォルダを指定してください。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto child = testsupport::startChild("backUpOntoTmpfs", {folder.prog(), backup, c.options});
+    ASSERT_EQ(child.wait(), 0);
+    const std::vector<std::string> said = child.remainingLines();
+    ASSERT_EQ(said.size(), 1u);
+    if (said[0] == "no namespace") GTEST_SKIP() << "the system grants no mount namespace here";
+    const std::string expected = "バックアップに失敗しました。|" + c.advice + "|" + backup + "/";
+    EXPECT_EQ(said[0].substr(0, expected.size()), expected);
+    EXPECT_TRUE(said[0].ends_with(".BAK")) << said[0];
+    EXPECT_TRUE(fs::is_empty(backup));  // the tmpfs went with the namespace
+  }
+  // A file another program holds keeps the advice to close the other programs.
+  plat::RecordFile other;
+  ASSERT_EQ(other.open(Gbl_DmeisaiPath, plat::RecordFile::Access::ReadWrite, 256), 0);
+  std::string concerned;
+  CopyFault fault = CopyFault::None;
+  EXPECT_EQ(backUpDataSet(backup, {}, &concerned, &fault), SetCopy::InUse);
+  EXPECT_EQ(backupFailedMessage("バックアップに失敗しました。", fault, concerned),
+            "バックアップに失敗しました。\r\n他のプログラムを終了しているか確認後やり直してください。\r\n" + Gbl_DmeisaiPath);
 }
