@@ -77,4 +77,34 @@ TEST(ProgramEnd, TermAndHangUpEndEveryProgramAndTakeItsSocketAlong) {
   }
 }
 
+// A logout ends a program that has written through its log as its own close does: the data files
+// flushed and the log started afresh, so that nothing is left for the next start to redo over
+// whatever the folder holds by then (a layout restored meanwhile came back as it was before).
+// Vellisca writes its standard layout through the layout log as it first starts on an empty Data2.
+TEST(ProgramEnd, TermAndHangUpLeaveTheLogsWithNothingToRedo) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+    testsupport::TempDir dir;
+    const std::string prog = dir.file("prog"), data = dir.file("data"), rt = dir.file("rt");
+    for (const std::string& d : {prog, data, prog + "/Data2", rt}) ::mkdir(d.c_str(), 0700);
+    programtest::writeRegisteredFolder(prog, data);
+    const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "TURNAROUND_PROGRAM_DIR=" + prog,
+                                          std::string(plat::kMessageLogEnv) + "=" + dir.file("boxes"),
+                                          "XDG_RUNTIME_DIR=" + rt, "TMPDIR=" + rt};
+    const std::string layout = prog + "/Data2/SPRINT.QVX", log = prog + "/Data2/SPRINT.JNL";
+    auto child = testsupport::startProgram(std::string(SUITE_PROGRAM_BIN) + "/Vellisca", {}, env);
+    // The layout is written once the window has loaded: its log then exists.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(fs::exists(log) && fs::exists(layout) && fs::file_size(layout) > 0) &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(::kill(child.pid(), signal), 0);
+    ASSERT_EQ(child.wait(20000), 0);
+    EXPECT_FALSE(testsupport::liveJournalAt(log)) << "the layout's log still holds records to redo";
+    EXPECT_GT(fs::file_size(layout), 0u);
+    EXPECT_EQ(testsupport::readFileBytes(dir.file("boxes")), "");
+  }
+}
+
 }  // namespace
