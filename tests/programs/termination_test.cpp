@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <filesystem>
 #include <thread>
 
@@ -104,6 +106,57 @@ TEST(ProgramEnd, TermAndHangUpLeaveTheLogsWithNothingToRedo) {
     EXPECT_FALSE(testsupport::liveJournalAt(log)) << "the layout's log still holds records to redo";
     EXPECT_GT(fs::file_size(layout), 0u);
     EXPECT_EQ(testsupport::readFileBytes(dir.file("boxes")), "");
+  }
+}
+
+// Runs xdotool with the arguments to its end; what it printed.
+std::vector<std::string> xdotool(const std::vector<std::string>& args) {
+  auto run = testsupport::startProgram("/usr/bin/xdotool", args);
+  EXPECT_EQ(run.wait(30000), 0) << "xdotool " << args.front();
+  return run.remainingLines();
+}
+
+// The same for a ledger a clerk saved into: the product program, given keys through a virtual X
+// server of the test's own (the test ProgramEnd.ASavedProductUnderX runs it there; elsewhere it
+// skips), saves a product and is then ended by the signal. The product's log holds nothing to redo
+// and the files hold the product.
+TEST(ProgramEnd, TermAndHangUpAfterAProductSaveLeaveItsLogWithNothingToRedo) {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (!platform || std::string(platform) != "xcb" || !std::getenv("DISPLAY"))
+    GTEST_SKIP() << "runs on the virtual X server of its own test";
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+    testsupport::TempDir dir;
+    const std::string prog = dir.file("prog"), data = dir.file("data"), rt = dir.file("rt");
+    for (const std::string& d : {prog, data, prog + "/Data2", rt}) ::mkdir(d.c_str(), 0700);
+    programtest::writeRegisteredFolder(prog, data);
+    const std::string boxes = dir.file("boxes");
+    auto child = testsupport::startProgram(std::string(SUITE_PROGRAM_BIN) + "/Pratmoor", {},
+                                           {"TURNAROUND_PROGRAM_DIR=" + prog,
+                                            std::string(plat::kMessageLogEnv) + "=" + boxes,
+                                            "XDG_RUNTIME_DIR=" + rt, "TMPDIR=" + rt});
+    const std::vector<std::string> windows =
+        xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(child.pid())});
+    ASSERT_FALSE(windows.empty()) << "the product window did not show";
+    xdotool({"windowfocus", "--sync", windows.front()});
+    // Product 12, named PEN, saved with F7 (the question answered Yes, as the box's default).
+    xdotool({"type", "--delay", "30", "12"});
+    xdotool({"key", "Return"});
+    xdotool({"type", "--delay", "30", "PEN"});
+    xdotool({"key", "F7"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (testsupport::readFileBytes(boxes).find("登録しました。") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(testsupport::readFileBytes(boxes).find("登録しました。"), std::string::npos)
+        << testsupport::readFileBytes(boxes);
+    ASSERT_EQ(::kill(child.pid(), signal), 0);
+    ASSERT_EQ(child.wait(20000), 0);
+    EXPECT_FALSE(testsupport::liveJournalAt(data + "/GOODS.JNL")) << "the product's log still holds records to redo";
+    EXPECT_NE(testsupport::readFileBytes(data + "/GOODS.QVX").find("PEN"), std::string::npos);
+    const std::string kanri = testsupport::readFileBytes(data + "/KANRI.QVX");
+    ASSERT_GE(kanri.size(), 3u * 256);
+    EXPECT_EQ(kanri[2 * 256 + 60], 1);  // one product counted
   }
 }
 
