@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "platform/core/msgbox.h"
@@ -79,6 +80,31 @@ TEST(ProgramEnd, TermAndHangUpEndEveryProgramAndTakeItsSocketAlong) {
   }
 }
 
+// A registered program folder with a runtime folder of its own, and a program of the suite started
+// on it: offscreen, or on the X server the test runs under.
+struct Site {
+  Site() {
+    for (const std::string& d : {prog, data, prog + "/Data2", rt}) ::mkdir(d.c_str(), 0700);
+    programtest::writeRegisteredFolder(prog, data);
+  }
+  testsupport::Child start(const char* program, bool offscreen = true) const {
+    std::vector<std::string> env = {"TURNAROUND_PROGRAM_DIR=" + prog, std::string(plat::kMessageLogEnv) + "=" + boxes,
+                                    "XDG_RUNTIME_DIR=" + rt, "TMPDIR=" + rt};
+    if (offscreen) env.push_back("QT_QPA_PLATFORM=offscreen");
+    return testsupport::startProgram(std::string(SUITE_PROGRAM_BIN) + "/" + program, {}, env);
+  }
+  testsupport::TempDir dir;
+  const std::string prog = dir.file("prog"), data = dir.file("data"), rt = dir.file("rt"), boxes = dir.file("boxes");
+};
+
+// Polls until done or 30 seconds have passed; whether done.
+bool waitUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return done();
+}
+
 // A logout ends a program that has written through its log as its own close does: the data files
 // flushed and the log started afresh, so that nothing is left for the next start to redo over
 // whatever the folder holds by then (a layout restored meanwhile came back as it was before).
@@ -86,26 +112,20 @@ TEST(ProgramEnd, TermAndHangUpEndEveryProgramAndTakeItsSocketAlong) {
 TEST(ProgramEnd, TermAndHangUpLeaveTheLogsWithNothingToRedo) {
   for (const int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
-    testsupport::TempDir dir;
-    const std::string prog = dir.file("prog"), data = dir.file("data"), rt = dir.file("rt");
-    for (const std::string& d : {prog, data, prog + "/Data2", rt}) ::mkdir(d.c_str(), 0700);
-    programtest::writeRegisteredFolder(prog, data);
-    const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "TURNAROUND_PROGRAM_DIR=" + prog,
-                                          std::string(plat::kMessageLogEnv) + "=" + dir.file("boxes"),
-                                          "XDG_RUNTIME_DIR=" + rt, "TMPDIR=" + rt};
-    const std::string layout = prog + "/Data2/SPRINT.QVX", log = prog + "/Data2/SPRINT.JNL";
-    auto child = testsupport::startProgram(std::string(SUITE_PROGRAM_BIN) + "/Vellisca", {}, env);
+    const Site site;
+    const std::string layout = site.prog + "/Data2/SPRINT.QVX", log = site.prog + "/Data2/SPRINT.JNL";
+    auto child = site.start("Vellisca");
     // The layout is written once the window has loaded: its log then exists.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!(fs::exists(log) && fs::exists(layout) && fs::file_size(layout) > 0) &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(waitUntil([&] {
+      std::error_code ec;
+      return fs::exists(log) && fs::file_size(layout, ec) > 0 && !ec;
+    }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(::kill(child.pid(), signal), 0);
     ASSERT_EQ(child.wait(20000), 0);
     EXPECT_FALSE(testsupport::liveJournalAt(log)) << "the layout's log still holds records to redo";
     EXPECT_GT(fs::file_size(layout), 0u);
-    EXPECT_EQ(testsupport::readFileBytes(dir.file("boxes")), "");
+    EXPECT_EQ(testsupport::readFileBytes(site.boxes), "");
   }
 }
 
@@ -126,15 +146,8 @@ TEST(ProgramEnd, TermAndHangUpAfterAProductSaveLeaveItsLogWithNothingToRedo) {
     GTEST_SKIP() << "runs on the virtual X server of its own test";
   for (const int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
-    testsupport::TempDir dir;
-    const std::string prog = dir.file("prog"), data = dir.file("data"), rt = dir.file("rt");
-    for (const std::string& d : {prog, data, prog + "/Data2", rt}) ::mkdir(d.c_str(), 0700);
-    programtest::writeRegisteredFolder(prog, data);
-    const std::string boxes = dir.file("boxes");
-    auto child = testsupport::startProgram(std::string(SUITE_PROGRAM_BIN) + "/Pratmoor", {},
-                                           {"TURNAROUND_PROGRAM_DIR=" + prog,
-                                            std::string(plat::kMessageLogEnv) + "=" + boxes,
-                                            "XDG_RUNTIME_DIR=" + rt, "TMPDIR=" + rt});
+    const Site site;
+    auto child = site.start("Pratmoor", /*offscreen=*/false);
     const std::vector<std::string> windows =
         xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(child.pid())});
     ASSERT_FALSE(windows.empty()) << "the product window did not show";
@@ -144,17 +157,14 @@ TEST(ProgramEnd, TermAndHangUpAfterAProductSaveLeaveItsLogWithNothingToRedo) {
     xdotool({"key", "Return"});
     xdotool({"type", "--delay", "30", "PEN"});
     xdotool({"key", "F7"});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (testsupport::readFileBytes(boxes).find("登録しました。") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_NE(testsupport::readFileBytes(boxes).find("登録しました。"), std::string::npos)
-        << testsupport::readFileBytes(boxes);
+    const auto saved = [&] { return testsupport::readFileBytes(site.boxes).find("登録しました。") != std::string::npos; };
+    ASSERT_TRUE(waitUntil(saved)) << testsupport::readFileBytes(site.boxes);
     ASSERT_EQ(::kill(child.pid(), signal), 0);
     ASSERT_EQ(child.wait(20000), 0);
-    EXPECT_FALSE(testsupport::liveJournalAt(data + "/GOODS.JNL")) << "the product's log still holds records to redo";
-    EXPECT_NE(testsupport::readFileBytes(data + "/GOODS.QVX").find("PEN"), std::string::npos);
-    const std::string kanri = testsupport::readFileBytes(data + "/KANRI.QVX");
+    EXPECT_FALSE(testsupport::liveJournalAt(site.data + "/GOODS.JNL"))
+        << "the product's log still holds records to redo";
+    EXPECT_NE(testsupport::readFileBytes(site.data + "/GOODS.QVX").find("PEN"), std::string::npos);
+    const std::string kanri = testsupport::readFileBytes(site.data + "/KANRI.QVX");
     ASSERT_GE(kanri.size(), 3u * 256);
     EXPECT_EQ(kanri[2 * 256 + 60], 1);  // one product counted
   }

@@ -72,8 +72,8 @@ TEST_CHILD(saveThenAwaitKill) {
 
 // The environment of a real program of the suite on the folder, its boxes written to `boxes`.
 std::vector<std::string> programEnv(const std::string& prog, const std::string& rt, const std::string& boxes) {
-  return {"QT_QPA_PLATFORM=offscreen", "TURNAROUND_PROGRAM_DIR=" + prog, std::string(plat::kMessageLogEnv) + "=" + boxes,
-          "XDG_RUNTIME_DIR=" + rt, "TMPDIR=" + rt};
+  return {"QT_QPA_PLATFORM=offscreen", "TURNAROUND_PROGRAM_DIR=" + prog,
+          std::string(plat::kMessageLogEnv) + "=" + boxes, "XDG_RUNTIME_DIR=" + rt, "TMPDIR=" + rt};
 }
 
 // The single-instance locks below the folder: a program takes its lock as its first window shows.
