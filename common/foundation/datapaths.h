@@ -39,11 +39,11 @@ extern std::string Gbl_ScheckPath;
 // DazuriZ3.INI shows "Quorlaneを先に行って下さい。" (exclamation), a wrong version
 // "データのバージョンが違います。" CRLF "Quorlaneを先に行って下さい。" (plain box), a damaged
 // management file or data folder the message of dataFolderDamage (critical), a damaged list of
-// renames, then out of the way for the next start, msgRenameListSetAside (critical), all false. A folder that
-// cannot be reached or read gives true with every path set, so that the opening of the management
-// set reports it with its own message. Quiet (the management program): no message; a missing
-// DazuriZ3.INI gives true with no data path set, a wrong version false, a damaged list of renames
-// is set aside and the paths set as for a sound folder.
+// renames, then out of the way for the next start, msgRenameListSetAside (critical), all false. A
+// folder that cannot be reached or read gives true with every path set, so that the opening of the
+// management set reports it with its own message. Quiet (the management program): no message; a
+// missing DazuriZ3.INI gives true with no data path set, a wrong version false, a damaged list of
+// renames is set aside and the paths set as for a sound folder.
 bool Fnc_SetDataPaths(bool quiet);
 
 // Item(97), Item(98), Item(99) of KANRI record 24; opens Gbl_KanriPath read-only into SLOT_KANRI for
