@@ -482,7 +482,11 @@ void BM_WindowStart(benchmark::State& state) {
   state.SetLabel(bare ? "bare Qt window" : "slip entry, 100k slips, customers and products");
   layOutWindowFolder();
   std::vector<double> ms[2];
-  const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen"};
+  // A runtime folder of the run's own, so that no start leaves Qt's default one in /tmp.
+  const fs::path runtime = root() / "runtime";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+  const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime.string()};
   auto start = [&](int side) {
     const std::int64_t t0 = monotonicNs();
     testsupport::Child c = testsupport::startProgram(
