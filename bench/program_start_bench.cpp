@@ -23,7 +23,7 @@
 // against a bare Qt program showing a window: both a freshly started process of this program
 // (the same image, so the same libraries to load), run by turns, timed from before the parent
 // starts the process to the first paint. The window folder is laid out at the first window start
-// of a run (about a minute); PROGRAM_START_WINDOW_FOLDER names a folder to keep it in from one run
+// of a run (about half a minute); PROGRAM_START_WINDOW_FOLDER names a folder to keep it in from one run
 // to the next. Only these: `bench_program_start --benchmark_filter=Window`.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -278,14 +278,14 @@ fs::path windowRoot() {
 }
 fs::path windowProgDir() { return windowRoot() / "prog"; }
 
-// 100k products, customers and slips, saved the way the ledgers and the slip entry save them
-// (without the disk's flushes: only the starts are measured). The names are full-width, as a
-// clerk types them.
 [[noreturn]] void layOutFailed(int step) {
   std::fprintf(stderr, "window folder: step %d failed\n", step);
   std::abort();
 }
 
+// 100k products, customers and slips, saved the way the ledgers and the slip entry save them
+// (without the disk's flushes: only the starts are measured). The names are full-width, as a
+// clerk types them.
 void layOutWindowFolder() {
   const fs::path data = windowRoot() / "data", done = windowRoot() / "laid-out";
   if (fs::exists(done)) return;
@@ -475,18 +475,17 @@ void BM_SqliteStart(benchmark::State& state) {
   runStarts(state, {"--anchor-start"}, writers, true, keyOf("sqlite", -1, writers));
 }
 
-// Starts of the slip entry program (range 0) and of the bare Qt program (range 1) by turns: each
-// benchmark runs both and reports its own side, so that the machine's load weighs on both alike.
+// Starts of the slip entry program and of the bare Qt program by turns, so that the machine's load
+// weighs on both alike; the time reported is the slip entry's.
 void BM_WindowStart(benchmark::State& state) {
-  const bool bare = state.range(0) == 1;
-  state.SetLabel(bare ? "bare Qt window" : "slip entry, 100k slips, customers and products");
+  state.SetLabel("slip entry, 100k slips, customers and products, against a bare Qt window");
   layOutWindowFolder();
-  std::vector<double> ms[2];
   // A runtime folder of the run's own, so that no start leaves Qt's default one in /tmp.
   const fs::path runtime = root() / "runtime";
   fs::create_directories(runtime);
   fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
   const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime.string()};
+  std::vector<double> ms[2];  // ours, bare
   auto start = [&](int side) {
     const std::int64_t t0 = monotonicNs();
     testsupport::Child c = testsupport::startProgram(
@@ -499,17 +498,23 @@ void BM_WindowStart(benchmark::State& state) {
   };
   int refused = 0;
   for (auto _ : state) {
-    const bool ok = start(bare ? 0 : 1) && start(bare ? 1 : 0);
+    const bool ok = start(0) && start(1);
     if (!ok) ++refused;
-    state.SetIterationTime(ok ? ms[bare].back() / 1000.0 : 0);
+    state.SetIterationTime(ok ? ms[0].back() / 1000.0 : 0);
   }
-  for (auto& v : ms) std::sort(v.begin(), v.end());
-  const std::vector<double>& mine = ms[bare];
-  const double median = mine.empty() ? 0.0 : mine[mine.size() / 2];
-  state.counters["median_ms"] = median;
-  state.counters["fastest_ms"] = mine.empty() ? 0.0 : mine.front();
-  state.counters["slowest_ms"] = mine.empty() ? 0.0 : mine.back();
-  medians()[bare ? "window/bare" : "window/ours"] = median;
+  double median[2] = {};
+  for (int side : {0, 1}) {
+    std::sort(ms[side].begin(), ms[side].end());
+    if (!ms[side].empty()) median[side] = ms[side][ms[side].size() / 2];
+  }
+  state.counters["median_ms"] = median[0];
+  state.counters["fastest_ms"] = ms[0].empty() ? 0.0 : ms[0].front();
+  state.counters["slowest_ms"] = ms[0].empty() ? 0.0 : ms[0].back();
+  state.counters["bare_median_ms"] = median[1];
+  state.counters["bare_fastest_ms"] = ms[1].empty() ? 0.0 : ms[1].front();
+  state.counters["bare_slowest_ms"] = ms[1].empty() ? 0.0 : ms[1].back();
+  medians()["window/ours"] = median[0];
+  medians()["window/bare"] = median[1];
   if (refused > 0) state.SkipWithError("a start was refused");
 }
 
@@ -532,8 +537,7 @@ void anchorCases(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_ProgramStart)->Apply(ourCases);
 BENCHMARK(BM_SqliteStart)->Apply(anchorCases);
-BENCHMARK(BM_WindowStart)->ArgName("bare")->DenseRange(0, 1)->Iterations(kWindowStarts)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_WindowStart)->Iterations(kWindowStarts)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   // The processes the benchmarks start: the bench program again, with what to be.
@@ -544,7 +548,8 @@ int main(int argc, char** argv) {
     if (role == "--start") return startProgram(std::stoi(arg));
     if (role == "--anchor-writer") return writeAnchorSlips(arg);
     if (role == "--anchor-start") return startAnchor();
-    if (role == "--window" || role == "--bare-window") return showWindow(argc, argv, role == "--bare-window", std::stoll(arg));
+    if (role == "--window" || role == "--bare-window")
+      return showWindow(argc, argv, role == "--bare-window", std::stoll(arg));
   }
   ::setenv(kRootEnv, root().c_str(), 1);
   layOutFolder();
