@@ -4,8 +4,8 @@
 // inserting the same row with its four indexes into SQLite with its own default durability
 // (rollback journal, synchronous=FULL), as our save flushes its journal and files too.
 //
-// The ledgers are laid out directly: product i has the number i in 6 digits, a name from about
-// 1,000 stationery-like names (品名), a JAN code for two products in three and an empty code
+// The ledgers are laid out directly: product i has the number i in 6 digits, a name from 1,040
+// full-width names (品名; PRODUCTSAVE_NAMES=half-width: half-width kana names), a JAN code for two products in three and an empty code
 // otherwise (商品コード1), and a maker's code from 300 for half of them (商品コード2), so tables 1 to
 // 3 hold long runs of equal keys across blocks (the empty codes most of all), and the entries of a
 // block belong to products all over the ledger, as years of registering leave them: an entry
@@ -30,14 +30,17 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/clerk_names.h"
 #include "bench/ledger_save_report.h"
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
@@ -56,20 +59,23 @@ namespace fs = std::filesystem;
 
 const fs::path& benchRoot() { return bench::benchRoot("productsave"); }
 
+// The names products are given: 1,040 full-width names as a clerk types them (bench/clerk_names.h),
+// or with PRODUCTSAVE_NAMES=half-width as many half-width kana names (bench::ProductNames).
+bench::NameKind nameKind() {
+  const char* v = std::getenv("PRODUCTSAVE_NAMES");
+  return v && std::string_view(v) == "half-width" ? bench::NameKind::HalfWidth : bench::NameKind::FullWidth;
+}
+
 const std::vector<std::string>& names() {
   static const std::vector<std::string> all = [] {
-    const char* items[] = {"ボールペン", "シャープペン", "消しゴム", "ノート", "クリアファイル", "封筒", "付箋",
-                           "マーカー", "鉛筆", "定規", "ホッチキス", "ハサミ", "のり", "修正テープ", "画用紙",
-                           "色鉛筆", "筆ペン", "クリップ", "輪ゴム", "ガムテープ", "コピー用紙", "バインダー",
-                           "スケッチブック", "電卓", "印鑑ケース", "朱肉", "ルーズリーフ", "メモ帳", "手帳",
-                           "カッター", "画鋲", "穴あけパンチ", "ラベルシール", "ダブルクリップ", "蛍光ペン",
-                           "万年筆", "インク", "替芯", "ペンケース", "下敷き"};
-    const char* kinds[] = {"黒", "赤", "青", "緑", "A4", "B5", "A5", "徳用", "業務用", "5本組", "10枚入",
-                           "詰替", "細字", "太字", "ミニ", "大", "中", "小", "白", "透明", "再生紙", "限定",
-                           "ピンク", "水色", "黄", "茶"};
+    constexpr int kNames = 1040;
     std::vector<std::string> v;
-    for (const char* i : items)
-      for (const char* k : kinds) v.push_back(std::string(i) + " " + k);
+    bench::ClerkNames clerk(11);
+    bench::ProductNames halfWidth(11);
+    while (v.size() < kNames) {
+      std::string n = nameKind() == bench::NameKind::FullWidth ? clerk.product() : halfWidth.next();
+      if (std::find(v.begin(), v.end(), n) == v.end()) v.push_back(std::move(n));
+    }
     return v;
   }();
   return all;
@@ -291,6 +297,7 @@ BENCHMARK(BM_SaveNewProduct)->Apply(ledgers);
 BENCHMARK(BM_SqliteSaveNewProduct)->Apply(sqliteLedgers);
 
 int main(int argc, char** argv) {
+  std::printf("names: %s\n", bench::nameKindLabel(nameKind()));
   return bench::runLedgerSaveBenchmarks(argc, argv, "BM_SaveNewProduct", "BM_SqliteSaveNewProduct", "products",
                                         "product save");
 }

@@ -17,9 +17,24 @@
 // process (the same program image on both sides). Reported per kind and load: the median and the
 // slowest of the 30 starts, the starts refused (must be 0), the saves the writers made per second;
 // the program prints each median against SQLite's under the same load.
+//
+// BM_WindowStart: the slip entry program from its start to its window shown (the first paint of
+// the window), on a folder of 100k slips, 100k customers and 100k products with full-width names,
+// against a bare Qt program showing a window: both a freshly started process of this program
+// (the same image, so the same libraries to load), run by turns, timed from before the parent
+// starts the process to the first paint. The window folder is laid out at the first window start
+// of a run (about half a minute); PROGRAM_START_WINDOW_FOLDER names a folder to keep it in from one run
+// to the next. Only these: `bench_program_start --benchmark_filter=Window`.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -32,20 +47,27 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/clerk_names.h"
 #include "bench/nine_line_slip.h"
 #include "common/foundation/write_ahead_log.h"
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
 #include "common/foundation/kanri_file.h"
 #include "common/foundation/records_kanri.h"
+#include "common/foundation/records_ledger.h"
 #include "common/foundation/records_slip.h"
 #include "common/index/rebuild_mark.h"
 #include "platform/core/forwarding_filesystem.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/progdir.h"
+#include "platform/gui/guarded_app.h"
+#include "platform/gui/program_start.h"
+#include "customer_ledger/core/customer_store.h"
+#include "product_ledger/core/product_store.h"
 #include "slip_entry/core/required.h"
 #include "slip_entry/core/slip_buffers.h"
 #include "slip_entry/core/slip_save.h"
+#include "slip_entry/ui/main_window.h"
 #include "tests/support/child.h"
 
 namespace {
@@ -244,6 +266,129 @@ int startAnchor() {
   return 0;
 }
 
+// ---- the window start ----
+
+constexpr int kWindowRecords = 100'000;
+constexpr int kWindowStarts = 20;
+constexpr const char* kWindowFolderEnv = "PROGRAM_START_WINDOW_FOLDER";
+
+fs::path windowRoot() {
+  if (const char* e = std::getenv(kWindowFolderEnv); e && *e) return fs::path(e);
+  return root() / "window";
+}
+fs::path windowProgDir() { return windowRoot() / "prog"; }
+
+[[noreturn]] void layOutFailed(int step) {
+  std::fprintf(stderr, "window folder: step %d failed\n", step);
+  std::abort();
+}
+
+// 100k products, customers and slips, saved the way the ledgers and the slip entry save them
+// (without the disk's flushes: only the starts are measured). The names are full-width, as a
+// clerk types them.
+void layOutWindowFolder() {
+  const fs::path data = windowRoot() / "data", done = windowRoot() / "laid-out";
+  if (fs::exists(done)) return;
+  fs::remove_all(windowRoot());
+  fs::create_directories(windowProgDir());
+  fs::create_directories(data);
+  ::setenv(plat::kProgramDirEnv, windowProgDir().c_str(), 1);
+  Fnc_CloseAllFiles();
+  clearDataPaths();
+  Gbl_DenpyoNoKind = 0;
+  plat::setMessageBoxHook([](const plat::MessageBoxCall&) { return plat::MsgResult::Ok; });
+  if (!Fnc_KanriWrite({"ベンチ商事", "", ""}, data.string())) layOutFailed(1);
+  plat::NoFlushFileSystem noFlush;
+  plat::setFileSystem(&noFlush);
+  // Each set opened alone, as its own program opens it.
+  bench::ClerkNames names(5);
+  if (!Fnc_SetDataPaths(true) || !Fnc_OpenKanriFiles() || !Fnc_OpenTokuisakiFiles()) layOutFailed(2);
+  for (int i = 1; i <= kWindowRecords; ++i) {
+    std::int32_t rec = 0;
+    Typ_Tokuisaki c = Fnc_ClearTokuisaki();
+    Typ_Tokuisaki2 c2 = Fnc_ClearTokuisaki2();
+    c.CompanyName = names.company();
+    c.ShopName = names.shop();
+    if (customer::saveCustomer(rec, std::to_string(i), c, c2) != customer::SaveOutcome::Saved) layOutFailed(3);
+  }
+  Fnc_CloseAllFiles();
+  if (!Fnc_SetDataPaths(true) || !Fnc_OpenKanriFiles() || !Fnc_OpenSyouhinFiles()) layOutFailed(4);
+  for (int i = 1; i <= kWindowRecords; ++i) {
+    std::int32_t rec = 0;
+    Typ_Syouhin g = Fnc_ClearSyouhin();
+    g.Hinmei = names.product();
+    g.Tani = "個";
+    if (product::saveProduct(rec, std::to_string(i), g) != product::SaveOutcome::Saved) layOutFailed(5);
+  }
+  Fnc_CloseAllFiles();
+  if (!openAsSlipEntry()) layOutFailed(6);
+  for (int i = 0; i < kWindowRecords; ++i) {
+    fillSlip(i * 7919 % kWindowRecords + 1, std::to_string(200000 + i));
+    std::int32_t rec = 0;
+    if (!Fnc_DenpyouWrite4(rec, nullptr, "20240315")) layOutFailed(7);
+  }
+  Fnc_CloseAllFiles();
+  plat::setFileSystem(nullptr);
+  plat::setMessageBoxHook({});
+  bench::flushFileSystem(data);
+  std::fclose(std::fopen(done.c_str(), "wb"));
+}
+
+std::int64_t monotonicNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+// Says the time since startNs (the parent's clock before it started this process) once a window
+// has been painted (its boxes are painted in the same pass as the window, so the event loop's next
+// turn comes after them), and ends the event loop.
+class FirstPaint : public QObject {
+ public:
+  explicit FirstPaint(std::int64_t startNs) : startNs_(startNs) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (!said_ && e->type() == QEvent::Paint && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow()) {
+      said_ = true;
+      QTimer::singleShot(0, [this] {
+        testsupport::childSay("started " + std::to_string((monotonicNs() - startNs_) / 1000));
+        QCoreApplication::exit(0);
+      });
+    }
+    return false;
+  }
+
+ private:
+  std::int64_t startNs_;
+  bool said_ = false;
+};
+
+// The slip entry program as its main starts it, or (bare) a Qt program showing a window with a
+// label and a box of Japanese text (so that it loads its fonts as any window with text does).
+int showWindow(int argc, char** argv, bool bare, std::int64_t startNs) {
+  ::setenv(plat::kProgramDirEnv, windowProgDir().c_str(), 1);
+  plat::setMessageBoxHook([](const plat::MessageBoxCall& c) {
+    testsupport::childSay("refused " + c.text);
+    return plat::MsgResult::Ok;
+  });
+  FirstPaint firstPaint(startNs);
+  plat::prepareProgramEnvironment();
+  if (bare) {
+    QApplication app(argc, argv);
+    app.installEventFilter(&firstPaint);
+    QWidget w;
+    w.resize(800, 600);
+    QLabel label(QStringLiteral("得意先"), &w);
+    QLineEdit box(QStringLiteral("株式会社丸山商事"), &w);
+    box.move(80, 0);
+    w.show();
+    return app.exec();
+  }
+  plat::GuardedApplication app(argc, argv);
+  plat::startProgram("Tarnwick", "bench");
+  app.installEventFilter(&firstPaint);
+  SFrm_Main w;
+  if (!w.showForm()) return 1;
+  return app.exec();
+}
+
 // ---- the benchmarks ----
 
 // The writers of one benchmark, started and under way until stopped; their saves per second.
@@ -330,6 +475,49 @@ void BM_SqliteStart(benchmark::State& state) {
   runStarts(state, {"--anchor-start"}, writers, true, keyOf("sqlite", -1, writers));
 }
 
+// Starts of the slip entry program and of the bare Qt program by turns, so that the machine's load
+// weighs on both alike; the time reported is the slip entry's.
+void BM_WindowStart(benchmark::State& state) {
+  state.SetLabel("slip entry, 100k slips, customers and products, against a bare Qt window");
+  layOutWindowFolder();
+  // A runtime folder of the run's own, so that no start leaves Qt's default one in /tmp.
+  const fs::path runtime = root() / "runtime";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
+  const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime.string()};
+  std::vector<double> ms[2];  // ours, bare
+  auto start = [&](int side) {
+    const std::int64_t t0 = monotonicNs();
+    testsupport::Child c = testsupport::startProgram(
+        plat::executablePath(), {side == 1 ? "--bare-window" : "--window", std::to_string(t0)}, env);
+    c.wait(120000);
+    const std::vector<std::string> said = c.remainingLines();
+    if (said.empty() || said.back().rfind("started ", 0) != 0) return false;
+    ms[side].push_back(std::stod(said.back().substr(8)) / 1000.0);
+    return true;
+  };
+  int refused = 0;
+  for (auto _ : state) {
+    const bool ok = start(0) && start(1);
+    if (!ok) ++refused;
+    state.SetIterationTime(ok ? ms[0].back() / 1000.0 : 0);
+  }
+  double median[2] = {};
+  for (int side : {0, 1}) {
+    std::sort(ms[side].begin(), ms[side].end());
+    if (!ms[side].empty()) median[side] = ms[side][ms[side].size() / 2];
+  }
+  state.counters["median_ms"] = median[0];
+  state.counters["fastest_ms"] = ms[0].empty() ? 0.0 : ms[0].front();
+  state.counters["slowest_ms"] = ms[0].empty() ? 0.0 : ms[0].back();
+  state.counters["bare_median_ms"] = median[1];
+  state.counters["bare_fastest_ms"] = ms[1].empty() ? 0.0 : ms[1].front();
+  state.counters["bare_slowest_ms"] = ms[1].empty() ? 0.0 : ms[1].back();
+  medians()["window/ours"] = median[0];
+  medians()["window/bare"] = median[1];
+  if (refused > 0) state.SkipWithError("a start was refused");
+}
+
 constexpr int kLoads[] = {0, 3, 11};
 
 void ourCases(benchmark::internal::Benchmark* b) {
@@ -349,6 +537,7 @@ void anchorCases(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_ProgramStart)->Apply(ourCases);
 BENCHMARK(BM_SqliteStart)->Apply(anchorCases);
+BENCHMARK(BM_WindowStart)->Iterations(kWindowStarts)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   // The processes the benchmarks start: the bench program again, with what to be.
@@ -359,6 +548,8 @@ int main(int argc, char** argv) {
     if (role == "--start") return startProgram(std::stoi(arg));
     if (role == "--anchor-writer") return writeAnchorSlips(arg);
     if (role == "--anchor-start") return startAnchor();
+    if (role == "--window" || role == "--bare-window")
+      return showWindow(argc, argv, role == "--bare-window", std::stoll(arg));
   }
   ::setenv(kRootEnv, root().c_str(), 1);
   layOutFolder();
@@ -375,6 +566,10 @@ int main(int argc, char** argv) {
                     kKinds[kind].name, writers, ours, anchor, ours / anchor);
     }
   }
+  if (const double ours = medians()["window/ours"], bare = medians()["window/bare"]; ours > 0 && bare > 0)
+    std::printf("slip entry start to its window shown: median %.1f ms against a bare Qt window's %.1f ms: ratio %.2f "
+                "(goal <= 1.3)\n",
+                ours, bare, ours / bare);
   benchmark::Shutdown();
   return 0;
 }

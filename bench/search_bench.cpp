@@ -8,7 +8,10 @@
 // Two key sets, each a table and a database of its own (no benchmark sees another's files):
 // - uniform: random 10-character texts, the best case for a search that interpolates;
 // - names: product-like names sharing long prefixes, their makers and lines drawn with a skewed
-//   distribution (most names under a few makers), as a product ledger holds them.
+//   distribution (most names under a few makers), as a product ledger holds them;
+// - full-width: the names a clerk types through the input method (bench/clerk_names.h), two bytes
+//   a character, cut to what the 25-byte key holds; many of them equal, as one article's sizes and
+//   packings share a name.
 // The tables are laid out directly: keys in key order, 150 entries a block (blocks fill between
 // 100 and 200), record numbers in random order against the keys. The searches are timed in the
 // process's CPU time (on a shared, loaded machine the wall clock measures the other processes as
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/clerk_names.h"
 #include "bench/median_reporter.h"
 #include "common/foundation/codec.h"
 #include "common/foundation/datapaths.h"
@@ -40,6 +44,7 @@
 #include "common/index/rebuild.h"
 #include "common/index/search.h"
 #include "platform/core/progdir.h"
+#include "platform/core/sjis.h"
 
 namespace {
 
@@ -52,8 +57,21 @@ constexpr int kRebuildRecords = 100'000;
 constexpr int kKind = 3;  // product names
 constexpr int kPerBlock = 150;
 
-enum KeySet { kUniform = 0, kNames = 1 };
-constexpr const char* kKeySetNames[] = {"uniform keys", "product-like names"};
+enum KeySet { kUniform = 0, kNames = 1, kFullWidth = 2 };
+constexpr int kKeySets = 3;
+constexpr const char* kKeySetNames[] = {"uniform keys", "product-like names", "full-width names"};
+constexpr const char* kKeySetFiles[] = {"uniform", "names", "full-width"};  // the table's folder, the database
+
+// A full-width product name as the key field holds it once written and read back: cut to 25 bytes
+// and trimmed of the blanks (half- and full-width) the cut may leave at its end.
+std::string fullWidthKey(bench::ClerkNames& names) {
+  std::string k = plat::sjis::decode(plat::sjis::toField(names.product(), 25));
+  for (;;) {
+    if (!k.empty() && k.back() == ' ') k.pop_back();
+    else if (k.size() >= 3 && k.compare(k.size() - 3, 3, "\u3000") == 0) k.resize(k.size() - 3);
+    else return k;
+  }
+}
 
 const fs::path& benchRoot() { return bench::benchRoot("search"); }
 
@@ -65,7 +83,12 @@ const std::vector<std::string>& tableKeys(KeySet set) {
     std::unordered_set<std::string> seen;
     std::mt19937 rng(1);
     bench::ProductNames names(1);
+    bench::ClerkNames clerkNames(1);
     while (static_cast<int>(v.size()) < kSearchEntries) {
+      if (s == kFullWidth) {
+        v.push_back(fullWidthKey(clerkNames));
+        continue;
+      }
       std::string k = s == kUniform ? randomKey(rng) : names.next();
       if (seen.insert(k).second) v.push_back(std::move(k));
     }
@@ -73,8 +96,8 @@ const std::vector<std::string>& tableKeys(KeySet set) {
     std::sort(v.begin(), v.end());
     return v;
   };
-  static const std::vector<std::string> uniform = make(kUniform), named = make(kNames);
-  return set == kUniform ? uniform : named;
+  static const std::vector<std::string> all[kKeySets] = {make(kUniform), make(kNames), make(kFullWidth)};
+  return all[set];
 }
 
 // Texts sought: existing keys for the exact lookup; for the listing, what a clerk types - the first
@@ -90,13 +113,16 @@ const std::vector<std::string>& probes(KeySet set, bool exact) {
       if (hit) continue;
       if (s == kUniform)
         p.resize(3);
+      else if (s == kFullWidth)
+        p.resize(9);  // three characters
       else
         p.resize(p.find(' ', p.find(' ') + 1));
     }
     return v;
   };
-  static const std::vector<std::string> all[2][2] = {{make(kUniform, false), make(kUniform, true)},
-                                                     {make(kNames, false), make(kNames, true)}};
+  static const std::vector<std::string> all[kKeySets][2] = {{make(kUniform, false), make(kUniform, true)},
+                                                            {make(kNames, false), make(kNames, true)},
+                                                            {make(kFullWidth, false), make(kFullWidth, true)}};
   return all[set][exact];
 }
 
@@ -114,11 +140,11 @@ void closeAllFiles() {
 // Opens product table 3 of a key set in the read bank, laying it out the first time, unless it is
 // open already: a benchmark finds its own table, whatever ran before it.
 void useSearchTable(KeySet set) {
-  static bool built[2] = {};
+  static bool built[kKeySets] = {};
   const idx::Table t = idx::productTable(kKind, false);
   if (g_openSet == set && !std::getenv("SEARCH_REOPEN")) return;
   closeAllFiles();
-  fs::path dir = benchRoot() / (set == kUniform ? "uniform" : "names");
+  fs::path dir = benchRoot() / kKeySetFiles[set];
   fs::create_directory(dir);
   openInto(SLOT_KANRI, dir / "KANRI.QVX", 256);
   openInto(t.tableSlot, dir / "GOODSS4.QVX", 256);
@@ -184,10 +210,10 @@ void BM_SearchList100(benchmark::State& st) {
 // ---- SQLite: the same rows, key and name text with the record number, an index on the key ----
 
 sqlite3* searchDatabase(KeySet set) {
-  static sqlite3* dbs[2] = {};
+  static sqlite3* dbs[kKeySets] = {};
   if (dbs[set]) return dbs[set];
   sqlite3* d = bench::openAnchorDatabase(
-      benchRoot() / (set == kUniform ? "uniform.sqlite" : "names.sqlite"),
+      benchRoot() / (std::string(kKeySetFiles[set]) + ".sqlite"),
       "CREATE TABLE t(id INTEGER PRIMARY KEY, k TEXT NOT NULL, name TEXT); CREATE INDEX tk ON t(k);"
       "CREATE INDEX tkn ON t(k, name); BEGIN");
   sqlite3_stmt* ins = nullptr;
@@ -369,7 +395,7 @@ void BM_SqliteCreateIndex100k(benchmark::State& st) {
 }
 
 void keySets(benchmark::internal::Benchmark* b) {
-  b->Arg(kUniform)->Arg(kNames)->ArgName("keys");
+  b->Arg(kUniform)->Arg(kNames)->Arg(kFullWidth)->ArgName("keys");
   b->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(3)->ReportAggregatesOnly(true);
 }
 
@@ -396,7 +422,7 @@ int main(int argc, char** argv) {
     // The counter holds seconds.
     return 1e6 * queries.median(std::string(name) + "/keys:" + std::to_string(set) + "/");
   };
-  for (int set : {kUniform, kNames}) {
+  for (int set : {kUniform, kNames, kFullWidth}) {
     const double exact = us("BM_SearchExact", set), anchor = us("BM_SqliteExact", set);
     if (exact > 0 && anchor > 0)
       std::printf("exact search, %s: %.2f us against SQLite %.2f: ratio %.2f (goal <= 0.5)\n", kKeySetNames[set], exact,

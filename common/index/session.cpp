@@ -29,6 +29,23 @@ AppendHint& appendHint(const Table& t) {
   return tlsAppendHints[static_cast<std::size_t>(t.dirSlot % SLOT_WRITE) % tlsAppendHints.size()];
 }
 
+// Which directory record last held the block of each region of a table, as this thread found
+// it. A removal knows its entry's position, and so its region, which holds at most one block: the
+// record named here holds it when its bounds take in the position, which one read of that record
+// tells. Otherwise (a block added or dropped before it since moved the records up or down, another
+// program changed the table) the directory is searched as before. Only a guess of where to look
+// first, kept for the regions of tables up to this many regions (a million entries take about
+// 6,700).
+constexpr std::int64_t kHintedRegions = std::int64_t{1} << 20;
+thread_local std::array<std::vector<std::int32_t>, SLOT_SCHECK + 1> tlsRegionHints{};
+
+std::vector<std::int32_t>& regionHints(const Table& t) {
+  return tlsRegionHints[static_cast<std::size_t>(t.dirSlot % SLOT_WRITE) % tlsRegionHints.size()];
+}
+
+// The region (from 1) that holds position pos.
+std::int64_t regionOfPosition(std::int64_t pos) { return (pos + 99) / 200; }
+
 bool gShifting = true;
 
 const std::string& blankDir() {
@@ -585,6 +602,8 @@ std::int32_t Session::blockOfPosition(std::int64_t pos, std::string_view entry) 
   loadCounters();
   const std::int64_t n = counters_.blocks;
   if (pos < kFirstPosition || n == 0 || pos > 200 * std::int64_t{counters_.regions} + 100) return 0;
+  const std::int32_t hinted = hintedBlock(pos);
+  if (hinted != 0) return hinted;
   std::string read;
   if (entry.empty()) entry = read = readEntries(pos, 1);
   const StoredKey stored = entryStored(t, entry);
@@ -607,9 +626,31 @@ std::int32_t Session::blockOfPosition(std::int64_t pos, std::string_view entry) 
   constexpr std::int64_t kScanChunk = 512;
   for (std::int64_t i = start; i <= n; ++i) {
     if ((i - start) % kScanChunk == 0) warm(i, i + kScanChunk - 1);
-    if (dirStart(i) <= pos && pos <= dirEnd(i)) return static_cast<std::int32_t>(i);
+    if (dirStart(i) <= pos && pos <= dirEnd(i)) {
+      hintBlock(static_cast<std::int32_t>(i), pos);
+      return static_cast<std::int32_t>(i);
+    }
   }
   return 0;
+}
+
+std::int32_t Session::hintedBlock(std::int64_t pos) {
+  const std::vector<std::int32_t>& hints = regionHints(t);
+  const std::int64_t k = regionOfPosition(pos);
+  if (k < 1 || k >= static_cast<std::int64_t>(hints.size())) return 0;
+  // A block added or dropped before it since moves its record one up or down.
+  const std::int32_t noted = hints[static_cast<std::size_t>(k)];
+  for (const std::int32_t b : {noted, noted + 1, noted - 1})
+    if (noted >= 1 && b >= 1 && b <= counters_.blocks && dirStart(b) <= pos && pos <= dirEnd(b)) return b;
+  return 0;
+}
+
+void Session::hintBlock(std::int32_t block, std::int64_t pos) {
+  const std::int64_t k = regionOfPosition(pos);
+  if (k < 1 || k >= kHintedRegions) return;
+  std::vector<std::int32_t>& hints = regionHints(t);
+  if (k >= static_cast<std::int64_t>(hints.size())) hints.resize(static_cast<std::size_t>(k) + 1, 0);
+  hints[static_cast<std::size_t>(k)] = block;
 }
 
 std::int32_t Session::liveBlockOf(std::int32_t recNo, std::int64_t pos) {
@@ -1018,6 +1059,7 @@ bool Session::insertShifting(std::int32_t block, std::string_view entry, const S
   checkedBounds(block, start, end);
   const std::int64_t m = end - start + 1;
   if (m >= (block == counters_.blocks ? kLastBlockSplit : kBlockCapacity)) return false;
+  hintBlock(block, start);  // where the entry's removal will look first
   // The block's first key goes into its directory record again: asked for ahead of the search.
   prefetchEntryKey(regionWindow(start), start);
   const std::int64_t p = std::min(placeFor(start, m, key), end + 1);

@@ -276,6 +276,10 @@ class Session {
   std::int32_t findBlockBinary(const Probe& key, std::int32_t n);
   // The block holding pos, 0 when none does; the entry there may be handed in when it is read already.
   std::int32_t blockOfPosition(std::int64_t pos, std::string_view entry = {});
+  // The block holding pos where the directory record this thread last found for pos's region
+  // still holds it, else 0; and that record, noted for the region of a position it holds.
+  std::int32_t hintedBlock(std::int64_t pos);
+  void hintBlock(std::int32_t block, std::int64_t pos);
   // The block holding the live entry of recNo at pos, 0 when pos holds another record's entry or
   // none; an entry of recNo at pos that no block holds is Damaged.
   std::int32_t liveBlockOf(std::int32_t recNo, std::int64_t pos);

@@ -38,6 +38,21 @@ TEST(Remove, TheOnlyEntryOfABlockTakesTheBlockOutOfTheDirectory) {
   expectSound(t);
 }
 
+// A removal looks first where this thread last found the entry's block; once blocks before it
+// have left the directory, that record holds another block or none, and the block is found anew.
+TEST(Remove, TheBlockIsFoundAfterBlocksBeforeItLeftTheDirectory) {
+  IndexFolder f;
+  idx::Table t = idx::slipTable(3, true);
+  // Records 1-2, 3-4, ..., 11-12 in regions 1 to 6.
+  layOut(t, {{"A1", "A2"}, {"B1", "B2"}, {"C1", "C2"}, {"D1", "D2"}, {"E1", "E2"}, {"F1", "F2"}});
+  ASSERT_TRUE(idx::remove(t, 9));  // E1: its block is directory record 5
+  for (std::int32_t rec : {1, 2, 3, 4}) ASSERT_TRUE(idx::remove(t, rec));  // blocks A and B leave
+  ASSERT_TRUE(idx::remove(t, 10));  // E2: now record 3, record 5 is past the directory's end
+  EXPECT_EQ(blocks(t), (std::vector<Span>{{501, 502}, {701, 702}, {1101, 1102}}));
+  EXPECT_EQ(mirrorOf(t, 10), 0);
+  expectSound(t);
+}
+
 TEST(Remove, FirstAndLastEntriesLeaveExactBoundsBehind) {
   struct Case {
     const char* what;
