@@ -155,6 +155,7 @@ std::optional<Typ_Syouhin> csvProductLine(const std::string& line, CsvNumbering&
     if (why) *why = w;
     return std::nullopt;
   };
+  if (line.find('\r') != std::string::npos) return passed(CsvSkip::StrayCr);
   const auto no = numberColumn(line, n, true);
   if (!no) return passed(CsvSkip::NotNumeric);
   Typ_Syouhin s = Fnc_ClearSyouhin();
@@ -184,6 +185,7 @@ std::optional<CsvCustomer> csvCustomerLine(const std::string& line, CsvNumbering
     if (why) *why = w;
     return std::nullopt;
   };
+  if (line.find('\r') != std::string::npos) return passed(CsvSkip::StrayCr);
   const auto no = numberColumn(line, n, false);
   if (!no) return passed(CsvSkip::NotNumeric);
   CsvCustomer c{Fnc_ClearTokuisaki(), Fnc_ClearTokuisaki2()};
