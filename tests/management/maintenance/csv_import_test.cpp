@@ -1,5 +1,6 @@
 // The CSV import run on a real data folder: products and customers with bad rows, quoted commas,
-// every kind of line end (a lone CR inside a line of an LF file refused and named) and automatic numbers over taken ones; every table sound and searchable afterwards;
+// every kind of line end (a lone CR inside a line of an LF file refused and named) and automatic
+// numbers over taken ones; every table sound and searchable afterwards;
 // the file read before anything is deleted; a file held by another program blocking the run; the
 // lines cut on their bytes, whatever a half character at their end holds; the report of every line
 // not stored; the wait for a save holding the ledger's lock.
