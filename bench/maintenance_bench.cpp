@@ -89,10 +89,9 @@ std::vector<ProductRow> productRows(int n, NameKind kind) {
   std::vector<ProductRow> v;
   v.reserve(static_cast<std::size_t>(n));
   std::mt19937 rng(3);
-  bench::ProductNames names(3);
-  bench::ClerkNames wide(3);
+  bench::ClerkNames names(3, kind);
   for (int i = 1; i <= n; ++i)
-    v.push_back({std::to_string(i), kind == NameKind::FullWidth ? wide.product() : names.next(),
+    v.push_back({std::to_string(i), names.product(),
                  "49" + std::to_string(std::uniform_int_distribution<long long>(10000000000LL, 99999999999LL)(rng)),
                  "T" + std::to_string(std::uniform_int_distribution<int>(1, 500)(rng))});
   return v;
@@ -131,10 +130,11 @@ std::string monthEnd(const std::string& d) {
 // The customer names a slip header copies: one per customer number, of the kind asked.
 std::vector<std::pair<std::string, std::string>> customerNames(NameKind kind) {
   std::vector<std::pair<std::string, std::string>> v;
-  bench::ClerkNames wide(11);
-  for (int c = 0; c <= 300; ++c)
-    v.push_back(kind == NameKind::FullWidth ? std::pair{wide.company(), wide.shop()}
-                                            : std::pair<std::string, std::string>{"ﾏﾙﾔﾏ ｼｮｳｼﾞ", "ﾎﾝﾃﾝ"});
+  bench::ClerkNames names(11, kind);
+  for (int c = 0; c <= 300; ++c) {
+    std::string company = names.company();
+    v.push_back({std::move(company), names.shop()});
+  }
   return v;
 }
 

@@ -56,22 +56,11 @@ namespace fs = std::filesystem;
 
 const fs::path& benchRoot() { return bench::benchRoot("productsave"); }
 
+// The ledger's product names, of the run's kind (BENCH_NAMES), from the benchmarks' shared
+// generator.
 const std::vector<std::string>& names() {
-  static const std::vector<std::string> all = [] {
-    const char* items[] = {"ボールペン", "シャープペン", "消しゴム", "ノート", "クリアファイル", "封筒", "付箋",
-                           "マーカー", "鉛筆", "定規", "ホッチキス", "ハサミ", "のり", "修正テープ", "画用紙",
-                           "色鉛筆", "筆ペン", "クリップ", "輪ゴム", "ガムテープ", "コピー用紙", "バインダー",
-                           "スケッチブック", "電卓", "印鑑ケース", "朱肉", "ルーズリーフ", "メモ帳", "手帳",
-                           "カッター", "画鋲", "穴あけパンチ", "ラベルシール", "ダブルクリップ", "蛍光ペン",
-                           "万年筆", "インク", "替芯", "ペンケース", "下敷き"};
-    const char* kinds[] = {"黒", "赤", "青", "緑", "A4", "B5", "A5", "徳用", "業務用", "5本組", "10枚入",
-                           "詰替", "細字", "太字", "ミニ", "大", "中", "小", "白", "透明", "再生紙", "限定",
-                           "ピンク", "水色", "黄", "茶"};
-    std::vector<std::string> v;
-    for (const char* i : items)
-      for (const char* k : kinds) v.push_back(std::string(i) + " " + k);
-    return v;
-  }();
+  static const std::vector<std::string> all =
+      bench::namePool(1040, 5, bench::nameKindFromEnv(), [](bench::ClerkNames& c) { return c.product(); });
   return all;
 }
 
@@ -187,7 +176,7 @@ void BM_SaveNewProduct(benchmark::State& st) {
         break;
       }
       case kBest:
-        g.Hinmei = "鷲" + no;  // after every stored key
+        g.Hinmei = "ﾟ" + no;  // after every stored key, full-width or half-width
         g.SyouhinCode1 = "9" + no;
         g.SyouhinCode2 = "Z" + no;
         break;
