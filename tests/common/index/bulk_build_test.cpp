@@ -222,15 +222,10 @@ TEST(BulkBuildTest, EveryDoubleByteCodeOrdersAsOneByOneInsertionOrdersIt) {
   // ones and half-width kana among them): every code of the two-byte ranges alone, between ASCII
   // and kana, after a full-width letter, and twelve of a code with the blank that ends a name.
   std::vector<std::string> keys;
-  for (int lead = 0x81; lead <= 0xFC; ++lead) {
-    if (lead > 0x9F && lead < 0xE0) continue;
-    for (int trail = 0x40; trail <= 0xFC; ++trail) {
-      if (trail == 0x7F) continue;
-      const std::string c{static_cast<char>(lead), static_cast<char>(trail)};
-      std::string twelve;
-      for (int i = 0; i < 12; ++i) twelve += c;
-      keys.insert(keys.end(), {c, "A" + c + "\xB1", "\x82\x60" + c, twelve + " "});
-    }
+  for (const std::string& c : everyDoubleByteCode()) {
+    std::string twelve;
+    for (int i = 0; i < 12; ++i) twelve += c;
+    keys.insert(keys.end(), {c, "A" + c + "\xB1", "\x82\x60" + c, twelve + " "});
   }
   auto entries = [&](const idx::Table& t) {
     std::vector<std::string> out;

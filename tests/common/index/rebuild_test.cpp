@@ -21,6 +21,7 @@
 #include "common/index/search.h"
 #include "platform/core/sjis.h"
 #include "tests/common/foundation/data_folder_fixture.h"
+#include "tests/common/index/index_fixture.h"
 #include "tests/common/index/rebuild_recorder.h"
 
 namespace {
@@ -212,17 +213,12 @@ TEST(KeyMakerTest, EveryDoubleByteCodeGivesTheKeyASaveStores) {
   // converter gives back in another form, as the last whole character of the width, cut by the
   // width, repeated past it, and with the blanks or NULs a master field holds behind it.
   std::vector<std::string> fields;
-  for (int lead = 0x81; lead <= 0xFC; ++lead) {
-    if (lead > 0x9F && lead < 0xE0) continue;
-    for (int trail = 0x40; trail <= 0xFC; ++trail) {
-      if (trail == 0x7F) continue;
-      const std::string c{static_cast<char>(lead), static_cast<char>(trail)};
-      std::string twelve;
-      for (int i = 0; i < 13; ++i) twelve += c;
-      fields.insert(fields.end(), {c, "A" + c + "\xB1z", "\xED\x40" + c, std::string(width - 2, 'x') + c,
-                                   std::string(width - 1, 'x') + c, twelve, c + std::string(width - 2, ' '),
-                                   c + std::string(width - 2, '\0'), "\x82\xA0" + c + "\x81"});
-    }
+  for (const std::string& c : indextest::everyDoubleByteCode()) {
+    std::string thirteen;
+    for (int i = 0; i < 13; ++i) thirteen += c;
+    fields.insert(fields.end(), {c, "A" + c + "\xB1z", "\xED\x40" + c, std::string(width - 2, 'x') + c,
+                                 std::string(width - 1, 'x') + c, thirteen, c + std::string(width - 2, ' '),
+                                 c + std::string(width - 2, '\0'), "\x82\xA0" + c + "\x81"});
   }
   for (const auto& [what, cleared] : templates) {
     SCOPED_TRACE(what);
