@@ -807,13 +807,16 @@ void BulkTable::writeLaidOut(const BulkLayout& lay, RetryRule& rule, std::string
 }
 
 bool writeTables(std::vector<BulkTable>& tables, RetryRule& rule, const BulkFill& fill) {
-  // The layouts, which touch no file, on a thread beside this one; the files one table after
-  // another on this thread, each as soon as its layout is there, so that their reads and writes
-  // keep one order (the file system layer, its fault injection and a crash's recovery see them as a
-  // single writer's). The laying out keeps its working memory from one table to the next, and a
-  // table's layout, once written, is handed back for a later one: memory a program has just taken
-  // costs a page fault each few kilobytes, which for a rebuild's tables would outweigh what more
-  // threads, each with memory of its own, could gain.
+  // The layouts, which touch no file, on two threads beside this one (a ledger's tables in turns:
+  // the one that keys by a name takes longer to lay out than to write, so that one thread alone
+  // kept the writing waiting); the files one table after another on this thread, each as soon as
+  // its layout is there, so that their reads and writes keep one order (the file system layer, its
+  // fault injection and a crash's recovery see them as a single writer's). Each laying-out thread
+  // keeps its working memory from one table to the next, and a table's layout, once written, is
+  // handed back for a later one: memory a program has just taken costs a page fault each few
+  // kilobytes, which for a rebuild's tables would outweigh what yet more threads, each with memory
+  // of its own, could gain.
+  constexpr std::size_t kLayingOut = 2;
   const std::size_t n = tables.size();
   std::vector<BulkLayout> layouts(n), spent;
   std::vector<Fault> faults(n, Fault::None);
@@ -821,9 +824,9 @@ bool writeTables(std::vector<BulkTable>& tables, RetryRule& rule, const BulkFill
   std::mutex m;
   std::condition_variable cv;
   std::atomic<bool> stop{false};
-  std::thread worker([&] {
+  auto layOut = [&](std::size_t first) {
     BulkTable::Scratch scratch;
-    for (std::size_t i = 0; i < n && !stop; ++i) {
+    for (std::size_t i = first; i < n && !stop; i += kLayingOut) {
       {
         const std::lock_guard<std::mutex> hold(m);
         if (!spent.empty()) {
@@ -843,7 +846,9 @@ bool writeTables(std::vector<BulkTable>& tables, RetryRule& rule, const BulkFill
       }
       cv.notify_all();
     }
-  });
+  };
+  std::vector<std::thread> workers;
+  for (std::size_t w = 0; w < kLayingOut && w < n; ++w) workers.emplace_back(layOut, w);
   bool ok = true;
   std::string piece;
   std::vector<std::int32_t> mirror;
@@ -866,7 +871,7 @@ bool writeTables(std::vector<BulkTable>& tables, RetryRule& rule, const BulkFill
   }
   const Fault fault = lastFault();
   stop = true;
-  worker.join();
+  for (std::thread& t : workers) t.join();
   detail::setLastFault(fault);
   return ok;
 }
