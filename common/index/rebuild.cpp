@@ -70,7 +70,8 @@ class SameTwoBytes {
                                   std::all_of(utf8.begin() + 1, utf8.end(), [](char c) {
                                     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
                                   });
-        same_[static_cast<std::size_t>(lead << 8 | trail)] = oneCharacter && plat::sjis::encode(utf8) == std::string_view(two, 2);
+        same_[static_cast<std::size_t>(lead << 8 | trail)] =
+            oneCharacter && plat::sjis::encode(utf8) == std::string_view(two, 2);
       }
     }
   }
@@ -115,9 +116,6 @@ std::string_view KeyMaker::keyBytes(std::string_view raw) {
   if (pairs) return plat::sjis::cutBytes(raw, width_);
   return ascii && kept_ && raw == cleared ? std::string_view(*kept_) : raw.substr(0, width_);
 }
-
-namespace {
-}  // namespace
 
 // How a ledger's tables are made from its master records: the fields kept of each record, which of
 // them keys each table, and which an entry copies; the cleared entry the others start from.

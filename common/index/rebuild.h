@@ -6,8 +6,8 @@
 // record 1..count in record order, one table after the other. It shows its progress once per
 // record and ends early, with the records so far fully indexed, when Gbl_ReNewStop is set.
 #include <cstdint>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -102,6 +102,8 @@ class KeyMaker {
  public:
   KeyMaker(codec::Text keyTemplate, std::size_t width)
       : keyTemplate_(std::move(keyTemplate)), width_(width), kept_(keyTemplate_.unchangedBytes(width_)) {}
+  KeyMaker(const KeyMaker&) = delete;  // kept_ points into its own keyTemplate_
+  KeyMaker& operator=(const KeyMaker&) = delete;
   std::string_view keyBytes(std::string_view raw);
 
  private:
