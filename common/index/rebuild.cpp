@@ -1,10 +1,12 @@
 #include "common/index/rebuild.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <span>
 #include <string>
@@ -55,30 +57,34 @@ constexpr int kKanriWrite = SLOT_KANRI + SLOT_WRITE;
 // The double-byte codes that come back as themselves through decoding and encoding again (one
 // character each, whose encoding is that same code): for a field made only of those, ASCII and
 // half-width kana, the key a save builds is the field's own bytes, cut on a character boundary.
-// Lead byte 0x81-0x9F, 0xE0-0xFC by trail byte; worked out once from the converter itself.
+// Worked out from the converter itself, a lead byte's row (its 188 trail bytes) the first time a
+// key holds it: the converter asks iconv once for each code a process meets, and a ledger's names
+// meet a few dozen of the sixty lead bytes. The layouts ask from two threads at once.
 class SameTwoBytes {
  public:
-  SameTwoBytes() {
-    for (int lead = 0x81; lead <= 0xFC; ++lead) {
-      if (!plat::sjis::isLeadByte(static_cast<unsigned char>(lead))) continue;
-      for (int trail = 0x40; trail <= 0xFC; ++trail) {
-        if (!plat::sjis::isTrailByte(static_cast<unsigned char>(trail))) continue;
-        const char two[2] = {static_cast<char>(lead), static_cast<char>(trail)};
-        const std::string utf8 = plat::sjis::decode(std::string_view(two, 2));
-        const bool oneCharacter = utf8.size() >= 2 && utf8.size() <= 4 &&
-                                  (static_cast<unsigned char>(utf8[0]) & 0xC0) == 0xC0 &&
-                                  std::all_of(utf8.begin() + 1, utf8.end(), [](char c) {
-                                    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-                                  });
-        same_[static_cast<std::size_t>(lead << 8 | trail)] =
-            oneCharacter && plat::sjis::encode(utf8) == std::string_view(two, 2);
-      }
-    }
+  bool has(unsigned char lead, unsigned char trail) const {
+    std::call_once(rows_[lead], [&] { fillRow(lead); });
+    return same_[static_cast<std::size_t>(lead << 8 | trail)];
   }
-  bool has(unsigned char lead, unsigned char trail) const { return same_[static_cast<std::size_t>(lead << 8 | trail)]; }
 
  private:
-  std::vector<bool> same_ = std::vector<bool>(0x10000, false);
+  void fillRow(unsigned char lead) const {
+    if (!plat::sjis::isLeadByte(lead)) return;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (!plat::sjis::isTrailByte(static_cast<unsigned char>(trail))) continue;
+      const char two[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      const std::string utf8 = plat::sjis::decode(std::string_view(two, 2));
+      const bool oneCharacter = utf8.size() >= 2 && utf8.size() <= 4 &&
+                                (static_cast<unsigned char>(utf8[0]) & 0xC0) == 0xC0 &&
+                                std::all_of(utf8.begin() + 1, utf8.end(), [](char c) {
+                                  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+                                });
+      same_[static_cast<std::size_t>(lead << 8 | trail)] =
+          oneCharacter && plat::sjis::encode(utf8) == std::string_view(two, 2);
+    }
+  }
+  mutable std::array<std::once_flag, 256> rows_;
+  mutable std::array<bool, 0x10000> same_{};
 };
 
 const SameTwoBytes& sameTwoBytes() {
@@ -95,14 +101,14 @@ std::string_view KeyMaker::keyBytes(std::string_view raw) {
   const auto& cleared = static_cast<const std::string&>(keyTemplate_);
   // ASCII and half-width kana are one byte a character and convert to the same bytes and back, as
   // do most double-byte characters: numbers, codes and most names need no conversion.
-  const SameTwoBytes& same = sameTwoBytes();
   bool ascii = true, pairs = false;
   for (std::size_t i = 0; i < raw.size(); ++i) {
     const auto c = static_cast<unsigned char>(raw[i]);
     if (c < 0x80) continue;
     ascii = false;
     if (c >= 0xA1 && c <= 0xDF) continue;
-    if (i + 1 < raw.size() && plat::sjis::isLeadByte(c) && same.has(c, static_cast<unsigned char>(raw[i + 1]))) {
+    if (i + 1 < raw.size() && plat::sjis::isLeadByte(c) &&
+        sameTwoBytes().has(c, static_cast<unsigned char>(raw[i + 1]))) {
       pairs = true;
       ++i;
       continue;
