@@ -8,23 +8,36 @@
 // distributions, whose results differ between library versions). Products: origin, item, full-width
 // blank, quantity and unit (「北海道産じゃがいも　５ｋｇ」), origins and items skewed so that many
 // names share long prefixes, as a ledger's do. Customers: a company form, a family name and a trade
-// (「株式会社丸山商事」), and a shop (「駅前店」).
+// (「株式会社丸山商事」), and a shop (「駅前店」). The half-width names: bench::ProductNames for
+// products, the same make-up in half-width kana for customers (「ｶﾌﾞ ﾏﾙﾔﾏｼｮｳｼﾞ」, 「ｴｷﾏｴﾃﾝ」).
+//
+// A benchmark program whose fixtures are laid out once runs on one kind of names a run:
+// BENCH_NAMES=half-width, else full-width (nameKindFromEnv); its README command runs it for both.
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "bench/bench_support.h"
 
 namespace bench {
 
 // Which names a fixture holds: the half-width kana of bench::ProductNames, or full-width text.
 enum class NameKind { HalfWidth, FullWidth };
 inline const char* nameKindLabel(NameKind k) { return k == NameKind::FullWidth ? "full-width" : "half-width"; }
+inline NameKind nameKindFromEnv() {
+  const char* v = std::getenv("BENCH_NAMES");
+  return v && std::strcmp(v, "half-width") == 0 ? NameKind::HalfWidth : NameKind::FullWidth;
+}
 
 class ClerkNames {
  public:
-  explicit ClerkNames(unsigned seed) : rng_(seed) {}
+  explicit ClerkNames(unsigned seed, NameKind kind = NameKind::FullWidth) : rng_(seed), kind_(kind), half_(seed) {}
 
   std::string product() {
+    if (kind_ == NameKind::HalfWidth) return half_.next();
     static const char* const kOrigins[] = {"北海道産", "国産", "青森県産", "静岡県産", "鹿児島県産", "長野県産",
                                            "熊本県産", "宮崎県産", "愛媛県産", "千葉県産", "茨城県産", "米国産",
                                            "豪州産", "中国産", "新潟県産", "山形県産"};
@@ -42,6 +55,14 @@ class ClerkNames {
   }
 
   std::string company() {
+    if (kind_ == NameKind::HalfWidth) {
+      static const char* const kForms[] = {"ｶﾌﾞ ", "ﾕｳ ", "", "ｺﾞｳﾄﾞｳ "};
+      static const char* const kFamilies[] = {"ﾏﾙﾔﾏ", "ｶﾜｶﾐ", "ｱｵﾔﾏ", "ｻﾄｳ", "ｽｽﾞｷ", "ﾀｶﾊｼ", "ﾀﾅｶ", "ｲﾄｳ",
+                                              "ﾜﾀﾅﾍﾞ", "ﾔﾏﾓﾄ", "ﾅｶﾑﾗ", "ｺﾊﾞﾔｼ", "ｶﾄｳ", "ﾖｼﾀﾞ", "ﾔﾏﾀﾞ", "ﾏﾂﾓﾄ",
+                                              "ｲﾉｳｴ", "ｷﾑﾗ", "ﾊﾔｼ", "ｼﾐｽﾞ", "ﾔﾏｸﾞﾁ", "ﾓﾘ", "ｲｹﾀﾞ", "ﾊｼﾓﾄ"};
+      static const char* const kTrades[] = {"ｼｮｳｼﾞ", "ﾌﾞｯｻﾝ", "ｽﾄｱ", "ｼｮｳﾃﾝ", "ﾌｰｽﾞ", "ｾｲｶ"};
+      return std::string(kForms[uniform(4)]) + kFamilies[skewed(24)] + kTrades[uniform(6)];
+    }
     static const char* const kForms[] = {"株式会社", "有限会社", "", "合同会社"};
     static const char* const kFamilies[] = {"丸山", "川上", "青山", "佐藤", "鈴木", "高橋", "田中", "伊藤",
                                             "渡辺", "山本", "中村", "小林", "加藤", "吉田", "山田", "松本",
@@ -51,6 +72,12 @@ class ClerkNames {
   }
 
   std::string shop() {
+    if (kind_ == NameKind::HalfWidth) {
+      static const char* const kPlaces[] = {"ﾎﾝ", "ｴｷﾏｴ", "ｷﾀｸﾞﾁ", "ﾐﾅﾐｸﾞﾁ", "ﾋｶﾞｼ", "ﾆｼ", "ﾁｭｳｵｳ", "ｼﾝﾏﾁ",
+                                            "ﾐﾅﾄ", "ﾐﾄﾞﾘｶﾞｵｶ", "ｻｸﾗﾀﾞｲ", "ｱｵﾊﾞ", "ｱｻﾋ", "ｻｶｴ", "ｵｵﾄﾞｵﾘ", "ﾎﾝﾏﾁ"};
+      static const char* const kKinds[] = {"ﾃﾝ", "ｼﾃﾝ", "ｴｲｷﾞｮｳｼｮ"};
+      return std::string(kPlaces[skewed(16)]) + kKinds[uniform(3)];
+    }
     static const char* const kPlaces[] = {"本", "駅前", "北口", "南口", "東", "西", "中央", "新町", "港",
                                           "緑ヶ丘", "桜台", "青葉", "旭", "栄", "大通", "本町"};
     static const char* const kKinds[] = {"店", "支店", "営業所"};
@@ -84,6 +111,17 @@ class ClerkNames {
     return n - 1;
   }
   std::mt19937 rng_;
+  NameKind kind_;
+  ProductNames half_;
 };
+
+// A pool of n names drawn from the generator: the ledgers' own lists, which saves draw from.
+template <class Draw>
+std::vector<std::string> namePool(std::size_t n, unsigned seed, NameKind kind, Draw draw) {
+  ClerkNames names(seed, kind);
+  std::vector<std::string> v;
+  for (std::size_t i = 0; i < n; ++i) v.push_back(draw(names));
+  return v;
+}
 
 }  // namespace bench

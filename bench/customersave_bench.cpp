@@ -53,38 +53,17 @@ namespace fs = std::filesystem;
 
 const fs::path& benchRoot() { return bench::benchRoot("customersave"); }
 
+// The ledger's companies and shops, of the run's kind of names (BENCH_NAMES), from the benchmarks'
+// shared generator.
 const std::vector<std::string>& companies() {
-  static const std::vector<std::string> names = [] {
-    const char* heads[] = {"株式会社", "有限会社", "", "合同会社"};
-    const char* stems[] = {"丸山", "川上", "青山", "佐藤", "鈴木", "高橋", "田中", "伊藤", "渡辺", "山本",
-                           "中村", "小林", "加藤", "吉田", "山田", "松本", "井上", "木村", "林", "清水",
-                           "山口", "森", "池田", "橋本", "石川", "前田", "藤田", "小川", "岡田", "村上",
-                           "長谷川", "近藤", "石井", "斎藤", "坂本", "遠藤", "青木", "藤井", "西村", "福田",
-                           "太田", "三浦", "藤原", "岡本", "松田", "中川", "中野", "原田", "小野", "竹内",
-                           "金子", "和田", "中山", "石田", "上田", "森田", "原", "柴田", "酒井", "工藤",
-                           "横山", "宮崎", "宮本", "内田", "高木", "安藤", "谷口", "大野", "丸井", "今井",
-                           "河野", "藤本", "村田", "武田", "上野", "杉山", "増田", "平野", "大塚", "千葉",
-                           "久保", "松井", "小島", "岩崎", "桜井", "野口", "松尾", "野村", "木下", "菊地",
-                           "佐野", "大西", "杉本", "新井", "浜田", "菅原", "市川", "水野", "小松", "島田"};
-    const char* tails[] = {"商事", "物産", "ストア", "商店"};
-    std::vector<std::string> all;
-    for (const char* s : stems)
-      for (int k = 0; k < 4; ++k) all.push_back(std::string(heads[k]) + s + tails[(k + s[0]) & 3]);
-    return all;
-  }();
+  static const std::vector<std::string> names =
+      bench::namePool(400, 5, bench::nameKindFromEnv(), [](bench::ClerkNames& c) { return c.company(); });
   return names;
 }
 
 const std::vector<std::string>& shops() {
-  static const std::vector<std::string> names = [] {
-    const char* places[] = {"本", "駅前", "北口", "南口", "東", "西", "中央", "新町", "港", "緑ヶ丘",
-                            "桜台", "青葉", "旭", "栄", "大通", "本町", "元町", "若葉", "松原", "平和台"};
-    const char* kinds[] = {"店", "支店", "営業所"};
-    std::vector<std::string> all;
-    for (const char* p : places)
-      for (const char* k : kinds) all.push_back(std::string(p) + k);
-    return all;
-  }();
+  static const std::vector<std::string> names =
+      bench::namePool(60, 6, bench::nameKindFromEnv(), [](bench::ClerkNames& c) { return c.shop(); });
   return names;
 }
 
@@ -182,8 +161,8 @@ void BM_SaveNewCustomer(benchmark::State& st) {
         t.ShopName = shops()[std::uniform_int_distribution<std::size_t>(0, shops().size() - 1)(rng)];
         break;
       case kBest:
-        t.CompanyName = "鷲" + no;  // after every stored name
-        t.ShopName = "鷲" + no;
+        t.CompanyName = "ﾟ" + no;  // after every stored name, full-width or half-width
+        t.ShopName = "ﾟ" + no;
         break;
       case kWorst:
         no = "!" + std::to_string(1000000 - ++low);  // below every stored number, each below the last

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/clerk_names.h"
 #include "bench/bench_support.h"
 #include "bench/median_reporter.h"
 
@@ -106,8 +107,8 @@ inline int runLedgerSaveBenchmarks(int argc, char** argv, const char* ours, cons
       const std::string small = name(ours, 10000, load, flush), large = name(ours, 100000, load, flush);
       const RoundKeeper::Ratio scale = rounds.ratio(large, small);
       if (scale.rounds == 0) continue;
-      std::printf("%s, %s, %s: %.0f us at 10k, %.0f us at 100k: 100k / 10k %s (goal <= 1.3)", what,
-                  kLedgerWorkloadNames[load], flush ? "durable" : "no flush", 1e6 * rounds.median(small),
+      std::printf("%s [%s], %s, %s: %.0f us at 10k, %.0f us at 100k: 100k / 10k %s (goal <= 1.3)", what,
+                  nameKindLabel(nameKindFromEnv()), kLedgerWorkloadNames[load], flush ? "durable" : "no flush", 1e6 * rounds.median(small),
                   1e6 * rounds.median(large), show(scale).c_str());
       const std::string sqlite = name(anchor, 100000, -1, flush);
       if (const RoundKeeper::Ratio a = rounds.ratio(large, sqlite); a.rounds > 0)

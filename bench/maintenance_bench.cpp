@@ -3,7 +3,8 @@
 // keys on a loaded table; the slip key rebuild of 100k headers (five tables and SCHECK) against
 // SQLite loading the same rows and creating the five indexes; the CSV import of 10k and 100k
 // products into an emptied ledger against SQLite reading the same file, loading its rows and
-// creating the four indexes.
+// creating the four indexes. Every measure runs on half-width kana names and on full-width ones
+// (bench/clerk_names.h), the slip headers' customer names as well; the goals hold for the slower.
 //
 // A clerk runs each of these once, in a management program just started: so every run here is the
 // first and only run of a freshly started process (this program started again with --child), in a
@@ -37,6 +38,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/clerk_names.h"
 #include "common/foundation/codec.h"
 #include "common/foundation/datapaths.h"
 #include "common/foundation/fileio.h"
@@ -82,13 +84,14 @@ struct NoProgress : RebuildProgress {
 struct ProductRow {
   std::string no, name, code1, code2;
 };
-std::vector<ProductRow> productRows(int n) {
+using bench::NameKind;
+std::vector<ProductRow> productRows(int n, NameKind kind) {
   std::vector<ProductRow> v;
   v.reserve(static_cast<std::size_t>(n));
   std::mt19937 rng(3);
-  bench::ProductNames names(3);
+  bench::ClerkNames names(3, kind);
   for (int i = 1; i <= n; ++i)
-    v.push_back({std::to_string(i), names.next(),
+    v.push_back({std::to_string(i), names.product(),
                  "49" + std::to_string(std::uniform_int_distribution<long long>(10000000000LL, 99999999999LL)(rng)),
                  "T" + std::to_string(std::uniform_int_distribution<int>(1, 500)(rng))});
   return v;
@@ -122,6 +125,17 @@ std::string date(int dayOfYear) {
 std::string monthEnd(const std::string& d) {
   static const char* kEnds[] = {"31", "28", "31", "30", "31", "30", "31", "31", "30", "31", "30", "31"};
   return d.substr(0, 6) + kEnds[std::stoi(d.substr(4, 2)) - 1];
+}
+
+// The customer names a slip header copies: one per customer number, of the kind asked.
+std::vector<std::pair<std::string, std::string>> customerNames(NameKind kind) {
+  std::vector<std::pair<std::string, std::string>> v;
+  bench::ClerkNames names(11, kind);
+  for (int c = 0; c <= 300; ++c) {
+    std::string company = names.company();
+    v.push_back({std::move(company), names.shop()});
+  }
+  return v;
 }
 
 std::vector<SlipRow> slipRows() {
@@ -177,12 +191,12 @@ void layOutKanri(const fs::path& dir, const std::map<std::int32_t, std::int32_t>
 }
 
 // n products in GOODS, their four tables laid out by the program's own rebuild.
-void layOutProducts(const fs::path& dir, int n) {
+void layOutProducts(const fs::path& dir, int n, NameKind kind) {
   writeIni(dir);
   layOutKanri(dir, {{KanriRec_Syouhin, n}});
   openInto(SLOT_GOODS, dir / "data" / "GOODS.QVX", 256);
   std::string all;
-  for (const ProductRow& r : productRows(n)) {
+  for (const ProductRow& r : productRows(n, kind)) {
     Typ_Syouhin s = Fnc_ClearSyouhin();
     s.SyouhinNo = r.no;
     s.SyouhinCode1 = r.code1;
@@ -200,17 +214,18 @@ void layOutProducts(const fs::path& dir, int n) {
 }
 
 // 100k slip headers in DHEAD, their five tables and SCHECK laid out by the program's own rebuild.
-void layOutSlips(const fs::path& dir) {
+void layOutSlips(const fs::path& dir, NameKind kind) {
   writeIni(dir);
   layOutKanri(dir, {{KanriRec_Denpyo, kSlips}});
   openInto(SLOT_DHEAD, dir / "data" / "DHEAD.QVX", kDheadRecordLength);
   std::string all;
+  const auto names = customerNames(kind);
   for (const SlipRow& r : slipRows()) {
     Typ_DenpyoHead h = Fnc_ClearDenpyoHead();
     h.DenpyoNo = Currency::fromUnits(r.no);
     h.TokuisakiRecNo = std::stoi(r.customer);
-    h.CompanyName = "ﾏﾙﾔﾏ ｼｮｳｼﾞ";
-    h.ShopName = "ﾎﾝﾃﾝ";
+    h.CompanyName = names[static_cast<std::size_t>(h.TokuisakiRecNo)].first;
+    h.ShopName = names[static_cast<std::size_t>(h.TokuisakiRecNo)].second;
     h.AiteDenpyoNo = r.aite;
     h.HacchuDate = r.order;
     h.NouhinDate = r.delivery;
@@ -256,7 +271,7 @@ constexpr char kProductIndexes[] =
     "CREATE INDEX g1 ON g(no); CREATE INDEX g2 ON g(code1); CREATE INDEX g3 ON g(code2); CREATE INDEX g4 ON g(name);";
 
 // The loaded, unindexed product table of the key rebuild's anchor.
-void layOutProductTable(const fs::path& dir) {
+void layOutProductTable(const fs::path& dir, NameKind kind) {
   fs::create_directories(dir);
   sqlite3* db = openDatabase(dir / "anchor.sqlite", false);
   exec(db, kProductSchema);
@@ -265,7 +280,7 @@ void layOutProductTable(const fs::path& dir) {
   sqlite3_prepare_v2(db, "INSERT INTO g VALUES(?, ?, ?, 'ｺｸｻﾝ', ?, ?, 'ｱｶ', 120, 'M', 'ｺ', 1200000, 1980000)", -1, &ins,
                      nullptr);
   int id = 0;
-  for (const ProductRow& r : productRows(kProducts)) {
+  for (const ProductRow& r : productRows(kProducts, kind)) {
     sqlite3_bind_int(ins, 1, ++id);
     int col = 2;
     for (const std::string* f : {&r.no, &r.name, &r.code1, &r.code2})
@@ -285,7 +300,13 @@ void layOutProductTable(const fs::path& dir) {
 struct Run {
   fs::path dir, root;
   bool durable = true;
+  NameKind names = NameKind::HalfWidth;
 };
+
+// The CSV file of n products of the run's kind of names, in the root.
+std::string csvFile(const fs::path& root, int n, NameKind kind) {
+  return (root / ("products" + std::to_string(n) + (kind == NameKind::FullWidth ? "-fw" : "") + ".csv")).string();
+}
 
 double seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -321,7 +342,7 @@ double productImport(const Run& r, int n) {
   CsvImportOptions o;
   o.kind = kCsvProducts;
   o.initialise = true;
-  const std::string csv = (r.root / ("products" + std::to_string(n) + ".csv")).string();
+  const std::string csv = csvFile(r.root, n, r.names);
   return ourRun(r, [&] { return Fnc_InportData(csv, o, progress).result == CsvImport::Done; });
 }
 
@@ -336,18 +357,20 @@ double sqliteCreateIndex(const Run& r) {
 
 double sqliteSlips(const Run& r) {
   const std::vector<SlipRow> rows = slipRows();
+  const auto names = customerNames(r.names);
   sqlite3* db = openDatabase(r.dir / "anchor.sqlite", r.durable);
   const auto t0 = std::chrono::steady_clock::now();
   exec(db,
        "CREATE TABLE d(id INTEGER PRIMARY KEY, no INTEGER, aite TEXT, hacchu TEXT, nouhin TEXT, tokui TEXT,"
-       " seikyu TEXT, line TEXT); BEGIN");
+       " seikyu TEXT, line TEXT, company TEXT, shop TEXT); BEGIN");
   sqlite3_stmt* ins = nullptr;
-  sqlite3_prepare_v2(db, "INSERT INTO d VALUES(?, ?, ?, ?, ?, ?, ?, ?)", -1, &ins, nullptr);
+  sqlite3_prepare_v2(db, "INSERT INTO d VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", -1, &ins, nullptr);
   for (const SlipRow& s : rows) {
     sqlite3_bind_int64(ins, 1, s.no);
     sqlite3_bind_int64(ins, 2, s.no);
     int col = 3;
-    for (const std::string* f : {&s.aite, &s.order, &s.delivery, &s.customer, &s.billing, &s.order})
+    const auto& [company, shop] = names[static_cast<std::size_t>(std::stoi(s.customer))];
+    for (const std::string* f : {&s.aite, &s.order, &s.delivery, &s.customer, &s.billing, &s.order, &company, &shop})
       sqlite3_bind_text(ins, col++, f->data(), static_cast<int>(f->size()), SQLITE_STATIC);
     if (sqlite3_step(ins) != SQLITE_DONE) die("sqlite insert");
     sqlite3_reset(ins);
@@ -368,7 +391,7 @@ double sqliteImport(const Run& r, int n) {
   sqlite3* db = openDatabase(r.dir / "anchor.sqlite", r.durable);
   const auto t0 = std::chrono::steady_clock::now();
   std::string bytes;
-  if (plat::fs().readWhole((r.root / ("products" + std::to_string(n) + ".csv")).string(), bytes) != plat::kErrNone)
+  if (plat::fs().readWhole(csvFile(r.root, n, r.names), bytes) != plat::kErrNone)
     die("reading the CSV file");
   exec(db, kProductSchema);
   exec(db, "BEGIN");
@@ -449,40 +472,49 @@ struct Measure {
 };
 
 int importSizes[] = {10'000, 100'000};
+constexpr NameKind kKinds[] = {NameKind::HalfWidth, NameKind::FullWidth};
+
+// A measure's name ends in its kind of names; a template's name in "-fw" for full-width ones.
+std::string kindTag(NameKind k) { return std::string(" [") + bench::nameKindLabel(k) + "]"; }
+std::string templ(const std::string& base, NameKind k) { return k == NameKind::FullWidth ? base + "-fw" : base; }
 
 std::vector<Measure> measures() {
   std::vector<Measure> m;
-  for (const bool durable : {true, false}) {
-    const std::string tag = durable ? "" : " no flush";
-    auto with = [durable](auto f) {
-      return [durable, f](const Run& r) {
-        Run d = r;
-        d.durable = durable;
-        return f(d);
+  for (const NameKind kind : kKinds)
+    for (const bool durable : {true, false}) {
+      const std::string tag = (durable ? "" : " no flush") + kindTag(kind);
+      auto with = [durable, kind](auto f) {
+        return [durable, kind, f](const Run& r) {
+          Run d = r;
+          d.durable = durable;
+          d.names = kind;
+          return f(d);
+        };
       };
-    };
-    m.push_back({"product key rebuild" + tag, "products", kProducts, with(productRebuild)});
-    m.push_back({"SQLite CREATE INDEX x4" + tag, "anchor-products", kProducts, with(sqliteCreateIndex)});
-    m.push_back({"floor: product tables written" + tag, "products", kProducts,
-                 with([](const Run& r) { return writeFloor(r, {"GOODSS"}, false); })});
-    m.push_back({"slip key rebuild" + tag, "slips", kSlips, with(slipRebuild)});
-    m.push_back({"SQLite load + CREATE INDEX x5" + tag, "", kSlips, with(sqliteSlips)});
-    m.push_back({"floor: slip tables written" + tag, "slips", kSlips,
-                 with([](const Run& r) { return writeFloor(r, {"DHEADS", "SCHECK"}, false); })});
-    // The clerk's import replaces the ledger's products by the file's: into a ledger of as many
-    // products laid out by the program, and the first import into an empty folder.
-    for (const int n : importSizes) {
-      const std::string k = std::to_string(n / 1000) + "k", templ = n == kProducts ? "products" : "products" + k;
-      m.push_back({"CSV import of " + k + " products over " + k + tag, templ, n,
-                   with([n](const Run& r) { return productImport(r, n); })});
-      m.push_back({"CSV import of " + k + " products, first" + tag, "empty", n,
-                   with([n](const Run& r) { return productImport(r, n); })});
-      m.push_back({"SQLite reads " + k + " CSV lines, loads, CREATE INDEX x4" + tag, "", n,
-                   with([n](const Run& r) { return sqliteImport(r, n); })});
-      m.push_back({"floor: " + k + " product files written new" + tag, templ, n,
-                   with([](const Run& r) { return writeFloor(r, {"GOODS"}, true); })});
+      m.push_back({"product key rebuild" + tag, templ("products", kind), kProducts, with(productRebuild)});
+      m.push_back(
+          {"SQLite CREATE INDEX x4" + tag, templ("anchor-products", kind), kProducts, with(sqliteCreateIndex)});
+      m.push_back({"floor: product tables written" + tag, templ("products", kind), kProducts,
+                   with([](const Run& r) { return writeFloor(r, {"GOODSS"}, false); })});
+      m.push_back({"slip key rebuild" + tag, templ("slips", kind), kSlips, with(slipRebuild)});
+      m.push_back({"SQLite load + CREATE INDEX x5" + tag, "", kSlips, with(sqliteSlips)});
+      m.push_back({"floor: slip tables written" + tag, templ("slips", kind), kSlips,
+                   with([](const Run& r) { return writeFloor(r, {"DHEADS", "SCHECK"}, false); })});
+      // The clerk's import replaces the ledger's products by the file's: into a ledger of as many
+      // products laid out by the program, and the first import into an empty folder.
+      for (const int n : importSizes) {
+        const std::string k = std::to_string(n / 1000) + "k";
+        const std::string t = templ(n == kProducts ? "products" : "products" + k, kind);
+        m.push_back({"CSV import of " + k + " products over " + k + tag, t, n,
+                     with([n](const Run& r) { return productImport(r, n); })});
+        m.push_back({"CSV import of " + k + " products, first" + tag, "empty", n,
+                     with([n](const Run& r) { return productImport(r, n); })});
+        m.push_back({"SQLite reads " + k + " CSV lines, loads, CREATE INDEX x4" + tag, "", n,
+                     with([n](const Run& r) { return sqliteImport(r, n); })});
+        m.push_back({"floor: " + k + " product files written new" + tag, t, n,
+                     with([](const Run& r) { return writeFloor(r, {"GOODS"}, true); })});
+      }
     }
-  }
   return m;
 }
 
@@ -505,17 +537,21 @@ int child(const std::string& name, const fs::path& dir, const fs::path& root) {
 
 // The templates the measures copy (those `needs` names) and the CSV files.
 void layOutTemplates(const fs::path& root, const std::function<bool(const std::string&)>& needs) {
-  if (needs("products")) layOutProducts(root / "template-products", kProducts);
-  if (needs("products10k")) layOutProducts(root / "template-products10k", 10'000);
-  if (needs("slips")) layOutSlips(root / "template-slips");
-  if (needs("empty")) layOutEmpty(root / "template-empty");
-  if (needs("anchor-products")) layOutProductTable(root / "template-anchor-products");
-  for (const int n : importSizes) {
-    const std::string bytes = productCsv(productRows(n));
-    std::FILE* f = std::fopen((root / ("products" + std::to_string(n) + ".csv")).c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
+  for (const NameKind kind : kKinds) {
+    if (needs(templ("products", kind))) layOutProducts(root / ("template-" + templ("products", kind)), kProducts, kind);
+    if (needs(templ("products10k", kind)))
+      layOutProducts(root / ("template-" + templ("products10k", kind)), 10'000, kind);
+    if (needs(templ("slips", kind))) layOutSlips(root / ("template-" + templ("slips", kind)), kind);
+    if (needs(templ("anchor-products", kind)))
+      layOutProductTable(root / ("template-" + templ("anchor-products", kind)), kind);
+    for (const int n : importSizes) {
+      const std::string bytes = productCsv(productRows(n, kind));
+      std::FILE* f = std::fopen(csvFile(root, n, kind).c_str(), "wb");
+      std::fwrite(bytes.data(), 1, bytes.size(), f);
+      std::fclose(f);
+    }
   }
+  if (needs("empty")) layOutEmpty(root / "template-empty");
   Fnc_CloseAllFiles();
 }
 
@@ -618,27 +654,38 @@ int main(int argc, char** argv) {
                 m.records / median(s), median(f));
   }
   // Ours against the anchor: the ratio of the medians, and its spread over the rounds (each round's
-  // own pair).
-  auto ratio = [&](const std::string& ours, const std::string& anchor, double goal) {
-    if (!results.count(ours) || !results.count(anchor)) return;
+  // own pair). The goal is judged on the slower kind of names.
+  auto ratio = [&](const std::string& ours, const std::string& anchor, double goal) -> double {
+    if (!results.count(ours) || !results.count(anchor)) return -1;
     std::vector<double> a, b, per;
     for (std::size_t i = 0; i < results[ours].size(); ++i) {
       a.push_back(results[ours][i].seconds);
       b.push_back(results[anchor][i].seconds);
       per.push_back(b.back() / a.back());
     }
-    std::printf("%s ÷ %s: records/s ratio %.2f (rounds %.2f to %.2f; goal >= %.1f)\n", ours.c_str(), anchor.c_str(),
-                median(b) / median(a), *std::min_element(per.begin(), per.end()),
-                *std::max_element(per.begin(), per.end()), goal);
+    const double r = median(b) / median(a);
+    std::printf("%s ÷ %s: records/s ratio %.2f (rounds %.2f to %.2f; goal >= %.1f)\n", ours.c_str(), anchor.c_str(), r,
+                *std::min_element(per.begin(), per.end()), *std::max_element(per.begin(), per.end()), goal);
+    return r;
+  };
+  auto both = [&](const std::string& ours, const std::string& anchor, double goal) {
+    double slower = -1;
+    for (const NameKind kind : kKinds) {
+      const double r = ratio(ours + kindTag(kind), anchor + kindTag(kind), goal);
+      if (r >= 0) slower = slower < 0 ? r : std::min(slower, r);
+    }
+    if (slower >= 0)
+      std::printf("  %s, the slower kind of names: %.2f (goal >= %.1f: %s)\n", ours.c_str(), slower, goal,
+                  slower >= goal ? "met" : "not met");
   };
   std::printf("\n");
   for (const std::string tag : {"", " no flush"}) {
-    ratio("product key rebuild" + tag, "SQLite CREATE INDEX x4" + tag, 1.0);
-    ratio("slip key rebuild" + tag, "SQLite load + CREATE INDEX x5" + tag, 1.0);
+    both("product key rebuild" + tag, "SQLite CREATE INDEX x4" + tag, 1.0);
+    both("slip key rebuild" + tag, "SQLite load + CREATE INDEX x5" + tag, 1.0);
     for (const int n : importSizes) {
       const std::string k = std::to_string(n / 1000) + "k", anchor = "SQLite reads " + k + " CSV lines, loads, CREATE INDEX x4" + tag;
-      ratio("CSV import of " + k + " products over " + k + tag, anchor, 0.5);
-      ratio("CSV import of " + k + " products, first" + tag, anchor, 0.5);
+      both("CSV import of " + k + " products over " + k + tag, anchor, 0.5);
+      both("CSV import of " + k + " products, first" + tag, anchor, 0.5);
     }
   }
   // What the files' layout alone costs, as a share of each run.
@@ -650,13 +697,15 @@ int main(int argc, char** argv) {
     for (const Result& r : results[run]) b.push_back(r.seconds);
     std::printf("%s: %.0f ms, %.0f %% of %s\n", floor.c_str(), 1e3 * median(a), 100 * median(a) / median(b), run.c_str());
   };
-  for (const std::string tag : {"", " no flush"}) {
-    share("floor: product tables written" + tag, "product key rebuild" + tag);
-    share("floor: slip tables written" + tag, "slip key rebuild" + tag);
-    for (const int n : importSizes) {
-      const std::string k = std::to_string(n / 1000) + "k";
-      share("floor: " + k + " product files written new" + tag, "CSV import of " + k + " products, first" + tag);
+  for (const NameKind kind : kKinds)
+    for (const char* tag : {"", " no flush"}) {
+      const std::string t = std::string(tag) + kindTag(kind);
+      share("floor: product tables written" + t, "product key rebuild" + t);
+      share("floor: slip tables written" + t, "slip key rebuild" + t);
+      for (const int n : importSizes) {
+        const std::string k = std::to_string(n / 1000) + "k";
+        share("floor: " + k + " product files written new" + t, "CSV import of " + k + " products, first" + t);
+      }
     }
-  }
   return 0;
 }

@@ -5,7 +5,7 @@
 // (rollback journal, synchronous=FULL), as our save flushes its journal and files too.
 //
 // The ledgers are laid out directly: product i has the number i in 6 digits, a name from 1,040
-// full-width names (品名; PRODUCTSAVE_NAMES=half-width: half-width kana names), a JAN code for two products in three and an empty code
+// full-width names (品名; BENCH_NAMES=half-width: half-width kana names), a JAN code for two products in three and an empty code
 // otherwise (商品コード1), and a maker's code from 300 for half of them (商品コード2), so tables 1 to
 // 3 hold long runs of equal keys across blocks (the empty codes most of all), and the entries of a
 // block belong to products all over the ledger, as years of registering leave them: an entry
@@ -59,25 +59,11 @@ namespace fs = std::filesystem;
 
 const fs::path& benchRoot() { return bench::benchRoot("productsave"); }
 
-// The names products are given: 1,040 full-width names as a clerk types them (bench/clerk_names.h),
-// or with PRODUCTSAVE_NAMES=half-width as many half-width kana names (bench::ProductNames).
-bench::NameKind nameKind() {
-  const char* v = std::getenv("PRODUCTSAVE_NAMES");
-  return v && std::string_view(v) == "half-width" ? bench::NameKind::HalfWidth : bench::NameKind::FullWidth;
-}
-
+// The ledger's product names, of the run's kind (BENCH_NAMES), from the benchmarks' shared
+// generator.
 const std::vector<std::string>& names() {
-  static const std::vector<std::string> all = [] {
-    constexpr int kNames = 1040;
-    std::vector<std::string> v;
-    bench::ClerkNames clerk(11);
-    bench::ProductNames halfWidth(11);
-    while (v.size() < kNames) {
-      std::string n = nameKind() == bench::NameKind::FullWidth ? clerk.product() : halfWidth.next();
-      if (std::find(v.begin(), v.end(), n) == v.end()) v.push_back(std::move(n));
-    }
-    return v;
-  }();
+  static const std::vector<std::string> all =
+      bench::namePool(1040, 5, bench::nameKindFromEnv(), [](bench::ClerkNames& c) { return c.product(); });
   return all;
 }
 
@@ -193,7 +179,7 @@ void BM_SaveNewProduct(benchmark::State& st) {
         break;
       }
       case kBest:
-        g.Hinmei = "鷲" + no;  // after every stored key
+        g.Hinmei = "ﾟ" + no;  // after every stored key, full-width or half-width
         g.SyouhinCode1 = "9" + no;
         g.SyouhinCode2 = "Z" + no;
         break;
@@ -297,7 +283,7 @@ BENCHMARK(BM_SaveNewProduct)->Apply(ledgers);
 BENCHMARK(BM_SqliteSaveNewProduct)->Apply(sqliteLedgers);
 
 int main(int argc, char** argv) {
-  std::printf("names: %s\n", bench::nameKindLabel(nameKind()));
+  std::printf("names: %s\n", bench::nameKindLabel(bench::nameKindFromEnv()));
   return bench::runLedgerSaveBenchmarks(argc, argv, "BM_SaveNewProduct", "BM_SqliteSaveNewProduct", "products",
                                         "product save");
 }

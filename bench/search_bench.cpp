@@ -289,20 +289,20 @@ struct NoProgress : RebuildProgress {
 };
 
 // The products of the rebuild in record order: numbers in order, code 1 a 13-digit article code,
-// code 2 a short shelf code shared by many products, and a product-like name, the same name often
-// under several numbers (sizes and packings of one article), so every table holds runs of equal keys
-// but the first.
+// code 2 a short shelf code shared by many products, and a product-like name of the run's kind
+// (BENCH_NAMES), the same name often under several numbers (sizes and packings of one article), so
+// every table holds runs of equal keys but the first.
 const std::vector<Typ_Syouhin>& rebuildProducts() {
   static const std::vector<Typ_Syouhin> rows = [] {
     std::vector<Typ_Syouhin> v;
     std::mt19937 rng(3);
-    bench::ProductNames names(3);
+    bench::ClerkNames names(3, bench::nameKindFromEnv());
     for (int n = 1; n <= kRebuildRecords; ++n) {
       Typ_Syouhin s;
       s.SyouhinNo = std::to_string(n);
       s.SyouhinCode1 = "49" + std::to_string(std::uniform_int_distribution<long long>(10000000000LL, 99999999999LL)(rng));
       s.SyouhinCode2 = "T" + std::to_string(std::uniform_int_distribution<int>(1, 500)(rng));
-      s.Hinmei = names.next();
+      s.Hinmei = names.product();
       v.push_back(std::move(s));
     }
     return v;
@@ -436,8 +436,9 @@ int main(int argc, char** argv) {
   const double ours = queries.median("BM_Rebuild100k", "records_per_s"),
                sqlite = queries.median("BM_SqliteCreateIndex100k", "records_per_s");
   if (ours > 0 && sqlite > 0)
-    std::printf("product key rebuild of 100k: %.0f records/s against SQLite CREATE INDEX %.0f: ratio %.3f (goal >= 1.0)\n",
-                ours, sqlite, ours / sqlite);
+    std::printf("product key rebuild of 100k [%s names]: %.0f records/s against SQLite CREATE INDEX %.0f: ratio %.3f "
+                "(goal >= 1.0)\n",
+                bench::nameKindLabel(bench::nameKindFromEnv()), ours, sqlite, ours / sqlite);
   benchmark::Shutdown();
   return 0;
 }

@@ -70,6 +70,7 @@ std::array<std::uint64_t, W> packBytes(std::string_view raw, std::size_t from = 
 struct Work {
   std::vector<std::string_view> raw;  // each entry's key as the comparison sees its bytes, where needed
   std::string joined;                 // three-part keys, their parts joined
+  std::string decoded;                // keys decoded, side by side
   std::vector<std::int32_t> ranks;    // the rank of each entry's key
   std::vector<std::uint8_t> seen;     // record numbers met
   // The packed keys' room, for the width the table needs.
@@ -274,6 +275,85 @@ std::int32_t rankKeys(const Table& t, std::size_t n, KeyOf keyOf, EntryOf entryO
     keepRaw();
     for (std::string_view& v : w.raw) v = withoutLeadingZeros(v);
     return rankLongNumbers(w);
+  }
+
+  // Text keys with double-byte characters order as their decoded texts, byte by byte, which is the
+  // order of their code points: each key is decoded once (a three-part key part by part, joined by
+  // blanks as entryKey joins them) and kept side by side with the others as two big-endian bytes a
+  // code point, so that a name of twelve full-width characters packs into 24 bytes as a half-width
+  // one does into its own. No key holds U+0000 (the fields are cut at their first NUL), so the zeros
+  // behind a shorter key order it first. A code point beyond two bytes keeps the UTF-8 bytes instead.
+  if (t.order != Order::Numeric) {
+    std::string one;
+    bool narrow = true;
+    auto decodeKey = [&](std::string_view k, std::string& out) {
+      out.clear();
+      detail::decodeInto(rawField(k, 0, width), out);
+      if (three) {
+        out += ' ';
+        detail::decodeInto(rawField(k, width, detail::kPartWidth), out);
+        out += ' ';
+        detail::decodeInto(rawField(k, width + detail::kPartWidth, detail::kPartWidth), out);
+      }
+    };
+    // UTF-8 to two bytes a code point, appended; false for a code point beyond U+FFFF.
+    auto appendUnits = [](std::string_view utf8, std::string& out) {
+      for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        std::uint32_t cp;
+        if (b < 0x80) {
+          cp = b, i += 1;
+        } else if ((b & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
+          cp = (b & 0x1Fu) << 6 | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu), i += 2;
+        } else if ((b & 0xF0) == 0xE0 && i + 2 < utf8.size()) {
+          cp = (b & 0x0Fu) << 12 | (static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6 |
+               (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu),
+          i += 3;
+        } else {
+          return false;
+        }
+        out += static_cast<char>(cp >> 8);
+        out += static_cast<char>(cp & 0xFF);
+      }
+      return true;
+    };
+    // A first pass for the longest key; where the keys pack, the second decodes each key again as it
+    // is packed, sparing a program just started the fresh memory that keeping them would fault in.
+    std::string units, blankUnits;
+    std::size_t longest = 0;
+    for (std::size_t i = 0; i < n && narrow; ++i) {
+      decodeKey(keyOf(i), one);
+      units.clear();
+      narrow = appendUnits(one, units);
+      longest = std::max(longest, units.size());
+    }
+    narrow = narrow && appendUnits(blankKey, blankUnits);
+    if (narrow && std::max(longest, blankUnits.size()) <= 8 * kPackedWords)
+      return withWords(std::max(longest, blankUnits.size()), [&](auto words) {
+        constexpr std::size_t W = decltype(words)::value;
+        auto pack = [&](std::size_t i) {
+          decodeKey(keyOf(i), one);
+          units.clear();
+          appendUnits(one, units);
+          return packBytes<W>(units);
+        };
+        return rankPacked<W>(n, pack, packBytes<W>(blankUnits), w);
+      });
+    // Longer keys are kept side by side for the sort.
+    std::vector<std::size_t> ends(n);
+    w.decoded.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+      decodeKey(keyOf(i), one);
+      if (narrow)
+        appendUnits(one, w.decoded);
+      else
+        w.decoded += one;
+      ends[i] = w.decoded.size();
+    }
+    w.raw.resize(n);
+    for (std::size_t i = 0, from = 0; i < n; from = ends[i++])
+      w.raw[i] = std::string_view(w.decoded).substr(from, ends[i] - from);
+    return rankLongBytes(narrow ? blankUnits : blankKey, w);
   }
 
   // Otherwise every distinct key is decoded once (a ledger full of equal names costs little) and
@@ -727,13 +807,16 @@ void BulkTable::writeLaidOut(const BulkLayout& lay, RetryRule& rule, std::string
 }
 
 bool writeTables(std::vector<BulkTable>& tables, RetryRule& rule, const BulkFill& fill) {
-  // The layouts, which touch no file, on a thread beside this one; the files one table after
-  // another on this thread, each as soon as its layout is there, so that their reads and writes
-  // keep one order (the file system layer, its fault injection and a crash's recovery see them as a
-  // single writer's). The laying out keeps its working memory from one table to the next, and a
-  // table's layout, once written, is handed back for a later one: memory a program has just taken
-  // costs a page fault each few kilobytes, which for a rebuild's tables would outweigh what more
-  // threads, each with memory of its own, could gain.
+  // The layouts, which touch no file, on two threads beside this one (a ledger's tables in turns:
+  // the one that keys by a name takes longer to lay out than to write, so that one thread alone
+  // kept the writing waiting); the files one table after another on this thread, each as soon as
+  // its layout is there, so that their reads and writes keep one order (the file system layer, its
+  // fault injection and a crash's recovery see them as a single writer's). Each laying-out thread
+  // keeps its working memory from one table to the next, and a table's layout, once written, is
+  // handed back for a later one: memory a program has just taken costs a page fault each few
+  // kilobytes, which for a rebuild's tables would outweigh what yet more threads, each with memory
+  // of its own, could gain.
+  constexpr std::size_t kLayingOut = 2;
   const std::size_t n = tables.size();
   std::vector<BulkLayout> layouts(n), spent;
   std::vector<Fault> faults(n, Fault::None);
@@ -741,9 +824,9 @@ bool writeTables(std::vector<BulkTable>& tables, RetryRule& rule, const BulkFill
   std::mutex m;
   std::condition_variable cv;
   std::atomic<bool> stop{false};
-  std::thread worker([&] {
+  auto layOut = [&](std::size_t first) {
     BulkTable::Scratch scratch;
-    for (std::size_t i = 0; i < n && !stop; ++i) {
+    for (std::size_t i = first; i < n && !stop; i += kLayingOut) {
       {
         const std::lock_guard<std::mutex> hold(m);
         if (!spent.empty()) {
@@ -763,7 +846,9 @@ bool writeTables(std::vector<BulkTable>& tables, RetryRule& rule, const BulkFill
       }
       cv.notify_all();
     }
-  });
+  };
+  std::vector<std::thread> workers;
+  for (std::size_t w = 0; w < kLayingOut && w < n; ++w) workers.emplace_back(layOut, w);
   bool ok = true;
   std::string piece;
   std::vector<std::int32_t> mirror;
@@ -786,7 +871,7 @@ bool writeTables(std::vector<BulkTable>& tables, RetryRule& rule, const BulkFill
   }
   const Fault fault = lastFault();
   stop = true;
-  worker.join();
+  for (std::thread& t : workers) t.join();
   detail::setLastFault(fault);
   return ok;
 }

@@ -1,10 +1,12 @@
 #include "common/index/rebuild.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <numeric>
 #include <span>
 #include <string>
@@ -52,49 +54,74 @@ namespace {
 
 constexpr int kKanriWrite = SLOT_KANRI + SLOT_WRITE;
 
-// The KeyText bytes of entries keyed by a master record's field, made from the field's stored
-// bytes: what encoding the entry a save builds gives (the cleared entry's KeyText, the key's value
-// assigned to it), without decoding the record or encoding whole entries. A key's bytes are worked
-// out once per distinct stored key; the answer stays valid as long as the maker and the field.
-class KeyMaker {
+// The double-byte codes that come back as themselves through decoding and encoding again (one
+// character each, whose encoding is that same code): for a field made only of those, ASCII and
+// half-width kana, the key a save builds is the field's own bytes, cut on a character boundary.
+// Worked out from the converter itself, a lead byte's row (its 188 trail bytes) the first time a
+// key holds it: the converter asks iconv once for each code a process meets, and a ledger's names
+// meet a few dozen of the sixty lead bytes. The layouts ask from two threads at once.
+class SameTwoBytes {
  public:
-  KeyMaker(codec::Text keyTemplate, std::size_t width)
-      : keyTemplate_(std::move(keyTemplate)), width_(width), kept_(keyTemplate_.unchangedBytes(width_)) {}
+  bool has(unsigned char lead, unsigned char trail) const {
+    std::call_once(rows_[lead], [&] { fillRow(lead); });
+    return same_[static_cast<std::size_t>(lead << 8 | trail)];
+  }
 
-  std::string_view keyBytes(std::string_view raw) {
-    const auto& cleared = static_cast<const std::string&>(keyTemplate_);
-    const std::string* kept = kept_;
-    // ASCII and half-width kana are one byte a character and convert to the same bytes and back:
-    // numbers, codes and kana names need no conversion.
-    bool ascii = true, single = true;
-    for (char ch : raw) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (c >= 0x80) ascii = false;
-      if (c >= 0x80 && (c < 0xA1 || c > 0xDF)) {
-        single = false;
-        break;
-      }
+ private:
+  void fillRow(unsigned char lead) const {
+    if (!plat::sjis::isLeadByte(lead)) return;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (!plat::sjis::isTrailByte(static_cast<unsigned char>(trail))) continue;
+      const char two[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      const std::string utf8 = plat::sjis::decode(std::string_view(two, 2));
+      const bool oneCharacter = utf8.size() >= 2 && utf8.size() <= 4 &&
+                                (static_cast<unsigned char>(utf8[0]) & 0xC0) == 0xC0 &&
+                                std::all_of(utf8.begin() + 1, utf8.end(), [](char c) {
+                                  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+                                });
+      same_[static_cast<std::size_t>(lead << 8 | trail)] =
+          oneCharacter && plat::sjis::encode(utf8) == std::string_view(two, 2);
     }
-    // The field's own bytes, blanks behind them up to the width.
-    if (single) return ascii && kept && raw == cleared ? std::string_view(*kept) : raw.substr(0, width_);
+  }
+  mutable std::array<std::once_flag, 256> rows_;
+  mutable std::array<bool, 0x10000> same_{};
+};
+
+const SameTwoBytes& sameTwoBytes() {
+  static const SameTwoBytes table;
+  return table;
+}
+
+}  // namespace
+
+// The bytes as they stand, or decoded and encoded again where a character would not come back
+// as itself. A key's bytes are worked out once per distinct stored key on that way; the answer
+// stays valid as long as the maker.
+std::string_view KeyMaker::keyBytes(std::string_view raw) {
+  const auto& cleared = static_cast<const std::string&>(keyTemplate_);
+  // ASCII and half-width kana are one byte a character and convert to the same bytes and back, as
+  // do most double-byte characters: numbers, codes and most names need no conversion.
+  bool ascii = true, pairs = false;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const auto c = static_cast<unsigned char>(raw[i]);
+    if (c < 0x80) continue;
+    ascii = false;
+    if (c >= 0xA1 && c <= 0xDF) continue;
+    if (i + 1 < raw.size() && plat::sjis::isLeadByte(c) &&
+        sameTwoBytes().has(c, static_cast<unsigned char>(raw[i + 1]))) {
+      pairs = true;
+      ++i;
+      continue;
+    }
     auto it = keys_.find(raw);
     if (it == keys_.end())
       it = keys_.emplace(std::string(raw), assignedFieldBytes(keyTemplate_, plat::sjis::decode(raw), width_)).first;
     return it->second;
   }
-
- private:
-  codec::Text keyTemplate_;
-  std::size_t width_;
-  const std::string* kept_;  // the cleared KeyText's stored bytes
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> keys_;
-};
-
-}  // namespace
+  // The field's own bytes, blanks understood behind them up to the width.
+  if (pairs) return plat::sjis::cutBytes(raw, width_);
+  return ascii && kept_ && raw == cleared ? std::string_view(*kept_) : raw.substr(0, width_);
+}
 
 // How a ledger's tables are made from its master records: the fields kept of each record, which of
 // them keys each table, and which an entry copies; the cleared entry the others start from.

@@ -6,9 +6,11 @@
 // record 1..count in record order, one table after the other. It shows its progress once per
 // record and ends early, with the records so far fully indexed, when Gbl_ReNewStop is set.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/foundation/codec.h"
@@ -90,6 +92,30 @@ RecordField fieldOf(M T::*member) {
 // is what they decoded to, otherwise the value encoded to the width. A whole entry need not be
 // encoded again to change its key.
 std::string assignedFieldBytes(const codec::Text& cleared, const std::string& value, std::size_t width);
+
+// The KeyText bytes of entries keyed by a master record's field, made from the field's stored bytes:
+// what encoding the entry a save builds gives (the cleared entry's KeyText, the key's value
+// assigned to it), without decoding the record or encoding whole entries. The answer is a view of
+// the field itself where that is what the save would store (blanks understood behind a shorter
+// view), else of bytes the maker keeps, valid as long as the maker.
+class KeyMaker {
+ public:
+  KeyMaker(codec::Text keyTemplate, std::size_t width)
+      : keyTemplate_(std::move(keyTemplate)), width_(width), kept_(keyTemplate_.unchangedBytes(width_)) {}
+  KeyMaker(const KeyMaker&) = delete;  // kept_ points into its own keyTemplate_
+  KeyMaker& operator=(const KeyMaker&) = delete;
+  std::string_view keyBytes(std::string_view raw);
+
+ private:
+  codec::Text keyTemplate_;
+  std::size_t width_;
+  const std::string* kept_;  // the cleared KeyText's stored bytes
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::string, Hash, std::equal_to<>> keys_;
+};
 
 // Reads a ledger's records in ascending order for a rebuild, a run of records at a time by the
 // system's copy (one test of the range for the run, not one per record; the file's pages are not

@@ -255,24 +255,38 @@ std::vector<std::string> filesOf(const Kind& k) {
   return files;
 }
 
-// Lines cut one at a time (csvLines' rule).
+// Lines cut one at a time (csvLines' rule). Each line's end is found where it lies: LF, or CR LF
+// taken as one end; a CR alone ends a line only in a file whose lines never end in a bare LF.
 class LineCutter {
  public:
-  explicit LineCutter(std::string_view bytes)
-      : bytes_(bytes), end_(bytes.find('\r') == std::string_view::npos ? '\n' : '\r') {}
+  explicit LineCutter(std::string_view bytes) : bytes_(bytes), ends_(hasBareLf(bytes) ? "\n" : "\r\n") {}
   bool next(std::string_view& line) {
     if (at_ >= bytes_.size()) return false;
-    std::size_t stop = bytes_.find(end_, at_);
-    if (stop == std::string_view::npos) stop = bytes_.size();
-    line = bytes_.substr(at_, stop - at_);
-    at_ = stop + 1;
-    if (end_ == '\r' && at_ < bytes_.size() && bytes_[at_] == '\n') ++at_;
+    const std::size_t start = at_;
+    std::size_t stop = bytes_.find_first_of(ends_, start);
+    if (stop == std::string_view::npos) {
+      line = bytes_.substr(start);
+      at_ = bytes_.size();
+      return true;
+    }
+    if (bytes_[stop] == '\r') {  // a CR alone, or the CR of CR LF
+      at_ = stop + 1 < bytes_.size() && bytes_[stop + 1] == '\n' ? stop + 2 : stop + 1;
+    } else {
+      at_ = stop + 1;
+      if (stop > start && bytes_[stop - 1] == '\r') --stop;
+    }
+    line = bytes_.substr(start, stop - start);
     return true;
   }
 
  private:
+  static bool hasBareLf(std::string_view b) {
+    for (std::size_t i = b.find('\n'); i != std::string_view::npos; i = b.find('\n', i + 1))
+      if (i == 0 || b[i - 1] != '\r') return true;
+    return false;
+  }
   std::string_view bytes_;
-  char end_;
+  std::string_view ends_;
   std::size_t at_ = 0;
 };
 
@@ -401,6 +415,7 @@ std::string csvNotStoredText(const CsvImportReport& report, int kind, std::size_
       {CsvSkip::NotNumeric, "番号が数字でない"},
       {CsvSkip::NoName, kind == kCsvCustomers ? "社名も店名もない" : "品名も規格もない"},
       {CsvSkip::TooLarge, "値が大きすぎる"},
+      {CsvSkip::StrayCr, "行の中に改行文字(CR)がある"},
   };
   std::string out = "取り込まなかった行: " + std::to_string(report.notStored.size()) + " 行";
   std::size_t shown = 0;

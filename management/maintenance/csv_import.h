@@ -21,9 +21,10 @@
 
 inline constexpr int kCsvProducts = 0, kCsvCustomers = 1;
 
-// The lines of a file's bytes, cut on the bytes before anything is decoded: ended by CR LF or CR,
-// or by LF in a file that holds no CR at all. A last line without an end counts; an empty file has
-// none. (Neither CR nor LF is ever part of a double-byte character: a lone lead byte at a line's
+// The lines of a file's bytes, cut on the bytes before anything is decoded, each line's end found
+// where it lies: CR LF or LF; a CR alone ends a line only in a file with no line ended by a bare LF
+// (a file of CR ends). In a file of LF ends a lone CR is a byte inside its line, which the line's
+// checks refuse (CsvSkip::StrayCr). A last line without an end counts; an empty file has none. (Neither CR nor LF is ever part of a double-byte character: a lone lead byte at a line's
 // end cannot join two lines.)
 std::vector<std::string_view> csvLines(std::string_view bytes);
 // A line's text: its bytes decoded from Shift-JIS, NUL bytes dropped (a NUL inside a field would

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include "common/foundation/fileio.h"
 
@@ -11,6 +12,51 @@ namespace {
 
 constexpr char kComma[] = ",";
 constexpr char kQuote[] = "\"";
+
+// Fields 1 to `count` of a line in turn, take(n, value) for each that the line has, each cut by
+// Fnc_GetCsvField's rule: a line is cut once, not again from its start for every column.
+template <class Take>
+void walkCsvFields(const std::string& text, const std::string& delimiter, const std::string& quote, bool stripQuotes,
+                   std::int32_t count, Take take) {
+  if (text.empty() || delimiter.empty()) return;
+  std::size_t start = 0;
+  for (std::int32_t n = 1; n <= count; ++n) {
+    const bool quoted = !quote.empty() && text.compare(start, quote.size(), quote) == 0;
+    std::size_t end = std::string::npos;
+    if (quoted) {
+      const std::string closing = quote + delimiter;
+      // The closing pair is looked for after the opening quote; only a field with none there may
+      // be a lone quote before its delimiter, which is an empty quoted field.
+      const std::size_t after = text.find(closing, start + quote.size());
+      const std::size_t atOpening = text.compare(start, closing.size(), closing) == 0 ? start : std::string::npos;
+      const std::size_t pair = after != std::string::npos ? after : atOpening;
+      if (pair != std::string::npos) end = pair + quote.size();
+    } else {
+      end = text.find(delimiter, start);
+    }
+    const bool last = end == std::string::npos;
+    std::string value = text.substr(start, last ? std::string::npos : end - start);
+    if (quoted && stripQuotes)
+      value = value.size() < 2 * quote.size() ? std::string()
+                                              : value.substr(quote.size(), value.size() - 2 * quote.size());
+    take(n, std::move(value));
+    if (last) return;
+    start = end + delimiter.size();
+  }
+}
+
+// The columns of a line of the import, cut once: column i (from 1) as Fnc_GetCsvField gives it.
+class Columns {
+ public:
+  Columns(const std::string& line, std::int32_t count) : values_(static_cast<std::size_t>(count)) {
+    walkCsvFields(line, kComma, kQuote, true, count,
+                  [&](std::int32_t n, std::string value) { values_[static_cast<std::size_t>(n - 1)] = std::move(value); });
+  }
+  const std::string& operator[](int i) const { return values_[static_cast<std::size_t>(i - 1)]; }
+
+ private:
+  std::vector<std::string> values_;
+};
 
 std::string trimBlanks(const std::string& s) {
   const auto first = s.find_first_not_of(' ');
@@ -72,50 +118,26 @@ std::uint8_t switchOf(const std::string& text, const char* const* digits, int co
 
 constexpr const char* kDigits[] = {"0", "1", "2"};
 
-std::optional<std::string> numberColumn(const std::string& line, CsvNumbering& n, bool products) {
+std::optional<std::string> numberColumn(const Columns& column, CsvNumbering& n, bool products) {
   if (n.automatic) {
     ++n.counter;
     return csvAutoNumber(n, products);
   }
-  std::string no = trimBlanks(Fnc_GetCsvField(line, kComma, kQuote, true, 1));
+  std::string no = trimBlanks(column[1]);
   if (!csvIsNumeric(no)) return std::nullopt;
   return cut(no, 8);
 }
-
-std::string field(const std::string& line, int i) { return Fnc_GetCsvField(line, kComma, kQuote, true, i); }
 
 }  // namespace
 
 std::string Fnc_GetCsvField(const std::string& text, const std::string& delimiter, const std::string& quote,
                             bool stripQuotes, std::int32_t index) {
-  if (text.empty() || delimiter.empty() || index <= 0) return {};
-  std::size_t start = 0;
-  for (std::int32_t n = 1;; ++n) {
-    const bool quoted = !quote.empty() && text.compare(start, quote.size(), quote) == 0;
-    std::size_t end = std::string::npos;
-    if (quoted) {
-      const std::string closing = quote + delimiter;
-      // The closing pair is looked for after the opening quote; only a field with none there may
-      // be a lone quote before its delimiter, which is an empty quoted field.
-      const std::size_t after = text.find(closing, start + quote.size());
-      const std::size_t atOpening = text.compare(start, closing.size(), closing) == 0 ? start : std::string::npos;
-      const std::size_t pair = after != std::string::npos ? after : atOpening;
-      if (pair != std::string::npos) end = pair + quote.size();
-    } else {
-      end = text.find(delimiter, start);
-    }
-    const bool last = end == std::string::npos;
-    if (n == index) {
-      std::string value = text.substr(start, last ? std::string::npos : end - start);
-      if (quoted && stripQuotes) {
-        if (value.size() < 2 * quote.size()) return {};
-        value = value.substr(quote.size(), value.size() - 2 * quote.size());
-      }
-      return value;
-    }
-    if (last) return {};
-    start = end + delimiter.size();
-  }
+  std::string out;
+  if (index > 0)
+    walkCsvFields(text, delimiter, quote, stripQuotes, index, [&](std::int32_t n, std::string value) {
+      if (n == index) out = std::move(value);
+    });
+  return out;
 }
 
 bool Fnc_SpaceAnalysis(const std::string& source, std::string& data1, std::string& data2) {
@@ -155,25 +177,27 @@ std::optional<Typ_Syouhin> csvProductLine(const std::string& line, CsvNumbering&
     if (why) *why = w;
     return std::nullopt;
   };
-  const auto no = numberColumn(line, n, true);
+  if (line.find('\r') != std::string::npos) return passed(CsvSkip::StrayCr);
+  const Columns field(line, 11);
+  const auto no = numberColumn(field, n, true);
   if (!no) return passed(CsvSkip::NotNumeric);
   Typ_Syouhin s = Fnc_ClearSyouhin();
   s.SyouhinNo = *no;
-  const std::string name = trimBlanks(field(line, 2)), spec = trimBlanks(field(line, 3));
+  const std::string name = trimBlanks(field[2]), spec = trimBlanks(field[3]);
   if (name.empty() && spec.empty()) return passed(CsvSkip::NoName);
   s.Hinmei = cut(name, 25);
   s.Kikaku = cut(spec, 25);
-  s.SyouhinCode1 = cut(field(line, 4), 13);
-  s.SyouhinCode2 = cut(field(line, 5), 13);
-  s.Iro = cut(field(line, 6), 7);
-  const auto pieces = whole(numberOf(field(line, 7)) * 10, std::numeric_limits<std::int32_t>::min(),
+  s.SyouhinCode1 = cut(field[4], 13);
+  s.SyouhinCode2 = cut(field[5], 13);
+  s.Iro = cut(field[6], 7);
+  const auto pieces = whole(numberOf(field[7]) * 10, std::numeric_limits<std::int32_t>::min(),
                             std::numeric_limits<std::int32_t>::max());
-  const auto cost = currency(numberOf(field(line, 10)) * 100);
-  const auto sale = currency(numberOf(field(line, 11)));
+  const auto cost = currency(numberOf(field[10]) * 100);
+  const auto sale = currency(numberOf(field[11]));
   if (!pieces || !cost || !sale) return passed(CsvSkip::TooLarge);
   s.Irisu = static_cast<std::int32_t>(*pieces);
-  s.Size = cut(field(line, 8), 5);
-  s.Tani = cut(field(line, 9), 3);
+  s.Size = cut(field[8], 5);
+  s.Tani = cut(field[9], 3);
   s.GenTanka = *cost;
   s.BaiTanka = *sale;
   return s;
@@ -184,41 +208,43 @@ std::optional<CsvCustomer> csvCustomerLine(const std::string& line, CsvNumbering
     if (why) *why = w;
     return std::nullopt;
   };
-  const auto no = numberColumn(line, n, false);
+  if (line.find('\r') != std::string::npos) return passed(CsvSkip::StrayCr);
+  const Columns field(line, 22);
+  const auto no = numberColumn(field, n, false);
   if (!no) return passed(CsvSkip::NotNumeric);
   CsvCustomer c{Fnc_ClearTokuisaki(), Fnc_ClearTokuisaki2()};
   c.first.TokuisakiNo = *no;
-  const std::string company = trimBlanks(field(line, 2)), shop = trimBlanks(field(line, 3));
+  const std::string company = trimBlanks(field[2]), shop = trimBlanks(field[3]);
   if (company.empty() && shop.empty()) return passed(CsvSkip::NoName);
   c.first.CompanyName = cut(company, 20);
   c.first.ShopName = cut(shop, 20);
-  c.first.ShopCode = cut(field(line, 4), 12);
-  c.first.BunruiCode = cut(field(line, 5), 4);
-  c.first.DenpyoKubun = cut(field(line, 6), 2);
-  c.first.TorihikisakiCode = cut(field(line, 7), 6);
+  c.first.ShopCode = cut(field[4], 12);
+  c.first.BunruiCode = cut(field[5], 4);
+  c.first.DenpyoKubun = cut(field[6], 2);
+  c.first.TorihikisakiCode = cut(field[7], 6);
   Typ_Tokuisaki2& t = c.second;
-  t.Flag[0] = switchOf(field(line, 8), kDigits, 2,
+  t.Flag[0] = switchOf(field[8], kDigits, 2,
                        [](const std::string& w) -> std::uint8_t { return w == "ターンアラウンド2型" ? 1 : 0; });
-  t.PostCode = cut(field(line, 9), 8);
+  t.PostCode = cut(field[9], 8);
   std::string a, b;
-  Fnc_SpaceAnalysis(field(line, 10), a, b);
+  Fnc_SpaceAnalysis(field[10], a, b);
   t.Address = {cut(a, 50), cut(b, 50)};
-  t.Tel = {cut(field(line, 11), 20), cut(field(line, 12), 20)};
-  t.Fax = cut(field(line, 13), 20);
-  t.SeikyuName = cut(field(line, 14), 50);
-  t.SimeDay = dayOf(field(line, 15));
-  t.SeikyuMonth = switchOf(field(line, 16), kDigits, 3, [](const std::string& w) -> std::uint8_t {
+  t.Tel = {cut(field[11], 20), cut(field[12], 20)};
+  t.Fax = cut(field[13], 20);
+  t.SeikyuName = cut(field[14], 50);
+  t.SimeDay = dayOf(field[15]);
+  t.SeikyuMonth = switchOf(field[16], kDigits, 3, [](const std::string& w) -> std::uint8_t {
     return w == "翌月" ? 1 : w == "翌々月" ? 2 : 0;
   });
-  t.SeikyuDay = dayOf(field(line, 17));
-  t.Flag[1] = switchOf(field(line, 18), kDigits, 2, [](const std::string& w) -> std::uint8_t { return w == "○"; });
-  const auto rate = currency(numberOf(field(line, 19)));
+  t.SeikyuDay = dayOf(field[17]);
+  t.Flag[1] = switchOf(field[18], kDigits, 2, [](const std::string& w) -> std::uint8_t { return w == "○"; });
+  const auto rate = currency(numberOf(field[19]));
   if (!rate) return passed(CsvSkip::TooLarge);
   t.TaxRate = *rate;
   t.Flag[2] =
-      switchOf(field(line, 20), kDigits, 2, [](const std::string& w) -> std::uint8_t { return w == "売価金額"; });
-  t.Flag[3] = switchOf(field(line, 21), kDigits, 2, [](const std::string& w) -> std::uint8_t { return w == "○"; });
-  Fnc_SpaceAnalysis(field(line, 22), a, b);
+      switchOf(field[20], kDigits, 2, [](const std::string& w) -> std::uint8_t { return w == "売価金額"; });
+  t.Flag[3] = switchOf(field[21], kDigits, 2, [](const std::string& w) -> std::uint8_t { return w == "○"; });
+  Fnc_SpaceAnalysis(field[22], a, b);
   t.Bikou = {cut(a, 50), cut(b, 50)};
   return c;
 }

@@ -42,6 +42,7 @@ enum class CsvSkip : std::uint8_t {
   TooLarge,      // a value too large for its field
   NumberTaken,   // its number is stored already (automatic numbering off)
   NoFreeNumber,  // no automatic number left above those stored
+  StrayCr,       // a CR inside the line (a file of LF ends): its fields cannot be told for sure
 };
 
 struct CsvCustomer {

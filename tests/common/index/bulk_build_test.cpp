@@ -8,6 +8,7 @@
 #include <functional>
 #include <random>
 
+#include "common/index/session.h"
 #include "tests/common/index/index_fixture.h"
 
 namespace {
@@ -56,28 +57,40 @@ std::vector<std::string> entriesOf(const idx::Table& t, const std::vector<std::s
   return out;
 }
 
-Files byEngine(const Kind& kind, const std::vector<std::string>& keys) {
+// Entries made by `entries` from the table, inserted one by one or laid out at once.
+using MakeEntries = std::function<std::vector<std::string>(const idx::Table&)>;
+
+Files byEngine(const Kind& kind, const MakeEntries& entries) {
   IndexFolder f;
   Gbl_DenpyoNoKind = kind.denpyoNoKind;
   const idx::Table t = kind.table(true);
-  IndexFolder::setDataCount(t, static_cast<std::int32_t>(keys.size()));
-  for (const std::string& e : entriesOf(t, keys))
+  const std::vector<std::string> all = entries(t);
+  IndexFolder::setDataCount(t, static_cast<std::int32_t>(all.size()));
+  for (const std::string& e : all)
     EXPECT_TRUE(idx::insert(t, e)) << "fault " << static_cast<int>(idx::lastFault());
   expectSound(kind.table(false));
   return filesOf(f, t);
 }
 
-Files byBulk(const Kind& kind, const std::vector<std::string>& keys) {
+Files byBulk(const Kind& kind, const MakeEntries& entries) {
   IndexFolder f;
   Gbl_DenpyoNoKind = kind.denpyoNoKind;
   const idx::Table t = kind.table(true);
-  IndexFolder::setDataCount(t, static_cast<std::int32_t>(keys.size()));
+  const std::vector<std::string> all = entries(t);
+  IndexFolder::setDataCount(t, static_cast<std::int32_t>(all.size()));
   idx::BulkTable bulk(t);
-  for (const std::string& e : entriesOf(t, keys)) bulk.add(e);
+  for (const std::string& e : all) bulk.add(e);
   RetryRule rule;
   EXPECT_TRUE(bulk.write(rule)) << "fault " << static_cast<int>(idx::lastFault());
   expectSound(kind.table(false));
   return filesOf(f, t);
+}
+
+Files byEngine(const Kind& kind, const std::vector<std::string>& keys) {
+  return byEngine(kind, [&](const idx::Table& t) { return entriesOf(t, keys); });
+}
+Files byBulk(const Kind& kind, const std::vector<std::string>& keys) {
+  return byBulk(kind, [&](const idx::Table& t) { return entriesOf(t, keys); });
 }
 
 const Kind kKinds[] = {
@@ -203,3 +216,35 @@ TEST(BulkBuildTest, RecordNumbersTheEngineRefusesWriteNothing) {
 }
 
 }  // namespace
+
+TEST(BulkBuildTest, EveryDoubleByteCodeOrdersAsOneByOneInsertionOrdersIt) {
+  // Stored key bytes as they stand (codes the converter gives back in another form, unassigned
+  // ones and half-width kana among them): every code of the two-byte ranges alone, between ASCII
+  // and kana, after a full-width letter, and twelve of a code with the blank that ends a name.
+  std::vector<std::string> keys;
+  for (const std::string& c : everyDoubleByteCode()) {
+    std::string twelve;
+    for (int i = 0; i < 12; ++i) twelve += c;
+    keys.insert(keys.end(), {c, "A" + c + "\xB1", "\x82\x60" + c, twelve + " "});
+  }
+  auto entries = [&](const idx::Table& t) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      std::string e = entryFor(t, static_cast<std::int32_t>(i + 1), "");
+      std::string key = keys[i].substr(0, static_cast<std::size_t>(t.keyWidth));
+      key.resize(static_cast<std::size_t>(t.keyWidth), ' ');
+      e.replace(idx::detail::kKeyOffset, key.size(), key);
+      out.push_back(std::move(e));
+    }
+    return out;
+  };
+  for (const Kind& kind : kKinds) {
+    if (std::string(kind.name).find("numbers") != std::string::npos) continue;
+    SCOPED_TRACE(kind.name);
+    const Files engine = byEngine(kind, entries), bulk = byBulk(kind, entries);
+    EXPECT_EQ(bulk.blocks, engine.blocks);
+    EXPECT_TRUE(bulk.dir == engine.dir);
+    EXPECT_TRUE(bulk.mirror == engine.mirror);
+    EXPECT_TRUE(bulk.table == engine.table);
+  }
+}

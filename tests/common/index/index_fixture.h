@@ -98,6 +98,18 @@ class IndexFolder {
 };
 
 // Entries of the three kinds; KeyText, RecNo and (slips) the two further key parts.
+// Every code of the two-byte ranges, its two bytes: lead 0x81-0x9F and 0xE0-0xFC, trail 0x40-0x7E
+// and 0x80-0xFC (unassigned codes and those the converter gives back in another form among them).
+inline std::vector<std::string> everyDoubleByteCode() {
+  std::vector<std::string> codes;
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (lead > 0x9F && lead < 0xE0) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail)
+      if (trail != 0x7F) codes.push_back({static_cast<char>(lead), static_cast<char>(trail)});
+  }
+  return codes;
+}
+
 inline std::string slipEntry(std::int32_t rec, const std::string& key, const std::string& part2 = "",
                              const std::string& part3 = "") {
   Typ_DenpyoSearch e;

@@ -1,6 +1,7 @@
 // Rebuilding the product and customer search tables from their master files: the same answers as
 // the tables that saving kept, each record indexed once, the progress shown, a stop request, a
-// failing step and another program holding the ledger's lock.
+// failing step and another program holding the ledger's lock; the keys made from the stored bytes
+// against the way a save makes them, over every double-byte code.
 #include "common/index/rebuild.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,9 @@
 #include "common/index/index_records.h"
 #include "common/index/rebuild_mark.h"
 #include "common/index/search.h"
+#include "platform/core/sjis.h"
 #include "tests/common/foundation/data_folder_fixture.h"
+#include "tests/common/index/index_fixture.h"
 #include "tests/common/index/rebuild_recorder.h"
 
 namespace {
@@ -174,6 +177,66 @@ void expectSound(const Ledger& l) {
   for (int t = 0; t < l.tables; ++t) {
     auto problems = idx::checkTable(l.table(t, false));
     EXPECT_TRUE(problems.empty()) << l.name << " table " << t << ": " << ::testing::PrintToString(problems);
+  }
+}
+
+
+// The key a save stores for a master field, as the rebuild made it before it took the bytes as
+// they stand: single-byte fields as they are (the cleared key's own bytes where equal), every other
+// field decoded and assigned to the cleared key. Padded here to the width, as the tables read a
+// shorter key.
+std::string keyAsASaveMakesIt(const codec::Text& cleared, std::size_t width, std::string_view raw) {
+  bool ascii = true, single = true;
+  for (char ch : raw) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) ascii = false;
+    if (c >= 0x80 && (c < 0xA1 || c > 0xDF)) single = false;
+  }
+  std::string key;
+  const std::string* kept = cleared.unchangedBytes(width);
+  if (!single)
+    key = assignedFieldBytes(cleared, plat::sjis::decode(raw), width);
+  else
+    key = ascii && kept && raw == static_cast<const std::string&>(cleared) ? *kept : std::string(raw.substr(0, width));
+  key.resize(width, ' ');
+  return key;
+}
+
+TEST(KeyMakerTest, EveryDoubleByteCodeGivesTheKeyASaveStores) {
+  const std::size_t width = static_cast<std::size_t>(idx::productTable(3, false).keyWidth);
+  codec::Text readNuls;
+  readNuls.setRead(std::string(width, '\0'));
+  const std::vector<std::pair<const char*, codec::Text>> templates{
+      {"the cleared entry's key", Fnc_ClearSyouhinSearch().KeyText}, {"blanks", std::string(width, ' ')},
+      {"NULs as read from a file", readNuls}};
+  // Every code of the two-byte ranges: alone, between single-byte characters, after a code that the
+  // converter gives back in another form, as the last whole character of the width, cut by the
+  // width, repeated past it, and with the blanks or NULs a master field holds behind it.
+  std::vector<std::string> fields;
+  for (const std::string& c : indextest::everyDoubleByteCode()) {
+    std::string thirteen;
+    for (int i = 0; i < 13; ++i) thirteen += c;
+    fields.insert(fields.end(), {c, "A" + c + "\xB1z", "\xED\x40" + c, std::string(width - 2, 'x') + c,
+                                 std::string(width - 1, 'x') + c, thirteen, c + std::string(width - 2, ' '),
+                                 c + std::string(width - 2, '\0'), "\x82\xA0" + c + "\x81"});
+  }
+  for (const auto& [what, cleared] : templates) {
+    SCOPED_TRACE(what);
+    KeyMaker maker(cleared, width);
+    std::size_t differing = 0;
+    for (const std::string& f : fields) {
+      std::string made(maker.keyBytes(f));
+      made.resize(width, ' ');
+      if (made != keyAsASaveMakesIt(cleared, width, f) && ++differing <= 5)
+        ADD_FAILURE() << "field " << ::testing::PrintToString(f) << ": " << ::testing::PrintToString(made);
+    }
+    EXPECT_EQ(differing, 0u);
+    // Single-byte fields and the cleared key itself, as before.
+    for (const std::string& f : {std::string(width, ' '), std::string(width, '\0'), std::string("123"), std::string("\xB1\xB2")}) {
+      std::string made(maker.keyBytes(f));
+      made.resize(width, ' ');
+      EXPECT_EQ(made, keyAsASaveMakesIt(cleared, width, f));
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 // The CSV import run on a real data folder: products and customers with bad rows, quoted commas,
-// LF endings and automatic numbers over taken ones; every table sound and searchable afterwards;
+// every kind of line end (a lone CR inside a line of an LF file refused and named) and automatic
+// numbers over taken ones; every table sound and searchable afterwards;
 // the file read before anything is deleted; a file held by another program blocking the run; the
 // lines cut on their bytes, whatever a half character at their end holds; the report of every line
 // not stored; the wait for a save holding the ledger's lock.
@@ -156,8 +157,75 @@ TEST(CsvLines, CutOnTheBytesBeforeDecoding) {
   const std::string bytes = "1,a\x81\r\n2,b\x81\r3,c\r\n\r\n4,\x81";
   EXPECT_EQ(csvLines(bytes), (std::vector<std::string_view>{"1,a\x81", "2,b\x81", "3,c", "", "4,\x81"}));
   EXPECT_EQ(csvLines("1,a\x81\n2,b\n"), (std::vector<std::string_view>{"1,a\x81", "2,b"}));  // no CR: LF ends
+  // A file with a line ended by a bare LF: CR LF and LF end lines, a lone CR stays in its line.
+  EXPECT_EQ(csvLines("1,a\r\n2,b\rc\n3\r\n\n4"), (std::vector<std::string_view>{"1,a", "2,b\rc", "3", "", "4"}));
   EXPECT_TRUE(csvLines("").empty());
   EXPECT_EQ(csvLineText(std::string("A\0B", 3) + "\x82\xa0"), "ABあ");  // NUL dropped
+}
+
+TEST_F(CsvImportTest, EveryLineEndIsFoundWhereItLies) {
+  // Four products of name and sale price (column 11); each file ends its lines its own way. A
+  // product is stored whole with its values, or its line is named in the report: never lines
+  // merged or split, never a price read as 0.
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> stored;  // number:name:price
+    std::vector<std::pair<std::int32_t, CsvSkip>> notStored;
+  };
+  auto product = [](int no, const std::string& name, int price) {
+    return std::to_string(no) + "," + name + ",,,,,,,,," + std::to_string(price);
+  };
+  const std::vector<std::string> all = {"1:a:100", "2:b:200", "3:c:300", "4:d:400"};
+  const Case cases[] = {
+      {"CR LF", product(1, "a", 100) + "\r\n" + product(2, "b", 200) + "\r\n" + product(3, "c", 300) + "\r\n" +
+                    product(4, "d", 400) + "\r\n",
+       all, {}},
+      {"LF", product(1, "a", 100) + "\n" + product(2, "b", 200) + "\n" + product(3, "c", 300) + "\n" +
+                 product(4, "d", 400) + "\n",
+       all, {}},
+      {"CR alone", product(1, "a", 100) + "\r" + product(2, "b", 200) + "\r" + product(3, "c", 300) + "\r" +
+                       product(4, "d", 400),
+       all, {}},
+      {"LF with one CR inside a field",
+       product(1, "a", 100) + "\n" + product(2, "b\rx", 200) + "\n" + product(3, "c", 300) + "\n" +
+           product(4, "d", 400) + "\n",
+       {"1:a:100", "3:c:300", "4:d:400"}, {{2, CsvSkip::StrayCr}}},
+      {"LF with a CR inside the price", product(1, "a", 100) + "\n" + product(2, "b", 2) + "\r00\n" +
+                                            product(3, "c", 300) + "\n" + product(4, "d", 400),
+       {"1:a:100", "3:c:300", "4:d:400"}, {{2, CsvSkip::StrayCr}}},
+      {"CR LF and LF mixed", product(1, "a", 100) + "\r\n" + product(2, "b", 200) + "\n" + product(3, "c", 300) +
+                                 "\r\n" + product(4, "d", 400) + "\n",
+       all, {}},
+      {"CR LF, CR alone and an empty line", product(1, "a", 100) + "\r\n" + product(2, "b", 200) + "\r\r\n" +
+                                                product(3, "c", 300) + "\r" + product(4, "d", 400) + "\r\n",
+       all, {}},
+  };
+  CsvImportOptions o;
+  o.initialise = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(run(csvBytes("ends.csv", c.bytes), o), CsvImport::Done);
+    EXPECT_EQ(last.stored, static_cast<std::int32_t>(c.stored.size()));
+    // An empty line has no number: it is named too, after the products' lines.
+    std::vector<std::pair<std::int32_t, CsvSkip>> named;
+    for (const auto& n : last.notStored)
+      if (n.second != CsvSkip::NotNumeric) named.push_back(n);
+    EXPECT_EQ(named, c.notStored);
+    ASSERT_TRUE(Fnc_SetDataPaths(true) && Fnc_OpenKanriFiles() && Fnc_OpenSyouhinFiles());
+    std::vector<std::string> stored;
+    for (std::int32_t r = 1; r <= last.stored; ++r) {
+      Typ_Syouhin p;
+      ASSERT_TRUE(Fnc_ReadSyouhin(r, p));
+      stored.push_back(Fnc_CutAtNulAndTrim(p.SyouhinNo, 1) + ":" + Fnc_CutAtNulAndTrim(p.Hinmei, 1) + ":" +
+                       std::to_string(p.BaiTanka.raw / Currency::kScale));
+    }
+    Fnc_CloseAllFiles();
+    EXPECT_EQ(stored, c.stored);
+    if (!c.notStored.empty()) {
+      EXPECT_EQ(csvNotStoredText(last, kCsvProducts), "取り込まなかった行: 1 行\r\n行の中に改行文字(CR)がある (1 行): 2");
+    }
+  }
 }
 
 TEST_F(CsvImportTest, ALoneLeadByteAnywhereInALineLosesNoLine) {
