@@ -5,6 +5,7 @@
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 
 #include "platform/gui/form.h"
 
@@ -58,13 +59,23 @@ class WindowInterface : public QAccessibleWidget {
     const bool dialog = f ? f->isDialog() : w->windowType() == Qt::Dialog || w->isModal();
     return dialog ? QAccessible::Dialog : QAccessible::Window;
   }
+  // A message box is named by its title and described by its message, which Qt would otherwise
+  // give through the alert role.
+  QString text(QAccessible::Text t) const override {
+    auto* box = qobject_cast<QMessageBox*>(object());
+    if (box && t == QAccessible::Description && widget()->accessibleDescription().isEmpty()) return box->text();
+    return QAccessibleWidget::text(t);
+  }
 };
 
 // Called for each class of an object from the most derived up, before Qt's own interfaces; a class
-// with an interface of Qt's own below QWidget (a dialog, a main window) keeps it.
+// with an interface of Qt's own below QWidget (a dialog, a main window) keeps it, but a message box,
+// which Qt reports as an alert, is a dialog too.
 QAccessibleInterface* interfaceFor(const QString& className, QObject* object) {
   if (className == QLatin1String("QComboBox")) {
     if (auto* box = qobject_cast<QComboBox*>(object)) return new DropDownInterface(box);
+  } else if (className == QLatin1String("QMessageBox")) {
+    if (auto* box = qobject_cast<QMessageBox*>(object)) return new WindowInterface(box);
   } else if (className == QLatin1String("QWidget")) {
     auto* w = qobject_cast<QWidget*>(object);
     if (w && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog)) return new WindowInterface(w);

@@ -5,9 +5,11 @@
 //   its current text and leaves the label to the "labelled by" relation, so a listener hears
 //   "ＭＳ 明朝" and nothing of what the box is for. Its value stays its current text.
 // - a top-level window is a frame or a dialog (AT-SPI's "frame" and "dialog"), never a filler, as
-//   Qt reports a plain widget window: a dialog when it stands over another window (it has an
-//   owner or is shown modal) or is a form with a dialog's border (Form::isDialog), else a frame.
-// Takes effect for the interfaces made after it; every form calls it before it builds anything.
+//   Qt reports a plain widget window, nor an alert, as Qt reports a message box: a dialog when it
+//   stands over another window (it has an owner or is shown modal) or is a form with a dialog's
+//   border (Form::isDialog), else a frame.
+// Takes effect for the interfaces made after it: the programs call it as they start, before any
+// window (plat::installJapaneseDesktop).
 
 namespace form {
 

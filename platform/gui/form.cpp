@@ -31,7 +31,6 @@
 #include <set>
 
 #include "platform/core/sjis.h"
-#include "platform/gui/accessible.h"
 #include "platform/gui/desktop.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/program_start.h"
@@ -147,7 +146,6 @@ void setInputColors(Color focus, Color normal) {
 Form::Form(const FormSpec& spec, QWidget* owner)
     : QWidget(owner, flagsFor(spec, owner)), spec_(spec), keyPreview_(spec.keyPreview) {
   plat::installJapaneseDesktop();
-  installAccessibleInterfaces();
   setObjectName(u(spec.name));
   setWindowTitle(u(spec.caption));
   const Font& f = spec.font;

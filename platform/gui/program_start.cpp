@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/core/msgbox.h"
+#include "platform/gui/accessible.h"
 #include "platform/gui/msgbox_qt.h"
 
 namespace plat {
@@ -44,6 +45,7 @@ bool installJapaneseDesktop() {
   static bool done = false, translated = false;
   if (done || !qApp) return translated;
   done = true;
+  form::installAccessibleInterfaces();
   // The programs are Japanese whatever the session's language: Qt's own texts follow them.
   static QTranslator qtbase;
   translated = qtbase.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
