@@ -717,15 +717,18 @@ QString Form::groupCaptionOf(const QWidget* box) const {
   // The captions beside it and above it, in its frame.
   auto captions = [&](auto&& take) {
     for (const auto& [other, oinfo] : info_) {
-      const bool captioned = oinfo.kind == Kind::Label || oinfo.kind == Kind::CheckBox || oinfo.kind == Kind::OptionButton;
-      if (captioned && other->parentWidget() == box->parentWidget() && !(oinfo.flags & Hidden) && !captionOf(other).isEmpty())
+      const bool captioned =
+          oinfo.kind == Kind::Label || oinfo.kind == Kind::CheckBox || oinfo.kind == Kind::OptionButton;
+      if (captioned && other->parentWidget() == box->parentWidget() && !(oinfo.flags & Hidden) &&
+          !captionOf(other).isEmpty())
         take(other, oinfo.kind, captionRect(other));
     }
   };
   // Where the row starts: at its first label on the box's left.
   int start = me.left();
   captions([&](const QWidget*, Kind kind, const QRect& r) {
-    const bool inRow = std::min(r.bottom(), me.bottom()) - std::max(r.top(), me.top()) >= std::min(r.height(), me.height()) / 2;
+    const bool inRow =
+        std::min(r.bottom(), me.bottom()) - std::max(r.top(), me.top()) >= std::min(r.height(), me.height()) / 2;
     if (kind == Kind::Label && inRow && r.right() <= me.left() + 2) start = std::min(start, r.left());
   });
   const QWidget* heading = nullptr;
@@ -737,7 +740,8 @@ QString Form::groupCaptionOf(const QWidget* box) const {
   });
   if (heading) return stemOf(captionOf(heading));
   for (const QWidget* p = box->parentWidget(); p && p != canvas_; p = p->parentWidget())
-    if (auto* frame = qobject_cast<const QGroupBox*>(p); frame && !captionOf(frame).isEmpty()) return stemOf(captionOf(frame));
+    if (auto* frame = qobject_cast<const QGroupBox*>(p); frame && !captionOf(frame).isEmpty())
+      return stemOf(captionOf(frame));
   return {};
 }
 
