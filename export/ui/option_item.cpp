@@ -29,8 +29,9 @@ constexpr form::FormSpec kForm{
 };
 
 const std::array<Control, 14> kControls{{
+    // No caption stands beside the pattern drop-down: a clerk reads it as the pattern.
     {.name = "Combo1", .kind = Kind::ComboBoxList, .rect = {120, 120, 2400, 330}, .text = "パターン1\nパターン2",
-     .tip = "パターンを選択します。", .tabIndex = 0},
+     .tip = "パターンを選択します。", .tabIndex = 0, .label = "パターン"},
     {.name = "Label1", .index = 0, .kind = Kind::Label, .rect = {120, 570, 3255, 240}, .text = "出力可(&E):",
      .tabIndex = 1},
     {.name = "List1", .index = 0, .kind = Kind::ListBox, .rect = {120, 840, 3255, 3300},

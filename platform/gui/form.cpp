@@ -80,6 +80,21 @@ Qt::Alignment hAlign(Align a) {
 
 bool isTextBox(Kind k) { return k == Kind::TextBox || k == Kind::MultiLineTextBox; }
 
+// A box a clerk types into or picks from, which a screen reader names by its label.
+bool isInputBox(Kind k) {
+  return isTextBox(k) || k == Kind::ComboBoxList || k == Kind::ComboBoxEdit || k == Kind::ListBox;
+}
+
+// A control's caption as a clerk reads it.
+QString captionOf(const QWidget* w) { return shownCaption(textOf(w)).trimmed(); }
+
+// "住所(J):" as it heads other words ("住所 2", "得意先№の桁数を指定する 桁数"): the name without
+// its colon and access key.
+QString stemOf(QString name) {
+  static const QRegularExpression tail(QStringLiteral("\\s*(\\([A-Za-z0-9]\\))?\\s*[:：]?\\s*$"));
+  return name.remove(tail).trimmed();
+}
+
 // Enter, Backspace, Esc and Ctrl+letter reach key-press handlers as their control codes.
 int controlCodeOf(const QKeyEvent* e) {
   switch (e->key()) {
@@ -428,7 +443,6 @@ void Form::finishBuild() {
     prev = w;
   }
   // A label's access key moves the focus to the next control after it in tab order.
-  std::map<QWidget*, QString> buddyCaptions;
   for (const auto& [w, info] : all) {
     if (info->kind != Kind::Label) continue;
     auto* label = static_cast<QLabel*>(w);
@@ -444,12 +458,11 @@ void Form::finishBuild() {
     if (buddy) {
       label->setText(info->caption);
       label->setBuddy(buddy);
-      buddyCaptions[buddy] = shownCaption(info->caption);
     } else if (hasMnemonic(info->caption)) {
       label->setText(shownCaption(info->caption));
     }
   }
-  nameFromNeighbours(buddyCaptions);
+  nameFromNeighbours();
 }
 
 // A label's access key leads to the first control after it in tab order that can take the focus
@@ -478,8 +491,13 @@ QWidget* Form::accessKeyTarget(const Info& label) const {
 //   above, starting where it starts, whose name it continues with its line number ("住所(J):",
 //   then "住所 2"); a list, whose column heading over it names the box.
 // A label further off is another control's, never this one's.
-void Form::nameFromNeighbours(const std::map<QWidget*, QString>& buddyCaptions) {
-  auto onCanvas = [this](const QWidget* x) { return QRect(x->mapTo(canvas_, QPoint(0, 0)), x->size()); };
+// Read when the window is built and again once it has loaded, as a window may give its labels
+// their captions and access keys while it loads.
+void Form::nameFromNeighbours() {
+  std::map<QWidget*, QString> buddyCaptions;
+  for (const auto& [w, info] : info_)
+    if (auto* label = qobject_cast<QLabel*>(w); label && info.kind == Kind::Label && label->buddy())
+      buddyCaptions[label->buddy()] = captionOf(label);
   auto isCaption = [](const QWidget* w, const Info& i) {
     return i.kind == Kind::Label && !(i.flags & Hidden) && !textOf(w).trimmed().isEmpty();
   };
@@ -496,16 +514,11 @@ void Form::nameFromNeighbours(const std::map<QWidget*, QString>& buddyCaptions) 
       default: return false;
     }
   };
-  auto caption = [](const QWidget* l) { return shownCaption(textOf(l)).trimmed(); };
+  const auto& caption = captionOf;
   // A label that names on its own: "得意先№(&N):", "原価計算端数処理(&H)", not "発注日の".
   auto standsAlone = [&](const QWidget* l, const Info& i) {
     const QString shown = caption(l);
     return hasMnemonic(i.caption) || shown.endsWith(u':') || shown.endsWith(u'：');
-  };
-  // "住所(J):" continued reads "住所 2": the name without its colon and access key.
-  auto stemOf = [](QString name) {
-    static const QRegularExpression tail(QStringLiteral("\\s*(\\([A-Za-z0-9]\\))?\\s*[:：]?\\s*$"));
-    return name.remove(tail).trimmed();
   };
   constexpr int kSentenceGap = 10;  // pixels between a box and the rest of its sentence
   constexpr int kHug = 6;           // a label this close after a box belongs to it
@@ -522,7 +535,7 @@ void Form::nameFromNeighbours(const std::map<QWidget*, QString>& buddyCaptions) 
     if (!info.label.isEmpty()) return &(named[w] = {info.label, stemOf(info.label), 1});
     if (!isBox(info.kind) || !reading.insert(w).second) return nullptr;
 
-    const QRect me = onCanvas(w);
+    const QRect me = onCanvasRect(w);
     const int lineHeight = QFontMetrics(w->font()).height();
     // Level with the box's first line (a list's top row).
     const QRect band(me.left(), me.top(), me.width(), std::min(me.height(), lineHeight + 2 * kHug));
@@ -539,7 +552,7 @@ void Form::nameFromNeighbours(const std::map<QWidget*, QString>& buddyCaptions) 
       for (const auto& [other, oinfo] : info_) {
         if (other == x || other->parentWidget() != x->parentWidget() || (oinfo.flags & Hidden)) continue;
         if (oinfo.kind == Kind::Frame || oinfo.kind == Kind::Line || oinfo.kind == Kind::StatusBar) continue;
-        const QRect r = onCanvas(other);
+        const QRect r = onCanvasRect(other);
         if (inRowOf(r, of) && r.right() <= of.left() + 2 && r.right() > bestRight) {
           best = other;
           bestRight = r.right();
@@ -552,7 +565,7 @@ void Form::nameFromNeighbours(const std::map<QWidget*, QString>& buddyCaptions) 
     for (const auto& [other, oinfo] : info_) {
       if (other == w || other->parentWidget() != w->parentWidget() || (oinfo.flags & Hidden)) continue;
       if (oinfo.kind == Kind::Frame || oinfo.kind == Kind::Line || oinfo.kind == Kind::StatusBar) continue;
-      const QRect r = onCanvas(other);
+      const QRect r = onCanvasRect(other);
       if (inRowOf(r, band) && r.left() >= me.right() - 2 && r.left() - me.right() < rightGap) {
         rightGap = r.left() - me.right();
         right = isCaption(other, oinfo) && rightGap <= kSentenceGap ? other : nullptr;
@@ -564,13 +577,13 @@ void Form::nameFromNeighbours(const std::map<QWidget*, QString>& buddyCaptions) 
     const Info* leftInfo = left ? &info_.at(left) : nullptr;
     if (left && !isCaption(left, *leftInfo)) left = nullptr;  // another control between
     if (left) {
-      const QRect l = onCanvas(left);
+      const QRect l = onCanvasRect(left);
       QWidget* before = nearestLeft(left, l);
       const bool boxBefore = before && isBox(info_.at(before).kind);
-      const int gap = me.left() - l.right(), gapBefore = boxBefore ? l.left() - onCanvas(before).right() : INT_MAX;
+      const int gap = me.left() - l.right(), gapBefore = boxBefore ? l.left() - onCanvasRect(before).right() : INT_MAX;
       if (boxBefore && l.width() <= 2 * lineHeight && gap <= lineHeight && gapBefore <= lineHeight) {
         const Named* first = nameOf(before);
-        if (first) result.name = first->name + u' ' + caption(left);
+        if (first && !first->name.isEmpty()) result.name = first->name + u' ' + caption(left);
       } else if (boxBefore && gapBefore <= kHug && 2 * gapBefore < gap) {
         left = nullptr;  // the unit or hint of the box before it
       } else if (right && !standsAlone(left, *leftInfo)) {
@@ -592,7 +605,7 @@ void Form::nameFromNeighbours(const std::map<QWidget*, QString>& buddyCaptions) 
         if (other == w || (oinfo.flags & Hidden)) continue;
         if (oinfo.kind == Kind::Frame || oinfo.kind == Kind::Line || oinfo.kind == Kind::StatusBar) continue;
         if (oinfo.kind == Kind::Label && !isCaption(other, oinfo)) continue;
-        const QRect r = onCanvas(other);
+        const QRect r = onCanvasRect(other);
         if (!sameColumn(r, me) || r.bottom() > me.top() + 2 || me.top() - r.bottom() > lineHeight) continue;
         const bool head = oinfo.kind == Kind::Label;
         if (head && above && heads > 0 && std::abs(r.bottom() - aboveBottom) <= 2) {
@@ -606,7 +619,7 @@ void Form::nameFromNeighbours(const std::map<QWidget*, QString>& buddyCaptions) 
       const Info* aboveInfo = above ? &info_.at(above) : nullptr;
       if (above && aboveInfo->kind == Kind::Label) {
         if (heads == 1) result.name = caption(above);
-      } else if (above && aboveInfo->kind == info.kind && std::abs(onCanvas(above).left() - me.left()) <= 2) {
+      } else if (above && aboveInfo->kind == info.kind && std::abs(onCanvasRect(above).left() - me.left()) <= 2) {
         if (const Named* prev = nameOf(above)) {
           result.stem = prev->stem;
           result.line = prev->line + 1;
@@ -614,12 +627,12 @@ void Form::nameFromNeighbours(const std::map<QWidget*, QString>& buddyCaptions) 
         }
       } else if (above && aboveInfo->kind == Kind::ListBox) {
         // The heading of the list's column that the box stands under.
-        const QRect list = onCanvas(above);
+        const QRect list = onCanvasRect(above);
         const QWidget* head = nullptr;
         int headBottom = INT_MIN;
         for (const auto& [other, oinfo] : info_) {
           if (!isCaption(other, oinfo)) continue;
-          const QRect r = onCanvas(other);
+          const QRect r = onCanvasRect(other);
           if (r.bottom() > list.top() + 2 || list.top() - r.bottom() > lineHeight) continue;
           if (r.center().x() < me.left() || r.center().x() > me.right() || r.bottom() <= headBottom) continue;
           head = other;
@@ -634,10 +647,102 @@ void Form::nameFromNeighbours(const std::map<QWidget*, QString>& buddyCaptions) 
   };
 
   for (const auto& [w, info] : info_) {
-    if (!info.label.isEmpty() || !isBox(info.kind)) continue;
+    if (!isBox(info.kind)) continue;
     const Named* n = nameOf(w);
-    if (n && !n->name.isEmpty()) w->setAccessibleName(n->name);
+    w->setAccessibleName(n ? n->name : QString());
   }
+  nameAlikeBoxesByGroup();
+}
+
+void Form::setText(QStringView name, int index, const QString& text) {
+  QWidget* w = find(name, index);
+  setTextOf(w, text);
+  // A window changes a caption together with what stands around it (a box resized, a mark hidden):
+  // the names are read anew once the handler has run.
+  if (!qobject_cast<QLabel*>(w) || !loaded_ || renamePending_) return;
+  renamePending_ = true;
+  QMetaObject::invokeMethod(this, [this] {
+    renamePending_ = false;
+    if (!dying_) nameFromNeighbours();
+  }, Qt::QueuedConnection);
+}
+
+QRect Form::onCanvasRect(const QWidget* w) const { return QRect(w->mapTo(canvas_, QPoint(0, 0)), w->size()); }
+
+// Boxes of one window that read alike ("桁数 (2～8桁)" for the customer and for the product number,
+// "データ サイズ" on three rows of a table) are told apart as a sighted clerk tells them apart: by
+// the group each stands in, read before the name. Boxes on two pages of a window (frames stacked in
+// one place, one shown at a time) are never seen together, whatever their names.
+void Form::nameAlikeBoxesByGroup() {
+  // Whether two boxes can be seen at once: the frames holding them below their common container do
+  // not lie over each other.
+  auto together = [this](const QWidget* a, const QWidget* b) {
+    for (const QWidget* pa = a; pa && pa != canvas_; pa = pa->parentWidget())
+      for (const QWidget* pb = b; pb && pb != canvas_; pb = pb->parentWidget())
+        if (pa->parentWidget() == pb->parentWidget())
+          return pa == a || pb == b || !pa->geometry().intersects(pb->geometry());
+    return true;
+  };
+  std::map<QString, std::vector<QWidget*>> byName;
+  for (const auto& [w, info] : info_)
+    if (isInputBox(info.kind) && !(info.flags & Hidden) && !w->accessibleName().trimmed().isEmpty())
+      byName[w->accessibleName().simplified()].push_back(w);
+  for (const auto& [name, boxes] : byName)
+    for (QWidget* w : boxes) {
+      const bool alike = std::any_of(boxes.begin(), boxes.end(), [&](QWidget* o) { return o != w && together(w, o); });
+      if (const QString group = alike ? groupCaptionOf(w) : QString(); !group.isEmpty())
+        w->setAccessibleName(group + u' ' + name);
+    }
+}
+
+// Where a caption's words stand on the canvas: a label's drawn text (an indented caption starts past
+// its leading blanks, "　データ(E):"), another control's whole rectangle.
+QRect Form::captionRect(const QWidget* w) const {
+  const QRect r = onCanvasRect(w);
+  auto* l = qobject_cast<const QLabel*>(w);
+  if (!l) return r;
+  const QString text = shownCaption(l->text()), words = text.trimmed();
+  const QFontMetrics fm(l->font());
+  const int flags = int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0);
+  QRect drawn = fm.boundingRect(l->contentsRect(), flags, words).intersected(l->contentsRect());
+  if (l->alignment() & Qt::AlignLeft) drawn.translate(fm.horizontalAdvance(text.left(text.indexOf(words))), 0);
+  return drawn.translated(r.topLeft());
+}
+
+// The group a box stands in: the caption its row is indented under (a check box or label above it
+// that starts further left and reaches over the row's first caption: "得意先№の桁数を指定する(K)"
+// over "桁数 [ ] (2～8桁)", "今回金額(D):" over "　データ(E):"), else the caption of its frame.
+QString Form::groupCaptionOf(const QWidget* box) const {
+  const QRect me = onCanvasRect(box);
+  // The captions beside it and above it, in its frame.
+  auto captions = [&](auto&& take) {
+    for (const auto& [other, oinfo] : info_) {
+      const bool captioned =
+          oinfo.kind == Kind::Label || oinfo.kind == Kind::CheckBox || oinfo.kind == Kind::OptionButton;
+      if (captioned && other->parentWidget() == box->parentWidget() && !(oinfo.flags & Hidden) &&
+          !captionOf(other).isEmpty())
+        take(other, oinfo.kind, captionRect(other));
+    }
+  };
+  // Where the row starts: at its first label on the box's left.
+  int start = me.left();
+  captions([&](const QWidget*, Kind kind, const QRect& r) {
+    const bool inRow =
+        std::min(r.bottom(), me.bottom()) - std::max(r.top(), me.top()) >= std::min(r.height(), me.height()) / 2;
+    if (kind == Kind::Label && inRow && r.right() <= me.left() + 2) start = std::min(start, r.left());
+  });
+  const QWidget* heading = nullptr;
+  int headingBottom = INT_MIN;
+  captions([&](const QWidget* other, Kind, const QRect& r) {
+    if (r.bottom() > me.top() + 2 || r.left() >= start - 2 || r.right() <= start || r.bottom() <= headingBottom) return;
+    heading = other;
+    headingBottom = r.bottom();
+  });
+  if (heading) return stemOf(captionOf(heading));
+  for (const QWidget* p = box->parentWidget(); p && p != canvas_; p = p->parentWidget())
+    if (auto* frame = qobject_cast<const QGroupBox*>(p); frame && !captionOf(frame).isEmpty())
+      return stemOf(captionOf(frame));
+  return {};
 }
 
 void Form::showStatus(const QString& text) {
@@ -1056,6 +1161,7 @@ bool Form::load() {
   loaded_ = true;
   ended_ = false;
   Form_Load();
+  if (loaded_ && !ended_) nameFromNeighbours();
   return loaded_ && !ended_;
 }
 
@@ -1102,6 +1208,10 @@ void Form::showModal() {
   placeOnScreen();
   show();
   if (loaded_ && !ended_) loop.exec();
+}
+
+bool Form::isDialog() const {
+  return windowType() == Qt::Dialog || isModal() || spec_.border == Border::FixedDialog;
 }
 
 bool Form::unload() {

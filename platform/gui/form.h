@@ -204,8 +204,9 @@ class Form : public QWidget {
   Events& on(const QString& name);
 
   QString text(QStringView name, int index = -1) const { return textOf(find(name, index)); }
-  void setText(QStringView name, int index, const QString& text) { setTextOf(find(name, index), text); }
-  void setText(QStringView name, const QString& text) { setTextOf(find(name, -1), text); }
+  // A label's new caption renames the boxes it names, once the handler that set it has run.
+  void setText(QStringView name, int index, const QString& text);
+  void setText(QStringView name, const QString& text) { setText(name, -1, text); }
   void setFocusTo(QStringView name, int index = -1);
 
   // Simple text of the form's status bar.
@@ -231,6 +232,9 @@ class Form : public QWidget {
   // of the application quits with `code`, and showForm() returns false when still loading.
   void endProgram(int code = 0);
   bool isLoaded() const { return loaded_; }
+  // A window over another: one with an owner, one shown modal, one with a dialog's border. A
+  // screen reader reports it as a dialog, any other form as a frame (accessible.h).
+  bool isDialog() const;
 
  signals:
   void unloaded();
@@ -274,7 +278,11 @@ class Form : public QWidget {
   void focusIn(QWidget* w, Qt::FocusReason reason);
   void focusOut(QWidget* w, Qt::FocusReason reason);
   void showFocusLook(QWidget* w, bool focused);
-  void nameFromNeighbours(const std::map<QWidget*, QString>& buddyCaptions);
+  void nameFromNeighbours();
+  void nameAlikeBoxesByGroup();
+  QString groupCaptionOf(const QWidget* box) const;
+  QRect onCanvasRect(const QWidget* w) const;
+  QRect captionRect(const QWidget* w) const;
   QWidget* accessKeyTarget(const Info& label) const;
   void showStatus(const QString& text);
   void placeStatusBars();
@@ -303,6 +311,7 @@ class Form : public QWidget {
     int key = 0;
   } passedKey_;
   int order_ = 0;
+  bool renamePending_ = false;
   bool keyPreview_ = false;
   bool highlightFocus_ = true, statusFollowsFocus_ = true;
   bool loaded_ = false, ended_ = false, placed_ = false, activatedOnce_ = false, dying_ = false;

@@ -19,6 +19,7 @@
 
 #include "platform/core/msgbox.h"
 #include "platform/core/program_end.h"
+#include "platform/gui/accessible.h"
 #include "platform/gui/msgbox_qt.h"
 
 namespace plat {
@@ -45,6 +46,7 @@ bool installJapaneseDesktop() {
   static bool done = false, translated = false;
   if (done || !qApp) return translated;
   done = true;
+  form::installAccessibleInterfaces();
   // The programs are Japanese whatever the session's language: Qt's own texts follow them.
   static QTranslator qtbase;
   translated = qtbase.load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));

@@ -27,9 +27,10 @@ void startProgram(const char* name, const char* version);
 // with them. Without it the signal kills the process and leaves the socket behind. Once per process.
 void endOnTerminationSignals();
 
-// Qt's own dialogs and menus in Japanese (the folder dialog, a text box's context menu) and the
-// suite's icon on every window. Once per process; every form calls it, so that no window of the
-// suite shows Qt's English or its stock icon. True when Qt's Japanese translations were found.
+// Qt's own dialogs and menus in Japanese (the folder dialog, a text box's context menu), the
+// suite's icon on every window and what a screen reader is told of them (accessible.h). Once
+// per process; every form calls it, so that no window of the suite shows Qt's English or its stock
+// icon. True when Qt's Japanese translations were found.
 bool installJapaneseDesktop();
 
 // The suite's icon, from the one picture in resources/.

@@ -45,8 +45,8 @@ OpenedWindow openHemsquay() {
                                          QString::fromStdString(f->folder.folder.dir.file("Hemsquay"))));
 }
 
-// The pattern drop-down stands alone at the top: no label, its own text ("パターン1") names it.
-const testsupport::SpokenName kPatternList{"Combo1", ""};
+// The pattern drop-down stands alone at the top: no label, a listener hears what it chooses.
+const testsupport::SpokenName kPatternList{"Combo1", "パターン"};
 
 }  // namespace
 

@@ -98,7 +98,7 @@ const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
        {{"List1", "キー割り当てリスト(L):"}, {"List2", "キー(K):"}, {"Command2(1)", "戻る[ESC]"}}},
       {"Quorlane", "SFrm_Sub09", [] { return show<SFrm_Sub09>(); }, {},
        {{"Text1", "自社伝票№の下 桁(1～11)を使用する(D)"}, {"Text2", "発注日の 日後(0～99)(S)"},
-        {"Text3(0)", "桁数 (2～8桁)"}, {"Text3(1)", "桁数 (2～8桁)"}}},
+        {"Text3(0)", "得意先№の桁数を指定する 桁数 (2～8桁)"}, {"Text3(1)", "商品№の桁数を指定する 桁数 (2～8桁)"}}},
       {"Quorlane", "SFrm_Sub14", [] { return show<SFrm_Sub14>(); }, {}, {}},
       {"Quorlane", "SFrm_Sub10", [] { return show<SFrm_Sub10>(); }, {},
        {{"Check1(2)", "伝票検索キーを再構築する(D)"}, {"Command2(0)", "再構築[F7]"}}},

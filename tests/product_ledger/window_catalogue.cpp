@@ -59,7 +59,7 @@ const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
         {"StatusBar1", "品名を入力します。"}}},
       // No label stands beside the lookup's boxes; the drop-down shows the kind of search.
       {"Pratmoor", "SFrm_SyouhinHELP", [] { return dialogOverProductWindow<SFrm_SyouhinHELP>(); }, {},
-       {{"List1", "商品一覧"}, {"Combo1", ""}, {"Text1", "検索文字列"}}},
+       {{"List1", "商品一覧"}, {"Combo1", "検索種類"}, {"Text1", "検索文字列"}}},
       {"Pratmoor", "SFrm_CodeInput",
        [] { return dialogOverProductWindow<ledger::SFrm_CodeInput>(product::kProductDialogs); }, {},
        {{"Command1(0)", "登録[F7]"}, {"Command1(1)", "戻る[ESC]"}}},

@@ -6,6 +6,7 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,6 +15,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTextEdit>
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <optional>
@@ -52,11 +54,16 @@ QString shown(const QString& caption) {
   return out.simplified();
 }
 
-// The part of a label its text covers: where a clerk sees the words.
+// The part of a label its text covers: where a clerk sees the words (past the blanks that indent
+// them, "　データ(E):").
 QRect drawnText(QLabel* l, QWidget* window) {
   const QRect room = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
   const int flags = int(l->alignment()) | (l->wordWrap() ? Qt::TextWordWrap : 0);
-  const QRect need = QFontMetrics(l->font()).boundingRect(room, flags, shown(l->text())).intersected(room);
+  const QFontMetrics fm(l->font());
+  QRect need = fm.boundingRect(room, flags, shown(l->text())).intersected(room);
+  QString blanks = l->text();
+  blanks.truncate(std::find_if(blanks.begin(), blanks.end(), [](QChar c) { return !c.isSpace(); }) - blanks.begin());
+  if (l->alignment() & Qt::AlignLeft) need.translate(fm.horizontalAdvance(blanks), 0);
   return QRect(l->mapTo(window, need.topLeft()), need.size());
 }
 
@@ -73,7 +80,9 @@ std::vector<Item> itemsOf(QWidget* window) {
       if (!l->pixmap().isNull() || shown(l->text()).isEmpty()) continue;
       items.push_back({w, Role::Label, drawnText(l, window), shown(l->text())});
     } else if (isBox(w) || isControl(w)) {
-      items.push_back({w, isBox(w) ? Role::Box : Role::Control, QRect(w->mapTo(window, QPoint(0, 0)), w->size()), {}});
+      auto* button = qobject_cast<QAbstractButton*>(w);
+      items.push_back({w, isBox(w) ? Role::Box : Role::Control, QRect(w->mapTo(window, QPoint(0, 0)), w->size()),
+                       button ? shown(button->text()) : QString()});
     }
   }
   return items;
@@ -101,6 +110,27 @@ class Reader {
 
   std::optional<QString> nameOf(const Item& box) { return named(box).name; }
   const std::vector<Item>& items() const { return items_; }
+
+  // The group a box stands in, which tells apart boxes that read alike: the caption its row is
+  // indented under (a label or captioned control above, starting further left and reaching over the
+  // row's first label), else the title of the frame around it.
+  std::optional<QString> groupOf(const Item& box) const {
+    int start = box.r.left();
+    for (const Item& i : items_)
+      if (i.role == Role::Label && i.w->parentWidget() == box.w->parentWidget() && inRow(i, box) &&
+          i.r.right() <= box.r.left() + kSlack)
+        start = std::min(start, i.r.left());
+    const Item* heading = nullptr;
+    for (const Item& i : items_)
+      if (!i.text.isEmpty() && i.w->parentWidget() == box.w->parentWidget() && i.r.bottom() <= box.r.top() + kSlack &&
+          i.r.left() < start - kSlack && i.r.right() > start && (!heading || i.r.bottom() > heading->r.bottom()))
+        heading = &i;
+    if (heading) return stemOf(heading->text);
+    for (QWidget* p = box.w->parentWidget(); p; p = p->parentWidget())
+      if (auto* frame = qobject_cast<QGroupBox*>(p); frame && !shown(frame->title()).isEmpty())
+        return stemOf(shown(frame->title()));
+    return std::nullopt;
+  }
 
  private:
   struct Named {
@@ -226,9 +256,19 @@ class Reader {
 
 std::vector<ReadLabel> labelsAClerkReads(QWidget* window) {
   Reader reader(window);
-  std::vector<ReadLabel> out;
+  std::vector<std::pair<const Item*, std::optional<QString>>> read;
+  std::map<QString, int> readers;  // how many boxes read alike
   for (const Item& i : reader.items())
-    if (i.role == Role::Box) out.push_back({i.w, reader.nameOf(i)});
+    if (i.role == Role::Box) {
+      read.emplace_back(&i, reader.nameOf(i));
+      if (read.back().second) ++readers[read.back().second->simplified()];
+    }
+  std::vector<ReadLabel> out;
+  for (auto& [box, name] : read) {
+    if (name && readers[name->simplified()] > 1)
+      if (const auto group = reader.groupOf(*box)) name = *group + u' ' + name->simplified();
+    out.push_back({box->w, name});
+  }
   return out;
 }
 

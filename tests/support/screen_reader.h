@@ -4,6 +4,7 @@
 // derives the name from a caption).
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QAbstractItemView>
 #include <QString>
 #include <QWidget>
 
@@ -19,14 +20,25 @@ inline QString spokenDescription(QWidget* w) {
   return a ? a->text(QAccessible::Description) : QString();
 }
 
-// The label a screen reader names a control by: on Linux a drop-down's name is its current text
-// and its label comes through the "labelled by" relation (its label's access key leads to it).
-inline QString spokenLabel(QWidget* w) {
+// What a box holds as a screen reader tells it apart from the box's name: a text box's text, a
+// drop-down's current text, a list's current row.
+// (Qt gives a list's name for its value: its current row is what it holds.)
+inline QString spokenValue(QWidget* w) {
+  if (auto* view = qobject_cast<QAbstractItemView*>(w)) return view->currentIndex().data().toString();
   QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-  if (!a) return {};
-  for (const auto& [other, relation] : a->relations(QAccessible::Label))
-    if (other) return other->text(QAccessible::Name);
-  return {};
+  return a ? a->text(QAccessible::Value) : QString();
+}
+
+// The role a screen reader's bridge reports for a window, as AT-SPI spells it.
+inline QString spokenRole(QWidget* w) {
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+  switch (a ? a->role() : QAccessible::NoRole) {
+    case QAccessible::Window: return QStringLiteral("frame");
+    case QAccessible::Dialog: return QStringLiteral("dialog");
+    case QAccessible::Client: return QStringLiteral("filler");
+    case QAccessible::AlertMessage: return QStringLiteral("alert");
+    default: return QStringLiteral("role %1").arg(a ? int(a->role()) : 0);
+  }
 }
 
 }  // namespace testsupport

@@ -28,8 +28,7 @@ struct ListRows {
 
 struct SpokenName {
   std::string control;  // design name
-  std::string name;     // what a screen reader names it by (a drop-down: its label); its
-                        // description is always the tooltip
+  std::string name;     // what a screen reader names it by; its description is always the tooltip
 };
 
 struct WindowCase {
@@ -86,7 +85,8 @@ std::vector<std::string> clippedTexts(QWidget* window, const std::vector<ListRow
 //   heads); or the box of the line above it, starting where it starts, whose name it continues with
 //   its line number ("住所(J):", then "住所 2");
 // - else the one head of its column over a list between ("X1" under a list headed X1, X2, ...).
-// No name when none of these is there.
+// No name when none of these is there. Boxes that would read alike read after their group: the
+// caption their row is indented under ("得意先№の桁数を指定する 桁数 (2～8桁)"), else their frame's.
 struct ReadLabel {
   QWidget* box;
   std::optional<QString> name;

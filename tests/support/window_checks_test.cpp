@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <algorithm>
+#include <map>
 
 #include "tests/support/screen_reader.h"
 #include "tests/support/window_catalogue.h"
@@ -18,6 +19,13 @@ namespace {
 class WindowCheck : public ::testing::TestWithParam<std::size_t> {
  protected:
   const testsupport::WindowCase& windowCase() const { return testsupport::windowCatalogue().at(GetParam()); }
+  // The window as a screen reader finds it: it asks through the event loop, after whatever the
+  // window posted to itself while it opened.
+  testsupport::OpenedWindow openForListener() const {
+    testsupport::OpenedWindow opened = windowCase().open();
+    QApplication::processEvents();
+    return opened;
+  }
 };
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -38,7 +46,7 @@ TEST_P(WindowCheck, EveryTextShowsWhole) {
 
 TEST_P(WindowCheck, ScreenReadersHearWhatAClerkReads) {
   const auto& c = windowCase();
-  testsupport::OpenedWindow opened = c.open();
+  testsupport::OpenedWindow opened = openForListener();
   ASSERT_NE(opened.window, nullptr);
   // No control is announced by its design name.
   static const QRegularExpression designName(QStringLiteral("^[A-Za-z_]+[0-9]*(\\(\\d+\\))?$"));
@@ -55,8 +63,7 @@ TEST_P(WindowCheck, ScreenReadersHearWhatAClerkReads) {
   for (const auto& s : c.spoken) {
     QWidget* w = opened.window->findChild<QWidget*>(QString::fromStdString(s.control));
     ASSERT_NE(w, nullptr) << c.window << ": " << s.control;
-    const QString heard = qobject_cast<QComboBox*>(w) ? testsupport::spokenLabel(w) : testsupport::spokenName(w);
-    EXPECT_EQ(heard.toStdString(), s.name) << c.window << ": " << s.control;
+    EXPECT_EQ(testsupport::spokenName(w).toStdString(), s.name) << c.window << ": " << s.control;
     EXPECT_EQ(testsupport::spokenDescription(w), w->toolTip()) << c.window << ": " << s.control;
   }
 }
@@ -65,20 +72,63 @@ TEST_P(WindowCheck, ScreenReadersHearWhatAClerkReads) {
 // hint or unit of the box before it, a heading further up, the label of another box.
 TEST_P(WindowCheck, EveryBoxIsReadByItsOwnLabel) {
   const auto& c = windowCase();
-  testsupport::OpenedWindow opened = c.open();
+  testsupport::OpenedWindow opened = openForListener();
   ASSERT_NE(opened.window, nullptr);
   std::vector<std::string> wrong;
   for (const auto& [box, read] : testsupport::labelsAClerkReads(opened.window)) {
     const std::string control = box->objectName().toStdString();
     if (std::any_of(c.spoken.begin(), c.spoken.end(), [&](const auto& s) { return s.control == control; }))
       continue;  // named in the catalogue
-    const QString heard = qobject_cast<QComboBox*>(box) ? testsupport::spokenLabel(box) : testsupport::spokenName(box);
+    const QString heard = testsupport::spokenName(box);
     if (!read)
       wrong.push_back(control + " (\"" + heard.toStdString() + "\"): no label stands beside or above it");
     else if (heard.simplified() != read->simplified())  // a line break or blank reads as one blank
       wrong.push_back(control + ": heard \"" + heard.toStdString() + "\", a clerk reads \"" + read->toStdString() + "\"");
   }
   EXPECT_TRUE(wrong.empty()) << c.program << " " << c.window << ":" << joined(wrong);
+}
+
+bool isBox(const QWidget* w) {
+  return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+         qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QComboBox*>(w);
+}
+
+// A listener tells the boxes of a window apart by their names alone: a name that is the box's value
+// ("GuiA4", "左詰め") says nothing of what the box is for, and two boxes heard alike cannot be told
+// apart ("桁数 (2～8桁)" for the customer and the product number).
+TEST_P(WindowCheck, EveryBoxIsHeardByANameOfItsOwn) {
+  const auto& c = windowCase();
+  testsupport::OpenedWindow opened = openForListener();
+  ASSERT_NE(opened.window, nullptr);
+  std::vector<std::string> wrong;
+  std::map<QString, std::string> heardAs;  // name -> the first box heard by it
+  for (QWidget* w : opened.window->findChildren<QWidget*>()) {
+    if (w->objectName().isEmpty() || !w->isVisibleTo(opened.window) || !isBox(w)) continue;
+    const std::string control = w->objectName().toStdString();
+    const QString name = testsupport::spokenName(w).simplified(), value = testsupport::spokenValue(w).simplified();
+    if (name.isEmpty())
+      wrong.push_back(control + ": no name");
+    else if (name == value)
+      wrong.push_back(control + ": heard by its value \"" + value.toStdString() + "\"");
+    else if (auto [it, first] = heardAs.emplace(name, control); !first)
+      wrong.push_back(control + ": heard \"" + name.toStdString() + "\" as " + it->second + " is");
+  }
+  EXPECT_TRUE(wrong.empty()) << c.program << " " << c.window << ":" << joined(wrong);
+}
+
+// A screen reader lists the program's windows by their role: a main window is a frame, a window
+// over it a dialog; a filler is a part of a window, never a window.
+TEST_P(WindowCheck, EveryWindowIsAFrameOrADialog) {
+  const auto& c = windowCase();
+  testsupport::OpenedWindow opened = openForListener();
+  ASSERT_NE(opened.window, nullptr);
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible() || (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog)) continue;
+    const QString role = testsupport::spokenRole(w);
+    EXPECT_TRUE(role == u"frame" || role == u"dialog")
+        << c.program << " " << c.window << ": window " << w->objectName().toStdString() << " (\""
+        << w->windowTitle().toStdString() << "\") is a " << role.toStdString();
+  }
 }
 
 std::string caseName(const ::testing::TestParamInfo<std::size_t>& info) {

@@ -81,15 +81,16 @@ HelpDialogBase::HelpDialogBase(const Layout& l, QWidget* owner) : Form(l.spec, o
        .rect = l.combo,
        .tip = "検索種類を選択します。",
        .font = l.inputFont,
-       .tabIndex = l.tabCombo},
+       .tabIndex = l.tabCombo,
+       .label = "検索種類"},
       {.name = "Text1",
        .kind = Kind::TextBox,
        .rect = l.text,
        .tip = "検索する文字列を入力します。",
        .font = l.inputFont,
        .tabIndex = l.tabText,
-       // No caption stands beside the box and the list (the drop-down shows its kind): a clerk
-       // reads them as the search text and the dialog's list.
+       // No caption stands beside the drop-down, the box and the list: a clerk reads them as the
+       // search kind, the search text and the dialog's list.
        .label = "検索文字列"},
       {.name = "Command1",
        .kind = Kind::CommandButton,

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QIcon>
@@ -30,6 +31,7 @@
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/screen_reader.h"
 
+using form::Border;
 using form::Kind;
 using testsupport::spokenDescription;
 using testsupport::spokenName;
@@ -263,6 +265,124 @@ TEST(Form, BoxesAreReadByTheirOwnLabelsNotANeighboursOnes) {
     ASSERT_NE(w, nullptr) << c.control;
     EXPECT_EQ(spokenName(w), QString::fromUtf8(c.name)) << c.control;
   }
+}
+
+namespace {
+
+// Drop-downs beside their labels, and boxes that read alike: in two frames, on two rows indented
+// under the check boxes that head them, on two pages stacked in one place of which one shows.
+const form::Control kAlike[] = {
+    {.name = "Label1", .index = 0, .kind = Kind::Label, .rect = {120, 150, 1200, 240}, .text = "フォント名(&F):",
+     .tabIndex = 0},
+    {.name = "Combo1", .index = 0, .kind = Kind::ComboBoxList, .rect = {1350, 120, 1800, 315},
+     .text = "ＭＳ 明朝\nＭＳ ゴシック", .tabIndex = 1},
+    {.name = "Label1", .index = 1, .kind = Kind::Label, .rect = {3300, 150, 600, 240}, .text = "配置"},
+    {.name = "Combo1", .index = 1, .kind = Kind::ComboBoxEdit, .rect = {3930, 120, 1200, 315}, .text = "左詰め"},
+    {.name = "Frame1", .index = 0, .kind = Kind::Frame, .rect = {120, 600, 2400, 700}, .text = "得意先"},
+    {.name = "Label2", .index = 0, .kind = Kind::Label, .rect = {120, 330, 600, 240}, .text = "桁数",
+     .container = "Frame1(0)"},
+    {.name = "Text1", .index = 0, .kind = Kind::TextBox, .rect = {750, 300, 450, 315}, .container = "Frame1(0)"},
+    {.name = "Frame1", .index = 1, .kind = Kind::Frame, .rect = {2700, 600, 2400, 700}, .text = "商品"},
+    {.name = "Label2", .index = 1, .kind = Kind::Label, .rect = {120, 330, 600, 240}, .text = "桁数",
+     .container = "Frame1(1)"},
+    {.name = "Text1", .index = 1, .kind = Kind::TextBox, .rect = {750, 300, 450, 315}, .container = "Frame1(1)"},
+    {.name = "Check1", .index = 0, .kind = Kind::CheckBox, .rect = {120, 1500, 3600, 300},
+     .text = "得意先№の桁数を指定する(&K)"},
+    {.name = "Label3", .index = 0, .kind = Kind::Label, .rect = {420, 1860, 600, 240}, .text = "桁数"},
+    {.name = "Text2", .index = 0, .kind = Kind::TextBox, .rect = {1050, 1830, 450, 315}},
+    {.name = "Check1", .index = 1, .kind = Kind::CheckBox, .rect = {120, 2220, 3600, 300}, .text = "商品№の桁数を指定する(&L)"},
+    {.name = "Label3", .index = 1, .kind = Kind::Label, .rect = {420, 2580, 600, 240}, .text = "桁数"},
+    {.name = "Text2", .index = 1, .kind = Kind::TextBox, .rect = {1050, 2550, 450, 315}},
+    {.name = "Frame2", .index = 0, .kind = Kind::Frame, .rect = {3900, 1500, 1300, 700}, .flags = form::Borderless},
+    {.name = "Label4", .index = 0, .kind = Kind::Label, .rect = {0, 30, 600, 240}, .text = "備考",
+     .container = "Frame2(0)"},
+    {.name = "Text3", .index = 0, .kind = Kind::TextBox, .rect = {630, 0, 600, 315}, .container = "Frame2(0)"},
+    {.name = "Frame2", .index = 1, .kind = Kind::Frame, .rect = {3900, 1500, 1300, 700},
+     .flags = form::Borderless | form::Hidden},
+    {.name = "Label4", .index = 1, .kind = Kind::Label, .rect = {0, 30, 600, 240}, .text = "備考",
+     .container = "Frame2(1)"},
+    {.name = "Text3", .index = 1, .kind = Kind::TextBox, .rect = {630, 0, 600, 315}, .container = "Frame2(1)"},
+};
+
+}  // namespace
+
+TEST(Form, DropDownsAndBoxesThatReadAlikeAreHeardByWhatAClerkReads) {
+  form::Form f(form::FormSpec{.name = "SFrm_Alike", .caption = "読み上げ", .width = 5400, .height = 3300});
+  f.build(kAlike);
+  f.ctl<QComboBox>(u"Combo1", 0)->setCurrentIndex(0);
+  struct Case {
+    const char* control;
+    const char* name;
+    const char* value;
+  } cases[] = {
+      {"Combo1(0)", "フォント名(F):", "ＭＳ 明朝"},  // not its value, as Qt names a drop-down
+      {"Combo1(1)", "配置", "左詰め"},
+      {"Text1(0)", "得意先 桁数", ""},  // its frame's caption first
+      {"Text1(1)", "商品 桁数", ""},
+      {"Text2(0)", "得意先№の桁数を指定する 桁数", ""},  // the check box its row is indented under
+      {"Text2(1)", "商品№の桁数を指定する 桁数", ""},
+      {"Text3(0)", "備考", ""},  // never seen beside the other page's
+      {"Text3(1)", "備考", ""},
+  };
+  for (const auto& c : cases) {
+    QWidget* w = f.find(QString::fromUtf8(c.control));
+    ASSERT_NE(w, nullptr) << c.control;
+    EXPECT_EQ(spokenName(w), QString::fromUtf8(c.name)) << c.control;
+    EXPECT_EQ(testsupport::spokenValue(w), QString::fromUtf8(c.value)) << c.control;
+  }
+}
+
+// A window that gives a label its caption while it runs, with the box beside it.
+TEST(Form, ABoxIsHeardByTheCaptionItsLabelGotLast) {
+  const form::Control controls[] = {
+      {.name = "Label1", .kind = Kind::Label, .rect = {120, 150, 1200, 240}},
+      {.name = "Text1", .kind = Kind::TextBox, .rect = {1350, 120, 1800, 315}},
+  };
+  form::Form f(form::FormSpec{.name = "SFrm_Caption", .caption = "読み上げ", .width = 3600, .height = 900});
+  f.build(controls);
+  ASSERT_TRUE(f.showForm());
+  f.setText(u"Label1", QStringLiteral("範囲(&R):"));
+  QApplication::processEvents();  // a screen reader asks through the event loop
+  EXPECT_EQ(spokenName(f.find(u"Text1")), "範囲(R):");
+  f.setText(u"Label1", QString());
+  QApplication::processEvents();
+  EXPECT_EQ(spokenName(f.find(u"Text1")), "");
+  f.unload();
+}
+
+// A screen reader lists windows by role: a main window is a frame, a window over another a dialog.
+TEST(Form, AWindowIsAFrameOrADialog) {
+  auto spec = [](Border border) {
+    return form::FormSpec{.name = "SFrm_Role", .caption = "役割", .width = 3000, .height = 1500, .border = border};
+  };
+  form::Form main(spec(Border::FixedSingle));
+  form::Form owned(spec(Border::FixedSingle), &main);
+  form::Form dialogBorder(spec(Border::FixedDialog));
+  form::Form sizable(spec(Border::Sizable));
+  QMessageBox box(QMessageBox::Question, QStringLiteral("確認"), QStringLiteral("登録しますか？"));
+  QWidget plain;
+  struct Case {
+    const char* what;
+    QWidget* window;
+    const char* role;
+  } cases[] = {
+      {"main window", &main, "frame"},     {"owned window", &owned, "dialog"},
+      {"dialog's border", &dialogBorder, "dialog"}, {"sizable window", &sizable, "frame"},
+      {"message box", &box, "dialog"},     {"plain window", &plain, "frame"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(testsupport::spokenRole(c.window), c.role) << c.what;
+  EXPECT_EQ(spokenName(&box), "確認");
+  EXPECT_EQ(spokenDescription(&box), "登録しますか？");
+
+  // Shown modal, a window without an owner stands over the others.
+  form::Form modal(spec(Border::FixedSingle));
+  QString whileModal;
+  QTimer::singleShot(0, &modal, [&] {
+    whileModal = testsupport::spokenRole(&modal);
+    modal.unload();
+  });
+  modal.showModal();
+  EXPECT_EQ(whileModal, "dialog");
 }
 
 // A program started where the session gives no runtime folder (su, a console login).

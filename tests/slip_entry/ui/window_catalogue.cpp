@@ -87,11 +87,11 @@ const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
        slipWindowNames()},
       // No label stands beside the lookups' boxes; the drop-down shows the kind of search.
       {"Tarnwick", "SFrm_TokuisakiHELP", [] { return dialogOverSlipWindow<SFrm_TokuisakiHELP>(); }, {},
-       {{"List1", "得意先一覧"}, {"Text1", "検索文字列"}, {"Command1", "検索"}, {"Combo1", ""}}},
+       {{"List1", "得意先一覧"}, {"Text1", "検索文字列"}, {"Command1", "検索"}, {"Combo1", "検索種類"}}},
       {"Tarnwick", "SFrm_DenpyoHELP", [] { return dialogOverSlipWindow<SFrm_DenpyoHELP>(); }, {},
-       {{"List1", "伝票一覧"}, {"Text1", "検索文字列"}, {"Combo1", ""}}},
+       {{"List1", "伝票一覧"}, {"Text1", "検索文字列"}, {"Combo1", "検索種類"}}},
       {"Tarnwick", "SFrm_SyouhinHELP", [] { return dialogOverSlipWindow<SFrm_SyouhinHELP>(); }, {},
-       {{"List1", "商品一覧"}, {"Text1", "検索文字列"}, {"Combo1", ""}}},
+       {{"List1", "商品一覧"}, {"Text1", "検索文字列"}, {"Combo1", "検索種類"}}},
       {"Tarnwick", "SFrm_Option_Print",
        [] {
          Gbl_PrintType = 0;
