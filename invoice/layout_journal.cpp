@@ -17,7 +17,7 @@ journal::DataSet layoutJournalSet() {
   const std::string path = sprint ? sprint->path() : std::string();
   // Its own files only; the layout has no search tables to mark.
   return {plat::folderOf(path) + "/SPRINT.JNL", path, kLayoutLockRecord, kSprintRecordLength,
-          {"SPRINT.QVX", "SPRINT2.QVX"}, {}};
+          {"SPRINT.QVX", "SPRINT2.QVX"}, {}, kSprintRecordLength};
 }
 
 journal::Status recoverLayoutFiles() {

@@ -18,7 +18,29 @@ bool oldLive(std::string_view head) {
   return head.size() >= kHeader && std::memcmp(head.data(), kMagic, sizeof kMagic) == 0;
 }
 
-Status rollBackOld(const DataSet& ds, int fd, const std::string& bytes, std::uint64_t& generation) {
+Status rollBackOld(const DataSet& ds, int fd, std::int64_t size, std::uint64_t& generation) {
+  // No journal an earlier version wrote was longer: a longer file is damaged, refused by its size.
+  if (size > static_cast<std::int64_t>(kHeader + kMaxBody)) return setAsideDamaged(ds);
+  char head[kHeader];
+  if (plat::fs().preadFull(fd, head, sizeof head, 0) != plat::kErrNone) return Status::Failed;
+  std::uint32_t bodyLen = 0, crc = 0;
+  std::memcpy(&bodyLen, head + sizeof kMagic, sizeof bodyLen);
+  std::memcpy(&crc, head + sizeof kMagic + 4, sizeof crc);
+  if (bodyLen > kMaxBody || size < static_cast<std::int64_t>(kHeader + bodyLen)) return setAsideDamaged(ds);
+  // The checksum taken in pieces first: nothing is allocated for a body that is no journal's.
+  std::string piece;
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (std::uint32_t done = 0; done < bodyLen;) {
+    piece.resize(std::min<std::uint32_t>(bodyLen - done, std::uint32_t{1} << 20));
+    if (plat::fs().preadFull(fd, piece.data(), piece.size(), static_cast<std::int64_t>(kHeader + done)) !=
+        plat::kErrNone)
+      return Status::Failed;
+    c = crcUpdate(c, piece);
+    done += static_cast<std::uint32_t>(piece.size());
+  }
+  if ((c ^ 0xFFFFFFFFu) != crc) return setAsideDamaged(ds);
+  std::string bytes(kHeader + bodyLen, '\0');
+  if (plat::fs().preadFull(fd, bytes.data(), bytes.size(), 0) != plat::kErrNone) return Status::Failed;
   Images images;
   if (!decode(bytes, images) || !ownFiles(ds, images)) return setAsideDamaged(ds);
   const bool ok = rollBack(images);
@@ -34,7 +56,9 @@ using namespace detail;
 
 bool ownFiles(const DataSet& ds, Images& images) {
   const std::string folder = plat::folderOf(ds.journalPath);
+  const std::int64_t room = fileRoom(ds);
   for (FileImage& f : images) {
+    if (f.lengthBefore > room) return false;
     const std::string name = plat::nameInFolder(folder, f.path);
     if (name.empty() || std::find(ds.files.begin(), ds.files.end(), name) == ds.files.end()) return false;
     f.path = folder + "/" + name;
@@ -89,7 +113,7 @@ bool decode(const std::string& bytes, Images& images) {
       std::uint32_t len = 0;
       if (!r.value(range.offset) || !r.value(len) || !r.bytes(range.bytes, len)) return false;
       // Before-images lie inside the file as it was.
-      if (range.offset < 0 || range.offset + static_cast<std::int64_t>(len) > f.lengthBefore) return false;
+      if (range.offset < 0 || len > f.lengthBefore || range.offset > f.lengthBefore - len) return false;
       f.ranges.push_back(std::move(range));
     }
     images.push_back(std::move(f));

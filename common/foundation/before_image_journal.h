@@ -13,8 +13,8 @@ namespace journal::detail {
 bool oldIdle(std::string_view head);
 bool oldLive(std::string_view head);
 
-// Rolls back an earlier version's live journal (the whole file's bytes), then makes the file a
-// log with no record. The caller holds the lock.
-Status rollBackOld(const DataSet& ds, int fd, const std::string& bytes, std::uint64_t& generation);
+// Rolls back an earlier version's live journal (the file open at fd, `size` bytes long), then makes
+// the file a log with no record. The caller holds the lock.
+Status rollBackOld(const DataSet& ds, int fd, std::int64_t size, std::uint64_t& generation);
 
 }  // namespace journal::detail

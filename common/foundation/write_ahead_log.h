@@ -81,7 +81,17 @@ struct DataSet {
   // The mark that tells every program the ledger's search tables need a rebuild, made where a
   // damaged journal is found; empty where the data set has none.
   std::string rebuildMark;
+  // The longest record of its files (0: not known): with the most records the management file can
+  // count, it bounds what a log may cut or write them to (fileRoom).
+  int longestRecord = 0;
 };
+
+// Record numbers and the counts the management file keeps are Longs: no data file holds more
+// records than this.
+inline constexpr std::int64_t kMostRecords = 0x7FFFFFFF;
+// The most bytes a file of the data set can hold; a log or journal that cuts, extends or writes one
+// past it is damaged. Below the byte the record files keep their in-use mark at, at any rate.
+std::int64_t fileRoom(const DataSet& ds);
 
 // Shown where a program finds the journal damaged and set aside.
 inline constexpr const char* kMsgDamaged = "復旧用ファイルが壊れています。\r\n検索キー再構築を行って下さい。";
@@ -136,7 +146,7 @@ void closeKeptLogs();
 inline constexpr std::int64_t kLogRoom = std::int64_t{1} << 20;
 
 // The stored names made the paths of the data set's own files in the journal's folder; false
-// (the journal is damaged) where one names anything else.
+// (the journal is damaged) where one names anything else, or a length no file of the set reaches.
 bool ownFiles(const DataSet& ds, Images& images);
 
 // Puts the before-images back (paths as ownFiles gives them) and flushes the files. Running it

@@ -69,6 +69,12 @@ constexpr std::size_t kLogHeader = 32;
 // A record's head: generation, number (from 1), body length, its writer's slot, CRC-32 of the
 // first 20 bytes and the body; then the body.
 constexpr std::size_t kRecordHead = 24;
+// The longest record body a writer lays out (far beyond any save, mark or initialisation: they
+// write kilobytes), and so the longest log file it ever leaves: the log starts afresh before a
+// record that would take it past kLogRoom, and a longer file is cut back when it does. A file
+// under the log's name that is longer is damaged, refused before anything is read for it.
+constexpr std::int64_t kRecordAtMost = std::int64_t{1} << 28;
+constexpr std::int64_t kLogAtMost = static_cast<std::int64_t>(kLogHeader + kRecordHead) + kRecordAtMost;
 
 // Every program that keeps a log open holds a shared lock on one byte of it, at its own slot past
 // the end of any log, for as long as it keeps the file: its records are in the data files (it

@@ -1,6 +1,7 @@
 #include "common/foundation/write_ahead_log_reader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -20,29 +21,86 @@ struct Records {
   std::vector<std::uint32_t> slots;
   std::int64_t end = 0;   // the file offset where the last whole record ends
   std::uint32_t seq = 0;  // and its number
+  // A record failed its check where a whole one of the same generation, numbered later, lies
+  // behind it: no torn end (a record is appended only once the one before it is flushed, so a
+  // torn one is always the last) but damage, which dropped the records behind it.
+  bool damaged = false;
 };
+
+// Bytes the search for a record behind a failed one reads at a time.
+constexpr std::size_t kScanPiece = std::size_t{1} << 16;
+
+// Whether a whole record of `generation` numbered after `seq` starts anywhere in [from, end) of
+// what `piece(at, n, buffer)` reads (the n bytes at file offset at, into buffer; false where they
+// cannot be read). Read and checked in pieces: nothing is allocated for a body its head claims.
+// 1: there is one; 0: none; -1: a read failed.
+template <class Piece>
+int recordBehind(Piece piece, std::int64_t from, std::int64_t end, std::uint64_t generation, std::uint32_t seq) {
+  thread_local std::string window, body;
+  char wanted[sizeof generation];
+  std::memcpy(wanted, &generation, sizeof generation);
+  constexpr auto kHead = static_cast<std::int64_t>(kRecordHead);
+  for (std::int64_t at = from; end - at >= kHead;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(end - at, kScanPiece + kHead - 1));
+    window.resize(n);
+    if (!piece(at, n, window.data())) return -1;
+    // Every place where a head may start in this piece; the last kHead - 1 bytes begin the next.
+    const std::size_t starts = n - kRecordHead + 1;
+    for (std::size_t p = 0; p < starts;) {
+      const void* hit = memmem(window.data() + p, starts - p + sizeof wanted - 1, wanted, sizeof wanted);
+      if (!hit) break;
+      p = static_cast<std::size_t>(static_cast<const char*>(hit) - window.data());
+      const Head head = headOf(window.data() + p);
+      const std::int64_t bodyAt = at + static_cast<std::int64_t>(p) + kHead;
+      if (head.seq > seq && head.length <= end - bodyAt) {
+        std::uint32_t crc = crcUpdate(0xFFFFFFFFu, std::string_view(window.data() + p, 20));
+        for (std::int64_t done = 0; done < head.length;) {
+          const auto m = static_cast<std::size_t>(std::min<std::int64_t>(head.length - done, kScanPiece));
+          body.resize(m);
+          if (!piece(bodyAt + done, m, body.data())) return -1;
+          crc = crcUpdate(crc, body);
+          done += static_cast<std::int64_t>(m);
+        }
+        if ((crc ^ 0xFFFFFFFFu) == head.crc) return 1;
+      }
+      ++p;
+    }
+    at += static_cast<std::int64_t>(starts);
+  }
+  return 0;
+}
 
 // The log's records are read one after another, the first with number seq + 1, each from
 // `source(at, n, view)` (the n bytes at file offset at, which stay valid; false where they cannot
-// be read) while `room` bytes lie behind `from`: the log ends at the first record that is torn, of another
-// generation or out of turn. False where a read failed.
-template <class Source>
-bool readRecords(Source source, std::int64_t from, std::int64_t room, std::uint64_t generation, std::uint32_t seq,
-                 Records& out) {
+// be read) while `room` bytes lie behind `from`: the log ends at the first record that is torn, of
+// another generation or out of turn, unless a whole record of this generation numbered later lies
+// behind it (looked for through `piece`, as recordBehind reads, where `lookBehind` says): then the
+// log is damaged. False where a read failed.
+template <class Source, class Piece>
+bool readRecords(Source source, Piece piece, std::int64_t from, std::int64_t room, std::uint64_t generation,
+                 std::uint32_t seq, bool lookBehind, Records& out) {
   out.bodies.clear();
   out.slots.clear();
   out.end = from;
   out.seq = seq;
+  out.damaged = false;
+  const std::int64_t end = from + room;
   std::int64_t at = from;
-  while (room - (at - from) >= static_cast<std::int64_t>(kRecordHead)) {
+  auto endsHere = [&] {
+    if (!lookBehind) return true;
+    const int behind = recordBehind(piece, at, end, generation, out.seq);
+    out.damaged = behind == 1;
+    return behind >= 0;
+  };
+  while (end - at >= static_cast<std::int64_t>(kRecordHead)) {
     std::string_view h;
     if (!source(at, kRecordHead, h)) return false;
     const Head head = headOf(h.data());
-    const std::int64_t left = room - (at - from) - static_cast<std::int64_t>(kRecordHead);
-    if (head.generation != generation || head.seq != out.seq + 1 || head.length > left) return true;
+    const std::int64_t left = end - at - static_cast<std::int64_t>(kRecordHead);
+    if (head.generation != generation || head.seq != out.seq + 1 || head.length > left) return endsHere();
     std::string_view body;
     if (!source(at + static_cast<std::int64_t>(kRecordHead), head.length, body)) return false;
-    if (recordCrc(h.substr(0, 20), body) != head.crc) return true;
+    if (recordCrc(h.substr(0, 20), body) != head.crc) return endsHere();
     out.bodies.push_back(body);
     out.slots.push_back(head.slot);
     at += static_cast<std::int64_t>(kRecordHead + head.length);
@@ -60,14 +118,18 @@ void scanRecords(std::string_view bytes, std::int64_t base, std::uint64_t genera
         v = bytes.substr(static_cast<std::size_t>(at - base), n);
         return true;
       },
-      base, static_cast<std::int64_t>(bytes.size()), generation, seq, out);
+      [&](std::int64_t at, std::size_t n, char* to) {
+        std::memcpy(to, bytes.data() + (at - base), n);
+        return true;
+      },
+      base, static_cast<std::int64_t>(bytes.size()), generation, seq, /*lookBehind=*/true, out);
 }
 
 // The records of the log open at fd, `size` bytes long, from `from` on: a record's head first (one
 // small read where none follows, a writer's usual case), then its body. The bodies are kept in
 // `storage`, which out's views point into.
 bool readRecordsOf(int fd, std::int64_t size, std::int64_t from, std::uint64_t generation, std::uint32_t seq,
-                   Records& out, std::deque<std::string>& storage) {
+                   bool lookBehind, Records& out, std::deque<std::string>& storage) {
   storage.clear();
   return readRecords(
       [&](std::int64_t at, std::size_t n, std::string_view& v) {
@@ -76,7 +138,8 @@ bool readRecordsOf(int fd, std::int64_t size, std::int64_t from, std::uint64_t g
         v = b;
         return true;
       },
-      from, size - from, generation, seq, out);
+      [&](std::int64_t at, std::size_t n, char* to) { return plat::fs().preadFull(fd, to, n, at) == plat::kErrNone; },
+      from, size - from, generation, seq, lookBehind, out);
 }
 
 // One file's part of a record: the length it is cut to first (-1: not cut), then the new bytes.
@@ -87,20 +150,21 @@ struct Change {
 };
 
 // One file's part of a record, read at r: its name made the path of the data set's own file there.
-bool decodeChange(Reader& r, const DataSet& ds, const std::string& folder, Change& c) {
+// Offsets and lengths are checked so that no sum of them can overflow.
+bool decodeChange(Reader& r, const DataSet& ds, const std::string& folder, std::int64_t room, Change& c) {
   std::string name;
   if (!r.name(name)) return false;
   const std::string own = plat::nameInFolder(folder, name);
   if (own.empty() || std::find(ds.files.begin(), ds.files.end(), own) == ds.files.end()) return false;
   c.path = folder + "/" + own;
   std::uint32_t ranges = 0;
-  if (!r.value(c.cut) || c.cut < -1 || c.cut >= plat::RecordFile::kInUseByte || !r.count(ranges)) return false;
+  if (!r.value(c.cut) || c.cut < -1 || c.cut > room || !r.count(ranges)) return false;
   c.ranges.reserve(ranges);
   while (ranges-- > 0) {
     std::int64_t off = 0;
     std::uint32_t len = 0;
     std::string_view bytes;
-    if (!r.value(off) || !r.value(len) || off < 0 || off > plat::RecordFile::kInUseByte - len || !r.view(bytes, len))
+    if (!r.value(off) || !r.value(len) || off < 0 || len > room || off > room - len || !r.view(bytes, len))
       return false;
     c.ranges.emplace_back(off, bytes);
   }
@@ -111,12 +175,13 @@ bool decodeChange(Reader& r, const DataSet& ds, const std::string& folder, Chang
 // False: the log is damaged.
 bool decodeRecord(const DataSet& ds, std::string_view body, std::vector<Change>& out) {
   const std::string folder = plat::folderOf(ds.journalPath);
+  const std::int64_t room = fileRoom(ds);
   Reader r(body);
   std::uint32_t files = 0;
   if (!r.count(files)) return false;
   out.assign(files, Change{});
   for (Change& c : out)
-    if (!decodeChange(r, ds, folder, c)) return false;
+    if (!decodeChange(r, ds, folder, room, c)) return false;
   return r.atEnd();
 }
 
@@ -161,18 +226,18 @@ bool redo(const std::vector<Change>& changes, OpenFiles& files) {
 }
 
 // Redoes every record of `bodies` from `from` on, in order. False with damaged set: a record names
-// what is not the data set's.
+// what is not the data set's, or reaches past what its files can hold; then none is redone.
 bool redoAll(const DataSet& ds, const std::vector<std::string_view>& bodies, std::size_t from, OpenFiles& files,
              bool& damaged) {
-  damaged = false;
-  std::vector<Change> changes;
-  for (std::size_t i = from; i < bodies.size(); ++i) {
-    if (!decodeRecord(ds, bodies[i], changes)) {
+  std::vector<std::vector<Change>> records(bodies.size() - std::min(from, bodies.size()));
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if (!decodeRecord(ds, bodies[from + i], records[i])) {
       damaged = true;
       return false;
     }
+  damaged = false;
+  for (const std::vector<Change>& changes : records)
     if (!redo(changes, files)) return false;
-  }
   return true;
 }
 
@@ -232,7 +297,14 @@ bool aWriterGone(int fd, std::int64_t size, std::uint64_t generation) {
     char h[kRecordHead];
     if (plat::fs().preadFull(fd, h, sizeof h, at) != plat::kErrNone) return true;
     const Head head = headOf(h);
-    if (head.generation != generation || head.seq != seq) return false;
+    // The chain ends here: at a torn last record, or at a damaged one with whole records behind
+    // it, which is looked at under the lock.
+    if (head.generation != generation || head.seq != seq)
+      return recordBehind(
+                 [&](std::int64_t from, std::size_t n, char* to) {
+                   return plat::fs().preadFull(fd, to, n, from) == plat::kErrNone;
+                 },
+                 at, size, generation, seq - 1) != 0;
     if (!writerThere(fd, head.slot)) return true;
     at += static_cast<std::int64_t>(kRecordHead + head.length);
   }
@@ -252,22 +324,25 @@ Status settle(const DataSet& ds, int fd, std::int64_t size, Settle mode, KeptLog
     return Status::Ok;
   }
   if (oldLive(head)) {
-    std::string bytes(static_cast<std::size_t>(std::min<std::int64_t>(size, kHeader + (std::int64_t{1} << 31))), '\0');
-    if (plat::fs().preadFull(fd, bytes.data(), bytes.size(), 0) != plat::kErrNone) return Status::Failed;
     k.end = static_cast<std::int64_t>(kLogHeader);
     k.seq = 0;
-    return rollBackOld(ds, fd, bytes, k.generation);
+    return rollBackOld(ds, fd, size, k.generation);
   }
   const std::uint64_t generation = logGeneration(head);
-  if (generation == 0) return setAsideDamaged(ds);
-  if (generation != k.generation || k.end < static_cast<std::int64_t>(kLogHeader) || k.end > size) {
+  if (generation == 0 || size > kLogAtMost) return setAsideDamaged(ds);
+  // Damage behind the records is looked for by a reader that comes to this generation afresh. A
+  // writer that knows it up to its own last record looks no further than the next head: what a
+  // disk loses of flushed bytes, it loses when the machine stops, and no writer outlives that.
+  const bool afresh = generation != k.generation || k.end < static_cast<std::int64_t>(kLogHeader) || k.end > size;
+  if (afresh) {
     k.generation = generation;
     k.end = static_cast<std::int64_t>(kLogHeader);
     k.seq = 0;
   }
   Records found;
   std::deque<std::string> storage;
-  if (!readRecordsOf(fd, size, k.end, generation, k.seq, found, storage)) return Status::Failed;
+  if (!readRecordsOf(fd, size, k.end, generation, k.seq, afresh, found, storage)) return Status::Failed;
+  if (found.damaged) return setAsideDamaged(ds);
   const std::size_t from = firstLeft(fd, found);
   const bool redoing = from < found.bodies.size();
   if (redoing) {
@@ -339,7 +414,7 @@ bool notLive(std::string_view bytes) {
   if (g == 0) return false;
   Records found;
   scanRecords(bytes.substr(kLogHeader), static_cast<std::int64_t>(kLogHeader), g, 0, found);
-  return found.bodies.empty();
+  return !found.damaged && found.bodies.empty();
 }
 
 bool sound(std::string_view bytes) { return oldIdle(bytes) || logGeneration(bytes) != 0; }
@@ -358,14 +433,14 @@ bool pendingAt(const std::string& path) {
     head.resize(got);
     if (oldIdle(head)) {
       pending = false;
-    } else if (const std::uint64_t g = logGeneration(head); g != 0) {
+    } else if (const std::uint64_t g = logGeneration(head); g != 0 && size <= kLogAtMost) {
       pending = aWriterGone(fd, size, g);
       // Only then are the records read whole: a torn one is none, its writer's or not.
       if (pending) {
         Records found;
         std::deque<std::string> storage;
-        pending = readRecordsOf(fd, size, static_cast<std::int64_t>(kLogHeader), g, 0, found, storage) &&
-                  firstLeft(fd, found) < found.bodies.size();
+        pending = readRecordsOf(fd, size, static_cast<std::int64_t>(kLogHeader), g, 0, true, found, storage) &&
+                  (found.damaged || firstLeft(fd, found) < found.bodies.size());
       }
     }
   }
@@ -393,6 +468,16 @@ Status recoverOnOpen(const DataSet& ds) {
   // The writer's lock tells a save in progress from one whose program has gone; taken here, it
   // also keeps another writer out while the records are redone.
   return underLock(ds, Settle::Recover);
+}
+
+}  // namespace journal
+
+namespace journal {
+
+std::int64_t fileRoom(const DataSet& ds) {
+  // The in-use mark's byte is no record's, and a file that reaches it is no data file.
+  constexpr std::int64_t kBelowMark = plat::RecordFile::kInUseByte - 1;
+  return ds.longestRecord > 0 ? std::min(ds.longestRecord * kMostRecords, kBelowMark) : kBelowMark;
 }
 
 }  // namespace journal

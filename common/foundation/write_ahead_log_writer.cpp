@@ -421,6 +421,12 @@ bool Writer::commit() {
     appendChange(record, name, planned);
   }
 
+  // A change longer than any log is read back (and no real write comes near it) is refused.
+  if (record.size() - kRecordHead > static_cast<std::size_t>(kRecordAtMost)) {
+    closeAll();
+    return false;
+  }
+
   // 2. The record appended to the log and flushed: a log made where there is none, an earlier
   // version's journal file made a log, a log that has no room left started afresh.
   bool ok = kept_.fd >= 0 ? kept_.generation != 0 || format() : make();
