@@ -258,7 +258,10 @@ bool flushDataSet(const DataSet& ds) {
   }
   ok = ok && plat::fs().dataSyncAll(fds.data(), fds.size()) == plat::kErrNone;
   for (int fd : fds) plat::fs().close(fd);
-  return ok;
+  // A file of the set made since the folder was last flushed (a program opening the set makes a
+  // missing table) is on the disk only once its name is: else the log that would redo its records
+  // goes, and a power cut loses the file with every record in it.
+  return ok && plat::fs().syncDir(folder) == plat::kErrNone;
 }
 
 bool restart(int fd, std::uint64_t& generation) {

@@ -1190,3 +1190,37 @@ TEST_F(WriteAheadLog, AFileLongerThanAnyLogIsRefusedByItsSize) {
     std::remove((ds.journalPath + ".bad").c_str());
   }
 }
+
+// A data file made since the folder was last flushed lives only once its name is on the disk: the
+// log that would redo the writes into it starts afresh only after the folder is flushed too, as a
+// writer's log fills, as a program closes its files and as maintenance empties it.
+TEST_F(WriteAheadLog, TheFolderIsFlushedBeforeTheLogThatCoversANewFileStartsAfresh) {
+  const std::string folderName = dir.path().substr(dir.path().find_last_of('/') + 1);
+  const std::function<void()> emptyings[] = {
+      [&] { EXPECT_EQ(journal::recoverHeld(ds), journal::Status::Ok); },
+      [&] { journal::closeKeptLogs(); },
+  };
+  for (const auto& emptyLog : emptyings) {
+    std::remove(dir.file("D").c_str());
+    plat::FaultFileSystem traced;
+    traced.skipFlushes(true);
+    plat::ScopedFileSystem use(traced);
+    {
+      journal::Writer w(ds);
+      ASSERT_EQ(w.begin(), journal::Status::Ok);
+      plat::RecordFile d;
+      ASSERT_EQ(d.open(dir.file("D"), plat::RecordFile::Access::ReadWrite, 100), 0);  // made here
+      const std::string x(100, 'X');
+      ASSERT_EQ(d.write(1, x.data(), x.size()), 0);
+      ASSERT_TRUE(w.commit());
+    }
+    traced.reset();
+    emptyLog();
+    const auto& ops = traced.log();
+    const auto header = std::find(ops.begin(), ops.end(), "write X.JNL");
+    ASSERT_NE(header, ops.end());
+    const auto syncD = std::find(ops.begin(), header, "sync D");
+    EXPECT_NE(syncD, header);
+    EXPECT_NE(std::find(syncD, header, "syncdir " + folderName), header);
+  }
+}
