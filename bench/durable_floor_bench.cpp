@@ -433,7 +433,7 @@ int main(int argc, char** argv) {
          false, {}, {}},
         {"log: after-images logged and flushed once, data unflushed, a checkpoint every 64 saves",
          [&] { folder.save(w, Way::LoggedAfterImages); }, false, {}, {}},
-        {"SQLite durable save (defaults)",
+        {"SQLite durable save (WAL, synchronous=FULL)",
          [&] {
            if (!db.save(sqliteDay(), std::uniform_int_distribution<int>(1, bench::kSlipCustomers)(rng))) std::abort();
          },

@@ -493,7 +493,7 @@ int main(int argc, char** argv) {
   }
   for (int c : {kNewDay, kSameDay, kBackdated}) {
     const std::string args = "/case:" + std::to_string(c) + "/n:1000000/";
-    line("durable", "SQLite (defaults)", c, "BM_SaveSlip" + args, "BM_SqliteSaveSlip" + args);
+    line("durable", "SQLite (WAL, synchronous=FULL)", c, "BM_SaveSlip" + args, "BM_SqliteSaveSlip" + args);
   }
   benchmark::Shutdown();
   return 0;

@@ -1,6 +1,7 @@
 #include "common/foundation/write_ahead_log.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <mutex>
 #include <utility>
@@ -288,16 +289,19 @@ bool readRangesThrough(plat::RecordFile& handle, const std::vector<std::pair<std
 
 // Appends (encode's layout) the file's length and the bytes now in every range the change
 // writes: past a staged cut, the whole tail; else every extent, as far as the file reaches. They
-// are what a write that fails among the data files puts back.
-bool appendImage(Layout& out, const std::string& path, const Target& t, std::string& scratch) {
+// are what a write that fails among the data files puts back. `rangesAt` receives where in `out`
+// the ranges begin, `lengthBefore` the file's length.
+bool appendImage(Layout& out, const std::string& path, const Target& t, std::string& scratch, std::size_t& rangesAt,
+                 std::int64_t& lengthBefore) {
   const plat::StagedWrites::File& planned = *t.planned;
-  std::int64_t lengthBefore = planned.realSize;
+  lengthBefore = planned.realSize;
   if (!planned.realSizeKnown && plat::fs().size(t.fd, lengthBefore) != plat::kErrNone) return false;
   out.put(static_cast<std::uint32_t>(path.size()));
   out.append(path);
   out.put(lengthBefore);
   const std::size_t countAt = out.size();
   out.put(std::uint32_t{0});
+  rangesAt = out.size();
   std::uint32_t ranges = 0;
   auto range = [&](std::int64_t from, std::int64_t to) -> char* {
     out.put(from);
@@ -348,17 +352,73 @@ bool appendImage(Layout& out, const std::string& path, const Target& t, std::str
   return true;
 }
 
-// Appends a file's part of the record: its name, the length it is cut to, every staged extent.
-void appendChange(Layout& out, const std::string& name, const plat::StagedWrites::File& planned) {
+// Changed bytes closer than this go into one range with the unchanged ones between them: a range's
+// own offset and length take twelve bytes.
+constexpr std::size_t kSameGap = 16;
+
+// Where from i on the n bytes at a and b first differ (n where they do not), eight at a time.
+std::size_t firstDiffering(const char* a, const char* b, std::size_t i, std::size_t n) {
+  static_assert(std::endian::native == std::endian::little, "the lowest byte of a word is the first");
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x = 0, y = 0;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    if (x != y) return i + static_cast<std::size_t>(std::countr_zero(x ^ y) / 8);
+  }
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
+// Appends a range for every run of the n bytes `now` (for file offset off) that differs from what
+// was there (`was`), runs less than kSameGap apart joined; gives how many.
+std::uint32_t appendDiffering(Layout& out, std::int64_t off, const char* now, const char* was, std::size_t n) {
+  std::uint32_t ranges = 0;
+  for (std::size_t from = firstDiffering(now, was, 0, n); from < n;) {
+    std::size_t to = from, next = from;
+    do {
+      to = next;
+      while (to < n && now[to] != was[to]) ++to;
+      next = firstDiffering(now, was, to, n);
+    } while (next < n && next - to < kSameGap);
+    out.put(off + static_cast<std::int64_t>(from));
+    out.put(static_cast<std::uint32_t>(to - from));
+    out.append(std::string_view(now + from, to - from));
+    ++ranges;
+    from = next;
+  }
+  return ranges;
+}
+
+// Appends a file's part of the record: its name, the length it is cut to, and the bytes the change
+// writes. Where the file is not cut, only the bytes that differ from what the file holds now
+// (`before`, the before-images appendImage laid out, for a file `lengthBefore` long): a save
+// rewrites whole blocks and entries to change a few records and keys in them, and the record is
+// what the save waits for. A redo writes those bytes over the file as the records before left it,
+// in order, which gives the file the change made it; bytes past the file's end go in whole.
+void appendChange(Layout& out, const std::string& name, const plat::StagedWrites::File& planned, const char* before,
+                  std::int64_t lengthBefore) {
   out.put(static_cast<std::uint32_t>(name.size()));
   out.append(name);
   out.put(planned.cut);
-  out.put(static_cast<std::uint32_t>(planned.extents.size()));
+  const std::size_t countAt = out.size();
+  out.put(std::uint32_t{0});
+  std::uint32_t ranges = 0;
   for (const auto& [off, b] : planned.extents) {
-    out.put(off);
-    out.put(static_cast<std::uint32_t>(b.size()));
-    out.append(b);
+    std::size_t kept = 0;  // of the extent, the bytes inside the file as it is: their image is in `before`
+    if (planned.cut < 0 && off < lengthBefore) {
+      kept = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(b.size()), lengthBefore - off));
+      before += sizeof(std::int64_t) + sizeof(std::uint32_t);
+      ranges += appendDiffering(out, off, b.data(), before, kept);
+      before += kept;
+    }
+    if (kept < b.size()) {
+      out.put(off + static_cast<std::int64_t>(kept));
+      out.put(static_cast<std::uint32_t>(b.size() - kept));
+      out.append(b.substr(kept));
+      ++ranges;
+    }
   }
+  out.putAt(countAt, ranges);
 }
 
 }  // namespace
@@ -414,11 +474,13 @@ bool Writer::commit() {
       return false;
     }
     files.push_back(t);
-    if (!appendImage(before, name, t, scratch)) {
+    std::size_t rangesAt = 0;
+    std::int64_t lengthBefore = 0;
+    if (!appendImage(before, name, t, scratch, rangesAt, lengthBefore)) {
       closeAll();
       return false;
     }
-    appendChange(record, name, planned);
+    appendChange(record, name, planned, before.at(rangesAt), lengthBefore);
   }
 
   // A change longer than any log is read back (and no real write comes near it) is refused.

@@ -1224,3 +1224,57 @@ TEST_F(WriteAheadLog, TheFolderIsFlushedBeforeTheLogThatCoversANewFileStartsAfre
     EXPECT_NE(std::find(syncD, header, "syncdir " + folderName), header);
   }
 }
+
+// A save rewrites whole records and entries to change a few bytes in them: its log record holds the
+// bytes that differ from the file (runs a few bytes apart joined into one range), and the bytes it
+// writes past the file's end whole. A save stopped once its record is flushed, before any data
+// byte, is made whole from that record all the same.
+TEST_F(WriteAheadLog, ARecordHoldsTheChangedBytesAndRedoesTheWholeChange) {
+  auto with = [](std::string s, std::initializer_list<std::pair<std::size_t, char>> changes) {
+    for (const auto& [at, c] : changes) s[at] = c;
+    return s;
+  };
+  const std::string a(1000, 'a');
+  const struct {
+    const char* what;
+    std::int64_t record;  // the first of the 100-byte records written, from 1
+    std::string bytes;
+    std::size_t changed;  // the bytes the record holds of them, at most
+  } cases[] = {
+      {"one byte of a record", 3, with(std::string(100, 'a'), {{40, 'Z'}}), 1},
+      {"two runs far apart", 3, with(std::string(100, 'a'), {{10, 'Z'}, {11, 'Z'}, {90, 'Z'}}), 3},
+      {"two runs a few bytes apart, joined", 3, with(std::string(100, 'a'), {{10, 'Z'}, {20, 'Z'}}), 11},
+      {"nothing changed", 5, std::string(100, 'a'), 0},
+      {"a record rewritten and one past the end", 10, with(std::string(200, 'a'), {{5, 'Z'}}), 101},
+      {"every byte", 1, std::string(300, 'Y'), 300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* n : {"X.JNL", "X.JNL.bad"}) std::remove(dir.file(n).c_str());
+    testsupport::writeFileBytes(dir.file("A"), a);
+    std::string expected = a;
+    expected.resize(std::max(a.size(), static_cast<std::size_t>(c.record - 1) * 100 + c.bytes.size()), '\0');
+    expected.replace(static_cast<std::size_t>(c.record - 1) * 100, c.bytes.size(), c.bytes);
+    {
+      plat::FaultFileSystem faults;
+      faults.skipFlushes(true);
+      plat::ScopedFileSystem use(faults);
+      faults.armAt(FaultFileSystem::Mode::Crash, "write A");  // the record flushed, no data byte written
+      journal::Writer w(ds);
+      ASSERT_EQ(w.begin(), journal::Status::Ok);
+      plat::RecordFile f;
+      ASSERT_EQ(f.open(dir.file("A"), plat::RecordFile::Access::ReadWrite, 100), 0);
+      ASSERT_EQ(f.write(c.record, c.bytes.data(), c.bytes.size()), 0);
+      w.commit();
+      ASSERT_TRUE(faults.crashed());
+      journal::closeKeptLogs();
+    }
+    ASSERT_EQ(testsupport::readFileBytes(dir.file("A")), a);
+    // Header, record head, file count, the name, its cut and range count, then the ranges.
+    const std::size_t fixed = 32 + 24 + 4 + 4 + 1 + 8 + 4;
+    const std::string log = testsupport::readFileBytes(ds.journalPath);
+    EXPECT_LE(log.size(), fixed + c.changed + 12 * 2);
+    EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
+    EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), expected);
+  }
+}
