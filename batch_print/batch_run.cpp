@@ -82,12 +82,6 @@ std::string confirmationText(std::int32_t n, const std::string& printer, const s
          "用紙をセットし、\r\n<OK>ボタンを押してください。";
 }
 
-struct Pass {
-  int type;
-  std::int32_t printerRec, fontRec;
-};
-constexpr Pass kPasses[2] = {{0, Kanri2Rec_Printer1, Kanri2Rec_Font1}, {1, Kanri2Rec_Printer2, Kanri2Rec_Font2}};
-
 }  // namespace
 
 bool Fnc_CountDenpyoType(const std::vector<std::int32_t>& recNos, std::array<std::int32_t, 3>& counts) {
@@ -129,28 +123,37 @@ void Fnc_RunBatchPrint(const BatchRequest& r, const BatchDisplay& d) {
     return done();
   }
 
-  for (const Pass& pass : kPasses) {
-    const std::int32_t n = counts[static_cast<std::size_t>(pass.type)];
-    if ((r.types == 1 && pass.type == 1) || (r.types == 2 && pass.type == 0) || n == 0) continue;
-    const std::string typeName = kSlipTypeName[pass.type];
-    Typ_PrintText printer;
-    Typ_PrintFont font;
-    Fnc_ReadPrintText(pass.printerRec, printer, kFileKanri2);
-    Fnc_ReadPrintFont(pass.fontRec, font, kFileKanri2);
-    const std::string text = confirmationText(n, Fnc_CutAtNulAndTrim(printer.Text, 1), typeName);
+  for (const int type : {0, 1}) {  // type 1 forms, then type 2
+    const std::int32_t n = counts[static_cast<std::size_t>(type)];
+    if ((r.types == 1 && type == 1) || (r.types == 2 && type == 0) || n == 0) continue;
+    const std::string typeName = kSlipTypeName[type];
+    // The type's printer is looked at before the clerk is asked to load its forms: with none chosen,
+    // or one this PC does not have, the clerk would load paper into a printer the question cannot
+    // name and learn only afterwards that nothing can print. Settings that cannot be read would
+    // print this type with the last type's.
+    if (!Fnc_LoadPrintInfo(type)) {
+      plat::msgBox(kMsgPrintFailed, plat::MsgIcon::Critical);
+      failed = true;
+      continue;
+    }
+    if (!printerInstalled()) {
+      reportPrinterNotInstalled();
+      failed = true;
+      continue;
+    }
+    const std::string text = confirmationText(n, Fnc_CutAtNulAndTrim(Gbl_PrtPrinter.Text, 1), typeName);
     if (!d.confirm || d.confirm(typeName, text) != 1) continue;
 
-    Fnc_LoadPrintInfo(pass.type);
     if (d.setControlEnabled) d.setControlEnabled(false);
     if (d.progress) d.progress(0, n);
-    const bool perSlip = font.InitPerSlip != 0;
+    const bool perSlip = Gbl_PrtFont.InitPerSlip != 0;
     bool first = true, documentOpen = false, printFailed = false;
     PendingMarks marks;
     int value = 0;
     for (std::int32_t rec : list) {
       if (ask()) break;
-      std::uint8_t type = 0;
-      if (!readSlipTypes({&rec, 1}, &type) || type != pass.type) continue;
+      std::uint8_t slipType = 0;
+      if (!readSlipTypes({&rec, 1}, &slipType) || slipType != type) continue;
       if (perSlip || first) {
         // The printer's own message comes before the marks of what it already printed otherwise.
         if (!marks.empty() && !printerInstalled() && !marks.write()) {

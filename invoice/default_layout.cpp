@@ -111,17 +111,18 @@ const std::array<KeisenLine, 29> kDefaultLines{{
     line(9, 100.5f, 57.5f, 59.5f, 1, 0),
 }};
 
-// The company's own postal code, address, name and numbers are the clerk's to enter (自社情報設定):
-// until then an invoice shows the labels with blanks after them, never a made-up sender a customer
-// could take for real.
+// The company's own postal code, address, name, numbers and banks are the clerk's to enter
+// (自社情報設定): until then an invoice shows the labels with blanks after them, never a made-up
+// sender or words standing in for an account that a customer could take for the bank to pay into.
+// The second bank line keeps the gap that sets its bank under the first one's, after the label.
 const std::array<std::string_view, 15> kOwnCompanyTexts{
     "〒 ",
     "",
     "",
     "TEL:",
     "FAX:",
-    "取引先銀行　銀行名　口座種類　口座番号",
-    "　　　　　　銀行名　口座種類　口座番号",
+    "取引先銀行　",
+    "　　　　　　",
     "",
     "",
     "",

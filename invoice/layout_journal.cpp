@@ -7,17 +7,10 @@
 
 namespace invoice {
 
-namespace {
-constexpr int kSprintRecordLength = 256;
-}
-
 journal::DataSet layoutJournalSet() {
   // The SPRINT this program has open, wherever its Data2 is.
   const plat::RecordFile* sprint = fileOf(Gbl_FileNo[SLOT_SPRINT]);
-  const std::string path = sprint ? sprint->path() : std::string();
-  // Its own files only; the layout has no search tables to mark.
-  return {plat::folderOf(path) + "/SPRINT.JNL", path, kLayoutLockRecord, kSprintRecordLength,
-          {"SPRINT.QVX", "SPRINT2.QVX"}, {}, kSprintRecordLength};
+  return layout::journalSet(sprint ? sprint->path() : std::string());
 }
 
 journal::Status recoverLayoutFiles() {

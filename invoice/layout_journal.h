@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <functional>
 
+#include "common/foundation/layout_records.h"
 #include "common/foundation/write_ahead_log.h"
 
 namespace invoice {
 
-// Between the ruled lines (records 3 to 22) and the items (50 on): never read or written.
-inline constexpr std::int32_t kLayoutLockRecord = 49;
+inline constexpr std::int32_t kLayoutLockRecord = layout::kLockRecord;
 
 journal::DataSet layoutJournalSet();
 

@@ -11,31 +11,9 @@ std::array<Typ_PrintText, kSeikyuItemSlots> Gbl_SeikyuText{};
 namespace invoice {
 
 namespace {
-// Item slot groups: first slot, first record, number of records.
-struct SlotGroup {
-  int slot;
-  std::int32_t record;
-  int count;
-};
-constexpr std::array<SlotGroup, 5> kGroups{{{0, 50, 18}, {18, 100, 5}, {23, 150, 10}, {33, 200, 25}, {58, 250, 3}}};
-
 constexpr std::int32_t kMaxRowsPerDetail = 9;
 constexpr std::int32_t kMaxDetailsPerPage = 99;
 }  // namespace
-
-std::int32_t itemSlotRecord(int slot) {
-  for (const SlotGroup& g : kGroups)
-    if (slot >= g.slot && slot < g.slot + g.count) return g.record + (slot - g.slot);
-  return 0;
-}
-
-int itemSlotOf(int itemCode) {
-  for (const SlotGroup& g : kGroups) {
-    const int rec = itemCode + SprintRec_Item;
-    if (rec >= g.record && rec < g.record + g.count) return g.slot + (rec - g.record);
-  }
-  return -1;
-}
 
 std::int32_t clampedCount(float stored, std::int32_t max) {
   if (!std::isfinite(stored)) return 0;

@@ -13,8 +13,6 @@
 #include "invoice/layout_store.h"
 #include "invoice/print_engine.h"
 
-inline constexpr int kSeikyuItemSlots = 61;
-
 extern std::int32_t Gbl_MeisaiGyousu;  // printed rows per detail line
 extern std::int32_t Gbl_MeisaiKensu;   // detail lines per page
 extern std::array<Typ_SeikyuLayout, kSeikyuItemSlots> Gbl_SeikyuLayout;
@@ -32,8 +30,8 @@ struct BaseSettings {
 };
 
 // The SPRINT record of item slot i (0..60), and the slot of a layout item code (-1 for none).
-std::int32_t itemSlotRecord(int slot);
-int itemSlotOf(int itemCode);
+using layout::itemSlotOf;
+using layout::itemSlotRecord;
 
 // A stored count of rows or details as a whole number (halves to even) within 0..max; anything not
 // finite counts as 0.

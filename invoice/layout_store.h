@@ -14,74 +14,8 @@
 #include <string>
 
 #include "common/foundation/codec.h"
+#include "common/foundation/layout_records.h"
 #include "common/foundation/records_kanri.h"
-
-// One layout record: the base row (1), the base column (2), a layout item (item + 50) or the
-// invoice printer's paper (300). 132 bytes used of the 256-byte record.
-struct Typ_SeikyuLayout {
-  std::string FontName = records::nul(64);
-  float FontSize = 0;      // points; 0 or less keeps the printer's size
-  std::int16_t Bold = 0;   // -1 written for on
-  float PosX = 0;          // grid column, 1 = first
-  float PosY = 0;          // grid row
-  std::array<float, 10> Value{};
-  std::array<std::uint8_t, 10> Flag{};
-  std::int16_t Underline = 0;
-  std::int16_t PrintOn = 0;
-
-  static constexpr std::size_t kSize = 132;
-  template <class V, class R>
-  static void fields(V& v, R& r) {
-    v.text(r.FontName, 64);
-    v.f32(r.FontSize);
-    v.i16(r.Bold);
-    v.f32(r.PosX);
-    v.f32(r.PosY);
-    for (auto& x : r.Value) v.f32(x);
-    v.u8(r.Flag);
-    v.i16(r.Underline);
-    v.i16(r.PrintOn);
-  }
-  friend bool operator==(const Typ_SeikyuLayout&, const Typ_SeikyuLayout&) = default;
-};
-
-// Eight ruled lines (SPRINT records 3 to 22). Line n of the layout is slot n % 8 of record
-// 3 + n / 8; Count of record 3 is the number of lines of the whole layout. 210 bytes used.
-struct Typ_SeikyuKeisen {
-  std::int16_t Count = 0;
-  std::array<float, 8> X1{}, X2{}, Y1{}, Y2{};
-  std::array<std::int16_t, 8> Width{};      // printer pen width in device pixels
-  std::array<std::int16_t, 8> LineKind{};   // pen style 0 solid .. 6 inside solid
-  std::array<std::int16_t, 8> BoxOrLine{};  // 0 outline, 1 line, 2 filled box
-  std::array<std::int32_t, 8> Color{};      // 0x00BBGGRR
-
-  static constexpr std::size_t kSize = 210;
-  template <class V, class R>
-  static void fields(V& v, R& r) {
-    v.i16(r.Count);
-    for (auto* a : {&r.X1, &r.X2, &r.Y1, &r.Y2})
-      for (auto& x : *a) v.f32(x);
-    v.i16(r.Width);
-    v.i16(r.LineKind);
-    v.i16(r.BoxOrLine);
-    v.i32(r.Color);
-  }
-  friend bool operator==(const Typ_SeikyuKeisen&, const Typ_SeikyuKeisen&) = default;
-};
-
-enum : std::int32_t {
-  SprintRec_BaseRow = 1,
-  SprintRec_BaseColumn = 2,
-  SprintRec_Keisen = 3,  // + k, k = 0..19
-  SprintRec_Item = 50,   // + item code
-  SprintRec_Printer = 300,
-  Sprint2Rec_Text = 50,  // + item code
-  Sprint2Rec_PrinterName = 300,
-};
-inline constexpr int kKeisenRecords = 20;
-inline constexpr int kKeisenSlots = 8;
-inline constexpr int kKeisenCapacity = kKeisenRecords * kKeisenSlots;  // 160 places
-inline constexpr int kKeisenEditorMax = 150;                          // lines the editor allows
 
 Typ_SeikyuLayout Fnc_ClearSeikyuLayout();
 Typ_SeikyuKeisen Fnc_ClearSeikyuKeisen();

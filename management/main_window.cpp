@@ -153,7 +153,9 @@ void SFrm_Main::Form_Load() {
   Fnc_ReadCommonINI();
   // The window still opens on a damaged management file: it is where the clerk restores it.
   Fnc_SetKanriFileName();
-  if (!Gbl_KanriPath.empty() && kanriFileDamaged(Gbl_KanriPath)) plat::msgBox(kMsgKanriDamaged, plat::MsgIcon::Critical);
+  if (const std::string damage = Gbl_KanriPath.empty() ? std::string() : dataFolderDamage(Gbl_KanriPath);
+      !damage.empty())
+    plat::msgBox(damage, plat::MsgIcon::Critical);
   Fnc_SetInputColors();
   form::setInputColors(Gbl_FocusColor, Gbl_NormalColor);
   Fnc_ReadKeyInfo();
@@ -224,10 +226,10 @@ bool SFrm_Main::Fnc_CheckKanriFile(bool damagedToo) {
     plat::msgBox(kMsgNoIni, plat::MsgIcon::Exclamation);
     return false;
   }
-  if (kanriFileDamaged(Gbl_KanriPath)) {
+  if (const std::string damage = dataFolderDamage(Gbl_KanriPath); !damage.empty()) {
     // Its data version cannot be trusted either; the window that mends it opens all the same.
     if (damagedToo) return true;
-    plat::msgBox(kMsgKanriDamaged, plat::MsgIcon::Critical);
+    plat::msgBox(damage, plat::MsgIcon::Critical);
     return false;
   }
   std::int32_t version = 0, second = 0, third = 0;
@@ -272,8 +274,11 @@ void SFrm_Main::registration() {
   // A damaged management file in the folder to register is refused before any question: neither the
   // allocation kind nor a registration could mend it.
   const std::string typed = trimBlanks(text(u"Text1", kFolderBox));
-  if (!typed.empty() && kanriFileDamaged(Fnc_JoinPath(resolveDataFolder(typed, plat::programDir()), "KANRI.QVX"))) {
-    plat::msgBox(kMsgKanriDamaged, plat::MsgIcon::Critical);
+  if (const std::string damage =
+          typed.empty() ? std::string()
+                        : dataFolderDamage(Fnc_JoinPath(resolveDataFolder(typed, plat::programDir()), "KANRI.QVX"));
+      !damage.empty()) {
+    plat::msgBox(damage, plat::MsgIcon::Critical);
     return;
   }
   const bool first = kanriFileIsNew(Gbl_KanriPath);

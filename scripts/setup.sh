@@ -13,7 +13,7 @@ PACKAGES=(
   libxlsxwriter-dev zlib1g-dev libsqlite3-dev python3-openpyxl
   fonts-ipafont-gothic fonts-ipafont-mincho fontconfig
   poppler-utils
-  cups cups-client cups-bsd printer-driver-cups-pdf
+  cups cups-client cups-bsd printer-driver-cups-pdf ghostscript
   xvfb xauth x11-utils xdg-utils
   dbus-daemon fcitx5 fcitx5-anthy fcitx5-frontend-qt6 ibus ibus-anthy xdotool
   ibus-mozc
@@ -46,7 +46,7 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 1
   fi
 fi
-# On a fresh Debian the list and what it pulls in come to about 300 packages: some minutes.
+# On a minimal Debian bookworm the list and what it pulls in come to about 400 packages: some minutes.
 echo "setup: installing ${#missing[@]} packages and what they need: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update

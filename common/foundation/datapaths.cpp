@@ -7,6 +7,7 @@
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/slots.h"
 #include "platform/core/file_set_rename.h"
+#include "platform/core/filesystem.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/progdir.h"
 #include "platform/core/recfile.h"
@@ -113,31 +114,76 @@ bool dataFolderHoldsRecords(const std::string& folder) {
   return false;
 }
 
-bool dataFolderHoldsForeignFile(const std::string& folder) {
+std::string dataFolderForeignFile(const std::string& folder) {
   std::vector<std::string> names = dataFileNames();
   names.push_back("KANRI.QVX");
   for (const std::string& name : names) {
     plat::PathInfo pi;
     if (plat::fs().info(Fnc_JoinPath(folder, name), pi, /*noFollow=*/true) == plat::kErrNone && pi.exists &&
         !pi.isFile && !pi.isDir)
-      return true;
+      return name;
   }
-  return false;
+  return {};
 }
 
-bool kanriFileDamaged(const std::string& kanriPath) {
+namespace {
+
+// The first ledger master file that the whole management file at the path counts records in but
+// that is missing ("" for none). Its counters are read past the records' locks, which the saves
+// hold: a save changes a count, never whether its file is there.
+std::string missingCountedFile(const std::string& folder, const std::string& kanriPath) {
+  plat::RecordFile kanri;
+  if (kanri.open(kanriPath, plat::RecordFile::Access::Read, 256) != plat::kErrNone) return {};
+  auto counted = [&](std::int32_t rec, std::size_t value) {
+    std::int32_t n = 0;
+    const std::int64_t at = std::int64_t{rec - 1} * 256 + records::kKanriValue1At + sizeof n * value;
+    return plat::fs().preadFull(kanri.descriptor(), &n, sizeof n, at) == plat::kErrNone && n > 0;
+  };
+  const struct {
+    const char* name;
+    std::int32_t rec;
+    std::size_t value;
+  } masters[] = {{"GOODS.QVX", KanriRec_Syouhin, 0},   {"TOKUI.QVX", KanriRec_Tokuisaki, 0},
+                 {"TOKUI2.QVX", KanriRec_Tokuisaki, 0}, {"DHEAD.QVX", KanriRec_Denpyo, 0},
+                 {"DMEISAI.QVX", KanriRec_Denpyo, kDenpyoLineCount}};
+  for (const auto& m : masters) {
+    plat::PathInfo pi;
+    if (plat::fs().info(Fnc_JoinPath(folder, m.name), pi, /*noFollow=*/true) == plat::kErrNone && !pi.exists &&
+        counted(m.rec, m.value))
+      return m.name;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string dataFolderDamage(const std::string& kanriPath) {
   const auto slash = kanriPath.find_last_of('/');
   const std::string folder = slash == std::string::npos ? std::string(".") : kanriPath.substr(0, slash);
-  if (dataFolderHoldsForeignFile(folder)) return true;
+  // A link or a pipe under a data file's name is refused, the files themselves being whole: the
+  // clerk is told which, and no restore is asked for.
+  if (const std::string foreign = dataFolderForeignFile(folder); !foreign.empty()) return msgNotAFile(foreign);
   switch (Fnc_ProbeKanriFile(kanriPath)) {
+    case KanriFileState::Unreachable: return {};
     case KanriFileState::Whole:
-    case KanriFileState::Unreachable: return false;
+      // A master file deleted by hand: made again empty, it would lose every record counted in it.
+      return missingCountedFile(folder, kanriPath).empty() ? std::string() : kMsgKanriDamaged;
     case KanriFileState::Short:
-    case KanriFileState::Foreign: return true;
+    case KanriFileState::Foreign: return kMsgKanriDamaged;
     case KanriFileState::Missing:
     case KanriFileState::Empty: break;
   }
-  return dataFolderHoldsRecords(folder);
+  return dataFolderHoldsRecords(folder) ? kMsgKanriDamaged : std::string();
+}
+
+bool kanriFileDamaged(const std::string& kanriPath) { return !dataFolderDamage(kanriPath).empty(); }
+
+std::string msgNotAFile(const std::string& name) {
+  return name + "が通常のファイルではありません。\r\nデータフォルダを確認して下さい。";
+}
+
+std::string msgRenameListSetAside(const std::string& name) {
+  return name + "が不正なため退避しました。\r\nデータを確認して下さい。";
 }
 
 void clearDataPaths() {
@@ -217,7 +263,7 @@ bool Fnc_SetDataPaths(bool quiet) {
   // message; the management program, where a folder is mended, goes on with the folder as it is.
   if (plat::finishSetRenames(folder.substr(0, folder.size() - 1), setRenameNames()) == plat::SetRenames::Damaged &&
       !quiet) {
-    plat::msgBox(kMsgKanriDamaged, plat::MsgIcon::Critical);
+    plat::msgBox(msgRenameListSetAside("RENAMES.PENDING"), plat::MsgIcon::Critical);
     return false;
   }
   // A folder that cannot be reached or read is not a version question: the paths are set and the
@@ -225,8 +271,8 @@ bool Fnc_SetDataPaths(bool quiet) {
   // restores it instead of registering over it.
   const KanriFileState state = Fnc_ProbeKanriFile(Gbl_KanriPath);
   if (state != KanriFileState::Unreachable) {
-    if (kanriFileDamaged(Gbl_KanriPath)) {
-      if (!quiet) plat::msgBox(kMsgKanriDamaged, plat::MsgIcon::Critical);
+    if (const std::string damage = dataFolderDamage(Gbl_KanriPath); !damage.empty()) {
+      if (!quiet) plat::msgBox(damage, plat::MsgIcon::Critical);
       return false;
     }
     std::int32_t version = 0, second = 0, third = 0;
@@ -239,7 +285,7 @@ bool Fnc_SetDataPaths(bool quiet) {
 
   const std::string data2 = progDir + "/Data2";
   if (plat::finishSetRenames(data2, setRenameNames()) == plat::SetRenames::Damaged && !quiet) {
-    plat::msgBox(kMsgKanriDamaged, plat::MsgIcon::Critical);
+    plat::msgBox(msgRenameListSetAside("Data2/RENAMES.PENDING"), plat::MsgIcon::Critical);
     return false;
   }
   Gbl_Kanri2Path = data2 + "/KANRI2.QVX";

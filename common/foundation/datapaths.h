@@ -38,12 +38,12 @@ extern std::string Gbl_ScheckPath;
 // names anything but the suite's own files is set aside, nothing renamed). Not quiet: a missing
 // DazuriZ3.INI shows "Quorlaneを先に行って下さい。" (exclamation), a wrong version
 // "データのバージョンが違います。" CRLF "Quorlaneを先に行って下さい。" (plain box), a damaged
-// management file or data folder (kanriFileDamaged, or a damaged list of renames in it, which is
-// then out of the way for the next start) kMsgKanriDamaged (critical), all false. A folder that
-// cannot be reached or read gives true with every path set, so that the opening of the management
-// set reports it with its own message. Quiet (the management program): no message; a missing
-// DazuriZ3.INI gives true with no data path set, a wrong version false, a damaged list of renames
-// is set aside and the paths set as for a sound folder.
+// management file or data folder the message of dataFolderDamage (critical), a damaged list of
+// renames, then out of the way for the next start, msgRenameListSetAside (critical), all false. A
+// folder that cannot be reached or read gives true with every path set, so that the opening of the
+// management set reports it with its own message. Quiet (the management program): no message; a
+// missing DazuriZ3.INI gives true with no data path set, a wrong version false, a damaged list of
+// renames is set aside and the paths set as for a sound folder.
 bool Fnc_SetDataPaths(bool quiet);
 
 // Item(97), Item(98), Item(99) of KANRI record 24; opens Gbl_KanriPath read-only into SLOT_KANRI for
@@ -63,15 +63,23 @@ KanriFileState Fnc_ProbeKanriFile(const std::string& kanriPath);
 // holds a byte: such a folder has been in use, and a missing or empty management file there is
 // damage, not a new folder.
 bool dataFolderHoldsRecords(const std::string& folder);
-// True when a file under one of the folder's data file names (the management file among them) is
-// a symbolic link (or a pipe, a device): one planted there would have every save write where it
-// points.
-bool dataFolderHoldsForeignFile(const std::string& folder);
-// Whole, or missing/empty in a folder that holds no data, and no foreign file among the folder's
-// data files: anything else is damage that only a restore mends. Unreachable counts as not
-// damaged: the open that follows reports it.
+// The first of the folder's data file names (the management file among them) under which lies a
+// symbolic link (or a pipe, a device), "" for none: one planted there would have every save write
+// where it points.
+std::string dataFolderForeignFile(const std::string& folder);
+// What is wrong with the data folder of the management file at the path, as the message that tells
+// the clerk, "" where nothing is. A foreign file among the data files: msgNotAFile naming it. A
+// management file short, foreign, or missing or empty in a folder that holds data, or a ledger
+// master file (GOODS, TOKUI, TOKUI2, DHEAD, DMEISAI) missing while the whole management file counts
+// records in it: kMsgKanriDamaged, damage that only a restore mends. Unreachable counts as nothing
+// wrong: the open that follows reports it.
+std::string dataFolderDamage(const std::string& kanriPath);
 bool kanriFileDamaged(const std::string& kanriPath);
 inline constexpr char kMsgKanriDamaged[] = "管理ファイルが壊れています。\r\nバックアップから復元して下さい。";
+// "<name>が通常のファイルではありません。" CRLF "データフォルダを確認して下さい。"
+std::string msgNotAFile(const std::string& name);
+// A list of renames set aside: "<name>が不正なため退避しました。" CRLF "データを確認して下さい。"
+std::string msgRenameListSetAside(const std::string& name);
 
 // The data folder that an INI's FOLDER value names: blank means Data under the program folder, a
 // relative folder lies under the program folder.

@@ -94,28 +94,34 @@ bool wildMatch(const char* pattern, const char* name) {
 }
 
 // Copies the bytes and the permission bits (the copy carries read-only like the source) into a new
-// file beside the destination, flushed, then puts it in the destination's place in one step.
-bool copyContents(const std::string& source, const std::string& destination) {
+// file beside the destination, flushed, then puts it in the destination's place in one step. The
+// error of the first step that failed, kErrNone when the copy is in place.
+int copyContents(const std::string& source, const std::string& destination) {
   plat::FileSystem& fs = plat::fs();
   plat::PathInfo pi;
-  if (fs.info(source, pi) != plat::kErrNone || !pi.isFile) return false;
+  if (int rc = fs.info(source, pi); rc != plat::kErrNone || !pi.isFile)
+    return rc != plat::kErrNone ? rc : plat::kErrFileNotFound;
   std::string bytes;
-  if (fs.readWhole(source, bytes) != plat::kErrNone) return false;
+  if (int rc = fs.readWhole(source, bytes); rc != plat::kErrNone) return rc;
   // A name of our own beside the destination, made only where nothing is.
   static unsigned serial = 0;
   std::string tmp;
-  int out = -1;
+  int out = -1, rc = plat::kErrNone;
   for (int attempt = 0; out < 0 && attempt < 100; ++attempt) {
     tmp = destination + ".copy-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
-    if (fs.open(tmp, plat::kOpenReadWrite | plat::kOpenCreate | plat::kOpenExclusive, out) != plat::kErrNone) out = -1;
+    rc = fs.open(tmp, plat::kOpenReadWrite | plat::kOpenCreate | plat::kOpenExclusive, out);
+    if (rc != plat::kErrNone) out = -1;
+    // Only a name already taken is worth another try.
+    if (rc != plat::kErrNone && rc != plat::kErrOther + EEXIST) return rc;
   }
-  if (out < 0) return false;
-  bool ok = fs.pwrite(out, bytes.data(), bytes.size(), 0) == plat::kErrNone &&
-            fs.setMode(out, pi.mode) == plat::kErrNone && fs.dataSync(out) == plat::kErrNone;
-  ok = fs.close(out) == plat::kErrNone && ok;
-  ok = ok && fs.rename(tmp, destination) == plat::kErrNone;
-  if (!ok) fs.unlink(tmp);
-  return ok;
+  if (out < 0) return rc;
+  rc = fs.pwrite(out, bytes.data(), bytes.size(), 0);
+  if (rc == plat::kErrNone) rc = fs.setMode(out, pi.mode);
+  if (rc == plat::kErrNone) rc = fs.dataSync(out);
+  if (const int closed = fs.close(out); rc == plat::kErrNone) rc = closed;
+  if (rc == plat::kErrNone) rc = fs.rename(tmp, destination);
+  if (rc != plat::kErrNone) fs.unlink(tmp);
+  return rc;
 }
 
 }  // namespace
@@ -172,8 +178,18 @@ bool Fnc_FileExists(const std::string& fileName) {
 }
 
 bool Fnc_CopyFileKeepTime(const std::string& source, const std::string& destination, std::int32_t failIfExists) {
+  int error = plat::kErrNone;
+  return Fnc_CopyFileKeepTime(source, destination, failIfExists, error);
+}
+
+bool Fnc_CopyFileKeepTime(const std::string& source, const std::string& destination, std::int32_t failIfExists,
+                          int& error) {
+  error = plat::kErrOther;
   if (source.empty() || destination.empty()) return false;
-  if (!Fnc_FileExists(source)) return false;
+  if (!Fnc_FileExists(source)) {
+    error = plat::kErrFileNotFound;
+    return false;
+  }
   std::int32_t attributes = 0;
   Fnc_GetFileAttr(source, attributes);
 
@@ -184,19 +200,26 @@ bool Fnc_CopyFileKeepTime(const std::string& source, const std::string& destinat
   plat::PathInfo dest;
   if (plat::fs().info(destination, dest) == plat::kErrNone && dest.exists) {
     bool readOnly = false;
-    if (failIfExists != 0 || dest.isDir || !plat::isReadOnly(destination, readOnly) || readOnly) return false;
+    if (failIfExists != 0 || dest.isDir || !plat::isReadOnly(destination, readOnly)) return false;
+    if (readOnly) {
+      error = plat::kErrReadOnlyFs;
+      return false;
+    }
   }
   {
     // No program may have the destination open while it is replaced.
     plat::ExclusiveUse exclusive;
-    if (exclusive.acquire(destination) != plat::kErrNone) return false;
-    if (!copyContents(source, destination)) return false;
+    if (error = exclusive.acquire(destination); error != plat::kErrNone) return false;
+    if (error = copyContents(source, destination); error != plat::kErrNone) return false;
   }
+  error = plat::kErrOther;
 
   if ((attributes & kAttrReadOnly) && !Fnc_SetFileAttr(destination, 0)) return false;
   for (std::int16_t kind : {kFileTimeCreation, kFileTimeAccess, kFileTimeWrite})
     if (!Fnc_SetFileTime(destination, kind, times[kind])) return false;
-  return Fnc_SetFileAttr(destination, attributes);
+  if (!Fnc_SetFileAttr(destination, attributes)) return false;
+  error = plat::kErrNone;
+  return true;
 }
 
 bool Fnc_WriteIni(const std::string& iniPath, const std::string& section, const std::string& key,

@@ -11,6 +11,7 @@
 #include "common/foundation/records_slip.h"
 #include "common/foundation/slots.h"
 #include "platform/core/msgbox.h"
+#include "platform/core/program_end.h"
 #include "platform/core/sleep.h"
 
 std::int16_t Gbl_DenpyoNoKind = 0;
@@ -96,6 +97,10 @@ bool validSlot(int slot) { return slot >= 0 && slot < static_cast<int>(Gbl_FileN
 bool openSlot(int slot) {
   SlotInfo info = infoOf(slot);
   if (!info.path) return false;
+  // A program that opens a data file closes them all as it ends, whether its window closed or a
+  // logout's SIGTERM or SIGHUP left its event loop: its logs are then started afresh, and nothing
+  // is left to redo over whatever the folder holds next (a restored layout, a restored backup).
+  plat::atProgramEnd([] { Fnc_CloseAllFiles(); });
   std::int16_t no = 0, err = 0;
   if (!Fnc_FileOpenRandom(info.label, *info.path, no, true, kAccessReadWrite, kLockShared,
                           static_cast<std::int16_t>(info.recLen), err))

@@ -261,8 +261,8 @@ bool Fnc_KanriWrite(const std::array<std::string, 3>& names, const std::string& 
   // A folder that holds slips or ledgers but no whole management file has lost it: defaults with
   // zero counters would have the next slip overwrite record 1. Nothing is written then, the INI
   // included.
-  if (kanriFileDamaged(Fnc_JoinPath(folder, "KANRI.QVX"))) {
-    plat::msgBox(kMsgKanriDamaged, plat::MsgIcon::Critical);
+  if (const std::string damage = dataFolderDamage(Fnc_JoinPath(folder, "KANRI.QVX")); !damage.empty()) {
+    plat::msgBox(damage, plat::MsgIcon::Critical);
     return false;
   }
 

@@ -162,16 +162,20 @@ bool printerInstalled() {
   return false;
 }
 
-bool Fnc_PrinterReady() {
-  if (printerInstalled()) {
-    const std::string fontName = trimBlanks(withoutNuls(Gbl_PrtFont.FontName));
-    return Fnc_DotPrintInit(Gbl_PrtFont.PaperWidth, Gbl_PrtFont.PaperHeight, Gbl_PrtDeviceName, fontName,
-                            Gbl_PrtFont.FontSize, 1, Gbl_PrtFont.PaperSizeAssign != 0);
-  }
+void reportPrinterNotInstalled() {
   const std::string shown = trimBlanks(withoutNuls(Gbl_PrtDeviceName));
   plat::msgBox(shown.empty() ? std::string(kMsgNoPrinterChosen) : printerMissingMessage(shown),
                plat::MsgIcon::Exclamation, plat::MsgButtons::Ok);
-  return false;
+}
+
+bool Fnc_PrinterReady() {
+  if (!printerInstalled()) {
+    reportPrinterNotInstalled();
+    return false;
+  }
+  const std::string fontName = trimBlanks(withoutNuls(Gbl_PrtFont.FontName));
+  return Fnc_DotPrintInit(Gbl_PrtFont.PaperWidth, Gbl_PrtFont.PaperHeight, Gbl_PrtDeviceName, fontName,
+                          Gbl_PrtFont.FontSize, 1, Gbl_PrtFont.PaperSizeAssign != 0);
 }
 
 bool Fnc_PrintDenpyo(std::int32_t recNo) {

@@ -57,8 +57,10 @@ bool Fnc_LoadPrintInfo(std::int32_t slipType);
 bool Fnc_PrinterReady();
 // Whether the loaded printer is installed on this PC, asked without a message: a caller with
 // something to do before Fnc_PrinterReady shows its message (the batch run writes the marks of the
-// slips printed so far) looks first.
+// slips printed so far, or asks for no paper for a printer it cannot use) looks first.
 bool printerInstalled();
+// Fnc_PrinterReady's message for a printer not installed or none chosen.
+void reportPrinterNotInstalled();
 
 // Reads the slip (header record recNo of DHEAD and its lines) and prints it on the form of its type
 // (header Flag(2): 0 type 1, 1 type 2), then ends its document (InitPerSlip) or its page. False

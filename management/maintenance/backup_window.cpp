@@ -89,21 +89,22 @@ constexpr char kStartBackup[] = "バックアップを開始します。\r\n他�
 
 int asCode(SetCopy r) { return static_cast<int>(r); }
 
+constexpr char kAdviceOtherPrograms[] = "他のプログラムを終了しているか確認後やり直してください。";
+
 const BackupSet kDataSet{
     .backupNames = backupFiles,
     .files = 43,
     .noBackupFolder = "バックアップ先フォルダを指定して下さい。",
     .startBackup = kStartBackup,
     .backedUp = "バックアップが成功しました。",
-    // Most often another program still has a file open: the clerk is told so, as after a restore.
-    .backupFailed = "バックアップに失敗しました。\r\n他のプログラムを終了しているか確認後やり直してください。",
+    .backupFailed = "バックアップに失敗しました。",
     .noRestoreFolder = "復元もとフォルダを指定して下さい。",
     .badRestoreSet = "復元もとデータが不正です。",
     .startRestore = "復元を行うと現在のデータは全て削除されます。\r\n他のプログラムの終了を確認して下さい。\r\n復元を開始しますか？",
     .restored = "復元が成功しました。",
     .restoreFailed = "復元に失敗しました。\r\n他のプログラムを終了しているか確認後やり直してください。",
-    .backUp = [](const std::string& f, const std::function<void(int)>& p, std::string& c) {
-      return asCode(backUpDataSet(f, p, &c));
+    .backUp = [](const std::string& f, const std::function<void(int)>& p, std::string& c, CopyFault& why) {
+      return asCode(backUpDataSet(f, p, &c, &why));
     },
     .restore = [](const std::string& f, const std::function<void(int)>& p, std::string& c) {
       return asCode(restoreDataSet(f, p, &c));
@@ -116,14 +117,14 @@ const BackupSet kLayoutSet{
     .noBackupFolder = "レイアウトのバックアップ先フォルダを指定して下さい。",
     .startBackup = kStartBackup,
     .backedUp = "レイアウトのバックアップが成功しました。",
-    .backupFailed = "レイアウトのバックアップに失敗しました。\r\n他のプログラムを終了しているか確認後やり直してください。",
+    .backupFailed = "レイアウトのバックアップに失敗しました。",
     .noRestoreFolder = "レイアウトの復元もとフォルダを指定して下さい。",
     .badRestoreSet = "レイアウトの復元もとデータが不正です。",
     .startRestore = "レイアウトの復元を行うと現在のレイアウトデータは全て削除されます。\r\n他のプログラムの終了を確認して下さい。\r\n復元を開始しますか？",
     .restored = "レイアウトの復元が成功しました。",
     .restoreFailed = "レイアウトの復元に失敗しました。\r\n他のプログラムを終了しているか確認後やり直してください。",
-    .backUp = [](const std::string& f, const std::function<void(int)>& p, std::string& c) {
-      return asCode(backUpLayoutSet(f, p, &c));
+    .backUp = [](const std::string& f, const std::function<void(int)>& p, std::string& c, CopyFault& why) {
+      return asCode(backUpLayoutSet(f, p, &c, &why));
     },
     .restore = [](const std::string& f, const std::function<void(int)>& p, std::string& c) {
       return asCode(restoreLayoutSet(f, p, &c));
@@ -135,10 +136,26 @@ std::string withFile(const char* message, const std::string& concerned) {
   return concerned.empty() ? std::string(message) : std::string(message) + "\r\n" + concerned;
 }
 
+// What a clerk can do about each error a copy meets.
+const char* adviceFor(CopyFault fault) {
+  switch (fault) {
+    case CopyFault::InUse: return kAdviceOtherPrograms;
+    case CopyFault::ReadOnly: return "書き込み先が読み取り専用です。\r\n書き込みできるフォルダを指定してください。";
+    case CopyFault::DiskFull: return "ディスクの空き容量が足りません。\r\n空きのあるディスクのフォルダを指定してください。";
+    case CopyFault::NoPermission: return "ファイルへのアクセス権がありません。\r\n書き込みできるフォルダを指定してください。";
+    default: return nullptr;
+  }
+}
+
 constexpr form::FormSpec kDataForm = formSpec("SFrm_Sub04", "バックアップ&復元", "ＭＳ ゴシック");
 constexpr form::FormSpec kLayoutForm = formSpec("SFrm_Sub12", "レイアウトのバックアップ&復元", "ＭＳ Ｐゴシック");
 
 }  // namespace
+
+std::string backupFailedMessage(const char* failed, CopyFault fault, const std::string& concerned) {
+  const char* advice = adviceFor(fault);
+  return withFile(advice ? (std::string(failed) + "\r\n" + advice).c_str() : failed, concerned);
+}
 
 SFrm_Sub04::SFrm_Sub04(QWidget* owner) : BackupRestoreForm(kDataForm, kDataSet, owner) {}
 
@@ -235,9 +252,10 @@ bool BackupRestoreForm::Fnc_BackUp() {
   if (plat::msgBox(set_.startBackup, MsgIcon::Question, MsgButtons::YesNo, 1) != MsgResult::Yes) return false;
   ShownBar bar(ctl<QProgressBar>(u"ProgressBar1", 0), set_.files);
   std::string concerned;
-  const bool ok = set_.backUp(folder, bar, concerned) == 0;
+  CopyFault fault = CopyFault::None;
+  const bool ok = set_.backUp(folder, bar, concerned, fault) == 0;
   if (ok) plat::msgBox(set_.backedUp, MsgIcon::Information);
-  else plat::msgBox(withFile(set_.backupFailed, concerned), MsgIcon::Critical);
+  else plat::msgBox(backupFailedMessage(set_.backupFailed, fault, concerned), MsgIcon::Critical);
   return ok;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "management/maintenance/data_backup.h"
 #include "platform/gui/form.h"
 
 // What tells the two windows apart: their file sets and their messages.
@@ -22,10 +23,15 @@ struct BackupSet {
   const char* startRestore;
   const char* restored;
   const char* restoreFailed;
-  // 0 done, else a SetCopy; concerned: the file that stopped it, named to the clerk.
-  int (*backUp)(const std::string& folder, const std::function<void(int)>& progress, std::string& concerned);
+  // 0 done, else a SetCopy; concerned: the file that stopped it, named to the clerk, and why.
+  int (*backUp)(const std::string& folder, const std::function<void(int)>& progress, std::string& concerned,
+                CopyFault& fault);
   int (*restore)(const std::string& folder, const std::function<void(int)>& progress, std::string& concerned);
 };
+
+// A failed backup's message: what failed, then what the clerk can do about the error the copy met
+// (only a file held by another program calls for closing the other programs), then the file.
+std::string backupFailedMessage(const char* failed, CopyFault fault, const std::string& concerned);
 
 class BackupRestoreForm : public form::Form {
  public:

@@ -6,6 +6,9 @@
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/file_helpers.h"
 #include "common/foundation/fileio.h"
+#include "common/foundation/layout_records.h"
+#include "common/foundation/slots.h"
+#include "common/index/engine.h"
 #include "management/maintenance/data_init.h"
 #include "platform/core/file_set_rename.h"
 #include "platform/core/filesystem.h"
@@ -75,12 +78,9 @@ std::vector<std::string> layoutBackupFiles(const std::string& folder) {
   return backupNames(layoutSetFiles(), folder);
 }
 
-SetCopy backUpLayoutSet(const std::string& folder, const std::function<void(int)>& progress, std::string* concerned) {
-  return copyFileSet(layoutSetFiles(), layoutBackupFiles(folder), progress, concerned);
-}
-
-SetCopy restoreLayoutSet(const std::string& folder, const std::function<void(int)>& progress, std::string* concerned) {
-  return copyFileSet(layoutBackupFiles(folder), layoutSetFiles(), progress, concerned, /*keepReplaced=*/true);
+SetCopy backUpLayoutSet(const std::string& folder, const std::function<void(int)>& progress, std::string* concerned,
+                        CopyFault* fault) {
+  return copyFileSet(layoutSetFiles(), layoutBackupFiles(folder), progress, concerned, false, fault);
 }
 
 namespace {
@@ -97,11 +97,26 @@ bool readableFile(const std::string& path) {
 
 }  // namespace
 
+CopyFault copyFaultOf(int error) {
+  switch (error) {
+    case plat::kErrNone: return CopyFault::None;
+    case plat::kErrLocked: return CopyFault::InUse;
+    case plat::kErrReadOnlyFs: return CopyFault::ReadOnly;
+    case plat::kErrDiskFull: return CopyFault::DiskFull;
+    case plat::kErrAccess: return CopyFault::NoPermission;
+    default: return CopyFault::Other;
+  }
+}
+
 SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std::string>& to,
-                    const std::function<void(int)>& progress, std::string* concerned, bool keepReplaced) {
+                    const std::function<void(int)>& progress, std::string* concerned, bool keepReplaced,
+                    CopyFault* fault) {
   std::string ignored;
   std::string& stopped = concerned ? *concerned : ignored;
   stopped.clear();
+  CopyFault ignoredFault;
+  CopyFault& why = fault ? *fault : ignoredFault;
+  why = CopyFault::None;
   if (from.size() != to.size()) return SetCopy::Failed;
   if (from.empty()) return SetCopy::Done;
   // A copy into either folder that a stopped program left half renamed is completed first. A list
@@ -112,6 +127,7 @@ SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std:
     const plat::SetRenames left = plat::finishSetRenames(folder, setRenameNames());
     if (left == plat::SetRenames::Done) continue;
     stopped = folder + "/RENAMES.PENDING";
+    why = left == plat::SetRenames::Left ? CopyFault::InUse : CopyFault::Other;
     return left == plat::SetRenames::Left ? SetCopy::InUse : SetCopy::Failed;
   }
   // Every file is tested before any is touched.
@@ -119,12 +135,14 @@ SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std:
     for (const std::string& p : *group)
       if (plat::isFileInUse(p)) {
         stopped = p;
+        why = CopyFault::InUse;
         return SetCopy::InUse;
       }
   // A read-only destination refuses its replacement, as a copy onto it would.
   for (const std::string& p : to)
     if (readOnlyFile(p)) {
       stopped = p;
+      why = CopyFault::ReadOnly;
       return SetCopy::Failed;
     }
   std::vector<std::string> temporaries;
@@ -133,16 +151,114 @@ SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std:
     const std::string tmp = plat::setRenameTemporary(to[i]);
     plat::fs().unlink(tmp);  // left by a run cut short
     temporaries.push_back(tmp);
-    if (!Fnc_CopyFileKeepTime(from[i], tmp, 0)) {
+    int error = plat::kErrNone;
+    if (!Fnc_CopyFileKeepTime(from[i], tmp, 0, error)) {
       removeAll(temporaries);
       stopped = readableFile(from[i]) ? to[i] : from[i];
+      why = copyFaultOf(error);
       return SetCopy::Failed;
     }
   }
   if (plat::renameSetIntoPlace(plat::folderOf(to.front()), to, keepReplaced)) return SetCopy::Done;
   stopped = plat::folderOf(to.front());
+  why = CopyFault::Other;
   return SetCopy::Failed;
 }
+
+namespace {
+
+// The backup's files opened read-only in the read bank's slots, in the place of the data folder's,
+// so that the index engine's own check reads the backup's search tables against the backup's
+// management file (and looks for a rebuild mark beside the backup's files, not the data folder's).
+// The slots' own files, should any be open, are put back as they were.
+class BackupInSlots {
+ public:
+  BackupInSlots(const std::vector<std::string>& backups, const std::vector<int>& slots) : slots_(slots) {
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      const int slot = slots_[i];
+      saved_.push_back(Gbl_FileNo[slot]);
+      Gbl_FileNo[slot] = 0;
+      std::int16_t no = 0, err = 0;
+      if (Fnc_FileOpenRandom(slotLabel(slot), backups[i], no, true, kAccessRead, kLockShared,
+                             static_cast<std::int16_t>(slotRecordLength(slot)), err))
+        Gbl_FileNo[slot] = no;
+      else
+        opened_ = false;
+    }
+  }
+  ~BackupInSlots() {
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      std::int16_t err = 0;
+      if (Gbl_FileNo[slots_[i]] != 0) Fnc_FileClose(Gbl_FileNo[slots_[i]], err);
+      Gbl_FileNo[slots_[i]] = saved_[i];
+    }
+  }
+  BackupInSlots(const BackupInSlots&) = delete;
+  BackupInSlots& operator=(const BackupInSlots&) = delete;
+  bool opened() const { return opened_; }
+
+ private:
+  std::vector<int> slots_;
+  std::vector<std::int16_t> saved_;
+  bool opened_ = true;
+};
+
+// The slot of each file of the data set, in the set's order.
+std::vector<int> dataSetSlots(const std::vector<std::string>& data) {
+  std::vector<int> out;
+  for (const std::string& path : data) {
+    int slot = -1;
+    for (int s = 0; s < SLOT_WRITE && slot < 0; ++s)
+      if (slotPath(s) == path) slot = s;
+    out.push_back(slot);
+  }
+  return out;
+}
+
+// A record file as long as the counts of the management file beside it: every record they count
+// there (a file with fewer was cut, emptied or taken at another time), and no more than the next
+// write could have added ahead of its count (a file with more belongs to another management file).
+struct CountedFile {
+  int slot;
+  std::int32_t kanriRec;
+  int value;    // the Value1 element that counts the file's records
+  int ahead;    // records a write puts beyond the count before it counts them
+};
+constexpr CountedFile kCountedFiles[] = {
+    {SLOT_GOODS, KanriRec_Syouhin, 0, 1},          {SLOT_TOKUI, KanriRec_Tokuisaki, 0, 1},
+    {SLOT_TOKUI2, KanriRec_Tokuisaki, 0, 1},       {SLOT_DHEAD, KanriRec_Denpyo, kDenpyoHeadCount, 1},
+    {SLOT_DMEISAI, KanriRec_Denpyo, kDenpyoLineCount, 9},
+};
+
+bool countsAgree(const CountedFile& c, std::int64_t bytes) {
+  Typ_Kanri k;
+  if (!records::readAt(SLOT_KANRI, c.kanriRec, k)) return false;
+  const std::int64_t counted = k.Value1[static_cast<std::size_t>(c.value)];
+  const int recLen = slotRecordLength(c.slot);
+  const std::int64_t held = (bytes + recLen - 1) / recLen;  // a last record as long as its type counts
+  return counted >= 0 && held >= counted && held <= counted + c.ahead;
+}
+
+// Every search table as the engine's own check reads it: its blocks within the counters, every
+// entry's mirror pointing at it, no mirror value beyond the record count. A table, mirror or
+// directory cut or emptied, or of another management file, fails it.
+bool tablesSound(std::string& concerned, const std::vector<std::string>& backups, const std::vector<int>& slots) {
+  const struct {
+    idx::Table (*table)(int, bool);
+    int count;
+  } ledgers[] = {{idx::productTable, 4}, {idx::customerTable, 3}, {idx::slipTable, 5}};
+  for (const auto& l : ledgers)
+    for (int t = 0; t < l.count; ++t) {
+      const idx::Table table = l.table(t, false);
+      if (idx::checkTable(table).empty()) continue;
+      const auto at = std::find(slots.begin(), slots.end(), table.tableSlot);
+      concerned = backups[static_cast<std::size_t>(at - slots.begin())];
+      return false;
+    }
+  return true;
+}
+
+}  // namespace
 
 bool dataBackupSound(const std::string& folder, std::string& concerned) {
   const std::vector<std::string> backups = backupFiles(folder), data = dataSetFiles();
@@ -162,14 +278,26 @@ bool dataBackupSound(const std::string& folder, std::string& concerned) {
     if (winfo.Item[kWinfoVersionItem] != kDataVersion) return false;
   }
   // Every data file whole records of its kind: a file cut short mid-record is no copy of a sound one.
+  const std::vector<int> slots = dataSetSlots(data);
+  std::vector<std::int64_t> sizes(backups.size());
   for (std::size_t i = 1; i < backups.size(); ++i) {
     concerned = backups[i];
     plat::PathInfo pi;
     if (plat::fs().info(concerned, pi, /*noFollow=*/true) != plat::kErrNone || !pi.isFile) return false;
-    int slot = -1;
-    for (int s = 0; s < SLOT_WRITE && slot < 0; ++s)
-      if (slotPath(s) == data[i]) slot = s;
-    if (slot < 0 || !wholeRecordsOf(slot, pi.size)) return false;
+    if (slots[i] < 0 || !wholeRecordsOf(slots[i], pi.size)) return false;
+    sizes[i] = pi.size;
+  }
+  // And the set whole as its management file counts it.
+  {
+    BackupInSlots opened(backups, slots);
+    concerned = backups.front();
+    if (!opened.opened()) return false;
+    for (const CountedFile& c : kCountedFiles) {
+      const std::size_t i = static_cast<std::size_t>(std::find(slots.begin(), slots.end(), c.slot) - slots.begin());
+      concerned = backups[i];
+      if (!countsAgree(c, sizes[i])) return false;
+    }
+    if (!tablesSound(concerned, backups, slots)) return false;
   }
   // A folder that holds a log with a record (or a damaged one) beside the copies was taken while a
   // write was under way: its files may hold half of it.
@@ -185,15 +313,86 @@ bool dataBackupSound(const std::string& folder, std::string& concerned) {
   return true;
 }
 
-SetCopy backUpDataSet(const std::string& folder, const std::function<void(int)>& progress, std::string* concerned) {
+SetCopy backUpDataSet(const std::string& folder, const std::function<void(int)>& progress, std::string* concerned,
+                      CopyFault* fault) {
   for (const journal::DataSet& ds : journals()) {
     const journal::Status s = journal::recoverOnOpen(ds);
     if (concerned && s != journal::Status::Ok) *concerned = ds.journalPath;
+    if (fault && s != journal::Status::Ok) *fault = s == journal::Status::Busy ? CopyFault::InUse : CopyFault::Other;
     if (s == journal::Status::Busy) return SetCopy::InUse;
     if (s == journal::Status::Failed) return SetCopy::Failed;
   }
-  return copyFileSet(dataSetFiles(), backupFiles(folder), progress, concerned);
+  return copyFileSet(dataSetFiles(), backupFiles(folder), progress, concerned, false, fault);
 }
+
+namespace {
+
+// The write locks of the data sets a restore replaces, held from before their logs are emptied
+// until the files are in place and the logs gone: a save that began in between would write a record
+// that the next program redoes over the restored files. The lock is taken on a descriptor of its
+// own, not through a record file, so that it carries no in-use mark: the copy refuses any file
+// another program has open, and this one is no other program.
+class HeldLogs {
+ public:
+  explicit HeldLogs(std::vector<journal::DataSet> sets) : sets_(std::move(sets)) {}
+  ~HeldLogs() {
+    for (int fd : fds_) plat::fs().close(fd);
+  }
+  HeldLogs(const HeldLogs&) = delete;
+  HeldLogs& operator=(const HeldLogs&) = delete;
+
+  // Every set's lock, then every log emptied under it: records whose writer is gone are redone
+  // into the files about to be replaced (kept as .OLD), a damaged log is marked and set aside.
+  SetCopy take(std::string* concerned) {
+    for (const journal::DataSet& ds : sets_) {
+      int fd = -1;
+      const int rc = plat::fs().open(ds.lockFile, plat::kOpenReadWrite, fd);
+      if (rc == plat::kErrFileNotFound) continue;  // a set never opened: no file, no log to redo
+      if (concerned) *concerned = ds.lockFile;
+      if (rc != plat::kErrNone) return SetCopy::Failed;
+      fds_.push_back(fd);
+      const std::int64_t at = (ds.lockRecord - 1) * std::int64_t{ds.lockRecordLength};
+      const int locked = plat::fs().setLock(fd, plat::LockType::Write, at, ds.lockRecordLength);
+      // Another program is saving into the set: it is still running.
+      if (locked == plat::kErrLocked) return SetCopy::InUse;
+      if (locked != plat::kErrNone) return SetCopy::Failed;
+      if (concerned) *concerned = ds.journalPath;
+      if (journal::recoverHeld(ds) == journal::Status::Failed) return SetCopy::Failed;
+    }
+    if (concerned) concerned->clear();
+    return SetCopy::Done;
+  }
+  // After the files are in place: the logs go, their records belonging to the files replaced, and
+  // the removal is flushed with the folder before the locks are let go, so that no power cut brings
+  // a log back beside the restored files.
+  void remove() {
+    std::vector<std::string> folders;
+    for (const journal::DataSet& ds : sets_) {
+      plat::fs().unlink(ds.journalPath);
+      const std::string folder = plat::folderOf(ds.journalPath);
+      if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
+    for (const std::string& folder : folders) plat::fs().syncDir(folder);
+  }
+
+ private:
+  std::vector<journal::DataSet> sets_;
+  std::vector<int> fds_;
+};
+
+// Restores `from` onto `to` (all or nothing, the replaced files kept) with the logs of `sets`
+// emptied first and removed after, under their locks.
+SetCopy restoreUnderLocks(std::vector<journal::DataSet> sets, const std::vector<std::string>& from,
+                          const std::vector<std::string>& to, const std::function<void(int)>& progress,
+                          std::string* concerned) {
+  HeldLogs logs(std::move(sets));
+  if (const SetCopy taken = logs.take(concerned); taken != SetCopy::Done) return taken;
+  const SetCopy result = copyFileSet(from, to, progress, concerned, /*keepReplaced=*/true);
+  if (result == SetCopy::Done) logs.remove();
+  return result;
+}
+
+}  // namespace
 
 SetCopy restoreDataSet(const std::string& folder, const std::function<void(int)>& progress, std::string* concerned) {
   std::string bad;
@@ -201,17 +400,36 @@ SetCopy restoreDataSet(const std::string& folder, const std::function<void(int)>
     if (concerned) *concerned = bad;
     return SetCopy::BadSource;
   }
-  const std::vector<journal::DataSet> sets = journals();
-  // A save in progress holds its data set's lock: that program is still running. A record that
-  // cannot be redone now must not stay to be redone over the restored files.
-  for (const journal::DataSet& ds : sets) {
-    const journal::Status s = journal::recoverOnOpen(ds);
-    if (concerned && s != journal::Status::Ok) *concerned = ds.journalPath;
-    if (s == journal::Status::Busy) return SetCopy::InUse;
-    if (s == journal::Status::Failed) return SetCopy::Failed;
+  return restoreUnderLocks(journals(), backupFiles(folder), dataSetFiles(), progress, concerned);
+}
+
+bool layoutBackupSound(const std::string& folder, std::string& concerned) {
+  const std::vector<std::string> backups = layoutBackupFiles(folder);
+  std::string bytes[3];
+  for (std::size_t i = 0; i < backups.size(); ++i) {
+    concerned = backups[i];
+    plat::PathInfo pi;
+    if (plat::fs().info(concerned, pi, /*noFollow=*/true) != plat::kErrNone || !pi.isFile) return false;
+    if (plat::fs().readWhole(concerned, bytes[i]) != plat::kErrNone) return false;
   }
-  const SetCopy result = copyFileSet(backupFiles(folder), dataSetFiles(), progress, concerned, /*keepReplaced=*/true);
-  if (result == SetCopy::Done)
-    for (const journal::DataSet& ds : sets) plat::fs().unlink(ds.journalPath);
-  return result;
+  concerned = backups[0];
+  if (!wholeRecordsOf(SLOT_KANRI2, static_cast<std::int64_t>(bytes[0].size()))) return false;
+  // SPRINT and SPRINT2 are one layout: which of the two is wrong cannot be told.
+  concerned = backups[1];
+  if (!layout::filesSound(bytes[1], bytes[2])) return false;
+  concerned.clear();
+  return true;
+}
+
+SetCopy restoreLayoutSet(const std::string& folder, const std::function<void(int)>& progress, std::string* concerned) {
+  std::string bad;
+  if (!layoutBackupSound(folder, bad)) {
+    if (concerned) *concerned = bad;
+    return SetCopy::BadSource;
+  }
+  // Vellisca ended without closing its files (killed, the machine stopped) leaves the records of
+  // its last registerings in the layout's log, which its next start would redo over the restored
+  // layout.
+  return restoreUnderLocks({layout::journalSet(Gbl_SprintPath)}, layoutBackupFiles(folder), layoutSetFiles(), progress,
+                           concerned);
 }

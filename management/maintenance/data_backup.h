@@ -9,7 +9,8 @@
 // tested for another program's in-use mark, since Linux would let a running program go on writing
 // into a file replaced under it. A restore looks at the backup before it replaces anything, and
 // keeps every file it replaces (NAME.QVX.OLD beside it) until the next restore: a folder restored
-// from the wrong backup can be had back.
+// from the wrong backup can be had back. The logs of the sets it replaces are emptied under their
+// locks before, and removed after, so that nothing redoes an old write over the restored files.
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,31 +30,49 @@ enum class SetCopy {
   BadSource,  // restore: the backup is no whole data set of this version: nothing changed
 };
 
+// What stopped a copy, from the error it met, as far as a clerk can act on it.
+enum class CopyFault {
+  None,
+  InUse,         // another program holds the file, or its lock: close it and try again
+  ReadOnly,      // the file or the file system it lies on is read-only
+  DiskFull,      // no room left on the destination's disk
+  NoPermission,  // the clerk may not write (or read) there
+  Other,
+};
+// The fault of a platform error number.
+CopyFault copyFaultOf(int error);
+
 // Copies from[i] onto to[i] for every i, all or nothing; with keepReplaced each destination file
 // replaced is kept as setRenameKept names it. progress(n) runs before the n-th copy (from 1).
 // concerned, where given, receives the file that stopped it (in use, unreadable, read-only, not
-// copied), or the folder where the new files could not be put into place.
+// copied), or the folder where the new files could not be put into place; fault, why.
 SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std::string>& to,
                     const std::function<void(int)>& progress = {}, std::string* concerned = nullptr,
-                    bool keepReplaced = false);
+                    bool keepReplaced = false, CopyFault* fault = nullptr);
 
 // True when the backup in `folder` can be restored: KANRI.BAK a whole management file of this data
 // version, every other file whole records of its kind (the last at least as long as its record
-// type), and any slip, customer or product journal lying beside them idle. Otherwise concerned
-// receives the first file that is not.
+// type), the master files holding every record KANRI.BAK counts and no more than the next write
+// adds, every search table sound by the index engine's own check against them, and any slip,
+// customer or product journal lying beside them idle. Otherwise concerned receives the first file
+// that is not.
 bool dataBackupSound(const std::string& folder, std::string& concerned);
+// True when the layout backup in `folder` can be restored: KANRI2.BAK whole records, SPRINT.BAK and
+// SPRINT2.BAK a layout that Vellisca's loader reads (layout::filesSound).
+bool layoutBackupSound(const std::string& folder, std::string& concerned);
 
 // The data folder's writes cut short are made whole from their logs first, so the copy holds no
 // half save. Busy (a save in progress) counts as in use.
 SetCopy backUpDataSet(const std::string& folder, const std::function<void(int)>& progress = {},
-                      std::string* concerned = nullptr);
+                      std::string* concerned = nullptr, CopyFault* fault = nullptr);
 // Refused (BadSource) unless dataBackupSound. After the files are back, the logs beside them are
 // removed: their records belong to the replaced files and would otherwise be written over the
 // restored ones by the next program.
 SetCopy restoreDataSet(const std::string& folder, const std::function<void(int)>& progress = {},
                        std::string* concerned = nullptr);
-// The same for the layout files, which no journal covers.
+// The same for the layout files; the restore refused unless layoutBackupSound, and Data2's
+// SPRINT.JNL emptied under the layout's lock and removed with the files in place.
 SetCopy backUpLayoutSet(const std::string& folder, const std::function<void(int)>& progress = {},
-                        std::string* concerned = nullptr);
+                        std::string* concerned = nullptr, CopyFault* fault = nullptr);
 SetCopy restoreLayoutSet(const std::string& folder, const std::function<void(int)>& progress = {},
                          std::string* concerned = nullptr);

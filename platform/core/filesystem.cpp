@@ -27,8 +27,9 @@ int errorFromErrno(int e) {
     case ENOTDIR: return kErrPathNotFound;
     case EACCES:
     case EPERM:
-    case EROFS:
     case EISDIR: return kErrAccess;
+    case ENOSPC:
+    case EDQUOT: return kErrDiskFull;
     default: return kErrOther + e;
   }
 }

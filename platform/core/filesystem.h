@@ -5,7 +5,8 @@
 //
 // Every call answers with one of the suite's error numbers, from one mapping (errorFromErrno): a
 // lock held through another open file is kErrLocked (70) and nothing else is; a missing file,
-// missing folder, permission or read-only error is an open failure of its own number.
+// missing folder, permission error, read-only file system or full disk is a failure of its own
+// number, so that a message can tell the clerk which of them to mend.
 #include <sys/uio.h>
 
 #include <cerrno>
@@ -23,10 +24,12 @@ enum : int {
   kErrLocked = 70,          // another handle holds a lock on the range
   kErrFileNotFound = 53,
   kErrPathNotFound = 76,
-  kErrAccess = 75,          // permission denied, read-only file system, a folder where a file was asked for
+  kErrAccess = 75,          // permission denied, a folder where a file was asked for
   kErrBadFileMode = 54,
+  kErrDiskFull = 61,        // no space left on the device, or the user's quota used up
   kErrOther = 1000,         // kErrOther + errno for anything else
   kErrLink = kErrOther + ELOOP,  // the path names a symbolic link, which is not opened
+  kErrReadOnlyFs = kErrOther + EROFS,  // the file system is mounted read-only
 };
 
 // The mapping of a system error number. A lock conflict is not an errno the file calls give for

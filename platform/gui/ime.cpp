@@ -139,9 +139,9 @@ std::vector<Engine> enginesOf(const QVariant& v) {
 
 class IbusSwitch : public InputMethodSwitch {
  public:
-  // Made as the program starts (followImeMode): the engine in use then is the clerk's, and an "on"
-  // box returns to it even when the clerk has switched to the keyboard layout before any box of the
-  // program switched anything.
+  // Made as the program starts (its first focus, or a box given a mode before it): the engine in
+  // use then is the clerk's, and an "on" box returns to it even when the clerk has switched to the
+  // keyboard layout before any box of the program switched anything.
   IbusSwitch() {
     if (connect()) remember(engineOf(property(QStringLiteral("GlobalEngine"))).name);
   }
@@ -256,7 +256,12 @@ class FocusFollower : public QObject {
  private:
   explicit FocusFollower(QObject* parent) : QObject(parent) {
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-      if (now) schedule();
+      if (!now) return;
+      // The switch is made at the program's first focus whatever the box's mode, before the clerk
+      // can press a key there: a first box that leaves the input method alone (a number typed with
+      // the keyboard layout selected by hand) must not make the layout the engine the program starts on.
+      inputMethodSwitch();
+      schedule();
     });
   }
   void apply() {
@@ -272,6 +277,19 @@ class FocusFollower : public QObject {
   }
   bool pending_ = false;
 };
+
+// The focus is followed from the program's start, not only from its first box with a mode: a
+// program may give its boxes their modes only as they get the focus. Queued, since the startup
+// functions run while the application object is still being made.
+void followFocusFromStart() {
+  QMetaObject::invokeMethod(
+      QCoreApplication::instance(),
+      [] {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance())) FocusFollower::instance();
+      },
+      Qt::QueuedConnection);
+}
+Q_COREAPP_STARTUP_FUNCTION(followFocusFromStart)
 
 std::unique_ptr<InputMethodSwitch>& currentSwitch() {
   static std::unique_ptr<InputMethodSwitch> s;

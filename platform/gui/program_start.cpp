@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/core/msgbox.h"
+#include "platform/core/program_end.h"
 #include "platform/gui/msgbox_qt.h"
 
 namespace plat {
@@ -101,6 +102,9 @@ void startProgram(const char* name, const char* version) {
   installQtMessageBoxes();
   installJapaneseDesktop();
   endOnTerminationSignals();
+  // After the event loop, however it was left, and the windows: a signal closes no window, and a
+  // window's own close has already done what these do again harmlessly.
+  qAddPostRoutine(runProgramEnd);
 }
 
 }  // namespace plat

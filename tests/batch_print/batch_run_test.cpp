@@ -31,6 +31,7 @@ struct Outcome {
   std::vector<std::string> statuses;
   std::vector<std::string> messages;
   std::vector<std::string> probed;  // the probe's answer as each confirmation and message showed
+  std::vector<std::string> shown;   // "confirm " + type name, or the message's text, in order
   bool idleAtEnd = false;
 };
 
@@ -38,16 +39,17 @@ Outcome run(BatchRequest req, std::vector<int> answers = {}, std::function<bool(
             std::function<std::string()> probe = {}) {
   Outcome r;
   testsupport::MessageBoxRecorder boxes;
-  if (probe)
-    plat::setMessageBoxHook([&](const plat::MessageBoxCall& c) {
-      r.probed.push_back(probe());
-      boxes.shown.push_back(c);
-      return plat::MsgResult::Ok;
-    });
+  plat::setMessageBoxHook([&](const plat::MessageBoxCall& c) {
+    if (probe) r.probed.push_back(probe());
+    boxes.shown.push_back(c);
+    r.shown.push_back(c.text);
+    return plat::MsgResult::Ok;
+  });
   BatchDisplay d;
   d.confirm = [&](const std::string& type, const std::string& text) {
     if (probe) r.probed.push_back(probe());
     r.confirmations.push_back(type + "|" + text);
+    r.shown.push_back("confirm " + type);
     if (answers.empty()) return 1;
     const int a = answers.front();
     answers.erase(answers.begin());
@@ -210,16 +212,51 @@ TEST(BatchRun, AStopEndsThePassAndTheNextTypeIsStillOffered) {
   EXPECT_EQ(BatchFolder::marks(c), "000000");
 }
 
-TEST(BatchRun, APrinterThatIsNotInstalledEndsItsPassWithoutAClosingMessage) {
+// A type whose printer is not on this PC, or was never chosen, says so before its forms are asked
+// for (the question could name no printer to load them into), ends its pass with nothing printed
+// and no closing message, and the other type still prints.
+TEST(BatchRun, APrinterNotInstalledOrNotChosenIsReportedBeforeItsFormsAreAskedFor) {
+  const std::string type1 = std::string("confirm ") + kSlipTypeName[0], type2 = std::string("confirm ") + kSlipTypeName[1];
+  struct Case {
+    int type;
+    std::string printer;
+    std::vector<std::string> shown;
+    const char *marksA, *marksB;
+  } cases[] = {
+      {0, "Gone-Printer", {printerMissingMessage("Gone-Printer"), type2}, "000000", "111111"},
+      {0, "", {kMsgNoPrinterChosen, type2}, "000000", "111111"},
+      {1, "", {type1, kMsgNoPrinterChosen}, "111111", "000000"},
+      {1, "   ", {type1, kMsgNoPrinterChosen}, "111111", "000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.type + 1) + "型 '" + c.printer + "'");
+    BatchFolder f;
+    BatchFolder::setPrinter(c.type, c.printer);
+    const std::int32_t a = BatchFolder::save({0, "20240103"}), b = BatchFolder::save({1, "20240104"});
+    const Outcome r = run(range("2024/01/01", "2024/01/31"));
+    EXPECT_EQ(r.shown, c.shown);
+    EXPECT_EQ(f.page->documents.size(), 1u);
+    EXPECT_EQ(BatchFolder::marks(a), c.marksA);
+    EXPECT_EQ(BatchFolder::marks(b), c.marksB);
+  }
+}
+
+// Type 2's print settings held by another program past the read's retries: type 2 prints
+// nothing, rather than with type 1's settings, and says that the print failed before any question.
+TEST(BatchRun, SettingsThatCannotBeReadFailTheirTypeBeforeItsFormsAreAskedFor) {
   BatchFolder f;
-  BatchFolder::setPrinter(0, "Gone-Printer");
   const std::int32_t a = BatchFolder::save({0, "20240103"}), b = BatchFolder::save({1, "20240104"});
+  plat::setSleepHook([](int) {});
+  auto holder = testsupport::startChild("batchHoldSlipLock", {Gbl_Kanri2Path, std::to_string(Kanri2Rec_Font2)});
+  ASSERT_TRUE(holder.waitForLine("locked"));
   const Outcome r = run(range("2024/01/01", "2024/01/31"));
-  ASSERT_EQ(r.confirmations.size(), 2u);
-  ASSERT_EQ(r.messages.size(), 1u) << "the engine's message, no closing message";
-  EXPECT_NE(r.messages[0].find("Gone-Printer"), std::string::npos) << r.messages[0];
-  EXPECT_EQ(BatchFolder::marks(a), "000000");
-  EXPECT_EQ(BatchFolder::marks(b), "111111");
+  holder.say("release");
+  EXPECT_EQ(holder.wait(), 0);
+  plat::setSleepHook({});
+  EXPECT_EQ(r.shown, (std::vector<std::string>{std::string("confirm ") + kSlipTypeName[0], kMsgPrintFailed}));
+  EXPECT_EQ(f.page->documents.size(), 1u);
+  EXPECT_EQ(BatchFolder::marks(a), "111111");
+  EXPECT_EQ(BatchFolder::marks(b), "000000");
 }
 
 TEST(BatchRun, SlipPerDocumentTypesEndEachSlipsDocument) {
@@ -292,7 +329,7 @@ TEST(BatchRun, MarksFollowTheAcceptedDocumentsAndPrecedeMessagesAndConfirmations
       {"one document, all printed", false, false, false, false, 3, {kFinished}, {"0000", "1110", "1111"}, "1111"},
       {"a document a slip, all printed", true, false, false, false, 3, {kFinished}, {"0000", "1110", "1111"}, "1111"},
       {"a document a slip, the printer gone after b", true, false, false, true, 2, {gone1, gone2},
-       {"0000", "1100", "1100", "1100"}, "1100"},
+       {"0000", "1100", "1100"}, "1100"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

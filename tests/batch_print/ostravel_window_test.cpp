@@ -16,6 +16,7 @@
 #include "batch_print/app/print_message_dialog.h"
 #include "common/foundation/datapaths.h"
 #include "common/foundation/fileio.h"
+#include "common/slipprint/printdenpyo.h"
 #include "tests/batch_print/batch_folder.h"
 #include "tests/platform/gui/gui_wait.h"
 #include "tests/support/second_start.h"
@@ -148,6 +149,33 @@ TEST_F(OstravelTest, ThePrintKeyRunsWithTheBusyDisplayAndF4IsIgnoredMeanwhile) {
   EXPECT_TRUE(w->find(u"Cmd_Print")->isEnabled());
   EXPECT_FALSE(Gbl_PrintBusy);
   EXPECT_EQ(w->ctl<QProgressBar>(u"PBar_Print")->value(), 0);
+}
+
+// No type 2 printer chosen on this PC: the type 1 forms are asked for and print, then the clerk is
+// told that no printer is chosen, without first being asked to load type 2 forms into a printer
+// without a name; no closing message follows.
+TEST_F(OstravelTest, NoType2PrinterChosenIsSaidBeforeItsFormsAreAskedFor) {
+  BatchFolder::setPrinter(1, "");
+  std::vector<std::string> shown;  // questions and messages in order
+  std::size_t messages = 0;
+  const auto takeMessages = [&] {
+    for (; messages < boxes.shown.size(); ++messages) shown.push_back(boxes.shown[messages].text);
+  };
+  w->confirmHook = [&](const std::string& type, const std::string& text) {
+    takeMessages();
+    shown.push_back(type + "|" + text);
+    return 1;
+  };
+  range("2024/01/01", "2024/01/31");
+  focus(u"Txt_Range", 1);
+  press(Qt::Key_F4);
+  takeMessages();
+  EXPECT_EQ(shown, (std::vector<std::string>{"ターンアラウンド1型|伝票が 2 件検索されました。\r\n\r\nプリンタ " +
+                                                 batchtest::kPrinter1 +
+                                                 " にターンアラウンド1型用紙をセットし、\r\n<OK>ボタンを押してください。",
+                                             kMsgNoPrinterChosen}));
+  EXPECT_EQ(folder.page->documents.size(), 1u);
+  EXPECT_TRUE(w->find(u"Cmd_Print")->isEnabled());
 }
 
 TEST_F(OstravelTest, EscDuringARunStopsItAndWhenIdleAsksToClose) {

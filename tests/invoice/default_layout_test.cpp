@@ -85,7 +85,8 @@ TEST(DefaultLayout, EmptySprintGetsTheWholeLayout) {
   // A few values the standard layout is known by.
   EXPECT_EQ(f.record(f.sprint2(), 67),
             sjisField("*********************    請求金額は1頁目に表示しています。          *********************", 256));
-  EXPECT_EQ(f.record(f.sprint2(), 59), sjisField("　　　　　　銀行名　口座種類　口座番号", 256));
+  EXPECT_EQ(f.record(f.sprint2(), 58), sjisField("取引先銀行　", 256));
+  EXPECT_EQ(f.record(f.sprint2(), 59), sjisField("　　　　　　", 256));
   EXPECT_EQ(f.record(f.sprint2(), 220), sjisField("単  価", 256));
   // Records between the groups stay unwritten.
   EXPECT_EQ(f.record(f.sprint(), 68), std::string(256, '\0'));

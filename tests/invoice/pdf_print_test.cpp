@@ -6,11 +6,14 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-#include "invoice/layout_loader.h"
 #include "invoice/default_layout.h"
+#include "invoice/invoice_run.h"
+#include "invoice/layout_loader.h"
 #include "platform/print/page.h"
 #include "platform/print/recording_page.h"
+#include "tests/invoice/invoice_folder.h"
 #include "tests/invoice/sprint_fixture.h"
+#include "tests/support/msgbox_recorder.h"
 
 using namespace invoicetest;
 
@@ -102,4 +105,51 @@ TEST(InvoicePdf, StandardLayoutTextsAtTheirGridPositions) {
   ASSERT_NE(title, words.end());
   EXPECT_NEAR(title->x, 59 * 110 / 20.0, 0.5 * mm);
   EXPECT_NEAR(title->y, (240 + 480) / 20.0, 0.5 * mm);
+}
+
+// A new folder's invoice, run whole into a PDF file: the bank lines show their label only, none of
+// the words that stand for an account, until the clerk enters the banks in 自社情報設定; then they
+// print, the second under the first.
+TEST(InvoicePdf, BankLinesPrintOnlyWhatTheClerkEntered) {
+  if (QStandardPaths::findExecutable("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext missing";
+  testsupport::MessageBoxRecorder boxes;  // the slip's save reports
+  invoicetest::InvoiceFolder f;           // its layout written as the first start writes it
+  invoicetest::InvoiceFolder::add({});
+  invoicetest::InvoiceFolder::save({});
+  const std::string pdf = f.dir.file("invoice.pdf");
+  std::vector<Word> words;
+  auto print = [&] {
+    plat::setPrinter(plat::makePdfPage(pdf));
+    invoice::RunHost host;
+    EXPECT_EQ(invoice::runInvoices({"2009/02/28", "2009/03/05", "", ""}, host).end,
+              invoice::RunOutcome::End::Finished);
+    plat::setPrinter(nullptr);
+    words = wordsOf(pdf);
+  };
+  auto wordWith = [&](const char* part) -> const Word* {
+    for (const Word& w : words)
+      if (w.text.contains(QString::fromUtf8(part))) return &w;
+    return nullptr;
+  };
+
+  print();
+  ASSERT_TRUE(wordWith("請求書"));
+  EXPECT_TRUE(wordWith("取引先銀行"));
+  for (const char* placeholder : {"銀行名", "口座種類", "口座番号"}) {
+    const Word* w = wordWith(placeholder);
+    EXPECT_FALSE(w) << w->text.toStdString();
+  }
+
+  const std::pair<int, const char*> banks[] = {{58, "取引先銀行　北星銀行　普通　1234567"},
+                                               {59, "　　　　　　南港信用金庫　当座　7654321"}};
+  for (const auto& [rec, line] : banks) {
+    Typ_PrintText text;
+    text.Text = line;
+    ASSERT_TRUE(Fnc_WriteSeikyuText(rec, text));
+  }
+  print();
+  const Word *first = wordWith("北星銀行"), *second = wordWith("南港信用金庫");
+  ASSERT_TRUE(first && second);
+  EXPECT_TRUE(wordWith("7654321"));
+  EXPECT_LT(first->y, second->y);
 }

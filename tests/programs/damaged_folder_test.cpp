@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/foundation/datapaths.h"
+#include "common/foundation/records_kanri.h"
 #include "common/foundation/write_ahead_log.h"
 #include "common/foundation/kanri_file.h"
 #include "platform/core/msgbox.h"
@@ -42,8 +44,8 @@ struct Box {
 
 // A program folder naming a data folder whose management file is as the management program
 // creates it, all in a temp folder that another user may enter: under /tmp when the test runs as
-// root (the only case that starts a program as another user), since the build may lie in a home
-// folder no other user can pass (mode 0700); removed with the site.
+// root (the only case that starts a program as another user: modes bind every user but root), since
+// the build may lie in a home folder no other user can pass (mode 0700); removed with the site.
 class Site {
  public:
   Site() {
@@ -67,7 +69,8 @@ class Site {
     std::string exe = std::string(SUITE_PROGRAM_BIN) + "/" + program;
     std::vector<std::string> args;
     if (asAnotherUser && ::geteuid() == 0) {
-      // Permissions bind a user other than root only: the program runs as one.
+      // Modes bind a user other than root only: the program runs as one. Any other user who runs
+      // the test is bound by them as they are.
       ::chown(rt.c_str(), kNobody, kNobody);
       args = {"--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNobody), "--clear-groups", exe};
       exe = "/usr/bin/setpriv";
@@ -120,7 +123,12 @@ TEST(DamagedDataFolder, EachProgramShowsTheMessageForWhatIsWrong) {
   };
   const Setup cutTo1000 = [](Site& s) { cutTo(s.kanriPath(), 1000); };
   const Setup cutAfterRecord24 = [](Site& s) { cutTo(s.kanriPath(), 24 * 256); };
-  const Setup readOnlyFolder = [](Site& s) { ::chmod(s.data.c_str(), 0555); };
+  // Neither the folder nor a file in it can be written: as another user finds the files root made,
+  // so does the user who made them once their modes say so.
+  const Setup readOnlyFolder = [](Site& s) {
+    for (const auto& f : std::filesystem::directory_iterator(s.data)) ::chmod(f.path().c_str(), 0444);
+    ::chmod(s.data.c_str(), 0555);
+  };
   const Setup readOnlyKanri = [](Site& s) { ::chmod(s.kanriPath().c_str(), 0444); };
   const Setup missingFolder = [](Site& s) {
     writeFileBytes(s.prog + "/DazuriZ3.INI", "[FILE]\r\nFOLDER=" + s.dir.file("no-such-share/data") + "\r\n");
@@ -237,8 +245,14 @@ TEST(DamagedDataFolder, FilesPlantedInTheFolderChangeNothingOutsideIt) {
     writeFileBytes(s.data + "/RENAMES.PENDING", s.dir.file("planted") + "\t" + victim + "\n" + s.data + "/KANRI.QVX\t" +
                                                     s.dir.file("taken") + "\n");
   };
+  const Plant data2RenameList = [&](Site& s, const std::string& victim) {
+    writeFileBytes(s.prog + "/Data2/RENAMES.PENDING", "SPRINT.QVX.tmp\t" + victim + "\n");
+  };
   const Plant linkedGoods = [&](Site& s, const std::string& victim) {
     ASSERT_EQ(::symlink(victim.c_str(), (s.data + "/GOODS.QVX").c_str()), 0);
+  };
+  const Plant pipeForSlips = [&](Site& s, const std::string&) {
+    ASSERT_EQ(::mkfifo((s.data + "/DHEAD.QVX").c_str(), 0666), 0);
   };
   const int critical = static_cast<int>(plat::MsgIcon::Critical);
   const struct {
@@ -259,9 +273,17 @@ TEST(DamagedDataFolder, FilesPlantedInTheFolderChangeNothingOutsideIt) {
       // The layout has no keys to rebuild: the clerk is sent to look at it instead.
       {"a layout journal naming a file by its whole path", layoutJournal, "Vellisca",
        "復旧用ファイルが壊れています。\r\nレイアウト設定を確認して下さい。", true, "prog/Data2/SPRINT.JNL.bad", ""},
-      {"a list of renames naming files outside", renameList, "Tarnwick", kDamaged, false, "data/RENAMES.PENDING.bad",
-       ""},
-      {"a product file that is a link", linkedGoods, "Pratmoor", kDamaged, false, "", ""},
+      // The data files are whole: the clerk is told what was set aside or refused, and no restore
+      // that would throw away every slip since the backup is asked for.
+      {"a list of renames naming files outside", renameList, "Tarnwick",
+       "RENAMES.PENDINGが不正なため退避しました。\r\nデータを確認して下さい。", false, "data/RENAMES.PENDING.bad", ""},
+      {"a list of renames in Data2 naming a file outside", data2RenameList, "Vellisca",
+       "Data2/RENAMES.PENDINGが不正なため退避しました。\r\nデータを確認して下さい。", false,
+       "prog/Data2/RENAMES.PENDING.bad", ""},
+      {"a product file that is a link", linkedGoods, "Pratmoor",
+       "GOODS.QVXが通常のファイルではありません。\r\nデータフォルダを確認して下さい。", false, "", ""},
+      {"a slip file that is a pipe", pipeForSlips, "Tarnwick",
+       "DHEAD.QVXが通常のファイルではありません。\r\nデータフォルダを確認して下さい。", false, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.program) + ", " + c.what);
@@ -280,8 +302,49 @@ TEST(DamagedDataFolder, FilesPlantedInTheFolderChangeNothingOutsideIt) {
     EXPECT_EQ(readFileBytes(victim), std::string(100, 'v'));
     EXPECT_FALSE(std::filesystem::exists(site.dir.file("taken")));
     EXPECT_EQ(readFileBytes(site.kanriPath()), kanriBefore);
-    if (*c.setAside) { EXPECT_TRUE(std::filesystem::exists(site.dir.file(c.setAside))); }
+    if (*c.setAside) {
+      EXPECT_TRUE(std::filesystem::exists(site.dir.file(c.setAside)));
+      // The list out of the way, the folder it lay in opens as it was.
+      const std::vector<Box> next = site.run(c.program, false, keptRunning, std::chrono::seconds(3));
+      EXPECT_TRUE(next.empty()) << next.front().text;
+      EXPECT_TRUE(keptRunning);
+    }
     if (*c.mark) { EXPECT_TRUE(std::filesystem::exists(site.data + "/" + c.mark)); }
+  }
+}
+
+// A ledger master file deleted by hand while the management file counts records in it: every
+// program that would open it says the folder is damaged, and none makes it again empty, which
+// would have the next save reuse the numbers of the records lost.
+TEST(DamagedDataFolder, AMasterFileDeletedWhileCountedIsDamageNeverANewEmptyFile) {
+  const struct {
+    const char* file;
+    std::int32_t kanriRecord;
+    std::size_t value;  // of Value1
+    const char* program;
+  } cases[] = {
+      {"GOODS.QVX", KanriRec_Syouhin, 0, "Pratmoor"},      {"GOODS.QVX", KanriRec_Syouhin, 0, "Tarnwick"},
+      {"TOKUI.QVX", KanriRec_Tokuisaki, 0, "Dornhelm"},    {"TOKUI2.QVX", KanriRec_Tokuisaki, 0, "Dornhelm"},
+      {"DHEAD.QVX", KanriRec_Denpyo, 0, "Tarnwick"},       {"DMEISAI.QVX", KanriRec_Denpyo, kDenpyoLineCount, "Hemsquay"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + ", " + c.file);
+    Site site;
+    // The folder as a first start leaves it, every file there; then records counted, and one file gone.
+    bool keptRunning = false;
+    ASSERT_TRUE(site.run(c.program, false, keptRunning, std::chrono::seconds(2)).empty());
+    std::string kanri = readFileBytes(site.kanriPath());
+    const std::int32_t three = 3;
+    kanri.replace(static_cast<std::size_t>(c.kanriRecord - 1) * 256 + records::kKanriValue1At + 4 * c.value, 4,
+                  reinterpret_cast<const char*>(&three), 4);
+    writeFileBytes(site.kanriPath(), kanri);
+    ASSERT_TRUE(std::filesystem::remove(site.data + "/" + c.file));
+    const std::vector<Box> boxes = site.run(c.program, false, keptRunning);
+    ASSERT_EQ(boxes.size(), 1u) << (boxes.empty() ? "" : boxes.back().text);
+    EXPECT_EQ(boxes[0].text, kDamaged);
+    EXPECT_FALSE(keptRunning);
+    EXPECT_FALSE(std::filesystem::exists(site.data + "/" + c.file));
+    EXPECT_EQ(readFileBytes(site.kanriPath()), kanri);
   }
 }
 

@@ -8,7 +8,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "platform/core/msgbox.h"
@@ -74,6 +77,96 @@ TEST(ProgramEnd, TermAndHangUpEndEveryProgramAndTakeItsSocketAlong) {
     EXPECT_EQ(child.wait(20000), 0) << "not ended as by its own end (128 + signal: killed by it)";
     EXPECT_EQ(socketsIn(rt), std::vector<std::string>{});
     EXPECT_EQ(entriesOf(tmp), std::vector<std::string>{});
+  }
+}
+
+// A registered program folder with a runtime folder of its own, and a program of the suite started
+// on it: offscreen, or on the X server the test runs under.
+struct Site {
+  Site() {
+    for (const std::string& d : {prog, data, prog + "/Data2", rt}) ::mkdir(d.c_str(), 0700);
+    programtest::writeRegisteredFolder(prog, data);
+  }
+  testsupport::Child start(const char* program, bool offscreen = true) const {
+    std::vector<std::string> env = {"TURNAROUND_PROGRAM_DIR=" + prog, std::string(plat::kMessageLogEnv) + "=" + boxes,
+                                    "XDG_RUNTIME_DIR=" + rt, "TMPDIR=" + rt};
+    if (offscreen) env.push_back("QT_QPA_PLATFORM=offscreen");
+    return testsupport::startProgram(std::string(SUITE_PROGRAM_BIN) + "/" + program, {}, env);
+  }
+  testsupport::TempDir dir;
+  const std::string prog = dir.file("prog"), data = dir.file("data"), rt = dir.file("rt"), boxes = dir.file("boxes");
+};
+
+// Polls until done or 30 seconds have passed; whether done.
+bool waitUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return done();
+}
+
+// A logout ends a program that has written through its log as its own close does: the data files
+// flushed and the log started afresh, so that nothing is left for the next start to redo over
+// whatever the folder holds by then (a layout restored meanwhile came back as it was before).
+// Vellisca writes its standard layout through the layout log as it first starts on an empty Data2.
+TEST(ProgramEnd, TermAndHangUpLeaveTheLogsWithNothingToRedo) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+    const Site site;
+    const std::string layout = site.prog + "/Data2/SPRINT.QVX", log = site.prog + "/Data2/SPRINT.JNL";
+    auto child = site.start("Vellisca");
+    // The layout is written once the window has loaded: its log then exists.
+    EXPECT_TRUE(waitUntil([&] {
+      std::error_code ec;
+      return fs::exists(log) && fs::file_size(layout, ec) > 0 && !ec;
+    }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(::kill(child.pid(), signal), 0);
+    ASSERT_EQ(child.wait(20000), 0);
+    EXPECT_FALSE(testsupport::liveJournalAt(log)) << "the layout's log still holds records to redo";
+    EXPECT_GT(fs::file_size(layout), 0u);
+    EXPECT_EQ(testsupport::readFileBytes(site.boxes), "");
+  }
+}
+
+// Runs xdotool with the arguments to its end; what it printed.
+std::vector<std::string> xdotool(const std::vector<std::string>& args) {
+  auto run = testsupport::startProgram("/usr/bin/xdotool", args);
+  EXPECT_EQ(run.wait(30000), 0) << "xdotool " << args.front();
+  return run.remainingLines();
+}
+
+// The same for a ledger a clerk saved into: the product program, given keys through a virtual X
+// server of the test's own (the test ProgramEnd.ASavedProductUnderX runs it there; elsewhere it
+// skips), saves a product and is then ended by the signal. The product's log holds nothing to redo
+// and the files hold the product.
+TEST(ProgramEnd, TermAndHangUpAfterAProductSaveLeaveItsLogWithNothingToRedo) {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (!platform || std::string(platform) != "xcb" || !std::getenv("DISPLAY"))
+    GTEST_SKIP() << "runs on the virtual X server of its own test";
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+    const Site site;
+    auto child = site.start("Pratmoor", /*offscreen=*/false);
+    const std::vector<std::string> windows =
+        xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(child.pid())});
+    ASSERT_FALSE(windows.empty()) << "the product window did not show";
+    xdotool({"windowfocus", "--sync", windows.front()});
+    // Product 12, named PEN, saved with F7 (the question answered Yes, as the box's default).
+    xdotool({"type", "--delay", "30", "12"});
+    xdotool({"key", "Return"});
+    xdotool({"type", "--delay", "30", "PEN"});
+    xdotool({"key", "F7"});
+    const auto saved = [&] { return testsupport::readFileBytes(site.boxes).find("登録しました。") != std::string::npos; };
+    ASSERT_TRUE(waitUntil(saved)) << testsupport::readFileBytes(site.boxes);
+    ASSERT_EQ(::kill(child.pid(), signal), 0);
+    ASSERT_EQ(child.wait(20000), 0);
+    EXPECT_FALSE(testsupport::liveJournalAt(site.data + "/GOODS.JNL"))
+        << "the product's log still holds records to redo";
+    EXPECT_NE(testsupport::readFileBytes(site.data + "/GOODS.QVX").find("PEN"), std::string::npos);
+    const std::string kanri = testsupport::readFileBytes(site.data + "/KANRI.QVX");
+    ASSERT_GE(kanri.size(), 3u * 256);
+    EXPECT_EQ(kanri[2 * 256 + 60], 1);  // one product counted
   }
 }
 

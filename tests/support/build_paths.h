@@ -11,6 +11,7 @@ extern const char* const kMenuShippedDir;     // the menu files shipped with the
 extern const char* const kMenuArgRecorder;    // a program that writes down the arguments it got
 extern const char* const kWexhollow;          // the one-form helper program
 extern const char* const kXlsxReadbackScript; // reads a saved workbook back for the export tests
+extern const char* const kPdfBackendScript;   // the print tests' PDF backend (private_cups.h)
 }  // namespace buildpaths
 
 #define SUITE_PROGRAM_BIN (::buildpaths::kProgramDir)

@@ -1,5 +1,7 @@
 #include "tests/support/private_cups.h"
 
+#include "tests/support/build_paths.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -80,13 +82,14 @@ void switchCupsLibrary(const char* server) {
   if (auto set = reinterpret_cast<SetServer>(::dlsym(RTLD_DEFAULT, "cupsSetServer"))) set(server);
 }
 
-// The PDF printer's cups-pdf reads its settings from /etc/cups/cups-pdf.conf and then from the
-// defaults of the queue's PPD, which may set its output, spool and log folders. CUPS cuts a PPD
-// default at its first "/", so only a folder name without one survives; the backend resolves it
-// against the scheduler's working folder, which is the private folder.
+// The PDF printer's queues print through the tests' own backend (tests/support/pdf_backend.sh),
+// which the scheduler finds in a backend folder of its own: the scheduler's program folder
+// (ServerBin) is the system's, entry by entry, but for that one. The backend writes each job's PDF
+// into the folder its device URI names.
+constexpr const char* kSystemServerBin = "/usr/lib/cups";
+constexpr const char* kServerBin = "serverbin";
+constexpr const char* kBackend = "pdf-folder";
 constexpr const char* kPdfFolder = "pdf";
-constexpr const char* kBackendSpool = "cups-pdf-spool";
-constexpr const char* kBackendLog = "cups-pdf-log";
 
 // The form's paper, 11 x 5 in (w792h360), in the PPD's own words, added beside A4 in each size list.
 struct SizeLine {
@@ -120,14 +123,26 @@ std::string pdfPrinterPpd(const std::string& defaultPaper, std::string& why) {
     for (const SizeLine& s : kFormSizeLines)
       if (line.rfind(s.keyword, 0) == 0) out += std::string(s.entry) + "\n";
   }
-  const std::pair<const char*, const char*> folders[] = {
-      {"Out", kPdfFolder}, {"AnonDirName", kPdfFolder}, {"Spool", kBackendSpool}, {"GSTmp", kBackendSpool},
-      {"Log", kBackendLog}};
-  for (const auto& [key, value] : folders) {
-    out += std::string("*OpenUI *") + key + "/" + key + ": PickOne\n*Default" + key + ": " + value + "\n*" + key +
-           " " + value + "/" + value + ": \"\"\n*CloseUI: *" + key + "\n";
-  }
   return out;
+}
+
+// The scheduler's program folder: the system's filters and daemons by links, and for its backends
+// the tests' own alone, a copy that only its owner may run or change. A scheduler started by root
+// runs such a backend as root and checks that root owns it and its folder; one started by another
+// user runs it as that user. Empty when made, else why not.
+std::string makeServerBin(const std::string& serverBin) {
+  std::error_code ec;
+  fs::create_directories(serverBin + "/backend", ec);
+  for (const auto& e : fs::directory_iterator(kSystemServerBin, ec))
+    if (e.path().filename() != "backend")
+      fs::create_directory_symlink(e.path(), fs::path(serverBin) / e.path().filename(), ec);
+  const std::string backend = serverBin + "/backend/" + kBackend;
+  fs::copy_file(buildpaths::kPdfBackendScript, backend, ec);
+  if (ec) return "could not copy the tests' PDF backend " + std::string(buildpaths::kPdfBackendScript) + ": " +
+                 ec.message();
+  ::chmod((serverBin + "/backend").c_str(), 0755);
+  ::chmod(backend.c_str(), 0700);
+  return {};
 }
 
 }  // namespace
@@ -205,9 +220,10 @@ PrivateCups::PrivateCups() {
   }
   // The scheduler runs filters as its own user (lp), which must reach the spool and the PPDs.
   ::chmod(folder_.c_str(), 0755);
-  for (const char* d : {"conf", "conf/ppd", "spool", "spool/tmp", "cache", "state", "log", kPdfFolder, kBackendSpool,
-                        kBackendLog})
+  for (const char* d : {"conf", "conf/ppd", "spool", "spool/tmp", "cache", "state", "log", kPdfFolder})
     fs::create_directories(folder_ + "/" + d);
+  error_ = makeServerBin(folder_ + "/" + kServerBin);
+  if (!error_.empty()) return;
   writeFile(folder_ + "/conf/cupsd.conf",
             "Listen " + socket_ +
                 "\nLogLevel info\nBrowsing Off\nDefaultShared No\nWebInterface No\n"
@@ -217,7 +233,8 @@ PrivateCups::PrivateCups() {
             "ServerRoot " + folder_ + "/conf\nRequestRoot " + folder_ + "/spool\nTempDir " + folder_ +
                 "/spool/tmp\nCacheDir " + folder_ + "/cache\nStateDir " + folder_ + "/state\nAccessLog " + folder_ +
                 "/log/access_log\nErrorLog " + folder_ + "/log/error_log\nPageLog " + folder_ +
-                "/log/page_log\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\nSystemGroup root\n");
+                "/log/page_log\nServerBin " + folder_ + "/" + kServerBin +
+                "\nDataDir /usr/share/cups\nSystemGroup root\n");
 
   const std::string cupsd = findProgram("cupsd");
   const std::vector<std::string> args{"-f", "-c", folder_ + "/conf/cupsd.conf", "-s", folder_ + "/conf/cups-files.conf"};
@@ -302,7 +319,8 @@ std::string PrivateCups::addPdfQueue(const std::string& name, const std::string&
   writeFile(ppdPath, ppd);
   // The PDF printer takes PostScript; made by cairo, the PostScript keeps the characters' identity
   // so that the PDF it writes can be read back as text.
-  const ToolResult r = runTool("lpadmin", {"-h", socket_, "-p", name, "-E", "-v", "cups-pdf:/", "-P", ppdPath, "-o",
+  const std::string device = std::string(kBackend) + ":" + folder_ + "/" + kPdfFolder;
+  const ToolResult r = runTool("lpadmin", {"-h", socket_, "-p", name, "-E", "-v", device, "-P", ppdPath, "-o",
                                            "pdftops-renderer-default=pdftocairo", "-o", "printer-is-shared=false"});
   if (r.code != 0) return "lpadmin could not add " + name + ": " + r.output;
   return {};
@@ -320,10 +338,10 @@ std::vector<std::string> PrivateCups::pdfs() const {
 std::vector<std::string> PrivateCups::waitForPdfs(std::size_t count, int timeoutMs) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
-    // A job the scheduler failed stays in its list, stopped, and the PDF printer may still have
-    // written a blank page for it: no PDF counts then, and logTail() says why.
+    // A job the scheduler failed stays in its list, stopped, and the backend may still have
+    // written a page for it: no PDF counts then, and logTail() says why.
     if (!jobErrors().empty()) return {};
-    // A job leaves the list of open jobs once the PDF printer has written its file.
+    // A job leaves the list of open jobs once the backend has written its file.
     const ToolResult jobs = runTool("lpstat", {"-h", socket_, "-o"}, 10000);
     if (jobs.code == 0 && jobs.output.find_first_not_of(" \n") == std::string::npos && pdfs().size() >= count)
       return pdfs();

@@ -1,10 +1,12 @@
 #pragma once
 // A CUPS scheduler of the test's own, so that print tests go through a real print system without
 // touching the machine's: its configuration, spool, state, logs and socket live in one folder of its
-// own in /tmp (where its filters, run as the lp user, can reach them wherever the clone lies), it
-// listens on that socket only (no network port), and its queues are of the PDF printer (cups-pdf)
-// writing into a folder inside it. The machine's scheduler, queues and /etc stay as they
-// are, and it makes no difference whether a scheduler runs on the machine.
+// own in /tmp (where its filters, run as the lp user when root starts it, can reach them wherever
+// the clone lies), it listens on that socket only (no network port), and its queues have the PDF
+// printer's driver and the tests' own PDF backend (pdf_backend.sh), which writes into a folder
+// inside it. The machine's scheduler, queues and /etc stay as they are, and it makes no difference
+// whether a scheduler runs on the machine. Nothing of it needs root: it prints the same for root and
+// for any other user.
 //
 // The process talks to it through CUPS_SERVER (set while the object lives; the print library's
 // cached server is switched too, in case a printer was looked up before), and every program the
@@ -34,12 +36,12 @@ class PrivateCups {
   const std::string& folder() const { return folder_; }
   const std::string& socket() const { return socket_; }
 
-  // Adds an enabled queue of the PDF printer whose default paper is the named size of its PPD: a
+  // Adds an enabled queue of the PDF printer's driver whose default paper is the named size of its PPD: a
   // size of the PDF printer's own list ("A4", "Letter") or the slip form, "w792h360" (11 x 5 in).
   // Empty when done, else why not.
   std::string addPdfQueue(const std::string& name, const std::string& defaultPaper);
 
-  // The PDFs the PDF printer has written, by path, in the order of their names.
+  // The PDFs the queues have written, by path, in the order of their names (the order of the jobs).
   std::vector<std::string> pdfs() const;
   // Waits until the scheduler has no job left and at least `count` PDFs are written; returns them
   // (fewer when the time ran out, none as soon as the scheduler failed a job: logTail() then says

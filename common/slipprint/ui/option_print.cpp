@@ -207,7 +207,9 @@ void SFrm_Option_Print::Form_Load() {
     setWindowTitle(QString::fromUtf8(kForm.caption) + (type1 ? " - ターンアラウンド1型" : " - ターンアラウンド2型"));
   }
 
-  // The stored printer (compared trimmed and in any letter case), else the program's current one.
+  // The stored printer (compared trimmed and in any letter case), else the program's current one;
+  // but none where none is stored: a printer shown there would read as the one the slips print on,
+  // while printing says that none is chosen. Registering without choosing one keeps none.
   auto* printerList = ctl<QComboBox>(u"Cmb_Printer");
   printerList->clear();
   const std::string current = plat::printer().printerName();
@@ -218,7 +220,7 @@ void SFrm_Option_Print::Form_Load() {
     if (name == current) currentRow = row;
     if (QString::fromStdString(name).trimmed().toUpper() == stored) storedRow = row;
   }
-  printerList->setCurrentIndex(storedRow >= 0 ? storedRow : currentRow);
+  printerList->setCurrentIndex(storedRow >= 0 ? storedRow : stored.isEmpty() ? -1 : currentRow);
 
   auto* fonts = ctl<QComboBox>(u"Cmb_FontName");
   fonts->clear();

@@ -136,17 +136,22 @@ TEST(SetDataPaths, MissingIniOrWrongVersionStopsWithItsMessage) {
 
 // A data folder every clerk may write can be turned against the others: a link planted in place of
 // a data file (the management file or any other), or a list of renames naming files that are not
-// the suite's, in the data folder or in Data2. Such a folder is damaged: the start stops with the
-// damaged-folder message, the list set aside, and nothing outside the folder is touched. A folder
-// under a data file's name fails its opens on its own and is left to them.
+// the suite's, in the data folder or in Data2. The start stops with a message naming the link or the
+// list, the list set aside, and nothing outside the folder is touched. A folder under a data file's
+// name fails its opens on its own and is left to them.
 TEST(SetDataPaths, ALinkAmongTheDataFilesOrAForeignListOfRenamesIsADamagedFolder) {
-  const std::string kDamaged = kMsgKanriDamaged;
   enum Setup { KanriLink, GoodsLink, MirrorLink, GoodsFolder, ListInData, ListInData2 };
+  // The data files are whole: the message names what was refused or set aside, and asks for no
+  // restore, which would throw away every slip since the backup.
   const struct {
     Setup setup;
-    bool damaged;
-  } cases[] = {{KanriLink, true},    {GoodsLink, true},  {MirrorLink, true},
-               {GoodsFolder, false}, {ListInData, true}, {ListInData2, true}};
+    std::string message;  // "" for none
+  } cases[] = {{KanriLink, msgNotAFile("KANRI.QVX")},
+               {GoodsLink, msgNotAFile("GOODS.QVX")},
+               {MirrorLink, msgNotAFile("DHEADS3M.QVX")},
+               {GoodsFolder, ""},
+               {ListInData, msgRenameListSetAside("RENAMES.PENDING")},
+               {ListInData2, msgRenameListSetAside("Data2/RENAMES.PENDING")}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setup);
     DataFolder f;
@@ -172,10 +177,10 @@ TEST(SetDataPaths, ALinkAmongTheDataFilesOrAForeignListOfRenamesIsADamagedFolder
         break;
     }
     MessageBoxRecorder boxes;
-    EXPECT_EQ(Fnc_SetDataPaths(false), !c.damaged);
-    if (c.damaged) {
+    EXPECT_EQ(Fnc_SetDataPaths(false), c.message.empty());
+    if (!c.message.empty()) {
       ASSERT_EQ(boxes.shown.size(), 1u);
-      EXPECT_EQ(boxes.shown[0].text, kDamaged);
+      EXPECT_EQ(boxes.shown[0].text, c.message);
       EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
     } else {
       EXPECT_TRUE(boxes.shown.empty());

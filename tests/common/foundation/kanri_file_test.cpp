@@ -12,6 +12,7 @@
 
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
+#include "common/foundation/records_slip.h"
 #include "common/foundation/slots.h"
 #include "platform/core/ini.h"
 #include "platform/core/progdir.h"
@@ -158,9 +159,10 @@ TEST_F(Registration, RegisteringAgainChangesOnlyTheNames) {
   const std::string data = dir.file("data");
   ::mkdir(data.c_str(), 0777);
   ASSERT_TRUE(Fnc_KanriWrite({"旧社名", "", ""}, data));
-  // The file in use: slips counted in record 4, a spare record changed.
+  // The file in use: slips counted in record 4 and their file beside it, a spare record changed.
   std::string used = readFileBytes(kanriPath(data));
   used[3 * 256 + 60] = 7;
+  writeFileBytes(data + "/DHEAD.QVX", std::string(7 * kDheadRecordLength, '\x01'));
   used[17 * 256 + 140] = 0;
   writeFileBytes(kanriPath(data), used);
   const std::string ini = readFileBytes(prog + "/DazuriZ3.INI");

@@ -8,6 +8,14 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <thread>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,27 +23,77 @@
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
 #include "common/foundation/slots.h"
+#include "common/foundation/write_ahead_log.h"
+#include "customer_ledger/core/customer_store.h"
+#include "invoice/default_layout.h"
+#include "management/maintenance/backup_window.h"
+#include "platform/core/msgbox.h"
+#include "platform/core/sjis.h"
 #include "platform/core/recfile.h"
-#include "tests/common/foundation/data_folder_fixture.h"
+#include "product_ledger/core/product_store.h"
+#include "tests/slip_entry/core/slip_store_fixture.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/child.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
 
+// Args: the program folder, the backup folder, the tmpfs options. In a mount namespace of its own,
+// backs the data set up onto a small tmpfs mounted over the backup folder, and says the message the
+// clerk gets, its line ends as '|'; "no namespace" where the system grants none.
+TEST_CHILD(backUpOntoTmpfs) {
+  const auto& a = testsupport::childArgs();
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    testsupport::childSay("no namespace");
+    return 0;
+  }
+  const bool readOnly = a.at(2) == "ro";
+  if (::mount("tmpfs", a.at(1).c_str(), "tmpfs", readOnly ? MS_RDONLY : 0, readOnly ? "size=1m" : "size=64k") != 0) {
+    testsupport::childSay("no namespace");
+    return 0;
+  }
+  ::setenv(plat::kProgramDirEnv, a.at(0).c_str(), 1);
+  if (!Fnc_SetDataPaths(true)) return 2;
+  std::string concerned;
+  CopyFault fault = CopyFault::None;
+  if (backUpDataSet(a.at(1), {}, &concerned, &fault) == SetCopy::Done) return 3;
+  std::string message = backupFailedMessage("バックアップに失敗しました。", fault, concerned);
+  for (std::size_t at; (at = message.find("\r\n")) != std::string::npos;) message.replace(at, 2, "|");
+  testsupport::childSay(message);
+  return 0;
+}
+
 class DataBackup : public ::testing::Test {
  protected:
   DataBackup() {
-    EXPECT_TRUE(Fnc_SetDataPaths(true));
-    // Every file of the set made by opening the sets, then given contents of its own.
-    EXPECT_TRUE(Fnc_OpenKanriFiles() && Fnc_OpenSyouhinFiles() && Fnc_OpenTokuisakiFiles() && Fnc_OpenDenpyoFiles());
-    Fnc_CloseAllFiles();
-    int n = 0;
-    for (const std::string& p : dataSetFiles()) {
-      if (p != Gbl_KanriPath) testsupport::writeFileBytes(p, records(p, 'A' + ++n % 26));
-      stamp(p, 1'000'000'000 + n * 60);
+    // A folder in use: products, customers and slips saved as their programs save them, so that
+    // every file holds what the management file counts and every table is sound.
+    for (int n = 1; n <= 2; ++n) slipstore::saveNew(slipstore::Slip{});
+    EXPECT_TRUE(Fnc_OpenSyouhinFiles() && Fnc_OpenTokuisakiFiles());
+    for (int n = 1; n <= 6; ++n) saveProduct(n);
+    for (int n = 1; n <= 2; ++n) {
+      std::int32_t rec = 0;
+      Typ_Tokuisaki tokui;
+      Typ_Tokuisaki2 tokui2;
+      tokui.CompanyName = "得意先" + std::to_string(n);
+      EXPECT_EQ(customer::saveCustomer(rec, std::to_string(200 + n), tokui, tokui2), ledger::SaveOutcome::Saved);
     }
+    Fnc_CloseAllFiles();
+    journal::closeKeptLogs();
+    // The logs closing left idle are no file of the set.
+    for (const char* log : {"DENPYO.JNL", "GOODS.JNL", "TOKUI.JNL"}) fs::remove(folder.file(log));
+    int n = 0;
+    for (const std::string& p : dataSetFiles()) stamp(p, 1'000'000'000 + ++n * 60);
     ::mkdir(backup.c_str(), 0777);
+  }
+  // Product 100 + n saved as the product program saves it, its files open.
+  static void saveProduct(int n) {
+    std::int32_t rec = 0;
+    Typ_Syouhin g;
+    g.Hinmei = "商品" + std::to_string(n);
+    EXPECT_EQ(product::saveProduct(rec, std::to_string(100 + n), g), ledger::SaveOutcome::Saved);
   }
   // Two whole records of the file's kind, filled with `fill`.
   static std::string records(const std::string& path, char fill) {
@@ -63,8 +121,9 @@ class DataBackup : public ::testing::Test {
     return out;
   }
 
-  testsupport::DataFolder folder;
-  const std::string backup = folder.dir.file("backup");
+  slipstore::Folder folder;
+  testsupport::TempDir scratch;
+  const std::string backup = scratch.file("backup");
 };
 
 }  // namespace
@@ -85,16 +144,16 @@ TEST_F(DataBackup, TheSetIsFortyThreeFilesInItsOrderWithBakNames) {
 
 TEST_F(DataBackup, BackupThenRestoreGivesTheSameBytesTimesAndModes) {
   ::chmod(Gbl_DmeisaiPath.c_str(), 0444);  // read-only travels with the copy
-  const Files before = folderState(folder.data);
+  const Files before = folderState(folder.data());
   ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
-  EXPECT_EQ(folderState(folder.data), before);
+  EXPECT_EQ(folderState(folder.data()), before);
   EXPECT_EQ(folderState(backup).size(), 43u);
   // The data changes afterwards; the restore brings back what was backed up.
   ::chmod(Gbl_DmeisaiPath.c_str(), 0644);
   for (const std::string& p : dataSetFiles()) testsupport::writeFileBytes(p, "changed");
-  testsupport::writeFileBytes(folder.dataFile("DENPYO.JNL"), "a journal of the replaced files");
+  testsupport::writeFileBytes(folder.file("DENPYO.JNL"), "a journal of the replaced files");
   ASSERT_EQ(restoreDataSet(backup), SetCopy::Done);
-  Files after = folderState(folder.data);
+  Files after = folderState(folder.data());
   EXPECT_EQ(after.count("DENPYO.JNL"), 0u);
   // Every file replaced is kept beside its successor, so that a wrong restore can be undone.
   for (const std::string& p : dataSetFiles()) {
@@ -115,11 +174,17 @@ TEST_F(DataBackup, BackupThenRestoreGivesTheSameBytesTimesAndModes) {
 // only as long as its record type (as a record-by-record write leaves it) is whole.
 TEST_F(DataBackup, ARestoreLooksAtTheBackupBeforeItReplacesAnything) {
   ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
-  const std::string pristine = folder.dir.file("pristine");
+  const std::string pristine = scratch.file("pristine");
   fs::copy(backup, pristine);
   for (const std::string& p : dataSetFiles()) testsupport::writeFileBytes(p, records(p, 'n'));
   auto cut = [](const std::string& path, std::size_t bytes) {
     testsupport::writeFileBytes(path, testsupport::readFileBytes(path).substr(0, bytes));
+  };
+  // Value1(value) of a record of a management file.
+  auto setCount = [](const std::string& path, std::int32_t rec, std::int32_t count, int value = 0) {
+    std::string k = testsupport::readFileBytes(path);
+    std::memcpy(k.data() + (rec - 1) * 256 + records::kKanriValue1At + 4 * value, &count, 4);
+    testsupport::writeFileBytes(path, k);
   };
   const std::string kanri = backup + "/KANRI.BAK", dhead = backup + "/DHEAD.BAK";
   const struct {
@@ -138,6 +203,26 @@ TEST_F(DataBackup, ARestoreLooksAtTheBackupBeforeItReplacesAnything) {
        },
        kanri},
       {"a slip header cut mid-record", [&] { cut(dhead, 768 + 100); }, dhead},
+      // The files beside the management file hold what it counts: no fewer records (cut, emptied)
+      // and no more (a management file of another folder or time).
+      {"the product file cut to 1,000 bytes, inside its fourth record", [&] { cut(backup + "/GOODS.BAK", 1000); },
+       backup + "/GOODS.BAK"},
+      {"an empty customer file", [&] { cut(backup + "/TOKUI.BAK", 0); }, backup + "/TOKUI.BAK"},
+      {"every ledger file emptied",
+       [&] {
+         for (const char* name : {"GOODS", "TOKUI", "TOKUI2", "DHEAD", "DMEISAI"}) cut(backup + "/" + name + ".BAK", 0);
+       },
+       backup + "/GOODS.BAK"},
+      {"a management file counting no products over six", [&] { setCount(kanri, KanriRec_Syouhin, 0); },
+       backup + "/GOODS.BAK"},
+      {"a management file counting more customers than the files hold",
+       [&] { setCount(kanri, KanriRec_Tokuisaki, 30); }, backup + "/TOKUI.BAK"},
+      {"a management file counting more slip lines than the file holds",
+       [&] { setCount(kanri, KanriRec_Denpyo, 40, kDenpyoLineCount); }, backup + "/DMEISAI.BAK"},
+      // The search tables as the index engine's check reads them against the counts.
+      {"a product table emptied", [&] { cut(backup + "/GOODSS1.BAK", 0); }, backup + "/GOODSS1.BAK"},
+      {"a customer mirror emptied", [&] { cut(backup + "/TOKUIS2M.BAK", 0); }, backup + "/TOKUIS2.BAK"},
+      {"a slip directory emptied", [&] { cut(backup + "/DHEADS3S.BAK", 0); }, backup + "/DHEADS3.BAK"},
       {"a mirror cut mid-value", [&] { cut(backup + "/GOODSS2M.BAK", 6); }, backup + "/GOODSS2M.BAK"},
       {"a link in place of a file",
        [&] {
@@ -157,18 +242,18 @@ TEST_F(DataBackup, ARestoreLooksAtTheBackupBeforeItReplacesAnything) {
     fs::copy(pristine, backup);
     c.spoil();
     for (const std::string& p : dataSetFiles()) fs::remove(p + ".OLD");
-    const Files data = folderState(folder.data);
+    const Files data = folderState(folder.data());
     std::string concerned;
     const SetCopy result = restoreDataSet(backup, {}, &concerned);
     if (c.concerned.empty()) {
       EXPECT_EQ(result, SetCopy::Done);
-      EXPECT_NE(folderState(folder.data), data);
+      EXPECT_NE(folderState(folder.data()), data);
       for (const std::string& p : dataSetFiles()) testsupport::writeFileBytes(p, records(p, 'n'));
       continue;
     }
     EXPECT_EQ(result, SetCopy::BadSource);
     EXPECT_EQ(concerned, c.concerned);
-    EXPECT_EQ(folderState(folder.data), data);
+    EXPECT_EQ(folderState(folder.data()), data);
   }
 }
 
@@ -199,11 +284,14 @@ TEST_F(DataBackup, AFailureHalfWayLeavesTheDestinationAsItWas) {
     fs::remove_all(backup);
     ::mkdir(backup.c_str(), 0777);
     ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
-    // Newer data of the same shape: the next round backs it up and restores from it.
-    for (const std::string& p : dataSetFiles())
-      if (p != Gbl_KanriPath) testsupport::writeFileBytes(p, records(p, 'n'));
+    // Newer data: a product more, which the next round backs up and restores from.
+    folder.reopen();
+    ASSERT_TRUE(Fnc_OpenSyouhinFiles() && Fnc_OpenTokuisakiFiles());
+    saveProduct(static_cast<int>(&c - cases.data()) + 10);
+    Fnc_CloseAllFiles();
+    const std::string dhead = testsupport::readFileBytes(Gbl_DheadPath), scheck = testsupport::readFileBytes(Gbl_ScheckPath);
     c.spoil(backup);
-    const std::string dest = c.restore ? folder.data : backup;
+    const std::string dest = c.restore ? folder.data() : backup;
     const Files before = folderState(dest);
     std::string concerned;
     EXPECT_EQ(c.restore ? restoreDataSet(backup, {}, &concerned) : backUpDataSet(backup, {}, &concerned),
@@ -212,8 +300,8 @@ TEST_F(DataBackup, AFailureHalfWayLeavesTheDestinationAsItWas) {
     EXPECT_EQ(concerned, c.concerned);
     for (const std::string& p : dataSetFiles()) ::chmod(p.c_str(), 0644);
     for (const std::string& p : backupFiles(backup)) ::chmod(p.c_str(), 0644);
-    if (!fs::exists(Gbl_DheadPath)) testsupport::writeFileBytes(Gbl_DheadPath, "");
-    if (!fs::exists(Gbl_ScheckPath)) testsupport::writeFileBytes(Gbl_ScheckPath, "");
+    if (!fs::exists(Gbl_DheadPath)) testsupport::writeFileBytes(Gbl_DheadPath, dhead);
+    if (!fs::exists(Gbl_ScheckPath)) testsupport::writeFileBytes(Gbl_ScheckPath, scheck);
     if (fs::exists(Gbl_GoodsPath + ".real")) fs::rename(Gbl_GoodsPath + ".real", Gbl_GoodsPath);
   }
 }
@@ -225,12 +313,146 @@ TEST_F(DataBackup, AFileHeldByAnotherProgramBlocksBackupAndRestore) {
     SCOPED_TRACE(restore ? "restore" : "backup");
     plat::RecordFile other;
     ASSERT_EQ(other.open(Gbl_DmeisaiPath, plat::RecordFile::Access::ReadWrite, 256), 0);
-    const Files data = folderState(folder.data), baks = folderState(backup);
+    const Files data = folderState(folder.data()), baks = folderState(backup);
     std::string concerned;
     EXPECT_EQ(restore ? restoreDataSet(backup, {}, &concerned) : backUpDataSet(backup, {}, &concerned),
               SetCopy::InUse);
     EXPECT_EQ(concerned, Gbl_DmeisaiPath);
-    EXPECT_EQ(folderState(folder.data), data);
+    EXPECT_EQ(folderState(folder.data()), data);
     EXPECT_EQ(folderState(backup), baks);
   }
+}
+
+// The layout restore takes only a layout that Vellisca's loader reads as it was written; anything
+// else is refused before a file is replaced.
+TEST_F(DataBackup, ALayoutRestoreTakesOnlyALayoutTheLoaderReads) {
+  folder.reopen();
+  ASSERT_TRUE(Fnc_SeikyuLayoutFileInit());
+  Fnc_CloseAllFiles();
+  journal::closeKeptLogs();
+  ASSERT_EQ(backUpLayoutSet(backup), SetCopy::Done);
+  const std::string pristine = scratch.file("pristine");
+  fs::copy(backup, pristine);
+  const std::string data2 = fs::path(Gbl_SprintPath).parent_path().string();
+  for (const std::string& p : layoutSetFiles()) testsupport::writeFileBytes(p, "");
+  std::mt19937 random(49);
+  auto garbage = [&](const std::string& path) {
+    std::string bytes(300 * 256, '\0');
+    for (char& b : bytes) b = static_cast<char>(random());
+    testsupport::writeFileBytes(path, bytes);
+  };
+  const std::string sprint = backup + "/SPRINT.BAK", sprint2 = backup + "/SPRINT2.BAK";
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    std::string concerned;  // "" = restored
+  } cases[] = {
+      {"SPRINT.BAK and SPRINT2.BAK random bytes", [&] { garbage(sprint), garbage(sprint2); }, sprint},
+      {"SPRINT2.BAK random bytes", [&] { garbage(sprint2); }, sprint},
+      {"SPRINT.BAK cut mid-record",
+       [&] { testsupport::writeFileBytes(sprint, testsupport::readFileBytes(sprint).substr(0, 256 + 100)); }, sprint},
+      {"KANRI2.BAK cut mid-record", [&] { testsupport::writeFileBytes(backup + "/KANRI2.BAK", "cut"); },
+       backup + "/KANRI2.BAK"},
+      {"the standard layout", [] {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(backup);
+    fs::copy(pristine, backup);
+    c.spoil();
+    const Files before = folderState(data2);
+    std::string concerned;
+    const SetCopy result = restoreLayoutSet(backup, {}, &concerned);
+    if (c.concerned.empty()) {
+      EXPECT_EQ(result, SetCopy::Done);
+      EXPECT_EQ(testsupport::readFileBytes(Gbl_SprintPath), testsupport::readFileBytes(sprint));
+      continue;
+    }
+    EXPECT_EQ(result, SetCopy::BadSource);
+    EXPECT_EQ(concerned, c.concerned);
+    EXPECT_EQ(folderState(data2), before);
+  }
+}
+
+// Vellisca killed with its last registering in the layout's log (here the standard layout it
+// writes at its first start): the restored layout stands after its next start, which would
+// otherwise redo the registering over it.
+TEST_F(DataBackup, ARestoredLayoutStandsAfterVelliscaKilledWithItsLogStartsAgain) {
+  testsupport::TempDir runtime;
+  ::chmod(runtime.path().c_str(), 0700);
+  const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "TURNAROUND_PROGRAM_DIR=" + folder.prog(),
+                                        std::string(plat::kMessageLogEnv) + "=" + scratch.file("boxes"),
+                                        "XDG_RUNTIME_DIR=" + runtime.path(), "TMPDIR=" + runtime.path()};
+  const std::string vellisca = std::string(SUITE_PROGRAM_BIN) + "/Vellisca";
+  auto waitFor = [](const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return done();
+  };
+  auto socketUp = [&] {
+    for (const auto& e : fs::directory_iterator(runtime.path()))
+      if (e.is_socket()) return true;
+    return false;
+  };
+  const std::string journalPath = fs::path(Gbl_SprintPath).parent_path() / "SPRINT.JNL";
+  {
+    auto child = testsupport::startProgram(vellisca, {}, env);
+    ASSERT_TRUE(waitFor([&] { return socketUp() && fs::exists(Gbl_Sprint2Path) && fs::file_size(Gbl_Sprint2Path) > 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(::kill(child.pid(), SIGKILL), 0);
+    EXPECT_EQ(child.wait(20000), 128 + SIGKILL);
+  }
+  ASSERT_TRUE(journal::pendingAt(journalPath)) << "the standard layout's registering is not left in the log";
+  // A backup of the layout whose title is the copy's.
+  const std::string title = plat::sjis::encode("御請求書（控）");
+  for (std::size_t i = 0; i < layoutSetFiles().size(); ++i)
+    fs::copy_file(layoutSetFiles()[i], layoutBackupFiles(backup)[i]);
+  std::string texts = testsupport::readFileBytes(backup + "/SPRINT2.BAK");
+  texts.replace((Sprint2Rec_Text - 1) * 256, 256, title + std::string(256 - title.size(), '\0'));
+  testsupport::writeFileBytes(backup + "/SPRINT2.BAK", texts);
+  ASSERT_EQ(restoreLayoutSet(backup), SetCopy::Done);
+  {
+    auto child = testsupport::startProgram(vellisca, {}, env);
+    ASSERT_TRUE(waitFor(socketUp));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
+    EXPECT_EQ(child.wait(20000), 0);
+  }
+  EXPECT_EQ(testsupport::readFileBytes(Gbl_Sprint2Path).substr((Sprint2Rec_Text - 1) * 256, title.size()), title);
+}
+
+// A backup that fails says why, from the error the copy met, so that the clerk can act on it: a
+// read-only or a full file system (a small tmpfs made for the test, in a mount namespace of its
+// own) is named as such, and only a file another program holds asks to close the other programs.
+TEST_F(DataBackup, AFailedBackupSaysWhatTheClerkCanDo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs in a mount namespace of its own needs root";
+  const struct {
+    const char* what;
+    const char* options;
+    std::string advice;
+  } cases[] = {
+      {"a read-only file system", "ro", "書き込み先が読み取り専用です。|書き込みできるフォルダを指定してください。"},
+      {"a full file system", "full", "ディスクの空き容量が足りません。|空きのあるディスクのフォルダを指定してください。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto child = testsupport::startChild("backUpOntoTmpfs", {folder.prog(), backup, c.options});
+    ASSERT_EQ(child.wait(), 0);
+    const std::vector<std::string> said = child.remainingLines();
+    ASSERT_EQ(said.size(), 1u);
+    if (said[0] == "no namespace") GTEST_SKIP() << "the system grants no mount namespace here";
+    const std::string expected = "バックアップに失敗しました。|" + c.advice + "|" + backup + "/";
+    EXPECT_EQ(said[0].substr(0, expected.size()), expected);
+    EXPECT_TRUE(said[0].ends_with(".BAK")) << said[0];
+    EXPECT_TRUE(fs::is_empty(backup));  // the tmpfs went with the namespace
+  }
+  // A file another program holds keeps the advice to close the other programs.
+  plat::RecordFile other;
+  ASSERT_EQ(other.open(Gbl_DmeisaiPath, plat::RecordFile::Access::ReadWrite, 256), 0);
+  std::string concerned;
+  CopyFault fault = CopyFault::None;
+  EXPECT_EQ(backUpDataSet(backup, {}, &concerned, &fault), SetCopy::InUse);
+  EXPECT_EQ(backupFailedMessage("バックアップに失敗しました。", fault, concerned),
+            "バックアップに失敗しました。\r\n他のプログラムを終了しているか確認後やり直してください。\r\n" + Gbl_DmeisaiPath);
 }

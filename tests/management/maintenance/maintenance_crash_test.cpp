@@ -5,7 +5,9 @@
 // records; an import stopped anywhere and run again stores every number once. An initialisation
 // leaves its kind as it was, or empty, or marked, and new records then save into it one after
 // another. A backup and a restore leave their destination as it was or wholly the new copy, a
-// restore with every file it replaced kept, and the next restore goes through.
+// restore with every file it replaced kept, and the next restore goes through; a layout restore
+// stopped anywhere leaves the layout the next Vellisca reads either as before (its log redone) or
+// as restored, never the restored one with the log's old registering redone over it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -22,6 +24,8 @@
 #include "common/index/search.h"
 #include "common/foundation/kanri_file.h"
 #include "customer_ledger/core/customer_store.h"
+#include "invoice/default_layout.h"
+#include "invoice/layout_journal.h"
 #include "management/maintenance/csv_import.h"
 #include "management/maintenance/data_backup.h"
 #include "management/maintenance/data_init.h"
@@ -415,16 +419,19 @@ class MaintenanceCrash : public ::testing::Test {
 
   // Runs `run` from the folders' state `base` once to count its operations, then stopped at each
   // of them in turn (or with each failing, as mode says), calling check(after) on the folder the
-  // stop left (after: the whole run's result). `dirs` are the folders the run may change.
+  // stop left (after: the whole run's result). `dirs` are the folders the run may change;
+  // alsoPutBack, where given, puts back what their snapshots leave out.
   void stopAtEveryOperation(const std::vector<std::string>& dirs, const std::function<void()>& run,
                             const std::function<void(const std::vector<Snapshot>& base,
                                                      const std::vector<Snapshot>& after)>& check,
-                            FaultFileSystem::Mode mode = FaultFileSystem::Mode::Crash) {
+                            FaultFileSystem::Mode mode = FaultFileSystem::Mode::Crash,
+                            const std::function<void()>& alsoPutBack = {}) {
     std::vector<Snapshot> base, after;
     for (const std::string& d : dirs) base.push_back(filesOf(d));
     auto restore = [&] {
       Fnc_CloseAllFiles();
       for (std::size_t i = 0; i < dirs.size(); ++i) putBack(dirs[i], base[i]);
+      if (alsoPutBack) alsoPutBack();  // what the snapshots leave out: a log to be redone
       folder.reopen();
     };
     // Counted from base as every stopped run starts (the journals' kept files among what it lacks).
@@ -713,4 +720,67 @@ TEST_F(MaintenanceCrash, ABackupOrRestoreStoppedAnywhereLeavesItsDestinationOldO
     EXPECT_GT(old, 0);
     EXPECT_GT(fresh, 0);
   }
+}
+
+TEST_F(MaintenanceCrash, ALayoutRestoreStoppedAnywhereLeavesTheLayoutOldOrRestoredNeverRedoneOver) {
+  const std::string backup = scratch.file("layout");
+  std::filesystem::create_directory(backup);
+  const std::string data2 = std::filesystem::path(Gbl_SprintPath).parent_path().string();
+  auto text = [](const char* t) {
+    Typ_PrintText r;
+    r.Text = t;
+    return r;
+  };
+  // The standard layout backed up; then one registering stored, and one left in the log alone, as
+  // Vellisca killed after it leaves them (its data writes lost with the machine).
+  folder.reopen();
+  ASSERT_TRUE(Fnc_SeikyuLayoutFileInit());
+  Fnc_CloseAllFiles();
+  journal::closeKeptLogs();
+  ASSERT_EQ(backUpLayoutSet(backup), SetCopy::Done);
+  folder.reopen();
+  ASSERT_TRUE(invoice::writeLayout([&] { return Fnc_WriteSeikyuText(Sprint2Rec_Text + 1, text("変更後")); }));
+  const Snapshot stored = filesOf(data2);
+  ASSERT_TRUE(invoice::writeLayout([&] { return Fnc_WriteSeikyuText(Sprint2Rec_Text, text("ログのみ")); }));
+  const Snapshot logged = filesOf(data2);
+  const std::string log = testsupport::readFileBytes(data2 + "/SPRINT.JNL");
+  Fnc_CloseAllFiles();
+  journal::closeKeptLogs();
+  putBack(data2, stored);
+  testsupport::writeFileBytes(data2 + "/SPRINT.JNL", log);
+  ASSERT_TRUE(journal::pendingAt(data2 + "/SPRINT.JNL"));
+  const std::vector<std::string> names{"SPRINT.QVX", "SPRINT2.QVX", "KANRI2.QVX"};
+  auto layoutOf = [&](const Snapshot& s) { return only(s, names); };
+  const Snapshot restored = [&] {
+    Snapshot r;
+    for (const std::string& n : names)
+      r[n] = testsupport::readFileBytes(backup + "/" + n.substr(0, n.find('.')) + ".BAK");
+    return r;
+  }();
+  int old = 0, fresh = 0;
+  stopAtEveryOperation(
+      {data2, backup},
+      [&] {
+        Fnc_CloseAllFiles();
+        restoreLayoutSet(backup);
+      },
+      [&](const std::vector<Snapshot>&, const std::vector<Snapshot>&) {
+        // The next Vellisca: its files opened, its log's registerings whose writer is gone redone.
+        folder.reopen();
+        EXPECT_EQ(invoice::recoverLayoutFiles(), journal::Status::Ok);
+        const Snapshot now = layoutOf(filesOf(data2));
+        old += now == layoutOf(logged);
+        fresh += now == restored;
+        EXPECT_TRUE(now == layoutOf(logged) || now == restored)
+            << "neither as before nor as restored: " << ::testing::PrintToString(differing(now, restored));
+        // And the clerk's next restore goes through whatever the stop left.
+        Fnc_CloseAllFiles();
+        EXPECT_EQ(restoreLayoutSet(backup), SetCopy::Done);
+        folder.reopen();
+        EXPECT_EQ(invoice::recoverLayoutFiles(), journal::Status::Ok);
+        EXPECT_TRUE(layoutOf(filesOf(data2)) == restored);
+      },
+      FaultFileSystem::Mode::Crash, [&] { testsupport::writeFileBytes(data2 + "/SPRINT.JNL", log); });
+  EXPECT_GT(old, 0);
+  EXPECT_GT(fresh, 0);
 }

@@ -29,8 +29,9 @@ TEST(FileSystemDoor, OneMappingOfErrorsWhereOnlyALockIs70) {
     int errnum;
     int expected;
   } cases[] = {{ENOENT, plat::kErrFileNotFound}, {ENOTDIR, plat::kErrPathNotFound}, {EACCES, plat::kErrAccess},
-               {EPERM, plat::kErrAccess},        {EROFS, plat::kErrAccess},        {EISDIR, plat::kErrAccess},
-               {EAGAIN, plat::kErrOther + EAGAIN}, {EIO, plat::kErrOther + EIO}};
+               {EPERM, plat::kErrAccess},        {EROFS, plat::kErrReadOnlyFs},        {EISDIR, plat::kErrAccess},
+               {EAGAIN, plat::kErrOther + EAGAIN}, {EIO, plat::kErrOther + EIO},
+               {ENOSPC, plat::kErrDiskFull}, {EDQUOT, plat::kErrDiskFull}};
   for (const Case& c : cases) EXPECT_EQ(plat::errorFromErrno(c.errnum), c.expected) << c.errnum;
 
   // Opening: a missing file, a missing folder, a path through a file, a folder: open failures.

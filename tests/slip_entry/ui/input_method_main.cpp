@@ -15,6 +15,7 @@
 
 #include "platform/gui/form.h"
 #include "platform/gui/ime.h"
+#include "slip_entry/ui/form_tables.h"
 #include "tests/slip_entry/ui/tarnwick_fixture.h"
 #include "tests/support/input_method_desktop.h"
 
@@ -267,6 +268,32 @@ TEST_F(IbusBoxes, AnOnBoxReturnsToTheEngineInUseWhenTheProgramStarted) {
     click(w.ctl<QLineEdit>(u"Text2"));
     EXPECT_EQ(settledEngine("mozc-jp"), "mozc-jp");
     w.unload();
+  }
+  form::replaceInputMethodSwitch(std::move(earlier));
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+// Tarnwick gives its boxes their modes only as they get the focus, and its first box, the own slip
+// number, has none: the clerk types with mozc when the program starts and switches to the keyboard
+// layout there for the number. The company and shop name boxes still select mozc, not anthy, which
+// ibus lists first.
+TEST_F(IbusBoxes, TheNameBoxesSelectTheEngineInUseWhenTheSlipWindowOpened) {
+  if (!std::filesystem::exists("/usr/share/ibus/component/mozc.xml"))
+    GTEST_SKIP() << "ibus's mozc engine (ibus-mozc) is not installed (scripts/setup.sh installs it)";
+  selectEngine("mozc-jp");
+  auto earlier = form::replaceInputMethodSwitch(nullptr);  // the program starts now
+  {
+    auto w = openWindow(folder);
+    ASSERT_TRUE(w);
+    ASSERT_EQ(focusedName(), "Text1");
+    selectEngine("xkb:jp::jpn");  // the clerk's own switch key
+    keys("1");
+    click(w->HText01(slipform::kHCompanyName));
+    EXPECT_EQ(settledEngine("mozc-jp"), "mozc-jp");
+    click(w->HText01(slipform::kHBunruiCode));  // off
+    EXPECT_EQ(settledEngine("xkb:jp::jpn"), "xkb:jp::jpn");
+    click(w->HText01(slipform::kHShopName));
+    EXPECT_EQ(settledEngine("mozc-jp"), "mozc-jp");
   }
   form::replaceInputMethodSwitch(std::move(earlier));
   EXPECT_TRUE(boxes.shown.empty());

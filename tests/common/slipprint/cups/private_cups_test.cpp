@@ -37,7 +37,7 @@ TEST(PrivateCups, AJobTheSchedulerFailsEndsTheWaitWithTheSchedulersReason) {
   testsupport::PrivateCups cups;
   ASSERT_TRUE(cups.ok()) << cups.error();
   ASSERT_EQ(cups.addPdfQueue("Office", "A4"), "");
-  // A PDF whose body is damaged: the first filter gives up on it, and the PDF printer still writes a
+  // A PDF whose body is damaged: the first filter gives up on it, and the backend still writes a
   // blank page.
   testsupport::TempDir dir;
   const std::string damaged = dir.file("damaged.pdf");

@@ -245,6 +245,31 @@ TEST_F(OptionPrint, OddStoredValuesAndRefusedRegistrations) {
   EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
 }
 
+// A type with no printer stored shows none chosen, not the program's current printer, which
+// printing would not use; registering the other settings keeps none.
+TEST_F(OptionPrint, NoPrinterStoredShowsNoneAndRegistersNone) {
+  for (const char* none : {"", "   "}) {
+    for (int type : {0, 1}) {
+      SCOPED_TRACE(std::to_string(type) + " '" + none + "'");
+      slipfix::Settings s = storedSettings();
+      s.printer = none;
+      folder.put(type, s);
+      folder.put(1 - type, storedSettings());
+      auto w = openFor(type);
+      ASSERT_TRUE(w->isLoaded());
+      EXPECT_EQ(w->ctl<QComboBox>(u"Cmb_Printer")->currentIndex(), -1);
+      EXPECT_EQ(w->text(u"Cmb_Printer"), "");
+      EXPECT_EQ(w->text(u"Cmb_FontName"), "ＭＳ ゴシック");  // the rest loads as stored
+      w->ctl<QPushButton>(u"Cmd_OK")->click();
+      EXPECT_FALSE(w->isLoaded());
+      Typ_PrintText blank;
+      blank.Text = "";  // padded with blanks
+      EXPECT_EQ(kanri2Bytes(type == 0 ? Kanri2Rec_Printer1 : Kanri2Rec_Printer2, 256), codec::encode(blank));
+    }
+  }
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
 TEST_F(OptionPrint, NoPrinterInstalledEndsTheLoadWithItsMessage) {
   plat::RecordingPage::Setup none;
   none.printers = {};

@@ -1,0 +1,117 @@
+#include "common/foundation/layout_records.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/foundation/filesets.h"
+#include "common/foundation/slots.h"
+#include "platform/core/filesystem.h"
+#include "platform/core/sjis.h"
+
+namespace layout {
+
+namespace {
+
+// Item slot groups: first slot, first record, number of records.
+struct SlotGroup {
+  int slot;
+  std::int32_t record;
+  int count;
+};
+constexpr std::array<SlotGroup, 5> kGroups{{{0, 50, 18}, {18, 100, 5}, {23, 150, 10}, {33, 200, 25}, {58, 250, 3}}};
+
+constexpr std::size_t kRecordLength = 256;
+// The last record any writer of the layout writes (the printer, 300).
+constexpr std::size_t kLastRecord = SprintRec_Printer;
+
+// The record's bytes as the loader reads them: blank past the end of the file.
+std::string_view recordOf(std::string_view file, std::int32_t recNo, std::size_t used) {
+  const std::size_t at = static_cast<std::size_t>(recNo - 1) * kRecordLength;
+  return at >= file.size() ? std::string_view() : file.substr(at, std::min(used, file.size() - at));
+}
+
+// Text as the layout windows store it: Shift-JIS characters up to the first NUL (the blanks of a
+// field included), no control character.
+bool textSound(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b == 0) return true;
+    if (b >= 0x20 && b <= 0x7E) continue;
+    if (b >= 0xA1 && b <= 0xDF) continue;  // half-width katakana
+    if (!plat::sjis::isLeadByte(b) || i + 1 >= bytes.size() ||
+        !plat::sjis::isTrailByte(static_cast<unsigned char>(bytes[i + 1])))
+      return false;
+    ++i;
+  }
+  return true;
+}
+
+bool numberWithin(float v, float limit) { return std::isfinite(v) && std::fabs(v) <= limit; }
+bool aSwitch(std::int16_t v) { return v >= -1 && v <= 1; }
+
+// Positions and sizes on a page are grid cells, points and twips: far below a million.
+constexpr float kLimit = 1.0e6f;
+
+bool layoutRecordSound(std::string_view bytes) {
+  if (bytes.empty()) return true;
+  Typ_SeikyuLayout r;
+  codec::decode(bytes, r);
+  if (!textSound(bytes.substr(0, 64))) return false;
+  if (!numberWithin(r.FontSize, kLimit) || !numberWithin(r.PosX, kLimit) || !numberWithin(r.PosY, kLimit)) return false;
+  if (!std::all_of(r.Value.begin(), r.Value.end(), [](float v) { return numberWithin(v, kLimit); })) return false;
+  return aSwitch(r.Bold) && aSwitch(r.Underline) && aSwitch(r.PrintOn);
+}
+
+bool keisenRecordSound(std::string_view bytes, bool first) {
+  if (bytes.empty()) return true;
+  Typ_SeikyuKeisen r;
+  codec::decode(bytes, r);
+  if (first && (r.Count < 0 || r.Count > kKeisenCapacity)) return false;
+  for (const auto* a : {&r.X1, &r.X2, &r.Y1, &r.Y2})
+    if (!std::all_of(a->begin(), a->end(), [](float v) { return numberWithin(v, kLimit); })) return false;
+  for (std::size_t s = 0; s < kKeisenSlots; ++s)
+    if (r.Width[s] < 0 || r.LineKind[s] < 0 || r.LineKind[s] > 6 || r.BoxOrLine[s] < 0 || r.BoxOrLine[s] > 2)
+      return false;
+  return true;
+}
+
+}  // namespace
+
+std::int32_t itemSlotRecord(int slot) {
+  for (const SlotGroup& g : kGroups)
+    if (slot >= g.slot && slot < g.slot + g.count) return g.record + (slot - g.slot);
+  return 0;
+}
+
+int itemSlotOf(int itemCode) {
+  for (const SlotGroup& g : kGroups) {
+    const int rec = itemCode + SprintRec_Item;
+    if (rec >= g.record && rec < g.record + g.count) return g.slot + (rec - g.record);
+  }
+  return -1;
+}
+
+journal::DataSet journalSet(const std::string& sprintPath) {
+  // Its own files only; the layout has no search tables to mark.
+  return {sprintPath.empty() ? std::string() : plat::folderOf(sprintPath) + "/SPRINT.JNL", sprintPath, kLockRecord,
+          static_cast<int>(kRecordLength), {"SPRINT.QVX", "SPRINT2.QVX"}, {}, static_cast<int>(kRecordLength)};
+}
+
+bool filesSound(std::string_view sprint, std::string_view sprint2) {
+  for (const auto& [bytes, slot] : {std::pair{sprint, int{SLOT_SPRINT}}, std::pair{sprint2, int{SLOT_SPRINT2}}})
+    if (!wholeRecordsOf(slot, static_cast<std::int64_t>(bytes.size())) || bytes.size() > kLastRecord * kRecordLength)
+      return false;
+  for (std::int32_t rec : {std::int32_t{SprintRec_BaseRow}, std::int32_t{SprintRec_BaseColumn}, std::int32_t{SprintRec_Printer}})
+    if (!layoutRecordSound(recordOf(sprint, rec, Typ_SeikyuLayout::kSize))) return false;
+  for (int k = 0; k < kKeisenRecords; ++k)
+    if (!keisenRecordSound(recordOf(sprint, SprintRec_Keisen + k, Typ_SeikyuKeisen::kSize), k == 0)) return false;
+  for (int slot = 0; slot < kSeikyuItemSlots; ++slot) {
+    const std::int32_t rec = itemSlotRecord(slot);
+    if (!layoutRecordSound(recordOf(sprint, rec, Typ_SeikyuLayout::kSize)) ||
+        !textSound(recordOf(sprint2, rec, Typ_PrintText::kSize)))
+      return false;
+  }
+  return textSound(recordOf(sprint2, Sprint2Rec_PrinterName, Typ_PrintText::kSize));
+}
+
+}  // namespace layout
