@@ -49,6 +49,14 @@ journal::DataSet dataSetIn(const std::string& folder) {
           /*longestRecord=*/100};
 }
 
+// Who meets a file under the log's name first: a program opening the folder, or the next writer;
+// and what it makes of it.
+const char* whoMeets(bool byAWriter) { return byAWriter ? ", the next writer" : ", a program opening the folder"; }
+journal::Status meet(const journal::DataSet& ds, bool byAWriter) {
+  journal::Writer w(ds);
+  return byAWriter ? w.begin() : journal::recoverOnOpen(ds);
+}
+
 TEST_CHILD(holdJournalLock) {
   const auto& a = testsupport::childArgs();
   plat::RecordFile f;
@@ -785,13 +793,10 @@ TEST_F(WriteAheadLog, OnlyASoundHeaderHoldsALogAndAnythingElseIsDamaged) {
   const auto before = files();
   for (const auto& c : cases) {
     for (bool byAWriter : {false, true}) {
-      SCOPED_TRACE(std::string(c.what) + (byAWriter ? ", the next writer" : ", a program opening the folder"));
+      SCOPED_TRACE(std::string(c.what) + whoMeets(byAWriter));
       restore(before);
       testsupport::writeFileBytes(ds.journalPath, c.bytes);
-      {
-        journal::Writer w(ds);
-        EXPECT_EQ(byAWriter ? w.begin() : journal::recoverOnOpen(ds), c.status);
-      }
+      EXPECT_EQ(meet(ds, byAWriter), c.status);
       EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), before.at("A"));
       const bool damaged = c.status == journal::Status::Damaged;
       EXPECT_EQ(testsupport::readFileBytes(damaged ? ds.journalPath + ".bad" : ds.journalPath), c.bytes);
@@ -905,17 +910,13 @@ TEST(WriteAheadLogNames, OnlyTheDataSetsOwnFilesAreEverWrittenFromAJournal) {
   };
   for (const auto& c : cases) {
     for (bool byAWriter : {false, true}) {
-      SCOPED_TRACE(c.name + (byAWriter ? ", the next writer" : ", a program opening the folder"));
+      SCOPED_TRACE(c.name + whoMeets(byAWriter));
       for (const char* n : {"X.JNL", "X.JNL.bad", "X.REBUILD"}) std::remove((set + "/" + n).c_str());
       testsupport::writeFileBytes(set + "/LOCK", std::string(10 * kLockRecLen, 'L'));
       testsupport::writeFileBytes(set + "/A", std::string(1000, 'a'));
       for (const std::string& u : untouchable) testsupport::writeFileBytes(u, std::string(1000, 'u'));
       testsupport::writeFileBytes(ds.journalPath, journal::encode({{c.name, 1000, {{0, std::string(1000, 'r')}}}}));
-      {
-        journal::Writer w(ds);
-        EXPECT_EQ(byAWriter ? w.begin() : journal::recoverOnOpen(ds),
-                  c.own ? journal::Status::Ok : journal::Status::Damaged);
-      }
+      EXPECT_EQ(meet(ds, byAWriter), c.own ? journal::Status::Ok : journal::Status::Damaged);
       for (const std::string& u : untouchable) EXPECT_EQ(testsupport::readFileBytes(u), std::string(1000, 'u')) << u;
       EXPECT_EQ(testsupport::readFileBytes(set + "/A"), std::string(1000, c.own ? 'r' : 'a'));
       EXPECT_EQ(::access(ds.rebuildMark.c_str(), F_OK) == 0, !c.own);
@@ -1090,15 +1091,11 @@ TEST_F(WriteAheadLog, ADamagedRecordWithWholeOnesBehindItIsDamageAndATornLastOne
     std::string log = sound;
     c.damage(log, starts[c.record]);
     for (bool byAWriter : {false, true}) {
-      SCOPED_TRACE(std::string(c.what) + (byAWriter ? ", the next writer" : ", a program opening the folder"));
+      SCOPED_TRACE(std::string(c.what) + whoMeets(byAWriter));
       for (const char* n : {"X.JNL", "X.JNL.bad", "X.REBUILD"}) std::remove(dir.file(n).c_str());
       testsupport::writeFileBytes(dir.file("A"), original);
       testsupport::writeFileBytes(ds.journalPath, log);
-      {
-        journal::Writer w(ds);
-        EXPECT_EQ(byAWriter ? w.begin() : journal::recoverOnOpen(ds),
-                  c.damaged ? journal::Status::Damaged : journal::Status::Ok);
-      }
+      EXPECT_EQ(meet(ds, byAWriter), c.damaged ? journal::Status::Damaged : journal::Status::Ok);
       std::string expected = original;
       if (!c.damaged)
         for (std::size_t k = 0; k < c.record; ++k) expected.replace(k * kSpan, kSpan, changes[k].bytes);
@@ -1135,13 +1132,10 @@ TEST_F(WriteAheadLog, RangesAndCutsBeyondWhatTheFilesCanHoldAreDamaged) {
   const auto before = files();
   for (const auto& c : cases) {
     for (bool byAWriter : {false, true}) {
-      SCOPED_TRACE(std::string(c.what) + (byAWriter ? ", the next writer" : ", a program opening the folder"));
+      SCOPED_TRACE(std::string(c.what) + whoMeets(byAWriter));
       restore(before);
       testsupport::writeFileBytes(ds.journalPath, c.journal);
-      {
-        journal::Writer w(ds);
-        EXPECT_EQ(byAWriter ? w.begin() : journal::recoverOnOpen(ds), journal::Status::Damaged);
-      }
+      EXPECT_EQ(meet(ds, byAWriter), journal::Status::Damaged);
       EXPECT_EQ(testsupport::readFileBytes(ds.journalPath + ".bad"), c.journal);
       EXPECT_EQ(::access(ds.rebuildMark.c_str(), F_OK), 0);
       EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), before.at("A"));
