@@ -6,14 +6,18 @@
 // and commit() every RecordFile write of this program is staged in memory (plat::StagedWrites),
 // and every read sees the staged bytes, so the engine and the record code plan their writes
 // exactly as they would make them. commit() then
-//   1. appends the change as one record to the data set's log (every range's new bytes, and where
-//      the change cuts a file, the length it cuts it to), behind the records of earlier writes, and
-//      flushes the log: the one wait of a write. From here on the write is made;
+//   1. appends the change as one record to the data set's log (the bytes it makes differ from the
+//      files as they are, read under the lock; where the change cuts a file, the length it cuts it
+//      to and every byte written past that), behind the records of earlier writes, and flushes the
+//      log: the one wait of a write. From here on the write is made;
 //   2. writes the change into the data files without flushing them: every other program reads
 //      them through the same cache, so it sees the write as soon as it is reported.
 // A record is whole by its checksum, which covers the log's generation (a random number the log's
 // header carries) and the record's number in it: a torn record, a record of an earlier generation
-// or bytes left behind a shorter record are no record, and the log ends before them.
+// or bytes left behind a shorter record are no record, and the log ends before them. A record is
+// appended only once the one before it is flushed, so a torn record is always the last: one that
+// fails its check with a whole record of the same generation, numbered later, anywhere behind it
+// is damage (a disk that lost flushed bytes), and the log is damaged.
 //
 // Every program that keeps a log open holds a shared lock on a byte of it of its own (its slot,
 // which each record names) for as long as it keeps the file. The records of a writer that holds
@@ -55,11 +59,13 @@
 // versions are taken where the path lies in the journal's own folder.
 //
 // A log that fails its check (a damaged disk, a foreign file, a name that is not the data set's, a
-// link planted under its name) is never applied: whoever meets it under the lock first makes the
-// data set's rebuild mark (the writes it covered may be half on the disk), then renames it aside
-// to <journal>.bad (.bad2, ... where that is taken), never deleting it. A writer that meets it is
-// refused (Status::Damaged); the next write goes ahead in a new file, once the mark is cleared by a
-// rebuild of the ledger's keys where the data set has one.
+// range or cut past what the data set's files can hold, a file longer than any log a writer makes,
+// a link planted under its name) is never applied, not even its records before the damage:
+// whoever meets it under the lock first makes the data set's rebuild mark (the writes it covered
+// may be half on the disk), then renames it aside to <journal>.bad (.bad2, ... where that is
+// taken), never deleting it. A writer that meets it is refused (Status::Damaged); the next write
+// goes ahead in a new file, once the mark is cleared by a rebuild of the ledger's keys where the
+// data set has one.
 #include <cstdint>
 #include <string>
 #include <string_view>
