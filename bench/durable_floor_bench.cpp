@@ -1,5 +1,5 @@
 // What a durable 9-line slip save at 1M slips must wait for, measured without any engine around
-// it, against SQLite's durable save (its defaults: rollback journal, synchronous=FULL) of the same
+// it, against SQLite's durable save (its write-ahead log, synchronous=FULL) of the same
 // slip in the same run, in each workload of bench_slipsave (best, realistic, worst), the rounds of
 // every variant interleaved in a random order so that the other users of the shared disk weigh on
 // all alike.
@@ -433,7 +433,7 @@ int main(int argc, char** argv) {
          false, {}, {}},
         {"log: after-images logged and flushed once, data unflushed, a checkpoint every 64 saves",
          [&] { folder.save(w, Way::LoggedAfterImages); }, false, {}, {}},
-        {"SQLite durable save (defaults)",
+        {"SQLite durable save (WAL, synchronous=FULL)",
          [&] {
            if (!db.save(sqliteDay(), std::uniform_int_distribution<int>(1, bench::kSlipCustomers)(rng))) std::abort();
          },

@@ -95,12 +95,13 @@ class SqliteSlips {
   SqliteSlips(const SqliteSlips&) = delete;
   SqliteSlips& operator=(const SqliteSlips&) = delete;
 
-  // The durability of the saves that follow: SQLite's defaults (rollback journal,
-  // synchronous=FULL), its rollback journal kept with syncing off, or journal and syncing off.
+  // The durability of the saves that follow: SQLite's write-ahead log flushed at every commit
+  // (journal_mode=WAL, synchronous=FULL: the peer of our log), its log kept with syncing off, or
+  // journal and syncing off.
   enum class Mode { Durable, JournalNoSync, NoJournalNoSync };
   void use(Mode mode) {
-    exec(mode == Mode::Durable         ? "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"
-         : mode == Mode::JournalNoSync ? "PRAGMA journal_mode=DELETE; PRAGMA synchronous=OFF;"
+    exec(mode == Mode::Durable         ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+         : mode == Mode::JournalNoSync ? "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF;"
                                        : "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
   }
 

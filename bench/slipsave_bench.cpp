@@ -3,9 +3,9 @@
 // memory, then its record appended to the data set's log and flushed, the files written, the log
 // started afresh as it fills), against inserting the same header and lines with five indexes into
 // SQLite.
-// Durable: ours as it runs, SQLite with its default durability (rollback journal,
+// Durable: ours as it runs, SQLite with its write-ahead log (journal_mode=WAL,
 // synchronous=FULL). Syncing off: ours with every flush skipped, against SQLite twice: with its
-// rollback journal kept and synchronous=OFF (its journal written, only not flushed), and
+// log kept and synchronous=OFF (its log written, only not flushed), and
 // with journal and syncing off - what each costs without the disk's flushes.
 //
 // The folders are laid out directly. Their search tables are complete: slip i has own number i,
@@ -493,7 +493,7 @@ int main(int argc, char** argv) {
   }
   for (int c : {kNewDay, kSameDay, kBackdated}) {
     const std::string args = "/case:" + std::to_string(c) + "/n:1000000/";
-    line("durable", "SQLite (defaults)", c, "BM_SaveSlip" + args, "BM_SqliteSaveSlip" + args);
+    line("durable", "SQLite (WAL, synchronous=FULL)", c, "BM_SaveSlip" + args, "BM_SqliteSaveSlip" + args);
   }
   benchmark::Shutdown();
   return 0;

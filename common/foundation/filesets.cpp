@@ -282,6 +282,12 @@ void describeDataFolderSet(journal::DataSet& ds, std::int32_t lockRecord) {
     tables("DHEADS", 5);
   }
   ds.rebuildMark = ds.journalPath.empty() ? std::string() : plat::folderOf(ds.journalPath) + "/" + mark;
+  // What its files can hold bounds what its log may write into them.
+  ds.longestRecord = slotRecordLength(SLOT_KANRI);
+  for (int slot : lockRecord == KanriRec_Syouhin    ? syouhinSlots(0)
+                  : lockRecord == KanriRec_Tokuisaki ? tokuiSlots(0)
+                                                     : denpyoSlots(0))
+    ds.longestRecord = std::max(ds.longestRecord, slotRecordLength(slot));
 }
 
 journal::DataSet slipJournalSet() {

@@ -94,7 +94,7 @@ int itemSlotOf(int itemCode) {
 journal::DataSet journalSet(const std::string& sprintPath) {
   // Its own files only; the layout has no search tables to mark.
   return {sprintPath.empty() ? std::string() : plat::folderOf(sprintPath) + "/SPRINT.JNL", sprintPath, kLockRecord,
-          static_cast<int>(kRecordLength), {"SPRINT.QVX", "SPRINT2.QVX"}, {}};
+          static_cast<int>(kRecordLength), {"SPRINT.QVX", "SPRINT2.QVX"}, {}, static_cast<int>(kRecordLength)};
 }
 
 bool filesSound(std::string_view sprint, std::string_view sprint2) {

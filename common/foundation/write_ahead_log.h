@@ -6,14 +6,18 @@
 // and commit() every RecordFile write of this program is staged in memory (plat::StagedWrites),
 // and every read sees the staged bytes, so the engine and the record code plan their writes
 // exactly as they would make them. commit() then
-//   1. appends the change as one record to the data set's log (every range's new bytes, and where
-//      the change cuts a file, the length it cuts it to), behind the records of earlier writes, and
-//      flushes the log: the one wait of a write. From here on the write is made;
+//   1. appends the change as one record to the data set's log (the bytes it makes differ from the
+//      files as they are, read under the lock; where the change cuts a file, the length it cuts it
+//      to and every byte written past that), behind the records of earlier writes, and flushes the
+//      log: the one wait of a write. From here on the write is made;
 //   2. writes the change into the data files without flushing them: every other program reads
 //      them through the same cache, so it sees the write as soon as it is reported.
 // A record is whole by its checksum, which covers the log's generation (a random number the log's
 // header carries) and the record's number in it: a torn record, a record of an earlier generation
-// or bytes left behind a shorter record are no record, and the log ends before them.
+// or bytes left behind a shorter record are no record, and the log ends before them. A record is
+// appended only once the one before it is flushed, so a torn record is always the last: one that
+// fails its check with a whole record of the same generation, numbered later, anywhere behind it
+// is damage (a disk that lost flushed bytes), and the log is damaged.
 //
 // Every program that keeps a log open holds a shared lock on a byte of it of its own (its slot,
 // which each record names) for as long as it keeps the file. The records of a writer that holds
@@ -55,11 +59,13 @@
 // versions are taken where the path lies in the journal's own folder.
 //
 // A log that fails its check (a damaged disk, a foreign file, a name that is not the data set's, a
-// link planted under its name) is never applied: whoever meets it under the lock first makes the
-// data set's rebuild mark (the writes it covered may be half on the disk), then renames it aside
-// to <journal>.bad (.bad2, ... where that is taken), never deleting it. A writer that meets it is
-// refused (Status::Damaged); the next write goes ahead in a new file, once the mark is cleared by a
-// rebuild of the ledger's keys where the data set has one.
+// range or cut past what the data set's files can hold, a file longer than any log a writer makes,
+// a link planted under its name) is never applied, not even its records before the damage:
+// whoever meets it under the lock first makes the data set's rebuild mark (the writes it covered
+// may be half on the disk), then renames it aside to <journal>.bad (.bad2, ... where that is
+// taken), never deleting it. A writer that meets it is refused (Status::Damaged); the next write
+// goes ahead in a new file, once the mark is cleared by a rebuild of the ledger's keys where the
+// data set has one.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -81,7 +87,17 @@ struct DataSet {
   // The mark that tells every program the ledger's search tables need a rebuild, made where a
   // damaged journal is found; empty where the data set has none.
   std::string rebuildMark;
+  // The longest record of its files (0: not known): with the most records the management file can
+  // count, it bounds what a log may cut or write them to (fileRoom).
+  int longestRecord = 0;
 };
+
+// Record numbers and the counts the management file keeps are Longs: no data file holds more
+// records than this.
+inline constexpr std::int64_t kMostRecords = 0x7FFFFFFF;
+// The most bytes a file of the data set can hold; a log or journal that cuts, extends or writes one
+// past it is damaged. Below the byte the record files keep their in-use mark at, at any rate.
+std::int64_t fileRoom(const DataSet& ds);
 
 // Shown where a program finds the journal damaged and set aside.
 inline constexpr const char* kMsgDamaged = "復旧用ファイルが壊れています。\r\n検索キー再構築を行って下さい。";
@@ -136,7 +152,7 @@ void closeKeptLogs();
 inline constexpr std::int64_t kLogRoom = std::int64_t{1} << 20;
 
 // The stored names made the paths of the data set's own files in the journal's folder; false
-// (the journal is damaged) where one names anything else.
+// (the journal is damaged) where one names anything else, or a length no file of the set reaches.
 bool ownFiles(const DataSet& ds, Images& images);
 
 // Puts the before-images back (paths as ownFiles gives them) and flushes the files. Running it

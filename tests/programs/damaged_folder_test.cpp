@@ -13,6 +13,7 @@
 #include <set>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -361,4 +362,23 @@ TEST(DamagedDataFolder, AJournalFromAPcThatReachedTheFolderElsewhereIsPutBack) {
   EXPECT_EQ(readFileBytes(site.data + "/DHEAD.QVX"), std::string(768, '\0'));
   EXPECT_FALSE(std::filesystem::exists(site.data + "/DENPYO.JNL.bad"));
   EXPECT_FALSE(std::filesystem::exists(site.data + "/DENPYO.REBUILD"));
+}
+
+// An earlier version's journal whose before-image lies near the largest offset (its end past what a
+// sum can reach) is damage, not a roll-back that fails at every start: Tarnwick sets it aside, says
+// so, and opens the folder, the slip header untouched.
+TEST(DamagedDataFolder, AnEarlierJournalReachingPastAnyFileIsSetAsideAndTheFolderOpens) {
+  Site site;
+  writeFileBytes(site.data + "/DHEAD.QVX", std::string(768, 'Z'));
+  const std::string planted =
+      journal::encode({{"DHEAD.QVX", 768, {{std::numeric_limits<std::int64_t>::max() - 1, std::string(3, '!')}}}});
+  writeFileBytes(site.data + "/DENPYO.JNL", planted);
+  bool keptRunning = false;
+  const std::vector<Box> boxes = site.run("Tarnwick", false, keptRunning);
+  ASSERT_EQ(boxes.size(), 1u) << (boxes.empty() ? "" : boxes.back().text);
+  EXPECT_EQ(boxes[0].text, kJournalDamaged);
+  EXPECT_TRUE(keptRunning);
+  EXPECT_EQ(readFileBytes(site.data + "/DENPYO.JNL.bad"), planted);
+  EXPECT_TRUE(std::filesystem::exists(site.data + "/DENPYO.REBUILD"));
+  EXPECT_EQ(readFileBytes(site.data + "/DHEAD.QVX"), std::string(768, 'Z'));
 }

@@ -14,12 +14,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -41,7 +45,16 @@ constexpr std::int64_t kLockRec = 4;
 
 // The data set of the journal X.JNL in `folder`: its files A to E there, its rebuild mark X.REBUILD.
 journal::DataSet dataSetIn(const std::string& folder) {
-  return {folder + "/X.JNL", folder + "/LOCK", kLockRec, kLockRecLen, {"A", "B", "C", "D", "E"}, folder + "/X.REBUILD"};
+  return {folder + "/X.JNL",  folder + "/LOCK", kLockRec, kLockRecLen, {"A", "B", "C", "D", "E"}, folder + "/X.REBUILD",
+          /*longestRecord=*/100};
+}
+
+// Who meets a file under the log's name first: a program opening the folder, or the next writer;
+// and what it makes of it.
+const char* whoMeets(bool byAWriter) { return byAWriter ? ", the next writer" : ", a program opening the folder"; }
+journal::Status meet(const journal::DataSet& ds, bool byAWriter) {
+  journal::Writer w(ds);
+  return byAWriter ? w.begin() : journal::recoverOnOpen(ds);
 }
 
 TEST_CHILD(holdJournalLock) {
@@ -780,13 +793,10 @@ TEST_F(WriteAheadLog, OnlyASoundHeaderHoldsALogAndAnythingElseIsDamaged) {
   const auto before = files();
   for (const auto& c : cases) {
     for (bool byAWriter : {false, true}) {
-      SCOPED_TRACE(std::string(c.what) + (byAWriter ? ", the next writer" : ", a program opening the folder"));
+      SCOPED_TRACE(std::string(c.what) + whoMeets(byAWriter));
       restore(before);
       testsupport::writeFileBytes(ds.journalPath, c.bytes);
-      {
-        journal::Writer w(ds);
-        EXPECT_EQ(byAWriter ? w.begin() : journal::recoverOnOpen(ds), c.status);
-      }
+      EXPECT_EQ(meet(ds, byAWriter), c.status);
       EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), before.at("A"));
       const bool damaged = c.status == journal::Status::Damaged;
       EXPECT_EQ(testsupport::readFileBytes(damaged ? ds.journalPath + ".bad" : ds.journalPath), c.bytes);
@@ -900,17 +910,13 @@ TEST(WriteAheadLogNames, OnlyTheDataSetsOwnFilesAreEverWrittenFromAJournal) {
   };
   for (const auto& c : cases) {
     for (bool byAWriter : {false, true}) {
-      SCOPED_TRACE(c.name + (byAWriter ? ", the next writer" : ", a program opening the folder"));
+      SCOPED_TRACE(c.name + whoMeets(byAWriter));
       for (const char* n : {"X.JNL", "X.JNL.bad", "X.REBUILD"}) std::remove((set + "/" + n).c_str());
       testsupport::writeFileBytes(set + "/LOCK", std::string(10 * kLockRecLen, 'L'));
       testsupport::writeFileBytes(set + "/A", std::string(1000, 'a'));
       for (const std::string& u : untouchable) testsupport::writeFileBytes(u, std::string(1000, 'u'));
       testsupport::writeFileBytes(ds.journalPath, journal::encode({{c.name, 1000, {{0, std::string(1000, 'r')}}}}));
-      {
-        journal::Writer w(ds);
-        EXPECT_EQ(byAWriter ? w.begin() : journal::recoverOnOpen(ds),
-                  c.own ? journal::Status::Ok : journal::Status::Damaged);
-      }
+      EXPECT_EQ(meet(ds, byAWriter), c.own ? journal::Status::Ok : journal::Status::Damaged);
       for (const std::string& u : untouchable) EXPECT_EQ(testsupport::readFileBytes(u), std::string(1000, 'u')) << u;
       EXPECT_EQ(testsupport::readFileBytes(set + "/A"), std::string(1000, c.own ? 'r' : 'a'));
       EXPECT_EQ(::access(ds.rebuildMark.c_str(), F_OK) == 0, !c.own);
@@ -992,4 +998,277 @@ TEST_F(WriteAheadLog, AChangeOfAFileOutsideTheDataSetIsRefused) {
   EXPECT_FALSE(w.commit());
   EXPECT_EQ(files(), before);
   EXPECT_EQ(testsupport::readFileBytes(dir.file("F")), std::string(300, 'f'));
+}
+
+namespace {
+
+// One change as a log record holds it: a file of the data set cut (-1: not) and written at offset.
+struct Logged {
+  std::int64_t cut = -1;
+  std::int64_t offset = 0;
+  std::string bytes;
+  std::string file = "A";
+};
+
+template <class T>
+void append(std::string& out, T v) {
+  out.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+// A log laid out byte for byte as a writer lays it: its header, then a record a change, numbered
+// from 1, written by a program that is gone (no one holds its slot's lock). `starts` receives
+// where each record begins.
+std::string logOf(const std::vector<Logged>& changes, std::vector<std::size_t>* starts = nullptr) {
+  constexpr std::uint64_t kGeneration = 0x5EED5EED1234ABCDull;
+  std::string log("AIJNL001");
+  append(log, kGeneration);
+  log.append(12, '\0');
+  append(log, journal::crc32(log));
+  std::uint32_t seq = 0;
+  for (const Logged& c : changes) {
+    std::string body;
+    append(body, std::uint32_t{1});
+    append(body, static_cast<std::uint32_t>(c.file.size()));
+    body += c.file;
+    append(body, c.cut);
+    append(body, std::uint32_t{1});
+    append(body, c.offset);
+    append(body, static_cast<std::uint32_t>(c.bytes.size()));
+    body += c.bytes;
+    std::string head;
+    append(head, kGeneration);
+    append(head, ++seq);
+    append(head, static_cast<std::uint32_t>(body.size()));
+    append(head, std::uint32_t{0x600DD1ED});
+    append(head, journal::crc32(head + body));
+    if (starts) starts->push_back(log.size());
+    log += head + body;
+  }
+  return log;
+}
+
+}  // namespace
+
+// A record is appended only once the one before it is flushed, so a torn record is always the
+// last. A record that fails its check (a flipped byte, a sector the disk lost, a head of zeros) with
+// a whole record of the log behind it is damage, not the log's end: the log is marked and set
+// aside, nothing of it applied, by a program opening the folder and by the next writer alike. The
+// same failure in the last record is a torn end: the records before it are redone.
+TEST_F(WriteAheadLog, ADamagedRecordWithWholeOnesBehindItIsDamageAndATornLastOneTheEnd) {
+  constexpr std::size_t kSpan = 1200;  // each record writes this much of A, so that it holds a whole sector
+  const std::string original(4 * kSpan, 'a');
+  std::vector<Logged> changes;
+  for (std::size_t k = 0; k < 4; ++k)
+    changes.push_back({-1, static_cast<std::int64_t>(k * kSpan), std::string(kSpan, static_cast<char>('p' + k))});
+  std::vector<std::size_t> starts;
+  const std::string sound = logOf(changes, &starts);
+  using Damage = std::function<void(std::string&, std::size_t start)>;
+  const Damage flipByte = [](std::string& log, std::size_t start) { log[start + 24 + 700] ^= 0x10; };
+  const Damage zeroSector = [](std::string& log, std::size_t start) {
+    const std::size_t sector = (start + 24 + 511) / 512 * 512;
+    log.replace(sector, 512, 512, '\0');
+  };
+  const Damage zeroHead = [](std::string& log, std::size_t start) { log.replace(start, 24, 24, '\0'); };
+  const Damage cutShort = [](std::string& log, std::size_t start) { log.resize(start + 24 + 600); };
+  const struct {
+    const char* what;
+    Damage damage;
+    std::size_t record;
+    bool damaged;
+  } cases[] = {
+      {"a flipped byte in the first record", flipByte, 0, true},
+      {"a zeroed sector in the first record", zeroSector, 0, true},
+      {"a zeroed head of the first record", zeroHead, 0, true},
+      {"a flipped byte in a middle record", flipByte, 1, true},
+      {"a zeroed sector in a middle record", zeroSector, 2, true},
+      {"a zeroed head of a middle record", zeroHead, 1, true},
+      {"the last record cut short", cutShort, 3, false},
+      {"a flipped byte in the last record", flipByte, 3, false},
+      {"a zeroed sector in the last record", zeroSector, 3, false},
+      {"a zeroed head of the last record", zeroHead, 3, false},
+  };
+  for (const auto& c : cases) {
+    std::string log = sound;
+    c.damage(log, starts[c.record]);
+    for (bool byAWriter : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + whoMeets(byAWriter));
+      for (const char* n : {"X.JNL", "X.JNL.bad", "X.REBUILD"}) std::remove(dir.file(n).c_str());
+      testsupport::writeFileBytes(dir.file("A"), original);
+      testsupport::writeFileBytes(ds.journalPath, log);
+      EXPECT_EQ(meet(ds, byAWriter), c.damaged ? journal::Status::Damaged : journal::Status::Ok);
+      std::string expected = original;
+      if (!c.damaged)
+        for (std::size_t k = 0; k < c.record; ++k) expected.replace(k * kSpan, kSpan, changes[k].bytes);
+      EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), expected);
+      EXPECT_EQ(::access(ds.rebuildMark.c_str(), F_OK) == 0, c.damaged);
+      EXPECT_EQ(testsupport::readFileBytes(ds.journalPath + ".bad"), c.damaged ? log : std::string());
+      EXPECT_FALSE(testsupport::liveJournalAt(ds.journalPath));
+    }
+  }
+}
+
+// The offsets, lengths and cuts a log or an earlier version's journal gives are checked without a
+// sum that can overflow, and against what a file of the data set can hold (its longest record
+// times the most records the management file counts): a journal rolling back to an offset near
+// 2^63, a record extending or cutting a file to 2^40 (a terabyte of sparse file), a range past the
+// set's room are damaged - marked and set aside, nothing applied - and the folder opens after.
+TEST_F(WriteAheadLog, RangesAndCutsBeyondWhatTheFilesCanHoldAreDamaged) {
+  const std::int64_t tb = std::int64_t{1} << 40, room = 100 * journal::kMostRecords;
+  const std::string old = journal::encode({{"A", 1000, {{INT64_MAX - 1, std::string(3, 'z')}}}});
+  const std::string oldTooLong = journal::encode({{"A", room + 1, {{0, std::string(3, 'z')}}}});
+  const struct {
+    const char* what;
+    std::string journal;
+  } cases[] = {
+      {"an earlier journal's range near 2^63", old},
+      {"an earlier journal's file longer than the set's room", oldTooLong},
+      {"a record extending a file to 2^40", logOf({{-1, tb - 1, "z"}})},
+      {"a record cutting a file to 2^40", logOf({{tb, 0, "z"}})},
+      {"a record writing past the set's room", logOf({{-1, room, "z"}})},
+      {"a record cutting a file past the set's room", logOf({{room + 1, 0, "z"}})},
+      {"a record's range whose end overflows", logOf({{-1, INT64_MAX - 1, "zz"}})},
+      {"a sound record before one past the room", logOf({{-1, 0, "zz"}, {-1, tb - 1, "z"}})},
+  };
+  const auto before = files();
+  for (const auto& c : cases) {
+    for (bool byAWriter : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + whoMeets(byAWriter));
+      restore(before);
+      testsupport::writeFileBytes(ds.journalPath, c.journal);
+      EXPECT_EQ(meet(ds, byAWriter), journal::Status::Damaged);
+      EXPECT_EQ(testsupport::readFileBytes(ds.journalPath + ".bad"), c.journal);
+      EXPECT_EQ(::access(ds.rebuildMark.c_str(), F_OK), 0);
+      EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), before.at("A"));
+      EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
+      EXPECT_TRUE(change());
+    }
+  }
+  journal::Images back;
+  EXPECT_FALSE(journal::decode(old, back));
+}
+
+// Refuses the file under the log's name in a child whose address space is held to what it uses
+// now and a quarter gigabyte more: a 3 GB file (an earlier version's live journal, or a log) must
+// be refused by its size, not read into memory first. Exits 0 where it was found damaged.
+TEST_CHILD(refuseWithLittleMemory) {
+  const auto& a = testsupport::childArgs();
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  long kb = 0;
+  while (std::getline(status, line))
+    if (line.rfind("VmSize:", 0) == 0) kb = std::stol(line.substr(7));
+  const rlimit limit{static_cast<rlim_t>(kb) * 1024 + (rlim_t{1} << 28), static_cast<rlim_t>(kb) * 1024 + (rlim_t{1} << 28)};
+  if (kb == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+  return journal::recoverOnOpen(dataSetIn(a[0])) == journal::Status::Damaged ? 0 : 1;
+}
+
+TEST_F(WriteAheadLog, AFileLongerThanAnyLogIsRefusedByItsSize) {
+  std::string oldHead = journal::encode({{"A", 1000, {{0, std::string(10, 'z')}}}}).substr(0, 16);
+  const std::uint32_t claimed = 0x7FFFFFF0u;  // a body just within what earlier versions read
+  std::memcpy(oldHead.data() + 8, &claimed, sizeof claimed);
+  const struct {
+    const char* what;
+    std::string head;
+  } cases[] = {
+      {"an earlier version's live journal", oldHead},
+      {"a log", logOf({{-1, 0, "z"}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* n : {"X.JNL", "X.JNL.bad", "X.REBUILD"}) std::remove(dir.file(n).c_str());
+    testsupport::writeFileBytes(ds.journalPath, c.head);
+    ASSERT_EQ(::truncate(ds.journalPath.c_str(), std::int64_t{3} << 30), 0);  // sparse: no disk taken
+    auto child = testsupport::startChild("refuseWithLittleMemory", {dir.path()});
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_EQ(::access((ds.journalPath + ".bad").c_str(), F_OK), 0);
+    std::remove((ds.journalPath + ".bad").c_str());
+  }
+}
+
+// A data file made since the folder was last flushed lives only once its name is on the disk: the
+// log that would redo the writes into it starts afresh only after the folder is flushed too, as a
+// writer's log fills, as a program closes its files and as maintenance empties it.
+TEST_F(WriteAheadLog, TheFolderIsFlushedBeforeTheLogThatCoversANewFileStartsAfresh) {
+  const std::string folderName = dir.path().substr(dir.path().find_last_of('/') + 1);
+  const std::function<void()> emptyings[] = {
+      [&] { EXPECT_EQ(journal::recoverHeld(ds), journal::Status::Ok); },
+      [&] { journal::closeKeptLogs(); },
+  };
+  for (const auto& emptyLog : emptyings) {
+    std::remove(dir.file("D").c_str());
+    plat::FaultFileSystem traced;
+    traced.skipFlushes(true);
+    plat::ScopedFileSystem use(traced);
+    {
+      journal::Writer w(ds);
+      ASSERT_EQ(w.begin(), journal::Status::Ok);
+      plat::RecordFile d;
+      ASSERT_EQ(d.open(dir.file("D"), plat::RecordFile::Access::ReadWrite, 100), 0);  // made here
+      const std::string x(100, 'X');
+      ASSERT_EQ(d.write(1, x.data(), x.size()), 0);
+      ASSERT_TRUE(w.commit());
+    }
+    traced.reset();
+    emptyLog();
+    const auto& ops = traced.log();
+    const auto header = std::find(ops.begin(), ops.end(), "write X.JNL");
+    ASSERT_NE(header, ops.end());
+    const auto syncD = std::find(ops.begin(), header, "sync D");
+    EXPECT_NE(syncD, header);
+    EXPECT_NE(std::find(syncD, header, "syncdir " + folderName), header);
+  }
+}
+
+// A save rewrites whole records and entries to change a few bytes in them: its log record holds the
+// bytes that differ from the file (runs a few bytes apart joined into one range), and the bytes it
+// writes past the file's end whole. A save stopped once its record is flushed, before any data
+// byte, is made whole from that record all the same.
+TEST_F(WriteAheadLog, ARecordHoldsTheChangedBytesAndRedoesTheWholeChange) {
+  auto with = [](std::string s, std::initializer_list<std::pair<std::size_t, char>> changes) {
+    for (const auto& [at, c] : changes) s[at] = c;
+    return s;
+  };
+  const std::string a(1000, 'a');
+  const struct {
+    const char* what;
+    std::int64_t record;  // the first of the 100-byte records written, from 1
+    std::string bytes;
+    std::size_t changed;  // the bytes the record holds of them, at most
+  } cases[] = {
+      {"one byte of a record", 3, with(std::string(100, 'a'), {{40, 'Z'}}), 1},
+      {"two runs far apart", 3, with(std::string(100, 'a'), {{10, 'Z'}, {11, 'Z'}, {90, 'Z'}}), 3},
+      {"two runs a few bytes apart, joined", 3, with(std::string(100, 'a'), {{10, 'Z'}, {20, 'Z'}}), 11},
+      {"nothing changed", 5, std::string(100, 'a'), 0},
+      {"a record rewritten and one past the end", 10, with(std::string(200, 'a'), {{5, 'Z'}}), 101},
+      {"every byte", 1, std::string(300, 'Y'), 300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* n : {"X.JNL", "X.JNL.bad"}) std::remove(dir.file(n).c_str());
+    testsupport::writeFileBytes(dir.file("A"), a);
+    std::string expected = a;
+    expected.resize(std::max(a.size(), static_cast<std::size_t>(c.record - 1) * 100 + c.bytes.size()), '\0');
+    expected.replace(static_cast<std::size_t>(c.record - 1) * 100, c.bytes.size(), c.bytes);
+    {
+      plat::FaultFileSystem faults;
+      faults.skipFlushes(true);
+      plat::ScopedFileSystem use(faults);
+      faults.armAt(FaultFileSystem::Mode::Crash, "write A");  // the record flushed, no data byte written
+      journal::Writer w(ds);
+      ASSERT_EQ(w.begin(), journal::Status::Ok);
+      plat::RecordFile f;
+      ASSERT_EQ(f.open(dir.file("A"), plat::RecordFile::Access::ReadWrite, 100), 0);
+      ASSERT_EQ(f.write(c.record, c.bytes.data(), c.bytes.size()), 0);
+      w.commit();
+      ASSERT_TRUE(faults.crashed());
+      journal::closeKeptLogs();
+    }
+    ASSERT_EQ(testsupport::readFileBytes(dir.file("A")), a);
+    // Header, record head, file count, the name, its cut and range count, then the ranges.
+    const std::size_t fixed = 32 + 24 + 4 + 4 + 1 + 8 + 4;
+    const std::string log = testsupport::readFileBytes(ds.journalPath);
+    EXPECT_LE(log.size(), fixed + c.changed + 12 * 2);
+    EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
+    EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), expected);
+  }
 }
