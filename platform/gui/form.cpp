@@ -514,8 +514,12 @@ void Form::nameFromNeighbours() {
   std::vector<Placed> placed;
   placed.reserve(info_.size());
   std::unordered_map<const QWidget*, const Placed*> placeOf;
+  std::unordered_map<const QWidget*, std::vector<const Placed*>> inContainer;  // each container's controls
   for (const auto& [w, info] : info_) placed.push_back({w, &info, onCanvasRect(w), isCaption(w, info)});
-  for (const Placed& p : placed) placeOf[p.w] = &p;
+  for (const Placed& p : placed) {
+    placeOf[p.w] = &p;
+    inContainer[p.w->parentWidget()].push_back(&p);
+  }
   auto rectOf = [&](const QWidget* w) { return placeOf.at(w)->rect; };
   auto isBox = [](Kind k) {
     switch (k) {
@@ -570,8 +574,9 @@ void Form::nameFromNeighbours() {
     auto nearestLeft = [&](QWidget* x, const QRect& of) -> QWidget* {
       QWidget* best = nullptr;
       int bestRight = INT_MIN;
-      for (const auto& [other, oinfo, r, oCaption] : placed) {
-        if (other == x || other->parentWidget() != x->parentWidget() || (oinfo->flags & Hidden)) continue;
+      for (const Placed* p : inContainer.at(x->parentWidget())) {
+        const auto& [other, oinfo, r, oCaption] = *p;
+        if (other == x || (oinfo->flags & Hidden)) continue;
         if (oinfo->kind == Kind::Frame || oinfo->kind == Kind::Line || oinfo->kind == Kind::StatusBar) continue;
         if (inRowOf(r, of) && r.right() <= of.left() + 2 && r.right() > bestRight) {
           best = other;
@@ -582,8 +587,9 @@ void Form::nameFromNeighbours() {
     };
     const QWidget* right = nullptr;
     int rightGap = INT_MAX;
-    for (const auto& [other, oinfo, r, oCaption] : placed) {
-      if (other == w || other->parentWidget() != w->parentWidget() || (oinfo->flags & Hidden)) continue;
+    for (const Placed* p : inContainer.at(w->parentWidget())) {
+      const auto& [other, oinfo, r, oCaption] = *p;
+      if (other == w || (oinfo->flags & Hidden)) continue;
       if (oinfo->kind == Kind::Frame || oinfo->kind == Kind::Line || oinfo->kind == Kind::StatusBar) continue;
       if (inRowOf(r, band) && r.left() >= me.right() - 2 && r.left() - me.right() < rightGap) {
         rightGap = r.left() - me.right();
