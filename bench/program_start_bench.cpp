@@ -588,11 +588,19 @@ void BM_WindowStart(benchmark::State& state) {
     return true;
   };
   int refused = 0;
+  // Each start against the fair window's start right after it, so that a spell of load on the
+  // machine weighs on both sides of a ratio.
+  std::vector<double> paired;
   for (auto _ : state) {
     const bool ok = start(0) && start(1) && start(2);
     if (!ok) ++refused;
+    if (ok) paired.push_back(ms[0].back() / ms[1].back());
     state.SetIterationTime(ok ? ms[0].back() / 1000.0 : 0);
   }
+  std::sort(paired.begin(), paired.end());
+  const double pairedMedian = paired.empty() ? 0.0 : paired[paired.size() / 2];
+  state.counters["paired_ratio_median"] = pairedMedian;
+  medians()["window/paired"] = pairedMedian;
   const char* keys[] = {"", "fair_", "least_"};
   for (int side : {0, 1, 2}) {
     std::sort(ms[side].begin(), ms[side].end());
@@ -658,9 +666,9 @@ int main(int argc, char** argv) {
       least = medians()["window/--least-window"];
       ours > 0 && fair > 0 && least > 0)
     std::printf("slip entry start to its window shown: median %.1f ms against a bare Qt program showing the same "
-                "window's %.1f ms: ratio %.2f (goal <= 1.3); against a bare window with one caption and box, "
-                "%.1f ms: %.2f\n",
-                ours, fair, ours / fair, least, ours / least);
+                "window's %.1f ms: ratio %.2f, start by start %.2f (goal <= 1.3); against a bare window with one "
+                "caption and box, %.1f ms: %.2f\n",
+                ours, fair, ours / fair, medians()["window/paired"], least, ours / least);
   benchmark::Shutdown();
   return 0;
 }
