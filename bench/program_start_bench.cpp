@@ -20,9 +20,10 @@
 //
 // BM_WindowStart: the slip entry program from its start to its window shown (the first paint of
 // the window), on a folder of 100k slips, 100k customers and 100k products with full-width names,
-// against a bare Qt program showing a window: both a freshly started process of this program
-// (the same image, so the same libraries to load), run by turns, timed from before the parent
-// starts the process to the first paint. The window folder is laid out at the first window start
+// against a bare Qt program showing a window like the slip entry's (the anchor of the goal) and a
+// bare one showing a single caption and box: each a freshly started process of this program (the
+// same image, so the same libraries to load), run by turns, timed from before the parent starts
+// the process to the first paint. The window folder is laid out at the first window start
 // of a run (about half a minute); PROGRAM_START_WINDOW_FOLDER names a folder to keep it in from one run
 // to the next. Only these: `bench_program_start --benchmark_filter=Window`.
 #include <benchmark/benchmark.h>
