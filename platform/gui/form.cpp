@@ -28,7 +28,9 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <optional>
 #include <set>
+#include <unordered_map>
 
 #include "platform/core/sjis.h"
 #include "platform/gui/desktop.h"
@@ -501,6 +503,24 @@ void Form::nameFromNeighbours() {
   auto isCaption = [](const QWidget* w, const Info& i) {
     return i.kind == Kind::Label && !(i.flags & Hidden) && !textOf(w).trimmed().isEmpty();
   };
+  // Where each control stands and whether it reads as a caption, taken once: every box looks over
+  // all the controls for its neighbours, and a window has hundreds of them.
+  struct Placed {
+    QWidget* w;
+    const Info* info;
+    QRect rect;
+    bool caption;
+  };
+  std::vector<Placed> placed;
+  placed.reserve(info_.size());
+  std::unordered_map<const QWidget*, const Placed*> placeOf;
+  std::unordered_map<const QWidget*, std::vector<const Placed*>> inContainer;  // each container's controls
+  for (const auto& [w, info] : info_) placed.push_back({w, &info, onCanvasRect(w), isCaption(w, info)});
+  for (const Placed& p : placed) {
+    placeOf[p.w] = &p;
+    inContainer[p.w->parentWidget()].push_back(&p);
+  }
+  auto rectOf = [&](const QWidget* w) { return placeOf.at(w)->rect; };
   auto isBox = [](Kind k) {
     switch (k) {
       case Kind::TextBox:
@@ -524,18 +544,23 @@ void Form::nameFromNeighbours() {
   constexpr int kHug = 6;           // a label this close after a box belongs to it
 
   struct Named {
-    QString name, stem;
+    QString name;
     int line = 1;
+    mutable std::optional<QString> stem;  // taken when a box below continues the name
+    const QString& stemmed() const {
+      if (!stem) stem = stemOf(name);
+      return *stem;
+    }
   };
   std::map<QWidget*, Named> named;
   std::set<QWidget*> reading;  // a box met again while its own neighbours are read has no name
   std::function<const Named*(QWidget*)> nameOf = [&](QWidget* w) -> const Named* {
     if (auto it = named.find(w); it != named.end()) return &it->second;
     const Info& info = info_.at(w);
-    if (!info.label.isEmpty()) return &(named[w] = {info.label, stemOf(info.label), 1});
+    if (!info.label.isEmpty()) return &(named[w] = {info.label, 1, {}});
     if (!isBox(info.kind) || !reading.insert(w).second) return nullptr;
 
-    const QRect me = onCanvasRect(w);
+    const QRect me = rectOf(w);
     const int lineHeight = QFontMetrics(w->font()).height();
     // Level with the box's first line (a list's top row).
     const QRect band(me.left(), me.top(), me.width(), std::min(me.height(), lineHeight + 2 * kHug));
@@ -549,10 +574,10 @@ void Form::nameFromNeighbours() {
     auto nearestLeft = [&](QWidget* x, const QRect& of) -> QWidget* {
       QWidget* best = nullptr;
       int bestRight = INT_MIN;
-      for (const auto& [other, oinfo] : info_) {
-        if (other == x || other->parentWidget() != x->parentWidget() || (oinfo.flags & Hidden)) continue;
-        if (oinfo.kind == Kind::Frame || oinfo.kind == Kind::Line || oinfo.kind == Kind::StatusBar) continue;
-        const QRect r = onCanvasRect(other);
+      for (const Placed* p : inContainer.at(x->parentWidget())) {
+        const auto& [other, oinfo, r, oCaption] = *p;
+        if (other == x || (oinfo->flags & Hidden)) continue;
+        if (oinfo->kind == Kind::Frame || oinfo->kind == Kind::Line || oinfo->kind == Kind::StatusBar) continue;
         if (inRowOf(r, of) && r.right() <= of.left() + 2 && r.right() > bestRight) {
           best = other;
           bestRight = r.right();
@@ -562,25 +587,25 @@ void Form::nameFromNeighbours() {
     };
     const QWidget* right = nullptr;
     int rightGap = INT_MAX;
-    for (const auto& [other, oinfo] : info_) {
-      if (other == w || other->parentWidget() != w->parentWidget() || (oinfo.flags & Hidden)) continue;
-      if (oinfo.kind == Kind::Frame || oinfo.kind == Kind::Line || oinfo.kind == Kind::StatusBar) continue;
-      const QRect r = onCanvasRect(other);
+    for (const Placed* p : inContainer.at(w->parentWidget())) {
+      const auto& [other, oinfo, r, oCaption] = *p;
+      if (other == w || (oinfo->flags & Hidden)) continue;
+      if (oinfo->kind == Kind::Frame || oinfo->kind == Kind::Line || oinfo->kind == Kind::StatusBar) continue;
       if (inRowOf(r, band) && r.left() >= me.right() - 2 && r.left() - me.right() < rightGap) {
         rightGap = r.left() - me.right();
-        right = isCaption(other, oinfo) && rightGap <= kSentenceGap ? other : nullptr;
+        right = oCaption && rightGap <= kSentenceGap ? other : nullptr;
       }
     }
 
     Named result;
     QWidget* left = nearestLeft(w, band);
-    const Info* leftInfo = left ? &info_.at(left) : nullptr;
-    if (left && !isCaption(left, *leftInfo)) left = nullptr;  // another control between
+    const Info* leftInfo = left ? placeOf.at(left)->info : nullptr;
+    if (left && !placeOf.at(left)->caption) left = nullptr;  // another control between
     if (left) {
-      const QRect l = onCanvasRect(left);
+      const QRect l = rectOf(left);
       QWidget* before = nearestLeft(left, l);
-      const bool boxBefore = before && isBox(info_.at(before).kind);
-      const int gap = me.left() - l.right(), gapBefore = boxBefore ? l.left() - onCanvasRect(before).right() : INT_MAX;
+      const bool boxBefore = before && isBox(placeOf.at(before)->info->kind);
+      const int gap = me.left() - l.right(), gapBefore = boxBefore ? l.left() - rectOf(before).right() : INT_MAX;
       if (boxBefore && l.width() <= 2 * lineHeight && gap <= lineHeight && gapBefore <= lineHeight) {
         const Named* first = nameOf(before);
         if (first && !first->name.isEmpty()) result.name = first->name + u' ' + caption(left);
@@ -601,13 +626,12 @@ void Form::nameFromNeighbours() {
       // table's columns: none of them names the whole.
       QWidget* above = nullptr;
       int aboveBottom = INT_MIN, heads = 0;
-      for (const auto& [other, oinfo] : info_) {
-        if (other == w || (oinfo.flags & Hidden)) continue;
-        if (oinfo.kind == Kind::Frame || oinfo.kind == Kind::Line || oinfo.kind == Kind::StatusBar) continue;
-        if (oinfo.kind == Kind::Label && !isCaption(other, oinfo)) continue;
-        const QRect r = onCanvasRect(other);
+      for (const auto& [other, oinfo, r, oCaption] : placed) {
+        if (other == w || (oinfo->flags & Hidden)) continue;
+        if (oinfo->kind == Kind::Frame || oinfo->kind == Kind::Line || oinfo->kind == Kind::StatusBar) continue;
+        if (oinfo->kind == Kind::Label && !oCaption) continue;
         if (!sameColumn(r, me) || r.bottom() > me.top() + 2 || me.top() - r.bottom() > lineHeight) continue;
-        const bool head = oinfo.kind == Kind::Label;
+        const bool head = oinfo->kind == Kind::Label;
         if (head && above && heads > 0 && std::abs(r.bottom() - aboveBottom) <= 2) {
           ++heads;
         } else if (r.bottom() > aboveBottom) {
@@ -616,23 +640,23 @@ void Form::nameFromNeighbours() {
           heads = head ? 1 : 0;
         }
       }
-      const Info* aboveInfo = above ? &info_.at(above) : nullptr;
+      const Info* aboveInfo = above ? placeOf.at(above)->info : nullptr;
       if (above && aboveInfo->kind == Kind::Label) {
         if (heads == 1) result.name = caption(above);
-      } else if (above && aboveInfo->kind == info.kind && std::abs(onCanvasRect(above).left() - me.left()) <= 2) {
+      } else if (above && aboveInfo->kind == info.kind && std::abs(rectOf(above).left() - me.left()) <= 2) {
         if (const Named* prev = nameOf(above)) {
-          result.stem = prev->stem;
+          // The stem goes down the lines; under a line without one, this line's own name gives it.
+          if (!prev->stemmed().isEmpty()) result.stem = prev->stemmed();
           result.line = prev->line + 1;
-          result.name = prev->stem + QStringLiteral(" %1").arg(result.line);
+          result.name = prev->stemmed() + QStringLiteral(" %1").arg(result.line);
         }
       } else if (above && aboveInfo->kind == Kind::ListBox) {
         // The heading of the list's column that the box stands under.
-        const QRect list = onCanvasRect(above);
+        const QRect list = rectOf(above);
         const QWidget* head = nullptr;
         int headBottom = INT_MIN;
-        for (const auto& [other, oinfo] : info_) {
-          if (!isCaption(other, oinfo)) continue;
-          const QRect r = onCanvasRect(other);
+        for (const auto& [other, oinfo, r, oCaption] : placed) {
+          if (!oCaption) continue;
           if (r.bottom() > list.top() + 2 || list.top() - r.bottom() > lineHeight) continue;
           if (r.center().x() < me.left() || r.center().x() > me.right() || r.bottom() <= headBottom) continue;
           head = other;
@@ -642,7 +666,6 @@ void Form::nameFromNeighbours() {
       }
     }
     reading.erase(w);
-    if (result.stem.isEmpty()) result.stem = stemOf(result.name);
     return &(named[w] = result);
   };
 
