@@ -26,7 +26,25 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+# The X11 font folders get their index files from a trigger that runs after fontconfig has made the
+# system's font cache, which leaves that cache stale for /usr/share/fonts/X11/Type1 on a new install.
+# Root's programs renew it themselves; every program another user starts writes a font cache of its
+# own under its HOME instead, run after run, and so into the folders the tests give as HOME and
+# check. A font listing with a cache folder of its own tells: it writes there only what the system's
+# cache lacks.
+font_cache_stale() {
+  command -v fc-list >/dev/null 2>&1 || return 1
+  local probe stale=1
+  probe=$(mktemp -d)
+  XDG_CACHE_HOME="$probe" fc-list >/dev/null 2>&1 || true
+  if [ -n "$(ls -A "$probe")" ]; then stale=0; fi
+  rm -rf "$probe"
+  return "$stale"
+}
+renew_fonts=0
+if font_cache_stale; then renew_fonts=1; fi
+
+if [ ${#missing[@]} -eq 0 ] && [ "$renew_fonts" = 0 ]; then
   exit 0
 fi
 
@@ -35,11 +53,15 @@ if [ "$(id -u)" -ne 0 ]; then
   if command -v sudo >/dev/null 2>&1; then
     SUDO="sudo"
   else
+    as_root="fc-cache"
+    if [ ${#missing[@]} -gt 0 ]; then
+      as_root="apt-get update && apt-get install -y --no-install-recommends ${missing[*]} && fc-cache"
+    fi
     {
-      echo "setup: missing packages: ${missing[*]}"
-      echo "setup: installing them needs root, and sudo is not installed here. Run as root:"
+      if [ ${#missing[@]} -gt 0 ]; then echo "setup: missing packages: ${missing[*]}"; fi
+      echo "setup: installing and renewing the system's font cache need root, and sudo is not installed here. Run as root:"
       echo
-      echo "    su -c 'apt-get update && apt-get install -y --no-install-recommends ${missing[*]}'"
+      echo "    su -c '$as_root'"
       echo
       echo "setup: then run this command again."
     } >&2
@@ -47,8 +69,15 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
 fi
 # On a minimal Debian bookworm the list and what it pulls in come to about 400 packages: some minutes.
-echo "setup: installing ${#missing[@]} packages and what they need: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update
-$SUDO apt-get install -y --no-install-recommends -o Dpkg::Progress-Fancy=0 "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${#missing[@]} packages and what they need: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update
+  $SUDO apt-get install -y --no-install-recommends -o Dpkg::Progress-Fancy=0 "${missing[@]}"
+fi
+# The packages just installed can leave the font cache stale as well.
+if [ ${#missing[@]} -gt 0 ] || [ "$renew_fonts" = 1 ]; then
+  echo "setup: renewing the system's font cache"
+  $SUDO fc-cache
+fi
 echo "setup: done"

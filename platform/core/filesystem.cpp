@@ -328,14 +328,15 @@ class PosixFileSystem final : public FileSystem {
     // The length alone is the end of the file as lseek finds it: no attributes gathered or copied
     // out, about half the cost of statx, and it marks no time seen either. The position it moves
     // is used by nothing: every read and write here names its offset. Only where it cannot answer
-    // (a pipe) or the kind is asked (a folder's end is no length) does statx tell.
+    // (a pipe, a folder on tmpfs, which has no end to seek to) or the kind is asked (a folder's end
+    // is no length) does statx tell.
     if (!isDir) {
       const off_t end = ::lseek(fd, 0, SEEK_END);
       if (end >= 0) {
         bytes = static_cast<std::int64_t>(end);
         return kErrNone;
       }
-      if (errno != ESPIPE) return errorFromErrno(errno);
+      if (errno != ESPIPE && errno != EINVAL) return errorFromErrno(errno);
     }
     struct statx sx{};
     if (int rc = statWithoutTimes(fd, "", AT_EMPTY_PATH, sx); rc != kErrNone) return rc;

@@ -172,6 +172,8 @@ TEST(FileSystemDoor, LengthOfAnOpenFileAsFstatTellsIt) {
   testsupport::TempDir d;
   const std::string file = d.file("f.qvx"), folder = d.file("sub");
   ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+  // A folder on tmpfs has no end to seek to, where a folder on a disk has one.
+  testsupport::TempDir shm("/dev/shm");
   auto byOther = [&](auto change) {
     const int other = ::open(file.c_str(), O_RDWR);
     ASSERT_GE(other, 0);
@@ -181,7 +183,7 @@ TEST(FileSystemDoor, LengthOfAnOpenFileAsFstatTellsIt) {
   struct Case {
     const char* what;
     std::function<void()> change;  // done after the descriptor was opened
-    bool folder = false;
+    const std::string* folder = nullptr;  // opened instead of the file
   } cases[] = {
       {"empty", [] {}},
       {"grown by another descriptor", [&] { byOther([](int fd) { ASSERT_EQ(::pwrite(fd, "abc", 3, 70000), 3); }); }},
@@ -197,13 +199,14 @@ TEST(FileSystemDoor, LengthOfAnOpenFileAsFstatTellsIt) {
          ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
        }},
       {"cut short by another descriptor", [&] { byOther([](int fd) { ASSERT_EQ(::ftruncate(fd, 17), 0); }); }},
-      {"a folder", [] {}, true},
+      {"a folder", [] {}, &folder},
+      {"a folder on tmpfs", [] {}, &shm.path()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     if (!c.folder) testsupport::writeFileBytes(file, "");
     int fd = -1;
-    ASSERT_EQ(plat::fs().open(c.folder ? folder : file, plat::kOpenRead, fd), plat::kErrNone);
+    ASSERT_EQ(plat::fs().open(c.folder ? *c.folder : file, plat::kOpenRead, fd), plat::kErrNone);
     std::int64_t bytes = -1;
     ASSERT_EQ(plat::fs().size(fd, bytes), plat::kErrNone);  // the position a length may move
     c.change();
@@ -212,7 +215,7 @@ TEST(FileSystemDoor, LengthOfAnOpenFileAsFstatTellsIt) {
     bool isDir = !c.folder;
     ASSERT_EQ(plat::fs().size(fd, bytes, &isDir), plat::kErrNone);
     EXPECT_EQ(bytes, st.st_size);
-    EXPECT_EQ(isDir, c.folder);
+    EXPECT_EQ(isDir, c.folder != nullptr);
     if (!c.folder) {
       ASSERT_EQ(plat::fs().size(fd, bytes), plat::kErrNone);
       EXPECT_EQ(bytes, st.st_size);
