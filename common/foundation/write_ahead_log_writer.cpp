@@ -4,12 +4,14 @@
 #include <bit>
 #include <cstring>
 #include <mutex>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "common/foundation/write_ahead_log_format.h"
 #include "common/foundation/write_ahead_log_reader.h"
 #include "platform/core/filesystem.h"
+#include "platform/core/program_idle.h"
 #include "platform/core/recfile.h"
 
 namespace journal {
@@ -24,6 +26,42 @@ void Writer::abandon() {
 }
 
 namespace {
+
+// The kept log started afresh under the data set's lock, where it is still the file under the log's
+// name and holds no record behind those this program knows: every record up to there is in the
+// data files (this program's written by its saves, the others' settled by its last begin), which
+// are flushed, then the new header written. Anything else - another program's record behind ours,
+// a log another program started afresh - is left to the next write, whose begin settles it. False:
+// the file is no longer the log's, and is let go.
+bool idleCheckpoint(const DataSet& ds, KeptLog& k) {
+  bool ours = true;
+  underLock(ds, [&] {
+    plat::PathInfo pi;
+    if (plat::fs().info(ds.journalPath, pi, /*noFollow=*/true) != plat::kErrNone) return Status::Failed;
+    ours = pi.exists && pi.isFile && pi.device == k.device && pi.inode == k.inode;
+    if (!ours) return Status::Ok;
+    char head[kLogHeader], next[kRecordHead];
+    std::size_t got = 0;
+    if (plat::fs().pread(k.fd, head, sizeof head, 0, got) != plat::kErrNone) return Status::Failed;
+    if (logGeneration(std::string_view(head, got)) != k.generation) {
+      // Started afresh by another program: nothing of ours is left in it (the next begin reads it
+      // anew, its generation being another).
+      k.end = static_cast<std::int64_t>(kLogHeader);
+      k.seq = 0;
+      return Status::Ok;
+    }
+    if (pi.size - k.end >= static_cast<std::int64_t>(kRecordHead)) {
+      if (plat::fs().preadFull(k.fd, next, sizeof next, k.end) != plat::kErrNone) return Status::Failed;
+      const Head h = headOf(next);
+      if (h.generation == k.generation && h.seq == k.seq + 1) return Status::Ok;
+    }
+    if (!flushDataSet(ds) || !restart(k.fd, k.generation)) return Status::Failed;
+    k.end = static_cast<std::int64_t>(kLogHeader);
+    k.seq = 0;
+    return Status::Ok;
+  });
+  return ours;
+}
 
 // The log files kept open between writes, by the path they are written under: a few data sets a
 // program (a program writing into ever new folders, as the tests do, must not gather them).
@@ -53,6 +91,29 @@ class KeptFiles {
       plat::fs().close(f.log.fd);
     }
   }
+  // A program's idle moment: the logs past kLogIdleRoom started afresh where their locks are free.
+  // Taken out for the while, so that no lock of this list is held across the flushes.
+  void startAfreshWhenIdle() {
+    if (plat::activeStage()) return;  // a write of this program is staged: its lock may be held
+    std::vector<Kept> due;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      for (auto it = files_.begin(); it != files_.end();)
+        if (it->log.end > kLogIdleRoom) {
+          due.push_back(std::move(*it));
+          it = files_.erase(it);
+        } else {
+          ++it;
+        }
+    }
+    for (Kept& f : due) {
+      if (idleCheckpoint(f.ds, f.log)) {
+        give(f.ds, f.log);
+      } else {
+        plat::fs().closeSoon(f.log.fd);  // no longer the file under the log's name
+      }
+    }
+  }
   void give(const DataSet& ds, const KeptLog& k) {
     int evicted = -1;
     {
@@ -78,13 +139,18 @@ class KeptFiles {
 
 KeptFiles& keptFiles() {
   // Never destroyed: a writer may hand its file back while the program ends.
-  static KeptFiles* const files = new KeptFiles;
+  static KeptFiles* const files = [] {
+    plat::atIdle(startLogsAfreshWhenIdle);
+    return new KeptFiles;
+  }();
   return *files;
 }
 
 }  // namespace
 
 void closeKeptLogs() { keptFiles().closeAll(); }
+
+void startLogsAfreshWhenIdle() { keptFiles().startAfreshWhenIdle(); }
 
 namespace {
 
@@ -262,6 +328,16 @@ struct Target {
   int fd = -1;
   plat::RecordFile* handle = nullptr;  // the handle that staged the writes, or nullptr: opened here
   const plat::StagedWrites::File* planned = nullptr;
+  std::size_t piecesFrom = 0, piecesTo = 0;  // its part of the changed pieces
+};
+
+// A run of bytes the change makes differ from the file (or writes past its end, or past a cut): the
+// bytes the record holds for the file, and so the only ones the commit writes into it. The rest of
+// the staged extents (a table's block rewritten whole to move a few entries) is already there.
+struct Changed {
+  std::int64_t offset = 0;
+  const char* bytes = nullptr;
+  std::size_t len = 0;
 };
 
 // Appends the ranges [from, to) in encode's layout (offset, length, the bytes now there), the
@@ -371,7 +447,8 @@ std::size_t firstDiffering(const char* a, const char* b, std::size_t i, std::siz
 
 // Appends a range for every run of the n bytes `now` (for file offset off) that differs from what
 // was there (`was`), runs less than kSameGap apart joined; gives how many.
-std::uint32_t appendDiffering(Layout& out, std::int64_t off, const char* now, const char* was, std::size_t n) {
+std::uint32_t appendDiffering(Layout& out, std::int64_t off, const char* now, const char* was, std::size_t n,
+                              std::vector<Changed>& changed) {
   std::uint32_t ranges = 0;
   for (std::size_t from = firstDiffering(now, was, 0, n); from < n;) {
     std::size_t to = from, next = from;
@@ -383,6 +460,7 @@ std::uint32_t appendDiffering(Layout& out, std::int64_t off, const char* now, co
     out.put(off + static_cast<std::int64_t>(from));
     out.put(static_cast<std::uint32_t>(to - from));
     out.append(std::string_view(now + from, to - from));
+    changed.push_back({off + static_cast<std::int64_t>(from), now + from, to - from});
     ++ranges;
     from = next;
   }
@@ -396,7 +474,7 @@ std::uint32_t appendDiffering(Layout& out, std::int64_t off, const char* now, co
 // what the save waits for. A redo writes those bytes over the file as the records before left it,
 // in order, which gives the file the change made it; bytes past the file's end go in whole.
 void appendChange(Layout& out, const std::string& name, const plat::StagedWrites::File& planned, const char* before,
-                  std::int64_t lengthBefore) {
+                  std::int64_t lengthBefore, std::vector<Changed>& changed) {
   out.put(static_cast<std::uint32_t>(name.size()));
   out.append(name);
   out.put(planned.cut);
@@ -408,13 +486,14 @@ void appendChange(Layout& out, const std::string& name, const plat::StagedWrites
     if (planned.cut < 0 && off < lengthBefore) {
       kept = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(b.size()), lengthBefore - off));
       before += sizeof(std::int64_t) + sizeof(std::uint32_t);
-      ranges += appendDiffering(out, off, b.data(), before, kept);
+      ranges += appendDiffering(out, off, b.data(), before, kept, changed);
       before += kept;
     }
     if (kept < b.size()) {
       out.put(off + static_cast<std::int64_t>(kept));
       out.put(static_cast<std::uint32_t>(b.size() - kept));
       out.append(b.substr(kept));
+      changed.push_back({off + static_cast<std::int64_t>(kept), b.data() + kept, b.size() - kept});
       ++ranges;
     }
   }
@@ -454,6 +533,9 @@ bool Writer::commit() {
   record.grow(kRecordHead);  // the head, set once the body is laid out
   record.put(static_cast<std::uint32_t>(stage.files().size()));
   std::string scratch;
+  // Kept from save to save: a save changes a few hundred runs.
+  thread_local std::vector<Changed> changed;
+  changed.clear();
   const std::string folder = plat::folderOf(ds_.journalPath);
   for (const auto& [path, planned] : stage.files()) {
     // Named by its base name in the log's folder, and only a file of the data set: what the next
@@ -473,14 +555,17 @@ bool Writer::commit() {
       closeAll();
       return false;
     }
-    files.push_back(t);
     std::size_t rangesAt = 0;
     std::int64_t lengthBefore = 0;
     if (!appendImage(before, name, t, scratch, rangesAt, lengthBefore)) {
+      files.push_back(t);
       closeAll();
       return false;
     }
-    appendChange(record, name, planned, before.at(rangesAt), lengthBefore);
+    t.piecesFrom = changed.size();
+    appendChange(record, name, planned, before.at(rangesAt), lengthBefore, changed);
+    t.piecesTo = changed.size();
+    files.push_back(t);
   }
 
   // A change longer than any log is read back (and no real write comes near it) is refused.
@@ -506,22 +591,25 @@ bool Writer::commit() {
     return false;
   }
 
-  // 3. The change, written into the data files without a flush.
+  // 3. The change, written into the data files without a flush: the bytes of the record, which
+  // make each file what the staged extents would.
   // Kept from save to save: a save writes about twenty files.
   thread_local std::vector<std::int64_t> offsets;
   thread_local std::vector<plat::RecordFile::WritePiece> pieces;
   for (Target& t : files) {
     const plat::StagedWrites::File& p = *t.planned;
+    const std::span<const Changed> own(changed.data() + t.piecesFrom, t.piecesTo - t.piecesFrom);
     if (ok && p.cut >= 0) ok = plat::fs().truncate(t.fd, p.cut) == plat::kErrNone;
     if (!ok) break;
+    if (own.empty()) continue;
     if (t.handle) {
       // Through the handle, as its own writes go: the small pieces scattered over a table's
       // mirror are stored into its mapping instead of costing a system call each.
       offsets.clear();
       pieces.clear();
-      for (const auto& [off, b] : p.extents) {
-        offsets.push_back(off);
-        pieces.push_back({0, b.data(), b.size()});
+      for (const Changed& c : own) {
+        offsets.push_back(c.offset);
+        pieces.push_back({0, c.bytes, c.len});
       }
       // The file's length now is known without asking: the cut just made, or else the length the
       // change learnt under the data set's lock, which this writer still holds and every other
@@ -530,9 +618,9 @@ bool Writer::commit() {
       ok = t.handle->writeCommitted(offsets, pieces, lengthNow, lengthNow >= 0) == plat::kErrNone;
       continue;
     }
-    for (const auto& [off, b] : p.extents) {
+    for (const Changed& c : own) {
       if (!ok) break;
-      ok = plat::fs().pwrite(t.fd, b.data(), b.size(), off) == plat::kErrNone;
+      ok = plat::fs().pwrite(t.fd, c.bytes, c.len, c.offset) == plat::kErrNone;
     }
   }
   closeAll();
