@@ -445,6 +445,24 @@ std::size_t firstDiffering(const char* a, const char* b, std::size_t i, std::siz
   return i;
 }
 
+// Where from i on the n bytes at a and b are first the same (n where they never are), eight at a
+// time: a shifted block of a table differs in nearly every byte, and a byte a step was most of the
+// time the record took to lay out. In a word of the two words' difference, the lowest byte that is
+// zero is the first the test below marks (a borrow only marks bytes above a zero one).
+std::size_t firstSame(const char* a, const char* b, std::size_t i, std::size_t n) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x = 0, y = 0;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    const std::uint64_t d = x ^ y;
+    if (const std::uint64_t zero = (d - kOnes) & ~d & kHighs; zero != 0)
+      return i + static_cast<std::size_t>(std::countr_zero(zero) / 8);
+  }
+  while (i < n && a[i] != b[i]) ++i;
+  return i;
+}
+
 // Appends a range for every run of the n bytes `now` (for file offset off) that differs from what
 // was there (`was`), runs less than kSameGap apart joined; gives how many.
 std::uint32_t appendDiffering(Layout& out, std::int64_t off, const char* now, const char* was, std::size_t n,
@@ -453,8 +471,7 @@ std::uint32_t appendDiffering(Layout& out, std::int64_t off, const char* now, co
   for (std::size_t from = firstDiffering(now, was, 0, n); from < n;) {
     std::size_t to = from, next = from;
     do {
-      to = next;
-      while (to < n && now[to] != was[to]) ++to;
+      to = firstSame(now, was, next, n);
       next = firstDiffering(now, was, to, n);
     } while (next < n && next - to < kSameGap);
     out.put(off + static_cast<std::int64_t>(from));

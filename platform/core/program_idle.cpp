@@ -1,37 +1,25 @@
 #include "platform/core/program_idle.h"
 
-#include <algorithm>
-#include <mutex>
-#include <vector>
+#include "platform/core/procedure_list.h"
 
 namespace plat {
 
 namespace {
 
-std::mutex g_mutex;
-std::vector<void (*)()>& procedures() {
-  static std::vector<void (*)()> list;
+ProcedureList& procedures() {
+  static ProcedureList list;
   return list;
 }
 thread_local bool t_running = false;
 
 }  // namespace
 
-void atIdle(void (*procedure)()) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  auto& list = procedures();
-  if (std::find(list.begin(), list.end(), procedure) == list.end()) list.push_back(procedure);
-}
+void atIdle(void (*procedure)()) { procedures().add(procedure); }
 
 void runIdle() {
   if (t_running) return;
-  std::vector<void (*)()> list;
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    list = procedures();
-  }
   t_running = true;
-  for (auto* procedure : list) procedure();
+  for (auto* procedure : procedures().get(/*forget=*/false)) procedure();
   t_running = false;
 }
 
