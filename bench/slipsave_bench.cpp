@@ -20,7 +20,12 @@
 // Every benchmark (case, durability, size) has a folder and a database of its own, removed when the
 // next one starts. The program runs one case and size at a time, ours and the anchors' repetitions
 // interleaved in a random order, so that the other users of the shared disk weigh on both alike,
-// and prints each ratio to SQLite at 1M, of the wall clock and of the process's CPU time.
+// and prints each ratio to SQLite at 1M, of the wall clock and of the process's CPU time; for the
+// durable saves also the median, 99th percentile and longest of the single saves of every
+// repetition. Between two durable saves our program has its idle moment, as the programs' event
+// loop has one after each save (the log is started afresh there once it is half full), timed apart
+// from the saves and printed per save; SLIPSAVE_IDLE=0 leaves it out, and the save that fills the
+// log then starts it afresh itself.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>

@@ -4,7 +4,6 @@
 #include <bit>
 #include <cstring>
 #include <mutex>
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -328,16 +327,6 @@ struct Target {
   int fd = -1;
   plat::RecordFile* handle = nullptr;  // the handle that staged the writes, or nullptr: opened here
   const plat::StagedWrites::File* planned = nullptr;
-  std::size_t piecesFrom = 0, piecesTo = 0;  // its part of the changed pieces
-};
-
-// A run of bytes the change makes differ from the file (or writes past its end, or past a cut): the
-// bytes the record holds for the file, and so the only ones the commit writes into it. The rest of
-// the staged extents (a table's block rewritten whole to move a few entries) is already there.
-struct Changed {
-  std::int64_t offset = 0;
-  const char* bytes = nullptr;
-  std::size_t len = 0;
 };
 
 // Appends the ranges [from, to) in encode's layout (offset, length, the bytes now there), the
@@ -446,8 +435,8 @@ std::size_t firstDiffering(const char* a, const char* b, std::size_t i, std::siz
 }
 
 // Where from i on the n bytes at a and b are first the same (n where they never are), eight at a
-// time: a shifted block of a table differs in nearly every byte, and a byte a step was most of the
-// time the record took to lay out. In a word of the two words' difference, the lowest byte that is
+// time: a block whose entries moved differs in most of its bytes, which a byte a step walked one by
+// one. In a word of the two words' difference, the lowest byte that is
 // zero is the first the test below marks (a borrow only marks bytes above a zero one).
 std::size_t firstSame(const char* a, const char* b, std::size_t i, std::size_t n) {
   constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
@@ -465,8 +454,7 @@ std::size_t firstSame(const char* a, const char* b, std::size_t i, std::size_t n
 
 // Appends a range for every run of the n bytes `now` (for file offset off) that differs from what
 // was there (`was`), runs less than kSameGap apart joined; gives how many.
-std::uint32_t appendDiffering(Layout& out, std::int64_t off, const char* now, const char* was, std::size_t n,
-                              std::vector<Changed>& changed) {
+std::uint32_t appendDiffering(Layout& out, std::int64_t off, const char* now, const char* was, std::size_t n) {
   std::uint32_t ranges = 0;
   for (std::size_t from = firstDiffering(now, was, 0, n); from < n;) {
     std::size_t to = from, next = from;
@@ -477,7 +465,6 @@ std::uint32_t appendDiffering(Layout& out, std::int64_t off, const char* now, co
     out.put(off + static_cast<std::int64_t>(from));
     out.put(static_cast<std::uint32_t>(to - from));
     out.append(std::string_view(now + from, to - from));
-    changed.push_back({off + static_cast<std::int64_t>(from), now + from, to - from});
     ++ranges;
     from = next;
   }
@@ -491,7 +478,7 @@ std::uint32_t appendDiffering(Layout& out, std::int64_t off, const char* now, co
 // what the save waits for. A redo writes those bytes over the file as the records before left it,
 // in order, which gives the file the change made it; bytes past the file's end go in whole.
 void appendChange(Layout& out, const std::string& name, const plat::StagedWrites::File& planned, const char* before,
-                  std::int64_t lengthBefore, std::vector<Changed>& changed) {
+                  std::int64_t lengthBefore) {
   out.put(static_cast<std::uint32_t>(name.size()));
   out.append(name);
   out.put(planned.cut);
@@ -503,14 +490,13 @@ void appendChange(Layout& out, const std::string& name, const plat::StagedWrites
     if (planned.cut < 0 && off < lengthBefore) {
       kept = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(b.size()), lengthBefore - off));
       before += sizeof(std::int64_t) + sizeof(std::uint32_t);
-      ranges += appendDiffering(out, off, b.data(), before, kept, changed);
+      ranges += appendDiffering(out, off, b.data(), before, kept);
       before += kept;
     }
     if (kept < b.size()) {
       out.put(off + static_cast<std::int64_t>(kept));
       out.put(static_cast<std::uint32_t>(b.size() - kept));
       out.append(b.substr(kept));
-      changed.push_back({off + static_cast<std::int64_t>(kept), b.data() + kept, b.size() - kept});
       ++ranges;
     }
   }
@@ -550,9 +536,6 @@ bool Writer::commit() {
   record.grow(kRecordHead);  // the head, set once the body is laid out
   record.put(static_cast<std::uint32_t>(stage.files().size()));
   std::string scratch;
-  // Kept from save to save: a save changes a few hundred runs.
-  thread_local std::vector<Changed> changed;
-  changed.clear();
   const std::string folder = plat::folderOf(ds_.journalPath);
   for (const auto& [path, planned] : stage.files()) {
     // Named by its base name in the log's folder, and only a file of the data set: what the next
@@ -572,17 +555,14 @@ bool Writer::commit() {
       closeAll();
       return false;
     }
+    files.push_back(t);
     std::size_t rangesAt = 0;
     std::int64_t lengthBefore = 0;
     if (!appendImage(before, name, t, scratch, rangesAt, lengthBefore)) {
-      files.push_back(t);
       closeAll();
       return false;
     }
-    t.piecesFrom = changed.size();
-    appendChange(record, name, planned, before.at(rangesAt), lengthBefore, changed);
-    t.piecesTo = changed.size();
-    files.push_back(t);
+    appendChange(record, name, planned, before.at(rangesAt), lengthBefore);
   }
 
   // A change longer than any log is read back (and no real write comes near it) is refused.
@@ -608,25 +588,24 @@ bool Writer::commit() {
     return false;
   }
 
-  // 3. The change, written into the data files without a flush: the bytes of the record, which
-  // make each file what the staged extents would.
+  // 3. The change, written into the data files without a flush. Whole extents, not the record's
+  // changed runs alone: the pieces of a block go out as one write in any case (with the bytes between
+  // them), and the runs, split across blocks, made a third more system calls for the same bytes.
   // Kept from save to save: a save writes about twenty files.
   thread_local std::vector<std::int64_t> offsets;
   thread_local std::vector<plat::RecordFile::WritePiece> pieces;
   for (Target& t : files) {
     const plat::StagedWrites::File& p = *t.planned;
-    const std::span<const Changed> own(changed.data() + t.piecesFrom, t.piecesTo - t.piecesFrom);
     if (ok && p.cut >= 0) ok = plat::fs().truncate(t.fd, p.cut) == plat::kErrNone;
     if (!ok) break;
-    if (own.empty()) continue;
     if (t.handle) {
       // Through the handle, as its own writes go: the small pieces scattered over a table's
       // mirror are stored into its mapping instead of costing a system call each.
       offsets.clear();
       pieces.clear();
-      for (const Changed& c : own) {
-        offsets.push_back(c.offset);
-        pieces.push_back({0, c.bytes, c.len});
+      for (const auto& [off, b] : p.extents) {
+        offsets.push_back(off);
+        pieces.push_back({0, b.data(), b.size()});
       }
       // The file's length now is known without asking: the cut just made, or else the length the
       // change learnt under the data set's lock, which this writer still holds and every other
@@ -635,9 +614,9 @@ bool Writer::commit() {
       ok = t.handle->writeCommitted(offsets, pieces, lengthNow, lengthNow >= 0) == plat::kErrNone;
       continue;
     }
-    for (const Changed& c : own) {
+    for (const auto& [off, b] : p.extents) {
       if (!ok) break;
-      ok = plat::fs().pwrite(t.fd, c.bytes, c.len, c.offset) == plat::kErrNone;
+      ok = plat::fs().pwrite(t.fd, b.data(), b.size(), off) == plat::kErrNone;
     }
   }
   closeAll();

@@ -1342,8 +1342,7 @@ TEST_F(WriteAheadLog, ARecordHoldsTheChangedBytesAndRedoesTheWholeChange) {
       ASSERT_EQ(f.open(dir.file("A"), plat::RecordFile::Access::ReadWrite, 100), 0);
       ASSERT_EQ(f.write(c.record, c.bytes.data(), c.bytes.size()), 0);
       w.commit();
-      // The commit writes the record's bytes alone: none into A where none changed.
-      ASSERT_EQ(faults.crashed(), c.changed > 0);
+      ASSERT_TRUE(faults.crashed());
       journal::closeKeptLogs();
     }
     ASSERT_EQ(testsupport::readFileBytes(dir.file("A")), a);
