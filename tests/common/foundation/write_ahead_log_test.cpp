@@ -467,6 +467,21 @@ TEST_F(WriteAheadLog, AnIdleMomentStartsAFilledLogAfreshAndAStopThereLeavesEvery
   }
   EXPECT_TRUE(journal::notLive(testsupport::readFileBytes(ds.journalPath)));
   EXPECT_EQ(files(), after);
+  {
+    // Another program's record behind ours, its program stopped before its data write: the idle
+    // moment leaves the log to whoever opens the folder next, who writes that record too.
+    EXPECT_EQ(filled(), d);
+    auto other = testsupport::startChild("saveRecordsOnRequest", {ds.journalPath, ds.lockFile, dir.file("A")});
+    other.say("stop 9 z");
+    EXPECT_EQ(other.wait(), 3);
+    const std::string logWithTheirs = testsupport::readFileBytes(ds.journalPath);
+    plat::runIdle();
+    EXPECT_EQ(testsupport::readFileBytes(ds.journalPath), logWithTheirs);
+    journal::closeKeptLogs();
+    std::string a = after.at("A");
+    a.replace(800, 100, 100, 'z');
+    EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), a);
+  }
   // The next write goes on behind the new header.
   restore(initial);
   ASSERT_TRUE(change());
