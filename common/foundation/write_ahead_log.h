@@ -157,9 +157,10 @@ inline constexpr std::int64_t kLogRoom = std::int64_t{1} << 20;
 inline constexpr std::int64_t kLogIdleRoom = kLogRoom / 2;
 // For a program's idle moment (plat::runIdle, registered at the first write): every log this
 // program keeps whose records reach past kLogIdleRoom starts afresh, its data files flushed first,
-// where its data set's lock is free now. A log that another program wrote into since, or that is no
-// longer the file under the log's name, is left to the next write, which settles it; nothing is
-// done while a write of this program is staged.
+// where its data set's lock is free now (else at the next idle moment). A log that another program
+// wrote into since, one whose flush failed, or one that is no longer the file under the log's name
+// is left to the next write, which settles it; nothing is done while a write of this program is
+// staged.
 void startLogsAfreshWhenIdle();
 
 // The stored names made the paths of the data set's own files in the journal's folder; false

@@ -30,11 +30,18 @@ namespace {
 // name and holds no record behind those this program knows: every record up to there is in the
 // data files (this program's written by its saves, the others' settled by its last begin), which
 // are flushed, then the new header written. Anything else - another program's record behind ours,
-// a log another program started afresh - is left to the next write, whose begin settles it. False:
-// the file is no longer the log's, and is let go.
-bool idleCheckpoint(const DataSet& ds, KeptLog& k) {
-  bool ours = true;
-  underLock(ds, [&] {
+// a log another program started afresh - is left to the next write, whose begin settles it.
+enum class Idle : std::uint8_t {
+  Done,     // started afresh, or nothing of ours left in it
+  Busy,     // the lock is held: tried again at the next idle moment
+  Left,     // left to the next write (a record of another program's behind ours), or failed: not
+            // tried again before it (a folder whose files cannot be flushed is not flushed at every
+            // turn of the event loop)
+  NotOurs,  // no longer the file under the log's name: let go
+};
+Idle idleCheckpoint(const DataSet& ds, KeptLog& k) {
+  bool ours = true, left = false;
+  const Status s = underLock(ds, [&] {
     plat::PathInfo pi;
     if (plat::fs().info(ds.journalPath, pi, /*noFollow=*/true) != plat::kErrNone) return Status::Failed;
     ours = pi.exists && pi.isFile && pi.device == k.device && pi.inode == k.inode;
@@ -52,14 +59,17 @@ bool idleCheckpoint(const DataSet& ds, KeptLog& k) {
     if (pi.size - k.end >= static_cast<std::int64_t>(kRecordHead)) {
       if (plat::fs().preadFull(k.fd, next, sizeof next, k.end) != plat::kErrNone) return Status::Failed;
       const Head h = headOf(next);
-      if (h.generation == k.generation && h.seq == k.seq + 1) return Status::Ok;
+      left = h.generation == k.generation && h.seq == k.seq + 1;
+      if (left) return Status::Ok;
     }
     if (!flushDataSet(ds) || !restart(k.fd, k.generation)) return Status::Failed;
     k.end = static_cast<std::int64_t>(kLogHeader);
     k.seq = 0;
     return Status::Ok;
   });
-  return ours;
+  if (!ours) return Idle::NotOurs;
+  if (s == Status::Busy) return Idle::Busy;
+  return s == Status::Ok && !left ? Idle::Done : Idle::Left;
 }
 
 // The log files kept open between writes, by the path they are written under: a few data sets a
@@ -98,7 +108,7 @@ class KeptFiles {
     {
       std::lock_guard<std::mutex> lock(m_);
       for (auto it = files_.begin(); it != files_.end();)
-        if (it->log.end > kLogIdleRoom) {
+        if (it->log.end > kLogIdleRoom && !it->idleLeft) {
           due.push_back(std::move(*it));
           it = files_.erase(it);
         } else {
@@ -106,14 +116,16 @@ class KeptFiles {
         }
     }
     for (Kept& f : due) {
-      if (idleCheckpoint(f.ds, f.log)) {
-        give(f.ds, f.log);
-      } else {
-        plat::fs().closeSoon(f.log.fd);  // no longer the file under the log's name
+      const Idle done = idleCheckpoint(f.ds, f.log);
+      if (done == Idle::NotOurs) {
+        plat::fs().closeSoon(f.log.fd);
+        continue;
       }
+      give(f.ds, f.log, done == Idle::Left);
     }
   }
-  void give(const DataSet& ds, const KeptLog& k) {
+  // idleLeft: not to be tried at an idle moment before the data set's next write hands it back.
+  void give(const DataSet& ds, const KeptLog& k, bool idleLeft = false) {
     int evicted = -1;
     {
       std::lock_guard<std::mutex> lock(m_);
@@ -121,7 +133,7 @@ class KeptFiles {
         evicted = files_.front().log.fd;
         files_.erase(files_.begin());
       }
-      files_.push_back({ds, k});
+      files_.push_back({ds, k, idleLeft});
     }
     if (evicted >= 0) plat::fs().closeSoon(evicted);
   }
@@ -131,6 +143,7 @@ class KeptFiles {
   struct Kept {
     DataSet ds;
     KeptLog log;
+    bool idleLeft = false;
   };
   std::mutex m_;
   std::vector<Kept> files_;  // the longest unused first

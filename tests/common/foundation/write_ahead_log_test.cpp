@@ -451,6 +451,19 @@ TEST_F(WriteAheadLog, AnIdleMomentStartsAFilledLogAfreshAndAStopThereLeavesEvery
     holder.say("go");
     EXPECT_EQ(holder.wait(), 0);
   }
+  {
+    // A flush that fails leaves the log as it was, and is not tried again before the next write.
+    plat::ScopedFileSystem use(faults);
+    faults.reset();
+    faults.armAt(FaultFileSystem::Mode::Fail, "sync A");
+    plat::runIdle();
+    EXPECT_TRUE(faults.failed());
+    faults.reset();
+    plat::runIdle();
+    EXPECT_EQ(faults.operations(), 0);
+  }
+  EXPECT_EQ(testsupport::readFileBytes(ds.journalPath), logBefore);
+  EXPECT_EQ(filled(), d);
   int ops = 0;
   {
     plat::ScopedFileSystem use(faults);
