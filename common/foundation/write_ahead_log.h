@@ -33,8 +33,10 @@
 //
 // A writer starts the log afresh (a checkpoint: every data file of the set flushed, then the new
 // header) when the next record would take the log past kLogRoom: the log stays written in place,
-// its blocks reused. A program closing its files (closeKeptLogs) does the same where the lock is
-// free, so that a folder no program has open holds nothing to redo.
+// its blocks reused. A program does the same at its idle moments (startLogsAfreshWhenIdle), where
+// a log it writes has grown past kLogIdleRoom and the lock is free, so that the save that fills it
+// does not wait for the data files' flush; and when it closes its files (closeKeptLogs), so that a
+// folder no program has open holds nothing to redo.
 
 // Whatever replaces or rewrites a data set's files outside the log (a key rebuild, the import's
 // bulk write, data initialisation, a restore) empties the log first under the lock
@@ -150,6 +152,16 @@ void closeKeptLogs();
 
 // How far a log grows before its writer starts it afresh (a checkpoint).
 inline constexpr std::int64_t kLogRoom = std::int64_t{1} << 20;
+// How far it grows before a program's idle moment starts it afresh: well before a save would have
+// to, so that a clerk's saves, each followed by an idle moment, never meet a full log.
+inline constexpr std::int64_t kLogIdleRoom = kLogRoom / 2;
+// For a program's idle moment (plat::runIdle, registered at the first write): every log this
+// program keeps whose records reach past kLogIdleRoom starts afresh, its data files flushed first,
+// where its data set's lock is free now (else at the next idle moment). A log that another program
+// wrote into since, one whose flush failed, or one that is no longer the file under the log's name
+// is left to the next write, which settles it; nothing is done while a write of this program is
+// staged.
+void startLogsAfreshWhenIdle();
 
 // The stored names made the paths of the data set's own files in the journal's folder; false
 // (the journal is damaged) where one names anything else, or a length no file of the set reaches.

@@ -391,6 +391,10 @@ Status recoverLocked(const DataSet& ds, Settle mode) {
 }  // namespace
 
 Status underLock(const DataSet& ds, Settle mode) {
+  return underLock(ds, [&] { return recoverLocked(ds, mode); });
+}
+
+Status underLock(const DataSet& ds, const std::function<Status()>& locked) {
   // Never made here: a missing lock file is a folder the log cannot belong to as it stands.
   plat::PathInfo pi;
   if (plat::fs().info(ds.lockFile, pi) != plat::kErrNone || !pi.isFile) return Status::Failed;
@@ -402,7 +406,7 @@ Status underLock(const DataSet& ds, Settle mode) {
   rc = lock.lock(ds.lockRecord);
   if (rc == plat::kErrLocked) return Status::Busy;
   if (rc != plat::kErrNone) return Status::Failed;
-  const Status s = recoverLocked(ds, mode);
+  const Status s = locked();
   lock.unlock(ds.lockRecord);
   return s;
 }

@@ -3,6 +3,7 @@
 // lock (its records redone where their writer is gone, then started afresh), the setting aside of
 // a damaged one, and the flush every fresh start is preceded by.
 #include <cstdint>
+#include <functional>
 
 #include "common/foundation/write_ahead_log.h"
 
@@ -25,6 +26,9 @@ Status settle(const DataSet& ds, int fd, std::int64_t size, Settle mode, KeptLog
 // The same for the log under the data set's name, the data set's lock taken here (Busy where
 // another program holds it).
 Status underLock(const DataSet& ds, Settle mode);
+// `locked()` run under the data set's lock, taken here without waiting (Busy where another program
+// or another handle of this one holds it).
+Status underLock(const DataSet& ds, const std::function<Status()>& locked);
 
 // A damaged log or journal, found under the lock: the data set's rebuild mark made to last first
 // (the write it covered may be half on the disk, and no table can be trusted), then the file

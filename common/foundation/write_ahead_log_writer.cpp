@@ -10,6 +10,7 @@
 #include "common/foundation/write_ahead_log_format.h"
 #include "common/foundation/write_ahead_log_reader.h"
 #include "platform/core/filesystem.h"
+#include "platform/core/program_idle.h"
 #include "platform/core/recfile.h"
 
 namespace journal {
@@ -24,6 +25,52 @@ void Writer::abandon() {
 }
 
 namespace {
+
+// The kept log started afresh under the data set's lock, where it is still the file under the log's
+// name and holds no record behind those this program knows: every record up to there is in the
+// data files (this program's written by its saves, the others' settled by its last begin), which
+// are flushed, then the new header written. Anything else - another program's record behind ours,
+// a log another program started afresh - is left to the next write, whose begin settles it.
+enum class Idle : std::uint8_t {
+  Done,     // started afresh, or nothing of ours left in it
+  Busy,     // the lock is held: tried again at the next idle moment
+  Left,     // left to the next write (a record of another program's behind ours), or failed: not
+            // tried again before it (a folder whose files cannot be flushed is not flushed at every
+            // turn of the event loop)
+  NotOurs,  // no longer the file under the log's name: let go
+};
+Idle idleCheckpoint(const DataSet& ds, KeptLog& k) {
+  bool ours = true, left = false;
+  const Status s = underLock(ds, [&] {
+    plat::PathInfo pi;
+    if (plat::fs().info(ds.journalPath, pi, /*noFollow=*/true) != plat::kErrNone) return Status::Failed;
+    ours = pi.exists && pi.isFile && pi.device == k.device && pi.inode == k.inode;
+    if (!ours) return Status::Ok;
+    char head[kLogHeader], next[kRecordHead];
+    std::size_t got = 0;
+    if (plat::fs().pread(k.fd, head, sizeof head, 0, got) != plat::kErrNone) return Status::Failed;
+    if (logGeneration(std::string_view(head, got)) != k.generation) {
+      // Started afresh by another program: nothing of ours is left in it (the next begin reads it
+      // anew, its generation being another).
+      k.end = static_cast<std::int64_t>(kLogHeader);
+      k.seq = 0;
+      return Status::Ok;
+    }
+    if (pi.size - k.end >= static_cast<std::int64_t>(kRecordHead)) {
+      if (plat::fs().preadFull(k.fd, next, sizeof next, k.end) != plat::kErrNone) return Status::Failed;
+      const Head h = headOf(next);
+      left = h.generation == k.generation && h.seq == k.seq + 1;
+      if (left) return Status::Ok;
+    }
+    if (!flushDataSet(ds) || !restart(k.fd, k.generation)) return Status::Failed;
+    k.end = static_cast<std::int64_t>(kLogHeader);
+    k.seq = 0;
+    return Status::Ok;
+  });
+  if (!ours) return Idle::NotOurs;
+  if (s == Status::Busy) return Idle::Busy;
+  return s == Status::Ok && !left ? Idle::Done : Idle::Left;
+}
 
 // The log files kept open between writes, by the path they are written under: a few data sets a
 // program (a program writing into ever new folders, as the tests do, must not gather them).
@@ -53,7 +100,32 @@ class KeptFiles {
       plat::fs().close(f.log.fd);
     }
   }
-  void give(const DataSet& ds, const KeptLog& k) {
+  // A program's idle moment: the logs past kLogIdleRoom started afresh where their locks are free.
+  // Taken out for the while, so that no lock of this list is held across the flushes.
+  void startAfreshWhenIdle() {
+    if (plat::activeStage()) return;  // a write of this program is staged: its lock may be held
+    std::vector<Kept> due;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      for (auto it = files_.begin(); it != files_.end();)
+        if (it->log.end > kLogIdleRoom && !it->idleLeft) {
+          due.push_back(std::move(*it));
+          it = files_.erase(it);
+        } else {
+          ++it;
+        }
+    }
+    for (Kept& f : due) {
+      const Idle done = idleCheckpoint(f.ds, f.log);
+      if (done == Idle::NotOurs) {
+        plat::fs().closeSoon(f.log.fd);
+        continue;
+      }
+      give(f.ds, f.log, done == Idle::Left);
+    }
+  }
+  // idleLeft: not to be tried at an idle moment before the data set's next write hands it back.
+  void give(const DataSet& ds, const KeptLog& k, bool idleLeft = false) {
     int evicted = -1;
     {
       std::lock_guard<std::mutex> lock(m_);
@@ -61,7 +133,7 @@ class KeptFiles {
         evicted = files_.front().log.fd;
         files_.erase(files_.begin());
       }
-      files_.push_back({ds, k});
+      files_.push_back({ds, k, idleLeft});
     }
     if (evicted >= 0) plat::fs().closeSoon(evicted);
   }
@@ -71,6 +143,7 @@ class KeptFiles {
   struct Kept {
     DataSet ds;
     KeptLog log;
+    bool idleLeft = false;
   };
   std::mutex m_;
   std::vector<Kept> files_;  // the longest unused first
@@ -78,13 +151,18 @@ class KeptFiles {
 
 KeptFiles& keptFiles() {
   // Never destroyed: a writer may hand its file back while the program ends.
-  static KeptFiles* const files = new KeptFiles;
+  static KeptFiles* const files = [] {
+    plat::atIdle(startLogsAfreshWhenIdle);
+    return new KeptFiles;
+  }();
   return *files;
 }
 
 }  // namespace
 
 void closeKeptLogs() { keptFiles().closeAll(); }
+
+void startLogsAfreshWhenIdle() { keptFiles().startAfreshWhenIdle(); }
 
 namespace {
 
@@ -369,6 +447,24 @@ std::size_t firstDiffering(const char* a, const char* b, std::size_t i, std::siz
   return i;
 }
 
+// Where from i on the n bytes at a and b are first the same (n where they never are), eight at a
+// time: a block whose entries moved differs in most of its bytes, which a byte a step walked one by
+// one. In a word of the two words' difference, the lowest byte that is
+// zero is the first the test below marks (a borrow only marks bytes above a zero one).
+std::size_t firstSame(const char* a, const char* b, std::size_t i, std::size_t n) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x = 0, y = 0;
+    std::memcpy(&x, a + i, 8);
+    std::memcpy(&y, b + i, 8);
+    const std::uint64_t d = x ^ y;
+    if (const std::uint64_t zero = (d - kOnes) & ~d & kHighs; zero != 0)
+      return i + static_cast<std::size_t>(std::countr_zero(zero) / 8);
+  }
+  while (i < n && a[i] != b[i]) ++i;
+  return i;
+}
+
 // Appends a range for every run of the n bytes `now` (for file offset off) that differs from what
 // was there (`was`), runs less than kSameGap apart joined; gives how many.
 std::uint32_t appendDiffering(Layout& out, std::int64_t off, const char* now, const char* was, std::size_t n) {
@@ -376,8 +472,7 @@ std::uint32_t appendDiffering(Layout& out, std::int64_t off, const char* now, co
   for (std::size_t from = firstDiffering(now, was, 0, n); from < n;) {
     std::size_t to = from, next = from;
     do {
-      to = next;
-      while (to < n && now[to] != was[to]) ++to;
+      to = firstSame(now, was, next, n);
       next = firstDiffering(now, was, to, n);
     } while (next < n && next - to < kSameGap);
     out.put(off + static_cast<std::int64_t>(from));
@@ -506,7 +601,9 @@ bool Writer::commit() {
     return false;
   }
 
-  // 3. The change, written into the data files without a flush.
+  // 3. The change, written into the data files without a flush. Whole extents, not the record's
+  // changed runs alone: the pieces of a block go out as one write in any case (with the bytes between
+  // them), and the runs, split across blocks, made a third more system calls for the same bytes.
   // Kept from save to save: a save writes about twenty files.
   thread_local std::vector<std::int64_t> offsets;
   thread_local std::vector<plat::RecordFile::WritePiece> pieces;

@@ -1,33 +1,22 @@
 #include "platform/core/program_end.h"
 
-#include <algorithm>
-#include <mutex>
-#include <vector>
+#include "platform/core/procedure_list.h"
 
 namespace plat {
 
 namespace {
 
-std::mutex g_mutex;
-std::vector<void (*)()>& procedures() {
-  static std::vector<void (*)()> list;
+ProcedureList& procedures() {
+  static ProcedureList list;
   return list;
 }
 
 }  // namespace
 
-void atProgramEnd(void (*procedure)()) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  auto& list = procedures();
-  if (std::find(list.begin(), list.end(), procedure) == list.end()) list.push_back(procedure);
-}
+void atProgramEnd(void (*procedure)()) { procedures().add(procedure); }
 
 void runProgramEnd() {
-  std::vector<void (*)()> list;
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    list.swap(procedures());
-  }
+  const auto list = procedures().get(/*forget=*/true);
   for (auto it = list.rbegin(); it != list.rend(); ++it) (*it)();
 }
 

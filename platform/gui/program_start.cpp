@@ -19,6 +19,7 @@
 
 #include "platform/core/msgbox.h"
 #include "platform/core/program_end.h"
+#include "platform/core/program_idle.h"
 #include "platform/gui/accessible.h"
 #include "platform/gui/msgbox_qt.h"
 
@@ -104,6 +105,10 @@ void startProgram(const char* name, const char* version) {
   installQtMessageBoxes();
   installJapaneseDesktop();
   endOnTerminationSignals();
+  // The idle work of the program's files (program_idle.h), whenever a loop - the main one or a
+  // dialog's - is about to wait for the clerk.
+  if (auto* dispatcher = QAbstractEventDispatcher::instance(qApp->thread()))
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, qApp, [] { runIdle(); });
   // After the event loop, however it was left, and the windows: a signal closes no window, and a
   // window's own close has already done what these do again harmlessly.
   qAddPostRoutine(runProgramEnd);

@@ -18,7 +18,8 @@ void prepareProgramEnvironment();
 
 // After the QApplication: the program's name, version and message-box title, the window system's
 // message boxes, the desktop of installJapaneseDesktop(), and endOnTerminationSignals(). The
-// procedures registered with atProgramEnd (program_end.h) run as the application object goes.
+// procedures registered with atIdle (program_idle.h) run whenever an event loop is about to wait,
+// those registered with atProgramEnd (program_end.h) as the application object goes.
 void startProgram(const char* name, const char* version);
 
 // SIGTERM and SIGHUP (a desktop logging out, a closed terminal) end the program as its own end

@@ -31,6 +31,7 @@
 
 #include "platform/core/fault_filesystem.h"
 #include "platform/core/forwarding_filesystem.h"
+#include "platform/core/program_idle.h"
 #include "platform/core/recfile.h"
 #include "tests/support/child.h"
 #include "tests/support/ledger_crash_checks.h"
@@ -242,6 +243,29 @@ class WriteAheadLog : public ::testing::Test {
     }
   }
 
+  // Writes of D from a log closed and D empty, one program's, up to some hundred bytes short of
+  // `room`; D as they leave it.
+  std::string fillLogTo(std::int64_t room) {
+    journal::closeKeptLogs();
+    testsupport::writeFileBytes(dir.file("D"), "");
+    std::int64_t end = 0, at = 0;
+    for (char fill = 'a'; end < room - 1000; ++fill) {
+      const std::int64_t len = std::min<std::int64_t>(200000, room - end - 57 - 100 - (end == 0 ? 32 : 0));
+      const std::string bytes(static_cast<std::size_t>(len), fill);
+      journal::Writer w(ds);
+      EXPECT_EQ(w.begin(), journal::Status::Ok);
+      plat::RecordFile d;
+      EXPECT_EQ(d.open(dir.file("D"), plat::RecordFile::Access::ReadWrite, 0), 0);
+      const plat::RecordFile::WritePiece piece{at + 1, bytes.data(), bytes.size()};
+      EXPECT_EQ(d.writeBatch({&piece, 1}), 0);
+      EXPECT_TRUE(w.commit());
+      at += len;
+      end = static_cast<std::int64_t>(testsupport::readFileBytes(ds.journalPath).size());
+    }
+    EXPECT_LT(end, room);
+    return testsupport::readFileBytes(dir.file("D"));
+  }
+
   struct StartingJournal {
     std::string kept, spare;
   };
@@ -361,24 +385,7 @@ TEST_F(WriteAheadLog, AFullLogStartsAfreshAndAWriteStoppedThereIsWholeOrAbsent) 
   // Writes of D that leave the log some hundred bytes short of its room.
   auto fill = [&] {
     restore(initial);
-    journal::closeKeptLogs();
-    testsupport::writeFileBytes(dir.file("D"), "");
-    std::int64_t end = 0, at = 0;
-    for (char fill = 'a'; end < journal::kLogRoom - 1000; ++fill) {
-      const std::int64_t len = std::min<std::int64_t>(200000, journal::kLogRoom - end - 57 - 100 - (end == 0 ? 32 : 0));
-      const std::string bytes(static_cast<std::size_t>(len), fill);
-      journal::Writer w(ds);
-      EXPECT_EQ(w.begin(), journal::Status::Ok);
-      plat::RecordFile d;
-      EXPECT_EQ(d.open(dir.file("D"), plat::RecordFile::Access::ReadWrite, 0), 0);
-      const plat::RecordFile::WritePiece piece{at + 1, bytes.data(), bytes.size()};
-      EXPECT_EQ(d.writeBatch({&piece, 1}), 0);
-      EXPECT_TRUE(w.commit());
-      at += len;
-      end = static_cast<std::int64_t>(testsupport::readFileBytes(ds.journalPath).size());
-    }
-    EXPECT_LT(end, journal::kLogRoom);
-    return testsupport::readFileBytes(dir.file("D"));
+    return fillLogTo(journal::kLogRoom);
   };
   const std::string d = fill();
   const std::string generationBefore = testsupport::readFileBytes(ds.journalPath).substr(8, 8);
@@ -407,6 +414,105 @@ TEST_F(WriteAheadLog, AFullLogStartsAfreshAndAWriteStoppedThereIsWholeOrAbsent) 
     EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
     EXPECT_TRUE(files() == (k < madeAt ? before : after));
     EXPECT_TRUE(testsupport::readFileBytes(dir.file("D")) == d);
+  }
+}
+
+// A program's idle moment starts its log afresh once the log's records reach past kLogIdleRoom,
+// the data files and their folder flushed before the new header, and only where the lock is free:
+// below that room, or with the lock held by another program, it touches no file. Stopped at any
+// operation of it, the program gone, the next program to open the folder finds every write whole.
+TEST_F(WriteAheadLog, AnIdleMomentStartsAFilledLogAfreshAndAStopThereLeavesEveryWriteWhole) {
+  const auto initial = files();
+  ASSERT_TRUE(change());
+  {
+    plat::ScopedFileSystem use(faults);
+    faults.reset();
+    plat::runIdle();
+    EXPECT_EQ(faults.operations(), 0) << "a log below its idle room";
+  }
+  EXPECT_FALSE(journal::notLive(testsupport::readFileBytes(ds.journalPath)));
+  // Writes of D past the idle room, then the change: a log that holds every one of them.
+  auto filled = [&] {
+    restore(initial);
+    std::string d = fillLogTo(journal::kLogIdleRoom + 20000);
+    EXPECT_TRUE(change());
+    return d;
+  };
+  const std::string d = filled();
+  const auto after = files();
+  const std::string logBefore = testsupport::readFileBytes(ds.journalPath);
+  {
+    auto holder = testsupport::startChild("holdJournalLock", {dir.file("LOCK")});
+    ASSERT_TRUE(holder.waitForLine("locked"));
+    plat::ScopedFileSystem use(faults);
+    faults.reset();
+    plat::runIdle();
+    EXPECT_EQ(testsupport::readFileBytes(ds.journalPath), logBefore) << "the lock held by another program";
+    holder.say("go");
+    EXPECT_EQ(holder.wait(), 0);
+  }
+  {
+    // A flush that fails leaves the log as it was, and is not tried again before the next write.
+    plat::ScopedFileSystem use(faults);
+    faults.reset();
+    faults.armAt(FaultFileSystem::Mode::Fail, "sync A");
+    plat::runIdle();
+    EXPECT_TRUE(faults.failed());
+    faults.reset();
+    plat::runIdle();
+    EXPECT_EQ(faults.operations(), 0);
+  }
+  EXPECT_EQ(testsupport::readFileBytes(ds.journalPath), logBefore);
+  EXPECT_EQ(filled(), d);
+  int ops = 0;
+  {
+    plat::ScopedFileSystem use(faults);
+    faults.reset();
+    plat::runIdle();
+    ops = faults.operations();
+    const auto& log = faults.log();
+    const auto header = std::find(log.begin(), log.end(), "write X.JNL");
+    ASSERT_NE(header, log.end());
+    for (const char* flushed : {"sync A", "sync B", "sync C", "sync D", "syncdir "})
+      EXPECT_LT(std::find_if(log.begin(), log.end(), [&](const std::string& op) { return op.starts_with(flushed); }),
+                header)
+          << flushed;
+  }
+  EXPECT_TRUE(journal::notLive(testsupport::readFileBytes(ds.journalPath)));
+  EXPECT_EQ(files(), after);
+  {
+    // Another program's record behind ours, its program stopped before its data write: the idle
+    // moment leaves the log to whoever opens the folder next, who writes that record too.
+    EXPECT_EQ(filled(), d);
+    auto other = testsupport::startChild("saveRecordsOnRequest", {ds.journalPath, ds.lockFile, dir.file("A")});
+    other.say("stop 9 z");
+    EXPECT_EQ(other.wait(), 3);
+    const std::string logWithTheirs = testsupport::readFileBytes(ds.journalPath);
+    plat::runIdle();
+    EXPECT_EQ(testsupport::readFileBytes(ds.journalPath), logWithTheirs);
+    journal::closeKeptLogs();
+    std::string a = after.at("A");
+    a.replace(800, 100, 100, 'z');
+    EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), a);
+  }
+  // The next write goes on behind the new header.
+  restore(initial);
+  ASSERT_TRUE(change());
+  EXPECT_LT(testsupport::readFileBytes(ds.journalPath).size(), logBefore.size());
+  for (int k = 1; k <= ops; ++k) {
+    SCOPED_TRACE("stopped at " + std::to_string(k));
+    EXPECT_EQ(filled(), d);
+    {
+      plat::ScopedFileSystem use(faults);
+      faults.arm(FaultFileSystem::Mode::Crash, k);
+      plat::runIdle();
+      ASSERT_TRUE(faults.crashed());
+      journal::closeKeptLogs();
+    }
+    EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
+    EXPECT_EQ(files(), after);
+    EXPECT_EQ(testsupport::readFileBytes(dir.file("D")), d);
+    EXPECT_TRUE(journal::notLive(testsupport::readFileBytes(ds.journalPath)));
   }
 }
 
@@ -1238,6 +1344,10 @@ TEST_F(WriteAheadLog, ARecordHoldsTheChangedBytesAndRedoesTheWholeChange) {
       {"one byte of a record", 3, with(std::string(100, 'a'), {{40, 'Z'}}), 1},
       {"two runs far apart", 3, with(std::string(100, 'a'), {{10, 'Z'}, {11, 'Z'}, {90, 'Z'}}), 3},
       {"two runs a few bytes apart, joined", 3, with(std::string(100, 'a'), {{10, 'Z'}, {20, 'Z'}}), 11},
+      {"a run across words with a same byte inside it", 3,
+       with(std::string(100, 'a'), {{5, 'Z'}, {6, 'Z'}, {7, 'Z'}, {8, 'Z'}, {9, 'Z'}, {10, 'Z'}, {11, 'Z'}, {13, 'Z'},
+                                    {14, 'Z'}, {15, 'Z'}, {16, 'Z'}, {17, 'Z'}, {18, 'Z'}, {19, 'Z'}, {20, 'Z'}}),
+       16},
       {"nothing changed", 5, std::string(100, 'a'), 0},
       {"a record rewritten and one past the end", 10, with(std::string(200, 'a'), {{5, 'Z'}}), 101},
       {"every byte", 1, std::string(300, 'Y'), 300},

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "platform/core/msgbox.h"
+#include "platform/core/program_idle.h"
 #include "platform/gui/desktop.h"
 #include "platform/gui/fonts.h"
 #include "platform/gui/msgbox_qt.h"
+#include "platform/gui/program_start.h"
 #include "platform/gui/vkeys.h"
 
 TEST(Fonts, WindowsJapaneseFacesBecomeIpaFonts) {
@@ -157,4 +159,25 @@ TEST(MessageBoxes, QtPresenterShowsTheCallAndReturnsTheButton) {
   }
   plat::setMessageBoxPresenter({});
   plat::setAppTitle("");
+}
+
+// A started program runs the idle procedures each time its event loop is about to wait (the files'
+// idle work: a log started afresh between two saves, not in the second), once each however often
+// they are registered.
+namespace {
+int idleRuns = 0;
+void countIdleRun() { ++idleRuns; }
+}  // namespace
+
+TEST(ProgramStart, IdleProceduresRunWhenTheLoopIsAboutToWait) {
+  int& runs = idleRuns;
+  plat::atIdle(countIdleRun);
+  plat::atIdle(countIdleRun);
+  plat::startProgram("IdleTest", "1");
+  QTimer::singleShot(50, qApp, [] { QCoreApplication::exit(0); });
+  QApplication::exec();
+  EXPECT_GT(runs, 0) << "the loop waited for the timer";
+  runs = 0;
+  plat::runIdle();
+  EXPECT_EQ(runs, 1);
 }
