@@ -13,10 +13,16 @@ class ProcedureList {
     std::lock_guard<std::mutex> lock(m_);
     if (std::find(list_.begin(), list_.end(), procedure) == list_.end()) list_.push_back(procedure);
   }
-  // The procedures in the order they were registered; `forget` empties the list.
-  std::vector<void (*)()> get(bool forget) {
+  // The procedure registered `i`-th, or none past the last: read afresh at every step, so that a
+  // procedure may register another while the list is run, and running it allocates nothing (the
+  // idle procedures run at every turn of the event loop).
+  void (*at(std::size_t i))() {
     std::lock_guard<std::mutex> lock(m_);
-    if (!forget) return list_;
+    return i < list_.size() ? list_[i] : nullptr;
+  }
+  // The procedures in the order they were registered, the list left empty.
+  std::vector<void (*)()> take() {
+    std::lock_guard<std::mutex> lock(m_);
     std::vector<void (*)()> list;
     list.swap(list_);
     return list;

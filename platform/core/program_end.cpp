@@ -16,7 +16,7 @@ ProcedureList& procedures() {
 void atProgramEnd(void (*procedure)()) { procedures().add(procedure); }
 
 void runProgramEnd() {
-  const auto list = procedures().get(/*forget=*/true);
+  const auto list = procedures().take();
   for (auto it = list.rbegin(); it != list.rend(); ++it) (*it)();
 }
 

@@ -19,7 +19,7 @@ void atIdle(void (*procedure)()) { procedures().add(procedure); }
 void runIdle() {
   if (t_running) return;
   t_running = true;
-  for (auto* procedure : procedures().get(/*forget=*/false)) procedure();
+  for (std::size_t i = 0; auto* procedure = procedures().at(i); ++i) procedure();
   t_running = false;
 }
 
