@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "platform/core/sjis.h"
 
 namespace bench {
 
@@ -114,6 +115,22 @@ class ClerkNames {
   NameKind kind_;
   ProductNames half_;
 };
+
+// A name as a 25-byte key field holds it once written and read back: cut to the field's bytes in
+// Shift-JIS (never inside a character) and trimmed of the blanks, half- and full-width, the cut may
+// leave at its end. Full-width names lose their quantity and unit here, and many become equal, as
+// one article's sizes and packings share a key.
+inline std::string keyOfName(const std::string& name) {
+  std::string k = plat::sjis::decode(plat::sjis::toField(name, 25));
+  for (;;) {
+    if (!k.empty() && k.back() == ' ')
+      k.pop_back();
+    else if (k.size() >= 3 && k.compare(k.size() - 3, 3, "\u3000") == 0)
+      k.resize(k.size() - 3);
+    else
+      return k;
+  }
+}
 
 // A pool of n names drawn from the generator: the ledgers' own lists, which saves draw from.
 template <class Draw>

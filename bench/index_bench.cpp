@@ -13,6 +13,10 @@
 //   every run starts again from the files as laid out.
 // Record numbers are in random order against the keys (a ledger searched by name: its records
 // were entered in another order than their keys). SQLite runs the same steps with the same keys.
+// The keys are product names as the 25-byte key field holds them (bench/clerk_names.h): full-width,
+// as a clerk types them through the input method (the default; many equal once cut), or
+// BENCH_NAMES=half-width kana; BENCH_NAMES=uniform takes random 10-character texts of digits and
+// capitals instead, the keys of the figures before 15 December 2026.
 // Times are the process's CPU time (the kernel's share included): on a shared, loaded machine the
 // wall clock measures the other processes as much as this one. Every case of both sides runs two
 // seconds untimed before its timed runs (see casesAndSizes).
@@ -36,6 +40,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/clerk_names.h"
 #include "bench/median_reporter.h"
 #include "common/foundation/codec.h"
 #include "common/foundation/fileio.h"
@@ -45,6 +50,7 @@
 #include "common/index/engine.h"
 #include "common/index/index_records.h"
 #include "common/index/session.h"
+#include "platform/core/filesystem.h"
 #include "platform/core/recfile.h"
 #include "platform/core/staged_writes.h"
 
@@ -66,12 +72,39 @@ constexpr const char* kCaseNames[] = {"best (same record in and out)", "realisti
 
 const fs::path& benchRoot() { return bench::benchRoot("index"); }
 
+// The kind of keys of this run (BENCH_NAMES), and a generator of them for a seed: the same seed
+// gives the same keys to our files and to SQLite.
+enum class Keys { Uniform, HalfWidth, FullWidth };
+Keys keyKind() {
+  static const Keys k = [] {
+    const char* v = std::getenv("BENCH_NAMES");
+    if (v && std::string_view(v) == "uniform") return Keys::Uniform;
+    return bench::nameKindFromEnv() == bench::NameKind::HalfWidth ? Keys::HalfWidth : Keys::FullWidth;
+  }();
+  return k;
+}
+const char* keyKindLabel() {
+  return keyKind() == Keys::Uniform ? "uniform keys" : keyKind() == Keys::HalfWidth ? "half-width names" : "full-width names";
+}
+class KeyDraw {
+ public:
+  explicit KeyDraw(unsigned seed, Keys kind = keyKind())
+      : kind_(kind), rng_(seed),
+        names_(seed, kind == Keys::HalfWidth ? bench::NameKind::HalfWidth : bench::NameKind::FullWidth) {}
+  std::string next() { return kind_ == Keys::Uniform ? randomKey(rng_) : bench::keyOfName(names_.product()); }
+
+ private:
+  Keys kind_;
+  std::mt19937 rng_;
+  bench::ClerkNames names_;
+};
+
 // The keys a run inserts, the same for our files and SQLite.
 const std::string& newKey(std::size_t i) {
   static const std::vector<std::string> keys = [] {
-    std::mt19937 rng(7);
+    KeyDraw draw(7);
     std::vector<std::string> v(1 << 16);
-    for (auto& k : v) k = randomKey(rng);
+    for (auto& k : v) k = draw.next();
     return v;
   }();
   return keys[i % keys.size()];
@@ -95,10 +128,12 @@ void closeSlots() {
   }
 }
 
-// The keys of a table of n entries, in order, as its layout draws them.
-std::vector<std::string> sortedKeys(int n, std::mt19937& rng) {
+// The keys of a table of n entries, in order, as its layout draws them (seed 1, as SQLite's rows).
+// UTF-8 compared byte by byte orders by code point, as the table orders its keys.
+std::vector<std::string> sortedKeys(int n, Keys kind = keyKind()) {
+  KeyDraw draw(1, kind);
   std::vector<std::string> keys(static_cast<std::size_t>(n));
-  for (auto& k : keys) k = randomKey(rng);
+  for (auto& k : keys) k = draw.next();
   std::sort(keys.begin(), keys.end());
   return keys;
 }
@@ -108,7 +143,8 @@ fs::path pristineDir(int n, Case c) { return benchRoot() / ("as-laid-out-case" +
 constexpr const char* kTableFiles[] = {"KANRI.QVX", "DHEADS2.QVX", "DHEADS2M.QVX", "DHEADS2S.QVX"};
 
 // Writes a file's bytes over another's, which stays the same file (so a handle open on it keeps
-// its mapping), and cuts it to the same length.
+// its mapping), and cuts it to the same length. Through the platform's file system, as the
+// programs' own bulk writes go: in the pieces it writes at once, which the page cache keeps them in.
 void copyInPlace(const fs::path& from, const fs::path& to) {
   const int in = ::open(from.c_str(), O_RDONLY), out = ::open(to.c_str(), O_WRONLY);
   if (in < 0 || out < 0) std::abort();
@@ -116,7 +152,7 @@ void copyInPlace(const fs::path& from, const fs::path& to) {
   off_t at = 0;
   ssize_t got = 0;
   while ((got = ::pread(in, buf.data(), buf.size(), at)) > 0) {
-    if (::pwrite(out, buf.data(), static_cast<std::size_t>(got), at) != got) std::abort();
+    if (plat::fs().pwrite(out, buf.data(), static_cast<std::size_t>(got), at) != plat::kErrNone) std::abort();
     at += got;
   }
   if (got < 0 || ::ftruncate(out, at) != 0) std::abort();
@@ -146,8 +182,9 @@ idx::Table useTable(int n, Case c) {
   openNow = {n, static_cast<int>(c)};
   if (!fresh) return t;
 
+  // The splits' steps insert behind a stored key a key that differs from every other: uniform keys.
+  const std::vector<std::string> keys = sortedKeys(n, c == kSplits ? Keys::Uniform : keyKind());
   std::mt19937 rng(1);
-  const std::vector<std::string> keys = sortedKeys(n, rng);
   std::vector<std::int32_t> recs(static_cast<std::size_t>(n));
   std::iota(recs.begin(), recs.end(), 1);
   std::shuffle(recs.begin(), recs.end(), rng);
@@ -282,8 +319,7 @@ void BM_IndexSplit(benchmark::State& st) {
   static std::vector<int> order;  // the blocks of the layout (from 0) in the order the steps split them
   static std::size_t next = 0;
   if (keys.empty()) {
-    std::mt19937 rng(1);
-    keys = sortedKeys(n, rng);
+    keys = sortedKeys(n, Keys::Uniform);
     // Every block but the last has a full next block.
     order.resize(n / idx::kBlockCapacity - 1);
     std::iota(order.begin(), order.end(), 0);
@@ -337,10 +373,10 @@ sqlite3* useDatabase(int n, Case c) {
       "CREATE TABLE t(id INTEGER PRIMARY KEY, k TEXT NOT NULL, v BLOB); CREATE INDEX tk ON t(k); BEGIN");
   sqlite3_stmt* ins = nullptr;
   sqlite3_prepare_v2(db, "INSERT INTO t(id, k, v) VALUES(?, ?, ?)", -1, &ins, nullptr);
-  std::mt19937 rng(1);
+  KeyDraw draw(1);
   std::string payload(kPayload, 'x');
   for (int i = 1; i <= n; ++i) {
-    std::string k = randomKey(rng);
+    std::string k = draw.next();
     sqlite3_bind_int(ins, 1, i);
     sqlite3_bind_text(ins, 2, k.data(), static_cast<int>(k.size()), SQLITE_TRANSIENT);
     sqlite3_bind_blob(ins, 3, payload.data(), kPayload, SQLITE_STATIC);
@@ -429,10 +465,16 @@ int main(int argc, char** argv) {
     const double small = us("BM_IndexInsertRemove", c, 10000), big = us("BM_IndexInsertRemove", c, 1000000);
     const double anchor = us("BM_SqliteInsertDelete", c == kBest ? kBest : kRealistic, 1000000);
     if (small > 0 && big > 0)
-      std::printf("%s: %.2f us at 1M, %.2f at 10k: 1M / 10k = %.2f (goal <= 1.3)\n", kCaseNames[c], big, small, big / small);
+      std::printf("%s, %s: %.2f us at 1M, %.2f at 10k: 1M / 10k = %.2f (goal <= 1.3)\n", kCaseNames[c],
+                  keyKindLabel(), big, small, big / small);
     if (big > 0 && anchor > 0)
-      std::printf("%s: %.2f us at 1M against SQLite %.2f: ratio %.2f (goal <= 1.0)\n", kCaseNames[c], big, anchor,
-                  big / anchor);
+      std::printf("%s, %s: %.2f us at 1M against SQLite %.2f: ratio %.2f (goal <= 1.0)\n", kCaseNames[c],
+                  keyKindLabel(), big, anchor, big / anchor);
+    // How flat the anchor itself keeps in the same run: what the memory of this machine allows.
+    const double anchorSmall = us("BM_SqliteInsertDelete", c == kBest ? kBest : kRealistic, 10000);
+    if (c != kWorst && anchorSmall > 0 && anchor > 0)
+      std::printf("%s, %s: SQLite %.2f us at 1M, %.2f at 10k: 1M / 10k = %.2f\n", kCaseNames[c], keyKindLabel(),
+                  anchor, anchorSmall, anchor / anchorSmall);
   }
   const double inPlace = 1e6 * reporter.median("BM_IndexSplit/in_place:1/", bench::MedianKeeper::kCpuSeconds),
                general = 1e6 * reporter.median("BM_IndexSplit/in_place:0/", bench::MedianKeeper::kCpuSeconds);

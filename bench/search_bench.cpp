@@ -44,7 +44,6 @@
 #include "common/index/rebuild.h"
 #include "common/index/search.h"
 #include "platform/core/progdir.h"
-#include "platform/core/sjis.h"
 
 namespace {
 
@@ -62,17 +61,6 @@ constexpr int kKeySets = 3;
 constexpr const char* kKeySetNames[] = {"uniform keys", "product-like names", "full-width names"};
 constexpr const char* kKeySetFiles[] = {"uniform", "names", "full-width"};  // the table's folder, the database
 
-// A full-width product name as the key field holds it once written and read back: cut to 25 bytes
-// and trimmed of the blanks (half- and full-width) the cut may leave at its end.
-std::string fullWidthKey(bench::ClerkNames& names) {
-  std::string k = plat::sjis::decode(plat::sjis::toField(names.product(), 25));
-  for (;;) {
-    if (!k.empty() && k.back() == ' ') k.pop_back();
-    else if (k.size() >= 3 && k.compare(k.size() - 3, 3, "\u3000") == 0) k.resize(k.size() - 3);
-    else return k;
-  }
-}
-
 const fs::path& benchRoot() { return bench::benchRoot("search"); }
 
 // The sorted, distinct keys of a key set, the same for our files and SQLite.
@@ -86,7 +74,7 @@ const std::vector<std::string>& tableKeys(KeySet set) {
     bench::ClerkNames clerkNames(1);
     while (static_cast<int>(v.size()) < kSearchEntries) {
       if (s == kFullWidth) {
-        v.push_back(fullWidthKey(clerkNames));
+        v.push_back(bench::keyOfName(clerkNames.product()));
         continue;
       }
       std::string k = s == kUniform ? randomKey(rng) : names.next();

@@ -42,6 +42,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/bench_support.h"
@@ -116,8 +117,10 @@ Typ_DenpyoSearch entryOf(int t, const Stored& s) {
   return e;
 }
 
+// Through the platform's file system, as the programs' own bulk writes go: in the pieces it writes
+// at once, which the page cache keeps them in.
 void writeAt(int fd, std::int64_t offset, const std::string& bytes) {
-  if (::pwrite(fd, bytes.data(), bytes.size(), offset) != static_cast<ssize_t>(bytes.size())) std::abort();
+  if (plat::fs().pwrite(fd, bytes.data(), bytes.size(), offset) != plat::kErrNone) std::abort();
 }
 
 // One search table of n slips in blocks of kPerBlock, in key order (ties by record number, as the
@@ -204,6 +207,20 @@ void useFolder(std::int32_t n, const std::string& name) {
     for (int t = 0; t < 5; ++t) layOutTable(data, t, n);
     for (int t = 0; t < 5; ++t)
       if (!idx::checkTable(idx::slipTable(t, false)).empty()) std::abort();
+    // SLIPSAVE_PAGE_CACHE=read-back: the folder's files flushed and dropped from the page cache,
+    // then opened again, so that the saves find them as after a restart (read back page by page)
+    // rather than as the layout's large writes left them in the cache.
+    if (const char* how = std::getenv("SLIPSAVE_PAGE_CACHE"); how && std::string_view(how) == "read-back") {
+      Fnc_CloseAllFiles();
+      for (const auto& e : fs::directory_iterator(data)) {
+        const int fd = ::open(e.path().c_str(), O_RDONLY);
+        if (fd < 0) std::abort();
+        ::fdatasync(fd);
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        ::close(fd);
+      }
+      if (!Fnc_OpenKanriFiles() || !Fnc_OpenDenpyoFiles()) std::abort();
+    }
   }
   if (!records::readAt(SLOT_KANRI, KanriRec_Winfo, Gbl_Winfo)) std::abort();
   Gbl_KanriJisya = Typ_Kanri{};
@@ -238,7 +255,7 @@ class CallTimingFileSystem final : public plat::ForwardingFileSystem {
                        : appended      ? "pwritev, appended"
                                        : "pwritev, in place";
     if (log) lastLogWrite_[fd] = off == 0 ? "header" : "record";
-    if (appended) kind = perFile(kind, fd, " to ");
+    if (!log) kind = perFile(kind, fd, appended ? " to " : " of ");
     return timed(kind, len, [&] { return target().pwritev(fd, iov, count, off); });
   }
   int dataSync(int fd) override {

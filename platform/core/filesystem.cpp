@@ -265,6 +265,7 @@ class PosixFileSystem final : public FileSystem {
     // write took) only when they are not.
     std::size_t total = 0;
     for (int i = 0; i < count; ++i) total += in[i].iov_len;
+    if (total > kWriteAtOnce) return pwritevRest(fd, in, count, off, 0);
     if (count <= IOV_MAX) {
       ssize_t r = -1;
       do r = ::pwritev(fd, in, count, off);
@@ -276,7 +277,16 @@ class PosixFileSystem final : public FileSystem {
     return pwritevRest(fd, in, count, off, 0);
   }
 
-  // The bytes of the pieces from `done` on.
+  // The most one system call writes, up to the next multiple of it in the file. The page cache
+  // keeps a file's bytes in pieces (folios) as large as the write that brought them in, up to 2 MB,
+  // and every later write into such a piece walks the records of all its blocks, twice: after a
+  // key rebuild had written its tables a megabyte at a time, each slip save's few bytes into a
+  // table's mirror cost 24 us instead of 7. Capped, a data file written by a rebuild, an import or
+  // an initialisation stays in pieces of 64 kB at most, as the files a program reads back after a
+  // restart are; the extra calls cost a rebuild about a microsecond a 64 kB.
+  static constexpr std::size_t kWriteAtOnce = std::size_t{64} << 10;
+
+  // The bytes of the pieces from `done` on, no call past a multiple of kWriteAtOnce in the file.
   static int pwritevRest(int fd, const iovec* in, int count, std::int64_t off, std::size_t done) {
     std::vector<iovec> iov(in, in + count);
     iovec* v = iov.data();
@@ -293,12 +303,22 @@ class PosixFileSystem final : public FileSystem {
       }
     };
     skip(done);
+    std::vector<iovec> part;
     while (count > 0) {
-      ssize_t r = ::pwritev(fd, v, std::min(count, IOV_MAX), off);
+      // The pieces up to the next boundary, the last cut there.
+      std::size_t room = kWriteAtOnce - static_cast<std::size_t>(off) % kWriteAtOnce;
+      part.clear();
+      for (int i = 0; i < count && i < IOV_MAX && room > 0; ++i) {
+        const std::size_t take = std::min(v[i].iov_len, room);
+        part.push_back({v[i].iov_base, take});
+        room -= take;
+      }
+      ssize_t r = ::pwritev(fd, part.data(), static_cast<int>(part.size()), off);
       if (r < 0) {
         if (errno == EINTR) continue;
         return errorFromErrno(errno);
       }
+      if (r == 0) return kErrOther + EIO;  // no progress: never loop for ever
       skip(static_cast<std::size_t>(r));
     }
     return kErrNone;

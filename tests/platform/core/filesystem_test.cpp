@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -258,6 +259,47 @@ TEST(FileSystemDoor, LengthOfAnOpenFileAsFstatTellsIt) {
   ASSERT_EQ(f.open(file, RecordFile::Access::ReadWrite, 0), plat::kErrNone);
   EXPECT_EQ(f.size(), -1);
   EXPECT_EQ(f.recordCount(), 0);
+}
+
+// Writes larger than the system is asked for at once go out in several calls, each ending at a
+// 64 kB boundary of the file: whatever their pieces and offset, the file ends up holding them whole.
+TEST(FileSystemDoor, LargeWritesLandWholeWhateverTheirPiecesAndOffset) {
+  testsupport::TempDir d;
+  const std::string file = d.file("big.qvx");
+  std::mt19937 rng(5);
+  struct Case {
+    const char* what;
+    std::int64_t offset;
+    std::vector<std::size_t> pieces;
+  } cases[] = {
+      {"one megabyte from the start", 0, {std::size_t{1} << 20}},
+      {"just over the limit, unaligned", 1000, {65536, 1}},
+      {"pieces crossing several boundaries", 65535, {1, 65536, 0, 131071, 3, 200000}},
+      {"more pieces than one call takes", 12345, std::vector<std::size_t>(1500, 100)},
+      {"a boundary at every piece's end", 65536, {65536, 65536, 65536}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::writeFileBytes(file, std::string(70000, '.'));
+    std::vector<std::string> bytes;
+    std::vector<iovec> iov;
+    std::string want = testsupport::readFileBytes(file);
+    std::int64_t at = c.offset;
+    for (std::size_t len : c.pieces) {
+      std::string b(len, '\0');
+      for (char& ch : b) ch = static_cast<char>(rng());
+      if (want.size() < static_cast<std::size_t>(at) + len) want.resize(static_cast<std::size_t>(at) + len, '\0');
+      want.replace(static_cast<std::size_t>(at), len, b);
+      at += static_cast<std::int64_t>(len);
+      bytes.push_back(std::move(b));
+    }
+    for (std::string& b : bytes) iov.push_back({b.data(), b.size()});
+    int fd = -1;
+    ASSERT_EQ(plat::fs().open(file, plat::kOpenReadWrite, fd), plat::kErrNone);
+    EXPECT_EQ(plat::fs().pwritev(fd, iov.data(), static_cast<int>(iov.size()), c.offset), plat::kErrNone);
+    plat::fs().close(fd);
+    EXPECT_TRUE(testsupport::readFileBytes(file) == want);
+  }
 }
 
 TEST(FileSystemDoor, FaultsFailOrStopAtTheChosenOperation) {
