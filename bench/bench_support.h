@@ -4,6 +4,7 @@
 // table laid out directly, without the engine.
 #include <sqlite3.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <stdlib.h>
@@ -54,6 +55,29 @@ inline void flushFileSystem(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0 || ::syncfs(fd) != 0) std::abort();
   ::close(fd);
+}
+
+// Flushes every file of a folder and drops it from the page cache, as a restart leaves the files
+// of a data folder; with readBack, reads each back through a mapping, as a program opening the
+// folder then finds them (readahead brings them in, in folios of up to 128 kB). The caller closes
+// its own handles on them first: pages still mapped are not dropped.
+inline void dropFromPageCache(const std::filesystem::path& folder, bool readBack) {
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    if (!e.is_regular_file()) continue;
+    const int fd = ::open(e.path().c_str(), O_RDONLY);
+    if (fd < 0) std::abort();
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (readBack && size > 0) {
+      void* m = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
+      if (m == MAP_FAILED) std::abort();
+      volatile char sink = 0;
+      for (off_t at = 0; at < size; at += 4096) sink = sink + static_cast<const char*>(m)[at];
+      ::munmap(m, static_cast<std::size_t>(size));
+    }
+    ::close(fd);
+  }
 }
 
 // Opens (creating) a SQLite database with journal and syncing off, as our files are not synced

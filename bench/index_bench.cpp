@@ -23,7 +23,6 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -204,26 +203,12 @@ idx::Table useTable(int n, Case c) {
     for (const char* f : kTableFiles) fs::copy_file(dir / f, pristineDir(n, c) / f);
   }
   // INDEX_PAGE_CACHE=read-back: the files dropped from the page cache and read back through a
-  // mapping before the timing, as the engine finds them after a restart (the kernel may cache them
-  // in larger folios then than it did as they were written, which changes what a write costs).
+  // mapping before the timing, as the engine finds them after a restart (in the folios readahead
+  // makes, up to 128 kB, where the layout's writes left them in folios of 64 kB).
   if (const char* how = std::getenv("INDEX_PAGE_CACHE"); how && std::string_view(how) == "read-back") {
     openNow = {-1, -1};
     closeSlots();
-    for (const auto& e : fs::directory_iterator(dir)) {
-      const int fd = ::open(e.path().c_str(), O_RDONLY);
-      if (fd < 0) std::abort();
-      ::fdatasync(fd);
-      ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-      const off_t size = ::lseek(fd, 0, SEEK_END);
-      if (size > 0) {
-        void* m = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
-        if (m == MAP_FAILED) std::abort();
-        volatile char sink = 0;
-        for (off_t at = 0; at < size; at += 4096) sink = sink + static_cast<const char*>(m)[at];
-        ::munmap(m, static_cast<std::size_t>(size));
-      }
-      ::close(fd);
-    }
+    bench::dropFromPageCache(dir, /*readBack=*/true);
     return useTable(n, c);
   }
   return t;

@@ -208,17 +208,11 @@ void useFolder(std::int32_t n, const std::string& name) {
     for (int t = 0; t < 5; ++t)
       if (!idx::checkTable(idx::slipTable(t, false)).empty()) std::abort();
     // SLIPSAVE_PAGE_CACHE=read-back: the folder's files flushed and dropped from the page cache,
-    // then opened again, so that the saves find them as after a restart (read back page by page)
-    // rather than as the layout's large writes left them in the cache.
+    // then opened again, so that the saves find them as after a restart (read back as they are
+    // needed) rather than as the layout's writes left them in the cache.
     if (const char* how = std::getenv("SLIPSAVE_PAGE_CACHE"); how && std::string_view(how) == "read-back") {
       Fnc_CloseAllFiles();
-      for (const auto& e : fs::directory_iterator(data)) {
-        const int fd = ::open(e.path().c_str(), O_RDONLY);
-        if (fd < 0) std::abort();
-        ::fdatasync(fd);
-        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        ::close(fd);
-      }
+      bench::dropFromPageCache(data, /*readBack=*/false);
       if (!Fnc_OpenKanriFiles() || !Fnc_OpenDenpyoFiles()) std::abort();
     }
   }
