@@ -114,6 +114,11 @@ bool dataFolderHoldsRecords(const std::string& folder) {
   return false;
 }
 
+namespace {
+
+// The first of the folder's data file names (the management file among them) under which lies a
+// symbolic link (or a pipe, a device), "" for none: one planted there would have every save write
+// where it points.
 std::string dataFolderForeignFile(const std::string& folder) {
   std::vector<std::string> names = dataFileNames();
   names.push_back("KANRI.QVX");
@@ -126,8 +131,6 @@ std::string dataFolderForeignFile(const std::string& folder) {
   return {};
 }
 
-namespace {
-
 // The first ledger master file that the whole management file at the path counts records in but
 // that is missing ("" for none). Its counters are read past the records' locks, which the saves
 // hold: a save changes a count, never whether its file is there.
@@ -139,17 +142,10 @@ std::string missingCountedFile(const std::string& folder, const std::string& kan
     const std::int64_t at = std::int64_t{rec - 1} * 256 + records::kKanriValue1At + sizeof n * value;
     return plat::fs().preadFull(kanri.descriptor(), &n, sizeof n, at) == plat::kErrNone && n > 0;
   };
-  const struct {
-    const char* name;
-    std::int32_t rec;
-    std::size_t value;
-  } masters[] = {{"GOODS.QVX", KanriRec_Syouhin, 0},   {"TOKUI.QVX", KanriRec_Tokuisaki, 0},
-                 {"TOKUI2.QVX", KanriRec_Tokuisaki, 0}, {"DHEAD.QVX", KanriRec_Denpyo, 0},
-                 {"DMEISAI.QVX", KanriRec_Denpyo, kDenpyoLineCount}};
-  for (const auto& m : masters) {
+  for (const CountedMasterFile& m : kCountedMasterFiles) {
     plat::PathInfo pi;
     if (plat::fs().info(Fnc_JoinPath(folder, m.name), pi, /*noFollow=*/true) == plat::kErrNone && !pi.exists &&
-        counted(m.rec, m.value))
+        counted(m.kanriRec, static_cast<std::size_t>(m.value)))
       return m.name;
   }
   return {};
@@ -175,8 +171,6 @@ std::string dataFolderDamage(const std::string& kanriPath) {
   }
   return dataFolderHoldsRecords(folder) ? kMsgKanriDamaged : std::string();
 }
-
-bool kanriFileDamaged(const std::string& kanriPath) { return !dataFolderDamage(kanriPath).empty(); }
 
 std::string msgNotAFile(const std::string& name) {
   return name + "が通常のファイルではありません。\r\nデータフォルダを確認して下さい。";

@@ -63,10 +63,6 @@ KanriFileState Fnc_ProbeKanriFile(const std::string& kanriPath);
 // holds a byte: such a folder has been in use, and a missing or empty management file there is
 // damage, not a new folder.
 bool dataFolderHoldsRecords(const std::string& folder);
-// The first of the folder's data file names (the management file among them) under which lies a
-// symbolic link (or a pipe, a device), "" for none: one planted there would have every save write
-// where it points.
-std::string dataFolderForeignFile(const std::string& folder);
 // What is wrong with the data folder of the management file at the path, as the message that tells
 // the clerk, "" where nothing is. A foreign file among the data files: msgNotAFile naming it. A
 // management file short, foreign, or missing or empty in a folder that holds data, or a ledger
@@ -74,7 +70,6 @@ std::string dataFolderForeignFile(const std::string& folder);
 // records in it: kMsgKanriDamaged, damage that only a restore mends. Unreachable counts as nothing
 // wrong: the open that follows reports it.
 std::string dataFolderDamage(const std::string& kanriPath);
-bool kanriFileDamaged(const std::string& kanriPath);
 inline constexpr char kMsgKanriDamaged[] = "管理ファイルが壊れています。\r\nバックアップから復元して下さい。";
 // "<name>が通常のファイルではありません。" CRLF "データフォルダを確認して下さい。"
 std::string msgNotAFile(const std::string& name);

@@ -229,6 +229,24 @@ enum : int {
   kDenpyoNoKindValue = 3,
   kDenpyoLineCount = 5,
 };
+
+// The ledger master files whose records the management file counts: the slot, the file's name in
+// the data folder, the KANRI record and Value1 element that count its records, and how many records
+// a write puts beyond the count before it counts them (a slip's nine lines).
+struct CountedMasterFile {
+  int slot;
+  const char* name;
+  std::int32_t kanriRec;
+  int value;
+  int ahead;
+};
+inline constexpr CountedMasterFile kCountedMasterFiles[] = {
+    {SLOT_GOODS, "GOODS.QVX", KanriRec_Syouhin, 0, 1},
+    {SLOT_TOKUI, "TOKUI.QVX", KanriRec_Tokuisaki, 0, 1},
+    {SLOT_TOKUI2, "TOKUI2.QVX", KanriRec_Tokuisaki, 0, 1},
+    {SLOT_DHEAD, "DHEAD.QVX", KanriRec_Denpyo, kDenpyoHeadCount, 1},
+    {SLOT_DMEISAI, "DMEISAI.QVX", KanriRec_Denpyo, kDenpyoLineCount, 9},
+};
 // Item elements of KANRI record 24: the input and registration behaviour that the management
 // program sets and the slip entry program follows (flags are 1 for on), and the data version.
 enum : int {

@@ -193,7 +193,12 @@ Status Writer::begin() {
       kept_.fd = fd;
       kept_.device = pi.device;
       kept_.inode = pi.inode;
-      if (!takePresence(fd) || !removeSpare(ds_.journalPath)) return Status::Failed;
+      // A kept file without this program's presence would make its records look like those of a
+      // program gone: let go of it, and the next write opens it again.
+      if (!takePresence(fd) || !removeSpare(ds_.journalPath)) {
+        drop();
+        return Status::Failed;
+      }
     }
     // Another program writing the same data set shares the file, and may have grown it.
     kept_.length = pi.size;

@@ -110,7 +110,7 @@ CopyFault copyFaultOf(int error) {
 
 SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std::string>& to,
                     const std::function<void(int)>& progress, std::string* concerned, bool keepReplaced,
-                    CopyFault* fault) {
+                    CopyFault* fault, const std::function<void()>& beforeReplacing) {
   std::string ignored;
   std::string& stopped = concerned ? *concerned : ignored;
   stopped.clear();
@@ -159,6 +159,7 @@ SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std:
       return SetCopy::Failed;
     }
   }
+  if (beforeReplacing) beforeReplacing();
   if (plat::renameSetIntoPlace(plat::folderOf(to.front()), to, keepReplaced)) return SetCopy::Done;
   stopped = plat::folderOf(to.front());
   why = CopyFault::Other;
@@ -218,19 +219,7 @@ std::vector<int> dataSetSlots(const std::vector<std::string>& data) {
 // A record file as long as the counts of the management file beside it: every record they count
 // there (a file with fewer was cut, emptied or taken at another time), and no more than the next
 // write could have added ahead of its count (a file with more belongs to another management file).
-struct CountedFile {
-  int slot;
-  std::int32_t kanriRec;
-  int value;    // the Value1 element that counts the file's records
-  int ahead;    // records a write puts beyond the count before it counts them
-};
-constexpr CountedFile kCountedFiles[] = {
-    {SLOT_GOODS, KanriRec_Syouhin, 0, 1},          {SLOT_TOKUI, KanriRec_Tokuisaki, 0, 1},
-    {SLOT_TOKUI2, KanriRec_Tokuisaki, 0, 1},       {SLOT_DHEAD, KanriRec_Denpyo, kDenpyoHeadCount, 1},
-    {SLOT_DMEISAI, KanriRec_Denpyo, kDenpyoLineCount, 9},
-};
-
-bool countsAgree(const CountedFile& c, std::int64_t bytes) {
+bool countsAgree(const CountedMasterFile& c, std::int64_t bytes) {
   Typ_Kanri k;
   if (!records::readAt(SLOT_KANRI, c.kanriRec, k)) return false;
   const std::int64_t counted = k.Value1[static_cast<std::size_t>(c.value)];
@@ -292,7 +281,7 @@ bool dataBackupSound(const std::string& folder, std::string& concerned) {
     BackupInSlots opened(backups, slots);
     concerned = backups.front();
     if (!opened.opened()) return false;
-    for (const CountedFile& c : kCountedFiles) {
+    for (const CountedMasterFile& c : kCountedMasterFiles) {
       const std::size_t i = static_cast<std::size_t>(std::find(slots.begin(), slots.end(), c.slot) - slots.begin());
       concerned = backups[i];
       if (!countsAgree(c, sizes[i])) return false;
@@ -362,9 +351,10 @@ class HeldLogs {
     if (concerned) concerned->clear();
     return SetCopy::Done;
   }
-  // After the files are in place: the logs go, their records belonging to the files replaced, and
-  // the removal is flushed with the folder before the locks are let go, so that no power cut brings
-  // a log back beside the restored files.
+  // Right before the restored files are put into place: the emptied logs go, the removal flushed
+  // with the folder, so that no power cut brings a log back beside the restored files. Not after:
+  // the locks are held on the files the renames set aside, and a program that opens the restored
+  // files once they are in place writes a log of its own, which must stay.
   void remove() {
     std::vector<std::string> folders;
     for (const journal::DataSet& ds : sets_) {
@@ -381,15 +371,13 @@ class HeldLogs {
 };
 
 // Restores `from` onto `to` (all or nothing, the replaced files kept) with the logs of `sets`
-// emptied first and removed after, under their locks.
+// emptied first and removed right before the new files go into place, under their locks.
 SetCopy restoreUnderLocks(std::vector<journal::DataSet> sets, const std::vector<std::string>& from,
                           const std::vector<std::string>& to, const std::function<void(int)>& progress,
                           std::string* concerned) {
   HeldLogs logs(std::move(sets));
   if (const SetCopy taken = logs.take(concerned); taken != SetCopy::Done) return taken;
-  const SetCopy result = copyFileSet(from, to, progress, concerned, /*keepReplaced=*/true);
-  if (result == SetCopy::Done) logs.remove();
-  return result;
+  return copyFileSet(from, to, progress, concerned, /*keepReplaced=*/true, nullptr, [&] { logs.remove(); });
 }
 
 }  // namespace

@@ -46,9 +46,12 @@ CopyFault copyFaultOf(int error);
 // replaced is kept as setRenameKept names it. progress(n) runs before the n-th copy (from 1).
 // concerned, where given, receives the file that stopped it (in use, unreadable, read-only, not
 // copied), or the folder where the new files could not be put into place; fault, why.
+// beforeReplacing, where given, runs once every file is copied, right before the new files are put
+// into place.
 SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std::string>& to,
                     const std::function<void(int)>& progress = {}, std::string* concerned = nullptr,
-                    bool keepReplaced = false, CopyFault* fault = nullptr);
+                    bool keepReplaced = false, CopyFault* fault = nullptr,
+                    const std::function<void()>& beforeReplacing = {});
 
 // True when the backup in `folder` can be restored: KANRI.BAK a whole management file of this data
 // version, every other file whole records of its kind (the last at least as long as its record

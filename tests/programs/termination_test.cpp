@@ -14,6 +14,7 @@
 #include <functional>
 #include <thread>
 
+#include "common/foundation/records_kanri.h"
 #include "platform/core/msgbox.h"
 #include "tests/programs/program_folder.h"
 #include "tests/support/build_paths.h"
@@ -37,6 +38,14 @@ std::vector<std::string> entriesOf(const std::string& folder) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(folder, ec)) found.push_back(e.path().filename().string());
   return found;
+}
+
+// Polls until done or 30 seconds have passed; whether done.
+bool waitUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return done();
 }
 
 TEST(ProgramEnd, TermAndHangUpEndEveryProgramAndTakeItsSocketAlong) {
@@ -67,9 +76,7 @@ TEST(ProgramEnd, TermAndHangUpEndEveryProgramAndTakeItsSocketAlong) {
                                           "XDG_RUNTIME_DIR=" + rt, "TMPDIR=" + tmp};
     auto child = testsupport::startProgram(std::string(SUITE_PROGRAM_BIN) + "/" + c.program, {}, env);
     // The socket shows that the program has taken its single instance and is up.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (socketsIn(rt).empty() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    waitUntil([&] { return !socketsIn(rt).empty(); });
     ASSERT_EQ(socketsIn(rt).size(), 1u) << "no single-instance socket in the runtime folder";
     // A moment for the window to settle into its event loop, as it would under a clerk.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -96,14 +103,6 @@ struct Site {
   testsupport::TempDir dir;
   const std::string prog = dir.file("prog"), data = dir.file("data"), rt = dir.file("rt"), boxes = dir.file("boxes");
 };
-
-// Polls until done or 30 seconds have passed; whether done.
-bool waitUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  return done();
-}
 
 // A logout ends a program that has written through its log as its own close does: the data files
 // flushed and the log started afresh, so that nothing is left for the next start to redo over
@@ -165,8 +164,9 @@ TEST(ProgramEnd, TermAndHangUpAfterAProductSaveLeaveItsLogWithNothingToRedo) {
         << "the product's log still holds records to redo";
     EXPECT_NE(testsupport::readFileBytes(site.data + "/GOODS.QVX").find("PEN"), std::string::npos);
     const std::string kanri = testsupport::readFileBytes(site.data + "/KANRI.QVX");
-    ASSERT_GE(kanri.size(), 3u * 256);
-    EXPECT_EQ(kanri[2 * 256 + 60], 1);  // one product counted
+    constexpr std::size_t kRecordLength = 256;  // of KANRI.QVX
+    ASSERT_GE(kanri.size(), static_cast<std::size_t>(KanriRec_Syouhin) * kRecordLength);
+    EXPECT_EQ(records::kanriValue1(kanri.data() + (KanriRec_Syouhin - 1) * kRecordLength)[0], 1);  // one product
   }
 }
 

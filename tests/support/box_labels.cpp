@@ -5,12 +5,14 @@
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabBar>
@@ -31,7 +33,7 @@ struct Item {
   QWidget* w;
   Role role;
   QRect r;       // in the window: a label's drawn text, a control's whole rectangle
-  QString text;  // a label's text as it shows
+  QString text;  // the caption as it shows: a label's, a check box's or an option button's
 };
 
 bool isBox(const QWidget* w) {
@@ -80,9 +82,12 @@ std::vector<Item> itemsOf(QWidget* window) {
       if (!l->pixmap().isNull() || shown(l->text()).isEmpty()) continue;
       items.push_back({w, Role::Label, drawnText(l, window), shown(l->text())});
     } else if (isBox(w) || isControl(w)) {
-      auto* button = qobject_cast<QAbstractButton*>(w);
+      // A check box or an option button heads a group with its caption, as a label does; a command
+      // button heads none.
+      auto* choice = qobject_cast<QCheckBox*>(w) ? static_cast<QAbstractButton*>(qobject_cast<QCheckBox*>(w))
+                                                 : qobject_cast<QRadioButton*>(w);
       items.push_back({w, isBox(w) ? Role::Box : Role::Control, QRect(w->mapTo(window, QPoint(0, 0)), w->size()),
-                       button ? shown(button->text()) : QString()});
+                       choice ? shown(choice->text()) : QString()});
     }
   }
   return items;

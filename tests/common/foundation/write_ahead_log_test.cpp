@@ -102,6 +102,12 @@ TEST_CHILD(saveRecordsOnRequest) {
   }
 }
 
+// Another program opening the folder of the log at a[0]: recovers it and exits.
+TEST_CHILD(openFolder) {
+  const auto& a = testsupport::childArgs();
+  return journal::recoverOnOpen(dataSetIn(plat::folderOf(a[0]))) == journal::Status::Ok ? 0 : 1;
+}
+
 class WriteAheadLog : public ::testing::Test {
  protected:
   WriteAheadLog() {
@@ -300,6 +306,42 @@ TEST_F(WriteAheadLog, CommitWritesTheChangeAndAnOpenerWhileItsWriterIsThereWrite
   EXPECT_TRUE(journal::notLive(testsupport::readFileBytes(ds.journalPath)));
   EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
   EXPECT_EQ(files(), changed);
+}
+
+// A write whose log file was opened but whose presence could not be marked on it keeps no file:
+// reused without that mark, the log would hold later records of this program that an opener takes
+// for a gone program's and redoes over files changed since.
+TEST_F(WriteAheadLog, AWriteThatCouldNotMarkItsPresenceKeepsNoLogFileForTheNext) {
+  ASSERT_TRUE(change());
+  // Files let go are closed at once, so that no presence of the write before lingers.
+  class PresenceRefused : public plat::ForwardingFileSystem {
+   public:
+    int closeSoon(int fd) override { return plat::ForwardingFileSystem::close(fd); }
+    int setLock(int fd, plat::LockType type, std::int64_t start, std::int64_t len) override {
+      if (armed && type == plat::LockType::Read && !refused) {
+        refused = true;
+        return plat::kErrOther + EIO;
+      }
+      return plat::ForwardingFileSystem::setLock(fd, type, start, len);
+    }
+    bool armed = false, refused = false;
+  } refusing;
+  {
+    plat::ScopedFileSystem use(refusing);
+    journal::closeKeptLogs();  // the next write opens the log again
+    refusing.armed = true;
+    journal::Writer w(ds);
+    EXPECT_EQ(w.begin(), journal::Status::Failed);
+  }
+  ASSERT_TRUE(refusing.refused);
+  testsupport::writeFileBytes(dir.file("A"), std::string(1000, 'a'));  // so that the record holds A's bytes
+  ASSERT_TRUE(change());
+  // The writer is there: another program opening the folder redoes nothing over a file changed
+  // since.
+  testsupport::writeFileBytes(dir.file("A"), std::string(1000, 'o'));
+  auto opener = testsupport::startChild("openFolder", {ds.journalPath});
+  EXPECT_EQ(opener.wait(), 0);
+  EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), std::string(1000, 'o'));
 }
 
 TEST_F(WriteAheadLog, StoppedCommitAndStoppedRecoveryEndBeforeOrAfter) {

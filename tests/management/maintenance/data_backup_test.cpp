@@ -32,6 +32,8 @@
 #include "platform/core/recfile.h"
 #include "product_ledger/core/product_store.h"
 #include "tests/slip_entry/core/slip_store_fixture.h"
+#include "platform/core/fault_filesystem.h"
+#include "platform/core/forwarding_filesystem.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/child.h"
 
@@ -166,6 +168,37 @@ TEST_F(DataBackup, BackupThenRestoreGivesTheSameBytesTimesAndModes) {
   // aside are not the data set's.
   for (const char* other : {"DENPYO.JNL.bad", "DENPYO.REBUILD"}) after.erase(other);
   EXPECT_EQ(after, before);
+}
+
+// The logs of the files being replaced go before the restored files are put into place, not after:
+// the restore's locks are on the files it sets aside, so a program that saves into the restored
+// files as soon as they are there writes a log of its own, which must stay.
+TEST_F(DataBackup, ALogWrittenOnceTheRestoredFilesAreInPlaceIsLeftThere) {
+  ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
+  const std::string log = folder.file("GOODS.JNL");
+  // The renames end by removing their list: another program saves right then.
+  class SavingRightAfter : public plat::ForwardingFileSystem {
+   public:
+    explicit SavingRightAfter(std::string log) : log_(std::move(log)) {}
+    int unlink(const std::string& path) override {
+      const int rc = plat::ForwardingFileSystem::unlink(path);
+      if (path.ends_with("RENAMES.PENDING")) {
+        testsupport::writeFileBytes(log_, "another program's log");
+        wrote = true;
+      }
+      return rc;
+    }
+    bool wrote = false;
+
+   private:
+    std::string log_;
+  } saving(log);
+  {
+    plat::ScopedFileSystem use(saving);
+    ASSERT_EQ(restoreDataSet(backup), SetCopy::Done);
+  }
+  ASSERT_TRUE(saving.wrote);
+  EXPECT_EQ(testsupport::readFileBytes(log), "another program's log");
 }
 
 // A backup that is no whole data set of this version is refused before anything is replaced: the
