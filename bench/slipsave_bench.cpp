@@ -244,11 +244,14 @@ class CallTimingFileSystem final : public plat::ForwardingFileSystem {
     const std::string& name = nameOf(fd);
     const bool log = name.ends_with(".JNL"), appended = !log && off >= before;
     // The log's header is written where it starts afresh; its records behind it.
+    // A record that lengthens the log makes its flush write the file's inode as well.
+    const bool lengthens = log && off + static_cast<std::int64_t>(len) > before;
     std::string kind = log && off == 0 ? "pwritev, log started afresh"
+                       : lengthens     ? "pwritev, log record lengthening it"
                        : log           ? "pwritev, log record"
                        : appended      ? "pwritev, appended"
                                        : "pwritev, in place";
-    if (log) lastLogWrite_[fd] = off == 0 ? "header" : "record";
+    if (log) lastLogWrite_[fd] = off == 0 ? "header" : lengthens ? "record lengthening it" : "record";
     if (!log) kind = perFile(kind, fd, appended ? " to " : " of ");
     return timed(kind, len, [&] { return target().pwritev(fd, iov, count, off); });
   }
@@ -331,7 +334,9 @@ class CallTimingFileSystem final : public plat::ForwardingFileSystem {
   }
   const std::string& nameOf(int fd) {
     auto [it, fresh] = names_.try_emplace(fd);
-    if (fresh) {
+    // A log is made under its spare name and renamed in, its descriptor kept: asked again until
+    // then, so that its writes and flushes are told as the log's.
+    if (fresh || it->second.ends_with(".new")) {
       char buf[4096];
       const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buf, sizeof buf);
       if (n > 0) it->second.assign(buf, static_cast<std::size_t>(n));

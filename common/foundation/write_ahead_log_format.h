@@ -130,4 +130,15 @@ bool removeSpare(const std::string& journalPath);
 // Lengths learnt by open handles are stale once files change under them.
 void forgetLengths();
 
+// A log record holds the bytes of a change that differ from what the file held, in runs: changed
+// bytes closer than this go into one run with the same ones between them (a run's own offset and
+// length take twelve bytes).
+constexpr std::size_t kSameGap = 16;
+// Where from i on the n bytes at a and b first differ (n where they do not).
+std::size_t firstDiffering(const char* a, const char* b, std::size_t i, std::size_t n);
+// Of the n bytes `now` against `was`, from `from` (a byte that differs): where its run ends (the
+// first byte of the same bytes that end it, n where none do) and, in `next`, where the next run
+// begins (n where none does).
+std::size_t changedRunEnd(const char* now, const char* was, std::size_t from, std::size_t n, std::size_t& next);
+
 }  // namespace journal::detail

@@ -435,12 +435,10 @@ bool appendImage(Layout& out, const std::string& path, const Target& t, std::str
   return true;
 }
 
-// Changed bytes closer than this go into one range with the unchanged ones between them: a range's
-// own offset and length take twelve bytes.
-constexpr std::size_t kSameGap = 16;
+}  // namespace
 
 // Where from i on the n bytes at a and b first differ (n where they do not), eight at a time.
-std::size_t firstDiffering(const char* a, const char* b, std::size_t i, std::size_t n) {
+std::size_t detail::firstDiffering(const char* a, const char* b, std::size_t i, std::size_t n) {
   static_assert(std::endian::native == std::endian::little, "the lowest byte of a word is the first");
   for (; i + 8 <= n; i += 8) {
     std::uint64_t x = 0, y = 0;
@@ -452,34 +450,44 @@ std::size_t firstDiffering(const char* a, const char* b, std::size_t i, std::siz
   return i;
 }
 
-// Where from i on the n bytes at a and b are first the same (n where they never are), eight at a
-// time: a block whose entries moved differs in most of its bytes, which a byte a step walked one by
-// one. In a word of the two words' difference, the lowest byte that is
-// zero is the first the test below marks (a borrow only marks bytes above a zero one).
-std::size_t firstSame(const char* a, const char* b, std::size_t i, std::size_t n) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
-  for (; i + 8 <= n; i += 8) {
+// A run of same bytes that ends a changed one is kSameGap long or more, or reaches the end; one of
+// fifteen bytes or more holds a whole word at a multiple of eight. So the words are compared, not
+// the bytes: a block whose entries moved differs in most of its bytes, with a same byte every few
+// (blanks, zeros), each of which a byte-by-byte walk stopped at. A same word found is widened to
+// its run, a few bytes back (the word before it differs) and on to the next byte that differs.
+std::size_t detail::changedRunEnd(const char* now, const char* was, std::size_t from, std::size_t n, std::size_t& next) {
+  static_assert(kSameGap >= 15, "a run that ends a changed one must hold a whole word");
+  // The word that holds `from` differs in it.
+  for (std::size_t w = (from / 8 + 1) * 8; w + 8 <= n; w += 8) {
     std::uint64_t x = 0, y = 0;
-    std::memcpy(&x, a + i, 8);
-    std::memcpy(&y, b + i, 8);
-    const std::uint64_t d = x ^ y;
-    if (const std::uint64_t zero = (d - kOnes) & ~d & kHighs; zero != 0)
-      return i + static_cast<std::size_t>(std::countr_zero(zero) / 8);
+    std::memcpy(&x, now + w, 8);
+    std::memcpy(&y, was + w, 8);
+    if (x != y) continue;
+    std::size_t same = w;
+    while (now[same - 1] == was[same - 1]) --same;  // stops at `from` at the latest
+    const std::size_t differs = firstDiffering(now, was, w + 8, n);
+    if (differs == n || differs - same >= kSameGap) {
+      next = differs;
+      return same;
+    }
+    w = differs / 8 * 8;  // on from the word after the one that holds `differs`
   }
-  while (i < n && a[i] != b[i]) ++i;
-  return i;
+  // No long run: only a short one at the end, which holds no whole word, can end the run.
+  std::size_t same = n;
+  while (same > from && now[same - 1] == was[same - 1]) --same;
+  next = n;
+  return same;
 }
+
+namespace {
 
 // Appends a range for every run of the n bytes `now` (for file offset off) that differs from what
 // was there (`was`), runs less than kSameGap apart joined; gives how many.
 std::uint32_t appendDiffering(Layout& out, std::int64_t off, const char* now, const char* was, std::size_t n) {
   std::uint32_t ranges = 0;
   for (std::size_t from = firstDiffering(now, was, 0, n); from < n;) {
-    std::size_t to = from, next = from;
-    do {
-      to = firstSame(now, was, next, n);
-      next = firstDiffering(now, was, to, n);
-    } while (next < n && next - to < kSameGap);
+    std::size_t next = n;
+    const std::size_t to = changedRunEnd(now, was, from, n, next);
     out.put(off + static_cast<std::int64_t>(from));
     out.put(static_cast<std::uint32_t>(to - from));
     out.append(std::string_view(now + from, to - from));

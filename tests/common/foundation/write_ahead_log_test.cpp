@@ -11,6 +11,7 @@
 // writes; two programs writing in turn; the log started afresh as it fills; and staged writes read
 // back before they reach the files.
 #include "common/foundation/write_ahead_log.h"
+#include "common/foundation/write_ahead_log_format.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -739,6 +741,71 @@ TEST(WriteAheadLogFormat, ChecksumOfEveryLengthAndStartMatchesTheBitwiseOne) {
       const std::string s(len, fill);
       EXPECT_EQ(journal::crc32(s), bitwise(s)) << len << " bytes of " << int(static_cast<unsigned char>(fill));
     }
+}
+
+// The runs of changed bytes a record holds, found a word at a time, against the same runs found a
+// byte at a time: for every length up to a few words and starts around word boundaries, same runs of
+// 14 to 17 bytes (around the gap that ends a run) anywhere, short ones at the very end, and the
+// tails of moved entries (the same bytes one entry along, with a same byte every few).
+TEST(WriteAheadLogFormat, ChangedRunsAreTheOnesFoundByteByByte) {
+  auto bytewise = [](std::string_view now, std::string_view was) {
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (std::size_t i = 0; i < now.size();) {
+      if (now[i] == was[i]) {
+        ++i;
+        continue;
+      }
+      const std::size_t from = i;
+      while (i < now.size() && now[i] != was[i]) ++i;
+      if (!runs.empty() && from - runs.back().second < journal::detail::kSameGap)
+        runs.back().second = i;
+      else
+        runs.emplace_back(from, i);
+    }
+    return runs;
+  };
+  auto wordwise = [](std::string_view now, std::string_view was) {
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    for (std::size_t from = journal::detail::firstDiffering(now.data(), was.data(), 0, now.size());
+         from < now.size();) {
+      std::size_t next = now.size();
+      runs.emplace_back(from, journal::detail::changedRunEnd(now.data(), was.data(), from, now.size(), next));
+      from = next;
+    }
+    return runs;
+  };
+  std::mt19937 rng(11);
+  auto check = [&](const std::string& now, const std::string& was, const std::string& what) {
+    ASSERT_EQ(wordwise(now, was), bytewise(now, was)) << what << ", " << now.size() << " bytes";
+  };
+  // Same runs of every length from 0 to 20 at every start within two words, between changed bytes
+  // and at the end.
+  for (std::size_t n = 0; n <= 48; ++n)
+    for (std::size_t at = 0; at <= n; ++at)
+      for (std::size_t len = 0; at + len <= n && len <= 20; ++len) {
+        std::string was(n, 'a'), now(n, 'b');
+        for (std::size_t i = at; i < at + len; ++i) now[i] = 'a';
+        check(now, was, "a same run of " + std::to_string(len) + " at " + std::to_string(at));
+      }
+  // Random bytes of a small alphabet (same bytes everywhere, runs of every length), and entries
+  // moved by one entry's width against the bytes they moved over.
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t n = round < 2000 ? rng() % 200 : rng() % 40000;
+    const int kinds = 2 + static_cast<int>(rng() % 6);
+    std::string was(n, ' '), now;
+    for (char& c : was) c = static_cast<char>('a' + rng() % static_cast<unsigned>(kinds));
+    if (round % 2 == 0) {
+      now = was;
+      for (std::size_t k = rng() % 12; k-- > 0 && n > 0;) {
+        const std::size_t at = rng() % n, len = std::min<std::size_t>(n - at, rng() % 40);
+        for (std::size_t i = at; i < at + len; ++i) now[i] = static_cast<char>('a' + rng() % static_cast<unsigned>(kinds));
+      }
+    } else {
+      const std::size_t shift = 1 + rng() % 64;
+      now = std::string(std::min(shift, n), ' ') + was.substr(0, n - std::min(shift, n));
+    }
+    check(now, was, "round " + std::to_string(round));
+  }
 }
 
 // The commit writes through the handle that staged a file's writes while that handle is open, and
