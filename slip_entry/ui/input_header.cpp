@@ -161,7 +161,7 @@ bool SFrm_Main::Fnc_HText01LostFocus(int index) {
       break;
     }
     default:
-      if (std::string* field = fieldOf(h, index)) *field = t;
+      if (std::string* field = fieldOf(h, index)) storeTyped(*field, t);
       break;
   }
   return true;

@@ -189,12 +189,12 @@ bool SFrm_Main::Fnc_MeisaiKeyEnter(int index, int keyAscii, bool& saveRequest) {
     const std::string t = trimmed(MText01(index)->text());
     Currency v;
     switch (column) {
-      case kColHinmei: m.Hinmei = t; break;
-      case kColKikaku: m.Kikaku = t; break;
-      case kColSyouhinCodeUpper: m.SyouhinCodeUpper = t; break;
-      case kColSyouhinCodeLower: m.SyouhinCodeLower = t; break;
-      case kColIro: m.Iro = t; break;
-      case kColSize: m.Size = t; break;
+      case kColHinmei: storeTyped(m.Hinmei, t); break;
+      case kColKikaku: storeTyped(m.Kikaku, t); break;
+      case kColSyouhinCodeUpper: storeTyped(m.SyouhinCodeUpper, t); break;
+      case kColSyouhinCodeLower: storeTyped(m.SyouhinCodeLower, t); break;
+      case kColIro: storeTyped(m.Iro, t); break;
+      case kColSize: storeTyped(m.Size, t); break;
       case kColIrisu:
       case kColCaseSu:
         // The change handling has stored the same count already; a count too big for its field

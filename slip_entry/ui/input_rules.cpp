@@ -96,3 +96,7 @@ std::string seikyuDateOf(const std::string& hacchuDate, int simeDay, int seikyuM
   std::snprintf(first, sizeof first, "%04d/%02d/01", year, month);
   return storedDate(Fnc_GetValidDay(first, seikyuDay == 0 ? 31 : seikyuDay));
 }
+
+void storeTyped(std::string& field, const std::string& typed) {
+  if (Fnc_CutAtNulAndTrim(field, 1) != typed) field = typed;
+}

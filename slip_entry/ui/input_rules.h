@@ -12,6 +12,11 @@
 // A unit cost kept x 100 (GenTanka) as the exact decimal text of the cost: 12345 is "123.45".
 std::string hundredth(Currency value);
 
+// A text box's trimmed text stored into its field, unless it reads as the field does already: a
+// text the clerk only passed over keeps the bytes it was stored with (a character with two codes,
+// bytes of no character), which storing what the box shows would encode anew.
+void storeTyped(std::string& field, const std::string& typed);
+
 // Customer and product numbers are 8 bytes wide, in the ledgers and in their boxes.
 inline constexpr int kNumberWidth = 8;
 

@@ -1,8 +1,9 @@
-// A stored slip called up, one box edited and saved again: every text the clerk did not edit is
-// written back with the bytes it was stored with, also characters with two codes and bytes that are
+// A stored slip called up, one box edited and saved again: every text the clerk did not edit, also
+// those passed over with Enter, is written back with the bytes it was stored with, also characters with two codes and bytes that are
 // not Shift-JIS; the edited box alone is encoded from what was typed.
 #include <gtest/gtest.h>
 
+#include "slip_entry/core/slip_calc.h"
 #include "slip_entry/ui/form_tables.h"
 #include "tests/slip_entry/ui/tarnwick_fixture.h"
 
@@ -54,6 +55,11 @@ TEST(KeptBytes, ResavingASlipKeepsTheBytesOfEveryTextNobodyEdited) {
   while (focusedName().startsWith("HText01") && focusedName() != QString("HText01(%1)").arg(kHBin)) enter();
   w->HText01(kHBin)->setFocus();
   enter("7");
+  // And through line 1's product name and size (規格) with Enter, as a clerk passes over them.
+  w->MText01(kColHinmei)->setFocus();
+  enter();
+  w->MText01(kColKikaku)->setFocus();
+  enter();
   boxes.shown.clear();
   boxes.answers = {MsgResult::Yes, MsgResult::Ok};
   w->Command3_Click(0);
