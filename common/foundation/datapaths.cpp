@@ -55,6 +55,46 @@ void setDataFolderPaths(const std::string& folder) {
   tables(Gbl_DheadTablePath, Gbl_DheadMirrorPath, Gbl_DheadRecordPath, "DHEADS");
 }
 
+void setData2Paths(const std::string& data2) {
+  Gbl_Kanri2Path = data2 + "/KANRI2.QVX";
+  Gbl_SprintPath = data2 + "/SPRINT.QVX";
+  Gbl_Sprint2Path = data2 + "/SPRINT2.QVX";
+}
+
+// The data folder DazuriZ3.INI in the program folder names, with a trailing '/'; false where there
+// is no such INI.
+bool registeredFolder(const std::string& progDir, std::string& folder) {
+  const std::string iniPath = progDir + "/" + kDazuriIniName;
+  bool isFile = false;
+  if (!Fnc_PathExists(iniPath, isFile) || !isFile) return false;
+  Fnc_ReadIni(iniPath, "FILE", "FOLDER", folder);
+  folder = resolveDataFolder(folder, progDir);
+  if (folder.back() != '/') folder += '/';
+  return true;
+}
+
+void makeData2(const std::string& data2) {
+  bool isFile = false;
+  if (Fnc_PathExists(data2, isFile)) return;
+  // A failure shows later, when KANRI2 cannot be opened.
+  std::int32_t code = 0;
+  Fnc_MakeFolder(data2, code);
+}
+
+// What a start finds of a list of renames in the folder, as the message that stops it ("" to go on).
+// A list set aside belonged to a set that cannot be completed. One left in place is a restore still
+// putting its files into place (its writer holds the list), or one whose renames could not be
+// completed here (a rename or a flush failed): either way the folder holds restored files beside the
+// ones they replace, and a program that opened it would read and save into the mix.
+std::string renamesLeft(const std::string& folder, const std::string& listName) {
+  switch (plat::finishSetRenames(folder, setRenameNames())) {
+    case plat::SetRenames::Done: return {};
+    case plat::SetRenames::Damaged: return msgRenameListSetAside(listName);
+    case plat::SetRenames::Left: break;
+  }
+  return plat::isFileInUse(Fnc_JoinPath(folder, "RENAMES.PENDING")) ? kMsgRestoreUnderWay : kMsgRestoreUnfinished;
+}
+
 // Bytes in a file, 0 when it is missing or cannot be read.
 std::int64_t bytesIn(const std::string& path) {
   plat::RecordFile f;
@@ -234,9 +274,8 @@ bool Fnc_SetDataPaths(bool quiet) {
   const std::string progDir = plat::programDir();
   Gbl_HelpPath = Fnc_JoinPath(progDir, "HELP/HELP.HTM");
 
-  const std::string iniPath = progDir + "/" + kDazuriIniName;
-  bool isFile = false;
-  if (!Fnc_PathExists(iniPath, isFile) || !isFile) {
+  std::string folder;
+  if (!registeredFolder(progDir, folder)) {
     if (quiet) {
       Fnc_SetRetryWait();
       return true;
@@ -245,19 +284,13 @@ bool Fnc_SetDataPaths(bool quiet) {
     return false;
   }
 
-  std::string folder;
-  Fnc_ReadIni(iniPath, "FILE", "FOLDER", folder);
-  folder = resolveDataFolder(folder, progDir);
-  if (folder.back() != '/') folder += '/';
-
   Gbl_KanriPath = folder + "KANRI.QVX";
   // A restore that a stopped program left half renamed is completed before any file is read. A
-  // list that names anything but the suite's files was set aside untouched: whatever restore it
-  // belonged to cannot be completed, and the folder may hold part of it. A program stops with the
-  // message; the management program, where a folder is mended, goes on with the folder as it is.
-  if (plat::finishSetRenames(folder.substr(0, folder.size() - 1), setRenameNames()) == plat::SetRenames::Damaged &&
-      !quiet) {
-    plat::msgBox(msgRenameListSetAside("RENAMES.PENDING"), plat::MsgIcon::Critical);
+  // program stops where that cannot be done; the management program, where a folder is mended, goes
+  // on with the folder as it is, and its restore and backup look at the list again themselves.
+  if (const std::string stop = renamesLeft(folder.substr(0, folder.size() - 1), "RENAMES.PENDING");
+      !stop.empty() && !quiet) {
+    plat::msgBox(stop, plat::MsgIcon::Critical);
     return false;
   }
   // A folder that cannot be reached or read is not a version question: the paths are set and the
@@ -278,20 +311,26 @@ bool Fnc_SetDataPaths(bool quiet) {
   }
 
   const std::string data2 = progDir + "/Data2";
-  if (plat::finishSetRenames(data2, setRenameNames()) == plat::SetRenames::Damaged && !quiet) {
-    plat::msgBox(msgRenameListSetAside("Data2/RENAMES.PENDING"), plat::MsgIcon::Critical);
+  if (const std::string stop = renamesLeft(data2, "Data2/RENAMES.PENDING"); !stop.empty() && !quiet) {
+    plat::msgBox(stop, plat::MsgIcon::Critical);
     return false;
   }
-  Gbl_Kanri2Path = data2 + "/KANRI2.QVX";
-  Gbl_SprintPath = data2 + "/SPRINT.QVX";
-  Gbl_Sprint2Path = data2 + "/SPRINT2.QVX";
-  if (!Fnc_PathExists(data2, isFile)) {
-    // A failure shows later, when KANRI2 cannot be opened.
-    std::int32_t code = 0;
-    Fnc_MakeFolder(data2, code);
-  }
+  setData2Paths(data2);
+  makeData2(data2);
 
   setDataFolderPaths(folder);
   Fnc_SetRetryWait();
+  return true;
+}
+
+bool setRegisteredFolderPaths() {
+  const std::string progDir = plat::programDir();
+  const std::string data2 = progDir + "/Data2";
+  setData2Paths(data2);
+  makeData2(data2);
+  std::string folder;
+  if (!registeredFolder(progDir, folder)) return false;
+  Gbl_KanriPath = folder + "KANRI.QVX";
+  setDataFolderPaths(folder);
   return true;
 }

@@ -39,12 +39,20 @@ extern std::string Gbl_ScheckPath;
 // DazuriZ3.INI shows "Quorlaneを先に行って下さい。" (exclamation), a wrong version
 // "データのバージョンが違います。" CRLF "Quorlaneを先に行って下さい。" (plain box), a damaged
 // management file or data folder the message of dataFolderDamage (critical), a damaged list of
-// renames, then out of the way for the next start, msgRenameListSetAside (critical), all false. A
-// folder that cannot be reached or read gives true with every path set, so that the opening of the
-// management set reports it with its own message. Quiet (the management program): no message; a
-// missing DazuriZ3.INI gives true with no data path set, a wrong version false, a damaged list of
-// renames is set aside and the paths set as for a sound folder.
+// renames, then out of the way for the next start, msgRenameListSetAside (critical), a list whose
+// writer still holds it kMsgRestoreUnderWay (critical), one whose renames could not be completed
+// kMsgRestoreUnfinished (critical), all false. A folder that cannot be reached or read gives true
+// with every path set, so that the opening of the management set reports it with its own message.
+// Quiet (the management program): no message; a missing DazuriZ3.INI gives true with no data path
+// set, a wrong version or a damaged folder false, a list of renames damaged or left goes on as for a
+// sound folder.
 bool Fnc_SetDataPaths(bool quiet);
+
+// The paths of the data folder DazuriZ3.INI names and of Data2 (created when missing), set whatever
+// state the folder is in: a restore mends a damaged folder or one of another data version, and needs
+// the names of the files it puts back, which Fnc_SetDataPaths leaves unset there. Nothing in the data
+// folder is read or renamed. False where no DazuriZ3.INI names a folder: only Data2's paths are set.
+bool setRegisteredFolderPaths();
 
 // Item(97), Item(98), Item(99) of KANRI record 24; opens Gbl_KanriPath read-only into SLOT_KANRI for
 // the read when it is not open there and closes it again.
@@ -75,6 +83,12 @@ inline constexpr char kMsgKanriDamaged[] = "管理ファイルが壊れていま
 std::string msgNotAFile(const std::string& name);
 // A list of renames set aside: "<name>が不正なため退避しました。" CRLF "データを確認して下さい。"
 std::string msgRenameListSetAside(const std::string& name);
+// A list of renames still in place at a start: held by the restore that is putting its files into
+// place right now, or left by one whose renames could not be completed.
+inline constexpr char kMsgRestoreUnderWay[] =
+    "他のプログラムが復元中のため、開けませんでした。\r\nしばらくしてから再度、起動して下さい。";
+inline constexpr char kMsgRestoreUnfinished[] =
+    "復元が完了していないため、開けませんでした。\r\nデータフォルダを確認して下さい。";
 
 // The data folder that an INI's FOLDER value names: blank means Data under the program folder, a
 // relative folder lies under the program folder.

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "common/foundation/datapaths.h"
+#include "common/foundation/write_ahead_log.h"
 #include "common/foundation/fileio.h"
 #include "common/foundation/keys.h"
 #include "common/foundation/file_helpers.h"
@@ -143,6 +144,7 @@ const char* adviceFor(CopyFault fault) {
     case CopyFault::ReadOnly: return "書き込み先が読み取り専用です。\r\n書き込みできるフォルダを指定してください。";
     case CopyFault::DiskFull: return "ディスクの空き容量が足りません。\r\n空きのあるディスクのフォルダを指定してください。";
     case CopyFault::NoPermission: return "ファイルへのアクセス権がありません。\r\n書き込みできるフォルダを指定してください。";
+    case CopyFault::LogDamaged: return journal::kMsgDamaged;
     default: return nullptr;
   }
 }
@@ -266,7 +268,12 @@ bool BackupRestoreForm::Fnc_Restore() {
     plat::msgBox(set_.noRestoreFolder, MsgIcon::Exclamation);
     return false;
   }
-  Fnc_SetDataPaths(true);
+  // The names of the files to put back, whatever state the folder is in: a damaged folder is what a
+  // restore mends. Without a registered folder there are none, and the backup is not to blame.
+  if (!setRegisteredFolderPaths()) {
+    plat::msgBox("データ用フォルダを指定してください。", MsgIcon::Exclamation);
+    return false;
+  }
   for (const std::string& b : set_.backupNames(folder))
     if (!Fnc_PathExists(b, isFile) || !isFile) {
       plat::msgBox(set_.badRestoreSet, MsgIcon::Critical);

@@ -306,10 +306,13 @@ SetCopy backUpDataSet(const std::string& folder, const std::function<void(int)>&
                       CopyFault* fault) {
   for (const journal::DataSet& ds : journals()) {
     const journal::Status s = journal::recoverOnOpen(ds);
-    if (concerned && s != journal::Status::Ok) *concerned = ds.journalPath;
-    if (fault && s != journal::Status::Ok) *fault = s == journal::Status::Busy ? CopyFault::InUse : CopyFault::Other;
-    if (s == journal::Status::Busy) return SetCopy::InUse;
-    if (s == journal::Status::Failed) return SetCopy::Failed;
+    if (s == journal::Status::Ok) continue;
+    if (concerned) *concerned = ds.journalPath;
+    if (fault)
+      *fault = s == journal::Status::Busy      ? CopyFault::InUse
+               : s == journal::Status::Damaged ? CopyFault::LogDamaged
+                                               : CopyFault::Other;
+    return s == journal::Status::Busy ? SetCopy::InUse : SetCopy::Failed;
   }
   return copyFileSet(dataSetFiles(), backupFiles(folder), progress, concerned, false, fault);
 }

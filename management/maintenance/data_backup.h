@@ -37,6 +37,7 @@ enum class CopyFault {
   ReadOnly,      // the file or the file system it lies on is read-only
   DiskFull,      // no room left on the destination's disk
   NoPermission,  // the clerk may not write (or read) there
+  LogDamaged,    // a data set's log failed its check: set aside and the set marked for a rebuild of its keys
   Other,
 };
 // The fault of a platform error number.
@@ -65,7 +66,9 @@ bool dataBackupSound(const std::string& folder, std::string& concerned);
 bool layoutBackupSound(const std::string& folder, std::string& concerned);
 
 // The data folder's writes cut short are made whole from their logs first, so the copy holds no
-// half save. Busy (a save in progress) counts as in use.
+// half save. Busy (a save in progress) counts as in use. A damaged log stops it (Failed, LogDamaged,
+// concerned the log): the writes it covered may be half in the files, which no backup should keep
+// as sound.
 SetCopy backUpDataSet(const std::string& folder, const std::function<void(int)>& progress = {},
                       std::string* concerned = nullptr, CopyFault* fault = nullptr);
 // Refused (BadSource) unless dataBackupSound. After the files are back, the logs beside them are

@@ -6,6 +6,9 @@
 
 #include "common/foundation/datapaths.h"
 #include "common/foundation/fileio.h"
+#include "platform/core/fault_filesystem.h"
+#include "platform/core/file_set_rename.h"
+#include "platform/core/recfile.h"
 #include "tests/common/foundation/data_folder_fixture.h"
 #include "tests/support/msgbox_recorder.h"
 
@@ -243,4 +246,70 @@ TEST(SetDataPaths, ARelativeFolderLiesInTheProgramFolderWhereverTheProgramStarts
   EXPECT_TRUE(boxes.shown.empty());
   EXPECT_EQ(Gbl_KanriPath, f.prog + "/shared/data/KANRI.QVX");
   EXPECT_EQ(Gbl_DheadPath, f.prog + "/shared/data/DHEAD.QVX");
+}
+
+// A restore whose renames could not all be made (a rename failed, or its program is still making
+// them) leaves restored files beside the ones they replace. A start completes them where it can;
+// where it cannot it stops with a message saying which, opening nothing, and the next start after
+// the fault is gone opens the restored set.
+TEST(SetDataPaths, ARestoreLeftHalfRenamedStopsTheStartUntilItIsCompleted) {
+  const struct {
+    bool inData2;
+    bool held;  // the list held by the restore's program; else a rename of it fails
+    std::string message;
+  } cases[] = {
+      {false, false, "復元が完了していないため、開けませんでした。\r\nデータフォルダを確認して下さい。"},
+      {false, true, "他のプログラムが復元中のため、開けませんでした。\r\nしばらくしてから再度、起動して下さい。"},
+      {true, false, "復元が完了していないため、開けませんでした。\r\nデータフォルダを確認して下さい。"},
+      {true, true, "他のプログラムが復元中のため、開けませんでした。\r\nしばらくしてから再度、起動して下さい。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.inData2 ? "Data2" : "data folder") << (c.held ? ", held" : ", failed"));
+    DataFolder f;
+    const std::string folder = c.inData2 ? f.prog + "/Data2" : f.data;
+    ::mkdir((f.prog + "/Data2").c_str(), 0777);
+    const std::vector<std::string> targets =
+        c.inData2 ? std::vector<std::string>{folder + "/KANRI2.QVX", folder + "/SPRINT.QVX"}
+                  : std::vector<std::string>{folder + "/TOKUI.QVX", folder + "/GOODS.QVX"};
+    for (const std::string& t : targets) {
+      writeFileBytes(t, "old");
+      writeFileBytes(plat::setRenameTemporary(t), "restored");
+    }
+    // The restore's second rename fails: its list stays, the first file restored, the second not.
+    plat::FaultFileSystem faults;
+    const std::string secondRename = "rename " + targets[1].substr(folder.size() + 1) + ".tmp";
+    {
+      plat::ScopedFileSystem use(faults);
+      faults.armAt(plat::FaultFileSystem::Mode::Fail, secondRename);
+      ASSERT_FALSE(plat::renameSetIntoPlace(folder, targets, /*keepReplaced=*/true));
+    }
+    ASSERT_TRUE(std::filesystem::exists(folder + "/RENAMES.PENDING"));
+    {
+      plat::ExclusiveUse restoring;
+      if (c.held) {
+        ASSERT_EQ(restoring.acquire(folder + "/RENAMES.PENDING"), plat::kErrNone);
+      }
+      plat::ScopedFileSystem use(faults);
+      faults.reset();
+      if (!c.held) faults.armAt(plat::FaultFileSystem::Mode::Fail, secondRename);
+      MessageBoxRecorder boxes;
+      EXPECT_FALSE(Fnc_SetDataPaths(false));
+      ASSERT_EQ(boxes.shown.size(), 1u);
+      EXPECT_EQ(boxes.shown[0].text, c.message);
+      EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
+      EXPECT_TRUE(Gbl_GoodsPath.empty());
+      EXPECT_TRUE(Gbl_Kanri2Path.empty());
+      EXPECT_EQ(readFileBytes(targets[0]), "restored");
+      EXPECT_FALSE(std::filesystem::exists(targets[1]));
+      EXPECT_EQ(readFileBytes(plat::setRenameTemporary(targets[1])), "restored");
+    }
+    MessageBoxRecorder boxes;
+    EXPECT_TRUE(Fnc_SetDataPaths(false));
+    EXPECT_TRUE(boxes.shown.empty());
+    for (const std::string& t : targets) {
+      EXPECT_EQ(readFileBytes(t), "restored");
+      EXPECT_EQ(readFileBytes(plat::setRenameKept(t)), "old");
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder + "/RENAMES.PENDING"));
+  }
 }

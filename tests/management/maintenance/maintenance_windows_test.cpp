@@ -202,6 +202,47 @@ TEST_F(BackupWindow, ADamagedManagementFileStillOpensTheRestore) {
   EXPECT_EQ(testsupport::readFileBytes(folder.file("KANRI.QVX")), testsupport::readFileBytes(backup + "/KANRI.BAK"));
 }
 
+// The management program learns no data file's name at its start, and Fnc_SetDataPaths gives none
+// for a damaged folder: the restore finds them all the same, since mending that folder is what it
+// is for, and does not blame the sound backup.
+TEST_F(BackupWindow, ARestoreInAFreshProgramMendsADamagedManagementFile) {
+  ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
+  clearDataPaths();
+  testsupport::writeFileBytes(folder.file("KANRI.QVX"), "cut short");
+  answers = {MsgResult::Yes};
+  fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
+    showRestorePage(w);
+    typeAndPress(w, 0, backup, Qt::Key_F7);
+    close(w);
+  });
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].text, "管理ファイルが壊れています。\r\nバックアップから復元して下さい。");
+  EXPECT_EQ(shown[1], (Shown{kStartRestore, MsgIcon::Question}));
+  EXPECT_EQ(shown.back(), (Shown{"復元が成功しました。", MsgIcon::Information}));
+  EXPECT_EQ(testsupport::readFileBytes(folder.file("KANRI.QVX")), testsupport::readFileBytes(backup + "/KANRI.BAK"));
+  EXPECT_EQ(testsupport::readFileBytes(folder.file("DHEAD.QVX")), testsupport::readFileBytes(backup + "/DHEAD.BAK"));
+}
+
+// A product log that fails its check stops the backup with the damaged-log message: the writes it
+// covered may be half in the files, and a backup taken of them is no sound one.
+TEST_F(BackupWindow, ADamagedLogStopsTheBackupWithItsMessage) {
+  testsupport::writeFileBytes(folder.file("GOODS.JNL"), "not a log of this suite, nor any");
+  answers = {MsgResult::Yes};
+  fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
+    typeAndPress(w, 1, backup, Qt::Key_F7);
+    close(w);
+  });
+  EXPECT_EQ(shown, (std::vector<Shown>{{kStartBackup, MsgIcon::Question},
+                                       {"バックアップに失敗しました。\r\n復旧用ファイルが壊れています。\r\n"
+                                        "検索キー再構築を行って下さい。\r\n" +
+                                            folder.file("GOODS.JNL"),
+                                        MsgIcon::Critical}}));
+  EXPECT_TRUE(fs::is_empty(backup));
+  // Set aside, and the ledger marked for the rebuild the message asks for.
+  EXPECT_FALSE(fs::exists(folder.file("GOODS.JNL")));
+  EXPECT_TRUE(fs::exists(folder.file("GOODS.JNL.bad")));
+}
+
 TEST_F(BackupWindow, DataInitialisationAsksPerKindAndReports) {
   constexpr char kWarn[] = "データを初期化すると初期化以前のデータは削除され復元できません。\r\nデータを初期化しますか？";
   plat::RecordFile other;  // another program holds a customer file
