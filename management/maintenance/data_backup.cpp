@@ -130,14 +130,27 @@ SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std:
     why = left == plat::SetRenames::Left ? CopyFault::InUse : CopyFault::Other;
     return left == plat::SetRenames::Left ? SetCopy::InUse : SetCopy::Failed;
   }
-  // Every file is tested before any is touched.
-  for (const auto* group : {&from, &to})
-    for (const std::string& p : *group)
-      if (plat::isFileInUse(p)) {
-        stopped = p;
-        why = CopyFault::InUse;
-        return SetCopy::InUse;
-      }
+  // Every destination is taken for exclusive use before any file is touched, and kept so until the
+  // new files are in place: a program started during the copy cannot open one, where a test made
+  // once before would let it open a file that the renames then set aside under it. The sources are
+  // read with their times, which a held file refuses: they are tested before, and again once the
+  // copies are written, as is a destination that cannot be taken (missing, or not writable here).
+  std::vector<plat::ExclusiveUse> held;
+  std::vector<std::string> tested = from;
+  auto inUse = [&](const std::string& p) {
+    stopped = p;
+    why = CopyFault::InUse;
+    return SetCopy::InUse;
+  };
+  for (const std::string& p : to) {
+    plat::ExclusiveUse use;
+    const int rc = use.acquire(p);
+    if (rc == plat::kErrLocked) return inUse(p);
+    if (use.held()) held.push_back(std::move(use));
+    else tested.push_back(p);
+  }
+  for (const std::string& p : tested)
+    if (plat::isFileInUse(p)) return inUse(p);
   // A read-only destination refuses its replacement, as a copy onto it would.
   for (const std::string& p : to)
     if (readOnlyFile(p)) {
@@ -159,6 +172,11 @@ SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std:
       return SetCopy::Failed;
     }
   }
+  for (const std::string& p : tested)
+    if (plat::isFileInUse(p)) {
+      removeAll(temporaries);
+      return inUse(p);
+    }
   if (beforeReplacing) beforeReplacing();
   if (plat::renameSetIntoPlace(plat::folderOf(to.front()), to, keepReplaced)) return SetCopy::Done;
   stopped = plat::folderOf(to.front());

@@ -7,7 +7,8 @@
 // file of the set was copied are the temporaries renamed into place: a copy that fails half-way
 // leaves the destination as it was. Before anything is read or replaced every file concerned is
 // tested for another program's in-use mark, since Linux would let a running program go on writing
-// into a file replaced under it. A restore looks at the backup before it replaces anything, and
+// into a file replaced under it; the destinations are held for exclusive use until the new files are
+// in place, and the sources tested again once copied. A restore looks at the backup before it replaces anything, and
 // keeps every file it replaces (NAME.QVX.OLD beside it) until the next restore: a folder restored
 // from the wrong backup can be had back. The logs of the sets it replaces are emptied under their
 // locks before, and removed after, so that nothing redoes an old write over the restored files.

@@ -67,6 +67,15 @@ TEST_CHILD(backUpOntoTmpfs) {
   return 0;
 }
 
+// Args: a data file. Opens it as a program starting would, and says whether it could.
+TEST_CHILD(openDataFile) {
+  plat::RecordFile f;
+  testsupport::childSay(f.open(testsupport::childArgs().at(0), plat::RecordFile::Access::ReadWrite, 256) == 0
+                            ? "opened"
+                            : "refused");
+  return 0;
+}
+
 class DataBackup : public ::testing::Test {
  protected:
   DataBackup() {
@@ -353,6 +362,45 @@ TEST_F(DataBackup, AFileHeldByAnotherProgramBlocksBackupAndRestore) {
     EXPECT_EQ(concerned, Gbl_DmeisaiPath);
     EXPECT_EQ(folderState(folder.data()), data);
     EXPECT_EQ(folderState(backup), baks);
+  }
+}
+
+// A program started while the set is being copied cannot open a file about to be replaced: it would
+// go on writing into it once the restore renamed it aside, and the restore report success. One that
+// opens a file being backed up and is still running when the copies are written fails the backup as
+// one running before it does. Once the copy is over the files open again.
+TEST_F(DataBackup, AProgramStartedDuringTheCopyIsNotLeftWritingIntoAReplacedFile) {
+  ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
+  auto opens = [](const std::string& path) {
+    testsupport::Child c = testsupport::startChild("openDataFile", {path});
+    const bool opened = c.waitForLine("opened", 10000);
+    EXPECT_EQ(c.wait(), 0);
+    return opened;
+  };
+  for (const bool restore : {false, true}) {
+    SCOPED_TRACE(restore ? "restore" : "backup");
+    const std::string replaced = restore ? Gbl_DheadPath : backup + "/DHEAD.BAK";
+    const Files baks = folderState(backup);
+    plat::RecordFile started;  // opened during the backup, still open at its end
+    bool openedDuringCopy = true;
+    auto progress = [&](int n) {
+      if (n != 20) return;
+      openedDuringCopy = opens(replaced);
+      // The products' file, copied already.
+      if (!restore) {
+        EXPECT_EQ(started.open(Gbl_GoodsPath, plat::RecordFile::Access::ReadWrite, 256), 0);
+      }
+    };
+    std::string concerned;
+    EXPECT_EQ(restore ? restoreDataSet(backup, progress, &concerned) : backUpDataSet(backup, progress, &concerned),
+              restore ? SetCopy::Done : SetCopy::InUse);
+    EXPECT_FALSE(openedDuringCopy);
+    if (!restore) {
+      EXPECT_EQ(concerned, Gbl_GoodsPath);
+      EXPECT_EQ(folderState(backup), baks);
+    }
+    started.close();
+    EXPECT_TRUE(opens(replaced));
   }
 }
 
