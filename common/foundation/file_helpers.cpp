@@ -1,7 +1,5 @@
 #include "common/foundation/file_helpers.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <ctime>
 #include <vector>
@@ -103,25 +101,7 @@ int copyContents(const std::string& source, const std::string& destination) {
     return rc != plat::kErrNone ? rc : plat::kErrFileNotFound;
   std::string bytes;
   if (int rc = fs.readWhole(source, bytes); rc != plat::kErrNone) return rc;
-  // A name of our own beside the destination, made only where nothing is.
-  static unsigned serial = 0;
-  std::string tmp;
-  int out = -1, rc = plat::kErrNone;
-  for (int attempt = 0; out < 0 && attempt < 100; ++attempt) {
-    tmp = destination + ".copy-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
-    rc = fs.open(tmp, plat::kOpenReadWrite | plat::kOpenCreate | plat::kOpenExclusive, out);
-    if (rc != plat::kErrNone) out = -1;
-    // Only a name already taken is worth another try.
-    if (rc != plat::kErrNone && rc != plat::kErrOther + EEXIST) return rc;
-  }
-  if (out < 0) return rc;
-  rc = fs.pwrite(out, bytes.data(), bytes.size(), 0);
-  if (rc == plat::kErrNone) rc = fs.setMode(out, pi.mode);
-  if (rc == plat::kErrNone) rc = fs.dataSync(out);
-  if (const int closed = fs.close(out); rc == plat::kErrNone) rc = closed;
-  if (rc == plat::kErrNone) rc = fs.rename(tmp, destination);
-  if (rc != plat::kErrNone) fs.unlink(tmp);
-  return rc;
+  return fs.replaceWhole(destination, bytes, pi.mode);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "common/foundation/slots.h"
 #include "common/foundation/file_helpers.h"
 #include "platform/core/filesystem.h"
+#include "platform/core/ini.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/progdir.h"
 
@@ -26,6 +27,7 @@ constexpr char kMsgCreateFolder[] = "指定フォルダが存在しません。\
 constexpr char kMsgGiveFolder[] = "フォルダを指定してください。";
 constexpr char kMsgMakeFailed[] = "フォルダの作成に失敗しました。";
 constexpr char kMsgFailed[] = "登録に失敗しました。";
+constexpr char kMsgFolderNotHeld[] = "指定フォルダのパスに使用できない文字が含まれています。\r\nフォルダを指定してください。";
 
 // A management record as the creation starts it: the names blank-filled, every number 0.
 Typ_Kanri blankKanri() {
@@ -240,6 +242,12 @@ bool Fnc_KanriWrite(const std::array<std::string, 3>& names, const std::string& 
   // Every program reads the folder from the INI; a relative one would lie wherever each happened to
   // be started. It is taken as lying in the program folder, where the programs and the INI are.
   if (folder.front() != '/') folder = Fnc_JoinPath(plat::programDir(), folder);
+  // The INI stores the folder in Shift-JIS: a character it cannot hold would have every program
+  // look for another folder than the one made here. Refused before anything is made.
+  if (!plat::ini::holds(folder)) {
+    plat::msgBox(kMsgFolderNotHeld, plat::MsgIcon::Exclamation);
+    return false;
+  }
   bool isFile = false;
   if (Fnc_PathExists(folder, isFile)) {
     if (isFile) {

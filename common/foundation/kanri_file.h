@@ -78,7 +78,8 @@ bool Fnc_SetKanriFileName();
 // 80 for record 23. Record 4 carries Gbl_DenpyoNoStart and Gbl_DenpyoNoKind as they stand.
 std::array<std::string, KanriRec_Last> Fnc_DefaultKanriRecords();
 
-// The registration: validates the data folder (asking whether to create a missing one), writes it
+// The registration: validates the data folder (refusing a path with a character the INI cannot
+// hold, before anything is made; asking whether to create a missing one), writes it
 // into DazuriZ3.INI, creates KANRI.QVX with its default records when the file is new (empty), stores
 // the three names in record 1 under its lock, and makes sure Data2 under the program folder holds
 // KANRI2, SPRINT and SPRINT2. A relative folder is taken as lying in the program folder. Every failure shows its message and gives false; what was done before

@@ -19,7 +19,7 @@
 // One layout record: the base row (1), the base column (2), a layout item (item + 50) or the
 // invoice printer's paper (300). 132 bytes used of the 256-byte record.
 struct Typ_SeikyuLayout {
-  std::string FontName = records::nul(64);
+  codec::Text FontName = records::nul(64);
   float FontSize = 0;      // points; 0 or less keeps the printer's size
   std::int16_t Bold = 0;   // -1 written for on
   float PosX = 0;          // grid column, 1 = first

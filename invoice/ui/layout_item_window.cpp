@@ -179,6 +179,14 @@ const std::vector<Control>& controls() {
   return table;
 }
 
+std::size_t slotOf(int item) { return static_cast<std::size_t>(layout::itemSlotOf(item)); }
+
+// The field as read while the box still shows what it was read as (cut as it was cut for the box),
+// so that its stored bytes go back; otherwise the box's value.
+codec::Text keptOr(const codec::Text& read, int cut, const std::string& shown) {
+  return shown == Fnc_CutAtNulAndTrim(read, cut) ? read : codec::Text(shown);
+}
+
 }  // namespace
 
 std::function<void(QWidget*)> SFrm_SeikyuLayOut::openPreview = [](QWidget* owner) { SFrm_PrintImage::open(owner); };
@@ -262,6 +270,7 @@ bool SFrm_SeikyuLayOut::Fnc_ReadData() {
       const int i = r.item;
       Typ_SeikyuLayout rec;
       ok = Fnc_ReadSeikyuLayout(SprintRec_Item + i, rec) && ok;
+      readFonts_[slotOf(i)] = rec.FontName;
       const QString font = QString::fromStdString(Fnc_CutAtNulAndTrim(rec.FontName, 1));
       ctl<QComboBox>(u"Combo1", i)->setCurrentIndex(ctl<QComboBox>(u"Combo1", i)->findText(font, Qt::MatchExactly));
       setText(u"Text1", i, numberText(rec.FontSize));
@@ -273,6 +282,7 @@ bool SFrm_SeikyuLayOut::Fnc_ReadData() {
       if (hasText(i)) {
         Typ_PrintText text;
         ok = Fnc_ReadSeikyuText(Sprint2Rec_Text + i, text) && ok;
+        readTexts_[slotOf(i)] = text.Text;
         setText(u"Text4", i, QString::fromStdString(Fnc_CutAtNulAndTrim(text.Text, 3)));
       }
     }
@@ -365,7 +375,7 @@ bool SFrm_SeikyuLayOut::Fnc_WriteData() {
       for (const ItemRow& r : g.items) {
         const int i = r.item;
         Typ_SeikyuLayout rec;
-        rec.FontName = ctl<QComboBox>(u"Combo1", i)->currentText().toStdString();
+        rec.FontName = keptOr(readFonts_[slotOf(i)], 1, ctl<QComboBox>(u"Combo1", i)->currentText().toStdString());
         rec.FontSize = static_cast<float>(numberOf(text(u"Text1", i)));
         rec.Bold = ctl<QCheckBox>(u"Check1", i)->isChecked() ? -1 : 0;
         rec.Underline = ctl<QCheckBox>(u"Check2", i)->isChecked() ? -1 : 0;
@@ -375,7 +385,7 @@ bool SFrm_SeikyuLayOut::Fnc_WriteData() {
         if (!Fnc_WriteSeikyuLayout(SprintRec_Item + i, rec)) return false;
         if (hasText(i)) {
           Typ_PrintText t;
-          t.Text = text(u"Text4", i).toStdString();
+          t.Text = keptOr(readTexts_[slotOf(i)], 3, text(u"Text4", i).toStdString());
           if (!Fnc_WriteSeikyuText(Sprint2Rec_Text + i, t)) return false;
         }
       }

@@ -5,8 +5,10 @@
 // texts; 標準に戻す puts the standard layout into the controls; 戻る drops unregistered changes.
 //
 //   SFrm_SeikyuLayOut::open(owner);   // modal; returns when closed
+#include <array>
 #include <functional>
 
+#include "common/foundation/layout_records.h"
 #include "platform/gui/form.h"
 
 class SFrm_SeikyuLayOut : public form::Form {
@@ -41,4 +43,8 @@ class SFrm_SeikyuLayOut : public form::Form {
   void moveInColumn(const char* name, int index, int keyCode);
   void moveInTexts(int index, int keyCode);
   void showGroup(int group);
+
+  // The font names and texts as read, by item slot: what the clerk left as it was is written back
+  // with its stored bytes.
+  std::array<codec::Text, kSeikyuItemSlots> readFonts_, readTexts_;
 };

@@ -491,6 +491,31 @@ int FileSystem::writeWhole(const std::string& path, const std::string& bytes) {
   return rc;
 }
 
+int FileSystem::replaceWhole(const std::string& path, const std::string& bytes, unsigned mode) {
+  // A name of our own beside the file; a name already taken (a link planted there, what a stopped
+  // run left) is passed over, never opened.
+  static std::atomic<unsigned> serial{0};
+  std::string fresh;
+  int fd = -1, rc = kErrNone;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    fresh = path + ".copy-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+    rc = open(fresh, kOpenReadWrite | kOpenCreate | kOpenExclusive, fd);
+    if (rc != kErrNone) fd = -1;
+    if (rc != kErrNone && rc != kErrOther + EEXIST) return rc;
+  }
+  if (fd < 0) return rc;
+  rc = pwrite(fd, bytes.data(), bytes.size(), 0);
+  if (rc == kErrNone && mode != kModeAsMade) rc = setMode(fd, mode);
+  if (rc == kErrNone) rc = dataSync(fd);
+  if (const int closed = close(fd); rc == kErrNone) rc = closed;
+  if (rc == kErrNone) rc = rename(fresh, path);
+  if (rc != kErrNone) {
+    unlink(fresh);
+    return rc;
+  }
+  return syncDir(folderOf(path));
+}
+
 FileSystem& posixFileSystem() {
   // Never destroyed: files held open in static storage are closed through it at program end,
   // whatever the order of destruction.

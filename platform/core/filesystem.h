@@ -124,6 +124,14 @@ class FileSystem {
   int readWhole(const std::string& path, std::string& out, unsigned flags = kOpenRead);
   // Creates or replaces the file with the bytes and flushes it.
   int writeWhole(const std::string& path, const std::string& bytes);
+  // Puts a file holding the bytes in the path's place so that, wherever a failure or a power cut
+  // stops it, the path names either the old file or the new one whole: the bytes go into a new file
+  // of this process's own beside it (made only where nothing is, so never through a link planted
+  // under its name), which gets the permission bits `mode` (kModeAsMade: as made) and is flushed,
+  // then renamed over the path, and the folder is flushed. A failure before the rename removes the
+  // new file; a link at the path itself is replaced, never followed.
+  static constexpr unsigned kModeAsMade = ~0u;
+  int replaceWhole(const std::string& path, const std::string& bytes, unsigned mode = kModeAsMade);
 };
 
 // The file system in use: the POSIX one unless a test has put another in its place.

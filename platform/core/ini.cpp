@@ -1,12 +1,9 @@
 #include "platform/core/ini.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <unistd.h>
 
+#include "platform/core/filesystem.h"
 #include "platform/core/sjis.h"
 
 namespace plat::ini {
@@ -41,20 +38,22 @@ struct Line {
   std::string text, stored;
 };
 
+// What lies under the INI's name: a link planted there is neither read nor written through (a
+// write would leave the INI text wherever it points), and reads as a file that cannot be read.
+bool regularOrMissing(const std::string& path, plat::PathInfo& pi) {
+  return plat::fs().info(path, pi, /*noFollow=*/true) == plat::kErrNone && (!pi.exists || pi.isFile);
+}
+
 // The file as UTF-8 lines without line ends; false when it cannot be read (a missing file reads as
 // no lines, with missing set). The bytes are cut at LF before they are decoded: LF is never the
 // second byte of a character.
 bool loadLines(const std::string& path, std::vector<Line>& lines, bool* missing = nullptr) {
-  std::error_code ec;
-  const auto st = std::filesystem::status(path, ec);
-  if (missing) *missing = st.type() == std::filesystem::file_type::not_found;
-  if (st.type() != std::filesystem::file_type::regular) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return false;
-  const std::string bytes = ss.str();
+  plat::PathInfo pi;
+  const bool known = regularOrMissing(path, pi);
+  if (missing) *missing = known && !pi.exists;
+  if (!known || !pi.exists) return false;
+  std::string bytes;
+  if (plat::fs().readWhole(path, bytes) != plat::kErrNone) return false;
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     const std::size_t nl = bytes.find('\n', pos);
@@ -80,24 +79,11 @@ bool saveLines(const std::string& path, const std::vector<Line>& lines) {
     // The file's last line may end without a line end; a line written behind it needs one.
     if (l.stored.back() != '\n' && i + 1 < lines.size()) bytes += "\r\n";
   }
-  // Written beside the file and renamed over it, so a failed write never leaves half a file.
-  std::string tmp = path + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::remove(tmp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  // Every program reads the INI at its start: a write stopped anywhere leaves the old file or the
+  // new one whole, with the permissions the old one had.
+  plat::PathInfo pi;
+  if (!regularOrMissing(path, pi)) return false;
+  return plat::fs().replaceWhole(path, bytes, pi.exists ? pi.mode : plat::FileSystem::kModeAsMade) == plat::kErrNone;
 }
 
 // The lines a write starts from. A file that exists but cannot be read must not be replaced by one
@@ -155,6 +141,11 @@ std::size_t insertionPoint(const std::vector<Line>& lines, std::size_t first, st
 
 }  // namespace
 
+bool holds(std::string_view text) {
+  if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) return false;
+  return sjis::decode(sjis::encode(text)) == text;
+}
+
 std::string readString(const std::string& path, const std::string& section, const std::string& key,
                        const std::string& def, std::size_t maxBytes) {
   std::vector<Line> lines;
@@ -175,6 +166,7 @@ std::string readString(const std::string& path, const std::string& section, cons
 
 bool writeString(const std::string& path, const std::string& section, const std::string& key,
                  const std::optional<std::string>& value) {
+  if (!holds(section) || !holds(key) || (value && !holds(*value))) return false;
   std::vector<Line> lines;
   if (!loadForWrite(path, lines)) return false;
   std::size_t first = 0, last = 0;
@@ -222,6 +214,8 @@ std::vector<std::string> readSection(const std::string& path, const std::string&
 }
 
 bool writeSection(const std::string& path, const std::string& section, const std::vector<std::string>& body) {
+  if (!holds(section) || !std::all_of(body.begin(), body.end(), [](const std::string& l) { return holds(l); }))
+    return false;
   std::vector<Line> lines;
   if (!loadForWrite(path, lines)) return false;
   std::size_t first = 0, last = 0;

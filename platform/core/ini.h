@@ -4,6 +4,7 @@
 // matching quotes loses them. Files are Shift-JIS with CR LF; texts here are UTF-8.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace plat::ini {
@@ -13,8 +14,14 @@ namespace plat::ini {
 std::string readString(const std::string& path, const std::string& section, const std::string& key,
                        const std::string& def = {}, std::size_t maxBytes = 32766);
 
+// True when the INI can hold the text as it is: every character has a Shift-JIS code that reads
+// back as that character, and no line end or NUL is in it. Where Windows stores '?' for such a
+// character, a write here refuses the text, so that no reader finds another name than was written.
+bool holds(std::string_view text);
+
 // Sets key=value in section, creating the file and the section when missing. A missing value
-// (nullopt) deletes the key. False when the file cannot be written; the old file then stays whole.
+// (nullopt) deletes the key. False when the file cannot be written, or is a link, or when the INI
+// cannot hold a name or the value; the old file then stays whole.
 bool writeString(const std::string& path, const std::string& section, const std::string& key,
                  const std::optional<std::string>& value);
 
@@ -24,7 +31,8 @@ bool deleteSection(const std::string& path, const std::string& section);
 // The lines of a section ("key=value" as stored, comments and blank lines left out).
 std::vector<std::string> readSection(const std::string& path, const std::string& section);
 
-// Replaces every line of the section with the given lines, creating file and section when missing.
+// Replaces every line of the section with the given lines, creating file and section when missing;
+// false, nothing written, as writeString.
 bool writeSection(const std::string& path, const std::string& section, const std::vector<std::string>& lines);
 
 }  // namespace plat::ini

@@ -5,8 +5,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabBar>
 
+#include "invoice/default_layout.h"
+#include "platform/core/sjis.h"
 #include "tests/invoice/ui_fixture.h"
 #include "tests/support/msgbox_recorder.h"
 
@@ -205,4 +208,40 @@ TEST(LayoutItemEditor, StandardValuesEqualTheStartUpLayout) {
   press(Qt::Key_Escape);
   EXPECT_FALSE(e.w.isLoaded());
   EXPECT_EQ(e.folder.bytes(e.folder.sprint()), after);
+}
+
+// A font name and a print text the clerk left as they were go back with their stored bytes (bytes
+// behind the first NUL, a character with two codes); the ones the clerk changed are written anew.
+TEST(LayoutItemEditor, UneditedFontNamesAndTextsKeepTheirBytes) {
+  ItemEditor e;
+  const invoice::DefaultItem* d = nullptr;
+  for (const invoice::DefaultItem& item : invoice::kDefaultItems)
+    if (item.hasText && !item.text.empty()) d = &item;
+  ASSERT_NE(d, nullptr);
+  const std::size_t at = static_cast<std::size_t>(50 + d->item - 1) * 256;
+  const std::string font = plat::sjis::encode(invoice::kFontNames[static_cast<std::size_t>(d->font)]);
+  const std::string fontBytes = font + '\0' + "\xED\x40 old" + std::string(64 - font.size() - 7, '\0');
+  const std::string text = plat::sjis::encode(std::string(d->text)) + '\0' + "\xED\x40";
+  const std::string textBytes = text + std::string(256 - text.size(), '\0');
+  std::string sprint = e.folder.bytes(e.folder.sprint()), sprint2 = e.folder.bytes(e.folder.sprint2());
+  sprint.replace(at, 64, fontBytes);
+  sprint2.replace(at, 256, textBytes);
+  testsupport::writeFileBytes(e.folder.sprint(), sprint);
+  testsupport::writeFileBytes(e.folder.sprint2(), sprint2);
+
+  SFrm_SeikyuLayOut w;
+  ASSERT_TRUE(showActive(&w));
+  w.setText(u"Text2", d->item, "3");
+  w.ctl<QPushButton>(u"Command1", 0)->click();
+  EXPECT_EQ(e.boxes.last()->text, "登録しました。");
+  EXPECT_EQ(e.folder.record(e.folder.sprint(), 50 + d->item).substr(0, 64), fontBytes);
+  EXPECT_EQ(e.folder.record(e.folder.sprint2(), 50 + d->item), textBytes);
+  EXPECT_EQ(f32At(e.folder.record(e.folder.sprint(), 50 + d->item), 70), 3.0f);  // PosX
+
+  w.ctl<QComboBox>(u"Combo1", d->item)->setCurrentIndex(d->font == 0 ? 1 : 0);
+  w.setText(u"Text4", d->item, "請求");
+  w.ctl<QPushButton>(u"Command1", 0)->click();
+  EXPECT_EQ(e.folder.record(e.folder.sprint(), 50 + d->item).substr(0, 64),
+            sjisField(std::string(invoice::kFontNames[d->font == 0 ? 1 : 0]), 64));
+  EXPECT_EQ(e.folder.record(e.folder.sprint2(), 50 + d->item), sjisField("請求", 256));
 }

@@ -14,6 +14,7 @@
 #include "invoice/app/printer_window.h"
 #include "invoice/app/tax_calc_window.h"
 #include "management/settings/invoice_date_window.h"
+#include "platform/core/sjis.h"
 #include "tests/invoice/invoice_folder.h"
 #include "tests/invoice/ui_fixture.h"
 #include "tests/platform/gui/gui_wait.h"
@@ -203,18 +204,54 @@ TEST(LayoutSettingsWindow, ButtonsOpenTheLayoutWindowsByAccessKeys) {
   EXPECT_EQ(w->text(u"Text3", 0), "480");  // nothing typed into the focused box
 }
 
+// A stored font name the clerk did not change goes back with its bytes: NUL-padded as another tool
+// wrote it, a character with two codes (0xED40, which 0xFA5C also stands for), bytes that are no
+// Shift-JIS, bytes behind the first NUL. The settings window keeps those of the base row while a
+// margin is changed, the printer window those of the paper record.
 TEST(LayoutSettingsWindow, UnchangedFontNameKeepsItsBytes) {
   InvoiceFolder f;
   testsupport::MessageBoxRecorder boxes;
-  Typ_SeikyuLayout row = invoice::defaultBaseRow();
-  row.FontName = std::string("ＭＳ ゴシック") + std::string(64 - 13, '\0');  // NUL-padded, as another tool wrote it
-  ASSERT_TRUE(Fnc_WriteSeikyuLayout(SprintRec_BaseRow, row));
-  auto w = openWindow<SFrm_LayOut>();
-  EXPECT_EQ(w->ctl<QComboBox>(u"Combo1", 0)->currentText(), "ＭＳ ゴシック");
-  w->setText(u"Text3", 1, "15");
-  w->ctl<QPushButton>(u"Command1", 0)->click();
-  row.Value[2] = 15;
-  EXPECT_EQ(sprintRecord(f, 1), invoice::layoutRecordBytes(row));
+  const std::string gothic = plat::sjis::encode("ＭＳ ゴシック");
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"NUL-padded", gothic + std::string(64 - gothic.size(), '\0')},
+      {"two codes", "\xED\x40" + std::string(62, '\0')},
+      {"no Shift-JIS", "\x80\xFF\x82" + std::string(61, '\0')},
+      {"behind the first NUL", gothic + '\0' + "\xED\x40 old \xFF" + std::string(64 - gothic.size() - 9, '\0')},
+  };
+  ASSERT_TRUE(Fnc_WriteSeikyuLayout(SprintRec_Printer, Typ_SeikyuLayout{}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.bytes.size(), 64u);
+    for (std::int32_t rec : {std::int32_t{SprintRec_BaseRow}, std::int32_t{SprintRec_Printer}}) {
+      std::string all = testsupport::readFileBytes(Gbl_SprintPath);
+      all.replace(static_cast<std::size_t>(rec - 1) * 256, 64, c.bytes);
+      testsupport::writeFileBytes(Gbl_SprintPath, all);
+    }
+    {
+      auto w = openWindow<SFrm_LayOut>();
+      w->setText(u"Text3", 1, "15");
+      w->ctl<QPushButton>(u"Command1", 0)->click();
+    }
+    EXPECT_EQ(sprintRecord(f, SprintRec_BaseRow).substr(0, 64), c.bytes);
+    Typ_SeikyuLayout row;
+    ASSERT_TRUE(Fnc_ReadSeikyuLayout(SprintRec_BaseRow, row));
+    EXPECT_EQ(row.Value[2], 15);
+    {
+      auto w = openWindow<SFrm_SetPrinter>();
+      w->ctl<QCheckBox>(u"Check1")->setChecked(true);
+      w->setText(u"Text1", 0, "8");
+      w->ctl<QPushButton>(u"Command1", 0)->click();
+    }
+    EXPECT_EQ(sprintRecord(f, SprintRec_Printer).substr(0, 64), c.bytes);
+    Typ_SeikyuLayout paper;
+    ASSERT_TRUE(Fnc_ReadSeikyuLayout(SprintRec_Printer, paper));
+    EXPECT_EQ(paper.Value[0], 8);
+    EXPECT_FALSE(boxes.sawText("登録に失敗しました。"));
+    boxes.shown.clear();
+  }
 }
 
 TEST(LayoutSettingsWindow, FailedWriteLeavesBothRecords) {

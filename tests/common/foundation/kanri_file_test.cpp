@@ -229,7 +229,25 @@ TEST_F(Registration, EachFailureShowsItsMessageAndLeavesWhatWasDone) {
          EXPECT_FALSE(exists(prog + "/Data2"));
        }},
   };
-  for (const Case& c : cases) {
+  // A folder whose path the INI cannot hold would be registered under another name ("caf?"), one
+  // every program then looks for in vain: refused before it is made, the INI left as it was.
+  const std::string iniBefore = "[FILE]\r\nFOLDER=/srv/old\r\n";
+  const char* kNotHeld = "指定フォルダのパスに使用できない文字が含まれています。\r\nフォルダを指定してください。";
+  std::vector<Case> refused;
+  for (const char* name : {"café", "\xF0\xA0\xAE\xB7野家", "data\xF0\x9F\x93\x81"}) {  // é, 𠮷, an emoji
+    const std::string folder = dir.file(name);
+    refused.push_back({name, folder, {MsgResult::Yes}, {{kNotHeld, MsgIcon::Exclamation}},
+                       [&] { writeFileBytes(ini, iniBefore); },
+                       [&, folder] {
+                         EXPECT_FALSE(exists(folder));
+                         EXPECT_EQ(readFileBytes(ini), iniBefore);
+                       }});
+  }
+  std::vector<const Case*> all;
+  for (const Case& c : cases) all.push_back(&c);
+  for (const Case& c : refused) all.push_back(&c);
+  for (const Case* each : all) {
+    const Case& c = *each;
     if (c.prepare) c.prepare();
     boxes.shown.clear();
     boxes.answers.assign(c.answers.begin(), c.answers.end());
@@ -270,6 +288,13 @@ TEST_F(Registration, ARelativeFolderLiesInTheProgramFolder) {
   ASSERT_TRUE(Fnc_KanriWrite({"", "", ""}, "Data"));
   EXPECT_EQ(iniFolder(), prog + "/Data");
   EXPECT_EQ(readFileBytes(prog + "/Data/KANRI.QVX").size(), 36u * 256 + 240);
+  // Kanji, kana and a character with two codes in the code page (纊) are held, and read back.
+  boxes.shown.clear();
+  boxes.answers = {MsgResult::Yes};
+  ASSERT_TRUE(Fnc_KanriWrite({"", "", ""}, "請求データ纊"));
+  EXPECT_TRUE(boxes.shown.size() == 1 && boxes.shown[0].icon == MsgIcon::Question);
+  EXPECT_EQ(iniFolder(), prog + "/請求データ纊");
+  EXPECT_TRUE(exists(prog + "/請求データ纊/KANRI.QVX"));
 }
 
 TEST_F(Registration, ManagementFilePathFromTheIni) {

@@ -2,6 +2,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <iterator>
+
+#include "platform/core/fault_filesystem.h"
 #include "platform/core/ini.h"
 #include "platform/core/sjis.h"
 #include "tests/support/child.h"
@@ -110,4 +114,122 @@ TEST(Ini, AFileThatCannotBeReadIsNotReplaced) {
   ::mkdir(d.file("dir.ini").c_str(), 0777);
   EXPECT_FALSE(ini::writeString(d.file("dir.ini"), "A", "B", "C"));
   EXPECT_FALSE(ini::writeSection(d.file("dir.ini"), "A", {"B=C"}));
+}
+
+// The INI lies in the program folder, where a link may be planted under any name its writer uses.
+// Names a write makes for itself are made only where nothing is: a link planted there (the next
+// names it would take, and the one earlier versions used) is passed over, its target keeps its
+// bytes and the INI is a plain file afterwards. A link under the INI's own name is neither read
+// nor written through.
+TEST(Ini, LinksAreNeitherFollowedNorWrittenThrough) {
+  TempDir d;
+  const std::string p = d.file("DazuriZ3.INI"), victim = d.file("victim");
+  writeFileBytes(victim, "[FILE]\r\nFOLDER=/elsewhere\r\n");
+  writeFileBytes(p, "[FILE]\r\nFOLDER=/srv/old\r\n");
+  std::string made;
+  {
+    plat::FaultFileSystem faults;
+    plat::ScopedFileSystem use(faults);
+    ASSERT_TRUE(ini::writeString(p, "FILE", "NAME1", "a"));
+    for (const std::string& op : faults.log())
+      if (op.rfind("create ", 0) == 0) made = op.substr(7);
+  }
+  // "DazuriZ3.INI.copy-<pid>-<n>": the names after it are the ones the next write tries.
+  ASSERT_FALSE(made.empty());
+  const std::size_t dash = made.find_last_of('-');
+  const std::string stem = d.file(made.substr(0, dash + 1));
+  const int next = std::stoi(made.substr(dash + 1)) + 1;
+  std::vector<std::string> links = {p + ".tmp" + std::to_string(::getpid())};
+  for (int n = next; n < next + 5; ++n) links.push_back(stem + std::to_string(n));
+  for (const std::string& l : links) ASSERT_EQ(::symlink(victim.c_str(), l.c_str()), 0);
+
+  ASSERT_TRUE(ini::writeString(p, "FILE", "FOLDER", "/srv/new"));
+  EXPECT_EQ(readFileBytes(victim), "[FILE]\r\nFOLDER=/elsewhere\r\n");
+  struct stat st{};
+  ASSERT_EQ(::lstat(p.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(readFileBytes(p), "[FILE]\r\nFOLDER=/srv/new\r\nNAME1=a\r\n");
+  for (const std::string& l : links) EXPECT_TRUE(::lstat(l.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) << l;
+
+  const std::string linked = d.file("linked.ini");
+  ASSERT_EQ(::symlink(victim.c_str(), linked.c_str()), 0);
+  EXPECT_EQ(ini::readString(linked, "FILE", "FOLDER", "none"), "none");
+  EXPECT_TRUE(ini::readSection(linked, "FILE").empty());
+  EXPECT_FALSE(ini::writeString(linked, "FILE", "FOLDER", "/srv/new"));
+  EXPECT_FALSE(ini::writeSection(linked, "FILE", {"FOLDER=/srv/new"}));
+  EXPECT_FALSE(ini::deleteSection(linked, "FILE"));
+  EXPECT_EQ(readFileBytes(victim), "[FILE]\r\nFOLDER=/elsewhere\r\n");
+  EXPECT_TRUE(::lstat(linked.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+}
+
+// Every program reads the INI at its start. A write that fails or stops at any file operation
+// leaves the old INI or the new one whole, never an empty or partial one; a failed write says so
+// and leaves no file of its own behind.
+TEST(Ini, AWriteStoppedAnywhereLeavesTheOldFileOrTheNewOneWhole) {
+  TempDir d;
+  const std::string p = d.file("DazuriZ3.INI");
+  const std::string before = "[FILE]\r\nFOLDER=/srv/old\r\nCLEATE=ON\r\n";
+  const std::string after = "[FILE]\r\nFOLDER=/srv/\x90\x56\r\nCLEATE=ON\r\n";  // 新
+  plat::FaultFileSystem faults;
+  faults.skipFlushes(true);
+  writeFileBytes(p, before);
+  {
+    plat::ScopedFileSystem use(faults);
+    ASSERT_TRUE(ini::writeString(p, "FILE", "FOLDER", "/srv/新"));
+  }
+  ASSERT_EQ(readFileBytes(p), after);
+  const int operations = faults.operations();
+  const std::vector<std::string> log = faults.log();
+  EXPECT_GE(operations, 4);  // made, written, flushed, renamed in, the folder flushed
+  for (auto mode : {plat::FaultFileSystem::Mode::Fail, plat::FaultFileSystem::Mode::Crash}) {
+    for (int k = 1; k <= operations; ++k) {
+      SCOPED_TRACE((mode == plat::FaultFileSystem::Mode::Fail ? "failed at " : "stopped at ") +
+                   log[static_cast<std::size_t>(k - 1)]);
+      std::filesystem::remove_all(d.path());
+      ::mkdir(d.path().c_str(), 0700);
+      writeFileBytes(p, before);
+      bool ok = false;
+      {
+        plat::ScopedFileSystem use(faults);
+        faults.arm(mode, k);
+        ok = ini::writeString(p, "FILE", "FOLDER", "/srv/新");
+      }
+      const std::string now = readFileBytes(p);
+      EXPECT_TRUE(now == before || now == after) << now;
+      if (mode == plat::FaultFileSystem::Mode::Fail) {
+        EXPECT_FALSE(ok);
+        const auto entries = std::distance(std::filesystem::directory_iterator(d.path()), {});
+        EXPECT_EQ(entries, 1);  // the INI alone: the failed write's own file removed
+      }
+    }
+  }
+}
+
+// Windows stores '?' for a character the code page cannot hold, and a reader then finds another
+// name than was written (a folder "caf?"). Such text, or a line end that would split the line, is
+// refused and nothing is written; characters the code page holds, with two codes or not, are kept.
+TEST(Ini, TextTheFileCannotHoldIsRefused) {
+  TempDir d;
+  const std::string p = d.file("h.ini");
+  const std::string before = "[FILE]\r\nFOLDER=/srv/old\r\n";
+  writeFileBytes(p, before);
+  const struct {
+    const char* section;
+    const char* key;
+    const char* value;
+  } refused[] = {
+      {"FILE", "FOLDER", "/srv/café"},
+      {"FILE", "FOLDER", "/srv/\xF0\xA0\xAE\xB7野家"},  // 𠮷
+      {"FILE", "FOLDER", "/srv/\xF0\x9F\x93\x81"},      // an emoji
+      {"FILE", "FOLDER", "/srv/a\r\nCLEATE=OFF"},
+      {"FILE", "KÉY", "1"},
+      {"FILÉ", "FOLDER", "1"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_FALSE(ini::writeString(p, c.section, c.key, std::string(c.value))) << c.value;
+    EXPECT_FALSE(ini::writeSection(p, c.section, {std::string(c.key) + "=" + c.value})) << c.value;
+    EXPECT_EQ(readFileBytes(p), before) << c.value;
+  }
+  ASSERT_TRUE(ini::writeString(p, "FILE", "FOLDER", "/srv/請求データ纊"));
+  EXPECT_EQ(ini::readString(p, "FILE", "FOLDER"), "/srv/請求データ纊");
 }
