@@ -282,7 +282,11 @@ void SFrm2_Menu::MakeMenu() {
       form::setBackColor(right, static_cast<form::Color>(l.BackColor));
       right->show();
       right->raise();
-      b->setText(QString::fromStdString(e.Caption));
+      const QString caption = QString::fromStdString(e.Caption);
+      b->setText(caption);
+      // A button shown by its picture alone is heard by its item's number, the number the clerk
+      // types in the number box to start it and sees there when it has the focus.
+      b->setAccessibleName(caption.trimmed().isEmpty() ? QStringLiteral("%1番").arg(i + 1) : QString());
       b->setFont(plat::makeFont(QString::fromStdString(l.ButtonFontName), l.ButtonFontSize > 0 ? l.ButtonFontSize : 9,
                                 l.ButtonBold, l.ButtonItalic));
       b->setEnabled(e.Enabled == 1 && Fnc_HasCommonChar(menuSettings().Group, e.Group));

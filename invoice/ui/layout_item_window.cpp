@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <deque>
@@ -124,6 +125,7 @@ const std::vector<Control>& controls() {
                        .text = kHeads[c], .container = frame,
                        .align = c == 1 || c == 8 ? form::Align::Left : form::Align::Center});
     int row = 0;
+    QString heading;  // the caption of the last row not indented
     for (const ItemRow& r : groups()[g].items) {
       if (r.item == 13) {
         // The four messages stand under a heading of their own.
@@ -134,10 +136,23 @@ const std::vector<Control>& controls() {
       }
       const int top = kRowTop + row * kRowHeight;
       auto cell = [&](int c) { return form::Rect{kColLeft[c], top, kColWidth[c], 300}; };
-      // A box of the table reads as a clerk finds it: its item's row and its column ("郵便番号 サイズ").
-      auto name = [&](int c) { return keep(QString::fromUtf8(r.caption).trimmed().toStdString() + " " + kHeads[c]); };
+      // A box or check box of the table reads as a clerk finds it: its item's row and its column
+      // ("郵便番号 サイズ", "郵便番号 印字"); one of an indented row that reads like another of its
+      // page ("　データ") after the row it is indented under ("今回金額 データ サイズ").
+      const QString caption = QString::fromUtf8(r.caption), item = caption.trimmed();
+      const bool indented = caption.startsWith(u'　');
+      if (!indented) heading = item;
+      auto name = [&](int c) {
+        const auto& items = groups()[g].items;
+        const bool alike = std::count_if(items.begin(), items.end(), [&](const ItemRow& o) {
+          return QString::fromUtf8(o.caption).trimmed() == item && (c != 8 || hasText(o.item));
+        }) > 1;
+        const QString row = indented && alike ? heading + u' ' + item : item;
+        return keep(row.toStdString() + " " + kHeads[c]);
+      };
       table.push_back({.name = "Check3", .index = r.item, .kind = Kind::CheckBox, .rect = cell(0),
-                       .tip = "印字する場合にチェックを付けます。", .container = frame, .tabIndex = t + 1});
+                       .tip = "印字する場合にチェックを付けます。", .container = frame, .tabIndex = t + 1,
+                       .label = name(0)});
       table.push_back({.name = "Label1", .index = r.item, .kind = Kind::Label, .rect = cell(1), .text = r.caption,
                        .container = frame, .tabIndex = t + 2});
       table.push_back({.name = "Combo1", .index = r.item, .kind = Kind::ComboBoxList, .rect = cell(2),
@@ -146,9 +161,11 @@ const std::vector<Control>& controls() {
                        .tip = "印字フォントサイズを入力します。", .container = frame, .maxBytes = 5, .tabIndex = t + 4,
                        .align = form::Align::Right, .label = name(3)});
       table.push_back({.name = "Check1", .index = r.item, .kind = Kind::CheckBox, .rect = cell(4),
-                       .tip = "文字を太字にする場合にチェックを付けます。", .container = frame, .tabIndex = t + 5});
+                       .tip = "文字を太字にする場合にチェックを付けます。", .container = frame, .tabIndex = t + 5,
+                       .label = name(4)});
       table.push_back({.name = "Check2", .index = r.item, .kind = Kind::CheckBox, .rect = cell(5),
-                       .tip = "文字に下線を付ける場合にチェックを付けます。", .container = frame, .tabIndex = t + 6});
+                       .tip = "文字に下線を付ける場合にチェックを付けます。", .container = frame, .tabIndex = t + 6,
+                       .label = name(5)});
       table.push_back({.name = "Text2", .index = r.item, .kind = Kind::TextBox, .rect = cell(6),
                        .tip = "印字開始X座標（左上）を入力します。(単位は文字単位)", .container = frame,
                        .tabIndex = t + 7, .align = form::Align::Right, .label = name(6)});

@@ -37,8 +37,11 @@ constexpr form::FormSpec kForm{.name = "SFrm_PrintImage",
 const std::array<Control, 6> kControls{{
     {.name = "Picture2", .kind = Kind::PictureBox, .rect = {120, 120, 12075, 7545}},
     {.name = "Image1", .kind = Kind::Image, .rect = {0, 0, 12075, 7545}, .container = "Picture2"},
-    {.name = "VScroll1", .kind = Kind::VScrollBar, .rect = {12195, 120, 255, 7545}, .tabIndex = 2},
-    {.name = "HScroll1", .kind = Kind::HScrollBar, .rect = {120, 7665, 12075, 255}, .tabIndex = 3},
+    // No label stands by the bars: they are named by what they move, the page image.
+    {.name = "VScroll1", .kind = Kind::VScrollBar, .rect = {12195, 120, 255, 7545}, .tabIndex = 2,
+     .label = "イメージ 縦位置"},
+    {.name = "HScroll1", .kind = Kind::HScrollBar, .rect = {120, 7665, 12075, 255}, .tabIndex = 3,
+     .label = "イメージ 横位置"},
     {.name = "Command1", .index = 1, .kind = Kind::CommandButton, .rect = {12600, 6300, 1575, 555}, .text = "切替",
      .tip = "請求書と請求書控えを切り替えます。", .tabIndex = 1},
     {.name = "Command1", .index = 0, .kind = Kind::CommandButton, .rect = {12600, 6960, 1575, 555}, .text = "戻る",

@@ -87,6 +87,15 @@ bool isInputBox(Kind k) {
   return isTextBox(k) || k == Kind::ComboBoxList || k == Kind::ComboBoxEdit || k == Kind::ListBox;
 }
 
+bool isCaptioned(Kind k) { return k == Kind::CommandButton || k == Kind::CheckBox || k == Kind::OptionButton; }
+
+// The name of a captioned control that the table gives a label: its caption as it shows, then the
+// words that tell it from its like ("一覧[F3] 4行目"); the label alone where it has no caption.
+QString captionAndLabel(const QString& caption, const QString& label) {
+  const QString shown = shownCaption(caption).trimmed();
+  return shown.isEmpty() ? label : shown + u' ' + label;
+}
+
 // A control's caption as a clerk reads it.
 QString captionOf(const QWidget* w) { return shownCaption(textOf(w)).trimmed(); }
 
@@ -324,8 +333,15 @@ QWidget* Form::create(const Control& c, QWidget* parent) {
       w = bar;
       break;
     }
-    case Kind::HScrollBar: w = new QScrollBar(Qt::Horizontal, parent); break;
-    case Kind::VScrollBar: w = new QScrollBar(Qt::Vertical, parent); break;
+    case Kind::HScrollBar:
+    case Kind::VScrollBar: {
+      auto* bar = new QScrollBar(c.kind == Kind::HScrollBar ? Qt::Horizontal : Qt::Vertical, parent);
+      // A design's scroll bar is a stop of the tab order whose arrow and page keys move it; Qt's
+      // takes no focus, and a clerk at the keyboard could not move it at all.
+      bar->setFocusPolicy(Qt::StrongFocus);
+      w = bar;
+      break;
+    }
   }
 
   const QString name = designName(u(c.name), c.index);
@@ -343,8 +359,9 @@ QWidget* Form::create(const Control& c, QWidget* parent) {
   if (!tip.isEmpty()) w->setToolTip(tip);
   w->setAccessibleDescription(tip);
   // Captioned controls get no fixed name: Qt reads the caption as it shows at the moment, so a
-  // button whose caption gains its key ("登録[F7]") is announced so.
-  if (c.label && *c.label) w->setAccessibleName(u(c.label));
+  // button whose caption gains its key ("登録[F7]") is announced so. One with a label in the table
+  // is read by its caption and the label after it, kept in step by setText.
+  if (c.label && *c.label) w->setAccessibleName(isCaptioned(c.kind) ? captionAndLabel(text, u(c.label)) : u(c.label));
   if ((c.flags & NoTabStop) && w->focusPolicy() != Qt::NoFocus) w->setFocusPolicy(Qt::ClickFocus);
   if (c.flags & Hidden) w->setVisible(false);
   if (c.flags & Disabled) w->setEnabled(false);
@@ -672,7 +689,11 @@ void Form::nameFromNeighbours() {
   for (const auto& [w, info] : info_) {
     if (!isBox(info.kind)) continue;
     const Named* n = nameOf(w);
-    w->setAccessibleName(n ? n->name : QString());
+    QString name = n ? n->name : QString();
+    // A progress bar has no caption of its own, and the line beside it is empty until a run writes
+    // its progress there: it is heard by what it shows.
+    if (name.isEmpty() && info.kind == Kind::ProgressBar) name = QStringLiteral("進行状況");
+    w->setAccessibleName(name);
   }
   nameAlikeBoxesByGroup();
 }
@@ -680,6 +701,8 @@ void Form::nameFromNeighbours() {
 void Form::setText(QStringView name, int index, const QString& text) {
   QWidget* w = find(name, index);
   setTextOf(w, text);
+  if (auto it = info_.find(w); it != info_.end() && isCaptioned(it->second.kind) && !it->second.label.isEmpty())
+    w->setAccessibleName(captionAndLabel(text, it->second.label));
   // A window changes a caption together with what stands around it (a box resized, a mark hidden):
   // the names are read anew once the handler has run.
   if (!qobject_cast<QLabel*>(w) || !loaded_ || renamePending_) return;

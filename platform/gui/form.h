@@ -67,8 +67,8 @@ enum class Kind {
   StatusBar,         // QStatusBar along the bottom of the form, whole width; simple text
   ProgressBar,       // QProgressBar without text
   TabStrip,          // QTabBar with a panel below it; tabs from the text, one per line
-  HScrollBar,        // QScrollBar
-  VScrollBar,        // QScrollBar
+  HScrollBar,        // QScrollBar that takes the focus; its arrow and page keys move it
+  VScrollBar,        // the same, upright
 };
 
 enum Flag : unsigned {
@@ -119,7 +119,9 @@ struct Control {
   int imeMode = 0;  // see form::setImeMode
   Color back = kNoColor, fore = kNoColor;
   const char* label = "";  // what a clerk reads for a box or list where no label of the table
-                           // stands beside it (a slip line's column heading and line number)
+                           // stands beside it (a slip line's column heading and line number); for
+                           // a button, check box or option button what is read after its caption
+                           // (a slip line's button: "一覧... 3行目"), or its whole name without one
 };
 
 // One menu entry. Entries named as another entry's `parent` become menus; the rest are commands.

@@ -57,11 +57,12 @@ struct ButtonRow {
   int left, width;
   const char* caption;
   const char* tip;
+  const char* label = "";  // read after the caption
 };
 constexpr std::array<ButtonRow, 8> kButtons{{
     {"Command2", 0, 2280, 1050, "▼", "自社伝票№順で次の伝票を呼び出します。"},
     {"Command2", 1, 3345, 1050, "▲", "自社伝票№順で前の伝票を呼び出します。"},
-    {"Command1", -1, 4500, 1050, "一覧...", "伝票一覧画面を開きます。"},
+    {"Command1", -1, 4500, 1050, "一覧...", "伝票一覧画面を開きます。", "自社伝票№"},
     {"Command3", 0, 5700, 1230, "登録", "伝票を登録します。"},
     {"Command3", 3, 6945, 1230, "印刷", "伝票を印刷します。"},
     {"Command3", 4, 8190, 1230, "新規", "新規入力状態にします。"},
@@ -189,6 +190,16 @@ const char* lineBoxName(std::size_t col, int line) {
   return names[static_cast<std::size_t>(line) * kMText01.size() + col].c_str();
 }
 
+// What a screen reader says after a line's "一覧..." button's caption: its line, as for the boxes.
+const char* lineButtonName(int line) {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> v;
+    for (int l = 0; l < kLines; ++l) v.push_back(std::string(kLineNumbers[l]) + "行目");
+    return v;
+  }();
+  return names[static_cast<std::size_t>(line)].c_str();
+}
+
 Control label(const char* container, int left, int top, int width, const char* text, Align align = Align::Left) {
   return {.name = "Label", .kind = Kind::Label, .rect = {left, top, width, kLabelHeight}, .text = text,
           .container = container, .align = align};
@@ -252,8 +263,10 @@ std::vector<Control> controls() {
     x.tabIndex = 19 + static_cast<int>(b);
     c.push_back(x);
   }
+  // Eleven buttons read "一覧...": each is heard with the label of what it looks up, as a line's
+  // with its line.
   c.push_back({.name = "Command4", .kind = Kind::CommandButton, .rect = {1230, 225, 960, 315}, .text = "一覧...",
-               .tip = "得意先一覧画面を開きます。", .container = "Frame2"});
+               .tip = "得意先一覧画面を開きます。", .container = "Frame2", .label = kHText01[0].caption});
 
   for (std::size_t col = 0; col < kMText01.size(); ++col) {
     const Slot& s = kSlots[kSlotOfColumn[col]];
@@ -273,7 +286,7 @@ std::vector<Control> controls() {
     }
     c.push_back({.name = "Command5", .index = line, .kind = Kind::CommandButton,
                  .rect = {kSlots[0].left, kLowerTop, kSlots[0].width, kBoxHeight}, .text = "一覧...",
-                 .tip = "商品一覧画面を開きます。", .container = frame});
+                 .tip = "商品一覧画面を開きます。", .container = frame, .label = lineButtonName(line)});
   }
 
   for (std::size_t g = 0; g < 7; ++g) {
@@ -294,7 +307,7 @@ std::vector<Control> controls() {
 
   for (const ButtonRow& b : kButtons)
     c.push_back({.name = b.name, .index = b.index, .kind = Kind::CommandButton, .rect = {b.left, 30, b.width, 330},
-                 .text = b.caption, .tip = b.tip, .container = "Frame6"});
+                 .text = b.caption, .tip = b.tip, .container = "Frame6", .label = b.label});
 
   // The banner over the middle lines while a save runs.
   c.push_back({.name = "Text2", .kind = Kind::Label, .rect = {0, 4740, kForm.width, 540}, .text = "登録中です。",

@@ -61,12 +61,20 @@ const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
       {"Vellisca", "SFrm_SetPrinter", window<SFrm_SetPrinter>, {}, {{"Text1(0)", "横(W)："}, {"Text1(1)", "縦(H)："}}},
       // The heads over the list name its columns; the list is the window's list of ruled lines.
       {"Vellisca", "Sfrm_Keisen", window<Sfrm_Keisen>, {}, {{"Command1(2)", "登録[F7]"}, {"List1", "罫線一覧"}}},
-      {"Vellisca", "SFrm_SeikyuLayOut", [] { return layoutItemsOnTab(0); }, {}, {{"Command1(0)", "登録[F7]"}}},
+      // A check box of the item table is read like the boxes of its row: the row's item, the column.
+      {"Vellisca", "SFrm_SeikyuLayOut", [] { return layoutItemsOnTab(0); }, {},
+       {{"Command1(0)", "登録[F7]"}, {"Check3(0)", "請求書文字 印字"}, {"Check1(0)", "請求書文字 太字"},
+        {"Check2(0)", "請求書文字 下線"}}},
       {"Vellisca", "SFrm_SeikyuLayOut-tab2", [] { return layoutItemsOnTab(1); }},
-      {"Vellisca", "SFrm_SeikyuLayOut-tab3", [] { return layoutItemsOnTab(2); }},
+      // The three "　データ" rows are read after the row each is indented under.
+      {"Vellisca", "SFrm_SeikyuLayOut-tab3", [] { return layoutItemsOnTab(2); }, {},
+       {{"Check3(104)", "今回金額 データ 印字"}, {"Text1(104)", "今回金額 データ サイズ"},
+        {"Check2(108)", "今回御請求額 データ 下線"}}},
       {"Vellisca", "SFrm_SeikyuLayOut-tab4", [] { return layoutItemsOnTab(3); }},
       {"Vellisca", "SFrm_SeikyuLayOut-tab5", [] { return layoutItemsOnTab(4); }},
-      {"Vellisca", "SFrm_PrintImage", window<SFrm_PrintImage>, {}, {{"Command1(0)", "戻る[ESC]"}}},
+      // No label stands by the scroll bars: they are read by what they move.
+      {"Vellisca", "SFrm_PrintImage", window<SFrm_PrintImage>, {},
+       {{"Command1(0)", "戻る[ESC]"}, {"VScroll1", "イメージ 縦位置"}, {"HScroll1", "イメージ 横位置"}}},
   };
   return all;
 }

@@ -83,7 +83,7 @@ const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
        {{"List1(0)", "入力可(E):"}, {"List1(1)", "入力不可(D):"}, {"Command1(3)", "全入力不可(C) ->"},
         {"Command2(0)", "登録[F7]"}}},
       {"Quorlane", "SFrm_Sub03", [] { return show<SFrm_Sub03>(); }, {},
-       {{"List1(0)", "頭書①(H):"}, {"Command2(0)", "▼"}}},
+       {{"List1(0)", "頭書①(H):"}, {"Command2(0)", "▼ 頭書①"}, {"Command2(3)", "▲ 頭書②"}}},
       {"Quorlane", "SFrm_Sub05", [] { return show<SFrm_Sub05>(); }, {{"List2(0)", 9}},
        {{"List1(0)", "項目リスト(L):"}, {"List2(0)", "IMEモード(I)"}}},
       {"Quorlane", "SFrm_Sub05-tab2", [] { return onTab<SFrm_Sub05>(1); }, {{"List2(0)", 9}},

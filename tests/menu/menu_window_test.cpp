@@ -13,6 +13,7 @@
 #include "platform/gui/desktop.h"
 #include "tests/menu/menu_fixture.h"
 #include "tests/platform/gui/gui_wait.h"
+#include "tests/support/screen_reader.h"
 
 namespace {
 
@@ -365,6 +366,22 @@ TEST_F(LauncherWindow, PicturesAndTheHiddenBuild) {
   EXPECT_FALSE(w->button(2)->isVisible());
   EXPECT_EQ(testsupport::readFileBytes(folder.dir.file("MenuInfo.DAT")), plat::sjis::encode("壊れた絵") + "\r\n")
       << "the load still counts";
+}
+
+// A button that shows a picture and no caption is heard by its item's number; a caption is heard as
+// it shows, also on the same button of the next menu.
+TEST_F(LauncherWindow, APictureWithoutCaptionIsHeardByItsNumber) {
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(QString::fromStdString(folder.dir.file("red.png"))));
+  folder.menu("MENU", {}, {"サブ,MENU2,1,0,1", ",EXIT,1,0,1,,red.png"});
+  folder.menu("MENU2", {}, {"戻る,MENU,1,0,1", "終了,EXIT,1,0,1"});
+  auto w = open();
+  ASSERT_FALSE(w->button(1)->icon().isNull());
+  EXPECT_EQ(testsupport::spokenName(w->button(1)), "2番");
+  EXPECT_EQ(testsupport::spokenName(w->button(0)), "サブ");
+  enter(*w, "1");
+  EXPECT_EQ(testsupport::spokenName(w->button(1)), "終了");
 }
 
 TEST_F(LauncherWindow, PositionKinds) {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <algorithm>
 #include <map>
@@ -55,8 +58,11 @@ TEST_P(WindowCheck, ScreenReadersHearWhatAClerkReads) {
     const QString name = testsupport::spokenName(w);
     EXPECT_FALSE(name == w->objectName() && designName.match(name).hasMatch())
         << c.window << ": " << w->objectName().toStdString() << " is announced by its design name";
-    // Every box and list is announced by something a clerk can read.
-    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractItemView*>(w)) {
+    // Every box and list, button, check box, scroll bar and progress bar is announced by something a
+    // clerk can read. (The parts Qt makes inside a control, a list's own scroll bars or a tab strip's
+    // arrows, have no design name: they are read with their control.)
+    if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractItemView*>(w) ||
+        qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractSlider*>(w) || qobject_cast<QProgressBar*>(w)) {
       EXPECT_FALSE(name.isEmpty()) << c.window << ": " << w->objectName().toStdString() << " has no name";
     }
   }
@@ -88,6 +94,24 @@ TEST_P(WindowCheck, EveryBoxIsReadByItsOwnLabel) {
   EXPECT_TRUE(wrong.empty()) << c.program << " " << c.window << ":" << joined(wrong);
 }
 
+// A clerk at the keyboard reaches every button, check box and scroll bar by Tab, as a mouse reaches
+// it, unless the window makes it a click-only one (Qt::ClickFocus: no tab stop in the design). A
+// group of option buttons is one stop, at its chosen button; the arrows reach the others.
+TEST_P(WindowCheck, EveryButtonAndScrollBarIsReachedByTab) {
+  const auto& c = windowCase();
+  testsupport::OpenedWindow opened = openForListener();
+  ASSERT_NE(opened.window, nullptr);
+  std::vector<std::string> wrong;
+  for (QWidget* w : opened.window->findChildren<QWidget*>()) {
+    if (w->objectName().isEmpty() || !w->isVisibleTo(opened.window) || !w->isEnabled()) continue;
+    if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QAbstractSlider*>(w)) continue;
+    if (w->focusPolicy() == Qt::ClickFocus) continue;
+    if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->autoExclusive() && !b->isChecked()) continue;
+    if (!(w->focusPolicy() & Qt::TabFocus)) wrong.push_back(w->objectName().toStdString() + ": takes no focus by Tab");
+  }
+  EXPECT_TRUE(wrong.empty()) << c.program << " " << c.window << ":" << joined(wrong);
+}
+
 bool isBox(const QWidget* w) {
   return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
          qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QComboBox*>(w);
@@ -95,15 +119,28 @@ bool isBox(const QWidget* w) {
 
 // A listener tells the boxes of a window apart by their names alone: a name that is the box's value
 // ("GuiA4", "左詰め") says nothing of what the box is for, and two boxes heard alike cannot be told
-// apart ("桁数 (2～8桁)" for the customer and the product number).
+// apart ("桁数 (2～8桁)" for the customer and the product number); nor can two buttons heard and
+// described alike.
 TEST_P(WindowCheck, EveryBoxIsHeardByANameOfItsOwn) {
   const auto& c = windowCase();
   testsupport::OpenedWindow opened = openForListener();
   ASSERT_NE(opened.window, nullptr);
   std::vector<std::string> wrong;
   std::map<QString, std::string> heardAs;  // name -> the first box heard by it
+  std::map<std::pair<QString, QString>, std::string> buttonsHeardAs;  // name and description -> first button
   for (QWidget* w : opened.window->findChildren<QWidget*>()) {
-    if (w->objectName().isEmpty() || !w->isVisibleTo(opened.window) || !isBox(w)) continue;
+    if (w->objectName().isEmpty() || !w->isVisibleTo(opened.window)) continue;
+    // Buttons that open the same thing for different rows ("一覧..." on every slip line) are told
+    // apart by their names, as their description is one.
+    if (qobject_cast<QAbstractButton*>(w)) {
+      const QString name = testsupport::spokenName(w).simplified();
+      const QString description = testsupport::spokenDescription(w).simplified();
+      if (auto [it, first] = buttonsHeardAs.emplace(std::pair{name, description}, w->objectName().toStdString());
+          !first && !description.isEmpty())
+        wrong.push_back(w->objectName().toStdString() + ": heard \"" + name.toStdString() + "\" and described as " +
+                        it->second + " is");
+    }
+    if (!isBox(w)) continue;
     const std::string control = w->objectName().toStdString();
     const QString name = testsupport::spokenName(w).simplified(), value = testsupport::spokenValue(w).simplified();
     if (name.isEmpty())

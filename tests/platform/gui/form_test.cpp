@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -352,6 +353,31 @@ TEST(Form, ClosingAsksThroughTheMessageBoxAndMayBeCancelled) {
   EXPECT_EQ(f.lastMode, form::UnloadMode::ControlBox);
   EXPECT_EQ(unloads, 1);
   EXPECT_EQ(boxes.shown.size(), 2u);
+}
+
+// A scroll bar is a stop of the tab order, as in a design: Tab reaches it, and its arrow and page
+// keys then move it (Qt's own takes no focus at all).
+TEST(Form, ScrollBarsTakeTheFocusByTabAndMoveByKeys) {
+  static constexpr form::Control kBar[] = {
+      {.name = "VScroll1", .kind = Kind::VScrollBar, .rect = {120, 120, 255, 1500}, .tabIndex = 0},
+      {.name = "Command1", .kind = Kind::CommandButton, .rect = {600, 120, 1200, 375}, .text = "戻る", .tabIndex = 1},
+  };
+  form::Form f(kForm);
+  f.build(kBar);
+  int changes = 0;
+  f.on("VScroll1").change = [&](int) { ++changes; };
+  showActive(&f);
+  auto* bar = f.ctl<QScrollBar>(u"VScroll1");
+  bar->setRange(0, 1000);
+  bar->setPageStep(100);
+  f.find(u"Command1")->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), bar);
+  QTest::keyClick(bar, Qt::Key_Down);
+  EXPECT_EQ(bar->value(), 1);
+  QTest::keyClick(bar, Qt::Key_PageDown);
+  EXPECT_EQ(bar->value(), 101);
+  EXPECT_EQ(changes, 2);
 }
 
 // The access key of "名前(&N):" leads to the first box after the label that can take the focus

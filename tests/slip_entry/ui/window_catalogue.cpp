@@ -40,7 +40,8 @@ OpenedWindow dialogOverSlipWindow() {
 }
 
 // What a screen reader names the slip window's controls by. A line box is read by its column heading
-// and its line; a total by its row and column together, as the stored item is called; the two
+// and its line, a line's "一覧..." button by its caption and its line, the other two by what they
+// look up; a total by its row and column together, as the stored item is called; the two
 // correction boxes, under one heading, by the caption beside each. Every other box is read as it
 // stands (a heading, "A 2" under it).
 std::vector<testsupport::SpokenName> slipWindowNames() {
@@ -59,7 +60,10 @@ std::vector<testsupport::SpokenName> slipWindowNames() {
       {"RText02(25)", "売価金額合計"},
       {"RText02(26)", "訂正後売価金額合計"},
       {"Command3(0)", "登録[F7]"},
-      {"Command5(3)", "一覧[F3]"},
+      {"Command1", "一覧[F3] 自社伝票№"},
+      {"Command4", "一覧[F3] 得意先"},
+      {"Command5(2)", "一覧[F3] 3行目"},
+      {"Command5(3)", "一覧[F3] 4行目"},
       {"StatusBar1", "自社伝票№を入力します。"},
   };
   const char* columns[] = {"商品№",   "品名",     "規格",     "商品コード(上段)", "商品コード(下段)",
