@@ -290,46 +290,58 @@ void describeDataFolderSet(journal::DataSet& ds, std::int32_t lockRecord) {
     ds.longestRecord = std::max(ds.longestRecord, slotRecordLength(slot));
 }
 
-journal::DataSet slipJournalSet() {
-  // The slip files as this program has them open, else as the paths name them.
-  std::string dhead = Gbl_DheadPath, kanri = Gbl_KanriPath;
-  if (const plat::RecordFile* f = fileOf(Gbl_FileNo[SLOT_DHEAD])) dhead = f->path();
+namespace {
+
+// The journal `name` beside the master file of a data set, as this program has the files open, else
+// as the paths name them; no folder known: no journal anywhere (never one in the current folder).
+// Its lock is the KANRI record as the writers lock it, in the management file's own records.
+journal::DataSet journalBesideMaster(int masterSlot, const char* name, std::int32_t lockRecord) {
+  std::string master = slotPath(masterSlot), kanri = Gbl_KanriPath;
+  if (const plat::RecordFile* f = fileOf(Gbl_FileNo[masterSlot])) master = f->path();
   if (const plat::RecordFile* f = fileOf(Gbl_FileNo[SLOT_KANRI])) kanri = f->path();
-  // No slip folder known: no journal anywhere (never one in the current folder).
-  journal::DataSet ds{dhead.empty() ? std::string() : plat::folderOf(dhead) + "/DENPYO.JNL", kanri, KanriRec_Denpyo,
-                      Typ_Kanri::kSize, {}, {}};
-  describeDataFolderSet(ds, KanriRec_Denpyo);
+  journal::DataSet ds{master.empty() ? std::string() : plat::folderOf(master) + "/" + name, kanri, lockRecord,
+                      slotRecordLength(SLOT_KANRI), {}, {}};
+  describeDataFolderSet(ds, lockRecord);
   return ds;
 }
 
-namespace {
+journal::DataSet productJournalSet() { return journalBesideMaster(SLOT_GOODS, "GOODS.JNL", KanriRec_Syouhin); }
+journal::DataSet customerJournalSet() { return journalBesideMaster(SLOT_TOKUI, "TOKUI.JNL", KanriRec_Tokuisaki); }
 
-// A slip journal found damaged and set aside since the last start-up told the clerk.
-bool slipJournalSetAside = false;
+// A journal found damaged and set aside since the clerk was last told.
+bool journalSetAside = false;
 
-// patient: look at a busy journal again for a moment (the opening of the management set, which
-// every program makes first; the slip set that follows does not wait a second time).
-bool recoverSlipJournal(bool patient) {
-  if (Gbl_DheadPath.empty() || Gbl_KanriPath.empty()) return true;
+// Redoes what the data set's journal holds of writers that are gone, before the set is opened:
+// every program reads the files, and one that starts after a writer stopped mid-write must not read
+// its change half made. False where the records could not be redone.
+// patient: look at a busy journal again for a moment (the first opening of the set in this start;
+// the slip set opened after the management set does not wait a second time).
+bool recoverJournal(const journal::DataSet& ds, bool patient) {
+  if (ds.journalPath.empty() || ds.lockFile.empty()) return true;
   // Busy: a save in progress, which finishes or is made whole by the next writer.
   // A program that has just ended in the middle of a save reads as busy too, for some tens of
   // milliseconds: the system lets go of a killed program's lock only a moment after it has gone.
   // So a busy journal is looked at again for a moment, the pauses growing; a save still going on
   // after them (or the next one of clerks saving back to back) is left to its writer.
+  // A folder with no journal to redo costs a look at the journal's file and nothing more.
   constexpr int kFirstPauseMs = 5, kLastPauseMs = 80;
-  journal::Status s = journal::recoverOnOpen(slipJournalSet());
+  journal::Status s = journal::recoverOnOpen(ds);
   for (int pause = kFirstPauseMs; patient && s == journal::Status::Busy && pause <= kLastPauseMs; pause *= 2) {
     plat::sleepMs(pause);
-    s = journal::recoverOnOpen(slipJournalSet());
+    s = journal::recoverOnOpen(ds);
   }
-  if (s == journal::Status::Damaged) slipJournalSetAside = true;
+  if (s == journal::Status::Damaged) journalSetAside = true;
   return s != journal::Status::Failed;
 }
 
 }  // namespace
 
+journal::DataSet slipJournalSet() { return journalBesideMaster(SLOT_DHEAD, "DENPYO.JNL", KanriRec_Denpyo); }
+
+bool takeJournalSetAside() { return std::exchange(journalSetAside, false); }
+
 bool Fnc_OpenKanriFiles() {
-  if (!recoverSlipJournal(true)) return false;
+  if (!recoverJournal(slipJournalSet(), true)) return false;
   bool opened = openSlots(kKanriSlots);
   std::int32_t kind = 0;
   const bool kindRead = readSlipNumberKind(kind);
@@ -338,15 +350,15 @@ bool Fnc_OpenKanriFiles() {
 }
 
 bool Fnc_OpenSyouhinFiles() {
-  if (!openSlots(syouhinSlots(0))) return false;
+  if (!recoverJournal(productJournalSet(), true) || !openSlots(syouhinSlots(0))) return false;
   std::string& blank = blankSyouhinSearch();
   std::fill_n(blank.begin() + 50, 25, ' ');  // KeyText
   std::fill_n(blank.begin() + 79, 25, ' ');  // Hinmei
   return true;
 }
 
-bool Fnc_OpenTokuisakiFiles() { return openSlots(tokuiSlots(0)); }
-bool Fnc_OpenDenpyoFiles() { return recoverSlipJournal(false) && openSlots(denpyoSlots(0)); }
+bool Fnc_OpenTokuisakiFiles() { return recoverJournal(customerJournalSet(), true) && openSlots(tokuiSlots(0)); }
+bool Fnc_OpenDenpyoFiles() { return recoverJournal(slipJournalSet(), false) && openSlots(denpyoSlots(0)); }
 
 bool Fnc_OpenKanriWriteFile() { return openSlot(SLOT_KANRI + SLOT_WRITE); }
 bool Fnc_CloseKanriWriteFile() {
@@ -407,7 +419,7 @@ bool openStartupFileSets(bool products, bool customers, bool slips) {
     return false;
   }
   // The program goes on: the journal is out of the way, and the mark has every search say what to do.
-  if (std::exchange(slipJournalSetAside, false)) plat::msgBox(journal::kMsgDamaged, plat::MsgIcon::Critical);
+  if (takeJournalSetAside()) plat::msgBox(journal::kMsgDamaged, plat::MsgIcon::Critical);
   return true;
 }
 

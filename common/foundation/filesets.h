@@ -35,10 +35,15 @@ bool Fnc_OpenTokuisakiFiles();
 bool Fnc_OpenDenpyoFiles();
 
 // The slip data set's journal (DENPYO.JNL next to DHEAD, written under KANRI record 4's lock).
-// Opening the management or the slip set first redoes the records of its log whose writer is gone,
-// so that nothing reads a save cut short; the open fails where they cannot be redone. One found
-// damaged is set aside, and openStartupFileSets tells the clerk (journal::kMsgDamaged).
+// Opening the management or the slip set first redoes the records of the slip log whose writer is
+// gone, and opening the product or customer set those of its own (GOODS.JNL beside GOODS, TOKUI.JNL
+// beside TOKUI), so that nothing reads a save cut short; the open fails where they cannot be
+// redone. One found damaged is set aside and its ledger marked, and openStartupFileSets tells the
+// clerk (journal::kMsgDamaged).
 journal::DataSet slipJournalSet();
+// True once after an opener above set a damaged journal aside: for a program that opens the sets
+// other than through openStartupFileSets, and tells the clerk itself.
+bool takeJournalSetAside();
 
 // What a journal of a data set of the data folder accepts, from the record of KANRI whose lock it
 // is written under (KanriRec_Syouhin, KanriRec_Tokuisaki, KanriRec_Denpyo): the base names of the

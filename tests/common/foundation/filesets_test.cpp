@@ -11,8 +11,13 @@
 #include "common/foundation/filesets.h"
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/records_slip.h"
+#include "common/foundation/write_ahead_log.h"
+#include "platform/core/fault_filesystem.h"
+#include "platform/core/progdir.h"
+#include "platform/core/recfile.h"
 #include "platform/core/sleep.h"
 #include "tests/common/foundation/data_folder_fixture.h"
+#include "tests/support/child.h"
 #include "tests/support/msgbox_recorder.h"
 
 using testsupport::DataFolder;
@@ -168,6 +173,87 @@ TEST_F(FileSets, StartupShowsTheMessageOfTheFirstSetThatFailsAndClosesEverything
   EXPECT_TRUE(boxes.shown.empty());
   EXPECT_EQ(Gbl_FileNo[SLOT_GOODS], 0);
   EXPECT_NE(Gbl_FileNo[SLOT_TOKUI], 0);
+}
+
+namespace {
+
+// The product or customer ledger's journal and master file, as their programs write them.
+struct LedgerLog {
+  const char* what;
+  const char* journal;
+  const char* master;
+  const char* mark;
+  std::int32_t lockRecord;
+};
+const LedgerLog kLedgerLogs[] = {
+    {"products", "GOODS.JNL", "GOODS.QVX", "GOODS.REBUILD", KanriRec_Syouhin},
+    {"customers", "TOKUI.JNL", "TOKUI.QVX", "TOKUI.REBUILD", KanriRec_Tokuisaki},
+};
+
+}  // namespace
+
+// A ledger program that stops in the middle of a save: record 2 of the master file (a[0], 0 or 1
+// in kLedgerLogs) filled with 'N', its log record flushed, the program gone before the data write.
+TEST_CHILD(stopInTheMiddleOfALedgerSave) {
+  const LedgerLog& l = kLedgerLogs[std::stoi(testsupport::childArgs().at(0))];
+  if (!Fnc_SetDataPaths(false)) return 1;
+  const std::string folder = plat::folderOf(Gbl_KanriPath);
+  journal::DataSet ds{folder + "/" + l.journal, Gbl_KanriPath, l.lockRecord, 256, {}, {}};
+  describeDataFolderSet(ds, l.lockRecord);
+  plat::FaultFileSystem faults;
+  faults.skipFlushes(true);
+  plat::ScopedFileSystem use(faults);
+  faults.armAt(plat::FaultFileSystem::Mode::Crash, std::string("write ") + l.master);
+  plat::RecordFile lock, master;
+  if (lock.open(Gbl_KanriPath, plat::RecordFile::Access::ReadWrite, 256) != 0 || lock.lock(l.lockRecord) != 0) return 2;
+  journal::Writer w(ds);
+  if (w.begin() != journal::Status::Ok) return 3;
+  const std::string record(256, 'N');
+  if (master.open(folder + "/" + l.master, plat::RecordFile::Access::ReadWrite, 256) != 0 ||
+      master.write(2, record.data(), record.size()) != 0)
+    return 4;
+  w.commit();
+  return faults.crashed() ? 0 : 5;
+}
+
+// Every program that opens the product or customer files at its start reads them as the last
+// save left them: a save whose program stopped half way is redone from its log first, and a log
+// that fails its check is set aside, the ledger marked and the clerk told, as for the slips.
+TEST_F(FileSets, StartupRedoesTheLedgerLogsOfWritersThatAreGone) {
+  for (std::size_t i = 0; i < std::size(kLedgerLogs); ++i) {
+    const LedgerLog& l = kLedgerLogs[i];
+    SCOPED_TRACE(l.what);
+    const std::string master = f.dataFile(l.master), log = f.dataFile(l.journal);
+    const std::string before = std::string(256, 'A') + std::string(256, 'B') + std::string(256, 'C');
+    writeFileBytes(master, before);
+    setCounter(l.lockRecord, 0, 3);
+    auto stopped = testsupport::startChild("stopInTheMiddleOfALedgerSave", {std::to_string(i)},
+                                           {std::string(plat::kProgramDirEnv) + "=" + f.prog});
+    ASSERT_EQ(stopped.wait(), 0);
+    ASSERT_EQ(readFileBytes(master), before);
+    ASSERT_TRUE(testsupport::liveJournalAt(log));
+    {
+      testsupport::MessageBoxRecorder boxes;
+      ASSERT_TRUE(openStartupFileSets(true, true, true));
+      EXPECT_TRUE(boxes.shown.empty());
+      EXPECT_EQ(readFileBytes(master), std::string(256, 'A') + std::string(256, 'N') + std::string(256, 'C'));
+      EXPECT_FALSE(testsupport::liveJournalAt(log));
+      Fnc_CloseAllFiles();
+    }
+    // A log that fails its check.
+    const std::string junk = std::string("BIJNL001") + std::string(40, '\x7f');
+    writeFileBytes(log, junk);
+    {
+      testsupport::MessageBoxRecorder boxes;
+      ASSERT_TRUE(openStartupFileSets(true, true, true));
+      ASSERT_EQ(boxes.shown.size(), 1u);
+      EXPECT_EQ(boxes.shown[0].text, journal::kMsgDamaged);
+      EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
+      EXPECT_EQ(readFileBytes(log + ".bad"), junk);
+      EXPECT_TRUE(::access(f.dataFile(l.mark).c_str(), F_OK) == 0);
+      Fnc_CloseAllFiles();
+    }
+  }
 }
 
 TEST_F(FileSets, PadWritesBlankRecordsOfTheSlotsType) {
