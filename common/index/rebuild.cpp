@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/foundation/datapaths.h"
 #include "common/foundation/fileio.h"
 #include "common/foundation/filesets.h"
 #include "common/foundation/records_kanri.h"
@@ -22,6 +23,7 @@
 #include "common/index/engine.h"
 #include "common/index/index_records.h"
 #include "common/index/rebuild_mark.h"
+#include "platform/core/msgbox.h"
 #include "platform/core/recfile.h"
 #include "platform/core/sjis.h"
 
@@ -247,6 +249,14 @@ bool rebuild(const LedgerRun& run, RebuildProgress& progress) {
   RetryRule rule;  // one budget for the pass's own reads and writes
   Typ_Kanri dataSet;
   if (ok) ok = records::readAt(kKanriWrite, l.dataSetRec, dataSet, rule) == 0;
+  // A master file that holds fewer records than the management file counts has lost some (a copy
+  // cut short, a disk that lost its blocks): its missing records would read blank, be indexed and
+  // the rebuild reported whole. Only a restore mends it: the tables are left as they are, under
+  // the mark, and the clerk is told.
+  if (ok && !masterFileHolds(run.masterSlot, dataSet.Value1[0], l.masterSize)) {
+    plat::msgBox(kMsgKanriDamaged, plat::MsgIcon::Critical);
+    ok = false;
+  }
   if (ok) {
     const std::int32_t count = dataSet.Value1[0];
     progress.setRange(1, count <= 1 ? 2 : count);
@@ -349,6 +359,16 @@ std::string_view LedgerFields::number(std::size_t i) const {
 }
 
 bool writeLedgerTables(const LedgerFields& fields, RetryRule& rule) { return fillTables(fields, rule); }
+
+bool masterFileHolds(int slot, std::int32_t count, std::size_t recordSize) {
+  if (count <= 0) return true;
+  const plat::RecordFile* f = fileOf(Gbl_FileNo[slot]);
+  const int recLen = slotRecordLength(slot);
+  if (!f || recLen <= 0) return false;
+  const std::int64_t size = f->size();
+  const std::int64_t last = std::min<std::int64_t>(static_cast<std::int64_t>(recordSize), recLen);
+  return size >= (std::int64_t{count} - 1) * recLen + last;
+}
 
 std::vector<int> ledgerTableSlots(idx::Ledger ledger) {
   const LedgerShape l = shapeOf(ledger);

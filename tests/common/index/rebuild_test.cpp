@@ -12,6 +12,8 @@
 #include <random>
 #include <tuple>
 
+#include <unistd.h>
+
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
 #include "common/foundation/records_ledger.h"
@@ -23,6 +25,7 @@
 #include "tests/common/foundation/data_folder_fixture.h"
 #include "tests/common/index/index_fixture.h"
 #include "tests/common/index/rebuild_recorder.h"
+#include "tests/support/msgbox_recorder.h"
 
 namespace {
 
@@ -399,6 +402,59 @@ TEST_F(RebuildTest, AStopOrAFailedStepEndsThePassWithTheRecordsBeforeIt) {
     std::int16_t err = 0;
     EXPECT_TRUE(Fnc_RecordLock(Gbl_FileNo[SLOT_KANRI], c.ledger->dataSetRec, err));
     Fnc_RecordUnlock(Gbl_FileNo[SLOT_KANRI], c.ledger->dataSetRec, err);
+  }
+}
+
+// A master file that holds fewer records than the management file counts has lost some: the
+// rebuild tells the clerk the folder is damaged, writes no table and leaves the ledger marked,
+// rather than indexing blank records and reporting the keys whole.
+TEST_F(RebuildTest, AMasterFileShorterThanItsCountIsDamageNotBlankRecords) {
+  struct Case {
+    const Ledger* ledger;
+    const char* file;
+    const char* mark;
+    std::int64_t keep;  // bytes of the master file left
+    bool whole;
+  };
+  const std::int64_t product = Typ_Syouhin::kSize, customer = Typ_Tokuisaki::kSize;
+  const Case cases[] = {
+      {&kProducts, "GOODS.QVX", "GOODS.REBUILD", 2 * 256, false},
+      {&kProducts, "GOODS.QVX", "GOODS.REBUILD", 4 * 256 + product - 1, false},  // the last record cut short
+      {&kProducts, "GOODS.QVX", "GOODS.REBUILD", 4 * 256 + product, true},
+      {&kCustomers, "TOKUI.QVX", "TOKUI.REBUILD", 2 * 256, false},
+      {&kCustomers, "TOKUI.QVX", "TOKUI.REBUILD", 4 * 256 + customer, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ledger->name) + " " + std::to_string(c.keep));
+    for (std::int32_t n = 1; n <= 5; ++n) {
+      putProduct(n, "P" + std::to_string(n), "", "", "品");
+      putCustomer(n, "C" + std::to_string(n), "社", "");
+    }
+    setCount(*c.ledger, 5);
+    Recorder first;
+    ASSERT_TRUE(c.ledger->rebuild(first));
+    ASSERT_EQ(::truncate(folder.dataFile(c.file).c_str(), c.keep), 0);
+    testsupport::writeFileBytes(folder.dataFile(c.mark), "");  // an earlier run stopped
+    auto tables = [&] {
+      std::vector<std::string> bytes{testsupport::readFileBytes(folder.dataFile("KANRI.QVX"))};
+      for (int t = 0; t < c.ledger->tables; ++t)
+        bytes.push_back(testsupport::readFileBytes(slotPath(c.ledger->table(t, false).tableSlot)));
+      return bytes;
+    };
+    const auto before = tables();
+    testsupport::MessageBoxRecorder boxes;
+    Recorder progress;
+    EXPECT_EQ(c.ledger->rebuild(progress), c.whole);
+    EXPECT_EQ(::access(folder.dataFile(c.mark).c_str(), F_OK) == 0, !c.whole);
+    if (c.whole) {
+      EXPECT_TRUE(boxes.shown.empty());
+      continue;
+    }
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, kMsgKanriDamaged);
+    EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
+    EXPECT_EQ(tables(), before);
+    ::unlink(folder.dataFile(c.mark).c_str());
   }
 }
 
