@@ -290,6 +290,27 @@ class LineCutter {
   std::size_t at_ = 0;
 };
 
+// True when a line of the file reads as a record of the kind, numbered as the run numbers it:
+// into an emptied ledger, where no number is taken, the run stores it. Else every line is in
+// notStored with its reason, as the run would report it.
+bool holdsARecord(std::string_view bytes, const CsvImportOptions& o,
+                  std::vector<std::pair<std::int32_t, CsvSkip>>& notStored) {
+  CsvNumbering n;
+  n.automatic = o.automatic;
+  n.winfo = o.winfo;
+  LineCutter cut(bytes);
+  std::string_view line;
+  for (std::int32_t lineNo = 1; cut.next(line); ++lineNo) {
+    if (o.skipFirst && lineNo == 1) continue;
+    const std::string text = csvLineText(line);
+    CsvSkip why{};
+    if (o.kind == kCsvProducts ? csvProductLine(text, n, &why).has_value() : csvCustomerLine(text, n, &why).has_value())
+      return true;
+    notStored.push_back({lineNo, why});
+  }
+  return false;
+}
+
 }  // namespace
 
 std::vector<std::string_view> csvLines(std::string_view bytes) {
@@ -318,6 +339,11 @@ CsvImportReport Fnc_InportData(const std::string& path, const CsvImportOptions& 
   // The clerk's own file, from anywhere: a link to it is followed, as it is no file of the folder.
   std::string bytes;
   if (plat::fs().readWhole(path, bytes, plat::kOpenFollowLink) != plat::kErrNone) return ended(CsvImport::Failed);
+  // An initialisation empties the ledger only for a file that holds a line it can store: a file of
+  // the other kind, or of refused lines alone, leaves the ledger as it was, and the clerk is told
+  // that nothing could be imported.
+  if (o.initialise && !holdsARecord(bytes, o, report.notStored)) return ended(CsvImport::NothingStored);
+  report.notStored.clear();
   const Kind& k = kindOf(o.kind);
   // An initialisation empties the kind's files, which another program must not have open: it
   // would go on showing or writing records that are gone. (Tested before this run opens them.)
@@ -328,6 +354,9 @@ CsvImportReport Fnc_InportData(const std::string& path, const CsvImportOptions& 
   // the cleared entry of a program that has them open.
   Fnc_OpenKanriFiles();
   k.ledger == idx::Ledger::Products ? Fnc_OpenSyouhinFiles() : Fnc_OpenTokuisakiFiles();
+  // Opening them redid what their logs held of writers that are gone; one found damaged was set
+  // aside and its ledger marked.
+  report.journalDamaged = takeJournalSetAside();
   // The write itself: the ledger's lock held from reading its records to the last flush.
   std::int16_t err = 0;
   const bool opened = k.openWrite() && Fnc_OpenKanriWriteFile();
@@ -350,7 +379,9 @@ CsvImportReport Fnc_InportData(const std::string& path, const CsvImportOptions& 
   // and the import writes outside the log, so the log is flushed and emptied before it, or a later
   // recovery would write old records into the new files. A log that fails its check is set aside;
   // the tables are made afresh from the master file.
-  if (journal::recoverHeld(idx::ledgerJournal(k.ledger)) == journal::Status::Failed) {
+  const journal::Status left = journal::recoverHeld(idx::ledgerJournal(k.ledger));
+  if (left == journal::Status::Damaged) report.journalDamaged = true;
+  if (left == journal::Status::Failed) {
     release();
     return ended(CsvImport::Failed);
   }

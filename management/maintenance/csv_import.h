@@ -1,7 +1,8 @@
 #pragma once
 // Importing products or customers from a CSV file: the run of the import window and its report.
 //
-// The file is read in full before anything changes. The run then writes the ledger in one go under
+// The file is read in full before anything changes; an initialisation empties the ledger only
+// where the file holds a line it can store. The run then writes the ledger in one go under
 // its lock: the ledger's rebuild mark is set (and on the disk) first, the lines are checked and
 // their records appended to the master file in record order, the count written once they are on
 // the disk, and every search table of the kind laid out from the whole master file and written
@@ -41,7 +42,8 @@ struct CsvImportOptions {
 
 enum class CsvImport {
   Done,           // every line stored or reported (or there were none)
-  NothingStored,  // there were lines, but none could be stored (all reported)
+  NothingStored,  // there were lines, but none could be stored (all reported); with initialise, also a file
+                  // without lines: nothing was emptied
   NoFile,         // no such file (or a folder): nothing changed
   InUse,          // a file of the kind is held by another program, or could not be deleted: nothing read
   Locked,         // another program kept the ledger's lock through the wait: nothing changed
@@ -56,6 +58,9 @@ struct CsvImportReport {
   std::vector<std::pair<std::int32_t, CsvSkip>> notStored;
   // The run stopped after its first change: the ledger is left marked for a key rebuild.
   bool marked = false;
+  // A journal found damaged on the way was set aside and its ledger marked: the clerk is told
+  // (journal::kMsgDamaged), whatever the run's result.
+  bool journalDamaged = false;
 };
 
 // The run. lineShown(n) runs before line n, and lineShown(0) before the search tables are made;

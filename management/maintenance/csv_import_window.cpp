@@ -12,6 +12,7 @@
 
 #include "common/foundation/datapaths.h"
 #include "common/foundation/keys.h"
+#include "common/foundation/write_ahead_log.h"
 #include "common/index/ui/rebuild_progress.h"
 #include "common/foundation/kanri_file.h"
 #include "management/maintenance/csv_import.h"
@@ -160,6 +161,7 @@ void SFrm_Sub13::Command2_Click(int index) {
         label->setText(line > 0 ? QStringLiteral("データ取り込み中(%1)").arg(line) : QStringLiteral("検索キー構築中"));
       });
   setRunning(false);
+  if (report.journalDamaged) plat::msgBox(journal::kMsgDamaged, MsgIcon::Critical);
   // The lines not stored are told with the run's last message, done or not.
   const std::string notStored = csvNotStoredText(report, kind);
   switch (report.result) {

@@ -152,6 +152,57 @@ TEST_F(CsvImportTest, NothingIsDeletedWhenTheFileIsMissingOrADataFileIsHeld) {
   EXPECT_EQ(ledger(kCsvProducts), (std::vector<std::string>{"1:えんぴつ:1"}));
 }
 
+// An initialisation empties the ledger only for a file with a line it stores: a customer file
+// taken for products, a file of refused lines or an empty one leaves every product where it was,
+// and the run reports that nothing could be imported.
+TEST_F(CsvImportTest, AnInitialisationWithNothingToStoreLeavesTheLedger) {
+  CsvImportOptions o;
+  ASSERT_EQ(run(csv("three.csv", "1,えんぴつ\r\n2,ノート\r\n3,消しゴム\r\n"), o), CsvImport::Done);
+  const std::vector<std::string> three{"1:えんぴつ:1", "2:ノート:2", "3:消しゴム:3"};
+  ASSERT_EQ(ledger(kCsvProducts), three);
+  struct Case {
+    const char* what;
+    std::string text;
+    bool automatic, skipFirst;
+    std::vector<std::pair<std::int32_t, CsvSkip>> notStored;
+  } cases[] = {
+      {"one line of two texts", "a,b", false, false, {{1, CsvSkip::NotNumeric}}},
+      {"customers", "x,丸山商事,本店\r\nx,佐藤商店,\r\n", false, false, {{1, CsvSkip::NotNumeric}, {2, CsvSkip::NotNumeric}}},
+      {"no names, automatic numbers", "商品№,品名\r\nx,\r\nx,,\r\n", true, true, {{2, CsvSkip::NoName}, {3, CsvSkip::NoName}}},
+      {"an empty file", "", false, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    o.initialise = true;
+    o.automatic = c.automatic;
+    o.skipFirst = c.skipFirst;
+    EXPECT_EQ(run(csv("other.csv", c.text), o), CsvImport::NothingStored);
+    EXPECT_EQ(last.stored, 0);
+    EXPECT_EQ(last.notStored, c.notStored);
+    EXPECT_FALSE(last.marked);
+    EXPECT_EQ(ledger(kCsvProducts), three);
+  }
+  // One line it stores among refused ones: the ledger is emptied and holds that line.
+  o.automatic = o.skipFirst = false;
+  ASSERT_EQ(run(csv("one.csv", "a,b\r\n9,筆\r\n"), o), CsvImport::Done);
+  EXPECT_EQ(last.notStored, (std::vector<std::pair<std::int32_t, CsvSkip>>{{1, CsvSkip::NotNumeric}}));
+  EXPECT_EQ(ledger(kCsvProducts), (std::vector<std::string>{"9:筆:1"}));
+}
+
+// A product log that fails its check, met as the import opens the products, is set aside and the
+// ledger marked (the keys are then made afresh by the import); the report says so.
+TEST_F(CsvImportTest, ADamagedLogMetOnTheWayIsReported) {
+  const std::string junk = std::string("BIJNL001") + std::string(40, '\x7f');
+  testsupport::writeFileBytes(folder.dataFile("GOODS.JNL"), junk);
+  CsvImportOptions o;
+  ASSERT_EQ(run(csv("a.csv", "1,えんぴつ\r\n"), o), CsvImport::Done);
+  EXPECT_TRUE(last.journalDamaged);
+  EXPECT_EQ(testsupport::readFileBytes(folder.dataFile("GOODS.JNL.bad")), junk);
+  EXPECT_EQ(ledger(kCsvProducts), (std::vector<std::string>{"1:えんぴつ:1"}));
+  ASSERT_EQ(run(csv("b.csv", "2,ノート\r\n"), o), CsvImport::Done);
+  EXPECT_FALSE(last.journalDamaged);
+}
+
 TEST(CsvLines, CutOnTheBytesBeforeDecoding) {
   // A lone lead byte (0x81) never joins two lines: CR and LF are cut first.
   const std::string bytes = "1,a\x81\r\n2,b\x81\r3,c\r\n\r\n4,\x81";

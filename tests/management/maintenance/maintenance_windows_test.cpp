@@ -26,6 +26,7 @@
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
 #include "common/foundation/keys.h"
+#include "common/foundation/write_ahead_log.h"
 #include "management/main_window.h"
 #include "management/maintenance/data_backup.h"
 #include "management/tool_menu.h"
@@ -331,6 +332,24 @@ TEST_F(BackupWindow, AnImportTellsTheLinesItDidNotStore) {
                                         "番号が登録済み (1 行): 1",
                                         MsgIcon::None},
                                        {"データの取り込みに失敗しました。", MsgIcon::None}}));
+}
+
+// A product log that fails its check, met by the import, is set aside and the clerk told, as every
+// program that opens the products tells it; the import goes on from the master file.
+TEST_F(BackupWindow, AnImportTellsOfADamagedLogItSetAside) {
+  const std::string file = folder.prog() + "/goods.CSV";
+  testsupport::writeFileBytes(file, plat::sjis::encode("5,えんぴつ\r\n"));
+  const std::string junk = std::string("BIJNL001") + std::string(40, '\x7f');
+  testsupport::writeFileBytes(folder.file("GOODS.JNL"), junk);
+  answers = {MsgResult::Yes};
+  fromMenu("Menu_GetData", "外部データ取り込み", [&](form::Form& w) {
+    typeAndPress(w, -1, file, Qt::Key_F7);
+    close(w);
+  });
+  EXPECT_EQ(shown, (std::vector<Shown>{{"商品データを取り込みます。\r\nよろしいですか？", MsgIcon::None},
+                                       {journal::kMsgDamaged, MsgIcon::Critical},
+                                       {"データを取り込みました。", MsgIcon::None}}));
+  EXPECT_EQ(testsupport::readFileBytes(folder.file("GOODS.JNL.bad")), junk);
 }
 
 TEST_F(BackupWindow, TheFileDialogsCsvFilterTakesCsvInAnyCase) {
