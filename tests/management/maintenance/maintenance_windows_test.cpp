@@ -187,41 +187,30 @@ TEST_F(BackupWindow, LayoutFilesHaveTheirOwnSetAndMessages) {
   EXPECT_EQ(names, (std::vector<std::string>{"KANRI2.BAK", "SPRINT.BAK"}));
 }
 
-TEST_F(BackupWindow, ADamagedManagementFileStillOpensTheRestore) {
+// The main window tells of the damage at its start; the entry opens the window all the same. A
+// freshly started management program has learnt no data file's name either (Fnc_SetDataPaths gives
+// none for a damaged folder): the restore finds them all the same, since mending that folder is
+// what it is for, and does not blame the sound backup.
+TEST_F(BackupWindow, ADamagedManagementFileStillOpensTheRestoreWhichMendsIt) {
   ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
-  testsupport::writeFileBytes(folder.file("KANRI.QVX"), "cut short");
-  answers = {MsgResult::Yes};
-  fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
-    showRestorePage(w);
-    typeAndPress(w, 0, backup, Qt::Key_F7);
-    close(w);
-  });
-  // The main window tells of the damage at its start; the entry opens the window all the same.
-  ASSERT_EQ(shown.size(), 3u);
-  EXPECT_EQ(shown[1], (Shown{kStartRestore, MsgIcon::Question}));
-  EXPECT_EQ(shown.back(), (Shown{"復元が成功しました。", MsgIcon::Information}));
-  EXPECT_EQ(testsupport::readFileBytes(folder.file("KANRI.QVX")), testsupport::readFileBytes(backup + "/KANRI.BAK"));
-}
-
-// The management program learns no data file's name at its start, and Fnc_SetDataPaths gives none
-// for a damaged folder: the restore finds them all the same, since mending that folder is what it
-// is for, and does not blame the sound backup.
-TEST_F(BackupWindow, ARestoreInAFreshProgramMendsADamagedManagementFile) {
-  ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
-  clearDataPaths();
-  testsupport::writeFileBytes(folder.file("KANRI.QVX"), "cut short");
-  answers = {MsgResult::Yes};
-  fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
-    showRestorePage(w);
-    typeAndPress(w, 0, backup, Qt::Key_F7);
-    close(w);
-  });
-  ASSERT_EQ(shown.size(), 3u);
-  EXPECT_EQ(shown[0].text, "管理ファイルが壊れています。\r\nバックアップから復元して下さい。");
-  EXPECT_EQ(shown[1], (Shown{kStartRestore, MsgIcon::Question}));
-  EXPECT_EQ(shown.back(), (Shown{"復元が成功しました。", MsgIcon::Information}));
-  EXPECT_EQ(testsupport::readFileBytes(folder.file("KANRI.QVX")), testsupport::readFileBytes(backup + "/KANRI.BAK"));
-  EXPECT_EQ(testsupport::readFileBytes(folder.file("DHEAD.QVX")), testsupport::readFileBytes(backup + "/DHEAD.BAK"));
+  for (const bool fresh : {false, true}) {
+    SCOPED_TRACE(fresh ? "a freshly started program" : "the data files' names learnt before");
+    if (fresh) clearDataPaths();
+    shown.clear();
+    testsupport::writeFileBytes(folder.file("KANRI.QVX"), "cut short");
+    answers = {MsgResult::Yes};
+    fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
+      showRestorePage(w);
+      typeAndPress(w, 0, backup, Qt::Key_F7);
+      close(w);
+    });
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].text, "管理ファイルが壊れています。\r\nバックアップから復元して下さい。");
+    EXPECT_EQ(shown[1], (Shown{kStartRestore, MsgIcon::Question}));
+    EXPECT_EQ(shown.back(), (Shown{"復元が成功しました。", MsgIcon::Information}));
+    EXPECT_EQ(testsupport::readFileBytes(folder.file("KANRI.QVX")), testsupport::readFileBytes(backup + "/KANRI.BAK"));
+    EXPECT_EQ(testsupport::readFileBytes(folder.file("DHEAD.QVX")), testsupport::readFileBytes(backup + "/DHEAD.BAK"));
+  }
 }
 
 // A product log that fails its check stops the backup with the damaged-log message: the writes it
