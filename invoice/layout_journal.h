@@ -16,10 +16,8 @@ inline constexpr std::int32_t kLayoutLockRecord = layout::kLockRecord;
 
 journal::DataSet layoutJournalSet();
 
-// What Vellisca tells the clerk at start-up when the layout's journal is damaged: the registering
-// it covered may be half in the files, and no key rebuild mends a layout, so the clerk is sent to
-// look at it.
-inline constexpr const char* kMsgLayoutJournalDamaged = "復旧用ファイルが壊れています。\r\nレイアウト設定を確認して下さい。";
+// What Vellisca tells the clerk at start-up when the layout's journal is damaged.
+inline constexpr const char* kMsgLayoutJournalDamaged = layout::kMsgJournalDamaged;
 
 // Vellisca's start-up, before the layout is read or the standard layout written: puts back a
 // registering that was cut short. Damaged: the journal could not be used and was set aside;

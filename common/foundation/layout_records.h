@@ -94,6 +94,10 @@ int itemSlotOf(int itemCode);
 // layout's writers lock it.
 inline constexpr std::int32_t kLockRecord = 49;
 
+// What the clerk is told of a layout log found damaged: the registering it covered may be half in
+// the files, and no key rebuild mends a layout, so the clerk is sent to look at it.
+inline constexpr const char* kMsgJournalDamaged = "復旧用ファイルが壊れています。\r\nレイアウト設定を確認して下さい。";
+
 // The log of the layout files whose SPRINT lies at the path: <its folder>/SPRINT.JNL, written under
 // the lock on record kLockRecord of that SPRINT.
 journal::DataSet journalSet(const std::string& sprintPath);

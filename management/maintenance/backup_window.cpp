@@ -6,10 +6,11 @@
 #include <array>
 
 #include "common/foundation/datapaths.h"
-#include "common/foundation/write_ahead_log.h"
+#include "common/foundation/file_helpers.h"
 #include "common/foundation/fileio.h"
 #include "common/foundation/keys.h"
-#include "common/foundation/file_helpers.h"
+#include "common/foundation/layout_records.h"
+#include "common/foundation/write_ahead_log.h"
 #include "management/folder_browse.h"
 #include "management/maintenance/data_backup.h"
 #include "management/settings/settings_form.h"
@@ -104,6 +105,7 @@ const BackupSet kDataSet{
     .startRestore = "復元を行うと現在のデータは全て削除されます。\r\n他のプログラムの終了を確認して下さい。\r\n復元を開始しますか？",
     .restored = "復元が成功しました。",
     .restoreFailed = "復元に失敗しました。\r\n他のプログラムを終了しているか確認後やり直してください。",
+    .logDamaged = journal::kMsgDamaged,
     .backUp = [](const std::string& f, const std::function<void(int)>& p, std::string& c, CopyFault& why) {
       return asCode(backUpDataSet(f, p, &c, &why));
     },
@@ -124,6 +126,7 @@ const BackupSet kLayoutSet{
     .startRestore = "レイアウトの復元を行うと現在のレイアウトデータは全て削除されます。\r\n他のプログラムの終了を確認して下さい。\r\n復元を開始しますか？",
     .restored = "レイアウトの復元が成功しました。",
     .restoreFailed = "レイアウトの復元に失敗しました。\r\n他のプログラムを終了しているか確認後やり直してください。",
+    .logDamaged = layout::kMsgJournalDamaged,
     .backUp = [](const std::string& f, const std::function<void(int)>& p, std::string& c, CopyFault& why) {
       return asCode(backUpLayoutSet(f, p, &c, &why));
     },
@@ -138,13 +141,13 @@ std::string withFile(const char* message, const std::string& concerned) {
 }
 
 // What a clerk can do about each error a copy meets.
-const char* adviceFor(CopyFault fault) {
+const char* adviceFor(CopyFault fault, const char* logDamaged) {
   switch (fault) {
     case CopyFault::InUse: return kAdviceOtherPrograms;
     case CopyFault::ReadOnly: return "書き込み先が読み取り専用です。\r\n書き込みできるフォルダを指定してください。";
     case CopyFault::DiskFull: return "ディスクの空き容量が足りません。\r\n空きのあるディスクのフォルダを指定してください。";
     case CopyFault::NoPermission: return "ファイルへのアクセス権がありません。\r\n書き込みできるフォルダを指定してください。";
-    case CopyFault::LogDamaged: return journal::kMsgDamaged;
+    case CopyFault::LogDamaged: return logDamaged;
     default: return nullptr;
   }
 }
@@ -154,8 +157,9 @@ constexpr form::FormSpec kLayoutForm = formSpec("SFrm_Sub12", "レイアウト�
 
 }  // namespace
 
-std::string backupFailedMessage(const char* failed, CopyFault fault, const std::string& concerned) {
-  const char* advice = adviceFor(fault);
+std::string backupFailedMessage(const char* failed, CopyFault fault, const std::string& concerned,
+                                const char* logDamaged) {
+  const char* advice = adviceFor(fault, logDamaged);
   return withFile(advice ? (std::string(failed) + "\r\n" + advice).c_str() : failed, concerned);
 }
 
@@ -257,7 +261,7 @@ bool BackupRestoreForm::Fnc_BackUp() {
   CopyFault fault = CopyFault::None;
   const bool ok = set_.backUp(folder, bar, concerned, fault) == 0;
   if (ok) plat::msgBox(set_.backedUp, MsgIcon::Information);
-  else plat::msgBox(backupFailedMessage(set_.backupFailed, fault, concerned), MsgIcon::Critical);
+  else plat::msgBox(backupFailedMessage(set_.backupFailed, fault, concerned, set_.logDamaged), MsgIcon::Critical);
   return ok;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/foundation/write_ahead_log.h"
 #include "management/maintenance/data_backup.h"
 #include "platform/gui/form.h"
 
@@ -23,6 +24,7 @@ struct BackupSet {
   const char* startRestore;
   const char* restored;
   const char* restoreFailed;
+  const char* logDamaged;  // what a backup that met its set's log damaged adds
   // 0 done, else a SetCopy; concerned: the file that stopped it, named to the clerk, and why.
   int (*backUp)(const std::string& folder, const std::function<void(int)>& progress, std::string& concerned,
                 CopyFault& fault);
@@ -31,7 +33,9 @@ struct BackupSet {
 
 // A failed backup's message: what failed, then what the clerk can do about the error the copy met
 // (only a file held by another program calls for closing the other programs), then the file.
-std::string backupFailedMessage(const char* failed, CopyFault fault, const std::string& concerned);
+// logDamaged: the advice where the set's log was found damaged.
+std::string backupFailedMessage(const char* failed, CopyFault fault, const std::string& concerned,
+                                const char* logDamaged = journal::kMsgDamaged);
 
 class BackupRestoreForm : public form::Form {
  public:

@@ -36,6 +36,23 @@ std::vector<journal::DataSet> journals() {
   return {journalOf(kInitProducts), journalOf(kInitCustomers), journalOf(kInitSlips)};
 }
 
+// A backup copies the files as their logs leave them: a record whose writer is gone is redone
+// first, or the copy would hold half of its change. A log busy with a write going on, or damaged
+// (set aside and its set marked), stops the backup, which then says so.
+SetCopy settleLogs(const std::vector<journal::DataSet>& sets, std::string* concerned, CopyFault* fault) {
+  for (const journal::DataSet& ds : sets) {
+    const journal::Status s = journal::recoverOnOpen(ds);
+    if (s == journal::Status::Ok) continue;
+    if (concerned) *concerned = ds.journalPath;
+    if (fault)
+      *fault = s == journal::Status::Busy      ? CopyFault::InUse
+               : s == journal::Status::Damaged ? CopyFault::LogDamaged
+                                               : CopyFault::Other;
+    return s == journal::Status::Busy ? SetCopy::InUse : SetCopy::Failed;
+  }
+  return SetCopy::Done;
+}
+
 }  // namespace
 
 std::vector<std::string> dataSetFiles() {
@@ -80,6 +97,8 @@ std::vector<std::string> layoutBackupFiles(const std::string& folder) {
 
 SetCopy backUpLayoutSet(const std::string& folder, const std::function<void(int)>& progress, std::string* concerned,
                         CopyFault* fault) {
+  if (const SetCopy s = settleLogs({layout::journalSet(Gbl_SprintPath)}, concerned, fault); s != SetCopy::Done)
+    return s;
   return copyFileSet(layoutSetFiles(), layoutBackupFiles(folder), progress, concerned, false, fault);
 }
 
@@ -322,16 +341,7 @@ bool dataBackupSound(const std::string& folder, std::string& concerned) {
 
 SetCopy backUpDataSet(const std::string& folder, const std::function<void(int)>& progress, std::string* concerned,
                       CopyFault* fault) {
-  for (const journal::DataSet& ds : journals()) {
-    const journal::Status s = journal::recoverOnOpen(ds);
-    if (s == journal::Status::Ok) continue;
-    if (concerned) *concerned = ds.journalPath;
-    if (fault)
-      *fault = s == journal::Status::Busy      ? CopyFault::InUse
-               : s == journal::Status::Damaged ? CopyFault::LogDamaged
-                                               : CopyFault::Other;
-    return s == journal::Status::Busy ? SetCopy::InUse : SetCopy::Failed;
-  }
+  if (const SetCopy s = settleLogs(journals(), concerned, fault); s != SetCopy::Done) return s;
   return copyFileSet(dataSetFiles(), backupFiles(folder), progress, concerned, false, fault);
 }
 

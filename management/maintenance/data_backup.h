@@ -77,8 +77,9 @@ SetCopy backUpDataSet(const std::string& folder, const std::function<void(int)>&
 // restored ones by the next program.
 SetCopy restoreDataSet(const std::string& folder, const std::function<void(int)>& progress = {},
                        std::string* concerned = nullptr);
-// The same for the layout files; the restore refused unless layoutBackupSound, and Data2's
-// SPRINT.JNL emptied under the layout's lock and removed with the files in place.
+// The same for the layout files, their log (Data2's SPRINT.JNL) made whole first; the restore
+// refused unless layoutBackupSound, and SPRINT.JNL emptied under the layout's lock and removed with
+// the files in place.
 SetCopy backUpLayoutSet(const std::string& folder, const std::function<void(int)>& progress = {},
                         std::string* concerned = nullptr, CopyFault* fault = nullptr);
 SetCopy restoreLayoutSet(const std::string& folder, const std::function<void(int)>& progress = {},

@@ -26,6 +26,8 @@
 #include "common/foundation/write_ahead_log.h"
 #include "customer_ledger/core/customer_store.h"
 #include "invoice/default_layout.h"
+#include "invoice/layout_journal.h"
+#include "invoice/layout_store.h"
 #include "management/maintenance/backup_window.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/sjis.h"
@@ -453,6 +455,37 @@ TEST_F(DataBackup, ALayoutRestoreTakesOnlyALayoutTheLoaderReads) {
     EXPECT_EQ(concerned, c.concerned);
     EXPECT_EQ(folderState(data2), before);
   }
+}
+
+// A registering of the layout cut short after its record was flushed, before any byte reached the
+// files: the backup redoes it first, and holds the registering whole, not the layout before it
+// beside a log that the backup leaves behind.
+TEST_F(DataBackup, ALayoutBackupHoldsARegisteringCutShortWhole) {
+  folder.reopen();
+  ASSERT_TRUE(Fnc_SeikyuLayoutFileInit());
+  Fnc_CloseAllFiles();
+  journal::closeKeptLogs();
+  const std::string before = testsupport::readFileBytes(Gbl_Sprint2Path);
+  const std::string title = plat::sjis::encode("御請求書（控）");
+  {
+    plat::FaultFileSystem faults;
+    faults.skipFlushes(true);
+    plat::ScopedFileSystem use(faults);
+    faults.armAt(plat::FaultFileSystem::Mode::Crash, "write SPRINT2.QVX");  // the record flushed, no data byte written
+    folder.reopen();
+    Typ_PrintText text;
+    text.Text = "御請求書（控）";
+    invoice::writeLayout([&] { return Fnc_WriteSeikyuText(Sprint2Rec_Text, text); });
+    ASSERT_TRUE(faults.crashed());
+    Fnc_CloseAllFiles();
+    journal::closeKeptLogs();
+  }
+  const std::string journalPath = fs::path(Gbl_SprintPath).parent_path() / "SPRINT.JNL";
+  ASSERT_EQ(testsupport::readFileBytes(Gbl_Sprint2Path), before);
+  ASSERT_TRUE(journal::pendingAt(journalPath));
+  ASSERT_EQ(backUpLayoutSet(backup), SetCopy::Done);
+  EXPECT_EQ(testsupport::readFileBytes(backup + "/SPRINT2.BAK").substr((Sprint2Rec_Text - 1) * 256, title.size()), title);
+  EXPECT_FALSE(journal::pendingAt(journalPath));
 }
 
 // Vellisca killed with its last registering in the layout's log (here the standard layout it

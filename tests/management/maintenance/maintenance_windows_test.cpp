@@ -215,22 +215,36 @@ TEST_F(BackupWindow, ADamagedManagementFileStillOpensTheRestoreWhichMendsIt) {
 
 // A product log that fails its check stops the backup with the damaged-log message: the writes it
 // covered may be half in the files, and a backup taken of them is no sound one.
+// Each set's own log: the data folder's product log, which a key rebuild mends, and the layout's,
+// which the clerk is sent to look at.
 TEST_F(BackupWindow, ADamagedLogStopsTheBackupWithItsMessage) {
-  testsupport::writeFileBytes(folder.file("GOODS.JNL"), "not a log of this suite, nor any");
-  answers = {MsgResult::Yes};
-  fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
-    typeAndPress(w, 1, backup, Qt::Key_F7);
-    close(w);
-  });
-  EXPECT_EQ(shown, (std::vector<Shown>{{kStartBackup, MsgIcon::Question},
-                                       {"バックアップに失敗しました。\r\n復旧用ファイルが壊れています。\r\n"
-                                        "検索キー再構築を行って下さい。\r\n" +
-                                            folder.file("GOODS.JNL"),
-                                        MsgIcon::Critical}}));
-  EXPECT_TRUE(fs::is_empty(backup));
-  // Set aside, and the ledger marked for the rebuild the message asks for.
-  EXPECT_FALSE(fs::exists(folder.file("GOODS.JNL")));
-  EXPECT_TRUE(fs::exists(folder.file("GOODS.JNL.bad")));
+  const std::string layoutLog = Fnc_JoinPath(plat::folderOf(Gbl_SprintPath), "SPRINT.JNL");
+  const struct {
+    const char* menu;
+    const char* caption;
+    std::string log;
+    std::string message;
+  } cases[] = {
+      {"MENU_BackUp", "バックアップ&復元", folder.file("GOODS.JNL"),
+       "バックアップに失敗しました。\r\n復旧用ファイルが壊れています。\r\n検索キー再構築を行って下さい。\r\n"},
+      {"MENU_BackUp2", "レイアウトのバックアップ&復元", layoutLog,
+       "レイアウトのバックアップに失敗しました。\r\n復旧用ファイルが壊れています。\r\nレイアウト設定を確認して下さい。\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.log);
+    shown.clear();
+    testsupport::writeFileBytes(c.log, "not a log of this suite, nor any");
+    answers = {MsgResult::Yes};
+    fromMenu(c.menu, c.caption, [&](form::Form& w) {
+      typeAndPress(w, 1, backup, Qt::Key_F7);
+      close(w);
+    });
+    EXPECT_EQ(shown, (std::vector<Shown>{{kStartBackup, MsgIcon::Question}, {c.message + c.log, MsgIcon::Critical}}));
+    EXPECT_TRUE(fs::is_empty(backup));
+    // Set aside (and a data set marked for the rebuild its message asks for).
+    EXPECT_FALSE(fs::exists(c.log));
+    EXPECT_TRUE(fs::exists(c.log + ".bad"));
+  }
 }
 
 TEST_F(BackupWindow, DataInitialisationAsksPerKindAndReports) {
