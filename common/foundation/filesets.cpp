@@ -297,16 +297,14 @@ namespace {
 // Its lock is the KANRI record as the writers lock it, in the management file's own records.
 journal::DataSet journalBesideMaster(int masterSlot, const char* name, std::int32_t lockRecord) {
   std::string master = slotPath(masterSlot), kanri = Gbl_KanriPath;
-  if (const plat::RecordFile* f = fileOf(Gbl_FileNo[masterSlot])) master = f->path();
+  for (int s : {masterSlot, masterSlot + SLOT_WRITE})
+    if (const plat::RecordFile* f = fileOf(Gbl_FileNo[s])) master = f->path();
   if (const plat::RecordFile* f = fileOf(Gbl_FileNo[SLOT_KANRI])) kanri = f->path();
   journal::DataSet ds{master.empty() ? std::string() : plat::folderOf(master) + "/" + name, kanri, lockRecord,
                       slotRecordLength(SLOT_KANRI), {}, {}};
   describeDataFolderSet(ds, lockRecord);
   return ds;
 }
-
-journal::DataSet productJournalSet() { return journalBesideMaster(SLOT_GOODS, "GOODS.JNL", KanriRec_Syouhin); }
-journal::DataSet customerJournalSet() { return journalBesideMaster(SLOT_TOKUI, "TOKUI.JNL", KanriRec_Tokuisaki); }
 
 // A journal found damaged and set aside since the clerk was last told.
 bool journalSetAside = false;
@@ -337,6 +335,8 @@ bool recoverJournal(const journal::DataSet& ds, bool patient) {
 }  // namespace
 
 journal::DataSet slipJournalSet() { return journalBesideMaster(SLOT_DHEAD, "DENPYO.JNL", KanriRec_Denpyo); }
+journal::DataSet productJournalSet() { return journalBesideMaster(SLOT_GOODS, "GOODS.JNL", KanriRec_Syouhin); }
+journal::DataSet customerJournalSet() { return journalBesideMaster(SLOT_TOKUI, "TOKUI.JNL", KanriRec_Tokuisaki); }
 
 bool takeJournalSetAside() { return std::exchange(journalSetAside, false); }
 

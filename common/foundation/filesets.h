@@ -34,13 +34,16 @@ bool Fnc_OpenSyouhinFiles();
 bool Fnc_OpenTokuisakiFiles();
 bool Fnc_OpenDenpyoFiles();
 
-// The slip data set's journal (DENPYO.JNL next to DHEAD, written under KANRI record 4's lock).
+// The data sets' journals: DENPYO.JNL next to DHEAD, GOODS.JNL next to GOODS and TOKUI.JNL next to
+// TOKUI, each written under its ledger's KANRI record lock (4, 3, 2).
 // Opening the management or the slip set first redoes the records of the slip log whose writer is
 // gone, and opening the product or customer set those of its own (GOODS.JNL beside GOODS, TOKUI.JNL
 // beside TOKUI), so that nothing reads a save cut short; the open fails where they cannot be
 // redone. One found damaged is set aside and its ledger marked, and openStartupFileSets tells the
 // clerk (journal::kMsgDamaged).
 journal::DataSet slipJournalSet();
+journal::DataSet productJournalSet();
+journal::DataSet customerJournalSet();
 // True once after an opener above set a damaged journal aside: for a program that opens the sets
 // other than through openStartupFileSets, and tells the clerk itself.
 bool takeJournalSetAside();

@@ -8,8 +8,8 @@
 // exactly as they would make them. commit() then
 //   1. appends the change as one record to the data set's log (the bytes it makes differ from the
 //      files as they are, read under the lock; where the change cuts a file, the length it cuts it
-//      to and every byte the change writes into it, whole), behind the records of earlier writes, and flushes the
-//      log: the one wait of a write. From here on the write is made;
+//      to and every byte the change writes into it, whole), behind the records of earlier writes,
+//      and flushes the log: the one wait of a write. From here on the write is made;
 //   2. writes the change into the data files without flushing them: every other program reads
 //      them through the same cache, so it sees the write as soon as it is reported.
 // A record is whole by its checksum, which covers the log's generation (a random number the log's

@@ -45,12 +45,7 @@ std::string rebuildMarkPath(Ledger l) {
 }
 
 journal::DataSet ledgerJournal(Ledger l) {
-  if (l == Ledger::Slips) return slipJournalSet();
-  const bool products = l == Ledger::Products;
-  journal::DataSet ds{besideMaster(l, products ? "GOODS.JNL" : "TOKUI.JNL"), Gbl_KanriPath,
-                      products ? KanriRec_Syouhin : KanriRec_Tokuisaki, slotRecordLength(SLOT_KANRI), {}, {}};
-  describeDataFolderSet(ds, static_cast<std::int32_t>(ds.lockRecord));
-  return ds;
+  return l == Ledger::Slips ? slipJournalSet() : l == Ledger::Products ? productJournalSet() : customerJournalSet();
 }
 
 bool ledgerOfDataSet(std::int32_t dataSetRec, Ledger& l) {

@@ -75,12 +75,9 @@ void EditorWindow::wireEvents() {
 }
 
 void EditorWindow::Form_Load() {
+  // Opening the ledger's files has put back a write that ended mid-way (its program gone), and told
+  // the clerk of a damaged log set aside.
   if (!Fnc_StartMainWindow(*this, exePath_, spec_.files)) return;
-  // A write that ended mid-way (its program gone) is put back before anything is read; one still
-  // running is left to its writer. A damaged one is set aside and its ledger marked: the clerk is
-  // told to rebuild the keys.
-  if (journal::recoverOnOpen(spec_.journal()) == journal::Status::Damaged)
-    plat::msgBox(journal::kMsgDamaged, plat::MsgIcon::Critical);
   Fnc_SetInputColors();
   form::setInputColors(Gbl_FocusColor, Gbl_NormalColor);
   Fnc_LoadFKeyAssign(Gbl_FKey);

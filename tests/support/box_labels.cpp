@@ -84,10 +84,9 @@ std::vector<Item> itemsOf(QWidget* window) {
     } else if (isBox(w) || isControl(w)) {
       // A check box or an option button heads a group with its caption, as a label does; a command
       // button heads none.
-      auto* choice = qobject_cast<QCheckBox*>(w) ? static_cast<QAbstractButton*>(qobject_cast<QCheckBox*>(w))
-                                                 : qobject_cast<QRadioButton*>(w);
+      const bool choice = qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w);
       items.push_back({w, isBox(w) ? Role::Box : Role::Control, QRect(w->mapTo(window, QPoint(0, 0)), w->size()),
-                       choice ? shown(choice->text()) : QString()});
+                       choice ? shown(qobject_cast<QAbstractButton*>(w)->text()) : QString()});
     }
   }
   return items;

@@ -170,14 +170,16 @@ void countIdleRun() { ++idleRuns; }
 }  // namespace
 
 TEST(ProgramStart, IdleProceduresRunWhenTheLoopIsAboutToWait) {
-  int& runs = idleRuns;
   plat::atIdle(countIdleRun);
   plat::atIdle(countIdleRun);
   plat::startProgram("IdleTest", "1");
   QTimer::singleShot(50, qApp, [] { QCoreApplication::exit(0); });
   QApplication::exec();
-  EXPECT_GT(runs, 0) << "the loop waited for the timer";
-  runs = 0;
+  EXPECT_GT(idleRuns, 0) << "the loop waited for the timer";
+  idleRuns = 0;
   plat::runIdle();
-  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(idleRuns, 1);
+  // What the start put in place goes, as for the tests after this one.
+  plat::setMessageBoxPresenter({});
+  plat::setAppTitle("");
 }

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -55,6 +56,7 @@ std::vector<std::string> runtimeSockets() {
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(std::getenv("XDG_RUNTIME_DIR"), ec))
     if (e.is_socket(ec)) found.push_back(e.path().filename().string());
+  std::sort(found.begin(), found.end());
   return found;
 }
 
@@ -77,20 +79,22 @@ TEST_CHILD(firstStartInADialog) {
 
 TEST(SingleInstance, TermOrHangUpEndsTheProgramAndItsSocketGoesFromTheRuntimeFolder) {
   ASSERT_TRUE(std::getenv("XDG_RUNTIME_DIR"));
+  // What this test process's own instances left listening there (an earlier test's first start).
+  const std::vector<std::string> before = runtimeSockets();
   for (int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
     testsupport::TempDir dir;
     auto first = testsupport::startChild("firstStartInADialog", {dir.file("Tarnwick")});
     ASSERT_TRUE(first.waitForLine("ready"));
     // The socket lies in the runtime folder, none in the temp folder shared by every user.
-    EXPECT_EQ(runtimeSockets().size(), 1u);
+    EXPECT_EQ(runtimeSockets().size(), before.size() + 1);
     EXPECT_TRUE(QDir(QDir::tempPath()).entryList({"turnaround-*"}, QDir::System | QDir::Files).isEmpty());
     ASSERT_EQ(::kill(first.pid(), signal), 0);
     // The open dialog is left, and the main loop started after it ends at once.
     EXPECT_TRUE(first.waitForLine("dialog left"));
     EXPECT_TRUE(first.waitForLine("main loop left"));
     EXPECT_EQ(first.wait(), 0);
-    EXPECT_EQ(runtimeSockets(), std::vector<std::string>{});
+    EXPECT_EQ(runtimeSockets(), before);
     // The next start is the first one again.
     auto next = testsupport::startChild("secondStart", {dir.file("Tarnwick")});
     EXPECT_TRUE(next.waitForLine("first"));
