@@ -287,7 +287,8 @@ bool Fnc_SetDataPaths(bool quiet) {
   Gbl_KanriPath = folder + "KANRI.QVX";
   // A restore that a stopped program left half renamed is completed before any file is read. A
   // program stops where that cannot be done; the management program, where a folder is mended, goes
-  // on with the folder as it is, and its restore and backup look at the list again themselves.
+  // on with the folder as it is, and its restore, backup and writers look at the list again
+  // themselves (restoreCompleteForWriting).
   if (const std::string stop = renamesLeft(folder.substr(0, folder.size() - 1), "RENAMES.PENDING");
       !stop.empty() && !quiet) {
     plat::msgBox(stop, plat::MsgIcon::Critical);
@@ -321,6 +322,14 @@ bool Fnc_SetDataPaths(bool quiet) {
   setDataFolderPaths(folder);
   Fnc_SetRetryWait();
   return true;
+}
+
+bool restoreCompleteForWriting() {
+  if (Gbl_KanriPath.empty()) return true;
+  const std::string stop = renamesLeft(plat::folderOf(Gbl_KanriPath), "RENAMES.PENDING");
+  if (stop.empty()) return true;
+  plat::msgBox(stop, plat::MsgIcon::Critical);
+  return false;
 }
 
 bool setRegisteredFolderPaths() {

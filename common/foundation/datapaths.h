@@ -90,6 +90,12 @@ inline constexpr char kMsgRestoreUnderWay[] =
 inline constexpr char kMsgRestoreUnfinished[] =
     "復元が完了していないため、開けませんでした。\r\nデータフォルダを確認して下さい。";
 
+// For a writer of the management program (import, initialisation, key rebuild), which opens the
+// folder however its list of renames stands: true where no restore is left half in place, else the
+// message a start would give for the data folder's list (critical) and false. A list left by a
+// stopped program is completed first, as at a start.
+bool restoreCompleteForWriting();
+
 // The data folder that an INI's FOLDER value names: blank means Data under the program folder, a
 // relative folder lies under the program folder.
 std::string resolveDataFolder(const std::string& iniValue, const std::string& progDir);

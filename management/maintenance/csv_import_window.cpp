@@ -143,6 +143,7 @@ void SFrm_Sub13::Command2_Click(int index) {
     unload();
     return;
   }
+  if (!restoreCompleteForWriting()) return;
   const int kind = ctl<QComboBox>(u"Combo1")->currentIndex() == 1 ? kCsvCustomers : kCsvProducts;
   const char* ask = kind == kCsvProducts ? "商品データを取り込みます。\r\nよろしいですか？"
                                          : "得意先データを取り込みます。\r\nよろしいですか？";

@@ -99,6 +99,7 @@ void SFrm_Sub01::Form_KeyDown(int& keyCode, int) {
 }
 
 bool SFrm_Sub01::Fnc_DataInit() {
+  if (!restoreCompleteForWriting()) return false;
   for (int kind = 0; kind < 3; ++kind) {
     if (!ctl<QCheckBox>(u"Check1", kind)->isChecked()) continue;
     const bool ownNumbers = kind == kInitSlips && ctl<QCheckBox>(u"Check2")->isChecked();

@@ -124,6 +124,7 @@ void SFrm_Sub10::Command2_Click(int index) {
     plat::msgBox(kMsgNothingTicked, plat::MsgIcon::Exclamation);
     return;
   }
+  if (!restoreCompleteForWriting()) return;
   if (plat::msgBox(kMsgAskRebuild, plat::MsgIcon::Information, plat::MsgButtons::YesNo, 1) != plat::MsgResult::Yes)
     return;
   Gbl_ReNewBusy = 1;

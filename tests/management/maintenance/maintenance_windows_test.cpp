@@ -355,6 +355,50 @@ TEST_F(BackupWindow, AnImportTellsOfADamagedLogItSetAside) {
   EXPECT_EQ(testsupport::readFileBytes(folder.file("GOODS.JNL.bad")), junk);
 }
 
+// A restore still putting its files into place in the data folder (its list of renames held): the
+// management program is open all the same, so that a restore can mend the folder, but none of its
+// writers writes into a folder that holds restored files beside the ones they replace.
+TEST_F(BackupWindow, NoWriterRunsWhileARestoreIsHalfInPlace) {
+  const std::string csv = folder.prog() + "/goods.CSV";
+  testsupport::writeFileBytes(csv, plat::sjis::encode("5,えんぴつ\r\n"));
+  testsupport::writeFileBytes(folder.file("RENAMES.PENDING"), "");
+  plat::ExclusiveUse restoring;
+  ASSERT_EQ(restoring.acquire(folder.file("RENAMES.PENDING")), plat::kErrNone);
+  const std::string goods = testsupport::readFileBytes(folder.file("GOODS.QVX"));
+  const struct {
+    const char* menu;
+    const char* caption;
+    std::function<void(form::Form&)> run;
+  } cases[] = {
+      {"Menu_GetData", "外部データ取り込み", [&](form::Form& w) { typeAndPress(w, -1, csv, Qt::Key_F7); }},
+      {"MENU_DATA_INIT", "データ初期化",
+       [&](form::Form& w) {
+         QCheckBox* box = w.ctl<QCheckBox>(u"Check1", 0);
+         box->setFocus();
+         QTest::keyClick(box, Qt::Key_Space);
+         key(w, 0, Qt::Key_F7);
+       }},
+      {"Menu_SearchReNew", "検索キー再構築",
+       [&](form::Form& w) {
+         QCheckBox* box = w.ctl<QCheckBox>(u"Check1", 0);
+         box->setFocus();
+         QTest::keyClick(box, Qt::Key_Space);
+         key(w, 0, Qt::Key_F7);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.menu);
+    shown.clear();
+    answers = {MsgResult::Yes, MsgResult::Yes, MsgResult::Yes};
+    fromMenu(c.menu, c.caption, [&](form::Form& w) {
+      c.run(w);
+      close(w);
+    });
+    EXPECT_EQ(shown, (std::vector<Shown>{{kMsgRestoreUnderWay, MsgIcon::Critical}}));
+    EXPECT_EQ(testsupport::readFileBytes(folder.file("GOODS.QVX")), goods);
+  }
+}
+
 TEST_F(BackupWindow, TheFileDialogsCsvFilterTakesCsvInAnyCase) {
   const std::string dir = folder.prog() + "/csv";
   fs::create_directories(dir);
