@@ -11,6 +11,7 @@
 #include "common/foundation/filesets.h"
 #include "common/foundation/kanri_file.h"
 #include "common/foundation/records_kanri.h"
+#include "common/foundation/records_ledger.h"
 #include "common/foundation/slots.h"
 #include "common/index/rebuild_mark.h"
 #include "platform/core/filesystem.h"
@@ -28,13 +29,18 @@ struct Kind {
   std::int32_t countRec;
   bool (*openWrite)();
   bool (*closeWrite)();
-  std::vector<int> masterSlots;  // write bank: the master file(s) a record is written to, first the numbered one
+  struct Master {
+    int slot;                // write bank
+    std::size_t recordSize;  // its record type's
+  };
+  std::vector<Master> masters;  // the master file(s) a record is written to, first the numbered one
 };
 
 const Kind& kindOf(int kind) {
-  static const Kind products{idx::Ledger::Products, KanriRec_Syouhin, Fnc_OpenSyouhinWriteFiles, Fnc_CloseSyouhinWriteFiles, {SLOT_GOODS + SLOT_WRITE}};
+  static const Kind products{idx::Ledger::Products, KanriRec_Syouhin, Fnc_OpenSyouhinWriteFiles, Fnc_CloseSyouhinWriteFiles,
+                             {{SLOT_GOODS + SLOT_WRITE, Typ_Syouhin::kSize}}};
   static const Kind customers{idx::Ledger::Customers, KanriRec_Tokuisaki, Fnc_OpenTokuisakiWriteFiles, Fnc_CloseTokuisakiWriteFiles,
-                              {SLOT_TOKUI + SLOT_WRITE, SLOT_TOKUI2 + SLOT_WRITE}};
+                              {{SLOT_TOKUI + SLOT_WRITE, Typ_Tokuisaki::kSize}, {SLOT_TOKUI2 + SLOT_WRITE, Typ_Tokuisaki2::kSize}}};
   return kind == kCsvCustomers ? customers : products;
 }
 
@@ -123,28 +129,38 @@ struct LedgerAppend {
   TakenNumbers taken;
   std::int32_t count = 0;  // the ledger's records before the run
   bool emptied = false;    // initialised: the master files end where the new records end
+  bool damaged = false;    // a master file holds fewer records than the count
   std::vector<MasterAppend> masters;
   RetryRule rule;  // one budget for the run's own reads and writes
 
   explicit LedgerAppend(const Kind& k) : kind(k), fields(k.ledger) {}
 
-  // The stored records' fields, read under the lock. False when a read failed.
+  // The stored records' fields, read under the lock. False when a read failed, or (damaged) when a
+  // master file has lost records.
   bool readStored(std::size_t lines) {
     Typ_Kanri c;
     if (records::readAt(kKanriWrite, kind.countRec, c, rule) != 0 || c.Value1[0] < 0 ||
         c.Value1[0] > INT32_MAX - static_cast<std::int64_t>(lines))
       return false;
     count = c.Value1[0];
+    // A master file shorter than the count has lost records (a copy cut short, a disk that lost
+    // its blocks): they would read as blank records, the file be padded with blanks behind them
+    // and the import reported done over the loss. Only a restore mends it.
+    for (const Kind::Master& m : kind.masters)
+      if (!masterFileHolds(m.slot, count, m.recordSize)) {
+        damaged = true;
+        return false;
+      }
     fields.reserve(static_cast<std::size_t>(count) + lines);
     taken.reserve(static_cast<std::size_t>(count) + lines);
     constexpr std::size_t kRun = 4096;
     for (std::size_t n = 0; n < static_cast<std::size_t>(count);) {
       const std::size_t run = std::min(kRun, static_cast<std::size_t>(count) - n);
-      if (fields.read(kind.masterSlots.front(), run, rule) != run) return false;
+      if (fields.read(kind.masters.front().slot, run, rule) != run) return false;
       n += run;
     }
     for (std::size_t i = 0; i < fields.size(); ++i) taken.add(fields.number(i));
-    for (int slot : kind.masterSlots) masters.emplace_back(slot, std::int64_t{count} + 1);
+    for (const Kind::Master& m : kind.masters) masters.emplace_back(m.slot, std::int64_t{count} + 1);
     return true;
   }
 
@@ -161,7 +177,7 @@ struct LedgerAppend {
         plat::fs().dataSync(kanri->descriptor()) != plat::kErrNone)
       return false;
     emptied = true;
-    for (int slot : kind.masterSlots) masters.emplace_back(slot, 1);
+    for (const Kind::Master& m : kind.masters) masters.emplace_back(m.slot, 1);
     return true;
   }
 
@@ -184,7 +200,7 @@ struct LedgerAppend {
     }
   }
 
-  // The next record, its master record(s) in the order of masterSlots. False when a write failed.
+  // The next record, its master record(s) in the order of the kind's masters. False when a write failed.
   bool append(std::string_view number, const std::vector<std::string>& records) {
     taken.add(number);
     fields.add(records.front());
@@ -208,7 +224,7 @@ struct LedgerAppend {
 
   std::vector<int> writtenSlots() const {
     std::vector<int> slots = ledgerTableSlots(kind.ledger);
-    slots.insert(slots.end(), kind.masterSlots.begin(), kind.masterSlots.end());
+    for (const Kind::Master& m : kind.masters) slots.push_back(m.slot);
     return slots;
   }
 };
@@ -393,6 +409,12 @@ CsvImportReport Fnc_InportData(const std::string& path, const CsvImportOptions& 
   // An initialisation sets the count to 0, on the disk before the first record is overwritten: a
   // run stopped among the records leaves an empty ledger (marked), never old and new records mixed.
   bool failed = o.initialise ? !w.emptyLedger(lines) : !w.readStored(lines);
+  // Nothing is written over a ledger that has lost records; its mark stays, as a key rebuild over
+  // such a file leaves it.
+  if (w.damaged) {
+    release();
+    return ended(CsvImport::Damaged);
+  }
   CsvNumbering n;
   n.automatic = o.automatic;
   n.winfo = o.winfo;

@@ -9,7 +9,8 @@
 // once; the mark goes only after the last flush. A run stopped anywhere leaves the ledger as it
 // was or marked for a key rebuild, never tables that hold part of the records. An import only adds
 // records; whether a number is stored already is told from the master file itself, so an import
-// into a marked ledger (one stopped before) stores no number twice.
+// into a marked ledger (one stopped before) stores no number twice. An import that adds to the
+// ledger first makes sure its master files hold every counted record, as a key rebuild does.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -47,6 +48,9 @@ enum class CsvImport {
   NoFile,         // no such file (or a folder): nothing changed
   InUse,          // a file of the kind is held by another program, or could not be deleted: nothing read
   Locked,         // another program kept the ledger's lock through the wait: nothing changed
+  Damaged,        // without initialise, a master file holds fewer records than the management file counts:
+                  // nothing written, the ledger left marked as a key rebuild leaves it; only a restore mends
+                  // it (the clerk is told kMsgKanriDamaged)
   Failed,
 };
 
@@ -56,7 +60,8 @@ struct CsvImportReport {
   std::int32_t stored = 0;
   // The lines not stored (numbered from 1 as the file's lines, the caption line counted), in order.
   std::vector<std::pair<std::int32_t, CsvSkip>> notStored;
-  // The run stopped after its first change: the ledger is left marked for a key rebuild.
+  // The run stopped after its first change: the ledger is left marked for a key rebuild (Damaged:
+  // marked over the damage, which no rebuild mends).
   bool marked = false;
   // A journal found damaged on the way was set aside and its ledger marked: the clerk is told
   // (journal::kMsgDamaged), whatever the run's result.

@@ -176,10 +176,12 @@ void SFrm_Sub13::Command2_Click(int index) {
                    MsgIcon::Critical);
       break;
     case CsvImport::Locked: plat::msgBox(kMsgLocked, MsgIcon::Exclamation); break;
+    case CsvImport::Damaged: plat::msgBox(kMsgKanriDamaged, MsgIcon::Critical); break;
     case CsvImport::Failed: break;
   }
-  // A run that stopped after its first change leaves the ledger's search keys to be made again.
-  if (report.marked) plat::msgBox(kMsgRebuild, MsgIcon::Critical);
+  // A run that stopped after its first change leaves the ledger's search keys to be made again;
+  // lost records are mended by a restore, not a rebuild, and the clerk was sent there instead.
+  if (report.marked && report.result != CsvImport::Damaged) plat::msgBox(kMsgRebuild, MsgIcon::Critical);
   plat::msgBox(kMsgFailed);
 }
 

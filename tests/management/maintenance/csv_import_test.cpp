@@ -3,12 +3,14 @@
 // numbers over taken ones; every table sound and searchable afterwards;
 // the file read before anything is deleted; a file held by another program blocking the run; the
 // lines cut on their bytes, whatever a half character at their end holds; the report of every line
-// not stored; the wait for a save holding the ledger's lock.
+// not stored; the wait for a save holding the ledger's lock; a master file that has lost records
+// refused unchanged.
 #include "management/maintenance/csv_import.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "common/foundation/datapaths.h"
 #include "common/foundation/fileio.h"
@@ -201,6 +203,64 @@ TEST_F(CsvImportTest, ADamagedLogMetOnTheWayIsReported) {
   EXPECT_EQ(ledger(kCsvProducts), (std::vector<std::string>{"1:えんぴつ:1"}));
   ASSERT_EQ(run(csv("b.csv", "2,ノート\r\n"), o), CsvImport::Done);
   EXPECT_FALSE(last.journalDamaged);
+}
+
+// A master file that holds fewer records than the management file counts has lost some: an import
+// that adds to the ledger stores nothing over it (no record, no key, no count, no blank records
+// padding the gap), says the ledger is damaged and leaves it marked, as a key rebuild does. An
+// initialisation empties the ledger first and imports as into a whole one.
+TEST_F(CsvImportTest, AMasterFileShorterThanItsCountIsDamageAndNothingIsWritten) {
+  struct Case {
+    const char* what;
+    int kind;
+    const char* file;
+    int slot;
+    std::int64_t records;  // whole records left of the four
+    bool lastCut;          // or: the fourth record a byte short
+    bool initialise;
+  };
+  const Case cases[] = {
+      {"products, two records lost", kCsvProducts, "GOODS.QVX", SLOT_GOODS, 2, false, false},
+      {"products, the last record cut short", kCsvProducts, "GOODS.QVX", SLOT_GOODS, 0, true, false},
+      {"customers, every record lost", kCsvCustomers, "TOKUI.QVX", SLOT_TOKUI, 0, false, false},
+      {"customers, a second part lost", kCsvCustomers, "TOKUI2.QVX", SLOT_TOKUI2, 3, false, false},
+      {"products, initialised", kCsvProducts, "GOODS.QVX", SLOT_GOODS, 2, false, true},
+      {"customers, initialised", kCsvCustomers, "TOKUI2.QVX", SLOT_TOKUI2, 1, false, true},
+  };
+  // What an initialisation leaves of the two new lines (a product's name, a customer's names).
+  const std::vector<std::string> products{"5:山本:1", "6:中村:2"}, customers{"5:山本 五:1", "6:中村 六:2"};
+  auto dataFiles = [&] {
+    std::map<std::string, std::string> all;
+    for (const auto& e : std::filesystem::directory_iterator(folder.data))
+      if (e.path().extension() != ".REBUILD") all[e.path().filename().string()] = testsupport::readFileBytes(e.path());
+    return all;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const idx::Ledger marked = c.kind == kCsvProducts ? idx::Ledger::Products : idx::Ledger::Customers;
+    CsvImportOptions o;
+    o.kind = c.kind;
+    o.initialise = true;
+    ASSERT_EQ(run(csv("four.csv", "1,丸山,一\r\n2,佐藤,二\r\n3,鈴木,三\r\n4,田中,四\r\n"), o), CsvImport::Done);
+    const std::string path = folder.dataFile(c.file);
+    const std::int64_t recLen = slotRecordLength(c.slot);
+    std::filesystem::resize_file(path, c.lastCut ? std::filesystem::file_size(path) - 1 : c.records * recLen);
+    const auto before = dataFiles();
+    o.initialise = c.initialise;
+    const CsvImport result = run(csv("two.csv", "5,山本,五\r\n6,中村,六\r\n"), o);
+    if (c.initialise) {
+      EXPECT_EQ(result, CsvImport::Done);
+      EXPECT_FALSE(idx::rebuildMarked(marked));
+      EXPECT_EQ(ledger(c.kind), c.kind == kCsvProducts ? products : customers);
+      continue;
+    }
+    EXPECT_EQ(result, CsvImport::Damaged);
+    EXPECT_EQ(last.stored, 0);
+    EXPECT_TRUE(last.marked);
+    EXPECT_EQ(dataFiles(), before);
+    EXPECT_TRUE(idx::rebuildMarked(marked));
+    std::filesystem::remove(idx::rebuildMarkPath(marked));
+  }
 }
 
 TEST(CsvLines, CutOnTheBytesBeforeDecoding) {

@@ -355,6 +355,33 @@ TEST_F(BackupWindow, AnImportTellsOfADamagedLogItSetAside) {
   EXPECT_EQ(testsupport::readFileBytes(folder.file("GOODS.JNL.bad")), junk);
 }
 
+// An import into a product file that has lost records the management file counts: the clerk is
+// sent to a restore, never told the data was imported, and the folder keeps its bytes (the ledger
+// marked beside them).
+TEST_F(BackupWindow, AnImportOverLostRecordsTellsOfTheDamageAndWritesNothing) {
+  const std::string file = folder.prog() + "/goods.CSV";
+  testsupport::writeFileBytes(file, plat::sjis::encode("5,えんぴつ\r\n6,ノート\r\n7,消しゴム\r\n"));
+  slipstore::Snapshot before;
+  answers = {MsgResult::Yes, MsgResult::Yes};
+  fromMenu("Menu_GetData", "外部データ取り込み", [&](form::Form& w) {
+    typeAndPress(w, -1, file, Qt::Key_F7);
+    fs::resize_file(folder.file("GOODS.QVX"), 256);  // records 2 and 3 lost
+    testsupport::writeFileBytes(file, plat::sjis::encode("8,筆\r\n"));
+    before = folder.snapshot();
+    key(w, 0, Qt::Key_F7);
+    close(w);
+  });
+  constexpr char kAsk[] = "商品データを取り込みます。\r\nよろしいですか？";
+  EXPECT_EQ(shown, (std::vector<Shown>{{kAsk, MsgIcon::None},
+                                       {"データを取り込みました。", MsgIcon::None},
+                                       {kAsk, MsgIcon::None},
+                                       {kMsgKanriDamaged, MsgIcon::Critical},
+                                       {"データの取り込みに失敗しました。", MsgIcon::None}}));
+  ASSERT_TRUE(fs::exists(folder.file("GOODS.REBUILD")));
+  fs::remove(folder.file("GOODS.REBUILD"));
+  EXPECT_EQ(folder.snapshot(), before);
+}
+
 // A restore still putting its files into place in the data folder (its list of renames held): the
 // management program is open all the same, so that a restore can mend the folder, but none of its
 // writers writes into a folder that holds restored files beside the ones they replace.
