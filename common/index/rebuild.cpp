@@ -39,6 +39,11 @@ long long rebuildPercent(std::int32_t n, std::int32_t count) {
 
 }  // namespace
 
+void RebuildProgress::tellDamage(const char* message) {
+  plat::msgBox(message, plat::MsgIcon::Critical);
+  damageTold_ = true;
+}
+
 std::string rebuildCaption(const std::string& prefix, std::int32_t n, std::int32_t count) {
   return prefix + std::to_string(rebuildPercent(n, count)) + "%)";
 }
@@ -254,7 +259,7 @@ bool rebuild(const LedgerRun& run, RebuildProgress& progress) {
   // the rebuild reported whole. Only a restore mends it: the tables are left as they are, under
   // the mark, and the clerk is told.
   if (ok && !masterFileHolds(run.masterSlot, dataSet.Value1[0], l.masterSize)) {
-    plat::msgBox(kMsgKanriDamaged, plat::MsgIcon::Critical);
+    progress.tellDamage(kMsgKanriDamaged);
     ok = false;
   }
   if (ok) {

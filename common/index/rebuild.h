@@ -32,14 +32,23 @@ class RebuildProgress {
   virtual void setValue(int value) = 0;
   // Lets the window run its pending events (a close request may set the stop flag).
   virtual void processEvents() = 0;
+
+  // For a run that ends on damage in the data folder, which only the clerk can mend: shows the
+  // message (critical) and remembers it, so that the window that started the run adds no second
+  // message of its own for the same fault.
+  void tellDamage(const char* message);
+  bool damageTold() const { return damageTold_; }
+
+ private:
+  bool damageTold_ = false;
 };
 
 // True when the pass ended, after the last record or after a stop request; false when the files
 // did not open, the lock was not obtained or a read, write or insertion failed (the caller reports
 // it; the tables then hold the records before the failing one). A master file shorter than its
-// count is damage: the pass says so itself (kMsgKanriDamaged), writes no table and leaves the
-// ledger marked. Opens and closes the ledger's write
-// set and KANRI's write handle itself.
+// count is damage: the pass says so itself (kMsgKanriDamaged, through progress.tellDamage), writes
+// no table and leaves the ledger marked. Opens and closes the ledger's write set and KANRI's write
+// handle itself.
 bool Fnc_SyouhinSearchRebuild(RebuildProgress& progress);
 bool Fnc_TokuisakiSearchRebuild(RebuildProgress& progress);
 

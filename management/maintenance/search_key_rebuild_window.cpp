@@ -132,28 +132,37 @@ void SFrm_Sub10::Command2_Click(int index) {
   setRunning(true);
   ctl<QLabel>(u"Label1")->setText(QString());
   ctl<QLabel>(u"Label1")->show();
-  bool failed = false;
-  for (int k = 0; k < 3 && !Gbl_ReNewStop; ++k)
-    if (ticked[static_cast<std::size_t>(k)] && !rebuildKind(k)) failed = true;
+  bool failed = false, damaged = false;
+  for (int k = 0; k < 3 && !Gbl_ReNewStop; ++k) {
+    if (!ticked[static_cast<std::size_t>(k)]) continue;
+    switch (rebuildKind(k)) {
+      case KindEnd::Done: break;
+      case KindEnd::Failed: failed = true; break;
+      case KindEnd::DamageTold: damaged = true; break;
+    }
+  }
   Gbl_ReNewBusy = 0;
-  // A kind that could not be rebuilt is left with incomplete keys: the clerk must run it again.
+  // A kind that could not be rebuilt is left with incomplete keys: the clerk must run it again. One
+  // that met damage has said what mends it (a restore), which running it again would not: neither
+  // a stop nor a rebuild done is reported over that.
   if (Gbl_ReNewStop || failed) plat::msgBox(kMsgStopped, plat::MsgIcon::Critical);
-  else plat::msgBox(kMsgDone, plat::MsgIcon::Information);
+  else if (!damaged) plat::msgBox(kMsgDone, plat::MsgIcon::Information);
   ctl<QLabel>(u"Label1")->hide();
   setRunning(false);
 }
 
-bool SFrm_Sub10::rebuildKind(int kind) {
+SFrm_Sub10::KindEnd SFrm_Sub10::rebuildKind(int kind) {
   const KindRun& k = kKinds[static_cast<std::size_t>(kind)];
   // Another program saving this kind holds its lock: its index files are left alone.
   std::int16_t err = 0;
   if (!fileOpen_ || !Fnc_RecordLock(Gbl_FileNo[SLOT_KANRI], k.lockRec, err)) {
     plat::msgBox(kMsgLockFailed, plat::MsgIcon::Critical);
-    return true;
+    return KindEnd::Done;
   }
   Fnc_RecordUnlock(Gbl_FileNo[SLOT_KANRI], k.lockRec, err);
   WindowRebuildProgress progress(ctl<QLabel>(u"Label1"), ctl<QProgressBar>(u"ProgressBar1"));
-  return k.run(progress);
+  if (k.run(progress)) return KindEnd::Done;
+  return progress.damageTold() ? KindEnd::DamageTold : KindEnd::Failed;
 }
 
 void SFrm_Sub10::Form_Unload(bool& cancel) {

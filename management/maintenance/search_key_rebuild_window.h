@@ -25,8 +25,10 @@ class SFrm_Sub10 : public form::Form {
  private:
   bool Fnc_SetFKeyDisp();
   void Command2_Click(int index);
-  // Runs one kind; false when its lock was not had or its run failed.
-  bool rebuildKind(int kind);
+  // How one kind's run ended: done (or left alone, its lock held by another program, which is
+  // told), failed without a word, or ended on damage it told the clerk of.
+  enum class KindEnd { Done, Failed, DamageTold };
+  KindEnd rebuildKind(int kind);
   void setRunning(bool running);
 
   bool fileOpen_ = false;

@@ -1,6 +1,6 @@
 // The search-key rebuild window, opened from Quorlane's tool menu and driven by keys: its questions
-// and messages, the three kinds in order, another program holding a kind's lock, and a stop asked
-// for by closing the window while a rebuild runs.
+// and messages, the three kinds in order, another program holding a kind's lock, a stop asked
+// for by closing the window while a rebuild runs, and damage that a run tells of itself.
 #include "management/maintenance/search_key_rebuild_window.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +10,13 @@
 #include <QCheckBox>
 #include <QTest>
 #include <QTimer>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 
+#include "common/foundation/datapaths.h"
 #include "common/foundation/keys.h"
+#include "common/foundation/records_kanri.h"
 #include "common/index/engine.h"
 #include "common/index/rebuild.h"
 #include "common/index/rebuild_mark.h"
@@ -178,4 +182,56 @@ TEST_F(RebuildWindow, ClosingDuringARunAsksAndStopsAtTheNextRecord) {
   ASSERT_TRUE(next.set());
   for (int t = 0; t < 5; ++t) EXPECT_TRUE(Folder::entriesInDirectoryOrder(t).empty()) << t;
   expectAllTablesSound();
+}
+
+// A kind whose master file holds fewer records than the management file counts has lost records,
+// which only a restore brings back: its run says so and the window adds nothing, neither a stop
+// the clerk did not ask for nor a rebuild done. A stop the clerk asks for is still told as one.
+TEST_F(RebuildWindow, DamageIsToldOnceAndOnlyTheClerksStopAsAStop) {
+  struct Case {
+    const char* what;
+    std::vector<int> ticks;
+    bool productsLost;  // KANRI counts five products over a product file of two
+    bool clerkStops;    // the window closed as soon as the run starts, and the stop answered Yes
+    std::vector<Shown> expected;
+    bool productsMarked, slipsMarked;
+  };
+  const Shown ask{kAsk, MsgIcon::Information}, damaged{kMsgKanriDamaged, MsgIcon::Critical},
+      askStop{kAskStop, MsgIcon::Question}, stopped{kStopped, MsgIcon::Critical};
+  const std::vector<Case> cases{
+      {"products lost", {0}, true, false, {ask, damaged}, true, false},
+      {"products lost, customers and slips after them", {0, 1, 2}, true, false, {ask, damaged}, true, false},
+      {"the clerk stops the slips", {2}, false, true, {ask, askStop, stopped}, false, true},
+      {"products lost, then the clerk stops the slips", {0, 2}, true, true, {ask, damaged, askStop, stopped}, true,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fnc_CloseAllFiles();
+    for (const char* mark : {"GOODS.REBUILD", "DENPYO.REBUILD"}) std::filesystem::remove(folder.file(mark));
+    std::string kanri = testsupport::readFileBytes(folder.file("KANRI.QVX"));
+    const std::int32_t products = c.productsLost ? 5 : 0;
+    std::memcpy(kanri.data() + (KanriRec_Syouhin - 1) * 256 + records::kKanriValue1At, &products, sizeof products);
+    testsupport::writeFileBytes(folder.file("KANRI.QVX"), kanri);
+    testsupport::writeFileBytes(folder.file("GOODS.QVX"), std::string(2 * 256, ' '));
+    folder.reopen();
+    shown.clear();
+    answers = {MsgResult::Yes, MsgResult::Yes};
+    form::Form* window = nullptr;
+    onBox = [&](const plat::MessageBoxCall& box) {
+      // The close request arrives while the run lets the window process its events.
+      if (c.clerkStops && box.text == kAsk) QTimer::singleShot(0, [&] { window->close(); });
+    };
+    fromMenu([&](form::Form& w) {
+      window = &w;
+      for (int k : c.ticks) tick(w, k);
+      key(w, Qt::Key_F7);
+      key(w, Qt::Key_Escape);
+    });
+    onBox = nullptr;
+    EXPECT_EQ(shown, c.expected);
+    folder.reopen();
+    EXPECT_EQ(idx::rebuildMarked(idx::Ledger::Products), c.productsMarked);
+    EXPECT_EQ(idx::rebuildMarked(idx::Ledger::Slips), c.slipsMarked);
+  }
 }
