@@ -140,15 +140,19 @@ std::string withFile(const char* message, const std::string& concerned) {
   return concerned.empty() ? std::string(message) : std::string(message) + "\r\n" + concerned;
 }
 
-// What a clerk can do about each error a copy meets.
-const char* adviceFor(CopyFault fault, const char* logDamaged) {
+// What a clerk can do about each error a copy meets ("" for nothing to say). Damage in the data
+// folder is told as every program's start tells it, and as a search tells damaged keys.
+std::string adviceFor(CopyFault fault, const std::string& concerned, const char* logDamaged) {
   switch (fault) {
     case CopyFault::InUse: return kAdviceOtherPrograms;
     case CopyFault::ReadOnly: return "書き込み先が読み取り専用です。\r\n書き込みできるフォルダを指定してください。";
     case CopyFault::DiskFull: return "ディスクの空き容量が足りません。\r\n空きのあるディスクのフォルダを指定してください。";
     case CopyFault::NoPermission: return "ファイルへのアクセス権がありません。\r\n書き込みできるフォルダを指定してください。";
     case CopyFault::LogDamaged: return logDamaged;
-    default: return nullptr;
+    case CopyFault::NotAFile: return msgNotAFile(concerned.substr(concerned.find_last_of('/') + 1));
+    case CopyFault::ManagementDamaged: return kMsgKanriDamaged;
+    case CopyFault::KeysDamaged: return "検索キーが壊れています。\r\n検索キー再構築を行って下さい。";
+    default: return {};
   }
 }
 
@@ -159,8 +163,8 @@ constexpr form::FormSpec kLayoutForm = formSpec("SFrm_Sub12", "レイアウト�
 
 std::string backupFailedMessage(const char* failed, CopyFault fault, const std::string& concerned,
                                 const char* logDamaged) {
-  const char* advice = adviceFor(fault, logDamaged);
-  return withFile(advice ? (std::string(failed) + "\r\n" + advice).c_str() : failed, concerned);
+  const std::string advice = adviceFor(fault, concerned, logDamaged);
+  return withFile(advice.empty() ? failed : (std::string(failed) + "\r\n" + advice).c_str(), concerned);
 }
 
 SFrm_Sub04::SFrm_Sub04(QWidget* owner) : BackupRestoreForm(kDataForm, kDataSet, owner) {}
@@ -251,7 +255,9 @@ bool BackupRestoreForm::Fnc_BackUp() {
     plat::msgBox(set_.noBackupFolder, MsgIcon::Exclamation);
     return false;
   }
-  Fnc_SetDataPaths(true);
+  // A freshly started program learns no file's name from a damaged data folder: the backup finds
+  // them all the same, to say what is wrong with them rather than fail on names it does not know.
+  if (!Fnc_SetDataPaths(true)) setRegisteredFolderPaths();
   if (anyExists(set_.backupNames(folder)) &&
       plat::msgBox(kAskOverwrite, MsgIcon::Question, MsgButtons::YesNo, 1) != MsgResult::Yes)
     return false;

@@ -2,7 +2,8 @@
 // "バックアップ&復元" (the 43 data files) and "レイアウトのバックアップ&復元" (this PC's three layout
 // files): back a file set up into a folder the clerk names (as NAME.BAK) and restore it from such a
 // folder. The two pages lie on a tab strip; the function keys act on the page shown. The copies
-// themselves are data_backup.h's: all or nothing, and refused while another program holds a file.
+// themselves are data_backup.h's: all or nothing, and refused while another program holds a file
+// or where the data folder is damaged, which the failure's message names.
 #include <functional>
 #include <string>
 #include <vector>

@@ -1,5 +1,8 @@
 #include "management/maintenance/data_backup.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "common/foundation/write_ahead_log.h"
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
@@ -286,45 +289,98 @@ bool tablesSound(std::string& concerned, const std::vector<std::string>& backups
 
 }  // namespace
 
-bool dataBackupSound(const std::string& folder, std::string& concerned) {
-  const std::vector<std::string> backups = backupFiles(folder), data = dataSetFiles();
-  // The management file whole and of this data version: restoring any other would leave a folder
-  // every program refuses, its good management file gone.
-  concerned = backups.front();
-  if (Fnc_ProbeKanriFile(concerned) != KanriFileState::Whole) return false;
-  {
-    int fd = -1;
-    if (plat::fs().open(concerned, plat::kOpenRead, fd) != plat::kErrNone) return false;
-    std::string bytes(Typ_Kanri::kSize, '\0');
-    const int rc = plat::fs().preadFull(fd, bytes.data(), bytes.size(), std::int64_t{KanriRec_Winfo - 1} * 256);
-    plat::fs().close(fd);
-    if (rc != plat::kErrNone) return false;
-    Typ_Kanri winfo;
-    codec::decode(bytes, winfo);
-    if (winfo.Item[kWinfoVersionItem] != kDataVersion) return false;
-  }
-  // Every data file whole records of its kind: a file cut short mid-record is no copy of a sound one.
-  const std::vector<int> slots = dataSetSlots(data);
-  std::vector<std::int64_t> sizes(backups.size());
-  for (std::size_t i = 1; i < backups.size(); ++i) {
-    concerned = backups[i];
+namespace {
+
+bool countedMaster(int slot) {
+  return std::any_of(std::begin(kCountedMasterFiles), std::end(kCountedMasterFiles),
+                     [slot](const CountedMasterFile& c) { return c.slot == slot; });
+}
+
+// The first file of a set under whose name lies a link, a folder or a pipe (concerned): nothing is
+// opened there, since a link would be followed out of the folder and a pipe would never answer.
+bool anyNotAFile(const std::vector<std::string>& files, std::string& concerned) {
+  for (const std::string& f : files) {
     plat::PathInfo pi;
-    if (plat::fs().info(concerned, pi, /*noFollow=*/true) != plat::kErrNone || !pi.isFile) return false;
-    if (slots[i] < 0 || !wholeRecordsOf(slots[i], pi.size)) return false;
-    sizes[i] = pi.size;
-  }
-  // And the set whole as its management file counts it.
-  {
-    BackupInSlots opened(backups, slots);
-    concerned = backups.front();
-    if (!opened.opened()) return false;
-    for (const CountedMasterFile& c : kCountedMasterFiles) {
-      const std::size_t i = static_cast<std::size_t>(std::find(slots.begin(), slots.end(), c.slot) - slots.begin());
-      concerned = backups[i];
-      if (!countsAgree(c, sizes[i])) return false;
+    if (plat::fs().info(f, pi, /*noFollow=*/true) == plat::kErrNone && pi.exists && !pi.isFile) {
+      concerned = f;
+      return true;
     }
-    if (!tablesSound(concerned, backups, slots)) return false;
   }
+  return false;
+}
+
+// What keeps the management file of a set (the data folder's or a backup's) from being one of this
+// version: cut short (ManagementDamaged), unreadable or of another data version (Other).
+CopyFault managementFault(const std::string& kanri, std::string& concerned) {
+  concerned = kanri;
+  if (Fnc_ProbeKanriFile(kanri) != KanriFileState::Whole) return CopyFault::ManagementDamaged;
+  int fd = -1;
+  if (plat::fs().open(kanri, plat::kOpenRead, fd) != plat::kErrNone) return CopyFault::Other;
+  std::string bytes(Typ_Kanri::kSize, '\0');
+  const int rc = plat::fs().preadFull(fd, bytes.data(), bytes.size(), std::int64_t{KanriRec_Winfo - 1} * 256);
+  plat::fs().close(fd);
+  if (rc != plat::kErrNone) return CopyFault::Other;
+  Typ_Kanri winfo;
+  codec::decode(bytes, winfo);
+  if (winfo.Item[kWinfoVersionItem] != kDataVersion) return CopyFault::Other;
+  concerned.clear();
+  return CopyFault::None;
+}
+
+// What keeps the records of such a set from being whole, as the management file counts them: a
+// ledger file cut mid-record or holding other than the records counted (lost records, or the file
+// of another management file or time) is damage only a restore mends; a search table, mirror,
+// directory or SCHECK cut, or failing the index engine's own check (a rebuild mark beside the
+// files among it), is what a key rebuild makes again. A file missing that no count needs is
+// named as such (Other).
+CopyFault setRecordsFault(const std::vector<std::string>& files, std::string& concerned) {
+  const std::vector<int> slots = dataSetSlots(dataSetFiles());
+  std::vector<std::int64_t> sizes(files.size());
+  std::vector<std::string> present;
+  std::vector<int> presentSlots;
+  std::string missing;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    concerned = files[i];
+    plat::PathInfo pi;
+    if (plat::fs().info(concerned, pi, /*noFollow=*/true) != plat::kErrNone) return CopyFault::Other;
+    if (!pi.exists) {
+      if (missing.empty()) missing = concerned;
+      continue;
+    }
+    if (slots[i] < 0) return CopyFault::Other;
+    if (i > 0 && !wholeRecordsOf(slots[i], pi.size))
+      return countedMaster(slots[i]) ? CopyFault::ManagementDamaged : CopyFault::KeysDamaged;
+    sizes[i] = pi.size;
+    present.push_back(files[i]);
+    presentSlots.push_back(slots[i]);
+  }
+  BackupInSlots opened(present, presentSlots);
+  concerned = files.front();
+  if (!opened.opened()) return CopyFault::Other;
+  // A missing master file holds none of the records counted in it.
+  for (const CountedMasterFile& c : kCountedMasterFiles) {
+    const std::size_t i = static_cast<std::size_t>(std::find(slots.begin(), slots.end(), c.slot) - slots.begin());
+    concerned = files[i];
+    if (!countsAgree(c, sizes[i])) return CopyFault::ManagementDamaged;
+  }
+  if (!missing.empty()) {
+    concerned = missing;
+    return CopyFault::Other;
+  }
+  if (!tablesSound(concerned, files, slots)) return CopyFault::KeysDamaged;
+  concerned.clear();
+  return CopyFault::None;
+}
+
+}  // namespace
+
+bool dataBackupSound(const std::string& folder, std::string& concerned) {
+  // The management file whole and of this data version: restoring any other would leave a folder
+  // every program refuses, its good management file gone. Every data file whole records of its
+  // kind, and the set whole as its management file counts it.
+  const std::vector<std::string> backups = backupFiles(folder);
+  if (anyNotAFile(backups, concerned) || managementFault(backups.front(), concerned) != CopyFault::None) return false;
+  if (setRecordsFault(backups, concerned) != CopyFault::None) return false;
   // A folder that holds a log with a record (or a damaged one) beside the copies was taken while a
   // write was under way: its files may hold half of it.
   for (const char* name : {"DENPYO.JNL", "GOODS.JNL", "TOKUI.JNL"}) {
@@ -341,8 +397,31 @@ bool dataBackupSound(const std::string& folder, std::string& concerned) {
 
 SetCopy backUpDataSet(const std::string& folder, const std::function<void(int)>& progress, std::string* concerned,
                       CopyFault* fault) {
+  std::string ignored;
+  std::string& stopped = concerned ? *concerned : ignored;
+  CopyFault ignoredFault;
+  CopyFault& why = fault ? *fault : ignoredFault;
+  const std::vector<std::string> data = dataSetFiles();
+  // A backup is taken only of what a restore would put back: a copy of a damaged folder would
+  // replace the clerk's last sound backup with one that no restore takes, or, where the damage
+  // lies where a restore does not look (a rebuild mark), with one that a restore puts back as
+  // sound. A link or a management file cut short is refused before any log is redone through it,
+  // the records once the logs are settled (a save cut short is whole again); a file another
+  // program holds, which may be changing under these looks, before either.
+  if (anyNotAFile(data, stopped)) {
+    why = CopyFault::NotAFile;
+    return SetCopy::Failed;
+  }
+  for (const std::string& p : data)
+    if (plat::isFileInUse(p)) {
+      stopped = p;
+      why = CopyFault::InUse;
+      return SetCopy::InUse;
+    }
+  if ((why = managementFault(data.front(), stopped)) != CopyFault::None) return SetCopy::Failed;
   if (const SetCopy s = settleLogs(journals(), concerned, fault); s != SetCopy::Done) return s;
-  return copyFileSet(dataSetFiles(), backupFiles(folder), progress, concerned, false, fault);
+  if ((why = setRecordsFault(data, stopped)) != CopyFault::None) return SetCopy::Failed;
+  return copyFileSet(data, backupFiles(folder), progress, concerned, false, fault);
 }
 
 namespace {

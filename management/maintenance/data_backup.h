@@ -39,6 +39,10 @@ enum class CopyFault {
   DiskFull,      // no room left on the destination's disk
   NoPermission,  // the clerk may not write (or read) there
   LogDamaged,    // a data set's log failed its check: set aside and the set marked for a rebuild of its keys
+  // A backup's own data folder damaged (concerned the file): no copy of it is a backup.
+  NotAFile,           // a link, a folder or a pipe under a data file's name
+  ManagementDamaged,  // the management file cut short, or a ledger file not holding what it counts
+  KeysDamaged,        // a search table (or SCHECK) cut or unsound, or marked for a rebuild
   Other,
 };
 // The fault of a platform error number.
@@ -69,7 +73,9 @@ bool layoutBackupSound(const std::string& folder, std::string& concerned);
 // The data folder's writes cut short are made whole from their logs first, so the copy holds no
 // half save. Busy (a save in progress) counts as in use. A damaged log stops it (Failed, LogDamaged,
 // concerned the log): the writes it covered may be half in the files, which no backup should keep
-// as sound.
+// as sound. So does a data folder that dataBackupSound would refuse as a backup (Failed, NotAFile,
+// ManagementDamaged or KeysDamaged, concerned the file), before anything is written into `folder`:
+// the clerk's last backup stays the one a restore takes.
 SetCopy backUpDataSet(const std::string& folder, const std::function<void(int)>& progress = {},
                       std::string* concerned = nullptr, CopyFault* fault = nullptr);
 // Refused (BadSource) unless dataBackupSound. After the files are back, the logs beside them are

@@ -1,7 +1,8 @@
 // The backup and restore windows, the data initialisation window and the CSV import window, opened
 // from Quorlane's tool menu and driven by keys: the folder checks, the questions, the result messages, the restore
 // page's keys, a file held by another program, the data window opening on a damaged management
-// file, the initialisation entry hidden by DazuriZ3.INI, and an import with its messages.
+// file, a backup of a damaged data folder, the initialisation entry hidden by DazuriZ3.INI, and an
+// import with its messages.
 #include "management/maintenance/backup_window.h"
 #include "management/maintenance/data_init_window.h"
 #include "platform/core/sjis.h"
@@ -245,6 +246,94 @@ TEST_F(BackupWindow, ADamagedLogStopsTheBackupWithItsMessage) {
     EXPECT_FALSE(fs::exists(c.log));
     EXPECT_TRUE(fs::exists(c.log + ".bad"));
   }
+}
+
+// A backup of a damaged data folder says what is wrong, as the start of a program or a search says
+// it, and leaves the clerk's last backup as it was: a copy of the damage would be refused by every
+// restore, or (the keys marked for a rebuild) be restored as sound. The same whether the program
+// has learnt the data files' names before or starts afresh on the damaged folder, where it learns
+// none.
+TEST_F(BackupWindow, ABackupOfADamagedFolderSaysWhatIsWrongAndKeepsTheLastBackup) {
+  const std::string kDamagedKeys = "検索キーが壊れています。\r\n検索キー再構築を行って下さい。";
+  const std::string outside = folder.prog() + "/elsewhere.QVX";
+  auto replace = [&](const char* name, const std::function<void(const std::string&)>& put) {
+    fs::remove(folder.file(name));
+    put(folder.file(name));
+  };
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    std::string atStart;  // the main window's message on opening, "" for none
+    std::string advice;
+    const char* concerned;
+  } cases[] = {
+      {"the management file cut short",
+       [&] { testsupport::writeFileBytes(folder.file("KANRI.QVX"), "cut short"); }, kMsgKanriDamaged,
+       kMsgKanriDamaged, "KANRI.QVX"},
+      {"the management file missing", [&] { fs::remove(folder.file("KANRI.QVX")); }, kMsgKanriDamaged,
+       kMsgKanriDamaged, "KANRI.QVX"},
+      {"the slip headers cut mid-record", [&] { fs::resize_file(folder.file("DHEAD.QVX"), 100); }, "",
+       kMsgKanriDamaged, "DHEAD.QVX"},
+      {"the product log damaged",
+       [&] { testsupport::writeFileBytes(folder.file("GOODS.JNL"), "not a log of this suite, nor any"); }, "",
+       journal::kMsgDamaged, "GOODS.JNL"},
+      {"the product log set aside before, its keys marked for a rebuild",
+       [&] {
+         testsupport::writeFileBytes(folder.file("GOODS.JNL"), "not a log of this suite, nor any");
+         ASSERT_TRUE(Fnc_OpenSyouhinFiles());
+         Fnc_CloseAllFiles();
+         ASSERT_TRUE(fs::exists(folder.file("GOODS.REBUILD")));
+       },
+       "", kDamagedKeys, "GOODSS1.QVX"},
+      {"a slip table emptied", [&] { fs::resize_file(folder.file("DHEADS1.QVX"), 0); }, "", kDamagedKeys,
+       "DHEADS1.QVX"},
+      {"the slip headers a link to a file outside",
+       [&] {
+         fs::copy_file(folder.file("DHEAD.QVX"), outside, fs::copy_options::overwrite_existing);
+         replace("DHEAD.QVX", [&](const std::string& p) { fs::create_symlink(outside, p); });
+       },
+       msgNotAFile("DHEAD.QVX"), msgNotAFile("DHEAD.QVX"), "DHEAD.QVX"},
+      {"a slip table a folder",
+       [&] { replace("DHEADS1.QVX", [](const std::string& p) { fs::create_directory(p); }); }, "",
+       msgNotAFile("DHEADS1.QVX"), "DHEADS1.QVX"},
+  };
+  auto files = [](const std::string& dir) {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::directory_iterator(dir))
+      m[e.path().filename().string()] = e.is_regular_file() ? testsupport::readFileBytes(e.path().string()) : "";
+    return m;
+  };
+  // The clerk's last backup, taken while the folder was sound; both kept to be put back.
+  ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
+  const auto lastBackup = files(backup);
+  const std::string sound = folder.prog() + "/sound", soundBackup = folder.prog() + "/sound-backup";
+  fs::copy(folder.data(), sound);
+  fs::copy(backup, soundBackup);
+  for (const bool fresh : {true, false})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (fresh ? ", a freshly started program" : ", the names learnt before"));
+      for (const auto& [from, to] : {std::pair{sound, folder.data()}, std::pair{soundBackup, backup}}) {
+        fs::remove_all(to);
+        fs::copy(from, to);
+      }
+      ASSERT_TRUE(Fnc_SetDataPaths(true));
+      c.spoil();
+      if (fresh) clearDataPaths();
+      shown.clear();
+      answers = {MsgResult::Yes, MsgResult::Yes};
+      fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
+        typeAndPress(w, 1, backup, Qt::Key_F7);
+        close(w);
+      });
+      std::vector<Shown> expected;
+      if (!c.atStart.empty()) expected.push_back({c.atStart, MsgIcon::Critical});
+      expected.push_back({kOverwrite, MsgIcon::Question});
+      expected.push_back({kStartBackup, MsgIcon::Question});
+      expected.push_back(
+          {"バックアップに失敗しました。\r\n" + c.advice + "\r\n" + folder.file(c.concerned), MsgIcon::Critical});
+      EXPECT_EQ(shown, expected);
+      EXPECT_TRUE(files(backup) == lastBackup) << "the last backup was replaced";
+    }
 }
 
 TEST_F(BackupWindow, DataInitialisationAsksPerKindAndReports) {
