@@ -151,10 +151,13 @@ void SFrm_Main::Form_Load() {
   Gbl_AppTitle = windowTitle();
   Fnc_SetRetryWait();
   Fnc_ReadCommonINI();
-  // The window still opens on a damaged management file: it is where the clerk restores it.
+  // The window still opens on a damaged management file: it is where the clerk restores it. An INI
+  // that is a link is told as such, not left to look like a folder never registered.
   Fnc_SetKanriFileName();
-  if (const std::string damage = Gbl_KanriPath.empty() ? std::string() : dataFolderDamage(Gbl_KanriPath);
-      !damage.empty())
+  if (const std::string refusal = iniFileRefusal(dazuriIniPath()); !refusal.empty())
+    plat::msgBox(refusal, plat::MsgIcon::Critical);
+  else if (const std::string damage = Gbl_KanriPath.empty() ? std::string() : dataFolderDamage(Gbl_KanriPath);
+           !damage.empty())
     plat::msgBox(damage, plat::MsgIcon::Critical);
   Fnc_SetInputColors();
   form::setInputColors(Gbl_FocusColor, Gbl_NormalColor);
@@ -167,7 +170,7 @@ bool SFrm_Main::Fnc_ReadCommonINI() {
   Gbl_HelpPath = Fnc_JoinPath(progDir, "HELP/HELP.HTM");
   const std::string ini = dazuriIniPath();
   bool isFile = false;
-  if (!Fnc_PathExists(ini, isFile) || !isFile) {
+  if (!iniFileRefusal(ini).empty() || !Fnc_PathExists(ini, isFile) || !isFile) {
     setText(u"Text1", kFolderBox, QString());
     hideDataInit();
     return true;
@@ -222,6 +225,11 @@ bool SFrm_Main::Fnc_SetFKeyDisp() {
 
 bool SFrm_Main::Fnc_CheckKanriFile(bool damagedToo) {
   Fnc_SetKanriFileName();
+  // No window here mends an INI that is a link: the clerk replaces it by hand.
+  if (const std::string refusal = iniFileRefusal(dazuriIniPath()); !refusal.empty()) {
+    plat::msgBox(refusal, plat::MsgIcon::Critical);
+    return false;
+  }
   if (Gbl_KanriPath.empty()) {
     plat::msgBox(kMsgNoIni, plat::MsgIcon::Exclamation);
     return false;
@@ -273,6 +281,11 @@ void SFrm_Main::registration() {
   // the folder in the box.
   // A damaged management file in the folder to register is refused before any question: neither the
   // allocation kind nor a registration could mend it.
+  // So is an INI that is a link or no plain file: the registration would have to write over it.
+  if (const std::string refusal = iniFileRefusal(dazuriIniPath()); !refusal.empty()) {
+    plat::msgBox(refusal, plat::MsgIcon::Critical);
+    return;
+  }
   const std::string typed = trimBlanks(text(u"Text1", kFolderBox));
   if (const std::string damage =
           typed.empty() ? std::string()

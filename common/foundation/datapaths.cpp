@@ -61,16 +61,20 @@ void setData2Paths(const std::string& data2) {
   Gbl_Sprint2Path = data2 + "/SPRINT2.QVX";
 }
 
-// The data folder DazuriZ3.INI in the program folder names, with a trailing '/'; false where there
-// is no such INI.
-bool registeredFolder(const std::string& progDir, std::string& folder) {
+// What DazuriZ3.INI in the program folder registers. Named: the folder, with a trailing '/'.
+// Refused: something that is no plain file lies under the INI's name, and `refusal` tells the clerk
+// which: taken for a missing INI, it would send the clerk to a registration that fails on it too.
+enum class Registration { Named, Missing, Refused };
+Registration registeredFolder(const std::string& progDir, std::string& folder, std::string& refusal) {
   const std::string iniPath = progDir + "/" + kDazuriIniName;
+  refusal = iniFileRefusal(iniPath);
+  if (!refusal.empty()) return Registration::Refused;
   bool isFile = false;
-  if (!Fnc_PathExists(iniPath, isFile) || !isFile) return false;
+  if (!Fnc_PathExists(iniPath, isFile) || !isFile) return Registration::Missing;
   Fnc_ReadIni(iniPath, "FILE", "FOLDER", folder);
   folder = resolveDataFolder(folder, progDir);
   if (folder.back() != '/') folder += '/';
-  return true;
+  return Registration::Named;
 }
 
 void makeData2(const std::string& data2) {
@@ -216,6 +220,13 @@ std::string msgNotAFile(const std::string& name) {
   return name + "が通常のファイルではありません。\r\nデータフォルダを確認して下さい。";
 }
 
+std::string iniFileRefusal(const std::string& iniPath) {
+  plat::PathInfo pi;
+  if (plat::fs().info(iniPath, pi, /*noFollow=*/true) != plat::kErrNone || !pi.exists || pi.isFile) return {};
+  return "設定ファイル" + iniPath + (pi.isLink ? "がシンボリックリンクの" : "が通常のファイルではない") +
+         "ため、開けませんでした。\r\nプログラムフォルダを確認して下さい。";
+}
+
 std::string msgRenameListSetAside(const std::string& name) {
   return name + "が不正なため退避しました。\r\nデータを確認して下さい。";
 }
@@ -274,14 +285,19 @@ bool Fnc_SetDataPaths(bool quiet) {
   const std::string progDir = plat::programDir();
   Gbl_HelpPath = Fnc_JoinPath(progDir, "HELP/HELP.HTM");
 
-  std::string folder;
-  if (!registeredFolder(progDir, folder)) {
-    if (quiet) {
-      Fnc_SetRetryWait();
-      return true;
-    }
-    plat::msgBox("Quorlaneを先に行って下さい。", plat::MsgIcon::Exclamation);
-    return false;
+  std::string folder, refusal;
+  switch (registeredFolder(progDir, folder, refusal)) {
+    case Registration::Named: break;
+    case Registration::Refused:
+      if (!quiet) plat::msgBox(refusal, plat::MsgIcon::Critical);
+      return false;
+    case Registration::Missing:
+      if (quiet) {
+        Fnc_SetRetryWait();
+        return true;
+      }
+      plat::msgBox("Quorlaneを先に行って下さい。", plat::MsgIcon::Exclamation);
+      return false;
   }
 
   Gbl_KanriPath = folder + "KANRI.QVX";
@@ -337,8 +353,8 @@ bool setRegisteredFolderPaths() {
   const std::string data2 = progDir + "/Data2";
   setData2Paths(data2);
   makeData2(data2);
-  std::string folder;
-  if (!registeredFolder(progDir, folder)) return false;
+  std::string folder, refusal;
+  if (registeredFolder(progDir, folder, refusal) != Registration::Named) return false;
   Gbl_KanriPath = folder + "KANRI.QVX";
   setDataFolderPaths(folder);
   return true;

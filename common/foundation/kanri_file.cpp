@@ -57,6 +57,13 @@ bool failed() {
   return false;
 }
 
+bool refusedIni() {
+  const std::string refusal = iniFileRefusal(dazuriIniPath());
+  if (refusal.empty()) return false;
+  plat::msgBox(refusal, plat::MsgIcon::Critical);
+  return true;
+}
+
 bool openSlot(int slot, const std::string& path) {
   std::int16_t no = 0, err = 0;
   if (!Fnc_FileOpenRandom("", path, no, true, kAccessReadWrite, kLockShared, 256, err)) return false;
@@ -157,7 +164,8 @@ std::string dazuriIniPath() { return Fnc_JoinPath(plat::programDir(), kDazuriIni
 bool Fnc_SetKanriFileName() {
   const std::string ini = dazuriIniPath();
   bool isFile = false;
-  if (!Fnc_PathExists(ini, isFile) || !isFile) {
+  // A link is not read: followed to a file, it would read as a blank FOLDER, the folder Data.
+  if (!iniFileRefusal(ini).empty() || !Fnc_PathExists(ini, isFile) || !isFile) {
     Gbl_KanriPath.clear();
     return false;
   }
@@ -234,6 +242,9 @@ std::array<std::string, KanriRec_Last> Fnc_DefaultKanriRecords() {
 }
 
 bool Fnc_KanriWrite(const std::array<std::string, 3>& names, const std::string& folderText) {
+  // The INI is not written through a link or over what is no file: told as such before anything is
+  // made, where the write would otherwise fail at the end with a message that names no cause.
+  if (refusedIni()) return false;
   std::string folder = Fnc_CutAtNulAndTrim(folderText, 1);
   if (folder.empty()) {
     plat::msgBox(kMsgNoFolder, plat::MsgIcon::Exclamation);
@@ -314,6 +325,7 @@ bool kanriFileIsNew(const std::string& kanriPath) {
 
 FirstStart registerDefaultDataFolder() {
   const std::string defaultFolder = Fnc_JoinPath(plat::programDir(), "Data");
+  if (refusedIni()) return FirstStart::Failed;
   if (Fnc_SetKanriFileName()) {
     if (!kanriFileIsNew(Gbl_KanriPath)) return FirstStart::AlreadyRegistered;
     // A folder the clerk typed and has not registered yet stays theirs to register.

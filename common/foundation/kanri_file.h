@@ -69,8 +69,8 @@ std::string dazuriIniPath();
 extern std::int32_t Gbl_DenpyoNoStart;
 
 // Gbl_KanriPath from <program folder>/DazuriZ3.INI ([FILE] FOLDER, trimmed; blank means the folder
-// Data under the program folder) + "/KANRI.QVX". Without the INI (or with a folder of that name)
-// Gbl_KanriPath becomes empty and the result is false.
+// Data under the program folder) + "/KANRI.QVX". Without the INI (or with anything but a plain file
+// under its name: a link is not read) Gbl_KanriPath becomes empty and the result is false.
 bool Fnc_SetKanriFileName();
 
 // The 37 records of a new management file, in record order (index 0 = record 1), each exactly as
@@ -78,8 +78,9 @@ bool Fnc_SetKanriFileName();
 // 80 for record 23. Record 4 carries Gbl_DenpyoNoStart and Gbl_DenpyoNoKind as they stand.
 std::array<std::string, KanriRec_Last> Fnc_DefaultKanriRecords();
 
-// The registration: validates the data folder (refusing a path with a character the INI cannot
-// hold, before anything is made; asking whether to create a missing one), writes it
+// The registration: validates the data folder (refusing, before anything is made, a DazuriZ3.INI
+// that is a link or no plain file with the message of iniFileRefusal, and a path with a character
+// the INI cannot hold; asking whether to create a missing one), writes it
 // into DazuriZ3.INI, creates KANRI.QVX with its default records when the file is new (empty), stores
 // the three names in record 1 under its lock, and makes sure Data2 under the program folder holds
 // KANRI2, SPRINT and SPRINT2. A relative folder is taken as lying in the program folder. Every failure shows its message and gives false; what was done before
@@ -94,5 +95,6 @@ enum class FirstStart { Registered, AlreadyRegistered, OtherFolderNamed, Failed 
 // The first start: when no management file is registered yet, registers the folder Data under the
 // program folder as the data folder, through the registration of the main window (Fnc_KanriWrite)
 // with blank company names and the own slip number allocation of kind 0 from 1. A registered
-// management file, or a DazuriZ3.INI naming another folder, is left as it is. Shows no question.
+// management file, or a DazuriZ3.INI naming another folder, is left as it is. Shows no question;
+// a DazuriZ3.INI that is a link or no plain file is left as it is with its message, and Failed.
 FirstStart registerDefaultDataFolder();

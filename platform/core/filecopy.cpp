@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/core/fileinfo.h"
+#include "platform/core/filesystem.h"
 
 namespace plat {
 
@@ -69,13 +70,18 @@ bool replaceWithCopy(const std::string& source, const std::string& target) {
   struct stat st{};
   FileTimes times;
   if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !getFileTimes(source, times)) return false;
-  const std::size_t slash = target.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string temp = folder + "." + name + ".XXXXXX";
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
-  const int out = fails("create") ? -1 : ::mkostemp(temp.data(), O_CLOEXEC);
+  // Named as the file door names its own, so that what a copy stopped by a kill or a power cut
+  // leaves is known for this target's and removed by the next copy; a name taken is passed over.
+  removeStrandedTemporaries(target);
+  std::string temp;
+  int out = -1;
+  for (int attempt = 0; out < 0 && attempt < 100 && !fails("create"); ++attempt) {
+    temp = temporaryBeside(target);
+    out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0 && errno != EEXIST) break;
+  }
   if (out < 0) {
     ::close(in);
     return false;

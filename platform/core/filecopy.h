@@ -15,7 +15,9 @@ namespace plat {
 bool listPlainFiles(const std::string& folder, std::vector<std::string>& names);
 
 // Copies source over target: the bytes, the permission bits and the access and write times of the
-// source. False, with the target as it was and no temporary left, when any step fails.
+// source. False, with the target as it was and no temporary left, when any step fails. The copy is
+// written under temporaryBeside's name; what stopped copies left there goes first
+// (removeStrandedTemporaries).
 bool replaceWithCopy(const std::string& source, const std::string& target);
 
 // Tests: a hook asked before each step of replaceWithCopy ("create", "write", "sync", "times",

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -14,6 +15,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -413,6 +415,7 @@ class PosixFileSystem final : public FileSystem {
     out.exists = true;
     out.isDir = S_ISDIR(sx.stx_mode);
     out.isFile = S_ISREG(sx.stx_mode);
+    out.isLink = S_ISLNK(sx.stx_mode);
     out.size = static_cast<std::int64_t>(sx.stx_size);
     out.mode = sx.stx_mode & 07777;
     out.device = static_cast<std::uint64_t>(makedev(sx.stx_dev_major, sx.stx_dev_minor));
@@ -492,13 +495,13 @@ int FileSystem::writeWhole(const std::string& path, const std::string& bytes) {
 }
 
 int FileSystem::replaceWhole(const std::string& path, const std::string& bytes, unsigned mode) {
-  // A name of our own beside the file; a name already taken (a link planted there, what a stopped
-  // run left) is passed over, never opened.
-  static std::atomic<unsigned> serial{0};
+  removeStrandedTemporaries(path);
+  // A name of our own beside the file; a name already taken (a link planted there, what a live
+  // writer is filling) is passed over, never opened.
   std::string fresh;
   int fd = -1, rc = kErrNone;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-    fresh = path + ".copy-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+    fresh = temporaryBeside(path);
     rc = open(fresh, kOpenReadWrite | kOpenCreate | kOpenExclusive, fd);
     if (rc != kErrNone) fd = -1;
     if (rc != kErrNone && rc != kErrOther + EEXIST) return rc;
@@ -532,6 +535,68 @@ std::string folderOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+namespace {
+
+constexpr std::string_view kTemporaryMark = ".copy-";
+
+// The number a name holds when it is written as std::to_string writes one (digits only, no leading
+// zero) and is at most `max`.
+bool canonicalNumber(std::string_view digits, unsigned long long max, unsigned long long& value) {
+  if (digits.empty() || digits.size() > 20 || digits.front() == '0') return false;
+  value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > max) return false;
+  }
+  return true;
+}
+
+// The process that made `name` as a temporary of the file `base` ("<base>.copy-<pid>-<n>" as
+// temporaryBeside writes it, nothing before or after), 0 where the name is no such temporary.
+pid_t writerOfTemporary(std::string_view name, std::string_view base) {
+  if (name.size() <= base.size() + kTemporaryMark.size() || name.substr(0, base.size()) != base ||
+      name.substr(base.size(), kTemporaryMark.size()) != kTemporaryMark)
+    return 0;
+  const std::string_view numbers = name.substr(base.size() + kTemporaryMark.size());
+  const std::size_t dash = numbers.find('-');
+  unsigned long long pid = 0, serial = 0;
+  if (dash == std::string_view::npos || !canonicalNumber(numbers.substr(0, dash), INT_MAX, pid) ||
+      !canonicalNumber(numbers.substr(dash + 1), UINT_MAX, serial))
+    return 0;
+  return static_cast<pid_t>(pid);
+}
+
+// Only "no such process" tells a writer gone: a process of another user (EPERM) may be a clerk's
+// program writing the same file.
+bool processGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+std::string temporaryBeside(const std::string& path) {
+  static std::atomic<unsigned> serial{0};
+  return path + std::string(kTemporaryMark) + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+}
+
+void removeStrandedTemporaries(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.empty() || base == "." || base == "..") return;
+  std::vector<std::string> names;
+  if (fs().listDir(folderOf(path), names) != kErrNone) return;
+  for (const std::string& name : names) {
+    const pid_t writer = writerOfTemporary(name, base);
+    if (writer <= 0 || !processGone(writer)) continue;
+    // Spelt as its writer spelt it: the path and what the name adds to the path's own.
+    const std::string stranded = path + name.substr(base.size());
+    PathInfo pi;
+    if (fs().info(stranded, pi, /*noFollow=*/true) != kErrNone || !pi.isFile) continue;
+    // Should a link take the file's place between the look and the removal, the removal takes the
+    // link's name alone: nothing is removed through a link.
+    fs().unlink(stranded);
+  }
 }
 
 std::string nameInFolder(const std::string& folder, const std::string& recorded) {

@@ -56,6 +56,7 @@ struct PathInfo {
   bool exists = false;
   bool isDir = false;
   bool isFile = false;  // a regular file
+  bool isLink = false;  // a symbolic link (only where it was described itself: noFollow)
   std::int64_t size = 0;
   unsigned mode = 0;    // permission bits
   // Which file it is: two paths (or one path at two moments) with the same pair name the same file.
@@ -126,10 +127,11 @@ class FileSystem {
   int writeWhole(const std::string& path, const std::string& bytes);
   // Puts a file holding the bytes in the path's place so that, wherever a failure or a power cut
   // stops it, the path names either the old file or the new one whole: the bytes go into a new file
-  // of this process's own beside it (made only where nothing is, so never through a link planted
-  // under its name), which gets the permission bits `mode` (kModeAsMade: as made) and is flushed,
-  // then renamed over the path, and the folder is flushed. A failure before the rename removes the
-  // new file; a link at the path itself is replaced, never followed.
+  // of this process's own beside it (temporaryBeside, made only where nothing is, so never through a
+  // link planted under its name), which gets the permission bits `mode` (kModeAsMade: as made) and
+  // is flushed, then renamed over the path, and the folder is flushed. A failure before the rename
+  // removes the new file; a link at the path itself is replaced, never followed. What writers of
+  // the path that were stopped left beside it is removed first (removeStrandedTemporaries).
   static constexpr unsigned kModeAsMade = ~0u;
   int replaceWhole(const std::string& path, const std::string& bytes, unsigned mode = kModeAsMade);
 };
@@ -142,6 +144,20 @@ void setFileSystem(FileSystem* f);
 
 // The folder part of a path ("." for a bare name).
 std::string folderOf(const std::string& path);
+
+// A name for the new file that a writer of this process puts beside `path` before renaming it over
+// the path: "<path>.copy-<pid>-<n>", this process's number and a number it has not given before.
+// The writer makes it only where nothing is under the name.
+std::string temporaryBeside(const std::string& path);
+// Removes what writers of `path` stopped between making their new file and renaming it (a kill, a
+// power cut) left beside it, which nothing else would ever remove: a name of temporaryBeside's
+// pattern for this path exactly, a plain file, whose process is gone from this machine. A process
+// that is alive, whoever's it is, or that cannot be told gone, keeps its file (a number used again
+// by another program only keeps a leftover longer). A link under such a name was not made by a
+// writer (it makes its file where nothing is) and is left alone, as is every other name, the
+// temporaries of other files, and anything outside the path's folder. Best effort: what cannot be
+// listed or removed stays for the next time.
+void removeStrandedTemporaries(const std::string& path);
 
 // The base name of a file of `folder` as a file lying in that folder records it (a journal, a list
 // of renames): a plain name stands as it is; a path - as earlier versions recorded them - counts

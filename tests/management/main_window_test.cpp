@@ -436,3 +436,37 @@ TEST_F(MainWindow, ADamagedManagementFileIsToldAtStartAndNeverRegisteredOver) {
   }
   EXPECT_EQ(readFileBytes(data + "/KANRI.QVX"), kanri);
 }
+
+// A link under the INI's name is not read, and a registration would have to write over it: the
+// window says so at its start instead of showing no folder registered, and neither the registration
+// (no question first) nor a settings entry goes on. The link and what it points to stay as they are.
+TEST_F(MainWindow, AnIniThatIsALinkIsToldAtStartAndNeverRegisteredThrough) {
+  const std::string data = dataFolder(2);
+  const std::string ini = prog + "/DazuriZ3.INI", pointed = dir.file("elsewhere.INI");
+  const std::string pointedBytes = "[FILE]\r\nFOLDER=" + data + "\r\n";
+  writeFileBytes(pointed, pointedBytes);
+  std::filesystem::create_symlink(pointed, ini);
+  const std::string refusal =
+      "設定ファイル" + ini + "がシンボリックリンクのため、開けませんでした。\r\nプログラムフォルダを確認して下さい。";
+  boxes.shown.clear();
+  auto w = openMain();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, refusal);
+  EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
+  EXPECT_EQ(w->text(u"Text1", 3), "");
+
+  boxes.shown.clear();
+  w->setText(u"Text1", 3, q(data));
+  w->setFocusTo(u"Text1", 0);
+  sendKey(Qt::Key_F7);
+  g_opened = 0;
+  w->menu(u"MENU_Sub02")->trigger();
+  EXPECT_EQ(g_opened, 0);
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  for (const auto& b : boxes.shown) {
+    EXPECT_EQ(b.text, refusal);
+    EXPECT_EQ(b.icon, MsgIcon::Critical);
+  }
+  EXPECT_EQ(std::filesystem::read_symlink(ini), pointed);
+  EXPECT_EQ(readFileBytes(pointed), pointedBytes);
+}

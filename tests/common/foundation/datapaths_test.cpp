@@ -6,6 +6,7 @@
 
 #include "common/foundation/datapaths.h"
 #include "common/foundation/fileio.h"
+#include "common/foundation/kanri_file.h"
 #include "platform/core/fault_filesystem.h"
 #include "platform/core/file_set_rename.h"
 #include "platform/core/recfile.h"
@@ -80,7 +81,7 @@ TEST(SetDataPaths, BlankOrAbsentFolderMeansDataUnderTheProgramFolder) {
 }
 
 TEST(SetDataPaths, MissingIniOrWrongVersionStopsWithItsMessage) {
-  enum Setup { NoIni, IniIsAFolder, NoKanri, NoDataFolder, Version1 };
+  enum Setup { NoIni, NoKanri, NoDataFolder, Version1 };
   struct Case {
     Setup setup;
     bool quiet;
@@ -90,15 +91,13 @@ TEST(SetDataPaths, MissingIniOrWrongVersionStopsWithItsMessage) {
   } cases[] = {
       {NoIni, false, false, kRunManagementFirst, plat::MsgIcon::Exclamation},
       {NoIni, true, true, "", plat::MsgIcon::None},
-      {IniIsAFolder, false, false, kRunManagementFirst, plat::MsgIcon::Exclamation},
       {NoKanri, false, false, kWrongVersion, plat::MsgIcon::None},
       {NoKanri, true, false, "", plat::MsgIcon::None},
       {Version1, false, false, kWrongVersion, plat::MsgIcon::None},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "setup " << c.setup << " quiet " << c.quiet);
-    DataFolder f(c.setup != NoIni && c.setup != IniIsAFolder);
-    if (c.setup == IniIsAFolder) ::mkdir((f.prog + "/DazuriZ3.INI").c_str(), 0777);
+    DataFolder f(c.setup != NoIni);
     if (c.setup == NoKanri) ::unlink(f.dataFile("KANRI.QVX").c_str());
     if (c.setup == NoDataFolder) writeFileBytes(f.prog + "/DazuriZ3.INI", "[FILE]\r\nFOLDER=" + f.dir.file("gone") + "\r\n");
     if (c.setup == Version1) {
@@ -134,6 +133,86 @@ TEST(SetDataPaths, MissingIniOrWrongVersionStopsWithItsMessage) {
       EXPECT_EQ(Gbl_KanriPath, f.dataFile("KANRI.QVX"));
     }
     EXPECT_EQ(Gbl_FileNo[SLOT_KANRI], 0);
+  }
+}
+
+// The INI is neither read nor written through a link (every clerk's INI would be wherever it points),
+// and whatever else lies under its name is no INI either. Taken for a missing INI, it sent the clerk
+// to a registration that then failed on it; a link to a plain file even read as a blank FOLDER, the
+// folder Data. Each program's start names it and stops, the management program's registration and
+// the first start refuse it before anything is made, and nothing is followed, replaced or removed.
+TEST(SetDataPaths, AnIniThatIsALinkOrNoFileIsToldAndNotTakenForAMissingOne) {
+  enum State { Missing, Plain, LinkToPlain, DanglingLink, Folder };
+  enum Told { Nothing, RunManagementFirst, IsALink, IsNoFile };
+  enum Call { Start, QuietStart, Registration, FirstStartTool };
+  const struct {
+    State state;
+    bool starts;       // Fnc_SetDataPaths(false)
+    Told told;         // by that start; the registration and the first start tell a refusal alike
+    bool quietStarts;  // Fnc_SetDataPaths(true), which tells nothing
+    FirstStart first;
+  } cases[] = {
+      {Missing, false, RunManagementFirst, true, FirstStart::Registered},
+      {Plain, true, Nothing, true, FirstStart::AlreadyRegistered},
+      {LinkToPlain, false, IsALink, false, FirstStart::Failed},
+      {DanglingLink, false, IsALink, false, FirstStart::Failed},
+      {Folder, false, IsNoFile, false, FirstStart::Failed},
+  };
+  for (const auto& c : cases) {
+    const bool refused = c.told == IsALink || c.told == IsNoFile;
+    for (Call call : {Start, QuietStart, Registration, FirstStartTool}) {
+      SCOPED_TRACE(testing::Message() << "state " << c.state << " call " << call);
+      DataFolder f(c.state == Plain);
+      const std::string ini = f.prog + "/DazuriZ3.INI";
+      const std::string pointed = f.dir.file("elsewhere.INI"), pointedBytes = "[FILE]\r\nFOLDER=" + f.data + "\r\n";
+      writeFileBytes(pointed, pointedBytes);
+      if (c.state == LinkToPlain) std::filesystem::create_symlink(pointed, ini);
+      if (c.state == DanglingLink) std::filesystem::create_symlink(f.dir.file("gone.INI"), ini);
+      if (c.state == Folder) ::mkdir(ini.c_str(), 0777);
+      const std::string because = c.told == IsALink ? "がシンボリックリンクのため" : "が通常のファイルではないため";
+      const std::string refusal = "設定ファイル" + ini + because + "、開けませんでした。\r\nプログラムフォルダを確認して下さい。";
+
+      MessageBoxRecorder boxes;
+      std::string told;
+      switch (call) {
+        case Start:
+          EXPECT_EQ(Fnc_SetDataPaths(false), c.starts);
+          if (c.told != Nothing) told = refused ? refusal : kRunManagementFirst;
+          break;
+        case QuietStart:
+          EXPECT_EQ(Fnc_SetDataPaths(true), c.quietStarts);
+          if (refused) {
+            EXPECT_TRUE(Gbl_KanriPath.empty());
+          }
+          break;
+        case Registration:
+          EXPECT_EQ(Fnc_KanriWrite({"自社商事", "", ""}, f.data), !refused);
+          if (refused) told = refusal;
+          break;
+        case FirstStartTool:
+          EXPECT_EQ(registerDefaultDataFolder(), c.first);
+          if (refused) told = refusal;
+          break;
+      }
+      if (told.empty()) {
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.last()->text;
+      } else {
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, told);
+        EXPECT_EQ(boxes.shown[0].icon, refused ? plat::MsgIcon::Critical : plat::MsgIcon::Exclamation);
+      }
+      if (!refused) continue;
+      const auto kind = std::filesystem::symlink_status(ini).type();
+      if (c.state == Folder) {
+        EXPECT_EQ(kind, std::filesystem::file_type::directory);
+      } else {
+        ASSERT_EQ(kind, std::filesystem::file_type::symlink);
+        EXPECT_EQ(std::filesystem::read_symlink(ini), c.state == LinkToPlain ? pointed : f.dir.file("gone.INI"));
+      }
+      EXPECT_EQ(readFileBytes(pointed), pointedBytes);
+      EXPECT_FALSE(std::filesystem::exists(f.dir.file("gone.INI")));
+      EXPECT_FALSE(std::filesystem::exists(f.prog + "/Data"));  // nothing registered in its place
+    }
   }
 }
 

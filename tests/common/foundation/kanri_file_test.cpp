@@ -14,6 +14,7 @@
 #include "common/foundation/filesets.h"
 #include "common/foundation/records_slip.h"
 #include "common/foundation/slots.h"
+#include "platform/core/forwarding_filesystem.h"
 #include "platform/core/ini.h"
 #include "platform/core/progdir.h"
 #include "platform/core/recfile.h"
@@ -188,6 +189,15 @@ TEST_F(Registration, EachFailureShowsItsMessageAndLeavesWhatWasDone) {
     MsgIcon icon;
   };
   const char* kCreate = "指定フォルダが存在しません。\r\nフォルダを作成します。\r\nよろしいですか？";
+  // The INI's new file cannot be made beside it, as on a full disk.
+  struct DiskFullForTheIni : plat::ForwardingFileSystem {
+    std::string ini;
+    int open(const std::string& path, unsigned flags, int& fd) override {
+      if (path.starts_with(ini + ".")) return plat::kErrDiskFull;
+      return ForwardingFileSystem::open(path, flags, fd);
+    }
+  } diskFullForTheIni;
+  diskFullForTheIni.ini = ini;
   struct Case {
     const char* what;
     std::string folder;
@@ -216,11 +226,12 @@ TEST_F(Registration, EachFailureShowsItsMessageAndLeavesWhatWasDone) {
        }},
       {"INI cannot be written", dir.file("made"), {MsgResult::Yes},
        {{kCreate, MsgIcon::Question}, {"登録に失敗しました。", MsgIcon::Critical}},
-       [&] { ::mkdir(ini.c_str(), 0777); },
+       [&] { plat::setFileSystem(&diskFullForTheIni); },
        [&] {
+         plat::setFileSystem(nullptr);
          EXPECT_TRUE(exists(dir.file("made")));
          EXPECT_FALSE(exists(dir.file("made/KANRI.QVX")));
-         ::rmdir(ini.c_str());
+         EXPECT_FALSE(exists(ini));
        }},
       {"management file cannot be opened", dir.file("d6"), {}, {{"登録に失敗しました。", MsgIcon::Critical}},
        [&] { std::filesystem::create_directories(dir.file("d6/KANRI.QVX")); },
@@ -305,9 +316,11 @@ TEST_F(Registration, ManagementFilePathFromTheIni) {
     bool isFolder;
     bool result;
     std::string path;
+    bool isLink = false;  // to a plain INI naming /srv/data, which is not read through it
   } cases[] = {
       {"no INI", std::nullopt, false, false, ""},
       {"INI is a folder", std::nullopt, true, false, ""},
+      {"INI is a link", std::nullopt, false, false, "", true},
       {"no FOLDER key", "[FILE]\r\nCLEATE=ON\r\n", false, true, prog + "/Data/KANRI.QVX"},
       {"blank FOLDER", "[FILE]\r\nFOLDER=   \r\n", false, true, prog + "/Data/KANRI.QVX"},
       {"folder with blanks and a slash", "[FILE]\r\nFOLDER=  /srv/data/  \r\n", false, true, "/srv/data/KANRI.QVX"},
@@ -316,6 +329,10 @@ TEST_F(Registration, ManagementFilePathFromTheIni) {
     std::filesystem::remove_all(ini);
     if (c.ini) writeFileBytes(ini, *c.ini);
     if (c.isFolder) ::mkdir(ini.c_str(), 0777);
+    if (c.isLink) {
+      writeFileBytes(dir.file("elsewhere.INI"), "[FILE]\r\nFOLDER=/srv/data\r\n");
+      std::filesystem::create_symlink(dir.file("elsewhere.INI"), ini);
+    }
     Gbl_KanriPath = "stale";
     EXPECT_EQ(Fnc_SetKanriFileName(), c.result) << c.what;
     EXPECT_EQ(Gbl_KanriPath, c.path) << c.what;

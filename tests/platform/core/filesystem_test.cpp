@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/core/fault_filesystem.h"
+#include "platform/core/filecopy.h"
 #include "platform/core/forwarding_filesystem.h"
 #include "platform/core/recfile.h"
 #include "platform/core/staged_writes.h"
@@ -136,6 +137,107 @@ TEST(FileSystemDoor, ALinkInTheLastPartOfAPathIsNotFollowed) {
   EXPECT_EQ(plat::fs().readWhole(link, bytes, plat::kOpenFollowLink), plat::kErrNone);
   EXPECT_EQ(bytes, "outside");
   EXPECT_EQ(f.open(d.file("folder-link/KANRI.QVX"), RecordFile::Access::ReadWrite, 256), plat::kErrNone);
+}
+
+// A writer stopped between making its new file beside the target and renaming it in (a kill, a
+// power cut) leaves that file behind, and nothing else would ever remove it. The next replace of the
+// same target, by the file door or by the copy, removes those of its own naming whose process is
+// gone; a live writer's (this process's, a child's, another user's), a link or a folder under such a
+// name, any other spelling, another file's temporaries and anything outside the folder stay.
+TEST(FileSystemDoor, AReplaceOrCopyRemovesWhatStoppedWritersLeftOfItsTargetAndNothingElse) {
+  const pid_t running = ::fork();
+  ASSERT_GE(running, 0);
+  if (running == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  struct Ender {
+    pid_t pid;
+    ~Ender() {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } endRunning{running};
+  const pid_t ended = ::fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const std::string dead = std::to_string(ended), self = std::to_string(::getpid());
+  const std::string T = "DazuriZ3.INI";
+
+  enum Kind { File, Link, Folder };
+  const struct {
+    std::string name;  // under the target's folder
+    Kind kind;
+    bool removed;
+  } cases[] = {
+      {T + ".copy-" + dead + "-1", File, true},
+      {T + ".copy-" + dead + "-4294967295", File, true},
+      {T + ".copy-" + self + "-7", File, false},
+      {T + ".copy-" + std::to_string(running) + "-3", File, false},
+      {T + ".copy-1-2", File, false},  // init: alive, and not this user's unless run as root
+      {T + ".copy-" + dead + "-2", Link, false},
+      {T + ".copy-" + dead + "-5", Folder, false},
+      {T + ".copy-0" + dead + "-1", File, false},
+      {T + ".copy-" + dead + "-01", File, false},
+      {T + ".copy-+" + dead + "-1", File, false},
+      {T + ".copy--" + dead + "-1", File, false},
+      {T + ".copy-" + dead + "-1-1", File, false},
+      {T + ".copy-" + dead + "-1.bak", File, false},
+      {T + ".copy-" + dead + "-", File, false},
+      {T + ".copy-" + dead, File, false},
+      {T + ".copy-" + dead + "-4294967296", File, false},
+      {T + ".copy-2147483648-1", File, false},
+      {"OTHER.INI.copy-" + dead + "-1", File, false},
+      {"X" + T + ".copy-" + dead + "-1", File, false},
+      {"dazuriz3.ini.copy-" + dead + "-1", File, false},
+      {"." + T + ".copy-" + dead + "-1", File, false},
+      {"sub/" + T + ".copy-" + dead + "-1", File, false},
+      {"../" + T + ".copy-" + dead + "-1", File, false},
+  };
+  const std::vector<std::pair<const char*, std::function<bool(const std::string&, const std::string&)>>> writers = {
+      {"replaceWhole",
+       [](const std::string&, const std::string& target) {
+         return plat::fs().replaceWhole(target, "new") == plat::kErrNone;
+       }},
+      {"replaceWithCopy", [](const std::string& source, const std::string& target) {
+         return plat::replaceWithCopy(source, target);
+       }}};
+  for (const auto& [writer, write] : writers) {
+    SCOPED_TRACE(writer);
+    testsupport::TempDir d;
+    const std::string folder = d.file("prog"), target = folder + "/" + T, victim = d.file("victim");
+    ::mkdir(folder.c_str(), 0700);
+    ::mkdir((folder + "/sub").c_str(), 0700);
+    testsupport::writeFileBytes(target, "old");
+    testsupport::writeFileBytes(victim, "the clerk's own");
+    testsupport::writeFileBytes(d.file("source"), "new");
+    for (const auto& c : cases) {
+      const std::string p = folder + "/" + c.name;
+      if (c.kind == File) testsupport::writeFileBytes(p, "left");
+      if (c.kind == Link) {
+        ASSERT_EQ(::symlink(victim.c_str(), p.c_str()), 0);
+      }
+      if (c.kind == Folder) {
+        ASSERT_EQ(::mkdir(p.c_str(), 0700), 0);
+        testsupport::writeFileBytes(p + "/inside", "left");
+      }
+    }
+    ASSERT_TRUE(write(d.file("source"), target));
+    EXPECT_EQ(testsupport::readFileBytes(target), "new");
+    struct stat st{};
+    for (const auto& c : cases) {
+      const std::string p = folder + "/" + c.name;
+      EXPECT_EQ(::lstat(p.c_str(), &st) != 0, c.removed) << c.name;
+      if (c.kind == Link) {
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.name;
+      }
+      if (c.kind == Folder) {
+        EXPECT_EQ(testsupport::readFileBytes(p + "/inside"), "left") << c.name;
+      }
+    }
+    EXPECT_EQ(testsupport::readFileBytes(victim), "the clerk's own");
+  }
 }
 
 // The base name a file lying in a folder records another file of that folder under: a plain name,
