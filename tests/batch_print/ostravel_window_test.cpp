@@ -17,6 +17,7 @@
 #include "common/foundation/datapaths.h"
 #include "common/foundation/fileio.h"
 #include "common/slipprint/printdenpyo.h"
+#include "tests/support/modal_dialog.h"
 #include "tests/batch_print/batch_folder.h"
 #include "tests/platform/gui/gui_wait.h"
 #include "tests/support/second_start.h"
@@ -272,14 +273,12 @@ TEST(PrintMessage, OkGivesOneAndCancelEscAndTheCloseBoxGiveTwo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     QString caption, type;
-    QTimer::singleShot(50, [&] {
-      for (QWidget* t : QApplication::topLevelWidgets())
-        if (t->isVisible() && t->objectName() == "SFrm_PrintMessage") {
-          caption = t->windowTitle();
-          type = t->findChild<QLabel*>("Lbl_Type")->text();
-          c.answer(t);
-        }
-    });
+    const auto answerer = testsupport::actWhenShown([](QWidget* t) { return t->objectName() == "SFrm_PrintMessage"; },
+                                                    [&](QWidget* t) {
+                                                      caption = t->windowTitle();
+                                                      type = t->findChild<QLabel*>("Lbl_Type")->text();
+                                                      c.answer(t);
+                                                    });
     EXPECT_EQ(Fnc_ShowPrintMessage(nullptr, "ターンアラウンド1型", "本文"), c.result);
     EXPECT_EQ(caption, QCoreApplication::applicationName());
     EXPECT_EQ(type, "ターンアラウンド1型");

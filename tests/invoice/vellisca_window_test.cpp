@@ -13,6 +13,7 @@
 #include "common/foundation/datapaths.h"
 #include "invoice/app/main_window.h"
 #include "platform/gui/desktop.h"
+#include "tests/support/modal_dialog.h"
 #include "tests/invoice/invoice_folder.h"
 #include "tests/invoice/ui_fixture.h"
 #include "tests/platform/gui/gui_wait.h"
@@ -116,11 +117,10 @@ TEST_F(VelliscaTest, EnterWalksTheBoxesAndButtonsAndTheLookupKeyOnlyInCustomerBo
     SCOPED_TRACE(i);
     focus(i);
     QString opened;
-    QTimer::singleShot(50, [&] {
-      if (QWidget* m = QApplication::activeModalWidget()) {
-        opened = m->objectName();
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m, Qt::Key_Escape);
-      }
+    // Closed as soon as it shows, before it may have the focus (a slow machine activates it late).
+    const auto closer = testsupport::actWhenShown([](QWidget* m) { return m->isModal(); }, [&](QWidget* m) {
+      opened = m->objectName();
+      m->close();
     });
     const QString before = box(i)->text();
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w.get(), Qt::Key_F3);
@@ -234,13 +234,10 @@ TEST_F(VelliscaTest, MenusOpenTheirWindowsAndTheHelpPage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.window);
     QString seen;
-    QTimer::singleShot(50, [&] {
-      // The window may not be active yet: the visible modal one is it.
-      for (QWidget* t : QApplication::topLevelWidgets())
-        if (t->isVisible() && t->isModal()) {
-          seen = t->objectName();
-          t->close();
-        }
+    // The window may not be active yet: the visible modal one is it.
+    const auto closer = testsupport::actWhenShown([](QWidget* t) { return t->isModal(); }, [&](QWidget* t) {
+      seen = t->objectName();
+      t->close();
     });
     w->menu(c.menu, c.index)->trigger();
     QTest::qWait(100);

@@ -333,7 +333,8 @@ TEST(DamagedDataFolder, AMasterFileDeletedWhileCountedIsDamageNeverANewEmptyFile
     Site site;
     // The folder as a first start leaves it, every file there; then records counted, and one file gone.
     bool keptRunning = false;
-    ASSERT_TRUE(site.run(c.program, false, keptRunning, std::chrono::seconds(2)).empty());
+    // A loaded machine may take seconds to make the folder: the first start is given time for it.
+    ASSERT_TRUE(site.run(c.program, false, keptRunning, std::chrono::seconds(6)).empty());
     std::string kanri = readFileBytes(site.kanriPath());
     const std::int32_t three = 3;
     kanri.replace(static_cast<std::size_t>(c.kanriRecord - 1) * 256 + records::kKanriValue1At + 4 * c.value, 4,

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 #include "tests/platform/gui/gui_wait.h"
 
@@ -32,6 +33,25 @@ bool inDialog(QWidget& window, const std::function<void()>& trigger, const std::
   window.activateWindow();
   EXPECT_TRUE(processUntil([&] { return window.isActiveWindow() && QApplication::focusWidget(); }));
   return seen;
+}
+
+// Runs `act` once on the first shown top-level window that `match` takes, however long the command
+// takes to show it: a single timer fired before a slow machine showed the window left the test
+// waiting on a modal nobody closes. Looks every 10 ms until it acts or the returned timer goes.
+inline std::unique_ptr<QTimer> actWhenShown(std::function<bool(QWidget*)> match, std::function<void(QWidget*)> act) {
+  auto timer = std::make_unique<QTimer>();
+  timer->setInterval(10);
+  QTimer* t = timer.get();
+  QObject::connect(t, &QTimer::timeout, t, [t, match = std::move(match), act = std::move(act)] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && match(w)) {
+        t->stop();
+        act(w);
+        return;
+      }
+  });
+  t->start();
+  return timer;
 }
 
 }  // namespace testsupport
