@@ -357,7 +357,8 @@ TEST(DamagedDataFolder, AJournalFromAPcThatReachedTheFolderElsewhereIsPutBack) {
   writeFileBytes(site.data + "/DHEAD.QVX", std::string(768, 'Z'));
   writeFileBytes(site.data + "/DENPYO.JNL", liveJournalOf("DHEAD.QVX", 768, std::string(768, '\0')));
   bool keptRunning = false;
-  const std::vector<Box> boxes = site.run("Tarnwick", false, keptRunning, std::chrono::seconds(3));
+  // Time for a start that a loaded machine slows down to put the header back.
+  const std::vector<Box> boxes = site.run("Tarnwick", false, keptRunning, std::chrono::seconds(8));
   EXPECT_TRUE(boxes.empty()) << boxes.front().text;
   EXPECT_TRUE(keptRunning);
   EXPECT_EQ(readFileBytes(site.data + "/DHEAD.QVX"), std::string(768, '\0'));

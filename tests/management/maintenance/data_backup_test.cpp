@@ -526,6 +526,9 @@ TEST_F(DataBackup, ARestoredLayoutStandsAfterVelliscaKilledWithItsLogStartsAgain
   texts.replace((Sprint2Rec_Text - 1) * 256, 256, title + std::string(256 - title.size(), '\0'));
   testsupport::writeFileBytes(backup + "/SPRINT2.BAK", texts);
   ASSERT_EQ(restoreLayoutSet(backup), SetCopy::Done);
+  // The killed program's socket is still there: only the next one's tells that it has started.
+  for (const auto& e : fs::directory_iterator(runtime.path()))
+    if (e.is_socket()) fs::remove(e.path());
   {
     auto child = testsupport::startProgram(vellisca, {}, env);
     ASSERT_TRUE(waitFor(socketUp));
