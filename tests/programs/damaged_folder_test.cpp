@@ -62,6 +62,11 @@ class Site {
   // box (a program that keeps running then is ended), or for a few seconds when it shows nothing.
   std::vector<Box> run(const std::string& program, bool asAnotherUser, bool& keptRunning,
                        std::chrono::milliseconds quiet = std::chrono::seconds(5)) const {
+#if defined(__SANITIZE_ADDRESS__)
+    // A program built with the sanitizer starts several times slower, and the test command runs
+    // many such tests at once: a start that has not shown its message yet is not one that shows none.
+    quiet *= 2;
+#endif
     const std::string log = rt + "/boxes";
     std::filesystem::remove(log);
     std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "TURNAROUND_PROGRAM_DIR=" + prog,
