@@ -232,7 +232,12 @@ struct LedgerRun {
   const char* prefix;
   bool (*openWrite)();
   bool (*closeWrite)();
-  int masterSlot;  // write bank
+  int masterSlot;  // write bank: the master file the keys are read from
+  struct Master {
+    int slot;                // write bank
+    std::size_t recordSize;  // its record type's
+  };
+  std::vector<Master> masters;  // every master file the count covers, the keyed one first
 };
 
 bool rebuild(const LedgerRun& run, RebuildProgress& progress) {
@@ -256,9 +261,13 @@ bool rebuild(const LedgerRun& run, RebuildProgress& progress) {
   if (ok) ok = records::readAt(kKanriWrite, l.dataSetRec, dataSet, rule) == 0;
   // A master file that holds fewer records than the management file counts has lost some (a copy
   // cut short, a disk that lost its blocks): its missing records would read blank, be indexed and
-  // the rebuild reported whole. Only a restore mends it: the tables are left as they are, under
-  // the mark, and the clerk is told.
-  if (ok && !masterFileHolds(run.masterSlot, dataSet.Value1[0], l.masterSize)) {
+  // the rebuild reported whole. A customer's second part (TOKUI2) holds no key but is lost all the
+  // same, and the import refuses the ledger over it on every run: a rebuild must not clear the
+  // mark over it either. Only a restore mends it: the tables are left as they are, under the mark,
+  // and the clerk is told.
+  if (ok && std::any_of(run.masters.begin(), run.masters.end(), [&](const LedgerRun::Master& m) {
+        return !masterFileHolds(m.slot, dataSet.Value1[0], m.recordSize);
+      })) {
     progress.tellDamage(kMsgKanriDamaged);
     ok = false;
   }
@@ -425,12 +434,18 @@ bool RebuildReader::read(std::int32_t n, std::string_view& bytes) {
 
 bool Fnc_SyouhinSearchRebuild(RebuildProgress& progress) {
   static const LedgerRun products{idx::Ledger::Products, "商品検索キー再構築中(", Fnc_OpenSyouhinWriteFiles,
-                                  Fnc_CloseSyouhinWriteFiles, SLOT_GOODS + SLOT_WRITE};
+                                  Fnc_CloseSyouhinWriteFiles, SLOT_GOODS + SLOT_WRITE,
+                                  {{SLOT_GOODS + SLOT_WRITE, Typ_Syouhin::kSize}}};
   return rebuild(products, progress);
 }
 
 bool Fnc_TokuisakiSearchRebuild(RebuildProgress& progress) {
-  static const LedgerRun customers{idx::Ledger::Customers, "得意先検索キー再構築中(", Fnc_OpenTokuisakiWriteFiles,
-                                   Fnc_CloseTokuisakiWriteFiles, SLOT_TOKUI + SLOT_WRITE};
+  static const LedgerRun customers{
+      idx::Ledger::Customers,
+      "得意先検索キー再構築中(",
+      Fnc_OpenTokuisakiWriteFiles,
+      Fnc_CloseTokuisakiWriteFiles,
+      SLOT_TOKUI + SLOT_WRITE,
+      {{SLOT_TOKUI + SLOT_WRITE, Typ_Tokuisaki::kSize}, {SLOT_TOKUI2 + SLOT_WRITE, Typ_Tokuisaki2::kSize}}};
   return rebuild(customers, progress);
 }

@@ -46,9 +46,9 @@ class RebuildProgress {
 // True when the pass ended, after the last record or after a stop request; false when the files
 // did not open, the lock was not obtained or a read, write or insertion failed (the caller reports
 // it; the tables then hold the records before the failing one). A master file shorter than its
-// count is damage: the pass says so itself (kMsgKanriDamaged, through progress.tellDamage), writes
-// no table and leaves the ledger marked. Opens and closes the ledger's write set and KANRI's write
-// handle itself.
+// count (for customers TOKUI or TOKUI2) is damage: the pass says so itself (kMsgKanriDamaged,
+// through progress.tellDamage), writes no table and leaves the ledger marked. Opens and closes the
+// ledger's write set and KANRI's write handle itself.
 bool Fnc_SyouhinSearchRebuild(RebuildProgress& progress);
 bool Fnc_TokuisakiSearchRebuild(RebuildProgress& progress);
 

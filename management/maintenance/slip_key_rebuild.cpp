@@ -48,8 +48,7 @@ bool damaged(const Typ_DenpyoHead& h) {
   return false;
 }
 
-// Marks a header deleted when it has no own number or is damaged, and writes it back; a header
-// past DHEAD's end (read blank) is written too, so DHEAD then holds every counted header.
+// Marks a header deleted when it has no own number or is damaged, and writes it back.
 bool needsRepair(const Typ_DenpyoHead& h) {
   const bool noNumber = h.DenpyoNo.raw == 0 && Fnc_CutAtNulAndTrim(h.DenpyoNoText, 1).empty();
   return noNumber || damaged(h);
@@ -59,6 +58,26 @@ bool repair(std::int32_t i, Typ_DenpyoHead& h, RetryRule& rule) {
   if (!needsRepair(h)) return true;
   h.DelFlag = 1;
   return Fnc_PadRandomFile(kDheadWrite, i) && records::writeAt(kDheadWrite, i, h, rule) == 0;
+}
+
+// True when DHEAD and DMEISAI hold every header and line the management file counts, each of whole
+// records. A file with fewer has lost slips (a copy cut short, a disk that lost its blocks): their
+// headers would read blank, be marked deleted and the keys reported whole, the slips gone without a
+// word; a file cut mid-record is no file a record-by-record write leaves. Records past the count
+// (lines a save wrote before counting them) are no loss.
+bool slipFilesHold(const Typ_Kanri& denpyo) {
+  const struct {
+    int slot;
+    std::int32_t count;
+    std::size_t recordSize;
+  } files[] = {{kDheadWrite, denpyo.Value1[kDenpyoHeadCount], Typ_DenpyoHead::kSize},
+               {SLOT_DMEISAI + SLOT_WRITE, denpyo.Value1[kDenpyoLineCount], Typ_DenpyoMeisai::kSize}};
+  for (const auto& f : files) {
+    const plat::RecordFile* file = fileOf(Gbl_FileNo[f.slot]);
+    if (!file || !wholeRecordsOf(f.slot, file->size()) || !masterFileHolds(f.slot, f.count, f.recordSize))
+      return false;
+  }
+  return true;
 }
 
 // The SCHECK record of the slip's billing date, 0 for none: no date, no valid date or one before
@@ -493,8 +512,15 @@ bool Fnc_DenpyoSearchRebuild(RebuildProgress& progress) {
   if (ok) ok = journal::recoverHeld(slipJournalSet()) != journal::Status::Failed;
   RetryRule rule;  // one budget for the whole run
   Typ_Kanri calc, denpyo;
-  if (ok) ok = emptyIndexes(rule) && records::readAt(kKanriWrite, KanriRec_SeikyuCalc, calc, rule) == 0 &&
+  if (ok) ok = records::readAt(kKanriWrite, KanriRec_SeikyuCalc, calc, rule) == 0 &&
                records::readAt(kKanriWrite, KanriRec_Denpyo, denpyo, rule) == 0;
+  // Lost slips are mended only by a restore: nothing is written over them, the mark stays and the
+  // clerk is told, before any table is emptied.
+  if (ok && !slipFilesHold(denpyo)) {
+    progress.tellDamage(kMsgKanriDamaged);
+    ok = false;
+  }
+  if (ok) ok = emptyIndexes(rule);
   if (ok) {
     const std::int32_t kind = denpyo.Value1[3];
     Gbl_DenpyoNoKind = static_cast<std::int16_t>(kind >= 0 && kind <= 3 ? kind : 0);
@@ -532,8 +558,7 @@ bool Fnc_DenpyoSearchRebuild(RebuildProgress& progress) {
       }
       const std::size_t got = heads.size() / Typ_DenpyoHead::kSize;
       workOnHeaders(heads, first, got, Gbl_DenpyoNoKind, lineDate, work, pool);
-      // A header past DHEAD's end read blank: it is marked deleted here and indexed. A repair that
-      // cannot be written ends the run with the headers before it.
+      // A repair that cannot be written ends the run with the headers before it.
       for (std::size_t j = 0; j < got; ++j, ++done) {
         if (!work.repair[first + j]) continue;
         Typ_DenpyoHead h;

@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <numeric>
 #include <random>
 #include <tuple>
+#include <utility>
 
 #include <unistd.h>
 
@@ -71,12 +74,14 @@ class RebuildTest : public ::testing::Test {
     s.Hinmei = name;
     ASSERT_TRUE(records::writeAt(SLOT_GOODS, n, s));
   }
+  // A customer as a save leaves it: its record in TOKUI, its second part in TOKUI2.
   static void putCustomer(std::int32_t n, const std::string& no, const std::string& company, const std::string& shop) {
     Typ_Tokuisaki c = Fnc_ClearTokuisaki();
     c.TokuisakiNo = no;
     c.CompanyName = company;
     c.ShopName = shop;
     ASSERT_TRUE(records::writeAt(SLOT_TOKUI, n, c));
+    ASSERT_TRUE(records::writeAt(SLOT_TOKUI2, n, Fnc_ClearTokuisaki2()));
   }
 
   // The entries a save of master record n writes, one per table.
@@ -407,7 +412,8 @@ TEST_F(RebuildTest, AStopOrAFailedStepEndsThePassWithTheRecordsBeforeIt) {
 
 // A master file that holds fewer records than the management file counts has lost some: the
 // rebuild tells the clerk the folder is damaged, writes no table and leaves the ledger marked,
-// rather than indexing blank records and reporting the keys whole.
+// rather than indexing blank records and reporting the keys whole. A customer's second part
+// (TOKUI2) holds no key, but records lost there are lost all the same.
 TEST_F(RebuildTest, AMasterFileShorterThanItsCountIsDamageNotBlankRecords) {
   struct Case {
     const Ledger* ledger;
@@ -416,16 +422,22 @@ TEST_F(RebuildTest, AMasterFileShorterThanItsCountIsDamageNotBlankRecords) {
     std::int64_t keep;  // bytes of the master file left
     bool whole;
   };
-  const std::int64_t product = Typ_Syouhin::kSize, customer = Typ_Tokuisaki::kSize;
+  const std::int64_t product = Typ_Syouhin::kSize, customer = Typ_Tokuisaki::kSize, second = Typ_Tokuisaki2::kSize;
   const Case cases[] = {
       {&kProducts, "GOODS.QVX", "GOODS.REBUILD", 2 * 256, false},
       {&kProducts, "GOODS.QVX", "GOODS.REBUILD", 4 * 256 + product - 1, false},  // the last record cut short
       {&kProducts, "GOODS.QVX", "GOODS.REBUILD", 4 * 256 + product, true},
       {&kCustomers, "TOKUI.QVX", "TOKUI.REBUILD", 2 * 256, false},
       {&kCustomers, "TOKUI.QVX", "TOKUI.REBUILD", 4 * 256 + customer, true},
+      {&kCustomers, "TOKUI2.QVX", "TOKUI.REBUILD", 4 * 512, false},               // short by one record
+      {&kCustomers, "TOKUI2.QVX", "TOKUI.REBUILD", 0, false},                     // every record lost
+      {&kCustomers, "TOKUI2.QVX", "TOKUI.REBUILD", 4 * 512 + second - 1, false},  // the last record cut short
+      {&kCustomers, "TOKUI2.QVX", "TOKUI.REBUILD", 4 * 512 + second, true},
+      {&kCustomers, "TOKUI2.QVX", "TOKUI.REBUILD", 7 * 512, true},  // records past the count
+      {&kCustomers, "", "TOKUI.REBUILD", 0, true},                  // a sound folder
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.ledger->name) + " " + std::to_string(c.keep));
+    SCOPED_TRACE(std::string(c.ledger->name) + " " + c.file + " " + std::to_string(c.keep));
     for (std::int32_t n = 1; n <= 5; ++n) {
       putProduct(n, "P" + std::to_string(n), "", "", "品");
       putCustomer(n, "C" + std::to_string(n), "社", "");
@@ -433,27 +445,31 @@ TEST_F(RebuildTest, AMasterFileShorterThanItsCountIsDamageNotBlankRecords) {
     setCount(*c.ledger, 5);
     Recorder first;
     ASSERT_TRUE(c.ledger->rebuild(first));
-    ASSERT_EQ(::truncate(folder.dataFile(c.file).c_str(), c.keep), 0);
+    if (*c.file) {
+      ASSERT_EQ(::truncate(folder.dataFile(c.file).c_str(), c.keep), 0);
+    }
     testsupport::writeFileBytes(folder.dataFile(c.mark), "");  // an earlier run stopped
-    auto tables = [&] {
-      std::vector<std::string> bytes{testsupport::readFileBytes(folder.dataFile("KANRI.QVX"))};
-      for (int t = 0; t < c.ledger->tables; ++t)
-        bytes.push_back(testsupport::readFileBytes(slotPath(c.ledger->table(t, false).tableSlot)));
+    auto everyFile = [&] {
+      std::map<std::string, std::string> bytes;
+      for (const auto& e : std::filesystem::directory_iterator(folder.dataFile("")))
+        if (!testsupport::isUnreadJournalFile(e.path().string()))
+          bytes[e.path().filename().string()] = testsupport::readFileBytes(e.path().string());
       return bytes;
     };
-    const auto before = tables();
+    const auto before = everyFile();
     testsupport::MessageBoxRecorder boxes;
     Recorder progress;
     EXPECT_EQ(c.ledger->rebuild(progress), c.whole);
     EXPECT_EQ(::access(folder.dataFile(c.mark).c_str(), F_OK) == 0, !c.whole);
+    std::vector<std::pair<std::string, plat::MsgIcon>> told;
+    for (const plat::MessageBoxCall& box : boxes.shown) told.emplace_back(box.text, box.icon);
     if (c.whole) {
-      EXPECT_TRUE(boxes.shown.empty());
+      EXPECT_TRUE(told.empty());
+      EXPECT_EQ(ask(*c.ledger, 0, 2, "").keys.size(), 5u);
       continue;
     }
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, kMsgKanriDamaged);
-    EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
-    EXPECT_EQ(tables(), before);
+    EXPECT_EQ(told, (decltype(told){{kMsgKanriDamaged, plat::MsgIcon::Critical}}));
+    EXPECT_EQ(everyFile(), before);
     ::unlink(folder.dataFile(c.mark).c_str());
   }
 }

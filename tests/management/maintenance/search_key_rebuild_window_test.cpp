@@ -192,6 +192,7 @@ TEST_F(RebuildWindow, DamageIsToldOnceAndOnlyTheClerksStopAsAStop) {
     const char* what;
     std::vector<int> ticks;
     bool productsLost;  // KANRI counts five products over a product file of two
+    bool slipsLost;     // KANRI counts three slips over a header file of two
     bool clerkStops;    // the window closed as soon as the run starts, and the stop answered Yes
     std::vector<Shown> expected;
     bool productsMarked, slipsMarked;
@@ -199,16 +200,20 @@ TEST_F(RebuildWindow, DamageIsToldOnceAndOnlyTheClerksStopAsAStop) {
   const Shown ask{kAsk, MsgIcon::Information}, damaged{kMsgKanriDamaged, MsgIcon::Critical},
       askStop{kAskStop, MsgIcon::Question}, stopped{kStopped, MsgIcon::Critical};
   const std::vector<Case> cases{
-      {"products lost", {0}, true, false, {ask, damaged}, true, false},
-      {"products lost, customers and slips after them", {0, 1, 2}, true, false, {ask, damaged}, true, false},
-      {"the clerk stops the slips", {2}, false, true, {ask, askStop, stopped}, false, true},
-      {"products lost, then the clerk stops the slips", {0, 2}, true, true, {ask, damaged, askStop, stopped}, true,
-       true},
+      {"products lost", {0}, true, false, false, {ask, damaged}, true, false},
+      {"products lost, customers and slips after them", {0, 1, 2}, true, false, false, {ask, damaged}, true, false},
+      {"the clerk stops the slips", {2}, false, false, true, {ask, askStop, stopped}, false, true},
+      {"products lost, then the clerk stops the slips", {0, 2}, true, false, true, {ask, damaged, askStop, stopped},
+       true, true},
+      {"slips lost", {2}, false, true, false, {ask, damaged}, false, true},
   };
+  const std::string heads = testsupport::readFileBytes(folder.file("DHEAD.QVX"));
+  ASSERT_GT(heads.size(), 2u * kDheadRecordLength);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Fnc_CloseAllFiles();
     for (const char* mark : {"GOODS.REBUILD", "DENPYO.REBUILD"}) std::filesystem::remove(folder.file(mark));
+    testsupport::writeFileBytes(folder.file("DHEAD.QVX"), c.slipsLost ? heads.substr(0, 2 * kDheadRecordLength) : heads);
     std::string kanri = testsupport::readFileBytes(folder.file("KANRI.QVX"));
     const std::int32_t products = c.productsLost ? 5 : 0;
     std::memcpy(kanri.data() + (KanriRec_Syouhin - 1) * 256 + records::kKanriValue1At, &products, sizeof products);

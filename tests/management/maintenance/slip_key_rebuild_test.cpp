@@ -1,6 +1,7 @@
 // Rebuilding the slip search tables and SCHECK from DHEAD: the same answers as the tables the slip
 // save kept, damaged headers marked deleted and still indexed, the billing-day counts, a stop
-// between headers and another program holding the slip write lock.
+// between headers, another program holding the slip write lock and a header or line file that has
+// lost slips the counts still name.
 #include "management/maintenance/slip_key_rebuild.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 #include <map>
 #include <random>
 #include <tuple>
+#include <utility>
 
+#include "common/foundation/datapaths.h"
 #include "common/index/rebuild_mark.h"
 #include "common/index/search.h"
 #include "common/index/slip_search_entry.h"
@@ -18,6 +21,7 @@
 #include "platform/core/recfile.h"
 #include "tests/common/index/rebuild_recorder.h"
 #include "tests/slip_entry/core/slip_store_fixture.h"
+#include "tests/support/msgbox_recorder.h"
 
 namespace {
 
@@ -291,6 +295,76 @@ TEST_F(SlipKeyRebuildTest, AFailedReadOrRepairEndsTheRunWithTheHeadersBeforeIt) 
     EXPECT_EQ(Folder::head(kFirstDamaged).DelFlag, c.firstRepaired ? 1 : 2);
     EXPECT_EQ(Folder::head(kSecondDamaged).DelFlag, 2);
     next.undo();
+  }
+}
+
+// A header or line file that holds fewer records than the management file counts, or that is cut
+// mid-record, has lost slips the counts still name: the run tells the clerk the folder is damaged
+// and writes nothing (no table, no day count, no header marked deleted), the mark of an earlier
+// run left in place, rather than marking the lost headers deleted and reporting the keys whole.
+// Records past the counts are no loss.
+TEST_F(SlipKeyRebuildTest, ASlipFileShorterThanItsCountIsDamageAndNothingIsWritten) {
+  struct Case {
+    const char* what;
+    const char* file;
+    std::function<std::string(const std::string&)> spoil;  // the file's bytes as the case leaves them
+    bool whole;
+  };
+  const std::size_t head = kDheadRecordLength, line = 256;
+  // The file's first bytes, cut there or filled with zeros up to there (a save leaves its last
+  // record no longer than its type).
+  auto upTo = [](const std::string& b, std::size_t bytes) {
+    std::string out = b;
+    out.resize(bytes, '\0');
+    return out;
+  };
+  const std::vector<Case> cases{
+      {"a sound folder", "DHEAD.QVX", [](const std::string& b) { return b; }, true},
+      {"DHEAD short by one header", "DHEAD.QVX", [&](const std::string& b) { return upTo(b, 2 * head); }, false},
+      {"DHEAD empty", "DHEAD.QVX", [](const std::string&) { return std::string(); }, false},
+      {"DHEAD cut in its last header", "DHEAD.QVX",
+       [&](const std::string& b) { return upTo(b, 2 * head + Typ_DenpyoHead::kSize / 2); }, false},
+      {"DHEAD cut in a header past the count", "DHEAD.QVX",
+       [&](const std::string& b) { return upTo(b, 3 * head) + b.substr(0, Typ_DenpyoHead::kSize / 2); }, false},
+      {"DMEISAI short by one line", "DMEISAI.QVX", [&](const std::string& b) { return upTo(b, 5 * line); }, false},
+      {"DMEISAI cut in its last line", "DMEISAI.QVX",
+       [&](const std::string& b) { return upTo(b, 5 * line + Typ_DenpyoMeisai::kSize - 1); }, false},
+      {"DHEAD with a header past the count", "DHEAD.QVX",
+       [&](const std::string& b) { return upTo(b, 3 * head) + b.substr(0, Typ_DenpyoHead::kSize); }, true},
+      {"DMEISAI with lines past the count", "DMEISAI.QVX",
+       [&](const std::string& b) { return upTo(b, 6 * line) + b.substr(0, line + Typ_DenpyoMeisai::kSize); }, true},
+  };
+  for (int i = 0; i < 3; ++i) {
+    slipstore::Slip s;
+    s.aite = std::to_string(300 - i);
+    s.rows = {0, 1};
+    ASSERT_GT(slipstore::saveNew(s), 0);
+  }
+  ASSERT_EQ(Folder::kanri(KanriRec_Denpyo).Value1[kDenpyoHeadCount], 3);
+  ASSERT_EQ(Folder::kanri(KanriRec_Denpyo).Value1[kDenpyoLineCount], 6);
+  const auto saved = folder.snapshot();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto spoiled = saved;
+    spoiled[c.file] = c.spoil(saved.at(c.file));
+    spoiled["DENPYO.REBUILD"] = "";  // an earlier run stopped
+    folder.restore(spoiled);
+    testsupport::MessageBoxRecorder boxes;
+    Recorder progress;
+    EXPECT_EQ(Fnc_DenpyoSearchRebuild(progress), c.whole);
+    folder.reopen();
+    EXPECT_EQ(idx::rebuildMarked(idx::Ledger::Slips), !c.whole);
+    std::vector<std::pair<std::string, plat::MsgIcon>> told;
+    for (const plat::MessageBoxCall& box : boxes.shown) told.emplace_back(box.text, box.icon);
+    if (c.whole) {
+      EXPECT_TRUE(told.empty());
+      Folder::expectTablesSound(c.what);
+      for (int t = 0; t < 5; ++t) EXPECT_EQ(Folder::entriesInDirectoryOrder(t).size(), 3u) << t;
+      continue;
+    }
+    EXPECT_EQ(told, (decltype(told){{kMsgKanriDamaged, plat::MsgIcon::Critical}}));
+    EXPECT_TRUE(progress.captions.empty());
+    EXPECT_EQ(folder.snapshot(), spoiled);
   }
 }
 
