@@ -152,7 +152,8 @@ void SFrm_Main::Form_Load() {
   Fnc_SetRetryWait();
   Fnc_ReadCommonINI();
   // The window still opens on a damaged management file: it is where the clerk restores it. An INI
-  // that is a link is told as such, not left to look like a folder never registered.
+  // that is a link or cannot be read is told as such, not left to look like a folder never
+  // registered.
   Fnc_SetKanriFileName();
   if (const std::string refusal = iniFileRefusal(dazuriIniPath()); !refusal.empty())
     plat::msgBox(refusal, plat::MsgIcon::Critical);
@@ -169,14 +170,12 @@ bool SFrm_Main::Fnc_ReadCommonINI() {
   const std::string progDir = plat::programDir();
   Gbl_HelpPath = Fnc_JoinPath(progDir, "HELP/HELP.HTM");
   const std::string ini = dazuriIniPath();
-  bool isFile = false;
-  if (!iniFileRefusal(ini).empty() || !Fnc_PathExists(ini, isFile) || !isFile) {
+  std::string folder, refusal;
+  if (readIniFolder(ini, folder, refusal) != IniRegistration::Named) {
     setText(u"Text1", kFolderBox, QString());
     hideDataInit();
     return true;
   }
-  std::string folder;
-  Fnc_ReadIni(ini, "FILE", "FOLDER", folder);
   setText(u"Text1", kFolderBox, q(folder));
 
   Fnc_SetKanriFileName();
@@ -225,7 +224,7 @@ bool SFrm_Main::Fnc_SetFKeyDisp() {
 
 bool SFrm_Main::Fnc_CheckKanriFile(bool damagedToo) {
   Fnc_SetKanriFileName();
-  // No window here mends an INI that is a link: the clerk replaces it by hand.
+  // No window here mends an INI that is a link or cannot be read: the clerk mends it by hand.
   if (const std::string refusal = iniFileRefusal(dazuriIniPath()); !refusal.empty()) {
     plat::msgBox(refusal, plat::MsgIcon::Critical);
     return false;
@@ -281,7 +280,8 @@ void SFrm_Main::registration() {
   // the folder in the box.
   // A damaged management file in the folder to register is refused before any question: neither the
   // allocation kind nor a registration could mend it.
-  // So is an INI that is a link or no plain file: the registration would have to write over it.
+  // So is an INI that is a link, no plain file or cannot be read: the registration would have to
+  // write over it.
   if (const std::string refusal = iniFileRefusal(dazuriIniPath()); !refusal.empty()) {
     plat::msgBox(refusal, plat::MsgIcon::Critical);
     return;

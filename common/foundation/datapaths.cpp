@@ -61,20 +61,13 @@ void setData2Paths(const std::string& data2) {
   Gbl_Sprint2Path = data2 + "/SPRINT2.QVX";
 }
 
-// What DazuriZ3.INI in the program folder registers. Named: the folder, with a trailing '/'.
-// Refused: something that is no plain file lies under the INI's name, and `refusal` tells the clerk
-// which: taken for a missing INI, it would send the clerk to a registration that fails on it too.
-enum class Registration { Named, Missing, Refused };
-Registration registeredFolder(const std::string& progDir, std::string& folder, std::string& refusal) {
-  const std::string iniPath = progDir + "/" + kDazuriIniName;
-  refusal = iniFileRefusal(iniPath);
-  if (!refusal.empty()) return Registration::Refused;
-  bool isFile = false;
-  if (!Fnc_PathExists(iniPath, isFile) || !isFile) return Registration::Missing;
-  Fnc_ReadIni(iniPath, "FILE", "FOLDER", folder);
+// What DazuriZ3.INI in the program folder registers; Named: the folder, with a trailing '/'.
+IniRegistration registeredFolder(const std::string& progDir, std::string& folder, std::string& refusal) {
+  const IniRegistration found = readIniFolder(progDir + "/" + kDazuriIniName, folder, refusal);
+  if (found != IniRegistration::Named) return found;
   folder = resolveDataFolder(folder, progDir);
   if (folder.back() != '/') folder += '/';
-  return Registration::Named;
+  return found;
 }
 
 void makeData2(const std::string& data2) {
@@ -220,11 +213,27 @@ std::string msgNotAFile(const std::string& name) {
   return name + "が通常のファイルではありません。\r\nデータフォルダを確認して下さい。";
 }
 
-std::string iniFileRefusal(const std::string& iniPath) {
+IniRegistration readIniFolder(const std::string& iniPath, std::string& folder, std::string& refusal) {
+  folder.clear();
+  refusal.clear();
   plat::PathInfo pi;
-  if (plat::fs().info(iniPath, pi, /*noFollow=*/true) != plat::kErrNone || !pi.exists || pi.isFile) return {};
-  return "設定ファイル" + iniPath + (pi.isLink ? "がシンボリックリンクの" : "が通常のファイルではない") +
-         "ため、開けませんでした。\r\nプログラムフォルダを確認して下さい。";
+  const bool looked = plat::fs().info(iniPath, pi, /*noFollow=*/true) == plat::kErrNone;
+  if (looked && !pi.exists) return IniRegistration::Missing;
+  if (looked && pi.isFile && Fnc_ReadIni(iniPath, "FILE", "FOLDER", folder)) return IniRegistration::Named;
+  folder.clear();
+  // A file that cannot be looked at or read has a folder nobody knows: a blank one in its place
+  // would open the folder Data under the program folder instead of the clerks' own.
+  const char* because = !looked || pi.isFile ? "を読み込めませんでした。"
+                        : pi.isLink          ? "がシンボリックリンクのため、開けませんでした。"
+                                             : "が通常のファイルではないため、開けませんでした。";
+  refusal = "設定ファイル" + iniPath + because + "\r\nプログラムフォルダを確認して下さい。";
+  return IniRegistration::Refused;
+}
+
+std::string iniFileRefusal(const std::string& iniPath) {
+  std::string folder, refusal;
+  readIniFolder(iniPath, folder, refusal);
+  return refusal;
 }
 
 std::string msgRenameListSetAside(const std::string& name) {
@@ -287,11 +296,11 @@ bool Fnc_SetDataPaths(bool quiet) {
 
   std::string folder, refusal;
   switch (registeredFolder(progDir, folder, refusal)) {
-    case Registration::Named: break;
-    case Registration::Refused:
+    case IniRegistration::Named: break;
+    case IniRegistration::Refused:
       if (!quiet) plat::msgBox(refusal, plat::MsgIcon::Critical);
       return false;
-    case Registration::Missing:
+    case IniRegistration::Missing:
       if (quiet) {
         Fnc_SetRetryWait();
         return true;
@@ -354,7 +363,7 @@ bool setRegisteredFolderPaths() {
   setData2Paths(data2);
   makeData2(data2);
   std::string folder, refusal;
-  if (registeredFolder(progDir, folder, refusal) != Registration::Named) return false;
+  if (registeredFolder(progDir, folder, refusal) != IniRegistration::Named) return false;
   Gbl_KanriPath = folder + "KANRI.QVX";
   setDataFolderPaths(folder);
   return true;

@@ -37,31 +37,39 @@ extern std::string Gbl_ScheckPath;
 // left half renamed is completed first, in the data folder and in Data2 (a list of renames that
 // names anything but the suite's own files is set aside, nothing renamed). Not quiet: a missing
 // DazuriZ3.INI shows "Quorlaneを先に行って下さい。" (exclamation), a link or anything else but a
-// plain file under its name the message of iniFileRefusal (critical), a wrong version
-// "データのバージョンが違います。" CRLF "Quorlaneを先に行って下さい。" (plain box), a damaged
+// plain file under its name, or one that cannot be read, the message of iniFileRefusal (critical),
+// a wrong version "データのバージョンが違います。" CRLF "Quorlaneを先に行って下さい。" (plain box), a damaged
 // management file or data folder the message of dataFolderDamage (critical), a damaged list of
 // renames, then out of the way for the next start, msgRenameListSetAside (critical), a list whose
 // writer still holds it kMsgRestoreUnderWay (critical), one whose renames could not be completed
 // kMsgRestoreUnfinished (critical), all false. A folder that cannot be reached or read gives true
 // with every path set, so that the opening of the management set reports it with its own message.
 // Quiet (the management program): no message; a missing DazuriZ3.INI gives true with no data path
-// set, an INI that is no plain file, a wrong version or a damaged folder false, a list of renames
-// damaged or left goes on as for a sound folder.
+// set, an INI that is no plain file or cannot be read, a wrong version or a damaged folder false, a
+// list of renames damaged or left goes on as for a sound folder.
 bool Fnc_SetDataPaths(bool quiet);
 
 // The paths of the data folder DazuriZ3.INI names and of Data2 (created when missing), set whatever
 // state the folder is in: a restore mends a damaged folder or one of another data version, and needs
 // the names of the files it puts back, which Fnc_SetDataPaths leaves unset there. Nothing in the data
-// folder is read or renamed. False where no DazuriZ3.INI names a folder (none, or no plain file
-// under its name): only Data2's paths are set.
+// folder is read or renamed. False where no DazuriZ3.INI names a folder (none, no plain file under
+// its name, or one that cannot be read): only Data2's paths are set.
 bool setRegisteredFolderPaths();
 
-// What stops a program from reading the INI at the path, as the message that tells the clerk, ""
-// where it is a plain file or missing (a missing INI is a folder not registered yet). The INI is
-// neither read nor written through a link (the clerks' INI would be wherever it points), so a link
-// under its name is no registration and no file a registration may replace: "設定ファイル<path>が
-// シンボリックリンクのため、開けませんでした。" CRLF "プログラムフォルダを確認して下さい。", and for a
-// folder, pipe or device "...が通常のファイルではないため、...". Nothing is followed or removed.
+// What the INI at the path registers, from one look at its name and one read of its FOLDER value.
+// Named: a plain file, read, with the value as stored ("" for none). Missing: nothing under the name,
+// a folder not registered yet. Refused: `refusal` is the message that tells the clerk why the INI
+// cannot be read; taken for a missing or a blank INI, it would send the clerk to a registration
+// that fails on it too, or open the folder Data in place of the clerks' own. The INI is neither read
+// nor written through a link (the clerks' INI would be wherever it points), so a link under its name
+// is no registration and no file a registration may replace: "設定ファイル<path>がシンボリックリンクの
+// ため、開けませんでした。" CRLF "プログラムフォルダを確認して下さい。"; for a folder, pipe or device
+// "...が通常のファイルではないため、..."; for a plain file that cannot be read (permission, an I/O error),
+// or a name that cannot be looked at, "設定ファイル<path>を読み込めませんでした。" CRLF the same line.
+// Nothing is followed, written or removed.
+enum class IniRegistration { Named, Missing, Refused };
+IniRegistration readIniFolder(const std::string& iniPath, std::string& folder, std::string& refusal);
+// The refusal of readIniFolder, "" where the INI is read or missing.
 std::string iniFileRefusal(const std::string& iniPath);
 
 // Item(97), Item(98), Item(99) of KANRI record 24; opens Gbl_KanriPath read-only into SLOT_KANRI for

@@ -180,10 +180,11 @@ bool Fnc_MakeFolder(const std::string& rawPath, std::int32_t& code) {
 }
 
 bool Fnc_ReadIni(const std::string& iniPath, const std::string& section, const std::string& key, std::string& value) {
-  std::string v = plat::ini::readString(iniPath, section, key, "", 32766);
+  bool unreadable = false;
+  std::string v = plat::ini::readString(iniPath, section, key, "", 32766, &unreadable);
   while (!v.empty() && v.back() == ' ') v.pop_back();
   value = std::move(v);
-  return true;
+  return !unreadable;
 }
 
 std::string Fnc_JoinPath(std::string_view folder, std::string_view name) {

@@ -32,7 +32,9 @@ bool Fnc_ArrayBounds(const std::vector<T>& array, std::int32_t& lower, std::int3
 bool Fnc_MakeFolder(const std::string& path, std::int32_t& code);
 // True when the path names a file or folder; isFile tells which. A trailing '/' is ignored.
 bool Fnc_PathExists(const std::string& path, bool& isFile);
-// One INI value, trailing blanks removed; an absent file, section or key gives true and "".
+// One INI value, trailing blanks removed; an absent file, section or key gives true and "". A file
+// that is there but cannot be read (a read that failed, a link, a folder) gives false and "": taken
+// for a blank value, it would stand for a value that was never read.
 bool Fnc_ReadIni(const std::string& iniPath, const std::string& section, const std::string& key, std::string& value);
 
 // rangeFlag: true draws the number from 256-511, false from 1-255. access 1-3, lockKind 0-4.

@@ -162,15 +162,13 @@ bool KanriWriter::update(std::int32_t recNo, const std::function<void(Typ_Kanri&
 std::string dazuriIniPath() { return Fnc_JoinPath(plat::programDir(), kDazuriIniName); }
 
 bool Fnc_SetKanriFileName() {
-  const std::string ini = dazuriIniPath();
-  bool isFile = false;
-  // A link is not read: followed to a file, it would read as a blank FOLDER, the folder Data.
-  if (!iniFileRefusal(ini).empty() || !Fnc_PathExists(ini, isFile) || !isFile) {
+  // A link, or a file that cannot be read, is no registration: taken for a blank FOLDER, it would
+  // name the folder Data.
+  std::string folder, refusal;
+  if (readIniFolder(dazuriIniPath(), folder, refusal) != IniRegistration::Named) {
     Gbl_KanriPath.clear();
     return false;
   }
-  std::string folder;
-  Fnc_ReadIni(ini, "FILE", "FOLDER", folder);
   Gbl_KanriPath = Fnc_JoinPath(resolveDataFolder(folder, plat::programDir()), "KANRI.QVX");
   return true;
 }
@@ -242,8 +240,9 @@ std::array<std::string, KanriRec_Last> Fnc_DefaultKanriRecords() {
 }
 
 bool Fnc_KanriWrite(const std::array<std::string, 3>& names, const std::string& folderText) {
-  // The INI is not written through a link or over what is no file: told as such before anything is
-  // made, where the write would otherwise fail at the end with a message that names no cause.
+  // The INI is not written through a link, over what is no file or over one that cannot be read: told
+  // as such before anything is made, where the write would otherwise fail at the end with a message
+  // that names no cause.
   if (refusedIni()) return false;
   std::string folder = Fnc_CutAtNulAndTrim(folderText, 1);
   if (folder.empty()) {

@@ -70,7 +70,8 @@ extern std::int32_t Gbl_DenpyoNoStart;
 
 // Gbl_KanriPath from <program folder>/DazuriZ3.INI ([FILE] FOLDER, trimmed; blank means the folder
 // Data under the program folder) + "/KANRI.QVX". Without the INI (or with anything but a plain file
-// under its name: a link is not read) Gbl_KanriPath becomes empty and the result is false.
+// under its name: a link is not read; or with one that cannot be read) Gbl_KanriPath becomes empty
+// and the result is false.
 bool Fnc_SetKanriFileName();
 
 // The 37 records of a new management file, in record order (index 0 = record 1), each exactly as
@@ -79,8 +80,8 @@ bool Fnc_SetKanriFileName();
 std::array<std::string, KanriRec_Last> Fnc_DefaultKanriRecords();
 
 // The registration: validates the data folder (refusing, before anything is made, a DazuriZ3.INI
-// that is a link or no plain file with the message of iniFileRefusal, and a path with a character
-// the INI cannot hold; asking whether to create a missing one), writes it
+// that is a link, no plain file or cannot be read with the message of iniFileRefusal, and a path
+// with a character the INI cannot hold; asking whether to create a missing one), writes it
 // into DazuriZ3.INI, creates KANRI.QVX with its default records when the file is new (empty), stores
 // the three names in record 1 under its lock, and makes sure Data2 under the program folder holds
 // KANRI2, SPRINT and SPRINT2. A relative folder is taken as lying in the program folder. Every failure shows its message and gives false; what was done before
@@ -96,5 +97,6 @@ enum class FirstStart { Registered, AlreadyRegistered, OtherFolderNamed, Failed 
 // program folder as the data folder, through the registration of the main window (Fnc_KanriWrite)
 // with blank company names and the own slip number allocation of kind 0 from 1. A registered
 // management file, or a DazuriZ3.INI naming another folder, is left as it is. Shows no question;
-// a DazuriZ3.INI that is a link or no plain file is left as it is with its message, and Failed.
+// a DazuriZ3.INI that is a link, no plain file or cannot be read is left as it is with its message,
+// and Failed.
 FirstStart registerDefaultDataFolder();

@@ -147,9 +147,12 @@ bool holds(std::string_view text) {
 }
 
 std::string readString(const std::string& path, const std::string& section, const std::string& key,
-                       const std::string& def, std::size_t maxBytes) {
+                       const std::string& def, std::size_t maxBytes, bool* unreadable) {
   std::vector<Line> lines;
-  if (!loadLines(path, lines)) return def;
+  bool missing = false;
+  const bool loaded = loadLines(path, lines, &missing);
+  if (unreadable) *unreadable = !loaded && !missing;
+  if (!loaded) return def;
   std::size_t first = 0, last = 0;
   if (!findSection(lines, section, first, last)) return def;
   std::string want = trim(key), k, v;

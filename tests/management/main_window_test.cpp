@@ -37,6 +37,7 @@
 #include "tests/platform/gui/gui_wait.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unreadable_file.h"
 
 using plat::MsgIcon;
 using plat::MsgResult;
@@ -437,36 +438,62 @@ TEST_F(MainWindow, ADamagedManagementFileIsToldAtStartAndNeverRegisteredOver) {
   EXPECT_EQ(readFileBytes(data + "/KANRI.QVX"), kanri);
 }
 
-// A link under the INI's name is not read, and a registration would have to write over it: the
+// A link under the INI's name is not read, and a registration would have to write over it; a plain
+// INI that cannot be read (no permission, a bad sector) read as a blank FOLDER, the folder Data. The
 // window says so at its start instead of showing no folder registered, and neither the registration
-// (no question first) nor a settings entry goes on. The link and what it points to stay as they are.
+// (no question first) nor a settings entry goes on. The INI, and what a link points to, stay as they
+// are.
 TEST_F(MainWindow, AnIniThatIsALinkIsToldAtStartAndNeverRegisteredThrough) {
   const std::string data = dataFolder(2);
   const std::string ini = prog + "/DazuriZ3.INI", pointed = dir.file("elsewhere.INI");
-  const std::string pointedBytes = "[FILE]\r\nFOLDER=" + data + "\r\n";
-  writeFileBytes(pointed, pointedBytes);
-  std::filesystem::create_symlink(pointed, ini);
-  const std::string refusal =
-      "設定ファイル" + ini + "がシンボリックリンクのため、開けませんでした。\r\nプログラムフォルダを確認して下さい。";
-  boxes.shown.clear();
-  auto w = openMain();
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].text, refusal);
-  EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
-  EXPECT_EQ(w->text(u"Text1", 3), "");
+  const std::string iniBytes = "[FILE]\r\nFOLDER=" + data + "\r\n";
+  const struct {
+    const char* what;
+    bool link;  // else a plain INI whose reads fail
+    std::string because;
+  } cases[] = {
+      {"link", true, "がシンボリックリンクのため、開けませんでした。"},
+      {"read fails", false, "を読み込めませんでした。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(ini);
+    std::optional<testsupport::UnreadableFile> failing;
+    if (c.link) {
+      writeFileBytes(pointed, iniBytes);
+      std::filesystem::create_symlink(pointed, ini);
+    } else {
+      writeIni(iniBytes);
+      failing.emplace(ini, testsupport::UnreadableFile::Fails::Read);
+    }
+    const std::string refusal = "設定ファイル" + ini + c.because + "\r\nプログラムフォルダを確認して下さい。";
+    boxes.shown.clear();
+    auto w = openMain();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, refusal);
+    EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(w->text(u"Text1", 3), "");
 
-  boxes.shown.clear();
-  w->setText(u"Text1", 3, q(data));
-  w->setFocusTo(u"Text1", 0);
-  sendKey(Qt::Key_F7);
-  g_opened = 0;
-  w->menu(u"MENU_Sub02")->trigger();
-  EXPECT_EQ(g_opened, 0);
-  ASSERT_EQ(boxes.shown.size(), 2u);
-  for (const auto& b : boxes.shown) {
-    EXPECT_EQ(b.text, refusal);
-    EXPECT_EQ(b.icon, MsgIcon::Critical);
+    boxes.shown.clear();
+    w->setText(u"Text1", 3, q(data));
+    w->setFocusTo(u"Text1", 0);
+    sendKey(Qt::Key_F7);
+    g_opened = 0;
+    w->menu(u"MENU_Sub02")->trigger();
+    EXPECT_EQ(g_opened, 0);
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    for (const auto& b : boxes.shown) {
+      EXPECT_EQ(b.text, refusal);
+      EXPECT_EQ(b.icon, MsgIcon::Critical);
+    }
+    failing.reset();
+    if (c.link) {
+      EXPECT_EQ(std::filesystem::read_symlink(ini), pointed);
+      EXPECT_EQ(readFileBytes(pointed), iniBytes);
+    } else {
+      EXPECT_EQ(std::filesystem::symlink_status(ini).type(), std::filesystem::file_type::regular);
+      EXPECT_EQ(readFileBytes(ini), iniBytes);
+    }
+    EXPECT_FALSE(std::filesystem::exists(prog + "/Data"));
   }
-  EXPECT_EQ(std::filesystem::read_symlink(ini), pointed);
-  EXPECT_EQ(readFileBytes(pointed), pointedBytes);
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "common/foundation/datapaths.h"
 #include "common/foundation/fileio.h"
@@ -12,6 +14,7 @@
 #include "platform/core/recfile.h"
 #include "tests/common/foundation/data_folder_fixture.h"
 #include "tests/support/msgbox_recorder.h"
+#include "tests/support/unreadable_file.h"
 
 using testsupport::DataFolder;
 using testsupport::MessageBoxRecorder;
@@ -139,11 +142,13 @@ TEST(SetDataPaths, MissingIniOrWrongVersionStopsWithItsMessage) {
 // The INI is neither read nor written through a link (every clerk's INI would be wherever it points),
 // and whatever else lies under its name is no INI either. Taken for a missing INI, it sent the clerk
 // to a registration that then failed on it; a link to a plain file even read as a blank FOLDER, the
-// folder Data. Each program's start names it and stops, the management program's registration and
-// the first start refuse it before anything is made, and nothing is followed, replaced or removed.
+// folder Data. So did a plain INI that cannot be read (no permission, a bad sector): every program
+// opened the folder Data in place of the clerks' own. Each program's start names it and stops, the
+// management program's registration and the first start refuse it before anything is made, and
+// nothing is followed, replaced or removed.
 TEST(SetDataPaths, AnIniThatIsALinkOrNoFileIsToldAndNotTakenForAMissingOne) {
-  enum State { Missing, Plain, LinkToPlain, DanglingLink, Folder };
-  enum Told { Nothing, RunManagementFirst, IsALink, IsNoFile };
+  enum State { Missing, Plain, LinkToPlain, DanglingLink, Folder, OpenRefused, ReadFails, Mode000 };
+  enum Told { Nothing, RunManagementFirst, IsALink, IsNoFile, IsUnreadable };
   enum Call { Start, QuietStart, Registration, FirstStartTool };
   const struct {
     State state;
@@ -157,20 +162,31 @@ TEST(SetDataPaths, AnIniThatIsALinkOrNoFileIsToldAndNotTakenForAMissingOne) {
       {LinkToPlain, false, IsALink, false, FirstStart::Failed},
       {DanglingLink, false, IsALink, false, FirstStart::Failed},
       {Folder, false, IsNoFile, false, FirstStart::Failed},
+      {OpenRefused, false, IsUnreadable, false, FirstStart::Failed},
+      {ReadFails, false, IsUnreadable, false, FirstStart::Failed},
+      {Mode000, false, IsUnreadable, false, FirstStart::Failed},  // root reads it: left out then
   };
   for (const auto& c : cases) {
-    const bool refused = c.told == IsALink || c.told == IsNoFile;
+    if (c.state == Mode000 && ::geteuid() == 0) continue;
+    const bool refused = c.told == IsALink || c.told == IsNoFile || c.told == IsUnreadable;
+    const bool unreadable = c.told == IsUnreadable;
     for (Call call : {Start, QuietStart, Registration, FirstStartTool}) {
       SCOPED_TRACE(testing::Message() << "state " << c.state << " call " << call);
-      DataFolder f(c.state == Plain);
-      const std::string ini = f.prog + "/DazuriZ3.INI";
+      DataFolder f(c.state == Plain || unreadable);
+      const std::string ini = f.prog + "/DazuriZ3.INI", iniBytes = readFileBytes(ini);
       const std::string pointed = f.dir.file("elsewhere.INI"), pointedBytes = "[FILE]\r\nFOLDER=" + f.data + "\r\n";
       writeFileBytes(pointed, pointedBytes);
       if (c.state == LinkToPlain) std::filesystem::create_symlink(pointed, ini);
       if (c.state == DanglingLink) std::filesystem::create_symlink(f.dir.file("gone.INI"), ini);
       if (c.state == Folder) ::mkdir(ini.c_str(), 0777);
-      const std::string because = c.told == IsALink ? "がシンボリックリンクのため" : "が通常のファイルではないため";
-      const std::string refusal = "設定ファイル" + ini + because + "、開けませんでした。\r\nプログラムフォルダを確認して下さい。";
+      if (c.state == Mode000) ::chmod(ini.c_str(), 0);
+      std::optional<testsupport::UnreadableFile> failing;
+      if (c.state == OpenRefused) failing.emplace(ini, testsupport::UnreadableFile::Fails::Open);
+      if (c.state == ReadFails) failing.emplace(ini, testsupport::UnreadableFile::Fails::Read);
+      const std::string because = c.told == IsALink       ? "がシンボリックリンクのため、開けませんでした。"
+                                  : c.told == IsNoFile     ? "が通常のファイルではないため、開けませんでした。"
+                                                           : "を読み込めませんでした。";
+      const std::string refusal = "設定ファイル" + ini + because + "\r\nプログラムフォルダを確認して下さい。";
 
       MessageBoxRecorder boxes;
       std::string told;
@@ -201,10 +217,15 @@ TEST(SetDataPaths, AnIniThatIsALinkOrNoFileIsToldAndNotTakenForAMissingOne) {
         EXPECT_EQ(boxes.shown[0].text, told);
         EXPECT_EQ(boxes.shown[0].icon, refused ? plat::MsgIcon::Critical : plat::MsgIcon::Exclamation);
       }
+      failing.reset();
       if (!refused) continue;
       const auto kind = std::filesystem::symlink_status(ini).type();
       if (c.state == Folder) {
         EXPECT_EQ(kind, std::filesystem::file_type::directory);
+      } else if (unreadable) {
+        ::chmod(ini.c_str(), 0644);
+        EXPECT_EQ(kind, std::filesystem::file_type::regular);
+        EXPECT_EQ(readFileBytes(ini), iniBytes);
       } else {
         ASSERT_EQ(kind, std::filesystem::file_type::symlink);
         EXPECT_EQ(std::filesystem::read_symlink(ini), c.state == LinkToPlain ? pointed : f.dir.file("gone.INI"));

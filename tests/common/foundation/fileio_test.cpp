@@ -6,6 +6,7 @@
 #include "platform/core/sleep.h"
 #include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unreadable_file.h"
 
 using testsupport::TempDir;
 
@@ -221,4 +222,16 @@ TEST(ReadIni, MissingPiecesGiveEmptyAndTrailingBlanksGo) {
   testsupport::writeFileBytes(d.file("a.ini"), "[FILE]\r\nFOLDER=\"/data  \"\r\n");
   EXPECT_TRUE(Fnc_ReadIni(d.file("a.ini"), "FILE", "FOLDER", v));
   EXPECT_EQ(v, "/data");
+}
+
+// A file that is there but cannot be read holds a value nobody knows: a blank one would stand for it.
+TEST(ReadIni, AFileThatCannotBeReadIsNoBlankValue) {
+  TempDir d;
+  testsupport::writeFileBytes(d.file("a.ini"), "[FILE]\r\nFOLDER=/data\r\n");
+  for (auto fails : {testsupport::UnreadableFile::Fails::Open, testsupport::UnreadableFile::Fails::Read}) {
+    testsupport::UnreadableFile failing(d.file("a.ini"), fails);
+    std::string v = "x";
+    EXPECT_FALSE(Fnc_ReadIni(d.file("a.ini"), "FILE", "FOLDER", v));
+    EXPECT_EQ(v, "");
+  }
 }

@@ -20,6 +20,7 @@
 #include "platform/core/recfile.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unreadable_file.h"
 
 using plat::MsgIcon;
 using plat::MsgResult;
@@ -317,10 +318,16 @@ TEST_F(Registration, ManagementFilePathFromTheIni) {
     bool result;
     std::string path;
     bool isLink = false;  // to a plain INI naming /srv/data, which is not read through it
+    std::optional<testsupport::UnreadableFile::Fails> fails = std::nullopt;  // the INI cannot be read
   } cases[] = {
       {"no INI", std::nullopt, false, false, ""},
       {"INI is a folder", std::nullopt, true, false, ""},
       {"INI is a link", std::nullopt, false, false, "", true},
+      // Not a blank FOLDER, the folder Data.
+      {"INI that cannot be opened", "[FILE]\r\nFOLDER=/srv/data\r\n", false, false, "", false,
+       testsupport::UnreadableFile::Fails::Open},
+      {"INI whose read fails", "[FILE]\r\nFOLDER=/srv/data\r\n", false, false, "", false,
+       testsupport::UnreadableFile::Fails::Read},
       {"no FOLDER key", "[FILE]\r\nCLEATE=ON\r\n", false, true, prog + "/Data/KANRI.QVX"},
       {"blank FOLDER", "[FILE]\r\nFOLDER=   \r\n", false, true, prog + "/Data/KANRI.QVX"},
       {"folder with blanks and a slash", "[FILE]\r\nFOLDER=  /srv/data/  \r\n", false, true, "/srv/data/KANRI.QVX"},
@@ -333,6 +340,8 @@ TEST_F(Registration, ManagementFilePathFromTheIni) {
       writeFileBytes(dir.file("elsewhere.INI"), "[FILE]\r\nFOLDER=/srv/data\r\n");
       std::filesystem::create_symlink(dir.file("elsewhere.INI"), ini);
     }
+    std::optional<testsupport::UnreadableFile> failing;
+    if (c.fails) failing.emplace(ini, *c.fails);
     Gbl_KanriPath = "stale";
     EXPECT_EQ(Fnc_SetKanriFileName(), c.result) << c.what;
     EXPECT_EQ(Gbl_KanriPath, c.path) << c.what;
