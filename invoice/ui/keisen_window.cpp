@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include "common/foundation/fileio.h"
 #include "common/foundation/keys.h"
@@ -56,7 +57,7 @@ constexpr int kBoxWidth[kBoxes] = {855, 855, 855, 855, 495, 435, 435, 1215};
                                                                                          : form::Align::Left, \
    .imeMode = 3}
 
-const std::array<Control, 28> kControls{{
+const std::array<Control, 27> kControls{{
     HEAD(0, "X1"), HEAD(1, "X2"), HEAD(2, "Y1"), HEAD(3, "Y2"), HEAD(4, "幅"), HEAD(5, "種類"), HEAD(6, "Box"),
     HEAD(7, "色"),
     // The heads above the list name its columns, not the list.
@@ -153,10 +154,19 @@ QString rowText(const invoice::KeisenLine& l, bool fromFile) {
 
 std::function<std::optional<std::uint32_t>(std::uint32_t)> Sfrm_Keisen::chooseColour =
     [](std::uint32_t current) -> std::optional<std::uint32_t> {
-  const QColor c = QColorDialog::getColor(form::toQColor(current & 0xFFFFFF));
+  const std::unique_ptr<QColorDialog> dialog(makeColourDialog(current));
+  dialog->exec();
+  const QColor c = dialog->selectedColor();
   if (!c.isValid()) return std::nullopt;
   return static_cast<std::uint32_t>(c.red() | (c.green() << 8) | (c.blue() << 16));
 };
+
+QColorDialog* Sfrm_Keisen::makeColourDialog(std::uint32_t current) {
+  auto* dialog = new QColorDialog;
+  dialog->setCurrentColor(form::toQColor(current & 0xFFFFFF));
+  return dialog;
+}
+
 std::function<void(QWidget*)> Sfrm_Keisen::openPreview = [](QWidget* owner) { SFrm_PrintImage::open(owner); };
 
 Sfrm_Keisen::Sfrm_Keisen(QWidget* owner) : Form(kForm, owner) {

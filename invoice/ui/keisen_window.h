@@ -11,6 +11,7 @@
 #include "invoice/layout_store.h"
 #include "platform/gui/form.h"
 
+class QColorDialog;
 class QListWidget;
 
 class Sfrm_Keisen : public form::Form {
@@ -21,6 +22,9 @@ class Sfrm_Keisen : public form::Form {
   // The colour chooser behind the list key in the colour box: given the current colour, the chosen
   // one or nullopt when cancelled. The common colour dialog unless a test replaces it.
   static std::function<std::optional<std::uint32_t>(std::uint32_t)> chooseColour;
+  // That common colour dialog on `current` (0x00BBGGRR), made but not shown: the window checks open
+  // the very dialog the clerk meets.
+  static QColorDialog* makeColourDialog(std::uint32_t current);
   // The preview opener of the 레이아웃 button; the preview window unless a test replaces it.
   static std::function<void(QWidget*)> openPreview;
 

@@ -18,6 +18,7 @@
 #include "management/maintenance/csv_import.h"
 #include "management/settings/settings_form.h"
 #include "platform/core/msgbox.h"
+#include "platform/gui/accessible.h"
 
 namespace {
 
@@ -117,14 +118,21 @@ void SFrm_Sub13::Form_KeyDown(int& keyCode, int) {
 
 void SFrm_Sub13::Command1_Click() {
   if (running_) return;
-  QFileDialog dialog(this);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  QPointer<QFileDialog> dialog = makeFileDialog(this);
+  if (dialog->exec() == QDialog::Accepted && dialog && !dialog->selectedFiles().isEmpty())
+    ctl<QPlainTextEdit>(u"Text1")->setPlainText(dialog->selectedFiles().front().trimmed());
+  delete dialog;
+}
+
+QFileDialog* SFrm_Sub13::makeFileDialog(QWidget* owner) {
+  auto* dialog = new QFileDialog(owner);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
   // Without QDir::CaseSensitive the filter matches .csv in any case, as the files come.
-  dialog.setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::AllDirs);
-  dialog.setNameFilters({QStringLiteral("CSVファイル (*.CSV)"), QStringLiteral("全てのファイル (*.*)")});
-  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-    ctl<QPlainTextEdit>(u"Text1")->setPlainText(dialog.selectedFiles().front().trimmed());
+  dialog->setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::AllDirs);
+  dialog->setNameFilters({QStringLiteral("CSVファイル (*.CSV)"), QStringLiteral("全てのファイル (*.*)")});
+  form::nameFileDialogBoxes(dialog);
+  return dialog;
 }
 
 void SFrm_Sub13::setRunning(bool running) {

@@ -8,10 +8,15 @@
 #include "common/foundation/records_kanri.h"
 #include "platform/gui/form.h"
 
+class QFileDialog;
+
 class SFrm_Sub13 : public form::Form {
  public:
   explicit SFrm_Sub13(QWidget* owner = nullptr);
   static void open(QWidget* owner);
+  // The file dialog of 参照 over `owner` (owned by it), made but not shown: the window checks open
+  // the very dialog the clerk meets.
+  static QFileDialog* makeFileDialog(QWidget* owner);
 
  protected:
   void Form_Load() override;

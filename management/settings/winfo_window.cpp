@@ -16,7 +16,7 @@ using form::Kind;
 
 constexpr form::FormSpec kForm = settings::dialogSpec("SFrm_Sub09", "入力&登録処理設定", 7245, 7560);
 
-const std::array<Control, 32> kControls{{
+const std::array<Control, 31> kControls{{
     {.name = "Frame1", .kind = Kind::Frame, .rect = {120, 120, 7035, 1125}, .text = "全登録設定"},
     {.name = "Check1", .index = 0, .kind = Kind::CheckBox, .rect = {240, 270, 6600, 300},
      .text = "登録後は新規入力状態にする(&N)", .tip = "登録後は新規入力状態にする場合はチェックします。",

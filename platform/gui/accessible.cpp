@@ -4,6 +4,8 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 
@@ -84,6 +86,16 @@ QAccessibleInterface* interfaceFor(const QString& className, QObject* object) {
 }
 
 }  // namespace
+
+void nameFileDialogBoxes(QFileDialog* dialog) {
+  // Qt's names for the parts of its file dialog.
+  static const char* const captioned[][2] = {{"lookInLabel", "lookInCombo"}, {"fileTypeLabel", "fileTypeCombo"}};
+  for (const auto& [label, box] : captioned) {
+    auto* l = dialog->findChild<QLabel*>(QLatin1String(label), Qt::FindDirectChildrenOnly);
+    auto* b = dialog->findChild<QComboBox*>(QLatin1String(box), Qt::FindDirectChildrenOnly);
+    if (l && b && !l->buddy()) l->setBuddy(b);
+  }
+}
 
 void installAccessibleInterfaces() {
   static const bool installed = [] {

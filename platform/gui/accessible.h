@@ -11,8 +11,17 @@
 // Takes effect for the interfaces made after it: the programs call it as they start, before any
 // window (plat::installJapaneseDesktop).
 
+class QFileDialog;
+
 namespace form {
 
 void installAccessibleInterfaces();
+
+// Qt's own file dialog (a program's folder or file chooser) shows a caption beside each of its two
+// drop-downs, the folder it looks in and the kind of file, but does not tie the caption to its box:
+// a listener hears a path or "CSVファイル (*.CSV)" and nothing of what the box is for. Ties each
+// caption to its box, as a design's label is tied to the box it names. A native dialog, drawn by
+// the desktop and not by Qt, has no such boxes and is left as it is.
+void nameFileDialogBoxes(QFileDialog* dialog);
 
 }  // namespace form

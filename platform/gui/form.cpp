@@ -190,6 +190,8 @@ QString Form::designName(QStringView name, int index) {
 
 void Form::build(std::span<const Control> controls) {
   for (const Control& c : controls) {
+    // A table declared longer than its entries ends in empty controls: phantom labels on the window.
+    if (!c.name || !*c.name) throw std::logic_error("a control of " + std::string(spec_.name) + " has no name");
     QWidget* parent = canvas_;
     if (c.container && *c.container && c.kind != Kind::StatusBar) {  // a status bar belongs to the form
       auto [cname, cindex] = splitName(u(c.container));

@@ -1,10 +1,14 @@
 // Vellisca's windows for the desktop checks: the main window, its four settings windows, and the
-// layout editors (罫線設定, 印字位置設定 on each of its tabs) with the layout preview, on a data
-// folder as the management program's first registration leaves it, with the standard layout and
-// a recording A4 printer.
+// layout editors (罫線設定, 印字位置設定 on each of its tabs) with the layout preview, and the colour
+// dialog of Qt's own that 罫線設定 opens, on a data folder as the management program's first
+// registration leaves it, with the standard layout and a recording A4 printer.
 #include "tests/support/window_catalogue.h"
 
+#include <QColorDialog>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QTabBar>
+#include <QTest>
 
 #include "invoice/app/layout_settings_window.h"
 #include "invoice/app/main_window.h"
@@ -48,6 +52,27 @@ OpenedWindow layoutItemsOnTab(int tab) {
   return opened;
 }
 
+// The colour dialog as the colour key (F3) in the colour box of 罫線設定 opens it, on the colour of
+// the chosen ruled line: the program's own key asks the chooser, which answers what it was given.
+OpenedWindow colourDialog() {
+  OpenedWindow keisen = window<Sfrm_Keisen>();
+  auto* w = static_cast<Sfrm_Keisen*>(keisen.window);
+  if (!w || w->list()->count() == 0) return {};
+  w->list()->setCurrentRow(0);
+  auto* colourBox = w->ctl<QLineEdit>(u"Text1", 7);
+  colourBox->setFocus();
+  std::optional<std::uint32_t> given;
+  const auto chooser = Sfrm_Keisen::chooseColour;
+  Sfrm_Keisen::chooseColour = [&](std::uint32_t current) -> std::optional<std::uint32_t> {
+    given = current;
+    return std::nullopt;
+  };
+  QTest::keyClick(colourBox, Qt::Key_F3);
+  Sfrm_Keisen::chooseColour = chooser;
+  if (!given) return {};
+  return testsupport::shownDialog(keisen.keep, std::unique_ptr<QDialog>(Sfrm_Keisen::makeColourDialog(*given)));
+}
+
 }  // namespace
 
 const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
@@ -75,6 +100,12 @@ const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
       // No label stands by the scroll bars: they are read by what they move.
       {"Vellisca", "SFrm_PrintImage", window<SFrm_PrintImage>, {},
        {{"Command1(0)", "戻る[ESC]"}, {"VScroll1", "イメージ 縦位置"}, {"HScroll1", "イメージ 横位置"}}},
+      // Qt's colour dialog, as the clerk meets it: Qt names none of its parts, which are listed by
+      // their classes. The colour field and the brightness bar beside it are for the mouse only, take
+      // no focus and have no name; the boxes under them (色相, 赤, HTML ...) choose the same colour
+      // by keyboard and are heard by their captions.
+      {"Vellisca", "Sfrm_Keisen-colour", colourDialog, {},
+       {{"QColorDialog", "色を選択"}, {"QWellArray", "基本カラー(B)"}}},
   };
   return all;
 }

@@ -1,11 +1,14 @@
 // Quorlane's windows for the desktop checks: the main window, the allocation window, each settings
 // window the tool menu opens and the About box, on a management file as its first registration
-// leaves it.
+// leaves it; and the two choosers of Qt's own a clerk meets in it, the folder dialog and the CSV
+// import's file dialog.
 #include "tests/support/window_catalogue.h"
 
 #include <sys/stat.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QTabBar>
 #include <cstdlib>
 
@@ -15,6 +18,7 @@
 #include "common/foundation/ui/about.h"
 #include "management/denpyo_no_kind.h"
 #include "common/foundation/kanri_file.h"
+#include "management/folder_browse.h"
 #include "management/main_window.h"
 #include "management/maintenance/backup_window.h"
 #include "management/maintenance/csv_import_window.h"
@@ -70,6 +74,44 @@ OpenedWindow onTab(int tab) {
   return o;
 }
 
+// The folder dialog as 参照 on the main window opens it: the program's own click asks the hook,
+// which answers where and on what folder the dialog would open.
+OpenedWindow folderDialog() {
+  OpenedWindow main = show<SFrm_Main>();
+  auto* browse = main.window ? main.window->findChild<QAbstractButton*>(QStringLiteral("Command2")) : nullptr;
+  if (!browse) return {};
+  std::optional<std::pair<QWidget*, QString>> asked;
+  setBrowseFolderHook([&](QWidget* owner, const QString& start) {
+    asked.emplace(owner, start);
+    return std::nullopt;
+  });
+  browse->click();
+  setBrowseFolderHook({});
+  if (!asked || asked->first != main.window) return {};
+  return testsupport::shownDialog(main.keep,
+                                  std::unique_ptr<QDialog>(makeBrowseFolderDialog(asked->first, asked->second)));
+}
+
+// The file dialog of 参照 on the CSV import window.
+OpenedWindow csvFileDialog() {
+  OpenedWindow import = show<SFrm_Sub13>();
+  if (!import.window) return {};
+  return testsupport::shownDialog(import.keep, std::unique_ptr<QDialog>(SFrm_Sub13::makeFileDialog(import.window)));
+}
+
+// How Qt describes the list of places in its file dialog.
+constexpr char kPlaces[] = "アドレスやブックマークのリスト";
+
+// A file dialog in the view its button sets, "detailModeButton" or "listModeButton": the dialog opens
+// in the view the clerk last chose, and either may be the one a clerk meets.
+OpenedWindow inView(OpenedWindow (*open)(), const char* button) {
+  OpenedWindow o = open();
+  auto* b = o.window ? o.window->findChild<QAbstractButton*>(QLatin1String(button)) : nullptr;
+  if (!b) return {};
+  b->click();
+  return o;
+}
+
 }  // namespace
 
 const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
@@ -113,6 +155,20 @@ const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
        {{"Text1", "外部データファイル(F):"}, {"Command2(0)", "取り込み[F7]"}, {"Command1", "参照[F8]"}}},
       {"Quorlane", "SFrm_Sub12-tab2", [] { return onTab<SFrm_Sub12>(1); }, {}, {}},
       {"Quorlane", "SFrm_About", [] { return show<SFrm_About>(); }, {}, {}},
+      // Qt's file dialogs, each in both its views; the dialog's own name and parts say it opened.
+      // What Qt's dialog does that the program cannot mend, listed here: no caption stands by the
+      // list of places or the list of files, which are heard by the names and descriptions Qt gives
+      // them (the caption standing above the places, "アドレス:", names the drop-down on its right).
+      {"Quorlane", "SFrm_Main-folder", [] { return inView(folderDialog, "detailModeButton"); }, {},
+       {{"QFileDialog", "フォルダを選択して下さい。"}, {"lookInCombo", "アドレス:"}, {"sidebar", "サイドバー", kPlaces},
+        {"treeView", "ファイル"}, {"fileNameEdit", "ディレクトリ:"}, {"fileTypeCombo", "ファイルの種類:"}}},
+      {"Quorlane", "SFrm_Main-folder-list", [] { return inView(folderDialog, "listModeButton"); }, {},
+       {{"QFileDialog", "フォルダを選択して下さい。"}, {"sidebar", "サイドバー", kPlaces}, {"listView", "ファイル"}}},
+      {"Quorlane", "SFrm_Sub13-file", [] { return inView(csvFileDialog, "detailModeButton"); }, {},
+       {{"QFileDialog", "開く"}, {"lookInCombo", "アドレス:"}, {"sidebar", "サイドバー", kPlaces}, {"treeView", "ファイル"},
+        {"fileNameEdit", "ファイル名(N):"}, {"fileTypeCombo", "ファイルの種類:"}}},
+      {"Quorlane", "SFrm_Sub13-file-list", [] { return inView(csvFileDialog, "listModeButton"); }, {},
+       {{"QFileDialog", "開く"}, {"sidebar", "サイドバー", kPlaces}, {"listView", "ファイル"}}},
   };
   return all;
 }

@@ -6,6 +6,7 @@
 // the clipping and screen-reader tests and the screenshots taken under a virtual X server.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -27,8 +28,12 @@ struct ListRows {
 };
 
 struct SpokenName {
-  std::string control;  // design name
-  std::string name;     // what a screen reader names it by; its description is always the tooltip
+  std::string control;  // design name; for a control of Qt's own dialog, Qt's name for it or else its
+                        // class ("QWellArray": the first of them), the dialog included
+  std::string name;     // what a screen reader names it by
+  // What it is described by, where that is not its tooltip: the description Qt gives a part of its
+  // own dialog. Unset, the description is the tooltip.
+  std::optional<std::string> description = std::nullopt;
 };
 
 struct WindowCase {
@@ -67,6 +72,23 @@ OpenedWindow shownActive(std::shared_ptr<Fixture> fixture, std::unique_ptr<Windo
     if (bound.hasExpired()) return {};
   return opened(std::move(fixture), std::move(window));
 }
+
+// A dialog of Qt's own that a window of the program makes (a file or colour chooser), shown as its
+// exec() shows it - modal to the program - without entering its loop, and made the active window,
+// kept with `keep` (its owner and data folder; the dialog goes first). Qt's texts in it are the
+// Japanese ones the programs load as they start; an empty OpenedWindow when those are not at hand
+// or the dialog would not show.
+OpenedWindow shownDialog(std::shared_ptr<void> keep, std::unique_ptr<QDialog> dialog);
+
+// Whether the checks judge `w` as a control of `window` in its own right: shown in that window and
+// neither a part Qt makes inside a control (a list's viewport and scroll bars, a spin box's edit
+// field: named "qt_..." or standing inside a box, button, scroll bar or tab strip), which is read
+// and judged with its control. The suite's controls carry their design names; those Qt's own
+// dialogs make carry Qt's names or none, and are judged all the same.
+bool isControlOf(const QWidget* w, const QWidget* window);
+// A control as a report names it: its design name, else its class and caption ("QPushButton
+// \"キャンセル\"").
+std::string controlName(const QWidget* w);
 
 // Every text of the window that its control does not show whole, one line each ("Command1(3):
 // 全入力不可(C) -> needs 101 px, has 94"): a label's, button's, check box's, option button's or

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -31,6 +32,19 @@ class WindowCheck : public ::testing::TestWithParam<std::size_t> {
   }
 };
 
+// A control the catalogue lists: by its design name, else (a part of Qt's own dialog, which has
+// none) by its class, the window itself included.
+QWidget* listedControl(QWidget* window, const std::string& control) {
+  const QString name = QString::fromStdString(control);
+  QList<QWidget*> all = window->findChildren<QWidget*>();
+  all.prepend(window);
+  for (QWidget* w : all)
+    if (w->objectName() == name) return w;
+  for (QWidget* w : all)
+    if (w->objectName().isEmpty() && name == QLatin1String(w->metaObject()->className())) return w;
+  return nullptr;
+}
+
 std::string joined(const std::vector<std::string>& lines) {
   std::string out;
   for (const auto& l : lines) out += "\n  " + l;
@@ -54,23 +68,25 @@ TEST_P(WindowCheck, ScreenReadersHearWhatAClerkReads) {
   // No control is announced by its design name.
   static const QRegularExpression designName(QStringLiteral("^[A-Za-z_]+[0-9]*(\\(\\d+\\))?$"));
   for (QWidget* w : opened.window->findChildren<QWidget*>()) {
-    if (w->objectName().isEmpty() || !w->isVisibleTo(opened.window)) continue;
+    if (!testsupport::isControlOf(w, opened.window)) continue;
     const QString name = testsupport::spokenName(w);
     EXPECT_FALSE(name == w->objectName() && designName.match(name).hasMatch())
         << c.window << ": " << w->objectName().toStdString() << " is announced by its design name";
     // Every box and list, button, check box, scroll bar and progress bar is announced by something a
     // clerk can read. (The parts Qt makes inside a control, a list's own scroll bars or a tab strip's
-    // arrows, have no design name: they are read with their control.)
+    // arrows, are read with their control.)
     if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QAbstractItemView*>(w) ||
-        qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractSlider*>(w) || qobject_cast<QProgressBar*>(w)) {
-      EXPECT_FALSE(name.isEmpty()) << c.window << ": " << w->objectName().toStdString() << " has no name";
+        qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QAbstractButton*>(w) || qobject_cast<QAbstractSlider*>(w) ||
+        qobject_cast<QProgressBar*>(w)) {
+      EXPECT_FALSE(name.isEmpty()) << c.window << ": " << testsupport::controlName(w) << " has no name";
     }
   }
   for (const auto& s : c.spoken) {
-    QWidget* w = opened.window->findChild<QWidget*>(QString::fromStdString(s.control));
+    QWidget* w = listedControl(opened.window, s.control);
     ASSERT_NE(w, nullptr) << c.window << ": " << s.control;
     EXPECT_EQ(testsupport::spokenName(w).toStdString(), s.name) << c.window << ": " << s.control;
-    EXPECT_EQ(testsupport::spokenDescription(w), w->toolTip()) << c.window << ": " << s.control;
+    EXPECT_EQ(testsupport::spokenDescription(w).toStdString(), s.description.value_or(w->toolTip().toStdString()))
+        << c.window << ": " << s.control;
   }
 }
 
@@ -82,7 +98,7 @@ TEST_P(WindowCheck, EveryBoxIsReadByItsOwnLabel) {
   ASSERT_NE(opened.window, nullptr);
   std::vector<std::string> wrong;
   for (const auto& [box, read] : testsupport::labelsAClerkReads(opened.window)) {
-    const std::string control = box->objectName().toStdString();
+    const std::string control = testsupport::controlName(box);
     if (std::any_of(c.spoken.begin(), c.spoken.end(), [&](const auto& s) { return s.control == control; }))
       continue;  // named in the catalogue
     const QString heard = testsupport::spokenName(box);
@@ -103,18 +119,19 @@ TEST_P(WindowCheck, EveryButtonAndScrollBarIsReachedByTab) {
   ASSERT_NE(opened.window, nullptr);
   std::vector<std::string> wrong;
   for (QWidget* w : opened.window->findChildren<QWidget*>()) {
-    if (w->objectName().isEmpty() || !w->isVisibleTo(opened.window) || !w->isEnabled()) continue;
+    if (!testsupport::isControlOf(w, opened.window) || !w->isEnabled()) continue;
     if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QAbstractSlider*>(w)) continue;
     if (w->focusPolicy() == Qt::ClickFocus) continue;
     if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->autoExclusive() && !b->isChecked()) continue;
-    if (!(w->focusPolicy() & Qt::TabFocus)) wrong.push_back(w->objectName().toStdString() + ": takes no focus by Tab");
+    if (!(w->focusPolicy() & Qt::TabFocus)) wrong.push_back(testsupport::controlName(w) + ": takes no focus by Tab");
   }
   EXPECT_TRUE(wrong.empty()) << c.program << " " << c.window << ":" << joined(wrong);
 }
 
 bool isBox(const QWidget* w) {
   return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
-         qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QComboBox*>(w);
+         qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QComboBox*>(w) ||
+         qobject_cast<const QAbstractSpinBox*>(w);
 }
 
 // A listener tells the boxes of a window apart by their names alone: a name that is the box's value
@@ -129,19 +146,19 @@ TEST_P(WindowCheck, EveryBoxIsHeardByANameOfItsOwn) {
   std::map<QString, std::string> heardAs;  // name -> the first box heard by it
   std::map<std::pair<QString, QString>, std::string> buttonsHeardAs;  // name and description -> first button
   for (QWidget* w : opened.window->findChildren<QWidget*>()) {
-    if (w->objectName().isEmpty() || !w->isVisibleTo(opened.window)) continue;
+    if (!testsupport::isControlOf(w, opened.window)) continue;
     // Buttons that open the same thing for different rows ("一覧..." on every slip line) are told
     // apart by their names, as their description is one.
     if (qobject_cast<QAbstractButton*>(w)) {
       const QString name = testsupport::spokenName(w).simplified();
       const QString description = testsupport::spokenDescription(w).simplified();
-      if (auto [it, first] = buttonsHeardAs.emplace(std::pair{name, description}, w->objectName().toStdString());
+      if (auto [it, first] = buttonsHeardAs.emplace(std::pair{name, description}, testsupport::controlName(w));
           !first && !description.isEmpty())
-        wrong.push_back(w->objectName().toStdString() + ": heard \"" + name.toStdString() + "\" and described as " +
+        wrong.push_back(testsupport::controlName(w) + ": heard \"" + name.toStdString() + "\" and described as " +
                         it->second + " is");
     }
     if (!isBox(w)) continue;
-    const std::string control = w->objectName().toStdString();
+    const std::string control = testsupport::controlName(w);
     const QString name = testsupport::spokenName(w).simplified(), value = testsupport::spokenValue(w).simplified();
     if (name.isEmpty())
       wrong.push_back(control + ": no name");

@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include <QStyleOptionButton>
 #include <QStyledItemDelegate>
 #include <QTabBar>
+#include <QTreeView>
 
 #include "platform/gui/controls.h"
 #include "tests/support/window_catalogue.h"
@@ -17,9 +19,7 @@
 namespace testsupport {
 namespace {
 
-QString nameOf(const QWidget* w) {
-  return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
-}
+QString nameOf(const QWidget* w) { return QString::fromStdString(controlName(w)); }
 
 struct Report {
   std::vector<std::string> lines;
@@ -31,6 +31,12 @@ struct Report {
 // Reach the options a list builds for its rows (both are protected).
 struct ViewPeek : QListWidget {
   using QListWidget::initViewItemOption;
+};
+struct ListViewPeek : QListView {
+  using QListView::initViewItemOption;
+};
+struct HeaderPeek : QHeaderView {
+  using QHeaderView::initStyleOptionForIndex;
 };
 struct DelegatePeek : QStyledItemDelegate {
   using QStyledItemDelegate::initStyleOption;
@@ -108,6 +114,49 @@ void checkList(QListWidget* l, const std::vector<ListRows>& lists, Report& r) {
   }
 }
 
+// A list the window's design does not lay out (the places of Qt's file dialog): its rows are drawn
+// by Qt's own delegate, which cuts a text too wide for its cell to "…".
+void checkListView(QListView* l, Report& r) {
+  l->doItemsLayout();
+  QAbstractItemModel* model = l->model();
+  if (!model) return;
+  for (int row = 0; row < model->rowCount(l->rootIndex()); ++row) {
+    const QModelIndex index = model->index(row, l->modelColumn(), l->rootIndex());
+    if (l->isRowHidden(row)) continue;
+    QStyleOptionViewItem opt;
+    (l->*(&ListViewPeek::initViewItemOption))(&opt);
+    opt.rect = l->visualRect(index);
+    if (auto* d = qobject_cast<QStyledItemDelegate*>(l->itemDelegateForIndex(index)))
+      (d->*(&DelegatePeek::initStyleOption))(&opt, index);
+    if (opt.text.isEmpty()) continue;
+    const QRect textRect = l->style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, l);
+    const int pad = l->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, l) + 1;
+    const int need = opt.fontMetrics.horizontalAdvance(opt.text) + 2 * pad;
+    if (need > textRect.width())
+      r.add(l, QStringLiteral("row %1 \"%2\"").arg(row).arg(opt.text),
+            QStringLiteral("is too wide: ") + needs(need, textRect.width()));
+  }
+}
+
+// The headings of a table's columns (the file list of Qt's file dialog in its detail view). Its
+// cells show the clerk's files, names and dates of any length, which the list cuts to "…" until the
+// clerk widens the column: they are not the window's texts.
+void checkHeadings(QTreeView* t, Report& r) {
+  QHeaderView* header = t->header();
+  if (!header || header->isHidden() || !header->model()) return;
+  for (int i = 0; i < header->count(); ++i) {
+    if (header->isSectionHidden(i)) continue;
+    QStyleOptionHeader opt;
+    (header->*(&HeaderPeek::initStyleOptionForIndex))(&opt, i);
+    opt.rect = QRect(header->sectionViewportPosition(i), 0, header->sectionSize(i), header->height());
+    const QRect room = header->style()->subElementRect(QStyle::SE_HeaderLabel, &opt, header);
+    const int need = QFontMetrics(header->font()).horizontalAdvance(opt.text);
+    if (need > room.width())
+      r.add(t, QStringLiteral("heading %1 \"%2\"").arg(i).arg(opt.text),
+            QStringLiteral("is too wide: ") + needs(need, room.width()));
+  }
+}
+
 void checkTabs(QTabBar* bar, Report& r) {
   const QFontMetrics fm(bar->font());
   for (int i = 0; i < bar->count(); ++i) {
@@ -133,10 +182,8 @@ std::vector<std::string> clippedTexts(QWidget* window, const std::vector<ListRow
   if (auto* sb = window->findChild<QStatusBar*>(); sb && sb->isVisible())
     statusBar = QRect(sb->mapTo(window, QPoint(0, 0)), sb->size());
   for (QWidget* w : window->findChildren<QWidget*>()) {
-    if (!w->isVisibleTo(window) || w->objectName().isEmpty() || w->window() != window) continue;
-    // Only the controls of the window's tables: Qt's own parts (a list's viewport, a status bar's
-    // label) are judged with their control.
-    if (w->objectName().startsWith(QLatin1String("qt_"))) continue;
+    // Qt's own parts (a list's viewport, a status bar's label) are judged with their control.
+    if (!isControlOf(w, window)) continue;
     if (QWidget* parent = w->parentWidget(); parent && parent != window && !parent->objectName().isEmpty() &&
                                              !qobject_cast<QStatusBar*>(w) && !pannedPicture(w, parent) &&
                                              !parent->rect().contains(w->geometry()))
@@ -144,6 +191,8 @@ std::vector<std::string> clippedTexts(QWidget* window, const std::vector<ListRow
     if (auto* l = qobject_cast<QLabel*>(w)) checkLabel(l, statusBar, r);
     else if (auto* b = qobject_cast<QAbstractButton*>(w)) checkButton(b, r);
     else if (auto* list = qobject_cast<QListWidget*>(w)) checkList(list, lists, r);
+    else if (auto* view = qobject_cast<QListView*>(w)) checkListView(view, r);
+    else if (auto* tree = qobject_cast<QTreeView*>(w)) checkHeadings(tree, r);
     else if (auto* bar = qobject_cast<QTabBar*>(w)) checkTabs(bar, r);
   }
   for (const ListRows& want : lists)

@@ -14,6 +14,7 @@
 
 #include "platform/core/msgbox.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/qt_settings.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/window_catalogue.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   }
   setenv("QT_QPA_PLATFORM", "xcb", 1);
   QApplication app(argc, argv);
+  testsupport::keepQtSettingsInScratch();
   // A window that asks something while it opens gets its default answer.
   plat::setMessageBoxHook([](const plat::MessageBoxCall&) { return plat::MsgResult::Ok; });
   const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString::fromLocal8Bit(SCREENSHOT_DIR);
