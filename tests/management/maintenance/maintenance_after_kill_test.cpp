@@ -172,9 +172,12 @@ class MaintenanceAfterAKilledWriter : public ::testing::TestWithParam<Row> {
       std::error_code ec;
       return fs::file_size(upWhen, ec) > 0 && !ec;
     };
-    while (!up() && std::chrono::steady_clock::now() < deadline)
+    // Seen up once is up: a second look at the runtime folder may meet it mid-change (a file the
+    // program makes or removes there while it starts) and read less than is there.
+    bool isUp = false;
+    while (!(isUp = up()) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_TRUE(up()) << program << " did not come up";
+    EXPECT_TRUE(isUp) << program << " did not come up";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ::kill(child.pid(), signal);
     EXPECT_EQ(child.wait(20000), signal == SIGKILL ? 128 + SIGKILL : 0);
