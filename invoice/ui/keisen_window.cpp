@@ -152,17 +152,17 @@ QString rowText(const invoice::KeisenLine& l, bool fromFile) {
 
 }  // namespace
 
-std::function<std::optional<std::uint32_t>(std::uint32_t)> Sfrm_Keisen::chooseColour =
-    [](std::uint32_t current) -> std::optional<std::uint32_t> {
-  const std::unique_ptr<QColorDialog> dialog(makeColourDialog(current));
+std::function<std::optional<std::uint32_t>(QWidget*, std::uint32_t)> Sfrm_Keisen::chooseColour =
+    [](QWidget* owner, std::uint32_t current) -> std::optional<std::uint32_t> {
+  const std::unique_ptr<QColorDialog> dialog(makeColourDialog(owner, current));
   dialog->exec();
   const QColor c = dialog->selectedColor();
   if (!c.isValid()) return std::nullopt;
   return static_cast<std::uint32_t>(c.red() | (c.green() << 8) | (c.blue() << 16));
 };
 
-QColorDialog* Sfrm_Keisen::makeColourDialog(std::uint32_t current) {
-  auto* dialog = new QColorDialog;
+QColorDialog* Sfrm_Keisen::makeColourDialog(QWidget* owner, std::uint32_t current) {
+  auto* dialog = new QColorDialog(owner);
   dialog->setCurrentColor(form::toQColor(current & 0xFFFFFF));
   return dialog;
 }
@@ -385,7 +385,7 @@ void Sfrm_Keisen::moveLine(int step) {
 
 void Sfrm_Keisen::pickColour() {
   const auto current = colourValue(text(u"Text1", kColour));
-  const auto chosen = chooseColour(static_cast<std::uint32_t>(current.value_or(0)));
+  const auto chosen = chooseColour(this, static_cast<std::uint32_t>(current.value_or(0)));
   const std::uint32_t c = chosen.value_or(static_cast<std::uint32_t>(current.value_or(0)));
   setText(u"Text1", kColour, "&H" + QString::number(c, 16).toUpper());
   setSample(text(u"Text1", kColour));

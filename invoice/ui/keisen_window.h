@@ -19,12 +19,14 @@ class Sfrm_Keisen : public form::Form {
   explicit Sfrm_Keisen(QWidget* owner = nullptr);
   static void open(QWidget* owner);
 
-  // The colour chooser behind the list key in the colour box: given the current colour, the chosen
-  // one or nullopt when cancelled. The common colour dialog unless a test replaces it.
-  static std::function<std::optional<std::uint32_t>(std::uint32_t)> chooseColour;
-  // That common colour dialog on `current` (0x00BBGGRR), made but not shown: the window checks open
-  // the very dialog the clerk meets.
-  static QColorDialog* makeColourDialog(std::uint32_t current);
+  // The colour chooser behind the list key in the colour box: given the window that asks and the
+  // current colour, the chosen one or nullopt when cancelled. The common colour dialog unless a
+  // test replaces it.
+  static std::function<std::optional<std::uint32_t>(QWidget*, std::uint32_t)> chooseColour;
+  // That common colour dialog over `owner` on `current` (0x00BBGGRR), made but not shown: the
+  // window checks open the very dialog the clerk meets. Owned by the window, it stays over it and
+  // cannot fall behind it while it waits for the clerk.
+  static QColorDialog* makeColourDialog(QWidget* owner, std::uint32_t current);
   // The preview opener of the 레이아웃 button; the preview window unless a test replaces it.
   static std::function<void(QWidget*)> openPreview;
 

@@ -146,7 +146,9 @@ TEST(RuledLineEditor, AddTypeMoveDeleteByKeys) {
   QTest::mouseDClick(background, Qt::LeftButton, {}, background->mapFrom(&e.w, QPoint(form::px(6820), form::px(4000))));
   EXPECT_EQ(e.previews, 2);
   std::uint32_t given = 1;
-  Sfrm_Keisen::chooseColour = [&](std::uint32_t c) -> std::optional<std::uint32_t> {
+  QWidget* owner = nullptr;
+  Sfrm_Keisen::chooseColour = [&](QWidget* asking, std::uint32_t c) -> std::optional<std::uint32_t> {
+    owner = asking;
     given = c;
     return 0x00FF00;
   };
@@ -154,6 +156,7 @@ TEST(RuledLineEditor, AddTypeMoveDeleteByKeys) {
   e.focusBox(7);
   press(Qt::Key_F3);
   EXPECT_EQ(given, 0xCCCCCCu);
+  EXPECT_EQ(owner, &e.w) << "the chooser stays over the window that asks";
   EXPECT_EQ(e.box(7)->text(), "&HFF00");
   EXPECT_TRUE(e.rows()[0].endsWith("\t&HFF00"));
 }

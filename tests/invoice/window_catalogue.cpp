@@ -62,15 +62,17 @@ OpenedWindow colourDialog() {
   auto* colourBox = w->ctl<QLineEdit>(u"Text1", 7);
   colourBox->setFocus();
   std::optional<std::uint32_t> given;
+  QWidget* owner = nullptr;
   const auto chooser = Sfrm_Keisen::chooseColour;
-  Sfrm_Keisen::chooseColour = [&](std::uint32_t current) -> std::optional<std::uint32_t> {
+  Sfrm_Keisen::chooseColour = [&](QWidget* asking, std::uint32_t current) -> std::optional<std::uint32_t> {
+    owner = asking;
     given = current;
     return std::nullopt;
   };
   QTest::keyClick(colourBox, Qt::Key_F3);
   Sfrm_Keisen::chooseColour = chooser;
   if (!given) return {};
-  return testsupport::shownDialog(keisen.keep, std::unique_ptr<QDialog>(Sfrm_Keisen::makeColourDialog(*given)));
+  return testsupport::shownDialog(keisen.keep, std::unique_ptr<QDialog>(Sfrm_Keisen::makeColourDialog(owner, *given)));
 }
 
 }  // namespace
