@@ -251,6 +251,21 @@ bool wholeRecordsOf(int slot, std::int64_t bytes) {
   return last == 0 || last >= std::min<std::int64_t>(used, recLen);
 }
 
+bool masterBytesHold(int slot, std::int64_t bytes, std::int32_t count, std::size_t recordSize) {
+  if (count < 0) return false;
+  if (count == 0) return bytes >= 0;
+  const int recLen = slotRecordLength(slot);
+  if (recLen <= 0) return false;
+  const std::int64_t last = std::min<std::int64_t>(static_cast<std::int64_t>(recordSize), recLen);
+  return bytes >= (std::int64_t{count} - 1) * recLen + last;
+}
+
+bool masterFileHolds(int slot, std::int32_t count, std::size_t recordSize) {
+  if (count <= 0) return count == 0;
+  const plat::RecordFile* f = validSlot(slot) ? fileOf(Gbl_FileNo[slot]) : nullptr;
+  return f && masterBytesHold(slot, f->size(), count, recordSize);
+}
+
 int slotRecordLength(int slot) { return validSlot(slot) ? infoOf(slot).recLen : 0; }
 const char* slotLabel(int slot) { return validSlot(slot) ? infoOf(slot).label : ""; }
 const std::string& slotPath(int slot) {

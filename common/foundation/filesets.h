@@ -91,6 +91,16 @@ bool Fnc_PadRandomFile(int slot, std::int64_t n);
 // no copy of a sound one.
 bool wholeRecordsOf(int slot, std::int64_t bytes);
 
+// True when a master file of the slot's kind, `bytes` long, holds records 1..count, the last one
+// at least recordSize bytes (its type's) long, as a record-by-record write leaves it. Every reader
+// and writer of a ledger takes the count the management file keeps as the records the file holds:
+// a file shorter has lost records (a copy cut short, a disk that lost its blocks), which would
+// read as blank records. Records past the count are no loss (a save writes its lines before
+// counting them). A count is only ever raised from 0: a negative one is damage, held by no file.
+bool masterBytesHold(int slot, std::int64_t bytes, std::int32_t count, std::size_t recordSize);
+// masterBytesHold for the file open in `slot`; count 0 is held without asking its length.
+bool masterFileHolds(int slot, std::int32_t count, std::size_t recordSize);
+
 // Record length and label of a slot of either bank (0 for a slot the suite does not use).
 int slotRecordLength(int slot);
 const char* slotLabel(int slot);

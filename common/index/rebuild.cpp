@@ -263,8 +263,9 @@ bool rebuild(const LedgerRun& run, RebuildProgress& progress) {
   // cut short, a disk that lost its blocks): its missing records would read blank, be indexed and
   // the rebuild reported whole. A customer's second part (TOKUI2) holds no key but is lost all the
   // same, and the import refuses the ledger over it on every run: a rebuild must not clear the
-  // mark over it either. Only a restore mends it: the tables are left as they are, under the mark,
-  // and the clerk is told.
+  // mark over it either. A negative count, which no program stores, would rebuild nothing and clear
+  // the mark over every record the files hold. Only a restore mends it: the tables are left as
+  // they are, under the mark, and the clerk is told.
   if (ok && std::any_of(run.masters.begin(), run.masters.end(), [&](const LedgerRun::Master& m) {
         return !masterFileHolds(m.slot, dataSet.Value1[0], m.recordSize);
       })) {
@@ -373,16 +374,6 @@ std::string_view LedgerFields::number(std::size_t i) const {
 }
 
 bool writeLedgerTables(const LedgerFields& fields, RetryRule& rule) { return fillTables(fields, rule); }
-
-bool masterFileHolds(int slot, std::int32_t count, std::size_t recordSize) {
-  if (count <= 0) return true;
-  const plat::RecordFile* f = fileOf(Gbl_FileNo[slot]);
-  const int recLen = slotRecordLength(slot);
-  if (!f || recLen <= 0) return false;
-  const std::int64_t size = f->size();
-  const std::int64_t last = std::min<std::int64_t>(static_cast<std::int64_t>(recordSize), recLen);
-  return size >= (std::int64_t{count} - 1) * recLen + last;
-}
 
 std::vector<int> ledgerTableSlots(idx::Ledger ledger) {
   const LedgerShape l = shapeOf(ledger);

@@ -46,9 +46,9 @@ class RebuildProgress {
 // True when the pass ended, after the last record or after a stop request; false when the files
 // did not open, the lock was not obtained or a read, write or insertion failed (the caller reports
 // it; the tables then hold the records before the failing one). A master file shorter than its
-// count (for customers TOKUI or TOKUI2) is damage: the pass says so itself (kMsgKanriDamaged,
-// through progress.tellDamage), writes no table and leaves the ledger marked. Opens and closes the
-// ledger's write set and KANRI's write handle itself.
+// count (for customers TOKUI or TOKUI2), or a negative count, is damage: the pass says so itself
+// (kMsgKanriDamaged, through progress.tellDamage), writes no table and leaves the ledger marked.
+// Opens and closes the ledger's write set and KANRI's write handle itself.
 bool Fnc_SyouhinSearchRebuild(RebuildProgress& progress);
 bool Fnc_TokuisakiSearchRebuild(RebuildProgress& progress);
 
@@ -201,12 +201,6 @@ class LedgerFields {
 // master records 1..fields.size(), as inserting them one by one in that order would leave them.
 // False when a write failed (idx::lastFault() tells why; the tables are then incomplete).
 bool writeLedgerTables(const LedgerFields& fields, RetryRule& rule);
-
-// True when the master file open in `slot` holds records 1..count, the last one at least
-// recordSize bytes (its type's) long, as a record-by-record write leaves it. A rebuild or an import
-// reads every counted record from it: one shorter than the count the management file keeps has
-// lost records, which would read as blank records.
-bool masterFileHolds(int slot, std::int32_t count, std::size_t recordSize);
 
 // The write-bank slots of the files such a run writes (the tables, their mirrors and directories,
 // and KANRI), for RebuildMark::finish.

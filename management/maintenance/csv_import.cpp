@@ -139,18 +139,19 @@ struct LedgerAppend {
   // master file has lost records.
   bool readStored(std::size_t lines) {
     Typ_Kanri c;
-    if (records::readAt(kKanriWrite, kind.countRec, c, rule) != 0 || c.Value1[0] < 0 ||
-        c.Value1[0] > INT32_MAX - static_cast<std::int64_t>(lines))
-      return false;
-    count = c.Value1[0];
+    if (records::readAt(kKanriWrite, kind.countRec, c, rule) != 0) return false;
     // A master file shorter than the count has lost records (a copy cut short, a disk that lost
     // its blocks): they would read as blank records, the file be padded with blanks behind them
-    // and the import reported done over the loss. Only a restore mends it.
+    // and the import reported done over the loss. A negative count is no count a program stored:
+    // taken for none, the new records would be written over the stored ones. Only a restore
+    // mends either.
     for (const Kind::Master& m : kind.masters)
-      if (!masterFileHolds(m.slot, count, m.recordSize)) {
+      if (!masterFileHolds(m.slot, c.Value1[0], m.recordSize)) {
         damaged = true;
         return false;
       }
+    if (c.Value1[0] > INT32_MAX - static_cast<std::int64_t>(lines)) return false;
+    count = c.Value1[0];
     fields.reserve(static_cast<std::size_t>(count) + lines);
     taken.reserve(static_cast<std::size_t>(count) + lines);
     constexpr std::size_t kRun = 4096;

@@ -48,9 +48,9 @@ enum class CsvImport {
   NoFile,         // no such file (or a folder): nothing changed
   InUse,          // a file of the kind is held by another program, or could not be deleted: nothing read
   Locked,         // another program kept the ledger's lock through the wait: nothing changed
-  Damaged,        // without initialise, a master file holds fewer records than the management file counts:
-                  // nothing written, the ledger left marked as a key rebuild leaves it; only a restore mends
-                  // it (the clerk is told kMsgKanriDamaged)
+  Damaged,        // without initialise, a master file holds fewer records than the management file counts,
+                  // or the count is negative: nothing written, the ledger left marked as a key rebuild
+                  // leaves it; only a restore mends it (the clerk is told kMsgKanriDamaged)
   Failed,
 };
 

@@ -64,7 +64,8 @@ bool repair(std::int32_t i, Typ_DenpyoHead& h, RetryRule& rule) {
 // records. A file with fewer has lost slips (a copy cut short, a disk that lost its blocks): their
 // headers would read blank, be marked deleted and the keys reported whole, the slips gone without a
 // word; a file cut mid-record is no file a record-by-record write leaves. Records past the count
-// (lines a save wrote before counting them) are no loss.
+// (lines a save wrote before counting them) are no loss; a negative count, which no save stores,
+// is damage too.
 bool slipFilesHold(const Typ_Kanri& denpyo) {
   const struct {
     int slot;

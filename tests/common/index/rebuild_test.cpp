@@ -413,7 +413,8 @@ TEST_F(RebuildTest, AStopOrAFailedStepEndsThePassWithTheRecordsBeforeIt) {
 // A master file that holds fewer records than the management file counts has lost some: the
 // rebuild tells the clerk the folder is damaged, writes no table and leaves the ledger marked,
 // rather than indexing blank records and reporting the keys whole. A customer's second part
-// (TOKUI2) holds no key, but records lost there are lost all the same.
+// (TOKUI2) holds no key, but records lost there are lost all the same. A negative count is no
+// count a program ever stored: rebuilding nothing over it would clear the mark over every record.
 TEST_F(RebuildTest, AMasterFileShorterThanItsCountIsDamageNotBlankRecords) {
   struct Case {
     const Ledger* ledger;
@@ -421,6 +422,7 @@ TEST_F(RebuildTest, AMasterFileShorterThanItsCountIsDamageNotBlankRecords) {
     const char* mark;
     std::int64_t keep;  // bytes of the master file left
     bool whole;
+    std::int32_t count = 5;  // the count the second rebuild finds
   };
   const std::int64_t product = Typ_Syouhin::kSize, customer = Typ_Tokuisaki::kSize, second = Typ_Tokuisaki2::kSize;
   const Case cases[] = {
@@ -435,9 +437,15 @@ TEST_F(RebuildTest, AMasterFileShorterThanItsCountIsDamageNotBlankRecords) {
       {&kCustomers, "TOKUI2.QVX", "TOKUI.REBUILD", 4 * 512 + second, true},
       {&kCustomers, "TOKUI2.QVX", "TOKUI.REBUILD", 7 * 512, true},  // records past the count
       {&kCustomers, "", "TOKUI.REBUILD", 0, true},                  // a sound folder
+      {&kProducts, "", "GOODS.REBUILD", 0, false, -1},              // a negative count over whole files
+      {&kCustomers, "", "TOKUI.REBUILD", 0, false, -5},
+      {&kProducts, "GOODS.QVX", "GOODS.REBUILD", 0, false, -1},
+      {&kCustomers, "TOKUI2.QVX", "TOKUI.REBUILD", 0, true, 0},   // nothing counted, nothing held
+      {&kProducts, "", "GOODS.REBUILD", 0, true, 0},              // nothing counted, records held
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.ledger->name) + " " + c.file + " " + std::to_string(c.keep));
+    SCOPED_TRACE(std::string(c.ledger->name) + " " + c.file + " " + std::to_string(c.keep) + " count " +
+                 std::to_string(c.count));
     for (std::int32_t n = 1; n <= 5; ++n) {
       putProduct(n, "P" + std::to_string(n), "", "", "品");
       putCustomer(n, "C" + std::to_string(n), "社", "");
@@ -448,6 +456,7 @@ TEST_F(RebuildTest, AMasterFileShorterThanItsCountIsDamageNotBlankRecords) {
     if (*c.file) {
       ASSERT_EQ(::truncate(folder.dataFile(c.file).c_str(), c.keep), 0);
     }
+    setCount(*c.ledger, c.count);
     testsupport::writeFileBytes(folder.dataFile(c.mark), "");  // an earlier run stopped
     auto everyFile = [&] {
       std::map<std::string, std::string> bytes;
@@ -465,7 +474,7 @@ TEST_F(RebuildTest, AMasterFileShorterThanItsCountIsDamageNotBlankRecords) {
     for (const plat::MessageBoxCall& box : boxes.shown) told.emplace_back(box.text, box.icon);
     if (c.whole) {
       EXPECT_TRUE(told.empty());
-      EXPECT_EQ(ask(*c.ledger, 0, 2, "").keys.size(), 5u);
+      EXPECT_EQ(ask(*c.ledger, 0, 2, "").keys.size(), static_cast<std::size_t>(c.count));
       continue;
     }
     EXPECT_EQ(told, (decltype(told){{kMsgKanriDamaged, plat::MsgIcon::Critical}}));

@@ -207,8 +207,9 @@ TEST_F(CsvImportTest, ADamagedLogMetOnTheWayIsReported) {
 
 // A master file that holds fewer records than the management file counts has lost some: an import
 // that adds to the ledger stores nothing over it (no record, no key, no count, no blank records
-// padding the gap), says the ledger is damaged and leaves it marked, as a key rebuild does. An
-// initialisation empties the ledger first and imports as into a whole one.
+// padding the gap), says the ledger is damaged and leaves it marked, as a key rebuild does; so is a
+// negative count, which no program ever stored. An initialisation empties the ledger first and
+// imports as into a whole one; a ledger counted empty takes the lines over the records it holds.
 TEST_F(CsvImportTest, AMasterFileShorterThanItsCountIsDamageAndNothingIsWritten) {
   struct Case {
     const char* what;
@@ -218,6 +219,7 @@ TEST_F(CsvImportTest, AMasterFileShorterThanItsCountIsDamageAndNothingIsWritten)
     std::int64_t records;  // whole records left of the four
     bool lastCut;          // or: the fourth record a byte short
     bool initialise;
+    std::int32_t count = 4;  // the count the management file keeps for the ledger
   };
   const Case cases[] = {
       {"products, two records lost", kCsvProducts, "GOODS.QVX", SLOT_GOODS, 2, false, false},
@@ -226,6 +228,10 @@ TEST_F(CsvImportTest, AMasterFileShorterThanItsCountIsDamageAndNothingIsWritten)
       {"customers, a second part lost", kCsvCustomers, "TOKUI2.QVX", SLOT_TOKUI2, 3, false, false},
       {"products, initialised", kCsvProducts, "GOODS.QVX", SLOT_GOODS, 2, false, true},
       {"customers, initialised", kCsvCustomers, "TOKUI2.QVX", SLOT_TOKUI2, 1, false, true},
+      {"products, a negative count", kCsvProducts, "GOODS.QVX", SLOT_GOODS, 4, false, false, -1},
+      {"customers, a negative count", kCsvCustomers, "TOKUI.QVX", SLOT_TOKUI, 4, false, false, -4},
+      {"products, a negative count, initialised", kCsvProducts, "GOODS.QVX", SLOT_GOODS, 4, false, true, -1},
+      {"customers, none counted", kCsvCustomers, "TOKUI.QVX", SLOT_TOKUI, 4, false, false, 0},
   };
   // What an initialisation leaves of the two new lines (a product's name, a customer's names).
   const std::vector<std::string> products{"5:山本:1", "6:中村:2"}, customers{"5:山本 五:1", "6:中村 六:2"};
@@ -245,10 +251,19 @@ TEST_F(CsvImportTest, AMasterFileShorterThanItsCountIsDamageAndNothingIsWritten)
     const std::string path = folder.dataFile(c.file);
     const std::int64_t recLen = slotRecordLength(c.slot);
     std::filesystem::resize_file(path, c.lastCut ? std::filesystem::file_size(path) - 1 : c.records * recLen);
+    {
+      ASSERT_TRUE(Fnc_SetDataPaths(true) && Fnc_OpenKanriFiles());
+      const std::int64_t countRec = c.kind == kCsvProducts ? KanriRec_Syouhin : KanriRec_Tokuisaki;
+      Typ_Kanri k;
+      ASSERT_TRUE(records::readAt(SLOT_KANRI, countRec, k));
+      k.Value1[0] = c.count;
+      ASSERT_TRUE(records::writeAt(SLOT_KANRI, countRec, k));
+      Fnc_CloseAllFiles();
+    }
     const auto before = dataFiles();
     o.initialise = c.initialise;
     const CsvImport result = run(csv("two.csv", "5,山本,五\r\n6,中村,六\r\n"), o);
-    if (c.initialise) {
+    if (c.initialise || c.count == 0) {
       EXPECT_EQ(result, CsvImport::Done);
       EXPECT_FALSE(idx::rebuildMarked(marked));
       EXPECT_EQ(ledger(c.kind), c.kind == kCsvProducts ? products : customers);

@@ -13,7 +13,9 @@
 #include <tuple>
 #include <utility>
 
+#include "common/foundation/codec.h"
 #include "common/foundation/datapaths.h"
+#include "common/foundation/records_kanri.h"
 #include "common/index/rebuild_mark.h"
 #include "common/index/search.h"
 #include "common/index/slip_search_entry.h"
@@ -302,7 +304,8 @@ TEST_F(SlipKeyRebuildTest, AFailedReadOrRepairEndsTheRunWithTheHeadersBeforeIt) 
 // mid-record, has lost slips the counts still name: the run tells the clerk the folder is damaged
 // and writes nothing (no table, no day count, no header marked deleted), the mark of an earlier
 // run left in place, rather than marking the lost headers deleted and reporting the keys whole.
-// Records past the counts are no loss.
+// Records past the counts are no loss. A negative count is no count the save ever stored: rebuilding
+// nothing over it would clear the mark over every slip the files hold.
 TEST_F(SlipKeyRebuildTest, ASlipFileShorterThanItsCountIsDamageAndNothingIsWritten) {
   struct Case {
     const char* what;
@@ -318,8 +321,22 @@ TEST_F(SlipKeyRebuildTest, ASlipFileShorterThanItsCountIsDamageAndNothingIsWritt
     out.resize(bytes, '\0');
     return out;
   };
+  // KANRI's bytes with one of the slip counts set to n.
+  auto counting = [](int value, std::int32_t n) {
+    return [value, n](const std::string& b) {
+      const std::size_t at = (KanriRec_Denpyo - 1) * std::size_t{256};
+      auto k = codec::decoded<Typ_Kanri>(std::string_view(b).substr(at, Typ_Kanri::kSize));
+      k.Value1[static_cast<std::size_t>(value)] = n;
+      std::string out = b;
+      out.replace(at, Typ_Kanri::kSize, codec::encode(k));
+      return out;
+    };
+  };
   const std::vector<Case> cases{
       {"a sound folder", "DHEAD.QVX", [](const std::string& b) { return b; }, true},
+      {"a negative header count", "KANRI.QVX", counting(kDenpyoHeadCount, -1), false},
+      {"a negative line count", "KANRI.QVX", counting(kDenpyoLineCount, -6), false},
+      {"no lines counted over the lines held", "KANRI.QVX", counting(kDenpyoLineCount, 0), true},
       {"DHEAD short by one header", "DHEAD.QVX", [&](const std::string& b) { return upTo(b, 2 * head); }, false},
       {"DHEAD empty", "DHEAD.QVX", [](const std::string&) { return std::string(); }, false},
       {"DHEAD cut in its last header", "DHEAD.QVX",
