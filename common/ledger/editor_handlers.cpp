@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "common/foundation/datapaths.h"
 #include "common/foundation/fileio.h"
 #include "common/foundation/filesets.h"
 #include "common/foundation/keyfilter.h"
@@ -131,6 +132,7 @@ bool savedOrReported(SaveOutcome outcome, const LedgerDialogs& ledger) {
       return false;
     case SaveOutcome::Failed: plat::msgBox("登録に失敗しました。", plat::MsgIcon::Critical); return false;
     case SaveOutcome::JournalDamaged: plat::msgBox(kMsgJournalDamaged, plat::MsgIcon::Critical); return false;
+    case SaveOutcome::Damaged: plat::msgBox(kMsgKanriDamaged, plat::MsgIcon::Critical); return false;
   }
   return false;
 }

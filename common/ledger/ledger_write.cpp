@@ -60,10 +60,10 @@ bool LedgerWrite::commit(const WritePlan& plan) {
   RetryRule rule;
   bool ok = true;
   for (const WritePlan::Record& r : plan.records) {
-    // A master file grows by blank records up to the one written; KANRI is never padded.
-    const bool kanri = r.slot == slotOf(SLOT_KANRI);
-    if ((!kanri && !Fnc_PadRandomFile(r.slot, r.rec)) ||
-        rule.put(Gbl_FileNo[r.slot], r.rec, r.bytes.data(), r.bytes.size()) != 0) {
+    // No file is grown with blank records: a master record goes at most one past the records its
+    // file holds (the writer checked them against the count under the lock), a KANRI record into
+    // a record that is there.
+    if (rule.put(Gbl_FileNo[r.slot], r.rec, r.bytes.data(), r.bytes.size()) != 0) {
       ok = false;
       break;
     }

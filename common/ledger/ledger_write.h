@@ -77,7 +77,9 @@ class LedgerWrite {
   // The slot of a file (by its read-bank slot) in the bank this write works through: everything
   // under the lock is read and written there, as a lock held through one handle denies every other.
   int slotOf(int readSlot) const { return readSlot + bank_; }
-  // Writes the plan; false when anything failed, with every file as it was.
+  // Writes the plan; false when anything failed, with every file as it was. Grows no file with
+  // blank records: the writer has checked under the lock that each master file holds the records
+  // the count names (ledger::mastersHold), and writes a master record no further than one past them.
   bool commit(const WritePlan& plan);
 
  private:

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <array>
 
+#include "common/foundation/datapaths.h"
 #include "common/foundation/fileio.h"
 #include "common/foundation/keyfilter.h"
 #include "common/foundation/keys.h"
@@ -217,6 +218,7 @@ bool SFrm_CodeChange::Fnc_ChangeNo() {
     case ChangeOutcome::Duplicate: plat::msgBox("同一" + word(ledger_, "№が存在します。"), MsgIcon::Exclamation); break;
     case ChangeOutcome::Failed: plat::msgBox(kMsgFailed, MsgIcon::Critical); break;
     case ChangeOutcome::JournalDamaged: plat::msgBox(kMsgJournalDamaged, MsgIcon::Critical); break;
+    case ChangeOutcome::Damaged: plat::msgBox(kMsgKanriDamaged, MsgIcon::Critical); break;
   }
   return false;
 }

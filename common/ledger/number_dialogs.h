@@ -26,7 +26,8 @@ inline std::string Gbl_CodeInputNo;            // the accepted number; "" = none
 inline std::int32_t Gbl_CodeChangeRecodeNo = 0;  // the record to renumber
 inline bool Gbl_CodeChangeDone = false;          // the change procedure has run, whatever its outcome
 
-enum class ChangeOutcome { Changed, ChangedAlready, Duplicate, Failed, JournalDamaged };
+// Damaged: a master file holds fewer records than the management file counts (kMsgKanriDamaged).
+enum class ChangeOutcome { Changed, ChangedAlready, Duplicate, Failed, JournalDamaged, Damaged };
 
 struct LedgerDialogs {
   const char* noun;             // 得意先 or 商品: in captions, labels, tooltips and messages

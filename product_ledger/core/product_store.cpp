@@ -26,6 +26,7 @@ const ledger::NumberedLedger<Typ_Syouhin> kProducts{
     .search = Fnc_SearchSyouhin,
     .tables = kSyouhinTables,
     .entry = encodedEntry,
+    .masters = {{SLOT_GOODS, Typ_Syouhin::kSize}},
 };
 
 }  // namespace

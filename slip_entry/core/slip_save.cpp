@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
 #include "common/foundation/numfmt.h"
 #include "common/foundation/records_slip.h"
@@ -175,7 +176,7 @@ std::string aiteFromOwnNumber(const Currency& no, int width, bool zeroFill) {
 
 // ---- the save ----
 
-enum class Outcome { Saved, Failed, Refused, JournalDamaged };
+enum class Outcome { Saved, Failed, Refused, JournalDamaged, Damaged };
 
 // Record numbers of a slip's lines: at most nine, so a short list on the stack.
 class RecList {
@@ -332,7 +333,16 @@ Outcome saveStaged(Saving& s, std::string_view today) {
   const records::KanriValues countersBefore = counters;
   s.kind = clampKind(counters[kDenpyoNoKindValue]);
   Gbl_DenpyoNoKind = static_cast<std::int16_t>(s.kind);
-  if (counters[kDenpyoHeadCount] < 0 || counters[kDenpyoLineCount] < 0) return Outcome::Failed;
+  // DHEAD and DMEISAI hold every header and line the counts name, or they have lost some (a copy
+  // cut short, a disk that lost its blocks): a new slip written behind the gap would have it filled
+  // with blank records, the save reported done and the files look whole to the key rebuild and the
+  // import, which refuse a short file. A negative count is no count a save stored. Only a restore
+  // mends either. The lengths are noted once, here: the writes go on from them.
+  for (int slot : {int{SLOT_DHEAD}, int{SLOT_DMEISAI}})
+    if (!slipjournal::noteLength(j, slot)) return Outcome::Failed;
+  if (!masterBytesHold(SLOT_DHEAD, j.lengths[0].bytes, counters[kDenpyoHeadCount], Typ_DenpyoHead::kSize) ||
+      !masterBytesHold(SLOT_DMEISAI, j.lengths[1].bytes, counters[kDenpyoLineCount], Typ_DenpyoMeisai::kSize))
+    return Outcome::Damaged;
 
   // The kind stored now rules: an order or delivery date it needs must be there.
   std::int16_t dateItem = -1;
@@ -399,8 +409,6 @@ Outcome saveStaged(Saving& s, std::string_view today) {
   h.DelFlag = 0;
 
   // The record writes, in order, each encoded straight into the room the plan keeps for it.
-  for (int slot : {int{SLOT_DHEAD}, int{SLOT_DMEISAI}})
-    if (!slipjournal::noteLength(j, slot)) return Outcome::Failed;
   if (counters != countersBefore) {
     // The record as read, its counters set: its names keep their bytes.
     unsigned char* out = slipjournal::noteRoom(j, SLOT_KANRI, KanriRec_Denpyo, denpyoBytes.size());
@@ -608,6 +616,10 @@ bool Fnc_DenpyouWrite4(std::int32_t& denpyoRecodeNo, NecessaryCheck* missing, st
   if (outcome == Outcome::Refused) return refuseItem(s.refusedItem);
   if (outcome == Outcome::JournalDamaged) {
     plat::msgBox(slipjournal::kMsgJournalDamaged, MsgIcon::Critical);
+    return false;
+  }
+  if (outcome == Outcome::Damaged) {
+    plat::msgBox(kMsgKanriDamaged, MsgIcon::Critical);
     return false;
   }
   if (outcome == Outcome::Failed) {

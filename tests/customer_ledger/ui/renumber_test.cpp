@@ -1,9 +1,10 @@
-// Renumbering from the Tools menu: the dialog, each of its outcomes with its message, and the
-// window showing the customer again.
+// Renumbering from the Tools menu: the dialog, each of its outcomes with its message (a master file
+// that has lost records among them), and the window showing the customer again.
 #include <gtest/gtest.h>
 
 #include <QAction>
 
+#include "common/foundation/datapaths.h"
 #include "common/ledger/number_dialogs.h"
 #include "tests/customer_ledger/ui/dornhelm_fixture.h"
 #include "tests/support/child.h"
@@ -72,6 +73,24 @@ TEST_F(Renumber, EachOutcomeHasItsMessageAndTheWindowShowsTheRecordAgain) {
 
   // The lock held elsewhere.
   ledgertest::expectRenumberFailsUnderHeldLock(*w, folder, "renumberHoldKanriRecord", "2", boxes);
+
+  // TOKUI2 has lost the second customer's part, which the count still names: the folder is
+  // damaged, told once, and nothing is written.
+  {
+    const std::string tokui2 = folder.data + "/TOKUI2.QVX";
+    const std::string whole = folder.file("TOKUI2.QVX");
+    const auto before = folder.files();
+    boxes.shown.clear();
+    const std::string shortened = whole.substr(0, whole.size() - Typ_Tokuisaki2::kSize);
+    ASSERT_TRUE(change(*w, "00070", [&] { testsupport::writeFileBytes(tokui2, shortened); }));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, kMsgKanriDamaged);
+    EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
+    auto cutBefore = before;
+    cutBefore["TOKUI2.QVX"] = shortened;
+    EXPECT_EQ(folder.files(), cutBefore);
+    testsupport::writeFileBytes(tokui2, whole);
+  }
 
   // Changed: the same record with its new number, edits in other boxes dropped.
   w->Text1(1)->setFocus();

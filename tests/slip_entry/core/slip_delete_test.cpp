@@ -102,7 +102,8 @@ TEST_F(SlipDelete, MirrorLeadingElsewhereIsPassedOver) {
 }
 
 // Counters that name a header record the header file no longer holds whole (an older copy of the
-// file put back): neither the deletion nor a save of the slip on screen writes anything.
+// file put back): neither the deletion nor a save of the slip on screen writes anything; the save,
+// which finds the header file short of its count, says the folder is damaged.
 TEST_F(SlipDelete, ASlipPastTheEndOfTheHeaderFileIsLeftAlone) {
   Folder f;
   saveNew(Slip{});
@@ -115,7 +116,8 @@ TEST_F(SlipDelete, ASlipPastTheEndOfTheHeaderFileIsLeftAlone) {
   EXPECT_EQ(boxes.last()->text, "削除に失敗しました。");
   r = rec;
   EXPECT_FALSE(Fnc_DenpyouWrite4(r, nullptr, "20240315"));
-  EXPECT_EQ(boxes.last()->text, "登録に失敗しました。");
+  EXPECT_EQ(boxes.last()->text, kMsgKanriDamaged);
+  EXPECT_EQ(boxes.last()->icon, plat::MsgIcon::Critical);
   EXPECT_EQ(r, rec);
   EXPECT_EQ(f.snapshot(), before);
 }

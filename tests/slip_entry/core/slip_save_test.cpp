@@ -605,9 +605,13 @@ TEST_F(SlipSave, SerialsPastTheEndOfAMonthFillTheGaps) {
   for (int i = 0; i < 3; ++i) saveNew(Slip{});  // 24030001 .. 24030003
   std::int32_t second = 2;
   ASSERT_TRUE(Fnc_DenpyouDelete(second));
-  // A slip numbered 24039999 (as the year-month wrap of another program left it).
+  // A slip numbered 24039999 (as the year-month wrap of another program left it), its header in
+  // DHEAD as every counted slip's is.
   auto addNumber = [](const std::string& number) {
     std::int32_t rec = Folder::kanri(KanriRec_Denpyo).Value1[kDenpyoHeadCount] + 1;
+    Typ_DenpyoHead h = Fnc_ClearDenpyoHead();
+    h.DenpyoNoText = number;
+    ASSERT_TRUE(records::writeAt(SLOT_DHEAD, rec, h));
     Folder::setValue1(KanriRec_Denpyo, kDenpyoHeadCount, rec);
     Typ_DenpyoSearch e;
     e.KeyText = number;
