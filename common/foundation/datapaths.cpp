@@ -103,7 +103,7 @@ std::int64_t bytesIn(const std::string& path) {
 
 KanriFileState Fnc_ProbeKanriFile(const std::string& kanriPath) {
   plat::PathInfo pi;
-  if (plat::fs().info(kanriPath, pi, /*noFollow=*/true) == plat::kErrNone && pi.exists && !pi.isFile && !pi.isDir)
+  if (plat::fs().info(kanriPath, pi, /*noFollow=*/true) == plat::kErrNone && pi.exists && !pi.isFile)
     return KanriFileState::Foreign;
   plat::RecordFile f;
   switch (f.open(kanriPath, plat::RecordFile::Access::Read, 256)) {
@@ -153,39 +153,40 @@ bool dataFolderHoldsRecords(const std::string& folder) {
 
 namespace {
 
-// The first of the folder's data file names (the management file among them) under which lies a
-// symbolic link (or a pipe, a device), "" for none: one planted there would have every save write
-// where it points.
+// The first of the folder's data file names (the management file among them) under which lies
+// anything but a plain file, "" for none. A symbolic link planted there would have every save write
+// where it points; a folder, a pipe or a device fails every open, and the clerk would be told of the
+// data version or of a file set that cannot be opened instead of what is in the way.
 std::string dataFolderForeignFile(const std::string& folder) {
   std::vector<std::string> names = dataFileNames();
   names.push_back("KANRI.QVX");
   for (const std::string& name : names) {
     plat::PathInfo pi;
     if (plat::fs().info(Fnc_JoinPath(folder, name), pi, /*noFollow=*/true) == plat::kErrNone && pi.exists &&
-        !pi.isFile && !pi.isDir)
+        !pi.isFile)
       return name;
   }
   return {};
 }
 
-// The first ledger master file that the whole management file at the path counts records in but
-// that is missing ("" for none). Its counters are read past the records' locks, which the saves
-// hold: a save changes a count, never whether its file is there.
-std::string missingCountedFile(const std::string& folder, const std::string& kanriPath) {
+// Whether the whole management file at the path counts the ledger master files' records as no
+// folder can hold them: a count below 0 (the programs only ever raise a count from 0), or a count
+// above 0 of a file that is missing. The counters are read past the records' locks, which the saves
+// hold: a save raises a count, never below 0, and never changes whether its file is there.
+bool countsDamaged(const std::string& folder, const std::string& kanriPath) {
   plat::RecordFile kanri;
-  if (kanri.open(kanriPath, plat::RecordFile::Access::Read, 256) != plat::kErrNone) return {};
-  auto counted = [&](std::int32_t rec, std::size_t value) {
-    std::int32_t n = 0;
-    const std::int64_t at = std::int64_t{rec - 1} * 256 + records::kKanriValue1At + sizeof n * value;
-    return plat::fs().preadFull(kanri.descriptor(), &n, sizeof n, at) == plat::kErrNone && n > 0;
-  };
+  if (kanri.open(kanriPath, plat::RecordFile::Access::Read, 256) != plat::kErrNone) return false;
   for (const CountedMasterFile& m : kCountedMasterFiles) {
+    std::int32_t n = 0;
+    const std::int64_t at =
+        std::int64_t{m.kanriRec - 1} * 256 + records::kKanriValue1At + sizeof n * static_cast<std::size_t>(m.value);
+    if (plat::fs().preadFull(kanri.descriptor(), &n, sizeof n, at) != plat::kErrNone) continue;
+    if (n < 0) return true;
     plat::PathInfo pi;
-    if (plat::fs().info(Fnc_JoinPath(folder, m.name), pi, /*noFollow=*/true) == plat::kErrNone && !pi.exists &&
-        counted(m.kanriRec, static_cast<std::size_t>(m.value)))
-      return m.name;
+    if (n > 0 && plat::fs().info(Fnc_JoinPath(folder, m.name), pi, /*noFollow=*/true) == plat::kErrNone && !pi.exists)
+      return true;
   }
-  return {};
+  return false;
 }
 
 }  // namespace
@@ -193,14 +194,15 @@ std::string missingCountedFile(const std::string& folder, const std::string& kan
 std::string dataFolderDamage(const std::string& kanriPath) {
   const auto slash = kanriPath.find_last_of('/');
   const std::string folder = slash == std::string::npos ? std::string(".") : kanriPath.substr(0, slash);
-  // A link or a pipe under a data file's name is refused, the files themselves being whole: the
-  // clerk is told which, and no restore is asked for.
+  // A link, a folder or a pipe under a data file's name is refused, the files themselves being
+  // whole: the clerk is told which, and no restore is asked for.
   if (const std::string foreign = dataFolderForeignFile(folder); !foreign.empty()) return msgNotAFile(foreign);
   switch (Fnc_ProbeKanriFile(kanriPath)) {
     case KanriFileState::Unreachable: return {};
     case KanriFileState::Whole:
       // A master file deleted by hand: made again empty, it would lose every record counted in it.
-      return missingCountedFile(folder, kanriPath).empty() ? std::string() : kMsgKanriDamaged;
+      // A count below 0 was never written by any program: nothing counted by it can be trusted.
+      return countsDamaged(folder, kanriPath) ? kMsgKanriDamaged : std::string();
     case KanriFileState::Short:
     case KanriFileState::Foreign: return kMsgKanriDamaged;
     case KanriFileState::Missing:
@@ -219,7 +221,11 @@ IniRegistration readIniFolder(const std::string& iniPath, std::string& folder, s
   plat::PathInfo pi;
   const bool looked = plat::fs().info(iniPath, pi, /*noFollow=*/true) == plat::kErrNone;
   if (looked && !pi.exists) return IniRegistration::Missing;
-  if (looked && pi.isFile && Fnc_ReadIni(iniPath, "FILE", "FOLDER", folder)) return IniRegistration::Named;
+  // Gone between the look and the read (a clerk registering again, a copy put in its place), it is
+  // no registration either: read as a blank value, it would open the folder Data instead.
+  bool missing = false;
+  if (looked && pi.isFile && Fnc_ReadIni(iniPath, "FILE", "FOLDER", folder, &missing))
+    return missing ? IniRegistration::Missing : IniRegistration::Named;
   folder.clear();
   // A file that cannot be looked at or read has a folder nobody knows: a blank one in its place
   // would open the folder Data under the program folder instead of the clerks' own.

@@ -58,11 +58,11 @@ bool setRegisteredFolderPaths();
 
 // What the INI at the path registers, from one look at its name and one read of its FOLDER value.
 // Named: a plain file, read, with the value as stored ("" for none). Missing: nothing under the name,
-// a folder not registered yet. Refused: `refusal` is the message that tells the clerk why the INI
-// cannot be read; taken for a missing or a blank INI, it would send the clerk to a registration
-// that fails on it too, or open the folder Data in place of the clerks' own. The INI is neither read
-// nor written through a link (the clerks' INI would be wherever it points), so a link under its name
-// is no registration and no file a registration may replace: "設定ファイル<path>がシンボリックリンクの
+// at the look or by the read, a folder not registered yet. Refused: `refusal` is the message that
+// tells the clerk why the INI cannot be read; taken for a missing or a blank INI, it would send the
+// clerk to a registration that fails on it too, or open the folder Data in place of the clerks' own.
+// The INI is neither read nor written through a link (the clerks' INI would be wherever it points),
+// so a link under its name is no registration and no file a registration may replace: "設定ファイル<path>がシンボリックリンクの
 // ため、開けませんでした。" CRLF "プログラムフォルダを確認して下さい。"; for a folder, pipe or device
 // "...が通常のファイルではないため、..."; for a plain file that cannot be read (permission, an I/O error),
 // or a name that cannot be looked at, "設定ファイル<path>を読み込めませんでした。" CRLF the same line.
@@ -80,8 +80,7 @@ bool Fnc_ReadDataVersion(std::int32_t& version, std::int32_t& second, std::int32
 // What the management file at a path looks like before anything opens it for writing. A file
 // shorter than its 37 records (the last one 240 bytes) is damaged: writing into it would give every
 // counter and setting it lacks as 0, and the next slip would take record 1 again.
-// Foreign: a symbolic link (or a pipe, a device: anything but a plain file or a folder) under the
-// name. A folder there fails every open on its own.
+// Foreign: a symbolic link, a folder, a pipe, a device: anything but a plain file under the name.
 enum class KanriFileState { Whole, Missing, Empty, Short, Foreign, Unreachable };
 inline constexpr std::int64_t kKanriWholeBytes = 36 * 256 + 240;
 KanriFileState Fnc_ProbeKanriFile(const std::string& kanriPath);
@@ -90,11 +89,12 @@ KanriFileState Fnc_ProbeKanriFile(const std::string& kanriPath);
 // damage, not a new folder.
 bool dataFolderHoldsRecords(const std::string& folder);
 // What is wrong with the data folder of the management file at the path, as the message that tells
-// the clerk, "" where nothing is. A foreign file among the data files: msgNotAFile naming it. A
-// management file short, foreign, or missing or empty in a folder that holds data, or a ledger
-// master file (GOODS, TOKUI, TOKUI2, DHEAD, DMEISAI) missing while the whole management file counts
-// records in it: kMsgKanriDamaged, damage that only a restore mends. Unreachable counts as nothing
-// wrong: the open that follows reports it.
+// the clerk, "" where nothing is. Anything but a plain file (a link, a folder, a pipe) under a data
+// file's name or the management file's: msgNotAFile naming it. A management file short, or missing
+// or empty in a folder that holds data, a ledger master file (GOODS, TOKUI, TOKUI2, DHEAD, DMEISAI)
+// missing while the whole management file counts records in it, or a count of its records below 0:
+// kMsgKanriDamaged, damage that only a restore mends. Unreachable counts as nothing wrong: the open
+// that follows reports it.
 std::string dataFolderDamage(const std::string& kanriPath);
 inline constexpr char kMsgKanriDamaged[] = "管理ファイルが壊れています。\r\nバックアップから復元して下さい。";
 // "<name>が通常のファイルではありません。" CRLF "データフォルダを確認して下さい。"

@@ -179,9 +179,10 @@ bool Fnc_MakeFolder(const std::string& rawPath, std::int32_t& code) {
   return true;
 }
 
-bool Fnc_ReadIni(const std::string& iniPath, const std::string& section, const std::string& key, std::string& value) {
+bool Fnc_ReadIni(const std::string& iniPath, const std::string& section, const std::string& key, std::string& value,
+                 bool* missing) {
   bool unreadable = false;
-  std::string v = plat::ini::readString(iniPath, section, key, "", 32766, &unreadable);
+  std::string v = plat::ini::readString(iniPath, section, key, "", 32766, &unreadable, missing);
   while (!v.empty() && v.back() == ' ') v.pop_back();
   value = std::move(v);
   return !unreadable;

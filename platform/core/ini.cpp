@@ -45,15 +45,19 @@ bool regularOrMissing(const std::string& path, plat::PathInfo& pi) {
 }
 
 // The file as UTF-8 lines without line ends; false when it cannot be read (a missing file reads as
-// no lines, with missing set). The bytes are cut at LF before they are decoded: LF is never the
-// second byte of a character.
+// no lines, with missing set). A file removed between the look and the open (a clerk registering
+// again, a copy put in its place) is missing too, not one that cannot be read. The bytes are cut at
+// LF before they are decoded: LF is never the second byte of a character.
 bool loadLines(const std::string& path, std::vector<Line>& lines, bool* missing = nullptr) {
   plat::PathInfo pi;
   const bool known = regularOrMissing(path, pi);
   if (missing) *missing = known && !pi.exists;
   if (!known || !pi.exists) return false;
   std::string bytes;
-  if (plat::fs().readWhole(path, bytes) != plat::kErrNone) return false;
+  if (const int rc = plat::fs().readWhole(path, bytes); rc != plat::kErrNone) {
+    if (missing) *missing = rc == plat::kErrFileNotFound;
+    return false;
+  }
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     const std::size_t nl = bytes.find('\n', pos);
@@ -147,11 +151,12 @@ bool holds(std::string_view text) {
 }
 
 std::string readString(const std::string& path, const std::string& section, const std::string& key,
-                       const std::string& def, std::size_t maxBytes, bool* unreadable) {
+                       const std::string& def, std::size_t maxBytes, bool* unreadable, bool* missing) {
   std::vector<Line> lines;
-  bool missing = false;
-  const bool loaded = loadLines(path, lines, &missing);
-  if (unreadable) *unreadable = !loaded && !missing;
+  bool absent = false;
+  const bool loaded = loadLines(path, lines, &absent);
+  if (unreadable) *unreadable = !loaded && !absent;
+  if (missing) *missing = absent;
   if (!loaded) return def;
   std::size_t first = 0, last = 0;
   if (!findSection(lines, section, first, last)) return def;

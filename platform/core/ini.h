@@ -12,9 +12,11 @@ namespace plat::ini {
 // The value, or def when the file, section or key is absent. A value longer than maxBytes
 // Shift-JIS bytes is cut there (the profile call's buffer). unreadable, where given, tells a file
 // that is there but could not be read (a read that failed, a link, a folder) from a missing one:
-// both give def.
+// both give def. missing, where given, tells the missing file: nothing under the name, or nothing
+// left there by the time it was opened.
 std::string readString(const std::string& path, const std::string& section, const std::string& key,
-                       const std::string& def = {}, std::size_t maxBytes = 32766, bool* unreadable = nullptr);
+                       const std::string& def = {}, std::size_t maxBytes = 32766, bool* unreadable = nullptr,
+                       bool* missing = nullptr);
 
 // True when the INI can hold the text as it is: every character has a Shift-JIS code that reads
 // back as that character, and no line end or NUL is in it. Where Windows stores '?' for such a

@@ -12,6 +12,8 @@
 #include "common/foundation/datetime.h"
 #include "common/foundation/datapaths.h"
 #include "invoice/app/main_window.h"
+#include "platform/core/fault_filesystem.h"
+#include "platform/core/forwarding_filesystem.h"
 #include "platform/gui/desktop.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/invoice/invoice_folder.h"
@@ -284,9 +286,16 @@ TEST(VelliscaStart, FileSetThatCannotBeOpenedEndsTheStart) {
   testsupport::MessageBoxRecorder boxes;
   InvoiceFolder folder;
   InvoiceFolder::closeFiles();
-  // A folder where the slip header file should be: no program can open it as a file.
-  ASSERT_EQ(::unlink((folder.data + "/DHEAD.QVX").c_str()), 0);
-  ASSERT_EQ(::mkdir((folder.data + "/DHEAD.QVX").c_str(), 0777), 0);
+  // The slip header file refuses every open, as one the clerk may not write does.
+  struct RefusedSlipHeaders : plat::ForwardingFileSystem {
+    std::string path;
+    int open(const std::string& p, unsigned flags, int& fd) override {
+      if (p == path) return plat::kErrAccess;
+      return ForwardingFileSystem::open(p, flags, fd);
+    }
+  } refused;
+  refused.path = folder.data + "/DHEAD.QVX";
+  plat::ScopedFileSystem use(refused);
   {
     SFrm_Main w(QString::fromStdString(folder.dir.file("Vellisca")));
     EXPECT_FALSE(w.showForm());

@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -409,33 +410,60 @@ TEST_F(MainWindow, AfterTheFirstStartTheWindowOpensOnTheRegisteredDataFolderWith
   EXPECT_TRUE(boxes.shown.empty()) << boxes.last()->text;
 }
 
-// A registered management file cut short: the window still opens (it is where the clerk restores
-// the file) after saying so, and neither the registration nor a settings entry touches the file.
+// A registered management file cut short, or counting records below 0: the window still opens (it
+// is where the clerk restores the file) after saying so, and neither the registration nor a settings
+// entry touches the file. A folder under the management file's name, where no version can be read,
+// is named as no plain file, at the start and at every entry alike, not taken for another version.
 TEST_F(MainWindow, ADamagedManagementFileIsToldAtStartAndNeverRegisteredOver) {
   const std::string damaged = "管理ファイルが壊れています。\r\nバックアップから復元して下さい。";
-  const std::string data = dataFolder(2);
-  std::string kanri = readFileBytes(data + "/KANRI.QVX");
-  kanri.resize(1000);
-  writeFileBytes(data + "/KANRI.QVX", kanri);
-  writeIni("[FILE]\r\nFOLDER=" + data + "\r\n");
-  boxes.shown.clear();
-  auto w = openMain();
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].text, damaged);
-  EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
+  const struct {
+    const char* what;
+    std::function<void(const std::string& kanri)> spoil;
+    std::string message;
+  } cases[] = {
+      {"cut short", [](const std::string& kanri) { std::filesystem::resize_file(kanri, 1000); }, damaged},
+      {"slip lines counted below 0",
+       [](const std::string& kanri) {
+         std::string bytes = readFileBytes(kanri);
+         const std::int32_t count = -1;
+         bytes.replace((KanriRec_Denpyo - 1) * 256 + records::kKanriValue1At + 4 * kDenpyoLineCount, 4,
+                       reinterpret_cast<const char*>(&count), 4);
+         writeFileBytes(kanri, bytes);
+       },
+       damaged},
+      {"a folder under its name",
+       [](const std::string& kanri) {
+         std::filesystem::remove(kanri);
+         std::filesystem::create_directory(kanri);
+       },
+       msgNotAFile("KANRI.QVX")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir.file("data"));
+    const std::string data = dataFolder(2);
+    c.spoil(data + "/KANRI.QVX");
+    const std::string kanri = readFileBytes(data + "/KANRI.QVX");
+    writeIni("[FILE]\r\nFOLDER=" + data + "\r\n");
+    boxes.shown.clear();
+    auto w = openMain();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, c.message);
+    EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
 
-  boxes.shown.clear();
-  w->setFocusTo(u"Text1", 0);
-  sendKey(Qt::Key_F7);  // no question first: nothing a registration could do mends the file
-  g_opened = 0;
-  w->menu(u"MENU_Sub02")->trigger();
-  EXPECT_EQ(g_opened, 0);
-  ASSERT_EQ(boxes.shown.size(), 2u);
-  for (const auto& b : boxes.shown) {
-    EXPECT_EQ(b.text, damaged);
-    EXPECT_EQ(b.icon, MsgIcon::Critical);
+    boxes.shown.clear();
+    w->setFocusTo(u"Text1", 0);
+    sendKey(Qt::Key_F7);  // no question first: nothing a registration could do mends the file
+    g_opened = 0;
+    w->menu(u"MENU_Sub02")->trigger();
+    EXPECT_EQ(g_opened, 0);
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    for (const auto& b : boxes.shown) {
+      EXPECT_EQ(b.text, c.message);
+      EXPECT_EQ(b.icon, MsgIcon::Critical);
+    }
+    EXPECT_EQ(readFileBytes(data + "/KANRI.QVX"), kanri);
   }
-  EXPECT_EQ(readFileBytes(data + "/KANRI.QVX"), kanri);
 }
 
 // A link under the INI's name is not read, and a registration would have to write over it; a plain

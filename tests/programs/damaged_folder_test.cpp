@@ -144,6 +144,10 @@ TEST(DamagedDataFolder, EachProgramShowsTheMessageForWhatIsWrong) {
     k[23 * 256 + 140 + 97] = 1;
     writeFileBytes(s.kanriPath(), k);
   };
+  const Setup kanriFolder = [](Site& s) {
+    std::filesystem::remove(s.kanriPath());
+    std::filesystem::create_directory(s.kanriPath());
+  };
   const Setup sound = [](Site&) {};
   const int critical = static_cast<int>(plat::MsgIcon::Critical), plain = static_cast<int>(plat::MsgIcon::None);
 
@@ -165,6 +169,9 @@ TEST(DamagedDataFolder, EachProgramShowsTheMessageForWhatIsWrong) {
       {"read-only management file", readOnlyKanri, "Tarnwick", true, kCannotOpen, critical, false},
       {"data folder that does not exist", missingFolder, "Tarnwick", false, kCannotOpen, critical, false},
       {"data version 1", version1, "Tarnwick", false, kWrongVersion, plain, false},
+      // No version to read, no file to open: what is in the way is named.
+      {"a folder as the management file", kanriFolder, "Tarnwick", false, msgNotAFile("KANRI.QVX"), critical, false},
+      {"a folder as the management file", kanriFolder, "Quorlane", false, msgNotAFile("KANRI.QVX"), critical, true},
       {"sound folder", sound, "Tarnwick", false, "", 0, true},
       {"sound folder", sound, "Quorlane", false, "", 0, true},
   };
@@ -191,9 +198,11 @@ TEST(DamagedDataFolder, EachProgramShowsTheMessageForWhatIsWrong) {
 // The real programs on randomly damaged folders (fixed seeds): each ends with one clear message or
 // runs with none; never a crash, a hang or a message for something else.
 TEST(DamagedDataFolder, RandomDamageGivesEitherProgramAClearMessageAndNoCrash) {
-  const std::set<std::string> known = {"Quorlaneを先に行って下さい。", kWrongVersion, kDamaged, kCannotOpen,
-                                       "商品ファイルがオープンできません。", "得意先ファイルがオープンできません。",
-                                       "伝票ファイルがオープンできません。"};
+  std::set<std::string> known = {"Quorlaneを先に行って下さい。", kWrongVersion, kDamaged, kCannotOpen,
+                                 "商品ファイルがオープンできません。", "得意先ファイルがオープンできません。",
+                                 "伝票ファイルがオープンできません。", msgNotAFile("KANRI.QVX")};
+  // A folder planted under a data file's name is named as no plain file.
+  for (const std::string& name : dataFileNames()) known.insert(msgNotAFile(name));
   for (const char* program : {"Tarnwick", "Quorlane"}) {
     for (int seed = 1; seed <= 6; ++seed) {
       Site site;

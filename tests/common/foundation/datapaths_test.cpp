@@ -4,17 +4,20 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <limits>
 #include <optional>
 
 #include "common/foundation/datapaths.h"
 #include "common/foundation/fileio.h"
 #include "common/foundation/kanri_file.h"
+#include "common/foundation/records_kanri.h"
 #include "platform/core/fault_filesystem.h"
 #include "platform/core/file_set_rename.h"
 #include "platform/core/recfile.h"
 #include "tests/common/foundation/data_folder_fixture.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/unreadable_file.h"
+#include "tests/support/vanishing_file.h"
 
 using testsupport::DataFolder;
 using testsupport::MessageBoxRecorder;
@@ -145,9 +148,12 @@ TEST(SetDataPaths, MissingIniOrWrongVersionStopsWithItsMessage) {
 // folder Data. So did a plain INI that cannot be read (no permission, a bad sector): every program
 // opened the folder Data in place of the clerks' own. Each program's start names it and stops, the
 // management program's registration and the first start refuse it before anything is made, and
-// nothing is followed, replaced or removed.
+// nothing is followed, replaced or removed. An INI gone between the look at its name and its read
+// (a clerk registering again, a copy put in its place) is missing, as one gone before the look: read
+// as a blank FOLDER, it too opened the folder Data.
 TEST(SetDataPaths, AnIniThatIsALinkOrNoFileIsToldAndNotTakenForAMissingOne) {
-  enum State { Missing, Plain, LinkToPlain, DanglingLink, Folder, OpenRefused, ReadFails, Mode000 };
+  enum State { Missing, Plain, LinkToPlain, DanglingLink, Folder, OpenRefused, ReadFails, Mode000, GoneAfterLook,
+               GoneBeforeOpen };
   enum Told { Nothing, RunManagementFirst, IsALink, IsNoFile, IsUnreadable };
   enum Call { Start, QuietStart, Registration, FirstStartTool };
   const struct {
@@ -165,6 +171,8 @@ TEST(SetDataPaths, AnIniThatIsALinkOrNoFileIsToldAndNotTakenForAMissingOne) {
       {OpenRefused, false, IsUnreadable, false, FirstStart::Failed},
       {ReadFails, false, IsUnreadable, false, FirstStart::Failed},
       {Mode000, false, IsUnreadable, false, FirstStart::Failed},  // root reads it: left out then
+      {GoneAfterLook, false, RunManagementFirst, true, FirstStart::Registered},
+      {GoneBeforeOpen, false, RunManagementFirst, true, FirstStart::Registered},
   };
   for (const auto& c : cases) {
     if (c.state == Mode000 && ::geteuid() == 0) continue;
@@ -172,7 +180,7 @@ TEST(SetDataPaths, AnIniThatIsALinkOrNoFileIsToldAndNotTakenForAMissingOne) {
     const bool unreadable = c.told == IsUnreadable;
     for (Call call : {Start, QuietStart, Registration, FirstStartTool}) {
       SCOPED_TRACE(testing::Message() << "state " << c.state << " call " << call);
-      DataFolder f(c.state == Plain || unreadable);
+      DataFolder f(c.state == Plain || unreadable || c.state == GoneAfterLook || c.state == GoneBeforeOpen);
       const std::string ini = f.prog + "/DazuriZ3.INI", iniBytes = readFileBytes(ini);
       const std::string pointed = f.dir.file("elsewhere.INI"), pointedBytes = "[FILE]\r\nFOLDER=" + f.data + "\r\n";
       writeFileBytes(pointed, pointedBytes);
@@ -183,6 +191,11 @@ TEST(SetDataPaths, AnIniThatIsALinkOrNoFileIsToldAndNotTakenForAMissingOne) {
       std::optional<testsupport::UnreadableFile> failing;
       if (c.state == OpenRefused) failing.emplace(ini, testsupport::UnreadableFile::Fails::Open);
       if (c.state == ReadFails) failing.emplace(ini, testsupport::UnreadableFile::Fails::Read);
+      // Removed right after the first look at its name, or after the reader's own look before its
+      // open: the two moments another clerk's removal can fall between.
+      std::optional<testsupport::VanishingFile> vanishing;
+      if (c.state == GoneAfterLook) vanishing.emplace(ini, 1);
+      if (c.state == GoneBeforeOpen) vanishing.emplace(ini, 2);
       const std::string because = c.told == IsALink       ? "がシンボリックリンクのため、開けませんでした。"
                                   : c.told == IsNoFile     ? "が通常のファイルではないため、開けませんでした。"
                                                            : "を読み込めませんでした。";
@@ -197,7 +210,8 @@ TEST(SetDataPaths, AnIniThatIsALinkOrNoFileIsToldAndNotTakenForAMissingOne) {
           break;
         case QuietStart:
           EXPECT_EQ(Fnc_SetDataPaths(true), c.quietStarts);
-          if (refused) {
+          // No folder set, as where none is registered: the management program shows none.
+          if (refused || c.told == RunManagementFirst) {
             EXPECT_TRUE(Gbl_KanriPath.empty());
           }
           break;
@@ -213,11 +227,17 @@ TEST(SetDataPaths, AnIniThatIsALinkOrNoFileIsToldAndNotTakenForAMissingOne) {
       if (told.empty()) {
         EXPECT_TRUE(boxes.shown.empty()) << boxes.last()->text;
       } else {
-        ASSERT_EQ(boxes.shown.size(), 1u);
-        EXPECT_EQ(boxes.shown[0].text, told);
-        EXPECT_EQ(boxes.shown[0].icon, refused ? plat::MsgIcon::Critical : plat::MsgIcon::Exclamation);
+        EXPECT_EQ(boxes.shown.size(), 1u);
+        for (const auto& b : boxes.shown) {
+          EXPECT_EQ(b.text, told);
+          EXPECT_EQ(b.icon, refused ? plat::MsgIcon::Critical : plat::MsgIcon::Exclamation);
+        }
       }
       failing.reset();
+      if (vanishing) {
+        EXPECT_TRUE(vanishing->vanished());
+      }
+      vanishing.reset();
       if (!refused) continue;
       const auto kind = std::filesystem::symlink_status(ini).type();
       if (c.state == Folder) {
@@ -241,36 +261,42 @@ TEST(SetDataPaths, AnIniThatIsALinkOrNoFileIsToldAndNotTakenForAMissingOne) {
 // a data file (the management file or any other), or a list of renames naming files that are not
 // the suite's, in the data folder or in Data2. The start stops with a message naming the link or the
 // list, the list set aside, and nothing outside the folder is touched. A folder under a data file's
-// name fails its opens on its own and is left to them.
+// name is no file either: left to the opens that fail on it, it was told as a wrong data version
+// (the management file) or as a file set that cannot be opened; it is named as a link is, and left.
 TEST(SetDataPaths, ALinkAmongTheDataFilesOrAForeignListOfRenamesIsADamagedFolder) {
-  enum Setup { KanriLink, GoodsLink, MirrorLink, GoodsFolder, ListInData, ListInData2 };
+  enum Setup { Link, Folder, ListInData, ListInData2 };
   // The data files are whole: the message names what was refused or set aside, and asks for no
   // restore, which would throw away every slip since the backup.
-  const struct {
+  struct Case {
     Setup setup;
-    std::string message;  // "" for none
-  } cases[] = {{KanriLink, msgNotAFile("KANRI.QVX")},
-               {GoodsLink, msgNotAFile("GOODS.QVX")},
-               {MirrorLink, msgNotAFile("DHEADS3M.QVX")},
-               {GoodsFolder, ""},
-               {ListInData, msgRenameListSetAside("RENAMES.PENDING")},
-               {ListInData2, msgRenameListSetAside("Data2/RENAMES.PENDING")}};
+    std::string name;  // of the data file a link or a folder takes the place of
+    std::string message;
+  };
+  std::vector<Case> cases = {{Link, "KANRI.QVX", msgNotAFile("KANRI.QVX")},
+                             {Link, "GOODS.QVX", msgNotAFile("GOODS.QVX")},
+                             {Link, "DHEADS3M.QVX", msgNotAFile("DHEADS3M.QVX")},
+                             {ListInData, "", msgRenameListSetAside("RENAMES.PENDING")},
+                             {ListInData2, "", msgRenameListSetAside("Data2/RENAMES.PENDING")}};
+  std::vector<std::string> names = dataFileNames();
+  names.push_back("KANRI.QVX");
+  for (const std::string& name : names) cases.push_back({Folder, name, msgNotAFile(name)});
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.setup);
+    SCOPED_TRACE(testing::Message() << "setup " << c.setup << " " << c.name);
     DataFolder f;
     const std::string victim = f.dir.file("victim");
     writeFileBytes(victim, "the clerk's own");
-    auto plantLink = [&](const std::string& name) {
-      const std::string real = f.dir.file("real-" + name);
-      if (std::filesystem::exists(f.dataFile(name))) std::filesystem::rename(f.dataFile(name), real);
-      std::filesystem::create_symlink(std::filesystem::exists(real) ? real : victim, f.dataFile(name));
-    };
     ::mkdir((f.prog + "/Data2").c_str(), 0777);
     switch (c.setup) {
-      case KanriLink: plantLink("KANRI.QVX"); break;
-      case GoodsLink: plantLink("GOODS.QVX"); break;
-      case MirrorLink: plantLink("DHEADS3M.QVX"); break;
-      case GoodsFolder: ::mkdir(f.dataFile("GOODS.QVX").c_str(), 0777); break;
+      case Link: {
+        const std::string real = f.dir.file("real-" + c.name);
+        if (std::filesystem::exists(f.dataFile(c.name))) std::filesystem::rename(f.dataFile(c.name), real);
+        std::filesystem::create_symlink(std::filesystem::exists(real) ? real : victim, f.dataFile(c.name));
+        break;
+      }
+      case Folder:
+        std::filesystem::remove(f.dataFile(c.name));
+        ASSERT_EQ(::mkdir(f.dataFile(c.name).c_str(), 0777), 0);
+        break;
       case ListInData:
         writeFileBytes(f.dataFile("RENAMES.PENDING"), f.dataFile("KANRI.QVX") + "\t" + victim + "\n");
         break;
@@ -280,15 +306,22 @@ TEST(SetDataPaths, ALinkAmongTheDataFilesOrAForeignListOfRenamesIsADamagedFolder
         break;
     }
     MessageBoxRecorder boxes;
-    EXPECT_EQ(Fnc_SetDataPaths(false), c.message.empty());
-    if (!c.message.empty()) {
-      ASSERT_EQ(boxes.shown.size(), 1u);
-      EXPECT_EQ(boxes.shown[0].text, c.message);
-      EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
-    } else {
-      EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_FALSE(Fnc_SetDataPaths(false));
+    EXPECT_EQ(boxes.shown.size(), 1u);
+    for (const auto& b : boxes.shown) {
+      EXPECT_EQ(b.text, c.message);
+      EXPECT_EQ(b.icon, plat::MsgIcon::Critical);
     }
     EXPECT_EQ(readFileBytes(victim), "the clerk's own");
+    if (c.setup == Folder) {
+      EXPECT_TRUE(isDir(f.dataFile(c.name)));
+      EXPECT_TRUE(std::filesystem::is_empty(f.dataFile(c.name)));
+      // The management program tells it the same way, whether it looks at the folder or is told
+      // nothing at all (a quiet start of its own windows).
+      EXPECT_EQ(dataFolderDamage(f.dataFile("KANRI.QVX")), c.message);
+      EXPECT_FALSE(Fnc_SetDataPaths(true));
+      EXPECT_EQ(boxes.shown.size(), 1u);
+    }
     if (c.setup == ListInData) {
       EXPECT_TRUE(std::filesystem::exists(f.dataFile("RENAMES.PENDING.bad")));
     }
@@ -299,6 +332,48 @@ TEST(SetDataPaths, ALinkAmongTheDataFilesOrAForeignListOfRenamesIsADamagedFolder
     if (c.setup == ListInData || c.setup == ListInData2) {
       EXPECT_TRUE(Fnc_SetDataPaths(false));
     }
+    clearDataPaths();
+  }
+}
+
+// The management file counts the records of the products, the customers, the slips' headers and
+// their lines, counters the programs only ever raise from 0. A count below 0 is no state any
+// program left the folder in: every program's start and the management program tell the clerk it
+// is damaged, and nothing is written.
+TEST(SetDataPaths, ACountOfRecordsBelowZeroIsADamagedManagementFile) {
+  const std::string kDamaged = kMsgKanriDamaged;
+  struct Case {
+    const char* file;
+    std::int32_t kanriRecord;
+    std::size_t value;  // of Value1
+    std::int32_t count;
+    std::string message;
+  };
+  std::vector<Case> cases;
+  for (const CountedMasterFile& m : kCountedMasterFiles)
+    for (std::int32_t count : {-1, std::numeric_limits<std::int32_t>::min(), 3})
+      cases.push_back({m.name, m.kanriRec, static_cast<std::size_t>(m.value), count, count < 0 ? kDamaged : ""});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.file << " counting " << c.count);
+    DataFolder f;
+    for (const CountedMasterFile& m : kCountedMasterFiles) writeFileBytes(f.dataFile(m.name), "");
+    std::string kanri = readFileBytes(f.dataFile("KANRI.QVX"));
+    kanri.replace(static_cast<std::size_t>(c.kanriRecord - 1) * 256 + records::kKanriValue1At + 4 * c.value, 4,
+                  reinterpret_cast<const char*>(&c.count), 4);
+    writeFileBytes(f.dataFile("KANRI.QVX"), kanri);
+    MessageBoxRecorder boxes;
+    EXPECT_EQ(Fnc_SetDataPaths(false), c.message.empty());
+    if (c.message.empty()) {
+      EXPECT_TRUE(boxes.shown.empty()) << boxes.last()->text;
+    } else {
+      EXPECT_EQ(boxes.shown.size(), 1u);
+      for (const auto& b : boxes.shown) {
+        EXPECT_EQ(b.text, c.message);
+        EXPECT_EQ(b.icon, plat::MsgIcon::Critical);
+      }
+    }
+    EXPECT_EQ(dataFolderDamage(f.dataFile("KANRI.QVX")), c.message);
+    EXPECT_EQ(readFileBytes(f.dataFile("KANRI.QVX")), kanri);
     clearDataPaths();
   }
 }

@@ -199,6 +199,16 @@ TEST_F(Registration, EachFailureShowsItsMessageAndLeavesWhatWasDone) {
     }
   } diskFullForTheIni;
   diskFullForTheIni.ini = ini;
+  // The new management file cannot be opened, as where the clerk may not write the folder.
+  struct RefusedManagementFile : plat::ForwardingFileSystem {
+    std::string kanri;
+    int open(const std::string& path, unsigned flags, int& fd) override {
+      if (path == kanri) return plat::kErrAccess;
+      return ForwardingFileSystem::open(path, flags, fd);
+    }
+  } refusedManagementFile;
+  refusedManagementFile.kanri = dir.file("d6/KANRI.QVX");
+  const std::string kanriFolder = msgNotAFile("KANRI.QVX");
   struct Case {
     const char* what;
     std::string folder;
@@ -235,9 +245,21 @@ TEST_F(Registration, EachFailureShowsItsMessageAndLeavesWhatWasDone) {
          EXPECT_FALSE(exists(ini));
        }},
       {"management file cannot be opened", dir.file("d6"), {}, {{"登録に失敗しました。", MsgIcon::Critical}},
-       [&] { std::filesystem::create_directories(dir.file("d6/KANRI.QVX")); },
        [&] {
+         std::filesystem::create_directories(dir.file("d6"));
+         plat::setFileSystem(&refusedManagementFile);
+       },
+       [&] {
+         plat::setFileSystem(nullptr);
          EXPECT_EQ(iniFolder(), dir.file("d6"));  // already written
+         EXPECT_FALSE(exists(prog + "/Data2"));
+       }},
+      // No open of it could ever succeed: told what is in the way before anything is written.
+      {"a folder under the management file's name", dir.file("d7"), {}, {{kanriFolder.c_str(), MsgIcon::Critical}},
+       [&] { std::filesystem::create_directories(dir.file("d7/KANRI.QVX")); },
+       [&] {
+         EXPECT_EQ(iniFolder(), dir.file("d6"));  // as the case before left it
+         EXPECT_TRUE(std::filesystem::is_directory(dir.file("d7/KANRI.QVX")));
          EXPECT_FALSE(exists(prog + "/Data2"));
        }},
   };

@@ -294,8 +294,8 @@ TEST_F(BackupWindow, ABackupOfADamagedFolderSaysWhatIsWrongAndKeepsTheLastBackup
        },
        msgNotAFile("DHEAD.QVX"), msgNotAFile("DHEAD.QVX"), "DHEAD.QVX"},
       {"a slip table a folder",
-       [&] { replace("DHEADS1.QVX", [](const std::string& p) { fs::create_directory(p); }); }, "",
-       msgNotAFile("DHEADS1.QVX"), "DHEADS1.QVX"},
+       [&] { replace("DHEADS1.QVX", [](const std::string& p) { fs::create_directory(p); }); },
+       msgNotAFile("DHEADS1.QVX"), msgNotAFile("DHEADS1.QVX"), "DHEADS1.QVX"},
   };
   auto files = [](const std::string& dir) {
     std::map<std::string, std::string> m;

@@ -16,15 +16,21 @@ using namespace tarnwick;
 
 namespace {
 
-const std::set<std::string> kStartMessages = {
-    "Quorlaneを先に行って下さい。",
-    "データのバージョンが違います。\r\nQuorlaneを先に行って下さい。",
-    "管理ファイルが壊れています。\r\nバックアップから復元して下さい。",
-    "管理ファイルがオープンできません。",
-    "商品ファイルがオープンできません。",
-    "得意先ファイルがオープンできません。",
-    "伝票ファイルがオープンできません。",
-};
+// A folder planted under a data file's name is named as no plain file.
+const std::set<std::string> kStartMessages = [] {
+  std::set<std::string> m = {
+      "Quorlaneを先に行って下さい。",
+      "データのバージョンが違います。\r\nQuorlaneを先に行って下さい。",
+      "管理ファイルが壊れています。\r\nバックアップから復元して下さい。",
+      "管理ファイルがオープンできません。",
+      "商品ファイルがオープンできません。",
+      "得意先ファイルがオープンできません。",
+      "伝票ファイルがオープンできません。",
+      msgNotAFile("KANRI.QVX"),
+  };
+  for (const std::string& name : dataFileNames()) m.insert(msgNotAFile(name));
+  return m;
+}();
 const std::set<std::string> kCallUpMessages = {
     "検索キーが壊れています。\r\n検索キー再構築を行って下さい。",
 };

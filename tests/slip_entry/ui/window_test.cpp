@@ -13,6 +13,8 @@
 
 #include "common/foundation/ui/about.h"
 #include "common/slipprint/ui/option_print.h"
+#include "platform/core/fault_filesystem.h"
+#include "platform/core/forwarding_filesystem.h"
 #include "platform/print/recording_page.h"
 #include "tests/slip_entry/ui/tarnwick_fixture.h"
 
@@ -80,21 +82,28 @@ TEST_F(Window, CaptionsNameTheReassignedKeys) {
 // The first file set that cannot be opened is the only message, and the program does not start.
 TEST_F(Window, StartUpStopsAtTheFirstFileSetThatCannotOpen) {
   struct Case {
-    const char* file;  // replaced by a folder of that name
+    const char* file;  // whose every open is refused, as where the clerk may not write it
     const char* message;
   };
   const Case cases[] = {
-      {"../prog/Data2/SPRINT.QVX", "管理ファイルがオープンできません。"},  // the per-PC part of the set
-      {"GOODS.QVX", "商品ファイルがオープンできません。"},
-      {"TOKUI2.QVX", "得意先ファイルがオープンできません。"},
-      {"DHEADS3M.QVX", "伝票ファイルがオープンできません。"},
+      {"/Data2/SPRINT.QVX", "管理ファイルがオープンできません。"},  // the per-PC part of the set
+      {"/GOODS.QVX", "商品ファイルがオープンできません。"},
+      {"/TOKUI2.QVX", "得意先ファイルがオープンできません。"},
+      {"/DHEADS3M.QVX", "伝票ファイルがオープンできません。"},
+  };
+  struct Refused : plat::ForwardingFileSystem {
+    std::string file;
+    int open(const std::string& path, unsigned flags, int& fd) override {
+      if (path.ends_with(file)) return plat::kErrAccess;
+      return ForwardingFileSystem::open(path, flags, fd);
+    }
   };
   for (const Case& c : cases) {
     Folder f;
-    const std::string path = f.data + "/" + c.file;
     Fnc_CloseAllFiles();
-    std::filesystem::remove(path);
-    std::filesystem::create_directory(path);
+    Refused refused;
+    refused.file = c.file;
+    plat::ScopedFileSystem use(refused);
     boxes.shown.clear();
     EXPECT_FALSE(openWindow(f)) << c.file;
     ASSERT_EQ(boxes.shown.size(), 1u) << c.file;
