@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -251,15 +252,14 @@ TEST_F(CsvImportTest, AMasterFileShorterThanItsCountIsDamageAndNothingIsWritten)
     const std::string path = folder.dataFile(c.file);
     const std::int64_t recLen = slotRecordLength(c.slot);
     std::filesystem::resize_file(path, c.lastCut ? std::filesystem::file_size(path) - 1 : c.records * recLen);
-    {
-      ASSERT_TRUE(Fnc_SetDataPaths(true) && Fnc_OpenKanriFiles());
-      const std::int64_t countRec = c.kind == kCsvProducts ? KanriRec_Syouhin : KanriRec_Tokuisaki;
-      Typ_Kanri k;
-      ASSERT_TRUE(records::readAt(SLOT_KANRI, countRec, k));
-      k.Value1[0] = c.count;
-      ASSERT_TRUE(records::writeAt(SLOT_KANRI, countRec, k));
-      Fnc_CloseAllFiles();
-    }
+    // Written into the file's bytes: a folder counting a ledger below zero no longer opens, and the
+    // rows before may have left one.
+    auto setCount = [&](std::int64_t countRec, std::int32_t count) {
+      std::string kanri = testsupport::readFileBytes(folder.dataFile("KANRI.QVX"));
+      std::memcpy(kanri.data() + (countRec - 1) * 256 + records::kKanriValue1At, &count, sizeof count);
+      testsupport::writeFileBytes(folder.dataFile("KANRI.QVX"), kanri);
+    };
+    setCount(c.kind == kCsvProducts ? KanriRec_Syouhin : KanriRec_Tokuisaki, c.count);
     const auto before = dataFiles();
     o.initialise = c.initialise;
     const CsvImport result = run(csv("two.csv", "5,山本,五\r\n6,中村,六\r\n"), o);
@@ -275,6 +275,7 @@ TEST_F(CsvImportTest, AMasterFileShorterThanItsCountIsDamageAndNothingIsWritten)
     EXPECT_EQ(dataFiles(), before);
     EXPECT_TRUE(idx::rebuildMarked(marked));
     std::filesystem::remove(idx::rebuildMarkPath(marked));
+    if (c.count < 0) setCount(c.kind == kCsvProducts ? KanriRec_Syouhin : KanriRec_Tokuisaki, 0);
   }
 }
 

@@ -362,14 +362,19 @@ TEST_F(SlipKeyRebuildTest, ASlipFileShorterThanItsCountIsDamageAndNothingIsWritt
   const auto saved = folder.snapshot();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto spoiled = saved;
+    auto start = saved;
+    start["DENPYO.REBUILD"] = "";  // an earlier run stopped
+    auto spoiled = start;
     spoiled[c.file] = c.spoil(saved.at(c.file));
-    spoiled["DENPYO.REBUILD"] = "";  // an earlier run stopped
-    folder.restore(spoiled);
+    // A count is spoiled once the folder is open, as damage met while the program runs: a folder
+    // counting below zero does not open at all.
+    const bool countSpoiled = std::string_view(c.file) == "KANRI.QVX";
+    folder.restore(countSpoiled ? start : spoiled);
+    if (countSpoiled) testsupport::writeFileBytes(folder.file(c.file), spoiled.at(c.file));
     testsupport::MessageBoxRecorder boxes;
     Recorder progress;
     EXPECT_EQ(Fnc_DenpyoSearchRebuild(progress), c.whole);
-    folder.reopen();
+    if (c.whole || !countSpoiled) folder.reopen();
     EXPECT_EQ(idx::rebuildMarked(idx::Ledger::Slips), !c.whole);
     std::vector<std::pair<std::string, plat::MsgIcon>> told;
     for (const plat::MessageBoxCall& box : boxes.shown) told.emplace_back(box.text, box.icon);
