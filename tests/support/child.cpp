@@ -13,6 +13,7 @@
 #include <map>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "platform/core/progdir.h"
@@ -31,6 +32,15 @@ std::vector<std::string>& args() {
 }
 constexpr const char* kChildEnv = "SUITE_TEST_CHILD";
 }  // namespace
+
+bool waitUntil(const std::function<bool()>& seen, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    if (seen()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
 
 bool registerChild(const std::string& name, ChildFn fn) {
   registry()[name] = std::move(fn);
@@ -88,24 +98,33 @@ Child::~Child() {
   if (in_ >= 0) ::close(in_);
 }
 
-bool Child::waitForLine(const std::string& line, int timeoutMs) {
+std::optional<std::string> Child::nextLineWhere(const std::function<bool(const std::string&)>& wanted,
+                                                int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     std::size_t nl;
     while ((nl = buffer_.find('\n')) != std::string::npos) {
       std::string got = buffer_.substr(0, nl);
       buffer_.erase(0, nl + 1);
-      if (got == line) return true;
+      if (wanted(got)) return got;
     }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0) return false;
+    if (left <= 0) return std::nullopt;
     pollfd p{out_, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left)) <= 0) return false;
+    if (::poll(&p, 1, static_cast<int>(left)) <= 0) return std::nullopt;
     char buf[512];
     ssize_t r = ::read(out_, buf, sizeof buf);
-    if (r <= 0) return false;
+    if (r <= 0) return std::nullopt;
     buffer_.append(buf, static_cast<std::size_t>(r));
   }
+}
+
+bool Child::waitForLine(const std::string& line, int timeoutMs) {
+  return nextLineWhere([&](const std::string& got) { return got == line; }, timeoutMs).has_value();
+}
+
+std::optional<std::string> Child::waitForLineStartingWith(const std::string& prefix, int timeoutMs) {
+  return nextLineWhere([&](const std::string& got) { return got.starts_with(prefix); }, timeoutMs);
 }
 
 std::vector<std::string> Child::remainingLines() {

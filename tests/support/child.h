@@ -7,10 +7,21 @@
 //   auto c = testsupport::startChild("holdLock", {path, "500"});
 //   c.waitForLine("locked");  ...  EXPECT_EQ(c.wait(), 0);
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace testsupport {
+
+// How long a test waits for another process to reach a state (started, holding a lock, a file
+// written, ended) before it calls the state missed. A program built with the sanitizer can take
+// several seconds to start on a loaded machine; every wait returns as soon as the state holds.
+inline constexpr int kPatienceMs = 30000;
+
+// Looks at `seen` every 20 ms until it holds or timeoutMs have passed; whether it held. The look
+// that held is the answer: a state another process is still changing (a folder it makes files in)
+// is not looked at a second time, where it may read otherwise.
+bool waitUntil(const std::function<bool()>& seen, int timeoutMs = kPatienceMs);
 
 using ChildFn = std::function<int()>;
 bool registerChild(const std::string& name, ChildFn fn);
@@ -27,16 +38,20 @@ class Child {
   Child& operator=(Child&& o) noexcept;
   ~Child();
   // Waits up to timeoutMs for the child to print exactly this line; false on timeout or exit.
-  bool waitForLine(const std::string& line, int timeoutMs = 10000);
+  bool waitForLine(const std::string& line, int timeoutMs = kPatienceMs);
+  // Waits the same way for a line that starts with `prefix` (one that carries a number, say); that
+  // line, or nothing on timeout or exit. The lines before it are passed over, as waitForLine's are.
+  std::optional<std::string> waitForLineStartingWith(const std::string& prefix, int timeoutMs = kPatienceMs);
   void say(const std::string& line);
   // After the child has ended: every line it printed that no waitForLine has taken.
   std::vector<std::string> remainingLines();
   // Exit code (or 128 + signal); kills the child after timeoutMs.
-  int wait(int timeoutMs = 30000);
+  int wait(int timeoutMs = kPatienceMs);
   int pid() const { return pid_; }
 
  private:
   friend Child startProgram(const std::string&, const std::vector<std::string>&, const std::vector<std::string>&);
+  std::optional<std::string> nextLineWhere(const std::function<bool(const std::string&)>& wanted, int timeoutMs);
   int pid_ = -1, out_ = -1, in_ = -1;
   std::string buffer_;
 };
