@@ -17,7 +17,8 @@ TEST_CHILD(quorlane) {
     return 0;
   }
   testsupport::childSay("shown");
-  bool restored = processUntil([&] { return !(w.windowState() & Qt::WindowMinimized) && w.isVisible(); }, 20000);
+  bool restored = processUntil([&] { return !(w.windowState() & Qt::WindowMinimized) && w.isVisible(); },
+                               testsupport::kPatienceMs);
   testsupport::childSay(restored ? "restored" : "still minimized");
   return restored ? 0 : 2;
 }
@@ -28,15 +29,15 @@ TEST(QuorlaneInstance, TwoStartsAtOnceGiveOneWindowThatTheSecondActivates) {
   auto a = testsupport::startChild("quorlane", {}, env);
   auto b = testsupport::startChild("quorlane", {}, env);
   // Whichever took the lock first shows its window; the other ends without one and brings it forward.
-  const bool aFirst = a.waitForLine("shown", 20000);  // on a second start this meets "ended" and the exit
+  const bool aFirst = a.waitForLine("shown");  // on a second start this meets "ended" and the exit
   auto& first = aFirst ? a : b;
   auto& second = aFirst ? b : a;
   if (aFirst) {
-    EXPECT_TRUE(b.waitForLine("ended", 20000));
+    EXPECT_TRUE(b.waitForLine("ended"));
   } else {
-    ASSERT_TRUE(b.waitForLine("shown", 20000));
+    ASSERT_TRUE(b.waitForLine("shown"));
   }
   EXPECT_EQ(second.wait(), 0);
-  EXPECT_TRUE(first.waitForLine("restored", 20000));
+  EXPECT_TRUE(first.waitForLine("restored"));
   EXPECT_EQ(first.wait(), 0);
 }

@@ -24,7 +24,7 @@ TEST_CHILD(launcher) {
   }
   testsupport::childSay("shown");
   const auto& args = testsupport::childArgs();
-  const int waitMs = args.empty() ? 20000 : std::stoi(args[0]);
+  const int waitMs = args.empty() ? testsupport::kPatienceMs : std::stoi(args[0]);
   const bool restored = processUntil([&] { return !(w.windowState() & Qt::WindowMinimized) && w.isVisible(); }, waitMs);
   testsupport::childSay(restored ? "restored" : "still minimized");
   testsupport::childListen();  // stays until the test lets it go
@@ -50,28 +50,28 @@ class LauncherInstance : public ::testing::Test {
 TEST_F(LauncherInstance, TwoStartsAtOnceGiveOneWindow) {
   auto a = testsupport::startChild("launcher", {}, env());
   auto b = testsupport::startChild("launcher", {}, env());
-  const bool aFirst = a.waitForLine("shown", 20000);
+  const bool aFirst = a.waitForLine("shown");
   auto& first = aFirst ? a : b;
   auto& second = aFirst ? b : a;
   if (aFirst) {
-    EXPECT_TRUE(b.waitForLine("ended", 20000));
+    EXPECT_TRUE(b.waitForLine("ended"));
   } else {
-    ASSERT_TRUE(b.waitForLine("shown", 20000));
+    ASSERT_TRUE(b.waitForLine("shown"));
   }
   EXPECT_EQ(second.wait(), 0);
-  EXPECT_TRUE(first.waitForLine("restored", 20000));
+  EXPECT_TRUE(first.waitForLine("restored"));
   first.say("go");
   EXPECT_EQ(first.wait(), 0);
 }
 
 TEST_F(LauncherInstance, HandOverFailsWhenTheRecordedCaptionIsNotTheRunningOnes) {
   auto a = testsupport::startChild("launcher", {"3000"}, env());
-  ASSERT_TRUE(a.waitForLine("shown", 20000));
+  ASSERT_TRUE(a.waitForLine("shown"));
   folder.write("MenuInfo.DAT", "別のメニュー\r\n");
   auto b = testsupport::startChild("launcher", {}, env());
-  EXPECT_TRUE(b.waitForLine("refused", 20000)) << "the second start shows that a launcher runs already";
+  EXPECT_TRUE(b.waitForLine("refused")) << "the second start shows that a launcher runs already";
   EXPECT_EQ(b.wait(), 0);
-  EXPECT_TRUE(a.waitForLine("still minimized", 20000)) << "the running launcher was not brought forward";
+  EXPECT_TRUE(a.waitForLine("still minimized")) << "the running launcher was not brought forward";
   a.say("go");
   EXPECT_EQ(a.wait(), 2);
 }

@@ -11,6 +11,7 @@
 #include "tests/menu/menu_fixture.h"
 #include "tests/platform/gui/gui_wait.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/child.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ class RunItems : public ::testing::Test {
     QTest::keyClicks(w.numberBox(), "1");
     QTest::keyClick(w.numberBox(), Qt::Key_Return);
     EXPECT_TRUE(folder.boxes.shown.empty()) << (folder.boxes.shown.empty() ? "" : folder.boxes.shown[0].text);
-    processUntil([&] { return !testsupport::readFileBytes(record).empty(); }, 20000);
+    processUntil([&] { return !testsupport::readFileBytes(record).empty(); }, testsupport::kPatienceMs);
     return testsupport::readFileBytes(record);
   }
   MenuFolder folder;

@@ -48,7 +48,7 @@ TEST(EventGuard, AnExceptionFromAHandlerIsShownAndTheProgramRunsOn) {
   const char* asan = std::getenv("ASAN_OPTIONS");
   env.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : std::string()) + "detect_leaks=0");
   auto child = testsupport::startChild("throwingHandler", {}, env);
-  EXPECT_TRUE(child.waitForLine("running xy", 20000));
+  EXPECT_TRUE(child.waitForLine("running xy"));
   EXPECT_EQ(child.wait(), 0);
   EXPECT_EQ(testsupport::readFileBytes(log), "1\t予期しないエラーが発生しました。\x1e");
 }

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/support/child.h"
+
 namespace testsupport {
 namespace fs = std::filesystem;
 namespace {
@@ -211,18 +213,21 @@ bool InputMethodDesktop::startAll() {
     started_.push_back(start({"ibus-daemon", "--panel=disable", "--emoji-extension=disable"}, dir_.file("im.log")));
   for (auto& [name, value] : saved) value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
 
-  for (int i = 0; i < 200; ++i) {
+  // The input method loads its engines as it starts, slowly on a loaded machine; until it is up the
+  // whole test skips, so it is given the patience of any other process a test waits for.
+  const bool up = waitUntil([&] {
     if (kind_ == Kind::Fcitx5) {
-      if (auto state = runCommand({"fcitx5-remote"}); state && !state->empty()) return true;
-    } else if (std::string address = ibusAddress(home + "/.config/ibus/bus", display); !address.empty()) {
-      // Qt's ibus plugin and the programs take the daemon's address from here before its file.
-      ::setenv("IBUS_ADDRESS", address.c_str(), 1);
-      runCommand({"ibus", "engine", "xkb:jp::jpn"});  // its exit code says nothing; the engine in use does
-      if (runCommand({"ibus", "engine"}) == std::optional<std::string>("xkb:jp::jpn")) return true;
+      const auto state = runCommand({"fcitx5-remote"});
+      return state && !state->empty();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return fail("the input method did not come up on the test's bus: " + log("im.log"));
+    const std::string address = ibusAddress(home + "/.config/ibus/bus", display);
+    if (address.empty()) return false;
+    // Qt's ibus plugin and the programs take the daemon's address from here before its file.
+    ::setenv("IBUS_ADDRESS", address.c_str(), 1);
+    runCommand({"ibus", "engine", "xkb:jp::jpn"});  // its exit code says nothing; the engine in use does
+    return runCommand({"ibus", "engine"}) == std::optional<std::string>("xkb:jp::jpn");
+  });
+  return up || fail("the input method did not come up on the test's bus: " + log("im.log"));
 }
 
 // Starts a program that reports where it listens on fd 3 (the X display, the bus address).
@@ -231,7 +236,7 @@ std::string InputMethodDesktop::startReporting(const std::vector<std::string>& a
   if (::pipe(p) != 0) return {};
   started_.push_back(start(argv, dir_.file(logName), p[1]));
   ::close(p[1]);
-  std::string line = readLine(p[0], 10000);
+  std::string line = readLine(p[0], kPatienceMs);
   ::close(p[0]);
   return line;
 }

@@ -1,6 +1,7 @@
 #include "tests/support/private_cups.h"
 
 #include "tests/support/build_paths.h"
+#include "tests/support/child.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -257,7 +258,7 @@ PrivateCups::PrivateCups() {
     error_ = "could not start cupsd";
     return;
   }
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  const auto deadline = Clock::now() + std::chrono::milliseconds(kPatienceMs);
   while (!answers()) {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {

@@ -26,7 +26,8 @@ int firstStartWaitingToComeForward() {
   w.setWindowState(Qt::WindowMinimized);
   if (!w.showForm() || !boxes.shown.empty()) return 1;
   childSay("shown");
-  const bool restored = processUntil([&] { return !(w.windowState() & Qt::WindowMinimized) && w.isVisible(); }, 20000);
+  const bool restored =
+      processUntil([&] { return !(w.windowState() & Qt::WindowMinimized) && w.isVisible(); }, kPatienceMs);
   childSay(restored ? "restored" : "still minimized");
   return restored ? 0 : 2;
 }
@@ -40,7 +41,7 @@ void expectSecondStartBringsTheFirstForward(MessageBoxRecorder& boxes, const std
                                             Check whileSecond = [] {}) {
   const std::size_t shownBefore = boxes.shown.size();
   auto first = startChild(childName, {exe}, {"TURNAROUND_PROGRAM_DIR=" + programFolder, "QT_QPA_PLATFORM=offscreen"});
-  ASSERT_TRUE(first.waitForLine("shown", 20000));
+  ASSERT_TRUE(first.waitForLine("shown"));
   {
     Window second(QString::fromStdString(exe));
     EXPECT_FALSE(second.showForm());
@@ -48,7 +49,7 @@ void expectSecondStartBringsTheFirstForward(MessageBoxRecorder& boxes, const std
     whileSecond();
   }
   EXPECT_EQ(boxes.shown.size(), shownBefore) << "the second start showed a message";
-  EXPECT_TRUE(first.waitForLine("restored", 20000));
+  EXPECT_TRUE(first.waitForLine("restored"));
   EXPECT_EQ(first.wait(), 0);
   clearQuitRequest();
 }

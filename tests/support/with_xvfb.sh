@@ -11,7 +11,7 @@ had_socket_dir=0
 coproc XSERVER { exec Xvfb -displayfd 1 -screen 0 1600x1200x24 -dpi 96 -nolisten tcp 2>/dev/null; }
 server_pid=$XSERVER_PID
 display=
-read -r -t 20 display <&"${XSERVER[0]}" || true
+read -r -t 30 display <&"${XSERVER[0]}" || true
 if [ -z "$display" ]; then
   echo "with_xvfb: the virtual X server did not start" >&2
   kill "$server_pid" 2>/dev/null

@@ -22,6 +22,7 @@
 #include "platform/core/forwarding_filesystem.h"
 #include "platform/core/recfile.h"
 #include "platform/core/staged_writes.h"
+#include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
 
 using plat::RecordFile;
@@ -465,8 +466,8 @@ TEST(FileSystemDoor, FilesFlushedSideBySideReportTheFirstErrorAndWorkInAForkedCh
   ASSERT_GE(child, 0);
   if (child == 0) _exit(plat::fs().dataSyncAll(fds.data(), 20) == plat::kErrNone ? 0 : 1);
   int status = -1;
-  for (int waited = 0; waited < 1000 && ::waitpid(child, &status, WNOHANG) == 0; ++waited) ::usleep(10000);
-  if (status == -1) {
+  // Flushes on a disk the other tests keep busy may take seconds.
+  if (!testsupport::waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; })) {
     ::kill(child, SIGKILL);
     ::waitpid(child, &status, 0);
     ADD_FAILURE() << "the child's flush did not come back";
@@ -481,12 +482,8 @@ TEST(FileSystemDoor, FilesFlushedSideBySideReportTheFirstErrorAndWorkInAForkedCh
 // threads.
 TEST(FileSystemDoor, DescriptorsClosedSoonAreClosedInParentAndForkedChild) {
   testsupport::TempDir dir;
-  auto closedWithin5s = [](int fd) {
-    for (int waited = 0; waited < 500; ++waited) {
-      if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) return true;
-      ::usleep(10000);
-    }
-    return false;
+  auto closedSoon = [](int fd) {
+    return testsupport::waitUntil([fd] { return ::fcntl(fd, F_GETFD) == -1 && errno == EBADF; });
   };
   auto openUnlinked = [&](const std::string& name) {
     int fd = -1;
@@ -499,14 +496,14 @@ TEST(FileSystemDoor, DescriptorsClosedSoonAreClosedInParentAndForkedChild) {
     const int fd = openUnlinked("j" + std::to_string(round));
     ASSERT_GE(fd, 0);
     EXPECT_EQ(plat::fs().closeSoon(fd), plat::kErrNone);
-    EXPECT_TRUE(closedWithin5s(fd)) << "round " << round;
+    EXPECT_TRUE(closedSoon(fd)) << "round " << round;
   }
   EXPECT_NE(plat::fs().closeSoon(-1), plat::kErrNone);
 
   const int inChild = openUnlinked("child");
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
-  if (child == 0) _exit(plat::fs().closeSoon(inChild) == plat::kErrNone && closedWithin5s(inChild) ? 0 : 1);
+  if (child == 0) _exit(plat::fs().closeSoon(inChild) == plat::kErrNone && closedSoon(inChild) ? 0 : 1);
   int status = -1;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

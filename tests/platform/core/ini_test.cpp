@@ -105,7 +105,7 @@ TEST(Ini, AFileThatCannotBeReadIsNotReplaced) {
   writeFileBytes(path, before);
   ::chmod(path.c_str(), 0222);  // writable, not readable
   auto child = testsupport::startChild("iniWriteAsUser", {path});
-  EXPECT_TRUE(child.waitForLine("failed", 20000));
+  EXPECT_TRUE(child.waitForLine("failed"));
   EXPECT_EQ(child.wait(), 0);
   ::chmod(path.c_str(), 0644);
   EXPECT_EQ(readFileBytes(path), before);

@@ -17,6 +17,7 @@
 #include "platform/gui/ime.h"
 #include "slip_entry/ui/form_tables.h"
 #include "tests/slip_entry/ui/tarnwick_fixture.h"
+#include "tests/support/child.h"
 #include "tests/support/input_method_desktop.h"
 
 using namespace tarnwick;
@@ -32,10 +33,11 @@ std::string imState() { return runCommand({"fcitx5-remote"}).value_or("(no answe
 void imOn() { runCommand({"fcitx5-remote", "-o"}); }
 
 // The input method's state once the window has settled; fcitx5 hears of the focus and of the
-// switch by D-Bus, so the state is read until it holds the expected value or a bound passes.
+// switch by D-Bus, so the state is read until it holds the expected value or the patience given
+// another process passes (the input method is one, answering late on a loaded machine).
 std::string settledState(const std::string& expected) {
   std::string now;
-  processUntil([&] { return (now = imState()) == expected; }, 3000);
+  processUntil([&] { return (now = imState()) == expected; }, testsupport::kPatienceMs);
   return now;
 }
 
@@ -53,7 +55,7 @@ void click(QWidget* w) {
 void keys(const std::string& text) { xdo({"type", "--delay", "30", text}); }
 void key(const std::string& name) { xdo({"key", name}); }
 bool textBecomes(QLineEdit* box, const QString& text) {
-  return processUntil([&] { return box->text() == text; }, 3000);
+  return processUntil([&] { return box->text() == text; }, testsupport::kPatienceMs);
 }
 
 // The boxes of the slip window as the tests use them: 社名 hiragana, 分類コード off, 伝票番号
@@ -201,11 +203,11 @@ TEST_F(Fcitx5Boxes, TheStateFollowsTheFocusIntoADialogAndBack) {
 std::string ibusEngine() { return runCommand({"ibus", "engine"}).value_or("(no answer)"); }
 void selectEngine(const std::string& name) {
   runCommand({"ibus", "engine", name});  // its exit code says nothing: the engine in use does
-  ASSERT_TRUE(processUntil([&] { return ibusEngine() == name; }, 5000)) << name;
+  ASSERT_TRUE(processUntil([&] { return ibusEngine() == name; }, testsupport::kPatienceMs)) << name;
 }
 std::string settledEngine(const std::string& expected) {
   std::string now;
-  processUntil([&] { return (now = ibusEngine()) == expected; }, 3000);
+  processUntil([&] { return (now = ibusEngine()) == expected; }, testsupport::kPatienceMs);
   return now;
 }
 

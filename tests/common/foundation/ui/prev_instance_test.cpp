@@ -18,7 +18,8 @@ TEST_CHILD(firstInstance) {
   main.showMinimized();
   if (Fnc_ActivatePrevInstance(&main)) return 1;
   testsupport::childSay("ready");
-  bool restored = processUntil([&] { return !(main.windowState() & Qt::WindowMinimized) && main.isVisible(); }, 20000);
+  bool restored = processUntil([&] { return !(main.windowState() & Qt::WindowMinimized) && main.isVisible(); },
+                               testsupport::kPatienceMs);
   testsupport::childSay(restored ? "restored" : "still minimized");
   return restored ? 0 : 2;
 }
@@ -36,6 +37,6 @@ TEST(PrevInstance, SecondStartOfTheSameExecutableActivatesTheFirst) {
   // The same executable, named through "..": found, and its window brought back.
   const QString viaParent = exe.absolutePath() + "/../" + exe.dir().dirName() + "/" + exe.fileName();
   EXPECT_TRUE(Fnc_ActivatePrevInstance(nullptr, viaParent));
-  EXPECT_TRUE(first.waitForLine("restored", 30000));
+  EXPECT_TRUE(first.waitForLine("restored"));
   EXPECT_EQ(first.wait(), 0);
 }
