@@ -62,11 +62,8 @@ TEST(ProgramStart, EveryProgramStartsWithoutAWordOnItsErrorOutput) {
           "/bin/sh", {"-c", "exec \"$0\" 2>\"$1\"", std::string(SUITE_PROGRAM_BIN) + "/" + program, err}, env);
       // The lock (below TMPDIR, there being no runtime folder) appears as the first window is
       // shown; a program that shows none ends by itself.
-      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
       // Seen once is enough: a second look may meet the folder while the program still changes it.
-      bool upOrEnded = false;
-      while (!(upOrEnded = locksIn(rt) != before || ended(child.pid())) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const bool upOrEnded = testsupport::waitUntil([&] { return locksIn(rt) != before || ended(child.pid()); });
       EXPECT_TRUE(upOrEnded) << "neither up nor ended";
       // The lock is taken as the window loads: a moment more to show it and run the event loop,
       // where a late warning would come. A program still running then is ended.

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 #include <filesystem>
-#include <functional>
 #include <thread>
 
 #include "common/foundation/records_kanri.h"
@@ -40,13 +39,7 @@ std::vector<std::string> entriesOf(const std::string& folder) {
   return found;
 }
 
-// Polls until done or 30 seconds have passed; whether done.
-bool waitUntil(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  return done();
-}
+using testsupport::waitUntil;
 
 TEST(ProgramEnd, TermAndHangUpEndEveryProgramAndTakeItsSocketAlong) {
   testsupport::TempDir dir;
@@ -75,13 +68,15 @@ TEST(ProgramEnd, TermAndHangUpEndEveryProgramAndTakeItsSocketAlong) {
                                           std::string(plat::kMessageLogEnv) + "=" + dir.file("boxes"),
                                           "XDG_RUNTIME_DIR=" + rt, "TMPDIR=" + tmp};
     auto child = testsupport::startProgram(std::string(SUITE_PROGRAM_BIN) + "/" + c.program, {}, env);
-    // The socket shows that the program has taken its single instance and is up.
-    waitUntil([&] { return !socketsIn(rt).empty(); });
-    ASSERT_EQ(socketsIn(rt).size(), 1u) << "no single-instance socket in the runtime folder";
+    // The socket shows that the program has taken its single instance and is up. The look that
+    // found it is the one counted: the program may still be making files there.
+    std::vector<std::string> sockets;
+    waitUntil([&] { return !(sockets = socketsIn(rt)).empty(); });
+    ASSERT_EQ(sockets.size(), 1u) << "no single-instance socket in the runtime folder";
     // A moment for the window to settle into its event loop, as it would under a clerk.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(::kill(child.pid(), c.signal), 0);
-    EXPECT_EQ(child.wait(20000), 0) << "not ended as by its own end (128 + signal: killed by it)";
+    EXPECT_EQ(child.wait(), 0) << "not ended as by its own end (128 + signal: killed by it)";
     EXPECT_EQ(socketsIn(rt), std::vector<std::string>{});
     EXPECT_EQ(entriesOf(tmp), std::vector<std::string>{});
   }
@@ -121,7 +116,7 @@ TEST(ProgramEnd, TermAndHangUpLeaveTheLogsWithNothingToRedo) {
     }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(::kill(child.pid(), signal), 0);
-    ASSERT_EQ(child.wait(20000), 0);
+    ASSERT_EQ(child.wait(), 0);
     EXPECT_FALSE(testsupport::liveJournalAt(log)) << "the layout's log still holds records to redo";
     EXPECT_GT(fs::file_size(layout), 0u);
     EXPECT_EQ(testsupport::readFileBytes(site.boxes), "");
@@ -159,7 +154,7 @@ TEST(ProgramEnd, TermAndHangUpAfterAProductSaveLeaveItsLogWithNothingToRedo) {
     const auto saved = [&] { return testsupport::readFileBytes(site.boxes).find("登録しました。") != std::string::npos; };
     ASSERT_TRUE(waitUntil(saved)) << testsupport::readFileBytes(site.boxes);
     ASSERT_EQ(::kill(child.pid(), signal), 0);
-    ASSERT_EQ(child.wait(20000), 0);
+    ASSERT_EQ(child.wait(), 0);
     EXPECT_FALSE(testsupport::liveJournalAt(site.data + "/GOODS.JNL"))
         << "the product's log still holds records to redo";
     EXPECT_NE(testsupport::readFileBytes(site.data + "/GOODS.QVX").find("PEN"), std::string::npos);

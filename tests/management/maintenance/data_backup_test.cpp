@@ -375,7 +375,7 @@ TEST_F(DataBackup, AProgramStartedDuringTheCopyIsNotLeftWritingIntoAReplacedFile
   ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
   auto opens = [](const std::string& path) {
     testsupport::Child c = testsupport::startChild("openDataFile", {path});
-    const bool opened = c.waitForLine("opened", 10000);
+    const bool opened = c.waitForLine("opened");
     EXPECT_EQ(c.wait(), 0);
     return opened;
   };
@@ -498,24 +498,24 @@ TEST_F(DataBackup, ARestoredLayoutStandsAfterVelliscaKilledWithItsLogStartsAgain
                                         std::string(plat::kMessageLogEnv) + "=" + scratch.file("boxes"),
                                         "XDG_RUNTIME_DIR=" + runtime.path(), "TMPDIR=" + runtime.path()};
   const std::string vellisca = std::string(SUITE_PROGRAM_BIN) + "/Vellisca";
-  auto waitFor = [](const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done() && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return done();
-  };
+  // Looked at while the program makes its files there: an entry gone between the listing and the
+  // look is no error.
   auto socketUp = [&] {
-    for (const auto& e : fs::directory_iterator(runtime.path()))
-      if (e.is_socket()) return true;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(runtime.path(), ec))
+      if (e.is_socket(ec)) return true;
     return false;
   };
   const std::string journalPath = fs::path(Gbl_SprintPath).parent_path() / "SPRINT.JNL";
   {
     auto child = testsupport::startProgram(vellisca, {}, env);
-    ASSERT_TRUE(waitFor([&] { return socketUp() && fs::exists(Gbl_Sprint2Path) && fs::file_size(Gbl_Sprint2Path) > 0; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] {
+      std::error_code ec;
+      return socketUp() && fs::file_size(Gbl_Sprint2Path, ec) > 0 && !ec;
+    }));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(::kill(child.pid(), SIGKILL), 0);
-    EXPECT_EQ(child.wait(20000), 128 + SIGKILL);
+    EXPECT_EQ(child.wait(), 128 + SIGKILL);
   }
   ASSERT_TRUE(journal::pendingAt(journalPath)) << "the standard layout's registering is not left in the log";
   // A backup of the layout whose title is the copy's.
@@ -531,10 +531,10 @@ TEST_F(DataBackup, ARestoredLayoutStandsAfterVelliscaKilledWithItsLogStartsAgain
     if (e.is_socket()) fs::remove(e.path());
   {
     auto child = testsupport::startProgram(vellisca, {}, env);
-    ASSERT_TRUE(waitFor(socketUp));
+    ASSERT_TRUE(testsupport::waitUntil(socketUp));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
-    EXPECT_EQ(child.wait(20000), 0);
+    EXPECT_EQ(child.wait(), 0);
   }
   EXPECT_EQ(testsupport::readFileBytes(Gbl_Sprint2Path).substr((Sprint2Rec_Text - 1) * 256, title.size()), title);
 }

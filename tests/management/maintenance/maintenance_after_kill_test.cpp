@@ -166,21 +166,17 @@ class MaintenanceAfterAKilledWriter : public ::testing::TestWithParam<Row> {
     const std::set<std::string> before = locksIn(rt);
     auto child = testsupport::startProgram(std::string(SUITE_PROGRAM_BIN) + "/" + program, {},
                                            programEnv(folder.prog(), rt, boxes));
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    auto up = [&] {
+    // Seen up once is up: a second look at the runtime folder may meet it mid-change (a file the
+    // program makes or removes there while it starts) and read less than is there.
+    const bool isUp = testsupport::waitUntil([&] {
       if (upWhen.empty()) return locksIn(rt) != before;
       std::error_code ec;
       return fs::file_size(upWhen, ec) > 0 && !ec;
-    };
-    // Seen up once is up: a second look at the runtime folder may meet it mid-change (a file the
-    // program makes or removes there while it starts) and read less than is there.
-    bool isUp = false;
-    while (!(isUp = up()) && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    });
     EXPECT_TRUE(isUp) << program << " did not come up";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ::kill(child.pid(), signal);
-    EXPECT_EQ(child.wait(20000), signal == SIGKILL ? 128 + SIGKILL : 0);
+    EXPECT_EQ(child.wait(), signal == SIGKILL ? 128 + SIGKILL : 0);
     return testsupport::readFileBytes(boxes);
   }
 
