@@ -43,6 +43,21 @@ struct Box {
   std::string text;
 };
 
+// What Site::run waits for before it reads what the program showed; the program's end always ends
+// the wait. By default it stops a moment after the first message, or after `quiet` without one,
+// and a slow start is then read as one that keeps running or shows nothing: a case that expects
+// a message, an end or a change in the folder says so, and is waited for until it comes.
+struct Until {
+  // A message is expected: waited for however late a loaded machine lets it come.
+  bool message = false;
+  // The program is expected to end (after its message): waited for, not taken for running on.
+  bool end = false;
+  // What a silent start must have done before its silence counts (a header put back, a file
+  // made): waited for too.
+  std::function<bool()> done = {};
+  std::chrono::milliseconds quiet = std::chrono::seconds(5);
+};
+
 // A program folder naming a data folder whose management file is as the management program
 // creates it, all in a temp folder that another user may enter: under /tmp when the test runs as
 // root (the only case that starts a program as another user: modes bind every user but root), since
@@ -58,14 +73,13 @@ class Site {
   }
   std::string kanriPath() const { return data + "/KANRI.QVX"; }
 
-  // Starts the program and collects what it shows: until it ends, or for a moment after its first
-  // box (a program that keeps running then is ended), or for a few seconds when it shows nothing.
-  std::vector<Box> run(const std::string& program, bool asAnotherUser, bool& keptRunning,
-                       std::chrono::milliseconds quiet = std::chrono::seconds(5)) const {
+  // Starts the program and collects what it shows, as `until` says; a program still running then
+  // is ended.
+  std::vector<Box> run(const std::string& program, bool asAnotherUser, bool& keptRunning, Until until = {}) const {
 #if defined(__SANITIZE_ADDRESS__)
     // A program built with the sanitizer starts several times slower, and the test command runs
     // many such tests at once: a start that has not shown its message yet is not one that shows none.
-    quiet *= 2;
+    until.quiet *= 2;
 #endif
     const std::string log = rt + "/boxes";
     std::filesystem::remove(log);
@@ -85,7 +99,9 @@ class Site {
     testsupport::Child child = testsupport::startProgram(exe, args, env);
     using clock = std::chrono::steady_clock;
     const auto start = clock::now();
+    const auto giveUp = start + std::chrono::milliseconds(testsupport::kPatienceMs);
     std::optional<clock::time_point> firstBox;
+    bool done = !until.done;
     keptRunning = true;
     for (;;) {
       siginfo_t info{};
@@ -95,9 +111,13 @@ class Site {
         break;
       }
       const auto now = clock::now();
+      if (now > giveUp) break;
       if (!firstBox && !readFileBytes(log).empty()) firstBox = now;
-      if (firstBox && now - *firstBox > std::chrono::milliseconds(1500)) break;
-      if (!firstBox && now - start > quiet) break;
+      done = done || until.done();  // once done, done: the program may change it again
+      if (!until.end) {
+        if (firstBox && now - *firstBox > std::chrono::milliseconds(1500)) break;
+        if (!firstBox && !until.message && done && now - start > until.quiet) break;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     std::vector<Box> boxes;
@@ -181,7 +201,8 @@ TEST(DamagedDataFolder, EachProgramShowsTheMessageForWhatIsWrong) {
     c.setup(site);
     const std::string kanriBefore = readFileBytes(site.kanriPath());
     bool keptRunning = false;
-    const std::vector<Box> boxes = site.run(c.program, c.asAnotherUser, keptRunning);
+    const std::vector<Box> boxes =
+        site.run(c.program, c.asAnotherUser, keptRunning, {.message = !c.message.empty(), .end = !c.keepsRunning});
     if (c.message.empty()) {
       EXPECT_TRUE(boxes.empty()) << boxes.front().text;
     } else {
@@ -210,7 +231,7 @@ TEST(DamagedDataFolder, RandomDamageGivesEitherProgramAClearMessageAndNoCrash) {
       const std::string what = testsupport::damageAtRandom(rng, site.prog, site.data);
       SCOPED_TRACE(std::string(program) + ", seed " + std::to_string(seed) + ": " + what);
       bool keptRunning = false;
-      const std::vector<Box> boxes = site.run(program, false, keptRunning, std::chrono::milliseconds(2500));
+      const std::vector<Box> boxes = site.run(program, false, keptRunning, {.quiet = std::chrono::milliseconds(2500)});
       EXPECT_LE(boxes.size(), 1u);
       for (const Box& b : boxes) EXPECT_TRUE(known.count(b.text)) << b.text;
       if (!keptRunning) {
@@ -309,7 +330,7 @@ TEST(DamagedDataFolder, FilesPlantedInTheFolderChangeNothingOutsideIt) {
     c.plant(site, victim);
     const std::string kanriBefore = readFileBytes(site.kanriPath());
     bool keptRunning = false;
-    const std::vector<Box> boxes = site.run(c.program, false, keptRunning);
+    const std::vector<Box> boxes = site.run(c.program, false, keptRunning, {.message = true, .end = !c.keepsRunning});
     ASSERT_EQ(boxes.size(), 1u) << (boxes.empty() ? "" : boxes.back().text);
     EXPECT_EQ(boxes[0].text, c.message);
     EXPECT_EQ(boxes[0].icon, critical);
@@ -320,7 +341,7 @@ TEST(DamagedDataFolder, FilesPlantedInTheFolderChangeNothingOutsideIt) {
     if (*c.setAside) {
       EXPECT_TRUE(std::filesystem::exists(site.dir.file(c.setAside)));
       // The list out of the way, the folder it lay in opens as it was.
-      const std::vector<Box> next = site.run(c.program, false, keptRunning, std::chrono::seconds(3));
+      const std::vector<Box> next = site.run(c.program, false, keptRunning, {.quiet = std::chrono::seconds(3)});
       EXPECT_TRUE(next.empty()) << next.front().text;
       EXPECT_TRUE(keptRunning);
     }
@@ -347,15 +368,18 @@ TEST(DamagedDataFolder, AMasterFileDeletedWhileCountedIsDamageNeverANewEmptyFile
     Site site;
     // The folder as a first start leaves it, every file there; then records counted, and one file gone.
     bool keptRunning = false;
-    // A loaded machine may take seconds to make the folder: the first start is given time for it.
-    ASSERT_TRUE(site.run(c.program, false, keptRunning, std::chrono::seconds(6)).empty());
+    // A loaded machine may take seconds to make the folder: the first start is waited for until it
+    // has made the file, and the silence counted from there on as from any start.
+    const std::string file = site.data + "/" + c.file;
+    const auto made = [&] { return std::filesystem::exists(file); };
+    ASSERT_TRUE(site.run(c.program, false, keptRunning, {.done = made}).empty());
     std::string kanri = readFileBytes(site.kanriPath());
     const std::int32_t three = 3;
     kanri.replace(static_cast<std::size_t>(c.kanriRecord - 1) * 256 + records::kKanriValue1At + 4 * c.value, 4,
                   reinterpret_cast<const char*>(&three), 4);
     writeFileBytes(site.kanriPath(), kanri);
-    ASSERT_TRUE(std::filesystem::remove(site.data + "/" + c.file));
-    const std::vector<Box> boxes = site.run(c.program, false, keptRunning);
+    ASSERT_TRUE(std::filesystem::remove(file));
+    const std::vector<Box> boxes = site.run(c.program, false, keptRunning, {.message = true, .end = true});
     ASSERT_EQ(boxes.size(), 1u) << (boxes.empty() ? "" : boxes.back().text);
     EXPECT_EQ(boxes[0].text, kDamaged);
     EXPECT_FALSE(keptRunning);
@@ -371,8 +395,10 @@ TEST(DamagedDataFolder, AJournalFromAPcThatReachedTheFolderElsewhereIsPutBack) {
   writeFileBytes(site.data + "/DHEAD.QVX", std::string(768, 'Z'));
   writeFileBytes(site.data + "/DENPYO.JNL", liveJournalOf("DHEAD.QVX", 768, std::string(768, '\0')));
   bool keptRunning = false;
-  // Time for a start that a loaded machine slows down to put the header back.
-  const std::vector<Box> boxes = site.run("Tarnwick", false, keptRunning, std::chrono::seconds(8));
+  // A start that a loaded machine slows down is waited for until it has put the header back.
+  const std::vector<Box> boxes = site.run("Tarnwick", false, keptRunning, {.done = [&] {
+    return readFileBytes(site.data + "/DHEAD.QVX") == std::string(768, '\0');
+  }});
   EXPECT_TRUE(boxes.empty()) << boxes.front().text;
   EXPECT_TRUE(keptRunning);
   EXPECT_EQ(readFileBytes(site.data + "/DHEAD.QVX"), std::string(768, '\0'));
@@ -390,7 +416,7 @@ TEST(DamagedDataFolder, AnEarlierJournalReachingPastAnyFileIsSetAsideAndTheFolde
       journal::encode({{"DHEAD.QVX", 768, {{std::numeric_limits<std::int64_t>::max() - 1, std::string(3, '!')}}}});
   writeFileBytes(site.data + "/DENPYO.JNL", planted);
   bool keptRunning = false;
-  const std::vector<Box> boxes = site.run("Tarnwick", false, keptRunning);
+  const std::vector<Box> boxes = site.run("Tarnwick", false, keptRunning, {.message = true});
   ASSERT_EQ(boxes.size(), 1u) << (boxes.empty() ? "" : boxes.back().text);
   EXPECT_EQ(boxes[0].text, kJournalDamaged);
   EXPECT_TRUE(keptRunning);
