@@ -1,15 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "tests/menu/folder_entries.h"
 #include "tests/support/build_paths.h"
+#include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -36,8 +37,13 @@ int runIn(const std::string& folder, const std::vector<std::string>& args, const
     ::execv(WEXHOLLOW_PROGRAM, argv.data());
     ::_exit(101);
   }
+  // A program that does not end by itself (a window waiting for a clerk) is ended, and counts as
+  // killed.
   int status = 0;
-  ::waitpid(pid, &status, 0);
+  if (!testsupport::waitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -48,9 +54,8 @@ TEST(Wexhollow, EndsAtOnceWithStatusZeroTouchingNothing) {
   } cases[] = {{{}, "offscreen"}, {{"MENU2", "--anything", "/etc/passwd"}, "offscreen"}, {{"x"}, nullptr}};
   for (const auto& c : cases) {
     testsupport::TempDir folder;
-    const auto start = std::chrono::steady_clock::now();
+    // Ended by itself, not by the test's patience, however long a loaded machine takes to start it.
     EXPECT_EQ(runIn(folder.path(), c.args, c.platform), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_TRUE(entriesOf(folder.path()).empty()) << "a file was made in its folder";
   }
 }
