@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <random>
 #include <set>
 #include <thread>
@@ -222,20 +223,23 @@ TEST_F(SlipCrash, ProgramKilledWhileSavingLeavesSoundTables) {
   std::set<std::int32_t> reported;  // slips reported saved
   constexpr int kRounds = 8;
   int leftBehind = 0;  // kills that came while a journal was on the disk
-  int latestKillMs = 120;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE(round);
     auto child = testsupport::startChild("saveUntilKilled", {f.prog(), std::to_string(round + 1)});
     ASSERT_TRUE(child.waitForLine("open"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(5, latestKillMs)(rng)));
+    // On a loaded machine (a sanitizer build, other tests beside it) a child's first save can take
+    // longer than the kill waits: until one save is reported, the kill waits for the child's first.
+    if (reported.empty()) {
+      const std::optional<std::string> first = child.waitForLineStartingWith("saved ");
+      ASSERT_TRUE(first) << "no save reported";
+      reported.insert(std::stoi(first->substr(6)));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(5, 120)(rng)));
     ::kill(child.pid(), SIGKILL);
     child.wait();
     // What it reported before it was killed.
     for (const std::string& line : child.remainingLines())
       if (line.rfind("saved ", 0) == 0) reported.insert(std::stoi(line.substr(6)));
-    // On a loaded machine (a sanitizer build, other tests beside it) a child's first save can take
-    // longer than the kill waits: until one is reported, the kills come later.
-    if (reported.empty()) latestKillMs *= 2;
     leftBehind += f.journalLeft();
     f.reopen();
     EXPECT_FALSE(f.journalLeft());
