@@ -35,7 +35,7 @@ constexpr ProgramKind kKinds[] = {{"slips", true, true, true},
                                   {"customers", false, true, false}};
 
 // Args: the program folder, a seed, the file whose appearance ends the run. Saves new slips one
-// after another; says "open" when ready and "saved N" at the end.
+// after another; says "open" when ready, "under way" after its first save and "saved N" at the end.
 TEST_CHILD(saveBackToBack) {
   const auto& a = testsupport::childArgs();
   Folder f(a.at(0));
@@ -49,7 +49,7 @@ TEST_CHILD(saveBackToBack) {
     slipstore::newSlip(s);
     std::int32_t rec = 0;
     if (Fnc_DenpyouWrite4(rec, nullptr, "20240315")) {
-      ++saved;
+      if (++saved == 1) testsupport::childSay("under way");
     } else {
       // Refused while another clerk's save held the lock: tried again a moment later, as a clerk
       // answers the message and saves again.
@@ -91,9 +91,9 @@ TEST(StartBesideSaves, EveryKindOfProgramStartsWhileElevenClerksSaveBackToBack) 
   std::vector<testsupport::Child> writers;
   for (int w = 0; w < kWriters; ++w)
     writers.push_back(testsupport::startChild("saveBackToBack", {f.prog(), std::to_string(w), stop}));
-  for (auto& w : writers) ASSERT_TRUE(w.waitForLine("open", 30000));
-  // The writers under way: a few saves of each are done before the starts begin.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The writers under way, each one's first save done, before the starts begin: however long a
+  // loaded machine takes to start them, the starts meet saves.
+  for (auto& w : writers) ASSERT_TRUE(w.waitForLine("under way"));
 
   int started = 0;
   for (int round = 0; round < kRounds; ++round) {
