@@ -266,6 +266,14 @@ bool masterFileHolds(int slot, std::int32_t count, std::size_t recordSize) {
   return f && masterBytesHold(slot, f->size(), count, recordSize);
 }
 
+bool countedMastersHold(std::int32_t countRec, const Typ_Kanri& counts, int bank) {
+  for (const CountedMasterFile& m : kCountedMasterFiles)
+    if (m.kanriRec == countRec &&
+        !masterFileHolds(m.slot + bank, counts.Value1[static_cast<std::size_t>(m.value)], blankRecordOf(m.slot).size()))
+      return false;
+  return true;
+}
+
 int slotRecordLength(int slot) { return validSlot(slot) ? infoOf(slot).recLen : 0; }
 const char* slotLabel(int slot) { return validSlot(slot) ? infoOf(slot).label : ""; }
 const std::string& slotPath(int slot) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/foundation/records_kanri.h"
 #include "common/foundation/write_ahead_log.h"
 #include "common/foundation/slots.h"
 
@@ -100,6 +101,10 @@ bool wholeRecordsOf(int slot, std::int64_t bytes);
 bool masterBytesHold(int slot, std::int64_t bytes, std::int32_t count, std::size_t recordSize);
 // masterBytesHold for the file open in `slot`; count 0 is held without asking its length.
 bool masterFileHolds(int slot, std::int32_t count, std::size_t recordSize);
+// masterFileHolds for every master file whose records the KANRI record countRec counts (GOODS;
+// TOKUI and TOKUI2; DHEAD and DMEISAI), each against its count in `counts` (that record as read),
+// through the bank `bank` (0 the read bank, SLOT_WRITE the write bank).
+bool countedMastersHold(std::int32_t countRec, const Typ_Kanri& counts, int bank);
 
 // Record length and label of a slot of either bank (0 for a slot the suite does not use).
 int slotRecordLength(int slot);

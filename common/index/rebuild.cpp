@@ -233,11 +233,6 @@ struct LedgerRun {
   bool (*openWrite)();
   bool (*closeWrite)();
   int masterSlot;  // write bank: the master file the keys are read from
-  struct Master {
-    int slot;                // write bank
-    std::size_t recordSize;  // its record type's
-  };
-  std::vector<Master> masters;  // every master file the count covers, the keyed one first
 };
 
 bool rebuild(const LedgerRun& run, RebuildProgress& progress) {
@@ -266,9 +261,7 @@ bool rebuild(const LedgerRun& run, RebuildProgress& progress) {
   // mark over it either. A negative count, which no program stores, would rebuild nothing and clear
   // the mark over every record the files hold. Only a restore mends it: the tables are left as
   // they are, under the mark, and the clerk is told.
-  if (ok && std::any_of(run.masters.begin(), run.masters.end(), [&](const LedgerRun::Master& m) {
-        return !masterFileHolds(m.slot, dataSet.Value1[0], m.recordSize);
-      })) {
+  if (ok && !countedMastersHold(l.dataSetRec, dataSet, SLOT_WRITE)) {
     progress.tellDamage(kMsgKanriDamaged);
     ok = false;
   }
@@ -425,8 +418,7 @@ bool RebuildReader::read(std::int32_t n, std::string_view& bytes) {
 
 bool Fnc_SyouhinSearchRebuild(RebuildProgress& progress) {
   static const LedgerRun products{idx::Ledger::Products, "商品検索キー再構築中(", Fnc_OpenSyouhinWriteFiles,
-                                  Fnc_CloseSyouhinWriteFiles, SLOT_GOODS + SLOT_WRITE,
-                                  {{SLOT_GOODS + SLOT_WRITE, Typ_Syouhin::kSize}}};
+                                  Fnc_CloseSyouhinWriteFiles, SLOT_GOODS + SLOT_WRITE};
   return rebuild(products, progress);
 }
 
@@ -436,7 +428,6 @@ bool Fnc_TokuisakiSearchRebuild(RebuildProgress& progress) {
       "得意先検索キー再構築中(",
       Fnc_OpenTokuisakiWriteFiles,
       Fnc_CloseTokuisakiWriteFiles,
-      SLOT_TOKUI + SLOT_WRITE,
-      {{SLOT_TOKUI + SLOT_WRITE, Typ_Tokuisaki::kSize}, {SLOT_TOKUI2 + SLOT_WRITE, Typ_Tokuisaki2::kSize}}};
+      SLOT_TOKUI + SLOT_WRITE};
   return rebuild(customers, progress);
 }

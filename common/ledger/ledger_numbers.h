@@ -8,8 +8,9 @@
 // fewer records than the count (or whose count is negative) is refused as damaged before anything
 // else: a master file is never grown with blank records over records it has lost. Then a new
 // record, or a stored one whose number changed, is refused when another record has the number in
-// table 0; a record stored under a duplicate number before that rule can still be saved. The number field is replaced only when it
-// differs from the stored one trimmed, so that unedited bytes stay.
+// table 0; a record stored under a duplicate number before that rule can still be saved. The
+// number field is replaced only when it differs from the stored one trimmed, so that unedited
+// bytes stay.
 //
 // The change touches only the master record that holds the number (TOKUI, GOODS) and the record's
 // entry in table 0. Both refusals (another record has the number; another program changed this
@@ -22,7 +23,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "common/foundation/codec.h"
 #include "common/foundation/fileio.h"
@@ -54,11 +54,6 @@ struct NumberedLedger {
   LedgerSearch search;
   int tables;                // its search tables, 0 the number's
   std::string (*entry)(int t, const Rec& rec, std::int32_t recNo);  // the record's entry of table t
-  struct Master {
-    int slot;                // read bank
-    std::size_t recordSize;  // its record type's
-  };
-  std::vector<Master> masters;  // every master file the count covers (TOKUI and TOKUI2 for customers)
 };
 
 enum class SaveOutcome {
@@ -79,15 +74,14 @@ inline std::optional<SaveOutcome> refusalOf(Taken taken) {
   return SaveOutcome::Failed;
 }
 
-// True when every master file of the ledger holds records 1..count, as its writes see them under
-// the lock. LedgerWrite::commit writes a master record only behind records the file holds: a file
-// that has lost some (a copy cut short, a disk that lost its blocks) is never filled with blank
-// records in their place, which would make it look whole to the key rebuild and the import.
+// True when every master file of the ledger holds the records `count` (its KANRI record as read)
+// names, as its writes see them under the lock. LedgerWrite::commit writes a master record only
+// behind records the file holds: a file that has lost some (a copy cut short, a disk that lost its
+// blocks) is never filled with blank records in their place, which would make it look whole to
+// the key rebuild and the import.
 template <class Rec>
-bool mastersHold(const NumberedLedger<Rec>& l, const LedgerWrite& write, std::int32_t count) {
-  for (const auto& m : l.masters)
-    if (!masterFileHolds(write.slotOf(m.slot), count, m.recordSize)) return false;
-  return true;
+bool mastersHold(const NumberedLedger<Rec>& l, const LedgerWrite& write, const Typ_Kanri& count) {
+  return countedMastersHold(l.countRecord, count, write.slotOf(0));
 }
 
 // One write of the ledger (its lock and journal), through the read bank the program keeps open.
@@ -107,7 +101,7 @@ SaveOutcome saveRecord(const NumberedLedger<Rec>& l, std::int32_t& recNo, const 
   RetryRule rule;
   Typ_Kanri count;
   if (records::readAt(write.slotOf(SLOT_KANRI), l.countRecord, count, rule) != 0) return SaveOutcome::Failed;
-  if (!mastersHold(l, write, count.Value1[0])) return SaveOutcome::Damaged;
+  if (!mastersHold(l, write, count)) return SaveOutcome::Damaged;
 
   const bool stored = recNo != 0;
   std::int32_t r = recNo;
@@ -165,7 +159,7 @@ ChangeOutcome changeNumber(const NumberedLedger<Rec>& l, std::int32_t recNo, con
     return *refused == SaveOutcome::JournalDamaged ? ChangeOutcome::JournalDamaged : ChangeOutcome::Failed;
   Typ_Kanri count;
   if (records::readAt(write.slotOf(SLOT_KANRI), l.countRecord, count, rule) != 0) return ChangeOutcome::Failed;
-  if (!mastersHold(l, write, count.Value1[0])) return ChangeOutcome::Damaged;
+  if (!mastersHold(l, write, count)) return ChangeOutcome::Damaged;
   if (recNo > count.Value1[0]) return ChangeOutcome::Failed;
   if (auto refused = check(write.slotOf(l.masterSlot), r, rule)) return *refused;
 

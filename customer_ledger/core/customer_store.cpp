@@ -26,7 +26,6 @@ const ledger::NumberedLedger<Typ_Tokuisaki> kCustomers{
     .search = Fnc_SearchTokuisaki,
     .tables = kTokuisakiTables,
     .entry = encodedEntry,
-    .masters = {{SLOT_TOKUI, Typ_Tokuisaki::kSize}, {SLOT_TOKUI2, Typ_Tokuisaki2::kSize}},
 };
 
 }  // namespace

@@ -29,18 +29,14 @@ struct Kind {
   std::int32_t countRec;
   bool (*openWrite)();
   bool (*closeWrite)();
-  struct Master {
-    int slot;                // write bank
-    std::size_t recordSize;  // its record type's
-  };
-  std::vector<Master> masters;  // the master file(s) a record is written to, first the numbered one
+  std::vector<int> masters;  // write bank: the master file(s) a record is written to, first the numbered one
 };
 
 const Kind& kindOf(int kind) {
   static const Kind products{idx::Ledger::Products, KanriRec_Syouhin, Fnc_OpenSyouhinWriteFiles, Fnc_CloseSyouhinWriteFiles,
-                             {{SLOT_GOODS + SLOT_WRITE, Typ_Syouhin::kSize}}};
+                             {SLOT_GOODS + SLOT_WRITE}};
   static const Kind customers{idx::Ledger::Customers, KanriRec_Tokuisaki, Fnc_OpenTokuisakiWriteFiles, Fnc_CloseTokuisakiWriteFiles,
-                              {{SLOT_TOKUI + SLOT_WRITE, Typ_Tokuisaki::kSize}, {SLOT_TOKUI2 + SLOT_WRITE, Typ_Tokuisaki2::kSize}}};
+                              {SLOT_TOKUI + SLOT_WRITE, SLOT_TOKUI2 + SLOT_WRITE}};
   return kind == kCsvCustomers ? customers : products;
 }
 
@@ -145,11 +141,10 @@ struct LedgerAppend {
     // and the import reported done over the loss. A negative count is no count a program stored:
     // taken for none, the new records would be written over the stored ones. Only a restore
     // mends either.
-    for (const Kind::Master& m : kind.masters)
-      if (!masterFileHolds(m.slot, c.Value1[0], m.recordSize)) {
-        damaged = true;
-        return false;
-      }
+    if (!countedMastersHold(kind.countRec, c, SLOT_WRITE)) {
+      damaged = true;
+      return false;
+    }
     if (c.Value1[0] > INT32_MAX - static_cast<std::int64_t>(lines)) return false;
     count = c.Value1[0];
     fields.reserve(static_cast<std::size_t>(count) + lines);
@@ -157,11 +152,11 @@ struct LedgerAppend {
     constexpr std::size_t kRun = 4096;
     for (std::size_t n = 0; n < static_cast<std::size_t>(count);) {
       const std::size_t run = std::min(kRun, static_cast<std::size_t>(count) - n);
-      if (fields.read(kind.masters.front().slot, run, rule) != run) return false;
+      if (fields.read(kind.masters.front(), run, rule) != run) return false;
       n += run;
     }
     for (std::size_t i = 0; i < fields.size(); ++i) taken.add(fields.number(i));
-    for (const Kind::Master& m : kind.masters) masters.emplace_back(m.slot, std::int64_t{count} + 1);
+    for (const int m : kind.masters) masters.emplace_back(m, std::int64_t{count} + 1);
     return true;
   }
 
@@ -178,7 +173,7 @@ struct LedgerAppend {
         plat::fs().dataSync(kanri->descriptor()) != plat::kErrNone)
       return false;
     emptied = true;
-    for (const Kind::Master& m : kind.masters) masters.emplace_back(m.slot, 1);
+    for (const int m : kind.masters) masters.emplace_back(m, 1);
     return true;
   }
 
@@ -225,7 +220,7 @@ struct LedgerAppend {
 
   std::vector<int> writtenSlots() const {
     std::vector<int> slots = ledgerTableSlots(kind.ledger);
-    for (const Kind::Master& m : kind.masters) slots.push_back(m.slot);
+    slots.insert(slots.end(), kind.masters.begin(), kind.masters.end());
     return slots;
   }
 };

@@ -21,6 +21,7 @@ bool Fnc_CreateScheckFile();
 // lock was not had, a file did not open or a read, write or placement failed (the tables then hold
 // the headers before the failing one). DHEAD or DMEISAI holding fewer records than the management
 // file counts, or cut mid-record, or a negative count, is damage: the run says so itself
-// (kMsgKanriDamaged, through progress.tellDamage), writes nothing and leaves the slips marked. Opens and closes the slip write
-// set and KANRI's write handle itself; expects the data paths set and the management set open.
+// (kMsgKanriDamaged, through progress.tellDamage), writes nothing and leaves the slips marked.
+// Opens and closes the slip write set and KANRI's write handle itself; expects the data paths set
+// and the management set open.
 bool Fnc_DenpyoSearchRebuild(RebuildProgress& progress);

@@ -26,7 +26,6 @@ const ledger::NumberedLedger<Typ_Syouhin> kProducts{
     .search = Fnc_SearchSyouhin,
     .tables = kSyouhinTables,
     .entry = encodedEntry,
-    .masters = {{SLOT_GOODS, Typ_Syouhin::kSize}},
 };
 
 }  // namespace
