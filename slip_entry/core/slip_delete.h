@@ -11,7 +11,9 @@
 // whose mirror does not lead to this slip's entry is passed over; the others are marked.
 //
 // Messages: "削除に失敗しました。" (critical) when the lock cannot be had, the slip is no longer
-// there to delete or a write fails; "削除しました。" (information) when it is deleted.
+// there to delete or a write fails; kMsgKanriDamaged (critical, alone) when DHEAD or DMEISAI holds
+// fewer records than KANRI record 4 counts, or a count is negative, and nothing is written;
+// "削除しました。" (information) when it is deleted.
 #include <cstdint>
 
 inline constexpr const char* kMsgDeleteFailed = "削除に失敗しました。";

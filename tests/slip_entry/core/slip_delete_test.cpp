@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <utility>
+#include <vector>
+
 #include "slip_entry/core/slip_save.h"
 #include "tests/slip_entry/core/slip_store_fixture.h"
 #include "tests/support/msgbox_recorder.h"
@@ -102,8 +106,8 @@ TEST_F(SlipDelete, MirrorLeadingElsewhereIsPassedOver) {
 }
 
 // Counters that name a header record the header file no longer holds whole (an older copy of the
-// file put back): neither the deletion nor a save of the slip on screen writes anything; the save,
-// which finds the header file short of its count, says the folder is damaged.
+// file put back): neither the deletion nor a save of the slip on screen writes anything; both,
+// finding the header file short of its count, say the folder is damaged.
 TEST_F(SlipDelete, ASlipPastTheEndOfTheHeaderFileIsLeftAlone) {
   Folder f;
   saveNew(Slip{});
@@ -113,11 +117,99 @@ TEST_F(SlipDelete, ASlipPastTheEndOfTheHeaderFileIsLeftAlone) {
 
   std::int32_t r = rec;
   EXPECT_FALSE(Fnc_DenpyouDelete(r));
-  EXPECT_EQ(boxes.last()->text, "削除に失敗しました。");
+  EXPECT_EQ(boxes.last()->text, kMsgKanriDamaged);
+  EXPECT_EQ(boxes.last()->icon, plat::MsgIcon::Critical);
   r = rec;
   EXPECT_FALSE(Fnc_DenpyouWrite4(r, nullptr, "20240315"));
   EXPECT_EQ(boxes.last()->text, kMsgKanriDamaged);
   EXPECT_EQ(boxes.last()->icon, plat::MsgIcon::Critical);
   EXPECT_EQ(r, rec);
   EXPECT_EQ(f.snapshot(), before);
+}
+
+// DHEAD or DMEISAI short of the records KANRI counts (short by a record, emptied, its last record
+// cut): marking a line past the end would fill the gap with blank records and hide the loss from
+// the key rebuild and the import, which refuse such a folder. The deletion writes nothing, leaves
+// no record in its log, keeps the slip on screen and says the folder is damaged, once, whether
+// or not the slip's own records are among those lost; a file as long as its count, or longer
+// (lines written before they were counted), deletes as before.
+TEST_F(SlipDelete, OverLostRecordsIsRefusedAsDamageWithNothingWrittenAndAWholeFileDeletes) {
+  Folder f;
+  for (int i = 1; i <= 3; ++i) {
+    Slip s;
+    s.aite = std::to_string(300 + i);
+    s.rows = {0, 1};
+    ASSERT_EQ(saveNew(s), i);
+  }
+  ASSERT_EQ(Folder::kanri(KanriRec_Denpyo).Value1[kDenpyoHeadCount], 3);
+  ASSERT_EQ(Folder::kanri(KanriRec_Denpyo).Value1[kDenpyoLineCount], 6);
+  const Snapshot saved = f.snapshot();
+
+  enum class Spoil { ShortByOne, Emptied, LastCut, Exact, Longer };
+  struct Case {
+    const char* file;
+    int slot;
+    std::size_t recordSize;  // its type's, as long as a record-by-record write leaves the last one
+    Spoil spoil;
+    std::int32_t slip;  // the slip deleted
+  };
+  const std::size_t kHead = Typ_DenpyoHead::kSize, kLine = Typ_DenpyoMeisai::kSize;
+  const Case cases[] = {
+      {"DMEISAI.QVX", SLOT_DMEISAI, kLine, Spoil::ShortByOne, 3},  // its last line lost
+      {"DMEISAI.QVX", SLOT_DMEISAI, kLine, Spoil::Emptied, 3},
+      {"DMEISAI.QVX", SLOT_DMEISAI, kLine, Spoil::LastCut, 3},
+      {"DMEISAI.QVX", SLOT_DMEISAI, kLine, Spoil::ShortByOne, 1},  // its lines held, others lost
+      {"DHEAD.QVX", SLOT_DHEAD, kHead, Spoil::ShortByOne, 1},
+      {"DHEAD.QVX", SLOT_DHEAD, kHead, Spoil::LastCut, 2},
+      {"DHEAD.QVX", SLOT_DHEAD, kHead, Spoil::Exact, 3},
+      {"DMEISAI.QVX", SLOT_DMEISAI, kLine, Spoil::Exact, 3},
+      {"DMEISAI.QVX", SLOT_DMEISAI, kLine, Spoil::Longer, 3},
+  };
+  const char* spoils[] = {"short by one record", "emptied", "its last record cut", "exactly counted",
+                          "longer than counted"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + spoils[static_cast<int>(c.spoil)] + ", slip " + std::to_string(c.slip));
+    const std::string& whole = saved.at(c.file);
+    Snapshot files = saved;
+    std::string& bytes = files[c.file];
+    switch (c.spoil) {
+      case Spoil::ShortByOne: bytes.resize(whole.size() - c.recordSize); break;
+      case Spoil::Emptied: bytes.clear(); break;
+      case Spoil::LastCut: bytes.resize(whole.size() - 1); break;
+      case Spoil::Exact: break;
+      case Spoil::Longer:
+        bytes.resize(whole.size() - c.recordSize + static_cast<std::size_t>(slotRecordLength(c.slot)), '\0');
+        bytes += whole.substr(0, c.recordSize);
+        break;
+    }
+    f.restore(saved);
+    slipstore::callUp(c.slip);
+    const auto onScreen = std::make_pair(Gbl_DenpyoHead, Gbl_DenpyoMeisai);
+    f.restore(files);
+    std::tie(Gbl_DenpyoHead, Gbl_DenpyoMeisai) = onScreen;
+    boxes.shown.clear();
+
+    std::int32_t r = c.slip;
+    const bool deleted = Fnc_DenpyouDelete(r);
+    std::vector<std::pair<std::string, plat::MsgIcon>> told;
+    for (const plat::MessageBoxCall& box : boxes.shown) told.emplace_back(box.text, box.icon);
+    if (c.spoil == Spoil::Exact || c.spoil == Spoil::Longer) {
+      EXPECT_TRUE(deleted);
+      EXPECT_EQ(told, (decltype(told){{kMsgDeleted, plat::MsgIcon::Information}}));
+      EXPECT_EQ(Folder::head(c.slip).DelFlag, 1);
+      EXPECT_EQ(r, 0);
+    } else {
+      EXPECT_FALSE(deleted);
+      EXPECT_EQ(told, (decltype(told){{kMsgKanriDamaged, plat::MsgIcon::Critical}}));
+      const Snapshot after = f.snapshot();
+      for (const auto& [name, before] : files) {
+        const auto it = after.find(name);
+        EXPECT_TRUE(it != after.end() && it->second == before) << name << " changed";
+      }
+      EXPECT_EQ(after.size(), files.size());
+      EXPECT_EQ(r, c.slip);
+      EXPECT_TRUE(std::make_pair(Gbl_DenpyoHead, Gbl_DenpyoMeisai) == onScreen);
+    }
+    EXPECT_FALSE(f.journalLeft());
+  }
 }
