@@ -132,10 +132,12 @@ std::vector<std::string> dataFileNames() {
   return names;
 }
 
+std::vector<std::string> data2FileNames() { return {"KANRI2.QVX", "SPRINT.QVX", "SPRINT2.QVX"}; }
+
 std::vector<std::string> setRenameNames() {
   std::vector<std::string> names{"KANRI.QVX"};
   for (const std::string& n : dataFileNames()) names.push_back(n);
-  names.insert(names.end(), {"KANRI2.QVX", "SPRINT.QVX", "SPRINT2.QVX"});
+  for (const std::string& n : data2FileNames()) names.push_back(n);
   const std::size_t files = names.size();
   for (std::size_t i = 0; i < files; ++i) names.push_back(names[i].substr(0, names[i].rfind('.')) + ".BAK");
   return names;
@@ -152,22 +154,6 @@ bool dataFolderHoldsRecords(const std::string& folder) {
 }
 
 namespace {
-
-// The first of the folder's data file names (the management file among them) under which lies
-// anything but a plain file, "" for none. A symbolic link planted there would have every save write
-// where it points; a folder, a pipe or a device fails every open, and the clerk would be told of the
-// data version or of a file set that cannot be opened instead of what is in the way.
-std::string dataFolderForeignFile(const std::string& folder) {
-  std::vector<std::string> names = dataFileNames();
-  names.push_back("KANRI.QVX");
-  for (const std::string& name : names) {
-    plat::PathInfo pi;
-    if (plat::fs().info(Fnc_JoinPath(folder, name), pi, /*noFollow=*/true) == plat::kErrNone && pi.exists &&
-        !pi.isFile)
-      return name;
-  }
-  return {};
-}
 
 // Whether the whole management file at the path counts the ledger master files' records as no
 // folder can hold them: a count below 0 (the programs only ever raise a count from 0), or a count
@@ -196,7 +182,7 @@ std::string dataFolderDamage(const std::string& kanriPath) {
   const std::string folder = slash == std::string::npos ? std::string(".") : kanriPath.substr(0, slash);
   // A link, a folder or a pipe under a data file's name is refused, the files themselves being
   // whole: the clerk is told which, and no restore is asked for.
-  if (const std::string foreign = dataFolderForeignFile(folder); !foreign.empty()) return msgNotAFile(foreign);
+  if (const std::string notAFile = dataFolderNotAFile(folder); !notAFile.empty()) return notAFile;
   switch (Fnc_ProbeKanriFile(kanriPath)) {
     case KanriFileState::Unreachable: return {};
     case KanriFileState::Whole:
@@ -214,6 +200,34 @@ std::string dataFolderDamage(const std::string& kanriPath) {
 std::string msgNotAFile(const std::string& name) {
   return name + "が通常のファイルではありません。\r\nデータフォルダを確認して下さい。";
 }
+
+std::string firstNotAFile(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    plat::PathInfo pi;
+    if (plat::fs().info(path, pi, /*noFollow=*/true) == plat::kErrNone && pi.exists && !pi.isFile) return path;
+  }
+  return {};
+}
+
+namespace {
+
+// msgNotAFile for the first of the names in the folder that is no plain file, "" for none.
+std::string notAFileAmong(const std::string& folder, const std::vector<std::string>& names) {
+  std::vector<std::string> paths;
+  for (const std::string& name : names) paths.push_back(Fnc_JoinPath(folder, name));
+  const std::string path = firstNotAFile(paths);
+  return path.empty() ? std::string() : msgNotAFile(path.substr(path.find_last_of('/') + 1));
+}
+
+}  // namespace
+
+std::string dataFolderNotAFile(const std::string& folder) {
+  std::vector<std::string> names = dataFileNames();
+  names.push_back("KANRI.QVX");
+  return notAFileAmong(folder, names);
+}
+
+std::string data2NotAFile() { return notAFileAmong(Fnc_JoinPath(plat::programDir(), "Data2"), data2FileNames()); }
 
 IniRegistration readIniFolder(const std::string& iniPath, std::string& folder, std::string& refusal) {
   folder.clear();
@@ -345,6 +359,15 @@ bool Fnc_SetDataPaths(bool quiet) {
   const std::string data2 = progDir + "/Data2";
   if (const std::string stop = renamesLeft(data2, "Data2/RENAMES.PENDING"); !stop.empty() && !quiet) {
     plat::msgBox(stop, plat::MsgIcon::Critical);
+    return false;
+  }
+  // This PC's files are opened, and made when missing, with the management file: a folder or a link
+  // under one's name would fail that open only after the files before it were made, a pipe open as
+  // an empty file, and the clerk be told of a management file that cannot be opened. The management
+  // program, whose start opens none of them, goes on: its opening of the management set and its
+  // layout backup look for themselves.
+  if (const std::string notAFile = data2NotAFile(); !notAFile.empty() && !quiet) {
+    plat::msgBox(notAFile, plat::MsgIcon::Critical);
     return false;
   }
   setData2Paths(data2);

@@ -42,11 +42,14 @@ extern std::string Gbl_ScheckPath;
 // management file or data folder the message of dataFolderDamage (critical), a damaged list of
 // renames, then out of the way for the next start, msgRenameListSetAside (critical), a list whose
 // writer still holds it kMsgRestoreUnderWay (critical), one whose renames could not be completed
-// kMsgRestoreUnfinished (critical), all false. A folder that cannot be reached or read gives true
-// with every path set, so that the opening of the management set reports it with its own message.
+// kMsgRestoreUnfinished (critical), anything but a plain file under the name of one of this PC's
+// files in Data2 the message of data2NotAFile (critical), nothing made there, all false. A folder
+// that cannot be reached or read gives true with every path set, so that the opening of the
+// management set reports it with its own message.
 // Quiet (the management program): no message; a missing DazuriZ3.INI gives true with no data path
 // set, an INI that is no plain file or cannot be read, a wrong version or a damaged folder false, a
-// list of renames damaged or left goes on as for a sound folder.
+// list of renames damaged or left, or a file of Data2 that is no plain file, goes on as for a sound
+// folder.
 bool Fnc_SetDataPaths(bool quiet);
 
 // The paths of the data folder DazuriZ3.INI names and of Data2 (created when missing), set whatever
@@ -99,6 +102,15 @@ std::string dataFolderDamage(const std::string& kanriPath);
 inline constexpr char kMsgKanriDamaged[] = "管理ファイルが壊れています。\r\nバックアップから復元して下さい。";
 // "<name>が通常のファイルではありません。" CRLF "データフォルダを確認して下さい。"
 std::string msgNotAFile(const std::string& name);
+// The first of the paths under which lies anything but a plain file (a symbolic link, which is not
+// followed, a folder, a pipe, a device), "" for none. Only looked at, never opened: a link would be
+// followed out of its folder, and a pipe opened to be read waits for a writer for ever.
+std::string firstNotAFile(const std::vector<std::string>& paths);
+// msgNotAFile naming the first of the data folder's files (its data files and its management file)
+// that is no plain file, "" for none.
+std::string dataFolderNotAFile(const std::string& folder);
+// The same for this PC's files in Data2 under the program folder (KANRI2, SPRINT, SPRINT2).
+std::string data2NotAFile();
 // A list of renames set aside: "<name>が不正なため退避しました。" CRLF "データを確認して下さい。"
 std::string msgRenameListSetAside(const std::string& name);
 // A list of renames still in place at a start: held by the restore that is putting its files into
@@ -124,6 +136,8 @@ void clearDataPaths();
 // The base names of the data folder's 42 data files (products, customers, slips and SCHECK, with
 // every search table's files), without the management file.
 std::vector<std::string> dataFileNames();
+// The base names of this PC's three files in Data2: KANRI2, SPRINT and SPRINT2.
+std::vector<std::string> data2FileNames();
 // The base names a list of renames in a folder of the suite may put into place: the management
 // file, the data files, this PC's three layout files (KANRI2, SPRINT, SPRINT2), and the backup of
 // each (NAME.BAK), which a backup folder holds.

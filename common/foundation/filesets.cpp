@@ -146,7 +146,6 @@ std::vector<int> denpyoSlots(int bank) {
   out.push_back(bank == 0 ? SLOT_SCHECK : SLOT_SCHECK_WRITE);
   return out;
 }
-const std::vector<int> kKanriSlots{SLOT_KANRI, SLOT_KANRI2, SLOT_SPRINT, SLOT_SPRINT2};
 
 std::string& blankSyouhinSearch() {
   static std::string bytes(kSearchEntrySize, '\0');
@@ -365,7 +364,12 @@ bool takeJournalSetAside() { return std::exchange(journalSetAside, false); }
 
 bool Fnc_OpenKanriFiles() {
   if (!recoverJournal(slipJournalSet(), true)) return false;
-  bool opened = openSlots(kKanriSlots);
+  // This PC's three files are opened only when none is anything but a plain file: a folder or a link
+  // under the third's name would fail its open only once the two before it were made beside it, a
+  // pipe open as an empty file.
+  bool opened = openSlot(SLOT_KANRI) &&
+                firstNotAFile({Gbl_Kanri2Path, Gbl_SprintPath, Gbl_Sprint2Path}).empty() &&
+                openSlots({SLOT_KANRI2, SLOT_SPRINT, SLOT_SPRINT2});
   std::int32_t kind = 0;
   const bool kindRead = readSlipNumberKind(kind);
   Gbl_DenpyoNoKind = static_cast<std::int16_t>(kind >= 0 && kind <= 3 ? kind : 0);

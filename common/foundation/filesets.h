@@ -26,8 +26,9 @@ inline constexpr int SLOT_SCHECK_WRITE = 143;
 extern std::int16_t Gbl_DenpyoNoKind;
 
 // Management set: KANRI, KANRI2, SPRINT, SPRINT2, then Gbl_DenpyoNoKind. True when all four opened
-// and the kind was read. The kind is read without waiting for record 4's lock, which every slip
-// save holds: a program starts however many clerks save.
+// and the kind was read. Anything but a plain file under the name of one of the last three fails the
+// set before any of them is opened (or made). The kind is read without waiting for record 4's lock,
+// which every slip save holds: a program starts however many clerks save.
 bool Fnc_OpenKanriFiles();
 // Product set; when all thirteen are open the blank product search entry gets blanks in its two
 // texts (blankSyouhinSearchBytes).

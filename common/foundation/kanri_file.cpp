@@ -244,6 +244,12 @@ bool Fnc_KanriWrite(const std::array<std::string, 3>& names, const std::string& 
   // as such before anything is made, where the write would otherwise fail at the end with a message
   // that names no cause.
   if (refusedIni()) return false;
+  // So is anything but a plain file under the name of one of this PC's files in Data2, which the
+  // registration makes sure of: it could never be opened, and those before it would be made beside it.
+  if (const std::string notAFile = data2NotAFile(); !notAFile.empty()) {
+    plat::msgBox(notAFile, plat::MsgIcon::Critical);
+    return false;
+  }
   std::string folder = Fnc_CutAtNulAndTrim(folderText, 1);
   if (folder.empty()) {
     plat::msgBox(kMsgNoFolder, plat::MsgIcon::Exclamation);

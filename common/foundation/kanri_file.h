@@ -80,8 +80,9 @@ bool Fnc_SetKanriFileName();
 std::array<std::string, KanriRec_Last> Fnc_DefaultKanriRecords();
 
 // The registration: validates the data folder (refusing, before anything is made, a DazuriZ3.INI
-// that is a link, no plain file or cannot be read with the message of iniFileRefusal, and a path
-// with a character the INI cannot hold; asking whether to create a missing one), writes it
+// that is a link, no plain file or cannot be read with the message of iniFileRefusal, anything but
+// a plain file under the name of KANRI2, SPRINT or SPRINT2 in Data2 with that of data2NotAFile, and
+// a path with a character the INI cannot hold; asking whether to create a missing one), writes it
 // into DazuriZ3.INI, creates KANRI.QVX with its default records when the file is new (empty), stores
 // the three names in record 1 under its lock, and makes sure Data2 under the program folder holds
 // KANRI2, SPRINT and SPRINT2. A relative folder is taken as lying in the program folder. Every failure shows its message and gives false; what was done before

@@ -14,6 +14,7 @@
 #include "management/folder_browse.h"
 #include "management/maintenance/data_backup.h"
 #include "management/settings/settings_form.h"
+#include "platform/core/filesystem.h"
 #include "platform/core/msgbox.h"
 
 namespace {
@@ -112,6 +113,8 @@ const BackupSet kDataSet{
     .restore = [](const std::string& f, const std::function<void(int)>& p, std::string& c) {
       return asCode(restoreDataSet(f, p, &c));
     },
+    .notAFile =
+        [] { return Gbl_KanriPath.empty() ? std::string() : dataFolderNotAFile(plat::folderOf(Gbl_KanriPath)); },
 };
 
 const BackupSet kLayoutSet{
@@ -133,6 +136,7 @@ const BackupSet kLayoutSet{
     .restore = [](const std::string& f, const std::function<void(int)>& p, std::string& c) {
       return asCode(restoreLayoutSet(f, p, &c));
     },
+    .notAFile = data2NotAFile,
 };
 
 // A failure's message with the file that stopped the copy on a line of its own.
@@ -258,6 +262,12 @@ bool BackupRestoreForm::Fnc_BackUp() {
   // A freshly started program learns no file's name from a damaged data folder: the backup finds
   // them all the same, to say what is wrong with them rather than fail on names it does not know.
   if (!Fnc_SetDataPaths(true)) setRegisteredFolderPaths();
+  // No copy of a folder with a link, a folder or a pipe among its files is a backup: told before the
+  // questions, as every program's start tells it.
+  if (const std::string notAFile = set_.notAFile(); !notAFile.empty()) {
+    plat::msgBox(notAFile, MsgIcon::Critical);
+    return false;
+  }
   if (anyExists(set_.backupNames(folder)) &&
       plat::msgBox(kAskOverwrite, MsgIcon::Question, MsgButtons::YesNo, 1) != MsgResult::Yes)
     return false;
@@ -282,6 +292,12 @@ bool BackupRestoreForm::Fnc_Restore() {
   // restore mends. Without a registered folder there are none, and the backup is not to blame.
   if (!setRegisteredFolderPaths()) {
     plat::msgBox("データ用フォルダを指定してください。", MsgIcon::Exclamation);
+    return false;
+  }
+  // What lies in the way of a file is no damage a restore mends: the clerk looks at the folder, and
+  // keeps every slip since the backup.
+  if (const std::string notAFile = set_.notAFile(); !notAFile.empty()) {
+    plat::msgBox(notAFile, MsgIcon::Critical);
     return false;
   }
   for (const std::string& b : set_.backupNames(folder))

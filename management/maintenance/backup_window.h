@@ -3,7 +3,9 @@
 // files): back a file set up into a folder the clerk names (as NAME.BAK) and restore it from such a
 // folder. The two pages lie on a tab strip; the function keys act on the page shown. The copies
 // themselves are data_backup.h's: all or nothing, and refused while another program holds a file
-// or where the data folder is damaged, which the failure's message names.
+// or where the data folder is damaged, which the failure's message names. A link, a folder or a
+// pipe under the name of a file of the set is told before any question, as every program's start
+// tells it, and neither copy goes on.
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,6 +32,9 @@ struct BackupSet {
   int (*backUp)(const std::string& folder, const std::function<void(int)>& progress, std::string& concerned,
                 CopyFault& fault);
   int (*restore)(const std::string& folder, const std::function<void(int)>& progress, std::string& concerned);
+  // msgNotAFile for the first file of the set, where it lies, that is no plain file ("" for none):
+  // the backup and the restore are refused with it before they ask anything.
+  std::string (*notAFile)();
 };
 
 // A failed backup's message: what failed, then what the clerk can do about the error the copy met

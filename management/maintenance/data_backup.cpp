@@ -34,6 +34,15 @@ bool readOnlyFile(const std::string& path) {
   return attributes != -1 && (attributes & kAttrReadOnly) != 0;
 }
 
+// The first file of a set under whose name lies a link, a folder or a pipe (concerned): nothing is
+// opened there, since a link would be followed out of the folder and a pipe would never answer.
+bool anyNotAFile(const std::vector<std::string>& files, std::string& concerned) {
+  const std::string first = firstNotAFile(files);
+  if (first.empty()) return false;
+  concerned = first;
+  return true;
+}
+
 // The journals of the three data sets: products, customers and slips each have their own.
 std::vector<journal::DataSet> journals() {
   return {journalOf(kInitProducts), journalOf(kInitCustomers), journalOf(kInitSlips)};
@@ -100,6 +109,13 @@ std::vector<std::string> layoutBackupFiles(const std::string& folder) {
 
 SetCopy backUpLayoutSet(const std::string& folder, const std::function<void(int)>& progress, std::string* concerned,
                         CopyFault* fault) {
+  // As the data set's: a pipe would hold the copy for ever, a link have it copy what it points to.
+  std::string stopped;
+  if (anyNotAFile(layoutSetFiles(), stopped)) {
+    if (concerned) *concerned = stopped;
+    if (fault) *fault = CopyFault::NotAFile;
+    return SetCopy::Failed;
+  }
   if (const SetCopy s = settleLogs({layout::journalSet(Gbl_SprintPath)}, concerned, fault); s != SetCopy::Done)
     return s;
   return copyFileSet(layoutSetFiles(), layoutBackupFiles(folder), progress, concerned, false, fault);
@@ -296,19 +312,6 @@ bool countedMaster(int slot) {
                      [slot](const CountedMasterFile& c) { return c.slot == slot; });
 }
 
-// The first file of a set under whose name lies a link, a folder or a pipe (concerned): nothing is
-// opened there, since a link would be followed out of the folder and a pipe would never answer.
-bool anyNotAFile(const std::vector<std::string>& files, std::string& concerned) {
-  for (const std::string& f : files) {
-    plat::PathInfo pi;
-    if (plat::fs().info(f, pi, /*noFollow=*/true) == plat::kErrNone && pi.exists && !pi.isFile) {
-      concerned = f;
-      return true;
-    }
-  }
-  return false;
-}
-
 // What keeps the management file of a set (the data folder's or a backup's) from being one of this
 // version: cut short (ManagementDamaged), unreadable or of another data version (Other).
 CopyFault managementFault(const std::string& kanri, std::string& concerned) {
@@ -494,6 +497,12 @@ SetCopy restoreUnderLocks(std::vector<journal::DataSet> sets, const std::vector<
 
 SetCopy restoreDataSet(const std::string& folder, const std::function<void(int)>& progress, std::string* concerned) {
   std::string bad;
+  // What lies in the way of a data file is the clerk's to look at: no restore mends it, and one that
+  // set it aside would throw away every slip since the backup.
+  if (anyNotAFile(dataSetFiles(), bad)) {
+    if (concerned) *concerned = bad;
+    return SetCopy::Failed;
+  }
   if (!dataBackupSound(folder, bad)) {
     if (concerned) *concerned = bad;
     return SetCopy::BadSource;
@@ -521,6 +530,10 @@ bool layoutBackupSound(const std::string& folder, std::string& concerned) {
 
 SetCopy restoreLayoutSet(const std::string& folder, const std::function<void(int)>& progress, std::string* concerned) {
   std::string bad;
+  if (anyNotAFile(layoutSetFiles(), bad)) {
+    if (concerned) *concerned = bad;
+    return SetCopy::Failed;
+  }
   if (!layoutBackupSound(folder, bad)) {
     if (concerned) *concerned = bad;
     return SetCopy::BadSource;

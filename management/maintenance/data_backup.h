@@ -78,14 +78,16 @@ bool layoutBackupSound(const std::string& folder, std::string& concerned);
 // the clerk's last backup stays the one a restore takes.
 SetCopy backUpDataSet(const std::string& folder, const std::function<void(int)>& progress = {},
                       std::string* concerned = nullptr, CopyFault* fault = nullptr);
-// Refused (BadSource) unless dataBackupSound. After the files are back, the logs beside them are
-// removed: their records belong to the replaced files and would otherwise be written over the
-// restored ones by the next program.
+// Refused (Failed, concerned the file) where anything but a plain file lies under a data file's
+// name, and (BadSource) unless dataBackupSound, nothing changed. After the files are back, the logs
+// beside them are removed: their records belong to the replaced files and would otherwise be written
+// over the restored ones by the next program.
 SetCopy restoreDataSet(const std::string& folder, const std::function<void(int)>& progress = {},
                        std::string* concerned = nullptr);
-// The same for the layout files, their log (Data2's SPRINT.JNL) made whole first; the restore
-// refused unless layoutBackupSound, and SPRINT.JNL emptied under the layout's lock and removed with
-// the files in place.
+// The same for the layout files, their log (Data2's SPRINT.JNL) made whole first; a layout file
+// that is no plain file refuses either (Failed; the backup's fault NotAFile), the restore refused
+// unless layoutBackupSound too, and SPRINT.JNL emptied under the layout's lock and removed with the
+// files in place.
 SetCopy backUpLayoutSet(const std::string& folder, const std::function<void(int)>& progress = {},
                         std::string* concerned = nullptr, CopyFault* fault = nullptr);
 SetCopy restoreLayoutSet(const std::string& folder, const std::function<void(int)>& progress = {},

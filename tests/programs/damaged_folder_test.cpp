@@ -222,8 +222,10 @@ TEST(DamagedDataFolder, RandomDamageGivesEitherProgramAClearMessageAndNoCrash) {
   std::set<std::string> known = {"Quorlaneを先に行って下さい。", kWrongVersion, kDamaged, kCannotOpen,
                                  "商品ファイルがオープンできません。", "得意先ファイルがオープンできません。",
                                  "伝票ファイルがオープンできません。", msgNotAFile("KANRI.QVX")};
-  // A folder planted under a data file's name is named as no plain file.
+  // A folder planted under a data file's name, or under one of this PC's in Data2, is named as no
+  // plain file.
   for (const std::string& name : dataFileNames()) known.insert(msgNotAFile(name));
+  for (const std::string& name : data2FileNames()) known.insert(msgNotAFile(name));
   for (const char* program : {"Tarnwick", "Quorlane"}) {
     for (int seed = 1; seed <= 6; ++seed) {
       Site site;
@@ -290,6 +292,12 @@ TEST(DamagedDataFolder, FilesPlantedInTheFolderChangeNothingOutsideIt) {
   const Plant pipeForSlips = [&](Site& s, const std::string&) {
     ASSERT_EQ(::mkfifo((s.data + "/DHEAD.QVX").c_str(), 0666), 0);
   };
+  const Plant linkedLayout = [&](Site& s, const std::string& victim) {
+    ASSERT_EQ(::symlink(victim.c_str(), (s.prog + "/Data2/SPRINT.QVX").c_str()), 0);
+  };
+  const Plant pipeForPrintSettings = [&](Site& s, const std::string&) {
+    ASSERT_EQ(::mkfifo((s.prog + "/Data2/KANRI2.QVX").c_str(), 0666), 0);
+  };
   const int critical = static_cast<int>(plat::MsgIcon::Critical);
   const struct {
     const char* what;
@@ -320,6 +328,11 @@ TEST(DamagedDataFolder, FilesPlantedInTheFolderChangeNothingOutsideIt) {
        "GOODS.QVXが通常のファイルではありません。\r\nデータフォルダを確認して下さい。", false, "", ""},
       {"a slip file that is a pipe", pipeForSlips, "Tarnwick",
        "DHEAD.QVXが通常のファイルではありません。\r\nデータフォルダを確認して下さい。", false, "", ""},
+      // This PC's files in Data2 likewise, before any is opened or made.
+      {"a layout file in Data2 that is a link", linkedLayout, "Vellisca",
+       "SPRINT.QVXが通常のファイルではありません。\r\nデータフォルダを確認して下さい。", false, "", ""},
+      {"the print settings in Data2 a pipe", pipeForPrintSettings, "Tarnwick",
+       "KANRI2.QVXが通常のファイルではありません。\r\nデータフォルダを確認して下さい。", false, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.program) + ", " + c.what);

@@ -263,8 +263,11 @@ TEST(SetDataPaths, AnIniThatIsALinkOrNoFileIsToldAndNotTakenForAMissingOne) {
 // list, the list set aside, and nothing outside the folder is touched. A folder under a data file's
 // name is no file either: left to the opens that fail on it, it was told as a wrong data version
 // (the management file) or as a file set that cannot be opened; it is named as a link is, and left.
+// So is a link, a folder or a pipe under the name of one of this PC's files in Data2, which the
+// opening of the management set would otherwise make beside it, fail on only then, or (a pipe) open
+// as an empty file; the management program, which opens none of them at its start, goes on.
 TEST(SetDataPaths, ALinkAmongTheDataFilesOrAForeignListOfRenamesIsADamagedFolder) {
-  enum Setup { Link, Folder, ListInData, ListInData2 };
+  enum Setup { Link, Folder, ListInData, ListInData2, Data2Link, Data2Folder, Data2Pipe };
   // The data files are whole: the message names what was refused or set aside, and asks for no
   // restore, which would throw away every slip since the backup.
   struct Case {
@@ -276,10 +279,13 @@ TEST(SetDataPaths, ALinkAmongTheDataFilesOrAForeignListOfRenamesIsADamagedFolder
                              {Link, "GOODS.QVX", msgNotAFile("GOODS.QVX")},
                              {Link, "DHEADS3M.QVX", msgNotAFile("DHEADS3M.QVX")},
                              {ListInData, "", msgRenameListSetAside("RENAMES.PENDING")},
-                             {ListInData2, "", msgRenameListSetAside("Data2/RENAMES.PENDING")}};
+                             {ListInData2, "", msgRenameListSetAside("Data2/RENAMES.PENDING")},
+                             {Data2Link, "SPRINT.QVX", msgNotAFile("SPRINT.QVX")},
+                             {Data2Pipe, "KANRI2.QVX", msgNotAFile("KANRI2.QVX")}};
   std::vector<std::string> names = dataFileNames();
   names.push_back("KANRI.QVX");
   for (const std::string& name : names) cases.push_back({Folder, name, msgNotAFile(name)});
+  for (const std::string& name : data2FileNames()) cases.push_back({Data2Folder, name, msgNotAFile(name)});
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "setup " << c.setup << " " << c.name);
     DataFolder f;
@@ -304,6 +310,9 @@ TEST(SetDataPaths, ALinkAmongTheDataFilesOrAForeignListOfRenamesIsADamagedFolder
         writeFileBytes(f.prog + "/Data2/RENAMES.PENDING", "../victim.tmp\t../victim\n");
         writeFileBytes(f.dir.file("victim.tmp"), "planted");
         break;
+      case Data2Link: std::filesystem::create_symlink(victim, f.prog + "/Data2/" + c.name); break;
+      case Data2Folder: ASSERT_EQ(::mkdir((f.prog + "/Data2/" + c.name).c_str(), 0777), 0); break;
+      case Data2Pipe: ASSERT_EQ(::mkfifo((f.prog + "/Data2/" + c.name).c_str(), 0666), 0); break;
     }
     MessageBoxRecorder boxes;
     EXPECT_FALSE(Fnc_SetDataPaths(false));
@@ -327,6 +336,15 @@ TEST(SetDataPaths, ALinkAmongTheDataFilesOrAForeignListOfRenamesIsADamagedFolder
     }
     if (c.setup == ListInData2) {
       EXPECT_TRUE(std::filesystem::exists(f.prog + "/Data2/RENAMES.PENDING.bad"));
+    }
+    if (c.setup == Data2Link || c.setup == Data2Folder || c.setup == Data2Pipe) {
+      // Left as it was, nothing made beside it; the management program's quiet start goes on.
+      std::vector<std::string> inData2;
+      for (const auto& e : std::filesystem::directory_iterator(f.prog + "/Data2"))
+        inData2.push_back(e.path().filename().string());
+      EXPECT_EQ(inData2, std::vector<std::string>{c.name});
+      EXPECT_TRUE(Fnc_SetDataPaths(true));
+      EXPECT_EQ(boxes.shown.size(), 1u);
     }
     // The list is out of the way: the next start goes on.
     if (c.setup == ListInData || c.setup == ListInData2) {

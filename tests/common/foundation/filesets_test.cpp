@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 
 #include "common/foundation/codec.h"
@@ -13,6 +15,7 @@
 #include "common/foundation/records_slip.h"
 #include "common/foundation/write_ahead_log.h"
 #include "platform/core/fault_filesystem.h"
+#include "platform/core/forwarding_filesystem.h"
 #include "platform/core/progdir.h"
 #include "platform/core/recfile.h"
 #include "platform/core/sleep.h"
@@ -55,14 +58,26 @@ class FileSets : public ::testing::Test {
 
 }  // namespace
 
+// This PC's files in Data2 are the exception: a folder, a link or a pipe under the name of any of
+// them fails the management set before one of them is opened, and none is made beside it.
 TEST_F(FileSets, OpenersStopAtTheFirstFailureAndClosersTidyUp) {
+  // An open of one file refused, as where the clerk may not write it.
+  struct RefusedOpen : plat::ForwardingFileSystem {
+    std::string path;
+    int open(const std::string& p, unsigned flags, int& fd) override {
+      if (p == path) return plat::kErrAccess;
+      return ForwardingFileSystem::open(p, flags, fd);
+    }
+  } refused;
   struct Case {
     const char* name;
     std::function<bool()> open, close;
     std::string blocked;    // made unopenable ("" = none)
     std::set<int> opened;   // slots open afterwards
+    bool byFolder = true;   // a folder under its name, else its open refused
   } cases[] = {
-      {"management, SPRINT2 blocked", Fnc_OpenKanriFiles, nullptr, Gbl_Sprint2Path, {0, 1, 43}},
+      {"management, SPRINT2's open refused", Fnc_OpenKanriFiles, nullptr, Gbl_Sprint2Path, {0, 1, 43}, false},
+      {"management, a folder under SPRINT2's name", Fnc_OpenKanriFiles, nullptr, Gbl_Sprint2Path, {0}},
       {"products", Fnc_OpenSyouhinFiles, Fnc_CloseSyouhinFiles, "", range(2, 14)},
       {"products, GOODSS2S blocked", Fnc_OpenSyouhinFiles, Fnc_CloseSyouhinFiles, Gbl_GoodsRecordPath[1],
        {2, 3, 7, 11, 4, 8}},
@@ -82,9 +97,17 @@ TEST_F(FileSets, OpenersStopAtTheFirstFailureAndClosersTidyUp) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!c.blocked.empty()) block(c.blocked);
+    for (const std::string& p : {Gbl_Kanri2Path, Gbl_SprintPath, Gbl_Sprint2Path}) ::unlink(p.c_str());
+    std::optional<plat::ScopedFileSystem> refusing;
+    refused.path = c.byFolder ? "" : c.blocked;
+    if (!c.byFolder) refusing.emplace(refused);
+    if (c.byFolder && !c.blocked.empty()) block(c.blocked);
     EXPECT_EQ(c.open(), c.blocked.empty());
     EXPECT_EQ(openSlots(), c.opened);
+    // Made only by an open of their own.
+    for (const auto& [p, slot] :
+         {std::pair{Gbl_Kanri2Path, int{SLOT_KANRI2}}, std::pair{Gbl_SprintPath, int{SLOT_SPRINT}}})
+      EXPECT_EQ(std::filesystem::exists(p), c.opened.contains(slot)) << p;
     if (c.close) {
       EXPECT_TRUE(c.close());
       EXPECT_TRUE(c.close());  // twice: the closed slots are passed over

@@ -208,7 +208,7 @@ TEST_F(Registration, EachFailureShowsItsMessageAndLeavesWhatWasDone) {
     }
   } refusedManagementFile;
   refusedManagementFile.kanri = dir.file("d6/KANRI.QVX");
-  const std::string kanriFolder = msgNotAFile("KANRI.QVX");
+  const std::string kanriFolder = msgNotAFile("KANRI.QVX"), data2Pipe = msgNotAFile("SPRINT2.QVX");
   struct Case {
     const char* what;
     std::string folder;
@@ -261,6 +261,23 @@ TEST_F(Registration, EachFailureShowsItsMessageAndLeavesWhatWasDone) {
          EXPECT_EQ(iniFolder(), dir.file("d6"));  // as the case before left it
          EXPECT_TRUE(std::filesystem::is_directory(dir.file("d7/KANRI.QVX")));
          EXPECT_FALSE(exists(prog + "/Data2"));
+       }},
+      // Nor of one of this PC's files in Data2, which the registration makes sure of: those before it
+      // would be made beside it.
+      {"a pipe under SPRINT2's name in Data2", dir.file("d8"), {}, {{data2Pipe.c_str(), MsgIcon::Critical}},
+       [&] {
+         std::filesystem::create_directories(dir.file("d8"));
+         std::filesystem::create_directories(prog + "/Data2");
+         ASSERT_EQ(::mkfifo((prog + "/Data2/SPRINT2.QVX").c_str(), 0666), 0);
+       },
+       [&] {
+         EXPECT_EQ(iniFolder(), dir.file("d6"));
+         EXPECT_FALSE(exists(dir.file("d8/KANRI.QVX")));
+         std::vector<std::string> inData2;
+         for (const auto& e : std::filesystem::directory_iterator(prog + "/Data2"))
+           inData2.push_back(e.path().filename().string());
+         EXPECT_EQ(inData2, std::vector<std::string>{"SPRINT2.QVX"});
+         std::filesystem::remove_all(prog + "/Data2");
        }},
   };
   // A folder whose path the INI cannot hold would be registered under another name ("caf?"), one

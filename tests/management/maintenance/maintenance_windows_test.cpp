@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
@@ -36,6 +37,7 @@
 #include "tests/platform/gui/gui_wait.h"
 #include "tests/management/maintenance/menu_driver.h"
 #include "tests/slip_entry/core/slip_store_fixture.h"
+#include "tests/support/watched_pipe.h"
 
 namespace {
 
@@ -191,27 +193,104 @@ TEST_F(BackupWindow, LayoutFilesHaveTheirOwnSetAndMessages) {
 // The main window tells of the damage at its start; the entry opens the window all the same. A
 // freshly started management program has learnt no data file's name either (Fnc_SetDataPaths gives
 // none for a damaged folder): the restore finds them all the same, since mending that folder is
-// what it is for, and does not blame the sound backup.
+// what it is for, and does not blame the sound backup. A link, a folder or a pipe under the name of
+// a file of the set is no damage a restore mends: told before the question, as every program's
+// start tells it, and nothing changed, neither by the window nor by the copy itself (which would set
+// it aside, the clerk's slips since the backup with it, or fail on it only once it had asked).
 TEST_F(BackupWindow, ADamagedManagementFileStillOpensTheRestoreWhichMendsIt) {
   ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
-  for (const bool fresh : {false, true}) {
-    SCOPED_TRACE(fresh ? "a freshly started program" : "the data files' names learnt before");
-    if (fresh) clearDataPaths();
-    shown.clear();
-    testsupport::writeFileBytes(folder.file("KANRI.QVX"), "cut short");
-    answers = {MsgResult::Yes};
-    fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
-      showRestorePage(w);
-      typeAndPress(w, 0, backup, Qt::Key_F7);
-      close(w);
-    });
-    ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown[0].text, "管理ファイルが壊れています。\r\nバックアップから復元して下さい。");
-    EXPECT_EQ(shown[1], (Shown{kStartRestore, MsgIcon::Question}));
-    EXPECT_EQ(shown.back(), (Shown{"復元が成功しました。", MsgIcon::Information}));
-    EXPECT_EQ(testsupport::readFileBytes(folder.file("KANRI.QVX")), testsupport::readFileBytes(backup + "/KANRI.BAK"));
-    EXPECT_EQ(testsupport::readFileBytes(folder.file("DHEAD.QVX")), testsupport::readFileBytes(backup + "/DHEAD.BAK"));
-  }
+  ASSERT_EQ(backUpLayoutSet(backup), SetCopy::Done);
+  const std::string data2 = folder.prog() + "/Data2", outside = folder.prog() + "/elsewhere.QVX";
+  std::optional<testsupport::WatchedPipe> pipe;
+  auto replace = [&](const std::string& path, const std::function<void(const std::string&)>& put) {
+    fs::remove(path);
+    put(path);
+  };
+  auto folderDir = [](const std::string& p) { fs::create_directory(p); };
+  const struct {
+    const char* what;
+    const char* menu;
+    std::function<void()> spoil;
+    std::string atStart;    // the main window's message on opening, "" for none
+    std::string notAFile;   // the file named before the question, "" for a restore that mends
+  } cases[] = {
+      {"the management file cut short", "MENU_BackUp",
+       [&] { testsupport::writeFileBytes(folder.file("KANRI.QVX"), "cut short"); }, kMsgKanriDamaged, ""},
+      {"the management file a folder", "MENU_BackUp", [&] { replace(folder.file("KANRI.QVX"), folderDir); },
+       msgNotAFile("KANRI.QVX"), folder.file("KANRI.QVX")},
+      {"the slip headers a link to a file outside", "MENU_BackUp",
+       [&] {
+         fs::copy_file(folder.file("DHEAD.QVX"), outside, fs::copy_options::overwrite_existing);
+         replace(folder.file("DHEAD.QVX"), [&](const std::string& p) { fs::create_symlink(outside, p); });
+       },
+       msgNotAFile("DHEAD.QVX"), folder.file("DHEAD.QVX")},
+      {"the print settings in Data2 a folder", "MENU_BackUp2", [&] { replace(data2 + "/KANRI2.QVX", folderDir); }, "",
+       data2 + "/KANRI2.QVX"},
+      {"the layout in Data2 a link to a file outside", "MENU_BackUp2",
+       [&] {
+         fs::copy_file(data2 + "/SPRINT.QVX", outside, fs::copy_options::overwrite_existing);
+         replace(data2 + "/SPRINT.QVX", [&](const std::string& p) { fs::create_symlink(outside, p); });
+       },
+       "", data2 + "/SPRINT.QVX"},
+      {"the layout's texts in Data2 a pipe", "MENU_BackUp2",
+       [&] { replace(data2 + "/SPRINT2.QVX", [&](const std::string& p) { ASSERT_TRUE(pipe.emplace(p).made()); }); },
+       "", data2 + "/SPRINT2.QVX"},
+  };
+  // Every entry of a folder by name: a plain file's bytes, else its kind.
+  auto state = [](const std::string& dir) {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::directory_iterator(dir))
+      m[e.path().filename().string()] = e.is_symlink()          ? "link to " + fs::read_symlink(e.path()).string()
+                                        : e.is_regular_file() ? testsupport::readFileBytes(e.path().string())
+                                                              : e.is_directory() ? "a folder" : "something else";
+    return m;
+  };
+  const std::string sound = folder.prog() + "/sound", soundData2 = folder.prog() + "/sound-Data2";
+  fs::copy(folder.data(), sound);
+  fs::copy(data2, soundData2);
+  for (const bool fresh : {false, true})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (fresh ? ", a freshly started program" : ", the names learnt before"));
+      for (const auto& [from, to] : {std::pair{sound, folder.data()}, std::pair{soundData2, data2}}) {
+        fs::remove_all(to);
+        fs::copy(from, to);
+      }
+      ASSERT_TRUE(Fnc_SetDataPaths(true));
+      c.spoil();
+      if (fresh) clearDataPaths();
+      shown.clear();
+      const bool layout = std::string(c.menu) == "MENU_BackUp2";
+      const std::string dest = layout ? data2 : folder.data();
+      const auto before = state(dest);
+      answers = {MsgResult::Yes};
+      fromMenu(c.menu, layout ? "レイアウトのバックアップ&復元" : "バックアップ&復元", [&](form::Form& w) {
+        showRestorePage(w);
+        typeAndPress(w, 0, backup, Qt::Key_F7);
+        close(w);
+      });
+      std::vector<Shown> expected;
+      if (!c.atStart.empty()) expected.push_back({c.atStart, MsgIcon::Critical});
+      if (c.notAFile.empty()) {
+        ASSERT_EQ(shown.size(), 3u);
+        EXPECT_EQ(shown[0].text, kMsgKanriDamaged);
+        EXPECT_EQ(shown[1], (Shown{kStartRestore, MsgIcon::Question}));
+        EXPECT_EQ(shown.back(), (Shown{"復元が成功しました。", MsgIcon::Information}));
+        for (const char* name : {"KANRI", "DHEAD"})
+          EXPECT_EQ(testsupport::readFileBytes(folder.file(name + std::string(".QVX"))),
+                    testsupport::readFileBytes(backup + "/" + name + ".BAK"));
+        continue;
+      }
+      expected.push_back({msgNotAFile(c.notAFile.substr(c.notAFile.find_last_of('/') + 1)), MsgIcon::Critical});
+      EXPECT_EQ(shown, expected);
+      EXPECT_EQ(state(dest), before);
+      std::string concerned;
+      EXPECT_EQ(layout ? restoreLayoutSet(backup, {}, &concerned) : restoreDataSet(backup, {}, &concerned),
+                SetCopy::Failed);
+      EXPECT_EQ(concerned, c.notAFile);
+      EXPECT_EQ(state(dest), before);
+      EXPECT_FALSE(pipe && pipe->opened()) << "the pipe was opened";
+      pipe.reset();
+    }
 }
 
 // A product log that fails its check stops the backup with the damaged-log message: the writes it
@@ -252,31 +331,37 @@ TEST_F(BackupWindow, ADamagedLogStopsTheBackupWithItsMessage) {
 // it, and leaves the clerk's last backup as it was: a copy of the damage would be refused by every
 // restore, or (the keys marked for a rebuild) be restored as sound. The same whether the program
 // has learnt the data files' names before or starts afresh on the damaged folder, where it learns
-// none.
+// none. A link, a folder or a pipe under the name of a file of the set (the data folder's, or for
+// the layout's backup this PC's in Data2) is told before any question, as every program's start
+// tells it, and the copy itself refuses it too, should it come to lie there once the window looked:
+// a pipe would hold the copy for ever, a link have it copy what it points to.
 TEST_F(BackupWindow, ABackupOfADamagedFolderSaysWhatIsWrongAndKeepsTheLastBackup) {
   const std::string kDamagedKeys = "検索キーが壊れています。\r\n検索キー再構築を行って下さい。";
   const std::string outside = folder.prog() + "/elsewhere.QVX";
-  auto replace = [&](const char* name, const std::function<void(const std::string&)>& put) {
-    fs::remove(folder.file(name));
-    put(folder.file(name));
+  const std::string data2 = folder.prog() + "/Data2";
+  auto replace = [&](const std::string& path, const std::function<void(const std::string&)>& put) {
+    fs::remove(path);
+    put(path);
   };
+  std::optional<testsupport::WatchedPipe> pipe;
   const struct {
     const char* what;
     std::function<void()> spoil;
     std::string atStart;  // the main window's message on opening, "" for none
     std::string advice;
-    const char* concerned;
+    std::string concerned;  // the file named, in the data folder or in Data2
+    const char* menu = "MENU_BackUp";
   } cases[] = {
       {"the management file cut short",
        [&] { testsupport::writeFileBytes(folder.file("KANRI.QVX"), "cut short"); }, kMsgKanriDamaged,
-       kMsgKanriDamaged, "KANRI.QVX"},
+       kMsgKanriDamaged, folder.file("KANRI.QVX")},
       {"the management file missing", [&] { fs::remove(folder.file("KANRI.QVX")); }, kMsgKanriDamaged,
-       kMsgKanriDamaged, "KANRI.QVX"},
+       kMsgKanriDamaged, folder.file("KANRI.QVX")},
       {"the slip headers cut mid-record", [&] { fs::resize_file(folder.file("DHEAD.QVX"), 100); }, "",
-       kMsgKanriDamaged, "DHEAD.QVX"},
+       kMsgKanriDamaged, folder.file("DHEAD.QVX")},
       {"the product log damaged",
        [&] { testsupport::writeFileBytes(folder.file("GOODS.JNL"), "not a log of this suite, nor any"); }, "",
-       journal::kMsgDamaged, "GOODS.JNL"},
+       journal::kMsgDamaged, folder.file("GOODS.JNL")},
       {"the product log set aside before, its keys marked for a rebuild",
        [&] {
          testsupport::writeFileBytes(folder.file("GOODS.JNL"), "not a log of this suite, nor any");
@@ -284,18 +369,34 @@ TEST_F(BackupWindow, ABackupOfADamagedFolderSaysWhatIsWrongAndKeepsTheLastBackup
          Fnc_CloseAllFiles();
          ASSERT_TRUE(fs::exists(folder.file("GOODS.REBUILD")));
        },
-       "", kDamagedKeys, "GOODSS1.QVX"},
+       "", kDamagedKeys, folder.file("GOODSS1.QVX")},
       {"a slip table emptied", [&] { fs::resize_file(folder.file("DHEADS1.QVX"), 0); }, "", kDamagedKeys,
-       "DHEADS1.QVX"},
+       folder.file("DHEADS1.QVX")},
       {"the slip headers a link to a file outside",
        [&] {
          fs::copy_file(folder.file("DHEAD.QVX"), outside, fs::copy_options::overwrite_existing);
-         replace("DHEAD.QVX", [&](const std::string& p) { fs::create_symlink(outside, p); });
+         replace(folder.file("DHEAD.QVX"), [&](const std::string& p) { fs::create_symlink(outside, p); });
        },
-       msgNotAFile("DHEAD.QVX"), msgNotAFile("DHEAD.QVX"), "DHEAD.QVX"},
+       msgNotAFile("DHEAD.QVX"), msgNotAFile("DHEAD.QVX"), folder.file("DHEAD.QVX")},
       {"a slip table a folder",
-       [&] { replace("DHEADS1.QVX", [](const std::string& p) { fs::create_directory(p); }); },
-       msgNotAFile("DHEADS1.QVX"), msgNotAFile("DHEADS1.QVX"), "DHEADS1.QVX"},
+       [&] { replace(folder.file("DHEADS1.QVX"), [](const std::string& p) { fs::create_directory(p); }); },
+       msgNotAFile("DHEADS1.QVX"), msgNotAFile("DHEADS1.QVX"), folder.file("DHEADS1.QVX")},
+      {"the management file a folder",
+       [&] { replace(folder.file("KANRI.QVX"), [](const std::string& p) { fs::create_directory(p); }); },
+       msgNotAFile("KANRI.QVX"), msgNotAFile("KANRI.QVX"), folder.file("KANRI.QVX")},
+      // The management program's start opens none of this PC's files, and says nothing of them.
+      {"the print settings in Data2 a folder",
+       [&] { replace(data2 + "/KANRI2.QVX", [](const std::string& p) { fs::create_directory(p); }); }, "",
+       msgNotAFile("KANRI2.QVX"), data2 + "/KANRI2.QVX", "MENU_BackUp2"},
+      {"the layout in Data2 a link to a file outside",
+       [&] {
+         fs::copy_file(data2 + "/SPRINT.QVX", outside, fs::copy_options::overwrite_existing);
+         replace(data2 + "/SPRINT.QVX", [&](const std::string& p) { fs::create_symlink(outside, p); });
+       },
+       "", msgNotAFile("SPRINT.QVX"), data2 + "/SPRINT.QVX", "MENU_BackUp2"},
+      {"the layout's texts in Data2 a pipe",
+       [&] { replace(data2 + "/SPRINT2.QVX", [&](const std::string& p) { ASSERT_TRUE(pipe.emplace(p).made()); }); },
+       "", msgNotAFile("SPRINT2.QVX"), data2 + "/SPRINT2.QVX", "MENU_BackUp2"},
   };
   auto files = [](const std::string& dir) {
     std::map<std::string, std::string> m;
@@ -303,16 +404,20 @@ TEST_F(BackupWindow, ABackupOfADamagedFolderSaysWhatIsWrongAndKeepsTheLastBackup
       m[e.path().filename().string()] = e.is_regular_file() ? testsupport::readFileBytes(e.path().string()) : "";
     return m;
   };
-  // The clerk's last backup, taken while the folder was sound; both kept to be put back.
+  // The clerk's last backups, taken while the folders were sound; all kept to be put back.
   ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
+  ASSERT_EQ(backUpLayoutSet(backup), SetCopy::Done);
   const auto lastBackup = files(backup);
-  const std::string sound = folder.prog() + "/sound", soundBackup = folder.prog() + "/sound-backup";
+  const std::string sound = folder.prog() + "/sound", soundBackup = folder.prog() + "/sound-backup",
+                    soundData2 = folder.prog() + "/sound-Data2";
   fs::copy(folder.data(), sound);
   fs::copy(backup, soundBackup);
+  fs::copy(data2, soundData2);
   for (const bool fresh : {true, false})
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (fresh ? ", a freshly started program" : ", the names learnt before"));
-      for (const auto& [from, to] : {std::pair{sound, folder.data()}, std::pair{soundBackup, backup}}) {
+      for (const auto& [from, to] :
+           {std::pair{sound, folder.data()}, std::pair{soundBackup, backup}, std::pair{soundData2, data2}}) {
         fs::remove_all(to);
         fs::copy(from, to);
       }
@@ -321,18 +426,36 @@ TEST_F(BackupWindow, ABackupOfADamagedFolderSaysWhatIsWrongAndKeepsTheLastBackup
       if (fresh) clearDataPaths();
       shown.clear();
       answers = {MsgResult::Yes, MsgResult::Yes};
-      fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
+      const bool layout = std::string(c.menu) == "MENU_BackUp2";
+      fromMenu(c.menu, layout ? "レイアウトのバックアップ&復元" : "バックアップ&復元", [&](form::Form& w) {
         typeAndPress(w, 1, backup, Qt::Key_F7);
         close(w);
       });
       std::vector<Shown> expected;
       if (!c.atStart.empty()) expected.push_back({c.atStart, MsgIcon::Critical});
-      expected.push_back({kOverwrite, MsgIcon::Question});
-      expected.push_back({kStartBackup, MsgIcon::Question});
-      expected.push_back(
-          {"バックアップに失敗しました。\r\n" + c.advice + "\r\n" + folder.file(c.concerned), MsgIcon::Critical});
+      const std::string name = c.concerned.substr(c.concerned.find_last_of('/') + 1);
+      const bool notAFile = c.advice == msgNotAFile(name);
+      if (notAFile) {
+        expected.push_back({c.advice, MsgIcon::Critical});
+      } else {
+        expected.push_back({kOverwrite, MsgIcon::Question});
+        expected.push_back({kStartBackup, MsgIcon::Question});
+        expected.push_back({"バックアップに失敗しました。\r\n" + c.advice + "\r\n" + c.concerned, MsgIcon::Critical});
+      }
       EXPECT_EQ(shown, expected);
       EXPECT_TRUE(files(backup) == lastBackup) << "the last backup was replaced";
+      if (notAFile) {
+        std::string concerned;
+        CopyFault fault = CopyFault::None;
+        EXPECT_EQ(layout ? backUpLayoutSet(backup, {}, &concerned, &fault)
+                         : backUpDataSet(backup, {}, &concerned, &fault),
+                  SetCopy::Failed);
+        EXPECT_EQ(fault, CopyFault::NotAFile);
+        EXPECT_EQ(concerned, c.concerned);
+        EXPECT_TRUE(files(backup) == lastBackup) << "the last backup was replaced";
+      }
+      EXPECT_FALSE(pipe && pipe->opened()) << "the pipe was opened";
+      pipe.reset();
     }
 }
 

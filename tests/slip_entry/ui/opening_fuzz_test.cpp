@@ -16,7 +16,8 @@ using namespace tarnwick;
 
 namespace {
 
-// A folder planted under a data file's name is named as no plain file.
+// A folder planted under a data file's name, or under one of this PC's in Data2, is named as no
+// plain file.
 const std::set<std::string> kStartMessages = [] {
   std::set<std::string> m = {
       "Quorlaneを先に行って下さい。",
@@ -29,6 +30,7 @@ const std::set<std::string> kStartMessages = [] {
       msgNotAFile("KANRI.QVX"),
   };
   for (const std::string& name : dataFileNames()) m.insert(msgNotAFile(name));
+  for (const std::string& name : data2FileNames()) m.insert(msgNotAFile(name));
   return m;
 }();
 const std::set<std::string> kCallUpMessages = {
