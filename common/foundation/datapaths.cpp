@@ -211,12 +211,13 @@ std::string firstNotAFile(const std::vector<std::string>& paths) {
 
 namespace {
 
-// msgNotAFile for the first of the names in the folder that is no plain file, "" for none.
-std::string notAFileAmong(const std::string& folder, const std::vector<std::string>& names) {
+// msgNotAFile for the first of the names in the folder that is no plain file, "" for none; the name
+// told after `shown`, where the clerk is to look.
+std::string notAFileAmong(const std::string& folder, const std::vector<std::string>& names, const std::string& shown) {
   std::vector<std::string> paths;
   for (const std::string& name : names) paths.push_back(Fnc_JoinPath(folder, name));
   const std::string path = firstNotAFile(paths);
-  return path.empty() ? std::string() : msgNotAFile(path.substr(path.find_last_of('/') + 1));
+  return path.empty() ? std::string() : msgNotAFile(shown + path.substr(path.find_last_of('/') + 1));
 }
 
 }  // namespace
@@ -224,10 +225,14 @@ std::string notAFileAmong(const std::string& folder, const std::vector<std::stri
 std::string dataFolderNotAFile(const std::string& folder) {
   std::vector<std::string> names = dataFileNames();
   names.push_back("KANRI.QVX");
-  return notAFileAmong(folder, names);
+  return notAFileAmong(folder, names, "");
 }
 
-std::string data2NotAFile() { return notAFileAmong(Fnc_JoinPath(plat::programDir(), "Data2"), data2FileNames()); }
+// Data2 lies beside the programs, not in the data folder the message's second line points to: the
+// name says which folder, as the message of Data2's list of renames does.
+std::string data2NotAFile() {
+  return notAFileAmong(Fnc_JoinPath(plat::programDir(), "Data2"), data2FileNames(), "Data2/");
+}
 
 IniRegistration readIniFolder(const std::string& iniPath, std::string& folder, std::string& refusal) {
   folder.clear();

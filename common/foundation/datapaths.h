@@ -109,7 +109,8 @@ std::string firstNotAFile(const std::vector<std::string>& paths);
 // msgNotAFile naming the first of the data folder's files (its data files and its management file)
 // that is no plain file, "" for none.
 std::string dataFolderNotAFile(const std::string& folder);
-// The same for this PC's files in Data2 under the program folder (KANRI2, SPRINT, SPRINT2).
+// The same for this PC's files in Data2 under the program folder (KANRI2, SPRINT, SPRINT2), named
+// "Data2/<name>".
 std::string data2NotAFile();
 // A list of renames set aside: "<name>が不正なため退避しました。" CRLF "データを確認して下さい。"
 std::string msgRenameListSetAside(const std::string& name);

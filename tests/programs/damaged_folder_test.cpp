@@ -225,7 +225,7 @@ TEST(DamagedDataFolder, RandomDamageGivesEitherProgramAClearMessageAndNoCrash) {
   // A folder planted under a data file's name, or under one of this PC's in Data2, is named as no
   // plain file.
   for (const std::string& name : dataFileNames()) known.insert(msgNotAFile(name));
-  for (const std::string& name : data2FileNames()) known.insert(msgNotAFile(name));
+  for (const std::string& name : data2FileNames()) known.insert(msgNotAFile("Data2/" + name));
   for (const char* program : {"Tarnwick", "Quorlane"}) {
     for (int seed = 1; seed <= 6; ++seed) {
       Site site;
@@ -330,9 +330,9 @@ TEST(DamagedDataFolder, FilesPlantedInTheFolderChangeNothingOutsideIt) {
        "DHEAD.QVXが通常のファイルではありません。\r\nデータフォルダを確認して下さい。", false, "", ""},
       // This PC's files in Data2 likewise, before any is opened or made.
       {"a layout file in Data2 that is a link", linkedLayout, "Vellisca",
-       "SPRINT.QVXが通常のファイルではありません。\r\nデータフォルダを確認して下さい。", false, "", ""},
+       "Data2/SPRINT.QVXが通常のファイルではありません。\r\nデータフォルダを確認して下さい。", false, "", ""},
       {"the print settings in Data2 a pipe", pipeForPrintSettings, "Tarnwick",
-       "KANRI2.QVXが通常のファイルではありません。\r\nデータフォルダを確認して下さい。", false, "", ""},
+       "Data2/KANRI2.QVXが通常のファイルではありません。\r\nデータフォルダを確認して下さい。", false, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.program) + ", " + c.what);

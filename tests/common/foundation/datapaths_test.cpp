@@ -280,12 +280,12 @@ TEST(SetDataPaths, ALinkAmongTheDataFilesOrAForeignListOfRenamesIsADamagedFolder
                              {Link, "DHEADS3M.QVX", msgNotAFile("DHEADS3M.QVX")},
                              {ListInData, "", msgRenameListSetAside("RENAMES.PENDING")},
                              {ListInData2, "", msgRenameListSetAside("Data2/RENAMES.PENDING")},
-                             {Data2Link, "SPRINT.QVX", msgNotAFile("SPRINT.QVX")},
-                             {Data2Pipe, "KANRI2.QVX", msgNotAFile("KANRI2.QVX")}};
+                             {Data2Link, "SPRINT.QVX", msgNotAFile("Data2/SPRINT.QVX")},
+                             {Data2Pipe, "KANRI2.QVX", msgNotAFile("Data2/KANRI2.QVX")}};
   std::vector<std::string> names = dataFileNames();
   names.push_back("KANRI.QVX");
   for (const std::string& name : names) cases.push_back({Folder, name, msgNotAFile(name)});
-  for (const std::string& name : data2FileNames()) cases.push_back({Data2Folder, name, msgNotAFile(name)});
+  for (const std::string& name : data2FileNames()) cases.push_back({Data2Folder, name, msgNotAFile("Data2/" + name)});
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "setup " << c.setup << " " << c.name);
     DataFolder f;

@@ -208,7 +208,7 @@ TEST_F(Registration, EachFailureShowsItsMessageAndLeavesWhatWasDone) {
     }
   } refusedManagementFile;
   refusedManagementFile.kanri = dir.file("d6/KANRI.QVX");
-  const std::string kanriFolder = msgNotAFile("KANRI.QVX"), data2Pipe = msgNotAFile("SPRINT2.QVX");
+  const std::string kanriFolder = msgNotAFile("KANRI.QVX"), data2Pipe = msgNotAFile("Data2/SPRINT2.QVX");
   struct Case {
     const char* what;
     std::string folder;

@@ -280,7 +280,8 @@ TEST_F(BackupWindow, ADamagedManagementFileStillOpensTheRestoreWhichMendsIt) {
                     testsupport::readFileBytes(backup + "/" + name + ".BAK"));
         continue;
       }
-      expected.push_back({msgNotAFile(c.notAFile.substr(c.notAFile.find_last_of('/') + 1)), MsgIcon::Critical});
+      expected.push_back(
+          {msgNotAFile((layout ? "Data2/" : "") + c.notAFile.substr(c.notAFile.find_last_of('/') + 1)), MsgIcon::Critical});
       EXPECT_EQ(shown, expected);
       EXPECT_EQ(state(dest), before);
       std::string concerned;
@@ -387,16 +388,16 @@ TEST_F(BackupWindow, ABackupOfADamagedFolderSaysWhatIsWrongAndKeepsTheLastBackup
       // The management program's start opens none of this PC's files, and says nothing of them.
       {"the print settings in Data2 a folder",
        [&] { replace(data2 + "/KANRI2.QVX", [](const std::string& p) { fs::create_directory(p); }); }, "",
-       msgNotAFile("KANRI2.QVX"), data2 + "/KANRI2.QVX", "MENU_BackUp2"},
+       msgNotAFile("Data2/KANRI2.QVX"), data2 + "/KANRI2.QVX", "MENU_BackUp2"},
       {"the layout in Data2 a link to a file outside",
        [&] {
          fs::copy_file(data2 + "/SPRINT.QVX", outside, fs::copy_options::overwrite_existing);
          replace(data2 + "/SPRINT.QVX", [&](const std::string& p) { fs::create_symlink(outside, p); });
        },
-       "", msgNotAFile("SPRINT.QVX"), data2 + "/SPRINT.QVX", "MENU_BackUp2"},
+       "", msgNotAFile("Data2/SPRINT.QVX"), data2 + "/SPRINT.QVX", "MENU_BackUp2"},
       {"the layout's texts in Data2 a pipe",
        [&] { replace(data2 + "/SPRINT2.QVX", [&](const std::string& p) { ASSERT_TRUE(pipe.emplace(p).made()); }); },
-       "", msgNotAFile("SPRINT2.QVX"), data2 + "/SPRINT2.QVX", "MENU_BackUp2"},
+       "", msgNotAFile("Data2/SPRINT2.QVX"), data2 + "/SPRINT2.QVX", "MENU_BackUp2"},
   };
   auto files = [](const std::string& dir) {
     std::map<std::string, std::string> m;
@@ -433,7 +434,7 @@ TEST_F(BackupWindow, ABackupOfADamagedFolderSaysWhatIsWrongAndKeepsTheLastBackup
       });
       std::vector<Shown> expected;
       if (!c.atStart.empty()) expected.push_back({c.atStart, MsgIcon::Critical});
-      const std::string name = c.concerned.substr(c.concerned.find_last_of('/') + 1);
+      const std::string name = (layout ? "Data2/" : "") + c.concerned.substr(c.concerned.find_last_of('/') + 1);
       const bool notAFile = c.advice == msgNotAFile(name);
       if (notAFile) {
         expected.push_back({c.advice, MsgIcon::Critical});

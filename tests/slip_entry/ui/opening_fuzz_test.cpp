@@ -30,7 +30,7 @@ const std::set<std::string> kStartMessages = [] {
       msgNotAFile("KANRI.QVX"),
   };
   for (const std::string& name : dataFileNames()) m.insert(msgNotAFile(name));
-  for (const std::string& name : data2FileNames()) m.insert(msgNotAFile(name));
+  for (const std::string& name : data2FileNames()) m.insert(msgNotAFile("Data2/" + name));
   return m;
 }();
 const std::set<std::string> kCallUpMessages = {
