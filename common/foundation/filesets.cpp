@@ -428,6 +428,40 @@ bool Fnc_CloseAllFiles() {
   return true;
 }
 
+namespace {
+
+// Whether the master files of a data set this start opened hold fewer records than KANRI record
+// countRec counts (a copy cut short, a disk that lost its blocks): read as blank records, the lost
+// ones would have every print, export and list report success without them. Told under the data
+// set's lock, as its writers write files and counts, so that a save being committed beside this
+// start is not taken for damage; where a clerk's save holds the lock, nothing is told (the lock is
+// tried as every record lock is, without a pause: a start does not wait for the saves, which look
+// again under their lock before they write). The files are looked at first as they stand: a sound
+// folder costs the lock, one read and a length or two. Only where they fall short is the set's
+// log settled, under the lock, and the counts read again: a save whose program stopped after its
+// count reached the file and before its records did (after this start's own recovery had found
+// it under way) is redone then, and is no damage. Where the log cannot be settled, nothing is
+// told either: a damaged one is set aside and the clerk told so, as at the opening.
+bool countedRecordsLost(std::int32_t countRec, journal::DataSet (*journalSet)()) {
+  const std::int16_t kanri = Gbl_FileNo[SLOT_KANRI];
+  std::int16_t err = 0;
+  if (kanri == 0 || !Fnc_RecordLock(kanri, countRec, err)) return false;
+  const auto fallShort = [countRec] {
+    Typ_Kanri counts;
+    return records::readAt(SLOT_KANRI, countRec, counts) && !countedMastersHold(countRec, counts, /*bank=*/0);
+  };
+  bool lost = fallShort();
+  if (lost) {
+    const journal::Status settled = journal::recoverHeld(journalSet());
+    if (settled == journal::Status::Damaged) journalSetAside = true;
+    lost = settled == journal::Status::Ok && fallShort();
+  }
+  Fnc_RecordUnlock(kanri, countRec, err);
+  return lost;
+}
+
+}  // namespace
+
 bool openStartupFileSets(bool products, bool customers, bool slips) {
   struct Step {
     bool wanted;
@@ -442,6 +476,23 @@ bool openStartupFileSets(bool products, bool customers, bool slips) {
   for (const auto& s : steps) {
     if (!s.wanted || s.open()) continue;
     plat::msgBox(s.message, plat::MsgIcon::Critical);
+    Fnc_CloseAllFiles();
+    return false;
+  }
+  const struct {
+    bool opened;
+    std::int32_t countRec;
+    journal::DataSet (*journalSet)();
+  } counted[] = {
+      {products, KanriRec_Syouhin, productJournalSet},
+      {customers, KanriRec_Tokuisaki, customerJournalSet},
+      {slips, KanriRec_Denpyo, slipJournalSet},
+  };
+  for (const auto& c : counted) {
+    if (!c.opened || !countedRecordsLost(c.countRec, c.journalSet)) continue;
+    // Only a restore mends lost records; a journal set aside on the way is part of the same damage.
+    takeJournalSetAside();
+    plat::msgBox(kMsgKanriDamaged, plat::MsgIcon::Critical);
     Fnc_CloseAllFiles();
     return false;
   }

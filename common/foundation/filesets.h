@@ -75,7 +75,9 @@ bool Fnc_CloseAllFiles();
 // order products, customers, slips. On the first failure it shows its critical message
 // ("管理ファイルがオープンできません。", "商品ファイルがオープンできません。",
 // "得意先ファイルがオープンできません。" or "伝票ファイルがオープンできません。"), closes all files and
-// returns false; the program then ends.
+// returns false; the program then ends. The same, with kMsgKanriDamaged, where a master file of a
+// set it opened holds fewer records than the management file counts (countedMastersHold, told
+// under the set's lock once its log is settled; not told while a clerk's save holds the lock).
 bool openStartupFileSets(bool products, bool customers, bool slips);
 
 // Writes blank records of the slot's type from the file's first missing record up to record n - 1

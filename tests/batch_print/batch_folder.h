@@ -162,6 +162,8 @@ class BatchFolder {
     t.TokuisakiNo = "00001";
     t.CompanyName = "丸山商事";
     EXPECT_TRUE(records::writeAt(SLOT_TOKUI, 1, t));
+    // Its second part, blank, as the customer program saves it beside the first: both are counted.
+    EXPECT_TRUE(records::writeAt(SLOT_TOKUI2, 1, Typ_Tokuisaki2{}));
     Typ_Kanri k;
     EXPECT_TRUE(Fnc_ReadKanri(KanriRec_Tokuisaki, k));
     k.Value1[0] = 1;

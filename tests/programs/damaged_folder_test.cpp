@@ -15,6 +15,7 @@
 #include <functional>
 #include <limits>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/foundation/datapaths.h"
@@ -22,10 +23,12 @@
 #include "common/foundation/write_ahead_log.h"
 #include "common/foundation/kanri_file.h"
 #include "platform/core/msgbox.h"
+#include "platform/core/progdir.h"
 #include "tests/programs/program_folder.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/child.h"
 #include "tests/support/opening_damage.h"
+#include "tests/support/slip_save_stopped_child.h"
 #include "tests/support/temp_dir.h"
 
 using testsupport::readFileBytes;
@@ -141,6 +144,14 @@ class Site {
 
 void cutTo(const std::string& path, std::size_t bytes) { writeFileBytes(path, readFileBytes(path).substr(0, bytes)); }
 
+// Value1(value) of the management file's record `rec`, where the ledgers' record counts are kept.
+void setCount(const std::string& kanriPath, std::int32_t rec, std::size_t value, std::int32_t n) {
+  std::string kanri = readFileBytes(kanriPath);
+  kanri.replace(static_cast<std::size_t>(rec - 1) * 256 + records::kKanriValue1At + 4 * value, 4,
+                reinterpret_cast<const char*>(&n), 4);
+  writeFileBytes(kanriPath, kanri);
+}
+
 TEST(DamagedDataFolder, EachProgramShowsTheMessageForWhatIsWrong) {
   using Setup = std::function<void(Site&)>;
   const Setup slipsBesideEmptyKanri = [](Site& s) {
@@ -169,6 +180,42 @@ TEST(DamagedDataFolder, EachProgramShowsTheMessageForWhatIsWrong) {
     std::filesystem::create_directory(s.kanriPath());
   };
   const Setup sound = [](Site&) {};
+  // Records counted in the management file, and master files of so many bytes (zeros) beside them.
+  struct Count {
+    std::int32_t rec;
+    std::size_t value;
+    std::int32_t n;
+  };
+  const auto counted = [](std::vector<Count> counts, std::vector<std::pair<const char*, std::size_t>> files) -> Setup {
+    return [=](Site& s) {
+      for (const Count& c : counts) setCount(s.kanriPath(), c.rec, c.value, c.n);
+      for (const auto& [name, bytes] : files) writeFileBytes(s.data + "/" + name, std::string(bytes, '\0'));
+    };
+  };
+  const Setup headersARecordShort = counted({{KanriRec_Denpyo, kDenpyoHeadCount, 3}}, {{"DHEAD.QVX", 2 * 768}});
+  const Setup linesCutMidRecord = counted({{KanriRec_Denpyo, kDenpyoLineCount, 9}}, {{"DMEISAI.QVX", 8 * 256 + 100}});
+  const Setup productsEmptied = counted({{KanriRec_Syouhin, 0, 2}}, {{"GOODS.QVX", 0}});
+  const Setup customersEmptied = counted({{KanriRec_Tokuisaki, 0, 2}}, {{"TOKUI.QVX", 0}, {"TOKUI2.QVX", 2 * 512}});
+  const Setup customersSecondPartShort =
+      counted({{KanriRec_Tokuisaki, 0, 2}}, {{"TOKUI.QVX", 2 * 256}, {"TOKUI2.QVX", 512}});
+  // Every counted record there, the last of a file as long as its type.
+  const Setup everyCountHeld = counted(
+      {{KanriRec_Syouhin, 0, 2}, {KanriRec_Tokuisaki, 0, 2}, {KanriRec_Denpyo, kDenpyoHeadCount, 3},
+       {KanriRec_Denpyo, kDenpyoLineCount, 9}},
+      {{"GOODS.QVX", 2 * 256}, {"TOKUI.QVX", 2 * 256}, {"TOKUI2.QVX", 2 * 512}, {"DHEAD.QVX", 2 * 768 + 708},
+       {"DMEISAI.QVX", 9 * 256}});
+  // A slip save whose program stopped after its count reached the management file and before its
+  // header reached DHEAD: its log has it, and the start redoes it.
+  const Setup saveStoppedAfterItsCount = [](Site& s) {
+    auto saver = testsupport::startChild("stopASlipSaveAfterItsCount", {"end"},
+                                         {std::string(plat::kProgramDirEnv) + "=" + s.prog});
+    ASSERT_EQ(saver.wait(), 0);
+    ASSERT_TRUE(testsupport::liveJournalAt(s.data + "/DENPYO.JNL"));
+    ASSERT_EQ(readFileBytes(s.data + "/DHEAD.QVX"), "");
+  };
+  const auto headerRedone = [](const Site& s) { return readFileBytes(s.data + "/DHEAD.QVX") == std::string(768, 'H'); };
+  // A save writes its records before it counts them.
+  const Setup headersBeyondTheirCount = counted({{KanriRec_Denpyo, kDenpyoHeadCount, 1}}, {{"DHEAD.QVX", 3 * 768}});
   const int critical = static_cast<int>(plat::MsgIcon::Critical), plain = static_cast<int>(plat::MsgIcon::None);
 
   const struct {
@@ -179,6 +226,7 @@ TEST(DamagedDataFolder, EachProgramShowsTheMessageForWhatIsWrong) {
     std::string message;  // "" = none
     int icon;
     bool keepsRunning;
+    std::function<bool(const Site&)> done = {};  // what a silent start has done to the folder
   } cases[] = {
       {"slips beside an empty management file", slipsBesideEmptyKanri, "Tarnwick", false, kDamaged, critical, false},
       {"slips beside an empty management file", slipsBesideEmptyKanri, "Quorlane", false, kDamaged, critical, true},
@@ -194,6 +242,19 @@ TEST(DamagedDataFolder, EachProgramShowsTheMessageForWhatIsWrong) {
       {"a folder as the management file", kanriFolder, "Quorlane", false, msgNotAFile("KANRI.QVX"), critical, true},
       {"sound folder", sound, "Tarnwick", false, "", 0, true},
       {"sound folder", sound, "Quorlane", false, "", 0, true},
+      // A master file holding fewer records than counted has lost them: read, they would be blank
+      // slips, customers and products in every print, export and list.
+      {"slip headers a record short of their count", headersARecordShort, "Tarnwick", false, kDamaged, critical, false},
+      {"slip lines cut short mid-record", linesCutMidRecord, "Ostravel", false, kDamaged, critical, false},
+      {"products emptied", productsEmptied, "Hemsquay", false, kDamaged, critical, false},
+      {"customers emptied", customersEmptied, "Dornhelm", false, kDamaged, critical, false},
+      {"customers' second part a record short", customersSecondPartShort, "Vellisca", false, kDamaged, critical,
+       false},
+      // The management program stays able to restore the folder.
+      {"slip headers a record short of their count", headersARecordShort, "Quorlane", false, "", 0, true},
+      {"every counted record held", everyCountHeld, "Ostravel", false, "", 0, true},
+      {"slip headers beyond their count", headersBeyondTheirCount, "Tarnwick", false, "", 0, true},
+      {"a slip save stopped after its count", saveStoppedAfterItsCount, "Tarnwick", false, "", 0, true, headerRedone},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.program) + ", " + c.what);
@@ -201,8 +262,10 @@ TEST(DamagedDataFolder, EachProgramShowsTheMessageForWhatIsWrong) {
     c.setup(site);
     const std::string kanriBefore = readFileBytes(site.kanriPath());
     bool keptRunning = false;
-    const std::vector<Box> boxes =
-        site.run(c.program, c.asAnotherUser, keptRunning, {.message = !c.message.empty(), .end = !c.keepsRunning});
+    Until until{.message = !c.message.empty(), .end = !c.keepsRunning};
+    if (c.done) until.done = [&] { return c.done(site); };
+    const std::vector<Box> boxes = site.run(c.program, c.asAnotherUser, keptRunning, until);
+    if (c.done) { EXPECT_TRUE(c.done(site)); }
     if (c.message.empty()) {
       EXPECT_TRUE(boxes.empty()) << boxes.front().text;
     } else {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "common/foundation/codec.h"
 #include "common/foundation/datapaths.h"
@@ -22,6 +24,7 @@
 #include "tests/common/foundation/data_folder_fixture.h"
 #include "tests/support/child.h"
 #include "tests/support/msgbox_recorder.h"
+#include "tests/support/slip_save_stopped_child.h"
 
 using testsupport::DataFolder;
 using testsupport::readFileBytes;
@@ -249,6 +252,8 @@ TEST_F(FileSets, StartupRedoesTheLedgerLogsOfWritersThatAreGone) {
     const std::string master = f.dataFile(l.master), log = f.dataFile(l.journal);
     const std::string before = std::string(256, 'A') + std::string(256, 'B') + std::string(256, 'C');
     writeFileBytes(master, before);
+    // A customer's second part is counted with the first: it holds the three records too.
+    if (l.lockRecord == KanriRec_Tokuisaki) writeFileBytes(f.dataFile("TOKUI2.QVX"), std::string(3 * 512, '\0'));
     setCounter(l.lockRecord, 0, 3);
     auto stopped = testsupport::startChild("stopInTheMiddleOfALedgerSave", {std::to_string(i)},
                                            {std::string(plat::kProgramDirEnv) + "=" + f.prog});
@@ -277,6 +282,119 @@ TEST_F(FileSets, StartupRedoesTheLedgerLogsOfWritersThatAreGone) {
       Fnc_CloseAllFiles();
     }
   }
+}
+
+// A master file of a set the start opens that holds fewer records than the management file counts
+// has lost them, and the program would read them as blank records: the start says so once and the
+// program ends, whichever counted file fell short and however. A file that holds its count, or more
+// (a save writes its records before it counts them), or a short one of a set not opened, starts.
+TEST_F(FileSets, StartupRefusesAMasterFileShortOfItsCount) {
+  constexpr std::size_t kHead = kDheadRecordLength;
+  struct Case {
+    const char* what;
+    std::int32_t countRec;
+    int value;  // of Value1
+    std::int32_t count;
+    std::vector<std::pair<const char*, std::size_t>> files;  // name, bytes
+    bool products, customers, slips;
+    bool refused;
+  } cases[] = {
+      {"slip headers a record short", KanriRec_Denpyo, kDenpyoHeadCount, 3, {{"DHEAD.QVX", 2 * kHead}}, false,
+       false, true, true},
+      {"slip lines cut mid-record", KanriRec_Denpyo, kDenpyoLineCount, 9, {{"DMEISAI.QVX", 8 * 256 + 100}}, true,
+       true, true, true},
+      {"products emptied", KanriRec_Syouhin, 0, 2, {{"GOODS.QVX", 0}}, true, false, false, true},
+      {"customers' second part a record short", KanriRec_Tokuisaki, 0, 2, {{"TOKUI.QVX", 512}, {"TOKUI2.QVX", 512}},
+       false, true, false, true},
+      {"products emptied, the products not opened", KanriRec_Syouhin, 0, 2, {{"GOODS.QVX", 0}}, false, true, true,
+       false},
+      {"slip headers held, the last as long as its type", KanriRec_Denpyo, kDenpyoHeadCount, 3,
+       {{"DHEAD.QVX", 2 * kHead + Typ_DenpyoHead::kSize}}, true, true, true, false},
+      {"slip headers longer than their count", KanriRec_Denpyo, kDenpyoHeadCount, 3, {{"DHEAD.QVX", 5 * kHead}}, true,
+       true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [name, bytes] : c.files) writeFileBytes(f.dataFile(name), std::string(bytes, '\0'));
+    setCounter(c.countRec, c.value, c.count);
+    {
+      testsupport::MessageBoxRecorder boxes;
+      EXPECT_EQ(openStartupFileSets(c.products, c.customers, c.slips), !c.refused);
+      if (c.refused) {
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].text, kMsgKanriDamaged);
+        EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
+        EXPECT_EQ(openSlots(), std::set<int>{});
+      } else {
+        EXPECT_TRUE(boxes.shown.empty());
+        EXPECT_NE(Gbl_FileNo[SLOT_KANRI], 0);
+      }
+      Fnc_CloseAllFiles();
+    }
+    // Nothing was mended by writing: a restore is the clerk's to make.
+    for (const auto& [name, bytes] : c.files) EXPECT_EQ(readFileBytes(f.dataFile(name)).size(), bytes) << name;
+    setCounter(c.countRec, c.value, 0);
+    for (const auto& [name, bytes] : c.files) ::unlink(f.dataFile(name).c_str());
+  }
+}
+
+// A clerk's save holds its data set's lock through the whole of its write, and the count and the
+// files may disagree for that moment: a start beside it neither waits for the lock nor tells of
+// damage (the save looks at the files again under its lock). Once the lock is free, the same folder
+// is refused.
+TEST_F(FileSets, StartupLeavesTheCountsAloneWhileASaveHoldsTheirLock) {
+  setCounter(KanriRec_Denpyo, kDenpyoHeadCount, 3);
+  writeFileBytes(f.dataFile("DHEAD.QVX"), std::string(2 * kDheadRecordLength, '\0'));
+  plat::RecordFile saving;
+  ASSERT_EQ(saving.open(Gbl_KanriPath, plat::RecordFile::Access::ReadWrite, 256), plat::kErrNone);
+  ASSERT_EQ(saving.lock(KanriRec_Denpyo), plat::kErrNone);
+  int waitedMs = 0;
+  plat::setSleepHook([&](int ms) { waitedMs += ms; });
+  {
+    testsupport::MessageBoxRecorder boxes;
+    EXPECT_TRUE(openStartupFileSets(true, true, true));
+    EXPECT_TRUE(boxes.shown.empty());
+    Fnc_CloseAllFiles();
+  }
+  plat::setSleepHook({});
+  EXPECT_EQ(waitedMs, 0);
+  ASSERT_EQ(saving.unlock(KanriRec_Denpyo), plat::kErrNone);
+  testsupport::MessageBoxRecorder boxes;
+  EXPECT_FALSE(openStartupFileSets(true, true, true));
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, kMsgKanriDamaged);
+}
+
+// A save under way as the program starts (its log record flushed, its count written, its header
+// not yet), which the start's recovery therefore leaves to its writer, and whose program is killed
+// while the start opens the slip files: the count then runs ahead of DHEAD, free of any lock, until
+// the log is redone. The start redoes it under the lock before it looks again, and goes on with
+// the header there and no word of damage.
+TEST_F(FileSets, StartupRedoesASaveStoppedAfterItsCountBeforeTellingOfDamage) {
+  auto saver = testsupport::startChild("stopASlipSaveAfterItsCount", {"hang"},
+                                       {std::string(plat::kProgramDirEnv) + "=" + f.prog});
+  ASSERT_TRUE(saver.waitForLine("under way"));
+  ASSERT_EQ(readFileBytes(Gbl_DheadPath), "");
+  // The saver is killed as the start opens DHEAD, after the start's recovery has looked at the log.
+  struct KillAtOpen : plat::ForwardingFileSystem {
+    std::function<void()> kill;
+    int open(const std::string& path, unsigned flags, int& fd) override {
+      if (kill && path.ends_with("/DHEAD.QVX")) std::exchange(kill, {})();
+      return ForwardingFileSystem::open(path, flags, fd);
+    }
+  } killing;
+  killing.kill = [&] {
+    saver.say("go");
+    EXPECT_EQ(saver.wait(), 0);
+  };
+  testsupport::MessageBoxRecorder boxes;
+  {
+    plat::ScopedFileSystem use(killing);
+    EXPECT_TRUE(openStartupFileSets(false, false, true));
+  }
+  EXPECT_FALSE(killing.kill) << "the saver was not stopped during the start";
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
+  EXPECT_EQ(readFileBytes(Gbl_DheadPath), std::string(kDheadRecordLength, 'H'));
 }
 
 TEST_F(FileSets, PadWritesBlankRecordsOfTheSlotsType) {
