@@ -13,7 +13,6 @@
 #include "common/foundation/datapaths.h"
 #include "invoice/app/main_window.h"
 #include "platform/core/fault_filesystem.h"
-#include "platform/core/forwarding_filesystem.h"
 #include "platform/gui/desktop.h"
 #include "tests/support/modal_dialog.h"
 #include "tests/invoice/invoice_folder.h"
@@ -21,6 +20,7 @@
 #include "tests/platform/gui/gui_wait.h"
 #include "tests/support/second_start.h"
 #include "tests/support/msgbox_recorder.h"
+#include "tests/support/unreadable_file.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -287,15 +287,7 @@ TEST(VelliscaStart, FileSetThatCannotBeOpenedEndsTheStart) {
   InvoiceFolder folder;
   InvoiceFolder::closeFiles();
   // The slip header file refuses every open, as one the clerk may not write does.
-  struct RefusedSlipHeaders : plat::ForwardingFileSystem {
-    std::string path;
-    int open(const std::string& p, unsigned flags, int& fd) override {
-      if (p == path) return plat::kErrAccess;
-      return ForwardingFileSystem::open(p, flags, fd);
-    }
-  } refused;
-  refused.path = folder.data + "/DHEAD.QVX";
-  plat::ScopedFileSystem use(refused);
+  testsupport::UnreadableFile refused(folder.data + "/DHEAD.QVX", testsupport::UnreadableFile::Fails::AnyOpen);
   {
     SFrm_Main w(QString::fromStdString(folder.dir.file("Vellisca")));
     EXPECT_FALSE(w.showForm());

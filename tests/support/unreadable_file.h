@@ -1,7 +1,8 @@
 #pragma once
 // A file that is there but cannot be read, for as long as the object lives: its opens for reading
 // are refused as a permission the clerk lacks is (Open), or its reads fail as a bad sector's do
-// (Read, EIO). A file of mode 000 would not do where the tests run as root, who reads it all the
+// (Read, EIO), or every open of it is refused, for writing too, as where the clerk may not write it
+// (AnyOpen). A file of mode 000 would not do where the tests run as root, who reads it all the
 // same. Every other call, and every other file, goes to the file system that was in place.
 #include <cerrno>
 #include <set>
@@ -14,13 +15,13 @@ namespace testsupport {
 
 class UnreadableFile : public plat::ForwardingFileSystem {
  public:
-  enum class Fails { Open, Read };
+  enum class Fails { Open, Read, AnyOpen };
   UnreadableFile(std::string path, Fails fails)
       : ForwardingFileSystem(plat::fs()), path_(std::move(path)), fails_(fails), scope_(*this) {}
 
   int open(const std::string& path, unsigned flags, int& fd) override {
-    const bool ours = path == path_ && !(flags & plat::kOpenReadWrite);
-    if (ours && fails_ == Fails::Open) {
+    const bool ours = path == path_ && (fails_ == Fails::AnyOpen || !(flags & plat::kOpenReadWrite));
+    if (ours && fails_ != Fails::Read) {
       fd = -1;
       return plat::kErrAccess;
     }

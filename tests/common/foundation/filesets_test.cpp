@@ -25,6 +25,7 @@
 #include "tests/support/child.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/slip_save_stopped_child.h"
+#include "tests/support/unreadable_file.h"
 
 using testsupport::DataFolder;
 using testsupport::readFileBytes;
@@ -64,14 +65,6 @@ class FileSets : public ::testing::Test {
 // This PC's files in Data2 are the exception: a folder, a link or a pipe under the name of any of
 // them fails the management set before one of them is opened, and none is made beside it.
 TEST_F(FileSets, OpenersStopAtTheFirstFailureAndClosersTidyUp) {
-  // An open of one file refused, as where the clerk may not write it.
-  struct RefusedOpen : plat::ForwardingFileSystem {
-    std::string path;
-    int open(const std::string& p, unsigned flags, int& fd) override {
-      if (p == path) return plat::kErrAccess;
-      return ForwardingFileSystem::open(p, flags, fd);
-    }
-  } refused;
   struct Case {
     const char* name;
     std::function<bool()> open, close;
@@ -101,9 +94,9 @@ TEST_F(FileSets, OpenersStopAtTheFirstFailureAndClosersTidyUp) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (const std::string& p : {Gbl_Kanri2Path, Gbl_SprintPath, Gbl_Sprint2Path}) ::unlink(p.c_str());
-    std::optional<plat::ScopedFileSystem> refusing;
-    refused.path = c.byFolder ? "" : c.blocked;
-    if (!c.byFolder) refusing.emplace(refused);
+    // An open of one file refused, as where the clerk may not write it.
+    std::optional<testsupport::UnreadableFile> refusing;
+    if (!c.byFolder) refusing.emplace(c.blocked, testsupport::UnreadableFile::Fails::AnyOpen);
     if (c.byFolder && !c.blocked.empty()) block(c.blocked);
     EXPECT_EQ(c.open(), c.blocked.empty());
     EXPECT_EQ(openSlots(), c.opened);

@@ -200,14 +200,7 @@ TEST_F(Registration, EachFailureShowsItsMessageAndLeavesWhatWasDone) {
   } diskFullForTheIni;
   diskFullForTheIni.ini = ini;
   // The new management file cannot be opened, as where the clerk may not write the folder.
-  struct RefusedManagementFile : plat::ForwardingFileSystem {
-    std::string kanri;
-    int open(const std::string& path, unsigned flags, int& fd) override {
-      if (path == kanri) return plat::kErrAccess;
-      return ForwardingFileSystem::open(path, flags, fd);
-    }
-  } refusedManagementFile;
-  refusedManagementFile.kanri = dir.file("d6/KANRI.QVX");
+  std::optional<testsupport::UnreadableFile> refusedManagementFile;
   const std::string kanriFolder = msgNotAFile("KANRI.QVX"), data2Pipe = msgNotAFile("Data2/SPRINT2.QVX");
   struct Case {
     const char* what;
@@ -247,10 +240,10 @@ TEST_F(Registration, EachFailureShowsItsMessageAndLeavesWhatWasDone) {
       {"management file cannot be opened", dir.file("d6"), {}, {{"登録に失敗しました。", MsgIcon::Critical}},
        [&] {
          std::filesystem::create_directories(dir.file("d6"));
-         plat::setFileSystem(&refusedManagementFile);
+         refusedManagementFile.emplace(dir.file("d6/KANRI.QVX"), testsupport::UnreadableFile::Fails::AnyOpen);
        },
        [&] {
-         plat::setFileSystem(nullptr);
+         refusedManagementFile.reset();
          EXPECT_EQ(iniFolder(), dir.file("d6"));  // already written
          EXPECT_FALSE(exists(prog + "/Data2"));
        }},
