@@ -132,13 +132,8 @@ InputMethodDesktop::InputMethodDesktop(Kind kind, const std::string& qtPluginDir
   if (!startAll()) missing_ = failure_;
 }
 
-// Where every X server of the machine puts its socket; the first one makes it, and it outlives them.
-constexpr char kXSocketFolder[] = "/tmp/.X11-unix";
-
 InputMethodDesktop::~InputMethodDesktop() {
   for (auto it = started_.rbegin(); it != started_.rend(); ++it) stop(*it);
-  // A socket folder our server made goes with it, unless another server uses it meanwhile.
-  if (madeXSocketFolder_) ::rmdir(kXSocketFolder);
 }
 
 // The address ibus-daemon wrote for the display into its bus folder; "" before it did.
@@ -177,9 +172,11 @@ bool InputMethodDesktop::startAll() {
          "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
          "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
 
-  madeXSocketFolder_ = !fs::exists(kXSocketFolder);
-  std::string display =
-      startReporting({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1600x1200x24"}, "xvfb.log");
+  // On the abstract socket alone, which clients reach first: a socket in /tmp/.X11-unix would need
+  // that folder, which the first of several servers started side by side makes and none of them can
+  // tell when to remove.
+  std::string display = startReporting(
+      {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-nolisten", "unix", "-screen", "0", "1600x1200x24"}, "xvfb.log");
   if (display.empty()) return fail("Xvfb did not start: " + log("xvfb.log"));
   ::setenv("DISPLAY", (":" + display).c_str(), 1);
   std::string bus = startReporting(

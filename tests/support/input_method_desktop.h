@@ -43,7 +43,6 @@ class InputMethodDesktop {
   TempDir dir_;
   std::vector<int> started_;
   std::string missing_, failure_;
-  bool madeXSocketFolder_ = false;
 };
 
 }  // namespace testsupport
