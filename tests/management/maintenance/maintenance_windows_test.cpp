@@ -369,6 +369,8 @@ TEST_F(BackupWindow, ABackupOfADamagedFolderSaysWhatIsWrongAndKeepsTheLastBackup
          ASSERT_TRUE(Fnc_OpenSyouhinFiles());
          Fnc_CloseAllFiles();
          ASSERT_TRUE(fs::exists(folder.file("GOODS.REBUILD")));
+         // Told here, by the program that set it aside: not again by a later test's window.
+         EXPECT_TRUE(takeJournalSetAside());
        },
        "", kDamagedKeys, folder.file("GOODSS1.QVX")},
       {"a slip table emptied", [&] { fs::resize_file(folder.file("DHEADS1.QVX"), 0); }, "", kDamagedKeys,
