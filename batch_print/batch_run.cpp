@@ -153,7 +153,13 @@ void Fnc_RunBatchPrint(const BatchRequest& r, const BatchDisplay& d) {
     for (std::int32_t rec : list) {
       if (ask()) break;
       std::uint8_t slipType = 0;
-      if (!readSlipTypes({&rec, 1}, &slipType) || slipType != type) continue;
+      // A header that cannot be read leaves a slip of the range unprinted: the run has not
+      // finished, it has failed, as a slip that cannot print fails it.
+      if (!readSlipTypes({&rec, 1}, &slipType)) {
+        printFailed = true;
+        break;
+      }
+      if (slipType != type) continue;
       if (perSlip || first) {
         // The printer's own message comes before the marks of what it already printed otherwise.
         if (!marks.empty() && !printerInstalled() && !marks.write()) {

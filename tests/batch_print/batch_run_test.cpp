@@ -259,6 +259,34 @@ TEST(BatchRun, SettingsThatCannotBeReadFailTheirTypeBeforeItsFormsAreAskedFor) {
   EXPECT_EQ(BatchFolder::marks(b), "000000");
 }
 
+// A header that another program holds locked past the retries once the pass has begun: its slip
+// is not printed, so the run may not say it finished; the slip printed before it keeps its mark
+// and the locked one stays a new issue.
+TEST(BatchRun, AHeaderThatCannotBeReadDuringThePassIsAFailedPrint) {
+  BatchFolder f;
+  const std::int32_t a = BatchFolder::save({0, "20240103"}), b = BatchFolder::save({0, "20240104"});
+  plat::setSleepHook([](int) {});
+  std::optional<testsupport::Child> holder;
+  // Asked before each slip: once a has printed, the last third of b's header (its flags) is locked.
+  const auto lockB = [&](const Outcome& o) {
+    if (o.statuses.size() == 1 && !holder) {
+      holder.emplace(testsupport::startChild(
+          "batchHoldSlipLock", {Gbl_DheadPath, std::to_string((b - 1) * kDheadRecordLength / 256 + 3)}));
+      EXPECT_TRUE(holder->waitForLine("locked"));
+    }
+    return false;
+  };
+  const Outcome r = run(range("2024/01/01", "2024/01/31"), {}, lockB);
+  ASSERT_TRUE(holder);
+  holder->say("release");
+  EXPECT_EQ(holder->wait(), 0);
+  plat::setSleepHook({});
+  EXPECT_EQ(r.messages, std::vector<std::string>{kMsgPrintFailed});
+  EXPECT_EQ(r.statuses.size(), 1u);
+  EXPECT_EQ(BatchFolder::marks(a), "111111");
+  EXPECT_EQ(BatchFolder::marks(b), "000000");
+}
+
 TEST(BatchRun, SlipPerDocumentTypesEndEachSlipsDocument) {
   BatchFolder f;
   BatchFolder::setInitPerSlip(0, true);
