@@ -207,6 +207,7 @@ void SFrm_Main::Cmd_Print_Click() {
   Gbl_PrintStop = false;
   quit_ = false;
   auto option = [this](const char16_t* name, int i) { return ctl<QRadioButton>(name, i)->isChecked(); };
+  entry_->settleFocusedBox();
   BatchRequest req;
   req.table = entry_->index();
   req.lower = entry_->from();

@@ -192,6 +192,7 @@ void SFrm_Main::Cmd_Print_Click() {
   std::vector<std::int32_t> recNos;
   std::int32_t count = 0;
   Currency total{};
+  entry_->settleFocusedBox();
   const std::int16_t table = static_cast<std::int16_t>(entry_->index());
   if (!Fnc_SearchDenpyoRange(table, entry_->from(), entry_->to(), recNos, count, 2, total)) {
     if (!reportDamagedSearchKeys()) plat::msgBox(kMsgSearchFailed, plat::MsgIcon::Critical);

@@ -152,6 +152,34 @@ TEST_F(OstravelTest, ThePrintKeyRunsWithTheBusyDisplayAndF4IsIgnoredMeanwhile) {
   EXPECT_EQ(w->ctl<QProgressBar>(u"PBar_Print")->value(), 0);
 }
 
+// A short date typed into a range box and the print key pressed there: the box is not left, yet
+// the run searches the date the box would show on leaving, not the typed text without its slashes
+// (2024/1/4 would bound the range at 202414, past every day of 2024).
+TEST_F(OstravelTest, ThePrintKeyInARangeBoxSearchesTheDateAsTheBoxWouldShowIt) {
+  struct Case {
+    int box;
+    QString from, to;
+    std::vector<std::string> confirmed;
+    QString shown;
+  } cases[] = {
+      {1, "2024/01/01", "2024/1/4", {"ターンアラウンド1型"}, "2024/01/04"},
+      // The type 1 slips of the 3rd and 4th printed above: the new issue from the 4th is type 2's.
+      {0, "2024/1/4", "2024/01/31", {"ターンアラウンド2型"}, "2024/01/04"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    confirmed.clear();
+    boxes.shown.clear();
+    range(c.from, c.to);
+    focus(u"Txt_Range", c.box);
+    press(Qt::Key_F4);
+    EXPECT_EQ(confirmed, c.confirmed);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, kFinished);
+    EXPECT_EQ(box(c.box)->text(), c.shown);
+  }
+}
+
 // No type 2 printer chosen on this PC: the type 1 forms are asked for and print, then the clerk is
 // told that no printer is chosen, without first being asked to load type 2 forms into a printer
 // without a name; no closing message follows.

@@ -127,16 +127,27 @@ void RangeEntry::Txt_Range_GotFocus(int index) {
   if (display_.got) display_.got(box);
 }
 
+std::string RangeEntry::leftText(const std::string& text) const {
+  if (item().Format.empty() || kind() != 'D') return text;
+  // The date normaliser gives yyyy/mm/dd, the only date format of the rows; empty when the text
+  // is no date.
+  std::string out;
+  Fnc_CreateDateTime(text, out, 1);
+  return out;
+}
+
 void RangeEntry::Txt_Range_LostFocus(int index) {
   auto* box = w_.ctl<QLineEdit>(u"Txt_Range", index);
-  std::string text = box->text().toStdString();
-  if (!item().Format.empty() && kind() == 'D') {
-    // The date normaliser gives yyyy/mm/dd, the only date format of the rows; empty when the text
-    // is no date.
-    std::string out;
-    Fnc_CreateDateTime(text, out, 1);
-    text = out;
-  }
+  const std::string text = leftText(box->text().toStdString());
   if (display_.lost) display_.lost(box);
   w_.setText(u"Txt_Range", index, q(text));
+}
+
+void RangeEntry::settleFocusedBox() {
+  for (int i : {0, 1}) {
+    auto* box = w_.ctl<QLineEdit>(u"Txt_Range", i);
+    if (!box->hasFocus()) continue;
+    const QString text = q(leftText(box->text().toStdString()));
+    if (text != box->text()) w_.setText(u"Txt_Range", i, text);
+  }
 }

@@ -40,6 +40,10 @@ class RangeEntry {
   // The two texts as they stand (from, to).
   std::string from() const;
   std::string to() const;
+  // A run started by its key or a menu leaves the focus in the box where the clerk typed: that
+  // box's text becomes what leaving it would make of it (a short date its yyyy/mm/dd), so that the
+  // run searches the date the clerk meant and not the typed text, whose slashes the search drops.
+  void settleFocusedBox();
 
   // Called after a newly chosen row was applied, for a window's own layout changes per item.
   std::function<void(int row)> applied;
@@ -54,6 +58,8 @@ class RangeEntry {
  private:
   char kind() const;
   int maxLen() const;
+  // A box's text as leaving the box makes it.
+  std::string leftText(const std::string& text) const;
 
   form::Form& w_;
   std::vector<Typ_SearchItem> rows_;

@@ -313,6 +313,32 @@ TEST_F(HemsquayTest, TheSearchMessagesAndANoLeaveTheWindowIdleWithNothingWritten
   EXPECT_EQ(texts(), (std::vector<std::string>{hemsquay::kMsgTooManyLines}));
 }
 
+// The run key pressed in the range box where a short date was typed: the box keeps the focus, yet
+// the search takes the date the box shows once left (2024/1/4 without its slashes, 202414, would
+// reach past every day of 2024 as the upper bound and above them all as the lower one).
+TEST_F(HemsquayTest, TheRunKeyInARangeBoxSearchesTheDateAsTheBoxWouldShowIt) {
+  struct Case {
+    int box;
+    QString from, to;
+    std::string question;
+  } cases[] = {
+      {1, "2024/01/01", "2024/1/4", "該当する伝票が 2 件検索されました。\r\n出力を実行しますか？"},
+      {0, "2024/1/4", "2024/01/31", "該当する伝票が 2 件検索されました。\r\n出力を実行しますか？"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box);
+    box(0)->setText(c.from);
+    box(1)->setText(c.to);
+    boxes.shown.clear();
+    boxes.answers = {MsgResult::No};
+    focus(u"Txt_Range", c.box);
+    press(Qt::Key_F4);
+    EXPECT_EQ(texts(), std::vector<std::string>{c.question});
+    EXPECT_EQ(box(c.box)->text(), "2024/01/04");
+    expectIdle();
+  }
+}
+
 // Slips that a crashed rebuild left marked: the search of every item says the keys are damaged
 // instead of that it failed, and writes nothing.
 TEST_F(HemsquayTest, MarkedSlipsSayTheKeysAreDamaged) {
