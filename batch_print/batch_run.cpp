@@ -102,6 +102,7 @@ void Fnc_RunBatchPrint(const BatchRequest& r, const BatchDisplay& d) {
     if (d.stopRequested && d.stopRequested()) stopped = true;
     return stopped;
   };
+  const auto quitting = [&] { return d.quitting && d.quitting(); };
   const auto done = [&] {
     if (d.setControlEnabled) d.setControlEnabled(true);
     if (d.progress) d.progress(0, 0);
@@ -124,6 +125,7 @@ void Fnc_RunBatchPrint(const BatchRequest& r, const BatchDisplay& d) {
   }
 
   for (const int type : {0, 1}) {  // type 1 forms, then type 2
+    if (quitting()) break;
     const std::int32_t n = counts[static_cast<std::size_t>(type)];
     if ((r.types == 1 && type == 1) || (r.types == 2 && type == 0) || n == 0) continue;
     const std::string typeName = kSlipTypeName[type];
@@ -201,6 +203,6 @@ void Fnc_RunBatchPrint(const BatchRequest& r, const BatchDisplay& d) {
       failed = true;
     }
   }
-  if (!failed) plat::msgBox(stopped ? kMsgStopped : kMsgFinished, plat::MsgIcon::Information);
+  if (!failed && !quitting()) plat::msgBox(stopped ? kMsgStopped : kMsgFinished, plat::MsgIcon::Information);
   done();
 }

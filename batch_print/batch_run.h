@@ -30,6 +30,9 @@ struct BatchDisplay {
   std::function<void(const std::string& text)> status;
   // Lets the window handle pending events once before each slip; true when a stop was asked.
   std::function<bool()> stopRequested;
+  // True once the clerk has chosen to end the program during the run: it ends with the run, so
+  // no further type's forms are asked for and no closing message is shown.
+  std::function<bool()> quitting;
 };
 
 // The run. Returns when it is over (finished, stopped, failed or nothing to print).

@@ -229,6 +229,7 @@ void SFrm_Main::Cmd_Print_Click() {
     plat::pumpEvents(false);
     return Gbl_PrintStop;
   };
+  d.quitting = [this] { return quit_; };
   Fnc_RunBatchPrint(req, d);
   if (quit_) {
     Fnc_WriteKanri(Kanri2Rec_PrintAll, printAll_, kFileKanri2);

@@ -246,6 +246,23 @@ TEST_F(OstravelTest, ClosingDuringARunAsksWithNoPreselected) {
   EXPECT_TRUE(w->isVisible());
 }
 
+// Yes to the closing question while type 1 prints: the program ends without asking for the type 2
+// forms and without telling the clerk that the printing was stopped.
+TEST_F(OstravelTest, YesToClosingDuringARunEndsWithoutAnotherQuestionOrMessage) {
+  range("2024/01/01", "2024/01/31");
+  duringConfirm = [&] {
+    if (confirmed.size() == 1) QTimer::singleShot(0, [&] { w->close(); });
+  };
+  boxes.answers = {plat::MsgResult::Yes};
+  w->Cmd_Print_Click();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, kMsgQuitWhilePrinting);
+  EXPECT_EQ(confirmed, std::vector<std::string>{"ターンアラウンド1型"});
+  EXPECT_TRUE(folder.page->documents.empty());
+  EXPECT_FALSE(w->isVisible());
+  testsupport::clearQuitRequest();
+}
+
 TEST_F(OstravelTest, TheSharedSettingsRecordIsWrittenBackAsItWasAtStartUp) {
   // Another PC's change to record 1 meanwhile is overwritten with what this start read.
   {
