@@ -21,7 +21,8 @@ bool Fnc_SetNextFocus(form::Form& window, int index);
 // Zero fill of a ledger number (KANRI record 24 items 60/61 customers, 62/63 products): the trimmed
 // text padded on the left with "0" to `digits` characters; "" for an empty text; nullopt, the box
 // left as typed (not even trimmed), when it already has `digits` characters or more. Padding stops
-// at the 8 characters of the number field: a longer pad would be cut back and name another record.
+// at the 8 bytes of the number field (a double-byte character takes two): a longer pad would be cut
+// back and name another record; a text that fills the field is left as typed.
 std::optional<std::string> zeroFilledNumber(const std::string& text, int digits);
 
 // Both editors name their controls alike: Command1 登録, Command2(0) ▼ and (1) ▲, Command3 閉じる,

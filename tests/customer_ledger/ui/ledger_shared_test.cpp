@@ -135,6 +135,9 @@ TEST(LedgerNumbers, ZeroFill) {
   } cases[] = {
       {"12", 5, "00012"}, {" 12 ", 5, "00012"}, {"123456", 5, nullptr}, {"12345", 5, nullptr}, {"", 5, ""},
       {"   ", 5, ""},     {"12", 9, "00000012"}, {"商品", 4, "00商品"},
+      // The field keeps 8 bytes and a double-byte character takes two: a longer pad would be cut
+      // back to another number ("000000１" for "１２").
+      {"１２", 8, "0000１２"}, {"商品", 7, "0000商品"}, {"１２３４", 8, nullptr},
   };
   for (const auto& c : cases) {
     const auto got = ledger::zeroFilledNumber(c.text, c.digits);
