@@ -1,7 +1,5 @@
 #include "menu/update_copy.h"
 
-#include <unistd.h>
-
 #include <QString>
 #include <vector>
 
@@ -37,8 +35,8 @@ bool exists(const std::string& path) {
 bool Fnc_CompareFileTime(const std::string& first, const std::string& second, std::int16_t kind,
                          std::int32_t& result) {
   plat::FileTimes a, b;
-  if (::access(first.c_str(), R_OK) != 0 || !plat::getFileTimes(first, a)) return false;
-  if (::access(second.c_str(), R_OK) != 0 || !plat::getFileTimes(second, b)) return false;
+  if (!plat::canRead(first) || !plat::getFileTimes(first, a)) return false;
+  if (!plat::canRead(second) || !plat::getFileTimes(second, b)) return false;
   std::int64_t x = 0, y = 0;
   switch (kind) {
     case 0: x = a.creationNs, y = b.creationNs; break;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace plat {
 
@@ -14,6 +15,8 @@ bool getFileTimes(const std::string& path, FileTimes& out) {
   out.creationNs = (sx.stx_mask & STATX_BTIME) ? ns(sx.stx_btime) : out.writeNs;
   return true;
 }
+
+bool canRead(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
 
 bool setFileTimes(const std::string& path, const FileTimes& t) {
   struct timespec ts[2];

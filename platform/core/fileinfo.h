@@ -14,6 +14,10 @@ struct FileTimes {
 };
 
 bool getFileTimes(const std::string& path, FileTimes& out);
+// True where this user may read the file: the times of a file that could not be opened for reading
+// are not to be had on the desktop the programs came from, and callers that compare them keep to
+// that.
+bool canRead(const std::string& path);
 // Sets access and write time; the creation time is ignored.
 bool setFileTimes(const std::string& path, const FileTimes& t);
 
