@@ -69,7 +69,7 @@ bool SFrm_Main::Fnc_RText01LostFocus(int index) {
     box->setText(q(d.shown));
     h.JitsuNouhinDate = d.stored;
   } else if (std::string* slot = columnSlot(h, kAreaRText01, index)) {
-    *slot = rtrim(box->text());
+    storeTyped(*slot, rtrim(box->text()));
   }
   return true;
 }
@@ -134,7 +134,7 @@ bool SFrm_Main::Fnc_RText02LostFocus(int index) {
     }
     default:
       if (std::string* slot = columnSlot(h, kAreaRText02, index)) {
-        *slot = t;
+        storeTyped(*slot, t);
         box->setText(q(Fnc_CutAtNulAndTrim(t, 1)));
       }
       break;

@@ -44,6 +44,11 @@ TEST(KeptBytes, ResavingASlipKeepsTheBytesOfEveryTextNobodyEdited) {
   // product name and size (規格) of line 1 (bytes 13 and 38, 25 bytes each).
   const std::string company = field(kOddBytes, 20), hinmei = field(kOddBytes, 25), kikaku = field("\xFA\x5C", 25);
   patch(folder.data + "/DHEAD.QVX", 21, company);
+  // And two lettered columns: D欄 2 above the header (byte 214, 30 bytes) and L欄 1 below the lines
+  // (byte 482, 22 bytes).
+  const std::string colD = field(kOddBytes, 30), colL = field(kOddBytes, 22);
+  patch(folder.data + "/DHEAD.QVX", 214, colD);
+  patch(folder.data + "/DHEAD.QVX", 482, colL);
   patch(folder.data + "/DMEISAI.QVX", 13, hinmei);
   patch(folder.data + "/DMEISAI.QVX", 38, kikaku);
 
@@ -60,6 +65,11 @@ TEST(KeptBytes, ResavingASlipKeepsTheBytesOfEveryTextNobodyEdited) {
   enter();
   w->MText01(kColKikaku)->setFocus();
   enter();
+  // And through the two columns.
+  w->RText01(10)->setFocus();
+  enter();
+  w->RText02(16)->setFocus();
+  enter();
   boxes.shown.clear();
   boxes.answers = {MsgResult::Yes, MsgResult::Ok};
   w->Command3_Click(0);
@@ -69,6 +79,8 @@ TEST(KeptBytes, ResavingASlipKeepsTheBytesOfEveryTextNobodyEdited) {
   const auto saved = codec::decoded<Typ_DenpyoHead>(head);
   ASSERT_EQ(saved.DelFlag, 0);
   EXPECT_EQ(head.substr(21, 20), company);
+  EXPECT_EQ(head.substr(214, 30), colD);
+  EXPECT_EQ(head.substr(482, 22), colL);
   EXPECT_EQ(cut(saved.Bin), "7");  // the edited box, encoded from what was typed
   const std::int64_t lineRec = saved.MeisaiRecNo[0];
   ASSERT_GT(lineRec, 0);
