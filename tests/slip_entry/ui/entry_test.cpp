@@ -9,12 +9,16 @@
 #include "common/slipprint/printdenpyo.h"
 #include "platform/print/recording_page.h"
 #include "tests/slip_entry/ui/tarnwick_fixture.h"
+#include "tests/support/record_lock_child.h"
 
 using plat::MsgIcon;
 using plat::MsgResult;
 using namespace tarnwick;
 
 namespace {
+
+// Another program holding the slip write lock (KANRI record 4) until told to let go.
+TEST_CHILD(tarnwickHoldSlipLock) { return testsupport::holdRecordLockChild(); }
 
 class Entry : public ::testing::Test {
  protected:
@@ -380,6 +384,35 @@ TEST_F(Printing, F4MarksNothingWhenThePrinterRefusesTheDocument) {
   EXPECT_EQ(boxes.shown[1].text, kMsgPrintFailed);
   EXPECT_EQ(boxes.shown[1].icon, MsgIcon::Critical);
   EXPECT_EQ(Folder::head(1).Flag[0], 0);
+}
+
+// A slip printed while another program keeps the slip write lock cannot be marked printed: the
+// clerk is told, rather than the slip being printed again unnoticed by the next new issue; once
+// the lock is free the next print marks it.
+TEST_F(Printing, F4TellsWhenThePrintedSlipCannotBeMarked) {
+  auto w = openOnSavedSlip(folder, boxes);
+  ASSERT_TRUE(w);
+  ASSERT_EQ(w->Gbl_DenpyoRecodeNo, 1);
+  plat::RecordingPage& printed = page();
+  auto holder = testsupport::startChild("tarnwickHoldSlipLock",
+                                        {folder.data + "/KANRI.QVX", std::to_string(KanriRec_Denpyo)});
+  ASSERT_TRUE(holder.waitForLine("locked"));
+  boxes.shown.clear();
+  boxes.answers = {MsgResult::Yes};
+  press(Qt::Key_F4);
+  EXPECT_EQ(printed.endedDocuments(), 1u);
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[1].text, kMsgPrintFailed);
+  EXPECT_EQ(boxes.shown[1].icon, MsgIcon::Critical);
+  EXPECT_EQ(Folder::head(1).Flag[0], 0);
+
+  holder.say("release");
+  EXPECT_EQ(holder.wait(), 0);
+  boxes.shown.clear();
+  boxes.answers = {MsgResult::Yes};
+  press(Qt::Key_F4);
+  EXPECT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(Folder::head(1).Flag[0], 1);
 }
 
 }  // namespace
