@@ -54,6 +54,15 @@ std::string amountOfText(const std::string& field, int slot) {
   return amount(v, 11, 0, slot, false);
 }
 
+// The own slip number box's text: the number of the stored slip on screen, none for a new slip.
+// A read slip kept as a new one by the new command still carries the number it was read with
+// until it is saved; shown, that number would call the read slip up again over the copy as soon
+// as the box is passed through.
+std::string ownNumberShown(const Typ_DenpyoHead& h, std::int32_t recNo) {
+  if (recNo == 0 || h.DenpyoNo.raw == 0) return {};
+  return Gbl_DenpyoNoKind != 0 ? Fnc_CutAtNulAndTrim(h.DenpyoNoText, 0) : plainNumber(h.DenpyoNo);
+}
+
 }  // namespace
 
 // A box shows a value only when it fits: a number too wide for its box shows empty rather than
@@ -73,10 +82,7 @@ bool SFrm_Main::Fnc_SetDispReadData() {
   } lock(Gbl_DispLockMText01);
   const Typ_DenpyoHead& h = Gbl_DenpyoHead[kDenpyoWorking];
 
-  std::string own;
-  if (h.DenpyoNo.raw != 0)
-    own = Gbl_DenpyoNoKind != 0 ? Fnc_CutAtNulAndTrim(h.DenpyoNoText, 0) : plainNumber(h.DenpyoNo);
-  writeBox(Text1(), own);
+  writeBox(Text1(), ownNumberShown(h, Gbl_DenpyoRecodeNo));
 
   for (int k = 0; k < 3; ++k) {
     writeBox(RText01(k), fieldText(h.ColA[k]));

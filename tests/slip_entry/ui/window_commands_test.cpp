@@ -209,6 +209,28 @@ TEST_F(Commands, NewKeepsTheReadSlipWhenTheQuestionTakesTheWindowAway) {
   EXPECT_EQ(w->Gbl_DenpyoRecodeNo, 1);
 }
 
+// A read slip kept as a new one by New shows no own number, also once its lines are moved by the
+// line keys (which show the whole slip again): the number it was read with is no longer its own.
+// Saved, it becomes a slip of its own.
+TEST_F(Commands, ASlipKeptByNewShowsNoOwnNumberWhenItsLinesMove) {
+  auto w = openOnSavedSlip(folder, boxes);
+  ASSERT_TRUE(w);
+  ASSERT_EQ(w->Gbl_DenpyoRecodeNo, 1);
+  boxes.answers = {MsgResult::Yes};
+  press(Qt::Key_F6);
+  ASSERT_EQ(w->Gbl_DenpyoRecodeNo, 0);
+  for (Qt::Key lineKey : {Qt::Key_F12, Qt::Key_F2}) {
+    w->MText01(20)->setFocus();
+    press(lineKey);
+    EXPECT_EQ(w->Text1()->text(), QString()) << lineKey;
+  }
+  boxes.shown.clear();
+  boxes.answers = {MsgResult::Yes, MsgResult::Ok, MsgResult::No};
+  press(Qt::Key_F7);
+  EXPECT_TRUE(boxes.sawText("登録しました。\r\n自社伝票№：2"));
+  EXPECT_EQ(Folder::head(1).DelFlag, 0);
+}
+
 // Own numbers by year and month of the order date keep their leading zero, on screen and when
 // typed.
 TEST_F(Commands, YearMonthOwnNumbersShowAsStored) {
