@@ -248,13 +248,19 @@ void SFrm_Main::Text1_LostFocus(form::FocusLeave why) {
   }
   const std::string number = Fnc_CutAtNulAndTrim(Text1()->text().toStdString(), 1);
   if (!number.empty()) {
+    // A slip that cannot be called up leaves the window as it is, its own number in the box
+    // again: the number typed there over another slip would be taken for the slip on screen.
+    const auto stay = [this] {
+      writeBox(Text1(), ownNumberShown(Gbl_DenpyoHead[kDenpyoWorking], Gbl_DenpyoRecodeNo));
+    };
     const auto found = findLiveDenpyo(number);
-    if (!found) {  // the search failed: the window stays as it is
+    if (!found) {  // the search failed
+      stay();
       reportDamagedSearchKeys();
       return;
     }
     if (*found != 0 && loadSlip(*found)) return;
-    if (*found != 0) return;  // found but unreadable: nothing changes
+    if (*found != 0) return stay();  // found but unreadable
   }
   Fnc_ClearDenpyoBuffer();
   Gbl_DenpyoRecodeNo = 0;

@@ -248,7 +248,8 @@ TEST_F(Entry, PagingSkipsDeletedSlipsAndTheCustomerBoxDeletes) {
 }
 
 // A slip whose read fails (another program holds its record) is not shown, and the slip on
-// screen keeps its record number.
+// screen keeps its record number, and its own number in the own slip number box, also when the
+// number of the slip that cannot be read was typed there.
 TEST_F(Entry, ASlipThatCannotBeReadLeavesTheScreenAsItWas) {
   auto w = openWindow(folder);
   ASSERT_TRUE(w);
@@ -262,6 +263,12 @@ TEST_F(Entry, ASlipThatCannotBeReadLeavesTheScreenAsItWas) {
   ASSERT_EQ(other.open(folder.data + "/DHEAD.QVX", plat::RecordFile::Access::ReadWrite, 768), 0);
   ASSERT_EQ(other.lock(2), 0);
   press(Qt::Key_F10);
+  EXPECT_EQ(w->Gbl_DenpyoRecodeNo, 1);
+  EXPECT_EQ(w->Text1()->text(), "1");
+  EXPECT_EQ(w->MText01(8)->text(), "1");
+  w->Text1()->setFocus();
+  w->Text1()->selectAll();
+  enter("2");
   EXPECT_EQ(w->Gbl_DenpyoRecodeNo, 1);
   EXPECT_EQ(w->Text1()->text(), "1");
   EXPECT_EQ(w->MText01(8)->text(), "1");
