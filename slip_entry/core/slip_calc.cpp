@@ -157,17 +157,23 @@ void Calc::change(int column, std::string_view typed) {
   std::string text;
   Fnc_AnsiLeft(typed, kMeisaiCap[column], text);
   Typ_DenpyoMeisai& m = row();
+  // A text column takes the box's text only where it reads otherwise than the field: the box
+  // written with the text the field holds already (a product's texts copied into the line) keeps
+  // the bytes they were stored with, which encoding the box's text anew would change.
+  const auto store = [&](codec::Text& field) {
+    if (Fnc_CutAtNulAndTrim(field, 3) != Fnc_CutAtNulAndTrim(text, 3)) field = text;
+  };
   switch (column) {
     case kColSyouhinNo: show(column, text); return;  // the line keeps only SyouhinRecNo
-    case kColHinmei: m.Hinmei = text; break;
-    case kColKikaku: m.Kikaku = text; break;
-    case kColSyouhinCodeUpper: m.SyouhinCodeUpper = text; break;
-    case kColSyouhinCodeLower: m.SyouhinCodeLower = text; break;
-    case kColIro: m.Iro = text; break;
-    case kColSize: m.Size = text; break;
-    case kColTani: m.Tani = text; break;
-    case kColHikiai: m.Hikiai = text; break;
-    case kColKubun: m.Kubun = text; break;
+    case kColHinmei: store(m.Hinmei); break;
+    case kColKikaku: store(m.Kikaku); break;
+    case kColSyouhinCodeUpper: store(m.SyouhinCodeUpper); break;
+    case kColSyouhinCodeLower: store(m.SyouhinCodeLower); break;
+    case kColIro: store(m.Iro); break;
+    case kColSize: store(m.Size); break;
+    case kColTani: store(m.Tani); break;
+    case kColHikiai: store(m.Hikiai); break;
+    case kColKubun: store(m.Kubun); break;
     case kColIrisu:
     case kColCaseSu: changeCount(column, text); return;
     case kColSuryo: changeSuryo(text); return;

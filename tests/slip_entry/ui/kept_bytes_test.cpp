@@ -90,4 +90,26 @@ TEST(KeptBytes, ResavingASlipKeepsTheBytesOfEveryTextNobodyEdited) {
   EXPECT_EQ(line.substr(38, 25), kikaku);
 }
 
+// A product's texts copied into a line by its number reach the slip with the bytes the product
+// ledger stored them with, as a customer's reach the header: the clerk edited none of them.
+TEST(KeptBytes, AProductsTextsReachTheLineWithTheirStoredBytes) {
+  testsupport::MessageBoxRecorder boxes;
+  Folder folder;
+  Folder::add(Customer{});
+  Folder::add(Product{});
+  Folder::setItem(KanriRec_Winfo, 55, 0);  // no print after the save
+  const std::string hinmei = field(kOddBytes, 25), iro = field("\xED\x40", 7);
+  patch(folder.data + "/GOODS.QVX", codec::offsetOf(&Typ_Syouhin::Hinmei), hinmei);
+  patch(folder.data + "/GOODS.QVX", codec::offsetOf(&Typ_Syouhin::Iro), iro);
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  boxes.answers = {MsgResult::Yes, MsgResult::Ok};
+  keySlip("12", {{"1", "2"}});
+  ASSERT_TRUE(boxes.sawText("登録しました。\r\n自社伝票№：1"));
+  const std::string line = testsupport::readFileBytes(folder.data + "/DMEISAI.QVX");
+  ASSERT_GE(line.size(), Typ_DenpyoMeisai::kSize);
+  EXPECT_EQ(line.substr(codec::offsetOf(&Typ_DenpyoMeisai::Hinmei), 25), hinmei);
+  EXPECT_EQ(line.substr(codec::offsetOf(&Typ_DenpyoMeisai::Iro), 7), iro);
+}
+
 }  // namespace
