@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "common/foundation/keys.h"
+#include "common/index/search.h"
 #include "platform/gui/vkeys.h"
 #include "slip_entry/core/slip_buffers.h"
 #include "slip_entry/ui/form_tables.h"
@@ -90,6 +91,8 @@ bool SFrm_Main::Fnc_HText01KeyEnter(int index, int keyAscii, bool& saveRequest) 
       emptyFirst = true;
     } else if (t != trimmed(Gbl_HeadFocusText[kHTokuisakiNo])) {
       const auto found = findTokuisaki(t);
+      // Damaged customer keys are told of: the number may well exist.
+      if (!found) reportDamagedSearchKeys();
       if (!found || *found == 0 || !readCustomer(*found)) return true;  // not found: the focus stays
       Fnc_SetTokuisakiToHead(*found);
       Gbl_TokuisakiSetDone = true;
@@ -138,7 +141,8 @@ bool SFrm_Main::Fnc_HText01LostFocus(int index) {
       // No padding here, and an emptied box keeps the link.
       if (!t.empty() && t != trimmed(Gbl_HeadFocusText[kHTokuisakiNo])) {
         const auto found = findTokuisaki(t);
-        if (found && *found != 0 && readCustomer(*found)) Fnc_SetTokuisakiToHead(*found);
+        if (!found) reportDamagedSearchKeys();
+        else if (*found != 0 && readCustomer(*found)) Fnc_SetTokuisakiToHead(*found);
       }
       break;
     case kHNouhinDate: {

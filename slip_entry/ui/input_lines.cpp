@@ -7,6 +7,7 @@
 
 #include "common/foundation/keys.h"
 #include "common/foundation/numfmt.h"
+#include "common/index/search.h"
 #include "platform/gui/vkeys.h"
 #include "slip_entry/core/slip_buffers.h"
 #include "slip_entry/core/slip_calc.h"
@@ -84,8 +85,10 @@ bool SFrm_Main::Fnc_ZeroFillSyouhinNo(int index) {
 }
 
 // The product of that number into the line; false when there is none (or it cannot be read).
+// Damaged product keys are told of: the number may well exist.
 bool SFrm_Main::lookUpProduct(int line, const std::string& number) {
   const auto found = findSyouhin(number);
+  if (!found) reportDamagedSearchKeys();
   if (!found || *found == 0) return false;
   Gbl_Syouhin = Fnc_ClearSyouhin();
   if (!Fnc_ReadSyouhin(*found, Gbl_Syouhin)) return false;

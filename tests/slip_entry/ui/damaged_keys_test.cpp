@@ -19,9 +19,10 @@ namespace {
 
 const std::string kKeysDamaged = "検索キーが壊れています。\r\n検索キー再構築を行って下さい。";
 
-// The first block of the own slip number table says it ends before it starts.
-void damageOwnNumberTable(const Folder& folder) {
-  const std::string path = folder.data + "/DHEADS1S.QVX";
+// The first block of a number table (the slips' own numbers by default) says it ends before it
+// starts.
+void damageOwnNumberTable(const Folder& folder, const char* directory = "DHEADS1S.QVX") {
+  const std::string path = folder.data + "/" + directory;
   std::string dir = testsupport::readFileBytes(path);
   ASSERT_GE(dir.size(), 16u);
   const std::int32_t end = 50;  // below the block's start at 101
@@ -94,6 +95,44 @@ TEST_F(DamagedKeys, CallingUpPagingAndTheListSayTheKeysAreDamagedAndChangeNothin
     EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
     EXPECT_EQ(w->Gbl_DenpyoRecodeNo, 0);
     EXPECT_EQ(w->HText01(1)->text(), "丸山商事");
+  }
+}
+
+// A customer or product number typed while its number table is damaged is not taken for a number
+// that does not exist: the clerk is told the keys are damaged, and the slip stays as it was.
+TEST_F(DamagedKeys, CustomerAndProductNumbersSayTheKeysAreDamaged) {
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  damageOwnNumberTable(folder, "TOKUIS1S.QVX");
+  damageOwnNumberTable(folder, "GOODSS1S.QVX");
+  const struct {
+    const char* what;
+    QLineEdit* box;
+    bool byEnter;  // else left for another box
+  } cases[] = {
+      {"customer number, Enter", w->HText01(0), true},
+      {"customer number, left", w->HText01(0), false},
+      {"product number, Enter", w->MText01(0), true},
+      {"product number, left", w->MText01(0), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.box->setFocus();
+    c.box->selectAll();
+    boxes.shown.clear();
+    if (c.byEnter) {
+      enter(c.box == w->HText01(0) ? "12" : "1");
+    } else {
+      type(c.box == w->HText01(0) ? "12" : "1");
+      w->HText01(10)->setFocus();
+    }
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, kKeysDamaged);
+    EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(working().TokuisakiRecNo, 0);
+    EXPECT_EQ(workingLine(0).SyouhinRecNo, 0);
+    EXPECT_EQ(w->HText01(1)->text(), QString());
+    EXPECT_EQ(w->MText01(1)->text(), QString());
   }
 }
 
