@@ -24,8 +24,9 @@ inline constexpr int kNumberWidth = 8;
 // by digits becomes "A" and the digits padded to 7 (a-12 -> A0000012); a shorter number is padded
 // on the left with "0" to `digits`; an empty one empties the box. nullopt: the box stays as typed
 // (a number already `digits` long or longer, not even trimmed). A digit count above the number's
-// width pads to the width only: padding further and cutting back to the box would drop the
-// number's own last digits and look up another customer.
+// width pads to the width only, and a double-byte character counts two of its bytes: padding
+// further and cutting back to the box would drop the number's own last digits and look up another
+// customer.
 std::optional<QString> zeroFillTokuisakiNo(const QString& text, int digits);
 // Zero fill of a product number (item 62 on, item 63 digits): the same without the "A-" form.
 std::optional<QString> zeroFillSyouhinNo(const QString& text, int digits);

@@ -23,6 +23,11 @@ TEST(InputRules, NumbersArePaddedToTheirDigitCount) {
       {"12", 9, "00000012", "00000012"},  // never wider than a number: the box would cut the digits
       {"12345678", 9, std::nullopt, std::nullopt},
       {"A-あいう", 5, "A0000あ", std::nullopt},  // kept to the box's 8 bytes
+      // A double-byte character takes two of the box's 8 bytes: zeros only where they fit, as
+      // the ledgers pad it, never "000000１" for "１２".
+      {"１２", 8, "0000１２", "0000１２"},
+      {"商品", 7, "0000商品", "0000商品"},
+      {"１２３４", 8, std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(zeroFillTokuisakiNo(QString::fromUtf8(c.typed), c.digits), c.customer) << c.typed;
