@@ -125,8 +125,13 @@ void SFrm_Main::printCommand() {
     plat::msgBox(kMsgNoSlipToPrint);
     return;
   }
+  // A slip that cannot be read again is not printed, and the clerk is told, as the batch run
+  // counts such a slip a failed print.
   Typ_DenpyoHead stored;
-  if (!Fnc_ReadDenpyoHead(Gbl_DenpyoRecodeNo, stored)) return;
+  if (!Fnc_ReadDenpyoHead(Gbl_DenpyoRecodeNo, stored)) {
+    plat::msgBox(kMsgPrintFailed, MsgIcon::Critical);
+    return;
+  }
   const std::uint8_t type = stored.Flag[2];
   const std::string typeText = type == 0 ? " 1型" : type == 1 ? " 2型" : "";
   const std::string question = "伝票種類：" + typeText + "\r\n\r\n伝票を印刷します。\r\nよろしいですか?";

@@ -393,6 +393,27 @@ TEST_F(Printing, F4MarksNothingWhenThePrinterRefusesTheDocument) {
   EXPECT_EQ(Folder::head(1).Flag[0], 0);
 }
 
+// A slip whose header cannot be read again for the print (another program holds its record) is not
+// printed, and the clerk is told instead of nothing happening.
+TEST_F(Printing, F4TellsWhenTheStoredSlipCannotBeRead) {
+  auto w = openOnSavedSlip(folder, boxes);
+  ASSERT_TRUE(w);
+  ASSERT_EQ(w->Gbl_DenpyoRecodeNo, 1);
+  plat::RecordingPage& printed = page();
+  plat::RecordFile other;
+  ASSERT_EQ(other.open(folder.data + "/DHEAD.QVX", plat::RecordFile::Access::ReadWrite, 768), 0);
+  ASSERT_EQ(other.lock(1), 0);
+  boxes.shown.clear();
+  boxes.answers = {MsgResult::Yes};
+  press(Qt::Key_F4);
+  other.unlock(1);
+  EXPECT_EQ(printed.endedDocuments(), 0u);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, kMsgPrintFailed);
+  EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
+  EXPECT_EQ(Folder::head(1).Flag[0], 0);
+}
+
 // A slip printed while another program keeps the slip write lock cannot be marked printed: the
 // clerk is told, rather than the slip being printed again unnoticed by the next new issue; once
 // the lock is free the next print marks it.
