@@ -1,5 +1,7 @@
 #include "common/foundation/fileio.h"
 
+#include <algorithm>
+
 
 #include <array>
 #include <cerrno>
@@ -232,6 +234,21 @@ bool Fnc_AnsiRight(std::string_view text, std::int32_t n, std::string& result) {
   if (n < 0) return false;
   result = plat::sjis::right(text, static_cast<std::size_t>(n));
   return true;
+}
+
+std::optional<std::string> Fnc_ZeroPadNumber(std::string_view trimmed, int digits) {
+  constexpr int kNumberBytes = 8;
+  // Characters, not bytes, as the box counts them.
+  const auto chars = static_cast<int>(std::count_if(trimmed.begin(), trimmed.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+  digits = std::min(digits, kNumberBytes);
+  if (chars >= digits) return std::nullopt;
+  std::int32_t bytes = 0;
+  if (!Fnc_AnsiLen(trimmed, bytes)) return std::nullopt;
+  const int zeros = std::min(digits - chars, kNumberBytes - bytes);
+  if (zeros <= 0) return std::nullopt;
+  return std::string(static_cast<std::size_t>(zeros), '0') + std::string(trimmed);
 }
 
 bool Fnc_SetRetryWait() {

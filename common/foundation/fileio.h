@@ -3,6 +3,7 @@
 // files are named by 16-bit file numbers, and every record read or write follows the lock-and-retry
 // rule (RetryRule below). Paths use '/' as the separator.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,12 @@ bool Fnc_IsFileOpen(std::int16_t fileNo);
 bool Fnc_AnsiLen(std::string_view text, std::int32_t& length);
 bool Fnc_AnsiLeft(std::string_view text, std::int32_t n, std::string& result);
 bool Fnc_AnsiRight(std::string_view text, std::int32_t n, std::string& result);
+// A ledger number (customer or product, a field of 8 Shift-JIS bytes) padded on the left with "0"
+// to `digits` characters, as far as the field's bytes reach: a double-byte character takes two, and
+// a longer pad would be cut back by the box and name another record. The text given is trimmed and
+// not empty. nullopt: nothing to pad (the text has `digits` characters or more, or fills the field,
+// or is no Shift-JIS).
+std::optional<std::string> Fnc_ZeroPadNumber(std::string_view trimmed, int digits);
 // folder + '/' + name with exactly one separator at the seam.
 std::string Fnc_JoinPath(std::string_view folder, std::string_view name);
 // Text up to its first NUL, trimmed of U+0020 by mode: 0 none, 1 both ends, 2 left, 3 right;

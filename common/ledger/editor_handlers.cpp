@@ -38,19 +38,7 @@ bool Fnc_SetNextFocus(form::Form& window, int index) { return focusFirstUsable(w
 std::optional<std::string> zeroFilledNumber(const std::string& text, int digits) {
   const std::string t = Fnc_CutAtNulAndTrim(text, 1);
   if (t.empty()) return std::string();
-  // Characters, not bytes, as the box counts them.
-  const auto chars = static_cast<int>(std::count_if(t.begin(), t.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
-  digits = std::min(digits, kNumberBytes);
-  if (chars >= digits) return std::nullopt;
-  // The field counts Shift-JIS bytes, two for a double-byte character: zeros go only where they
-  // fit, as the box would cut a longer text back to another number.
-  std::int32_t bytes = 0;
-  if (!Fnc_AnsiLen(t, bytes)) return std::nullopt;
-  const int zeros = std::min(digits - chars, kNumberBytes - bytes);
-  if (zeros <= 0) return std::nullopt;
-  return std::string(static_cast<std::size_t>(zeros), '0') + t;
+  return Fnc_ZeroPadNumber(t, digits);
 }
 
 bool setEditorCaptions(form::Form& w) {

@@ -58,15 +58,9 @@ std::optional<QString> zeroFillTokuisakiNo(const QString& text, int digits) {
 std::optional<QString> zeroFillSyouhinNo(const QString& text, int digits) {
   const QString t = trimBlanks(text);
   if (t.isEmpty()) return QString();
-  digits = std::min(digits, kNumberWidth);
-  if (t.size() >= digits) return std::nullopt;
-  // The number keeps 8 Shift-JIS bytes, two for a double-byte character: zeros go only where they
-  // fit, as the ledgers pad it, since the box would cut a longer text back to another number.
-  std::int32_t bytes = 0;
-  if (!Fnc_AnsiLen(t.toStdString(), bytes)) return std::nullopt;
-  const qsizetype zeros = std::min<qsizetype>(digits - t.size(), kNumberWidth - bytes);
-  if (zeros <= 0) return std::nullopt;
-  return QString(zeros, QLatin1Char('0')) + t;
+  const auto filled = Fnc_ZeroPadNumber(t.toStdString(), std::min(digits, kNumberWidth));
+  if (!filled) return std::nullopt;
+  return QString::fromStdString(*filled);
 }
 
 BoxDate boxDate(const std::string& typed) {
