@@ -128,7 +128,7 @@ void InvoicePage::printItem(int code, const std::string& text, std::int32_t rowO
       return;
     }
   }
-  Fnc_PrintGridString(item.PosX, row, text, 0);
+  if (!Fnc_PrintGridString(item.PosX, row, text, 0)) drawFailed_ = true;
   Fnc_SaveHikaeData(item.PosX, row, copyText ? *copyText : text, item);
 }
 
@@ -152,6 +152,7 @@ bool InvoicePage::Fnc_PrintKeisen() {
     const KeisenLine l = keisenLine(lines_.records, j);
     ok = Fnc_PrintGridLine(l.x1, l.y1, l.x2, l.y2, l.width, l.lineKind, l.boxOrLine, l.color) && ok;
   }
+  if (!ok) drawFailed_ = true;
   return ok;
 }
 
@@ -197,6 +198,7 @@ bool InvoicePage::Fnc_PrintPageNo(std::int32_t pageCount) {
 void InvoicePage::open(std::int32_t pageNo) {
   hikae_.clear();
   Gbl_HikaeCount = 0;
+  drawFailed_ = false;
   Fnc_PrintKeisen();
   Fnc_PrintTitle();
   Fnc_PrintAddress();
@@ -257,18 +259,29 @@ void InvoicePage::printDetail(const Typ_DenpyoHead& head, const Typ_DenpyoMeisai
 
 bool InvoicePage::close() {
   printItem(201, formatAmount(Gbl_PageTotal, base_.commas[6] == 1), 0, true);
-  bool ok = Fnc_EndPrintDoc();
+  bool ok = documentBegun();
+  ok = Fnc_EndPrintDoc() && ok;
   if (wantsCopy()) ok = Fnc_PrintHikae() && ok;
   return ok;
 }
 
 bool InvoicePage::Fnc_PrintHikae() {
+  drawFailed_ = false;
   Fnc_PrintKeisen();
   for (const HikaeEntry& e : hikae_) {
     Fnc_SetItemFont(e.font);
-    Fnc_PrintGridString(e.x, e.y, e.text, 0);
+    if (!Fnc_PrintGridString(e.x, e.y, e.text, 0)) drawFailed_ = true;
   }
-  return Fnc_EndPrintDoc();
+  const bool begun = documentBegun();
+  return Fnc_EndPrintDoc() && begun;
+}
+
+bool InvoicePage::documentBegun() const {
+  // The printer begins a document with the first drawing it takes. Drawings that failed with no
+  // document standing open mean none could be begun (no print queue, no spool file to be had):
+  // the end of the document then has nothing to send and reports nothing amiss, and the page would
+  // pass for printed.
+  return !drawFailed_ || plat::printer().documentOpen();
 }
 
 }  // namespace invoice

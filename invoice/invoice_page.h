@@ -80,6 +80,8 @@ class InvoicePage {
   void printItem(int code, const std::string& text, std::int32_t rowOffset = 0, bool isNumber = false,
                  const std::string* copyText = nullptr);
   std::string itemText(int code) const;
+  // False when the drawings of the page (or of its copy) reached no document of the printer.
+  bool documentBegun() const;
 
   BaseSettings base_;
   KeisenSet lines_;
@@ -88,6 +90,7 @@ class InvoicePage {
   Typ_Tokuisaki2 customer2_;
   std::vector<HikaeEntry> hikae_;
   std::string lastDate_, lastSlipNo_;
+  bool drawFailed_ = false;  // a drawing of the open page (or its copy) was not taken
 };
 
 }  // namespace invoice

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "common/foundation/fileio.h"
 #include "common/foundation/slots.h"
 #include "invoice/invoice_page.h"
@@ -493,19 +496,72 @@ TEST(InvoiceRun, PaperFromPrinterRecordAndNumbersCutAtTheEdge) {
   EXPECT_FALSE(textAt(doc(f, 0), 201).has_value());
 }
 
+namespace {
+
+// A printer on which no document can be begun (no print queue installed, no spool file to be had):
+// it measures like the A4 sheet, every drawing fails, and its end of document has nothing to send.
+class NoDocumentPage final : public plat::Page {
+ public:
+  NoDocumentPage() : sheet_(a4Sheet()) {}
+  std::vector<std::string> printerNames() const override { return sheet_.printerNames(); }
+  std::string defaultPrinterName() const override { return sheet_.defaultPrinterName(); }
+  std::string printerName() const override { return sheet_.printerName(); }
+  bool selectPrinter(std::string_view name) override { return sheet_.selectPrinter(name); }
+  bool requestPaperSize(double w, double h) override { return sheet_.requestPaperSize(w, h); }
+  bool requestPaperSize(std::string_view name) override { return sheet_.requestPaperSize(name); }
+  double paperWidth() const override { return sheet_.paperWidth(); }
+  double paperHeight() const override { return sheet_.paperHeight(); }
+  double pageWidth() const override { return sheet_.pageWidth(); }
+  double pageHeight() const override { return sheet_.pageHeight(); }
+  double dotsPerInch() const override { return sheet_.dotsPerInch(); }
+  bool setFont(const plat::PrintFont& font) override { return sheet_.setFont(font); }
+  const plat::PrintFont& font() const override { return sheet_.font(); }
+  double textWidth(std::string_view t) const override { return sheet_.textWidth(t); }
+  double textHeight(std::string_view t) const override { return sheet_.textHeight(t); }
+  bool drawText(double, double, std::string_view) override { return false; }
+  bool drawLine(double, double, double, double, const plat::PrintPen&) override { return false; }
+  bool drawBox(double, double, double, double, const plat::PrintPen&) override { return false; }
+  bool fillBox(double, double, double, double, plat::PrintColor) override { return false; }
+  bool newPage() override { return true; }
+  bool endDocument() override { return true; }
+  bool abortDocument() override { return true; }
+  bool documentOpen() const override { return false; }
+
+ private:
+  plat::RecordingPage sheet_;
+};
+
+}  // namespace
+
+// A page the printer does not take, whether it refuses the document at its end or no document can
+// be begun at all: the run ends there and names the customer, never "印刷が終了しました。".
 TEST(InvoiceRun, PageThePrinterRefusesEndsTheRunAndIsReported) {
-  testsupport::MessageBoxRecorder boxes;
-  InvoiceFolder f;
-  twoCustomersWithASlipEach();
-  plat::RecordingPage::Setup refusing = a4Sheet();
-  refusing.refuseDocuments = true;
-  plat::RecordingPage& page = plat::installRecordingPage(refusing);
-  boxes.shown.clear();
-  const RunOutcome out = run();
-  EXPECT_EQ(out.end, RunOutcome::End::Failed);
-  EXPECT_EQ(out.failedCustomers, (std::vector<std::string>{"00001"}));
-  EXPECT_EQ(page.documents.size(), 1u);  // the second customer was not started
-  expectOnlyBox(boxes, "印刷できなかった得意先があります。\r\n00001");
+  const struct {
+    const char* what;
+    std::function<void()> install;
+  } cases[] = {
+      {"refused at its end",
+       [] {
+         plat::RecordingPage::Setup refusing = a4Sheet();
+         refusing.refuseDocuments = true;
+         plat::installRecordingPage(refusing);
+       }},
+      {"never begun", [] { plat::setPrinter(std::make_unique<NoDocumentPage>()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::MessageBoxRecorder boxes;
+    InvoiceFolder f;
+    twoCustomersWithASlipEach();
+    c.install();
+    Host host;
+    boxes.shown.clear();
+    const RunOutcome out = run("", "", &host);
+    EXPECT_EQ(out.end, RunOutcome::End::Failed);
+    EXPECT_EQ(out.failedCustomers, (std::vector<std::string>{"00001"}));
+    EXPECT_EQ(host.names.size(), 1u);  // the second customer was not started
+    expectOnlyBox(boxes, "印刷できなかった得意先があります。\r\n00001");
+  }
 }
 
 TEST(InvoiceRun, SlipSearchThatFailsEndsTheRunNamingTheCustomer) {
