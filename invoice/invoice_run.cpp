@@ -94,6 +94,7 @@ class Run {
   Typ_Kanri calc_;
   bool quit_ = false;
   bool failure_ = false;  // the run ended on a read failure
+  bool customerUnread_ = false;  // it ended at a customer that could not be read
   bool printerFailed_ = false;
   std::string billing_;
 };
@@ -141,7 +142,13 @@ RunOutcome Run::go() {
     outcome_.end = RunOutcome::End::Quit;
     return outcome_;
   }
-  if (!outcome_.failedCustomers.empty()) {
+  if (customerUnread_) {
+    // The customers from there on were never started: the clerk must not take the run for done.
+    std::string text = kMsgCustomerUnreadable;
+    if (!outcome_.failedCustomers.empty()) text += "\r\n" + failedCustomersMessage(outcome_.failedCustomers);
+    plat::msgBox(text, plat::MsgIcon::Critical);
+    outcome_.end = RunOutcome::End::Failed;
+  } else if (!outcome_.failedCustomers.empty()) {
     plat::msgBox(failedCustomersMessage(outcome_.failedCustomers), plat::MsgIcon::Critical);
     outcome_.end = RunOutcome::End::Failed;
   } else if (failure_ || printerFailed_) {
@@ -161,6 +168,7 @@ bool Run::printCustomer(std::int32_t customerRec, int) {
   Typ_Tokuisaki2 customer2;
   if (!Fnc_ReadTokuisaki(customerRec, customer, customer2)) {
     failure_ = true;
+    customerUnread_ = true;
     return false;
   }
   host_.showCustomer(trimmed(customer2.SeikyuName));

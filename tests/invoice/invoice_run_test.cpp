@@ -454,6 +454,29 @@ TEST(InvoiceRun, CustomerWithAnUnreadableSlipGetsNoPageAndIsReported) {
   expectOnlyBox(boxes, "印刷できなかった得意先があります。\r\n00002", plat::MsgIcon::Critical);
 }
 
+// A customer record another program holds past the retries: the run ends there, as it must not
+// print that customer with a blank name and amounts, and the clerk learns that the customers from
+// there on were not printed instead of finding the window idle without a word.
+TEST(InvoiceRun, UnreadableCustomerEndsTheRunAndSaysSo) {
+  testsupport::MessageBoxRecorder boxes;
+  InvoiceFolder f;
+  InvoiceFolder::add({.rec = 1, .no = "00001", .name = "甲"});
+  InvoiceFolder::add({.rec = 2, .no = "00002", .name = "乙"});
+  InvoiceFolder::add({.rec = 3, .no = "00003", .name = "丙"});
+  for (int c = 1; c <= 3; ++c) InvoiceFolder::save({.customer = c});
+  auto child = testsupport::startChild("invoiceHoldRecord", {f.data + "/TOKUI.QVX", "2", "256"});
+  ASSERT_TRUE(child.waitForLine("locked"));
+  Host host;
+  boxes.shown.clear();
+  const RunOutcome out = run("", "", &host);
+  child.say("go");
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_EQ(out.end, RunOutcome::End::Failed);
+  EXPECT_EQ(host.names, (std::vector<std::string>{"甲"}));
+  ASSERT_EQ(f.page->documents.size(), 1u);
+  expectOnlyBox(boxes, "得意先の読込みに失敗しました。\r\n以降の得意先は印刷されていません。", plat::MsgIcon::Critical);
+}
+
 TEST(InvoiceRun, PaperFromPrinterRecordAndNumbersCutAtTheEdge) {
   testsupport::MessageBoxRecorder boxes;
   InvoiceFolder f;
