@@ -67,9 +67,10 @@ const std::array<Control, 14> kControls{{
     {.name = "PBar_Print", .kind = Kind::ProgressBar, .rect = {120, 2700, 5295, 255}, .tabIndex = 11,
      .flags = form::Hidden},
     {.name = "SBar_Bottom", .kind = Kind::StatusBar, .rect = {0, 3075, 5535, 360}, .tabIndex = 12},
+    // No label stands by it: it is named for what it shows, not heard by the customer's name alone.
     {.name = "Text1", .kind = Kind::TextBox, .rect = {120, 2280, 5295, 330}, .font = {.bold = true},
      .tabIndex = 13, .flags = form::Hidden | form::Locked | form::NoTabStop | form::NoHighlight,
-     .back = kNameBack, .fore = kNameFore},
+     .back = kNameBack, .fore = kNameFore, .label = "印刷中の得意先"},
 }};
 
 const std::array<MenuItem, 13> kMenus{{

@@ -21,6 +21,7 @@
 #include "tests/support/second_start.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/unreadable_file.h"
+#include "tests/support/screen_reader.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,7 +136,7 @@ TEST_F(VelliscaTest, EnterWalksTheBoxesAndButtonsAndTheLookupKeyOnlyInCustomerBo
 TEST_F(VelliscaTest, RunShowsTheBusyDisplayAndEndsIdle) {
   box(0)->setText("2009/02/28");
   struct Seen {
-    QString cancel, name;
+    QString cancel, name, heard;
     bool progress = false, boxesEnabled = true, printEnabled = true, menusEnabled = true, busy = false;
   } seen;
   boxes.answers.push_back(plat::MsgResult::Ok);
@@ -143,6 +144,7 @@ TEST_F(VelliscaTest, RunShowsTheBusyDisplayAndEndsIdle) {
     boxes.shown.push_back(c);
     seen.cancel = w->text(u"Cmd_Cancel");
     seen.name = w->text(u"Text1");
+    seen.heard = testsupport::spokenName(w->find(u"Text1"));
     seen.progress = w->find(u"PBar_Print")->isVisible();
     seen.boxesEnabled = box(0)->isEnabled() || box(3)->isEnabled();
     seen.printEnabled = w->find(u"Cmd_Print")->isEnabled();
@@ -156,6 +158,8 @@ TEST_F(VelliscaTest, RunShowsTheBusyDisplayAndEndsIdle) {
   EXPECT_EQ(boxes.shown[0].text, "印刷が終了しました。");
   EXPECT_EQ(seen.cancel, "中断");
   EXPECT_EQ(seen.name, "乙商店");
+  // The box that shows the customer is heard by what it is, not by the customer's name alone.
+  EXPECT_EQ(seen.heard, "印刷中の得意先");
   EXPECT_TRUE(seen.progress);
   EXPECT_FALSE(seen.boxesEnabled);
   EXPECT_FALSE(seen.printEnabled);
