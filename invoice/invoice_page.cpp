@@ -117,6 +117,9 @@ void InvoicePage::printItem(int code, const std::string& text, std::int32_t rowO
   if (item.PrintOn == 0) return;
   Fnc_SetItemFont(item);
   const float row = item.PosY + static_cast<float>(rowOffset);
+  // A number without a text did not fit its column or was no number: the invoice shows a blank
+  // where a figure belongs.
+  if (isNumber && text.empty()) ++cutNumbers;
   if (isNumber && !text.empty()) {
     plat::Page& p = plat::printer();
     const double x = ((double(item.PosX) - 1) * Gbl_CellWidth + Gbl_LeftMargin) / kTwipsPerInch;

@@ -6,7 +6,8 @@
 // close with its total, and the copy (控え) replayed from what the page printed.
 //
 // A number that would be cut at the paper's edge prints nothing (part of it would read as another
-// number); the page counts it in cutNumbers so that the run can report the customer.
+// number), and one too wide for its column or not a number at all prints as the empty text; the
+// page counts either in cutNumbers so that the run can report the customer.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -71,7 +72,7 @@ class InvoicePage {
   bool Fnc_SaveHikaeData(float x, float y, const std::string& text, const Typ_SeikyuLayout& item);
 
   const std::vector<HikaeEntry>& hikae() const { return hikae_; }
-  // Numbers left off the page because they would have been cut at its edge.
+  // Numbers left off the page: cut at its edge, too wide for their column, or no number.
   int cutNumbers = 0;
 
  private:

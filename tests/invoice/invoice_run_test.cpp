@@ -237,6 +237,7 @@ TEST(InvoiceRun, DetailFormatsAndOverflow) {
       {"amount without", false, false, {.baika = 1234567}, 173, "  1234567"},
       {"amount too wide", true, false, {.baika = 1000000000}, 173, ""},
       {"corrected amount", false, false, {.baika = 5, .baikaTeisei = "777"}, 173, "      777"},
+      {"corrected amount not a number", false, false, {.baika = 5, .baikaTeisei = "7A"}, 173, ""},
       {"cost amount", false, true, {.genka = 42}, 173, "       42"},
       {"quantity in tenths", true, false, {.irisu = 125}, 162, "   12.5"},
       {"whole quantity", true, false, {.irisu = 120}, 162, "     12"},
@@ -251,13 +252,16 @@ TEST(InvoiceRun, DetailFormatsAndOverflow) {
     InvoiceFolder::changeBase(SprintRec_BaseColumn, [&](Typ_SeikyuLayout& r) { r.Flag[4] = r.Flag[5] = c.commas; });
     InvoiceFolder::add({.sale = static_cast<std::uint8_t>(c.cost ? 0 : 1)});
     InvoiceFolder::save({.lines = {c.line}});
-    run();
+    const RunOutcome out = run();
     ASSERT_EQ(f.page->documents.size(), 1u);
     const auto got = textAt(doc(f, 0), c.item);
     if (c.want.empty()) {
-      // Nothing that reads as a number stands there.
+      // Nothing that reads as a number stands there, and the invoice is not passed as printed.
       EXPECT_TRUE(!got || got->empty()) << *got;
+      EXPECT_EQ(out.end, RunOutcome::End::Failed);
+      EXPECT_EQ(out.failedCustomers, (std::vector<std::string>{"00001"}));
     } else {
+      EXPECT_EQ(out.end, RunOutcome::End::Finished);
       EXPECT_EQ(got, std::optional<std::string>(c.want));
     }
   }
