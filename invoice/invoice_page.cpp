@@ -186,10 +186,12 @@ bool InvoicePage::Fnc_PrintMiDashi(bool laterPage) {
     printItem(17, itemText(17));
     return true;
   }
-  const Currency due{Gbl_SeikyuTotal.raw + Gbl_SeikyuTax.raw};
+  Currency due;
+  // A sum past any amount (a damaged slip file) has no text: the item stays blank and is counted.
+  const bool dueHeld = !__builtin_add_overflow(Gbl_SeikyuTotal.raw, Gbl_SeikyuTax.raw, &due.raw);
   printItem(104, formatAmount(Gbl_SeikyuTotal, base_.commas[1] == 1), 0, true);
   printItem(106, formatAmount(Gbl_SeikyuTax, base_.commas[2] == 1), 0, true);
-  printItem(108, formatAmount(due, base_.commas[3] == 1), 0, true);
+  printItem(108, dueHeld ? formatAmount(due, base_.commas[3] == 1) : std::string(), 0, true);
   return true;
 }
 
@@ -210,6 +212,7 @@ void InvoicePage::open(std::int32_t pageNo) {
   lastDate_.clear();
   lastSlipNo_.clear();
   Gbl_PageTotal = Currency{};
+  pageTotalLost_ = false;
 }
 
 void InvoicePage::printDetail(const Typ_DenpyoHead& head, const Typ_DenpyoMeisai& line, std::int32_t rowOffset) {
@@ -257,11 +260,11 @@ void InvoicePage::printDetail(const Typ_DenpyoHead& head, const Typ_DenpyoMeisai
   Currency add;
   if (correctedAmount.empty()) add = amount;
   else if (!amountOf(correctedAmount, add)) add = Currency{};
-  Gbl_PageTotal.raw += add.raw;
+  if (pageTotalLost_ || __builtin_add_overflow(Gbl_PageTotal.raw, add.raw, &Gbl_PageTotal.raw)) pageTotalLost_ = true;
 }
 
 bool InvoicePage::close() {
-  printItem(201, formatAmount(Gbl_PageTotal, base_.commas[6] == 1), 0, true);
+  printItem(201, pageTotalLost_ ? std::string() : formatAmount(Gbl_PageTotal, base_.commas[6] == 1), 0, true);
   bool ok = documentBegun();
   ok = Fnc_EndPrintDoc() && ok;
   if (wantsCopy()) ok = Fnc_PrintHikae() && ok;

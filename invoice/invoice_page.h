@@ -92,6 +92,7 @@ class InvoicePage {
   std::vector<HikaeEntry> hikae_;
   std::string lastDate_, lastSlipNo_;
   bool drawFailed_ = false;  // a drawing of the open page (or its copy) was not taken
+  bool pageTotalLost_ = false;  // the page's amounts added up past any amount
 };
 
 }  // namespace invoice

@@ -196,7 +196,12 @@ bool Run::printCustomer(std::int32_t customerRec, int) {
       fail(customer);
       return true;
     }
-    total.raw += slipAmount(head, cost).raw;
+    // Totals that add up past any amount come of a damaged slip file: no invoice, as for a slip
+    // that cannot be read, rather than one whose total wrapped round.
+    if (__builtin_add_overflow(total.raw, slipAmount(head, cost).raw, &total.raw)) {
+      fail(customer);
+      return true;
+    }
   }
   if (quit_) return false;
   Gbl_SeikyuTotal = total;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "common/foundation/fileio.h"
@@ -154,6 +155,57 @@ TEST(InvoiceRun, AmountsByKindTaxAndRateOnPageOne) {
   run("00001", "00001");
   EXPECT_EQ(textAt(doc(f, 0), 104), std::optional<std::string>("    12000"));
   EXPECT_EQ(textAt(doc(f, 0), 108), std::optional<std::string>("     12,600"));
+}
+
+// Amounts of a damaged slip file that no sum can hold. A customer whose slip totals add up past any
+// amount gets no invoice, as one whose slips cannot be read; lines that do so leave the page total
+// blank; either way the customer is named at the end, never an invoice whose sum wrapped round to a
+// small number passed as printed.
+TEST(InvoiceRun, SumsPastAnyAmountAreReported) {
+  constexpr std::int64_t kHuge = std::numeric_limits<std::int64_t>::max() - 5;
+  const struct {
+    const char* what;
+    int slips;
+    std::int64_t totalRaw, lineRaw;  // stored over the saved values when not 0
+    std::size_t documents;           // with the second customer's one
+  } cases[] = {
+      {"slip totals", 2, kHuge, 0, 1},
+      {"line amounts", 1, 0, kHuge, 2},
+      {"total and its tax", 1, 9'000'000'000'000'000'000, 0, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::MessageBoxRecorder boxes;
+    InvoiceFolder f;
+    InvoiceFolder::add({.rec = 1, .no = "00001"});
+    InvoiceFolder::add({.rec = 2, .no = "00002"});
+    for (int k = 0; k < c.slips; ++k) {
+      const std::int32_t rec = InvoiceFolder::save({.customer = 1, .lines = {Line{}, Line{}}});
+      Typ_DenpyoHead head;
+      DenpyoLines lines;
+      std::int16_t count = 0;
+      ASSERT_TRUE(Fnc_ReadDenpyo(rec, head, lines, count));
+      if (c.totalRaw) head.TotalBaika.raw = c.totalRaw;
+      ASSERT_TRUE(records::writeAt(SLOT_DHEAD, rec, head));
+      for (int l = 0; l < count && c.lineRaw; ++l) {
+        lines[static_cast<std::size_t>(l)].BaikaKingaku.raw = c.lineRaw;
+        ASSERT_TRUE(records::writeAt(SLOT_DMEISAI, head.MeisaiRecNo[static_cast<std::size_t>(l)],
+                                     lines[static_cast<std::size_t>(l)]));
+      }
+    }
+    InvoiceFolder::save({.customer = 2});
+    boxes.shown.clear();
+    const RunOutcome out = run();
+    EXPECT_EQ(out.end, RunOutcome::End::Failed);
+    EXPECT_EQ(out.failedCustomers, (std::vector<std::string>{"00001"}));
+    EXPECT_EQ(f.page->documents.size(), c.documents);
+    if (f.page->documents.size() != c.documents) continue;
+    EXPECT_EQ(trim(textAt(doc(f, c.documents - 1), 104)), "4,800");  // the second customer's invoice
+    if (c.documents == 2) {
+      EXPECT_EQ(trim(textAt(doc(f, 0), 201)), c.lineRaw ? "" : "9,600");
+    }
+    expectOnlyBox(boxes, "印刷できなかった得意先があります。\r\n00001", plat::MsgIcon::Critical);
+  }
 }
 
 TEST(InvoiceRun, DocumentOrderPageNumbersCopiesAndLaterPages) {
