@@ -7,6 +7,7 @@
 
 #include "tests/invoice/ui_fixture.h"
 #include "tests/support/msgbox_recorder.h"
+#include "tests/support/screen_reader.h"
 
 using namespace invoicetest;
 using plat::MsgResult;
@@ -20,6 +21,12 @@ struct Editor {
   }
   ~Editor() { Sfrm_Keisen::openPreview = [](QWidget*) {}; }
   QLineEdit* box(int i) { return w.ctl<QLineEdit>(u"Text1", i); }
+  // A row as a screen reader hears it.
+  QString heard(int row) const {
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(w.list());
+    QAccessibleInterface* cell = list ? list->child(row) : nullptr;
+    return cell ? cell->text(QAccessible::Name) : QString();
+  }
   QStringList rows() const {
     QStringList r;
     for (int i = 0; i < w.list()->count(); ++i) r << w.list()->item(i)->text();
@@ -57,6 +64,8 @@ TEST(RuledLineEditor, ShowsTheStoredLinesAsRows) {
   ASSERT_EQ(e.w.list()->count(), 29);
   EXPECT_EQ(e.rows()[0], "  9    \t 68.5  \t 17.5  \t 19    \t 1\t0\t2\t&HCCCCCC");
   EXPECT_EQ(e.rows()[28], "  9    \t100.5  \t 57.5  \t 59.5  \t 1\t0\t0\t&H0");
+  // Each value is heard after the head of its column, as a sighted clerk reads it under the head.
+  EXPECT_EQ(e.heard(0), "X1 9 X2 68.5 Y1 17.5 Y2 19 幅 1 種類 0 Box 2 色 &HCCCCCC");
   EXPECT_EQ(e.w.selectedRow(), -1);
   EXPECT_EQ(e.w.text(u"Command1", 2), "登録[F7]");
   EXPECT_EQ(e.w.text(u"Command1", 3), "戻る[ESC]");
@@ -102,6 +111,7 @@ TEST(RuledLineEditor, AddTypeMoveDeleteByKeys) {
   press(Qt::Key_Return);
   type("255");
   EXPECT_EQ(e.rows()[29], " 12.5  \t  7    \t  3.123\t  4    \t 1\t0\t1\t255");
+  EXPECT_EQ(e.heard(29), "X1 12.5 X2 7 Y1 3.123 Y2 4 幅 1 種類 0 Box 1 色 255");
 
   // ▲ moves it up and keeps it selected; with no row selected the move asks for one.
   press(Qt::Key_A, Qt::AltModifier);
