@@ -12,7 +12,6 @@
 #include "common/index/search.h"
 #include "common/slipprint/printdenpyo.h"
 #include "platform/core/msgbox.h"
-#include "platform/core/sleep.h"
 
 namespace {
 
@@ -23,10 +22,6 @@ constexpr const char* kMsgNothingInRange =
 constexpr const char* kMsgFinished = "印刷が終了しました。";
 constexpr const char* kMsgStopped = "印刷を中断しました。";
 
-// Another PC's save holds the slip lock for a moment; marks that still fail after this long are
-// a failed print, or their slips would come out again in the next new-issue run.
-constexpr int kMarkAttempts = 30;
-constexpr int kMarkPauseMs = 100;
 // A slip-per-document type hands each slip to the printer on its own; its marks are written
 // together once the oldest of them has waited this long (and at the pass's end), so that a crash
 // leaves at most this much printed work unmarked, to be printed again, while the journal's flushes
@@ -49,11 +44,7 @@ class PendingMarks {
   // One crash-safe write for all of them, retried while another program holds the lock. False:
   // none is marked (they count as a failed print).
   bool write() {
-    bool ok = false;
-    for (int i = 0; i < kMarkAttempts && !ok; ++i) {
-      if (i > 0) plat::sleepMs(kMarkPauseMs);
-      ok = markSlipsPrinted(recNos_);
-    }
+    const bool ok = markSlipsPrintedWaiting(recNos_);
     recNos_.clear();
     return ok;
   }

@@ -12,6 +12,7 @@
 #include "common/foundation/slots.h"
 #include "common/index/engine.h"
 #include "common/index/index_records.h"
+#include "platform/core/sleep.h"
 
 namespace {
 
@@ -112,4 +113,14 @@ bool markSlipsPrinted(std::span<const std::int32_t> recNos) {
   }
   Fnc_RecordUnlock(kanri, KanriRec_Denpyo, err);
   return ok;
+}
+
+bool markSlipsPrintedWaiting(std::span<const std::int32_t> recNos) {
+  constexpr int kAttempts = 30;
+  constexpr int kPauseMs = 100;
+  for (int i = 0; i < kAttempts; ++i) {
+    if (i > 0) plat::sleepMs(kPauseMs);
+    if (markSlipsPrinted(recNos)) return true;
+  }
+  return false;
 }

@@ -17,3 +17,8 @@ bool Fnc_SetDenpyoPrinted(std::int32_t recNo);
 // of them; where a slip cannot be read or written (or the lock cannot be had) none is marked. An
 // empty list is true without taking the lock.
 bool markSlipsPrinted(std::span<const std::int32_t> recNos);
+
+// markSlipsPrinted tried again while it fails, for some three seconds: another PC's save holds the
+// slip lock for a moment, and a printed slip left unmarked comes out again in the next new-issue
+// run. False where it still fails: nothing of it is marked, and the print counts as failed.
+bool markSlipsPrintedWaiting(std::span<const std::int32_t> recNos);

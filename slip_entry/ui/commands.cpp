@@ -9,7 +9,6 @@
 #include "common/index/printed_mark.h"
 #include "common/slipprint/printdenpyo.h"
 #include "platform/core/msgbox.h"
-#include "platform/core/sleep.h"
 #include "platform/gui/controls.h"
 #include "slip_entry/core/slip_buffers.h"
 #include "slip_entry/ui/form_tables.h"
@@ -26,19 +25,6 @@ constexpr char kMsgNoSlipToDelete[] = "削除する伝票を呼び出して下�
 constexpr char kMsgNoSlipToPrint[] = "印刷する伝票を呼び出して下さい。";
 constexpr char kMsgKeepAsNew[] = "読込伝票の内容を新規データにしますか？";
 constexpr form::Color kRed = 0x000000FF;
-
-// The printed mark waits for another program's save or mark to let the slip write lock go, as the
-// batch run's marks do (the same number of tries, the same pause).
-constexpr int kMarkAttempts = 30;
-constexpr int kMarkPauseMs = 100;
-
-bool markPrinted(std::int32_t recNo) {
-  for (int i = 0; i < kMarkAttempts; ++i) {
-    if (i > 0) plat::sleepMs(kMarkPauseMs);
-    if (Fnc_SetDenpyoPrinted(recNo)) return true;
-  }
-  return false;
-}
 
 // The button bar is disabled for the length of a command, whichever way it ends.
 class BarOff {
@@ -140,7 +126,7 @@ void SFrm_Main::printCommand() {
   if (!Fnc_PrinterReady()) return;
   const bool whole = Fnc_PrintDenpyo(Gbl_DenpyoRecodeNo);
   const bool sent = Fnc_PrintEnd();
-  if (!whole || !sent || !markPrinted(Gbl_DenpyoRecodeNo)) plat::msgBox(kMsgPrintFailed, MsgIcon::Critical);
+  if (!whole || !sent || !markSlipsPrintedWaiting({&Gbl_DenpyoRecodeNo, 1})) plat::msgBox(kMsgPrintFailed, MsgIcon::Critical);
 }
 
 void SFrm_Main::newCommand() {
