@@ -10,6 +10,7 @@
 #include "common/foundation/fileio.h"
 #include "common/slipprint/ui/option_print.h"
 #include "platform/core/msgbox.h"
+#include "platform/gui/controls.h"
 #include "platform/gui/vkeys.h"
 
 namespace {
@@ -140,6 +141,15 @@ SFrm_Option_PrtCoord::SFrm_Option_PrtCoord(QWidget* owner) : Form(kForm, owner) 
   on("Cmd_OK").click = [this](int) { Cmd_OK_Click(); };
   on("Cmd_Cancel").click = [this](int) { unload(); };
   on("Cmd_Reset").click = [this](int) { Cmd_Reset_Click(); };
+  // The rows are columns padded with blanks under the heads 項目名, 左 and 上: a row is heard as each
+  // value after its head, taken from the values it shows.
+  auto* list = ctl<QListWidget>(u"Lst_Item");
+  form::nameRowsByHeads(list, {text(u"Lbl_Title", 2), text(u"Lbl_Title", 3), text(u"Lbl_Title", 4)},
+                        [this, list](const QListWidgetItem* item) {
+                          const auto field = static_cast<std::size_t>(list->row(item));
+                          if (field >= kPrintFields) return QStringList();
+                          return QStringList{nameShown(static_cast<int>(field)), left_[field], top_[field]};
+                        });
 }
 
 void SFrm_Option_PrtCoord::open(QWidget* owner) {
@@ -177,10 +187,14 @@ bool SFrm_Option_PrtCoord::Fnc_SetFKeyDisp() {
   return true;
 }
 
-QString SFrm_Option_PrtCoord::rowText(int field) const {
+QString SFrm_Option_PrtCoord::nameShown(int field) const {
   std::string name;
   Fnc_AnsiLeft(kFieldNames[static_cast<std::size_t>(field)], kNameBytes, name);
-  QString row = QString::fromStdString(name);
+  return QString::fromStdString(name);
+}
+
+QString SFrm_Option_PrtCoord::rowText(int field) const {
+  QString row = nameShown(field);
   row += QString(kNameBytes - ansiLen(row), ' ');
   return row + padLeft(left_[static_cast<std::size_t>(field)].trimmed(), kItemBytes) + ' ' +
          padLeft(top_[static_cast<std::size_t>(field)].trimmed(), kItemBytes);

@@ -36,6 +36,8 @@ class SFrm_Option_PrtCoord : public form::Form {
 
  private:
   std::int32_t record() const;
+  // The item's name as its row shows it, cut to the name column.
+  QString nameShown(int field) const;
   QString rowText(int field) const;
   void rebuildRow(int field);
   void Lst_Item_Click();

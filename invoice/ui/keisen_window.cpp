@@ -186,15 +186,12 @@ Sfrm_Keisen::Sfrm_Keisen(QWidget* owner) : Form(kForm, owner) {
   on("Command2").click = [this](int i) { moveLine(i == 1 ? -1 : 1); };
   // A row chosen by the clerk or set by the program fills the boxes.
   connect(list(), &QListWidget::itemSelectionChanged, this, [this] { rowChosen(); });
-  // Every row added or rewritten is named anew for a screen reader.
-  connect(list()->model(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
-    for (int row = first; row <= last; ++row) nameRow(row);
+  // A row is heard as each value after the head above its column, as a sighted clerk reads it.
+  form::nameRowsByHeads(list(), [this] {
+    QStringList heads;
+    for (int i = 0; i < kBoxes; ++i) heads << text(u"Label1", i);
+    return heads;
   });
-  connect(list()->model(), &QAbstractItemModel::dataChanged, this,
-          [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
-            if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole)) return;  // the name itself
-            for (int row = from.row(); row <= to.row(); ++row) nameRow(row);
-          });
   on("Text1").change = [this](int i) { boxChanged(i); };
   // A box that takes the focus offers its whole text for overtyping.
   on("Text1").gotFocus = [this](int i) { ctl<QLineEdit>(u"Text1", i)->selectAll(); };
@@ -323,17 +320,6 @@ void Sfrm_Keisen::rowChosen() {
   for (int i = 0; i < kBoxes; ++i) setText(u"Text1", i, f[i].trimmed());
   changing_ = false;
   setSample(f[kColour].trimmed());
-}
-
-void Sfrm_Keisen::nameRow(int row) {
-  // The row's text is its values between tabs, which a screen reader would read as bare numbers;
-  // it hears each value after the head of its column instead, as a sighted clerk reads the row.
-  QListWidgetItem* item = list()->item(row);
-  if (!item) return;
-  const QStringList f = fieldsOf(item->text());
-  QStringList words;
-  for (int i = 0; i < kBoxes; ++i) words << text(u"Label1", i) + ' ' + f[i].trimmed();
-  item->setData(Qt::AccessibleTextRole, words.join(' '));
 }
 
 void Sfrm_Keisen::setSample(const QString& colourText) {

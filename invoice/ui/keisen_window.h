@@ -48,7 +48,6 @@ class Sfrm_Keisen : public form::Form {
  private:
   void selectRow(int row);
   void rowChosen();
-  void nameRow(int row);
   void boxChanged(int index);
   void addLine();
   void deleteLine();

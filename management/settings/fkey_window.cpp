@@ -62,6 +62,8 @@ bool SFrm_Sub07::loadRecords() {
   }
   QListWidget* l = list("List1");
   Fnc_SetListTabStops(l, 1, {settings::kListTabStop});
+  // The key a row holds is one of those the key list names; the function's name needs no head.
+  form::nameRowsByHeads(l, {QString(), text(u"Label2")});
   KeyUsed.fill(false);
   for (int k = 0; k < kFKeyEntries; ++k) {
     // A stored key number outside the key list shows no key and frees none.

@@ -80,6 +80,8 @@ bool ItemCodeWindow::Fnc_DataSet() {
     QListWidget* l = itemList(tab);
     l->clear();
     Fnc_SetListTabStops(l, 1, {kListTabStop});
+    // The code a row holds is one of those the code list names; the item's name needs no head.
+    form::nameRowsByHeads(l, {QString(), text(u"Label1")});
     for (const ItemRow& r : rowsOf(tab)) {
       const int code = buffers_[tab].Item[r.item];
       form::addItem(l, rowText(QString::fromUtf8(r.name), code), code);

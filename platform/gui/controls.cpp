@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -365,6 +366,75 @@ void setListTabStops(QListWidget* list, const std::vector<int>& pixels) {
   list->setProperty(kTabStopsProp, QVariant::fromValue(QList<int>(pixels.begin(), pixels.end())));
   if (old && old->parent() == list) old->deleteLater();
   list->viewport()->update();
+}
+
+namespace {
+
+// A label's caption as a column's head is said: "キー(&K):" is "キー". The access key and the colon
+// belong to the label's list, not to the column.
+QString headWord(const QString& caption) {
+  static const QRegularExpression accessKey(QStringLiteral("[(（]&[^&][)）]"));
+  QString head = shownCaption(QString(caption).remove(accessKey)).trimmed();
+  while (head.endsWith(u':') || head.endsWith(u'：')) head.chop(1);
+  return head.trimmed();
+}
+
+// Names the rows of one list; a child of the list, so it goes with it.
+class RowNamer : public QObject {
+ public:
+  explicit RowNamer(QListWidget* list) : QObject(list), list_(list) {
+    QAbstractItemModel* model = list->model();
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+      for (int row = first; row <= last; ++row) name(row);
+    });
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& from, const QModelIndex& to, const QList<int>& roles) {
+              if (!roles.isEmpty() && !roles.contains(Qt::DisplayRole)) return;  // the name itself, item data
+              for (int row = from.row(); row <= to.row(); ++row) name(row);
+            });
+  }
+
+  void use(std::function<QStringList()> heads, RowValues values) {
+    heads_ = std::move(heads);
+    values_ = std::move(values);
+    for (int row = 0; row < list_->count(); ++row) name(row);
+  }
+
+ private:
+  void name(int row) {
+    QListWidgetItem* item = list_->item(row);
+    if (!item) return;
+    const QStringList heads = heads_ ? heads_() : QStringList();
+    const QStringList values = values_ ? values_(item) : item->text().split(u'\t');
+    QStringList words;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+      const QString value = values[i].trimmed();
+      if (value.isEmpty()) continue;
+      const QString head = i < heads.size() ? headWord(heads[i]) : QString();
+      if (!head.isEmpty()) words << head;
+      words << value;
+    }
+    item->setData(Qt::AccessibleTextRole, words.join(u' '));
+  }
+
+  QListWidget* list_;
+  std::function<QStringList()> heads_;
+  RowValues values_;
+};
+
+}  // namespace
+
+void nameRowsByHeads(QListWidget* list, std::function<QStringList()> heads, RowValues values) {
+  if (!list) return;
+  RowNamer* namer = nullptr;
+  for (QObject* child : list->children())
+    if ((namer = dynamic_cast<RowNamer*>(child))) break;
+  if (!namer) namer = new RowNamer(list);
+  namer->use(std::move(heads), std::move(values));
+}
+
+void nameRowsByHeads(QListWidget* list, const QStringList& heads, RowValues values) {
+  nameRowsByHeads(list, std::function<QStringList()>([heads] { return heads; }), std::move(values));
 }
 
 QString shownCaption(const QString& caption) {

@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace form {
@@ -55,6 +56,18 @@ void setItemData(QWidget* list, int row, int data);
 // Tab stops of a list, in pixels from the start of the row's text: a TAB in a row's text moves on
 // to the next stop (to the next 8 average characters past the last stop).
 void setListTabStops(QListWidget* list, const std::vector<int>& pixels);
+// A list whose rows are values laid out in columns under heading labels: a screen reader would hear
+// a row as bare values ("9 68.5 17.5"), while a sighted clerk reads each value under its head. Every
+// row is heard as each value after the head of its column ("X1 9 X2 68.5 Y1 17.5"), as the row's
+// accessible text; the rows there now at once, then every row inserted and every row whose text
+// changes. `heads` gives the heads as the labels show them, asked each time a row is named; a head
+// is said without its access key and colon ("キー(&K):" is said "キー"). A value under an empty or
+// missing head is said bare; an empty value is passed over with its head, as a clerk sees a blank
+// under it (said, its head would run into the next one: "幅 種類 0"). `values` splits a row into its
+// column values; unset, the row's text is split at its TABs. Calling it again replaces both.
+using RowValues = std::function<QStringList(const QListWidgetItem* row)>;
+void nameRowsByHeads(QListWidget* list, std::function<QStringList()> heads, RowValues values = {});
+void nameRowsByHeads(QListWidget* list, const QStringList& heads, RowValues values = {});
 // The width a row's text takes in a list, its TABs expanded as the list draws them.
 int listRowTextWidth(const QListWidget* list, const QString& text);
 // A font's average character width as Windows measures it for dialog units and tab stops: the

@@ -15,6 +15,7 @@
 #include "tests/common/slipprint/slip_fixture.h"
 #include "tests/platform/gui/gui_wait.h"
 #include "tests/support/msgbox_recorder.h"
+#include "tests/support/screen_reader.h"
 #include "tests/support/temp_dir.h"
 
 using testsupport::focusedName;
@@ -92,6 +93,8 @@ TEST_F(PrintPosition, ShowsTheStoredValuesOfItsType) {
   // Name in 22 bytes, the two values right-aligned in 4 bytes each.
   EXPECT_EQ(list->item(3)->text(), QString("D欄") + QString(19, ' ') + "   3" + " " + "  -7");
   EXPECT_EQ(list->item(50)->text(), QString("訂正後売価金額合計") + QString(4, ' ') + "   0    0");
+  // A screen reader hears each value after the head above its column, not the padded row.
+  EXPECT_EQ(testsupport::spokenRow(list, 3), "項目名 D欄 左 3 上 -7");
   choose(*w, 3);
   EXPECT_EQ(w->text(u"Txt_Item", 0), "3");
   EXPECT_EQ(w->text(u"Txt_Item", 1), "-7");
@@ -130,6 +133,7 @@ TEST_F(PrintPosition, OffsetsInRangeAreStoredAndOthersRefused) {
   EXPECT_EQ(w->text(u"Txt_Item", 0), "-123");
   EXPECT_TRUE(boxes.shown.empty());
   enterInto(*w, u"Txt_Item", 0, "-127");
+  EXPECT_EQ(testsupport::spokenRow(w->find(u"Lst_Item"), 0), "項目名 A欄 左 -127 上 128") << "heard as it shows now";
 
   const std::string record4 = kanri2Record(Kanri2Rec_Coord1);
   focus(*w, u"Txt_Item", 0);

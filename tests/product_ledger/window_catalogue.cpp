@@ -3,6 +3,9 @@
 // management program's first registration leaves it, with one product stored.
 #include "tests/support/window_catalogue.h"
 
+#include <QAbstractButton>
+#include <QListWidget>
+
 #include "common/foundation/ui/about.h"
 #include "common/index/ui/help_dialogs.h"
 #include "common/ledger/number_dialogs.h"
@@ -37,6 +40,17 @@ OpenedWindow dialogOverProductWindow(Args&&... args) {
   return testsupport::opened(std::move(s), std::move(d));
 }
 
+// The lookup after a search from the start: the stored product listed.
+OpenedWindow lookupWithRows() {
+  OpenedWindow o = dialogOverProductWindow<SFrm_SyouhinHELP>();
+  auto* search = o.window ? o.window->findChild<QAbstractButton*>(QStringLiteral("Command1")) : nullptr;
+  if (!search) return {};
+  search->click();
+  auto* list = o.window->findChild<QListWidget*>(QStringLiteral("List1"));
+  if (!list || list->count() == 0) return {};
+  return o;
+}
+
 }  // namespace
 
 const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
@@ -59,6 +73,8 @@ const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
         {"StatusBar1", "品名を入力します。"}}},
       // No label stands beside the lookup's boxes; the drop-down shows the kind of search.
       {"Pratmoor", "SFrm_SyouhinHELP", [] { return dialogOverProductWindow<SFrm_SyouhinHELP>(); }, {},
+       {{"List1", "商品一覧"}, {"Combo1", "検索種類"}, {"Text1", "検索文字列"}}},
+      {"Pratmoor", "SFrm_SyouhinHELP-found", lookupWithRows, {},
        {{"List1", "商品一覧"}, {"Combo1", "検索種類"}, {"Text1", "検索文字列"}}},
       {"Pratmoor", "SFrm_CodeInput",
        [] { return dialogOverProductWindow<ledger::SFrm_CodeInput>(product::kProductDialogs); }, {},

@@ -29,6 +29,13 @@ inline QString spokenValue(QWidget* w) {
   return a ? a->text(QAccessible::Value) : QString();
 }
 
+// A row of a list as a screen reader hears it: the name of the list's child for the row.
+inline QString spokenRow(QWidget* list, int row) {
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(list);
+  QAccessibleInterface* cell = a ? a->child(row) : nullptr;
+  return cell ? cell->text(QAccessible::Name) : QString();
+}
+
 // The role a screen reader's bridge reports for a window, as AT-SPI spells it.
 inline QString spokenRole(QWidget* w) {
   QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);

@@ -9,6 +9,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -166,6 +167,37 @@ TEST_P(WindowCheck, EveryBoxIsHeardByANameOfItsOwn) {
       wrong.push_back(control + ": heard by its value \"" + value.toStdString() + "\"");
     else if (auto [it, first] = heardAs.emplace(name, control); !first)
       wrong.push_back(control + ": heard \"" + name.toStdString() + "\" as " + it->second + " is");
+  }
+  EXPECT_TRUE(wrong.empty()) << c.program << " " << c.window << ":" << joined(wrong);
+}
+
+// A list row of values between TABs shows them in columns under the heads a clerk reads above the
+// list (or the drop-down naming its key); a screen reader hears them with those heads, not as bare
+// values ("9 68.5 17.5 19"), and hears every value the row shows.
+TEST_P(WindowCheck, EveryRowOfColumnsIsHeardWithItsHeads) {
+  const auto& c = windowCase();
+  testsupport::OpenedWindow opened = openForListener();
+  ASSERT_NE(opened.window, nullptr);
+  std::vector<std::string> wrong;
+  for (QListWidget* list : opened.window->findChildren<QListWidget*>()) {
+    if (!testsupport::isControlOf(list, opened.window)) continue;
+    for (int row = 0; row < list->count(); ++row) {
+      const QString shown = list->item(row)->text();
+      if (!shown.contains(u'\t')) continue;
+      QStringList values = shown.split(u'\t');
+      for (QString& v : values) v = v.trimmed();
+      values.removeAll(QString());
+      const QString heard = testsupport::spokenRow(list, row).simplified();
+      const std::string where = testsupport::controlName(list) + " row " + std::to_string(row) + ": heard \"" +
+                                heard.toStdString() + "\"";
+      qsizetype at = 0;
+      for (const QString& v : values)
+        if (at >= 0) at = heard.indexOf(v, at) < 0 ? -1 : heard.indexOf(v, at) + v.size();
+      if (heard == values.join(u' '))
+        wrong.push_back(where + ", its bare values");
+      else if (at < 0)
+        wrong.push_back(where + " for \"" + values.join(u' ').toStdString() + "\"");
+    }
   }
   EXPECT_TRUE(wrong.empty()) << c.program << " " << c.window << ":" << joined(wrong);
 }

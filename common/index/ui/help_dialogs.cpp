@@ -155,6 +155,13 @@ void HelpDialogBase::setTabStops(std::initializer_list<std::int32_t> widths) {
   Fnc_SetListTabStops(list(), static_cast<int>(doubled.size()), doubled);
 }
 
+void HelpDialogBase::nameKeyColumn(int kind) {
+  // No head stands above the list: the kind chosen in the drop-down is what names its first column
+  // for a sighted clerk, the key searched by; the names after it read as names.
+  const QStringList k = kinds();
+  form::nameRowsByHeads(list(), QStringList{kind >= 0 && kind < k.size() ? k[kind] : QString()});
+}
+
 void HelpDialogBase::Form_Load() {
   // Filling the list selects its first row, which counts as a choice of kind: read the kind first.
   const int kind = rememberedKind();
@@ -248,6 +255,7 @@ bool SFrm_TokuisakiHELP::fillList(int kind, const QString& text) {
   setTabStops({kind == 0 ? 10 : 22});
   if (Gbl_TokuisakiHelpMode == 1 && kind == 1) {
     // The hits come in company-name order: one row per company, with its first customer.
+    form::nameRowsByHeads(list(), QStringList());
     std::string previous;
     for (std::int32_t i = 0; i < count; ++i) {
       if (hits.keyTexts[i] == previous) continue;
@@ -255,6 +263,7 @@ bool SFrm_TokuisakiHELP::fillList(int kind, const QString& text) {
       form::addItem(list(), q(previous), hits.recNos[i]);
     }
   } else {
+    nameKeyColumn(kind);
     for (std::int32_t i = 0; i < count; ++i)
       form::addItem(list(), q(hits.keyTexts[i] + "\t" + hits.names[i]), hits.recNos[i]);
   }
@@ -318,6 +327,7 @@ bool SFrm_DenpyoHELP::fillList(int kind, const QString& text) {
       setTabStops({12, 34});
       break;
   }
+  nameKeyColumn(kind);
   for (std::int32_t i = 0; i < count; ++i)
     form::addItem(list(),
                   slipKeyColumn(kind, hits.keyTexts[i]) + "\t" + q(hits.companyNames[i]) + "\t" + q(hits.shopNames[i]),
@@ -355,6 +365,7 @@ bool SFrm_SyouhinHELP::fillList(int kind, const QString& text) {
   if (count == 0) return false;
   list()->clear();
   setTabStops({kind == 0 ? 10 : (kind == 3 ? 27 : 15)});
+  nameKeyColumn(kind);
   for (std::int32_t i = 0; i < count; ++i)
     form::addItem(list(), q(hits.keyTexts[i] + "\t" + hits.names[i]), hits.recNos[i]);
   return true;

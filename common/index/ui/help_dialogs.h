@@ -67,6 +67,8 @@ class HelpDialogBase : public form::Form {
   QListWidget* list() const;
   // Widths in list dialog units before Fnc_SetListTabStops' doubling.
   void setTabStops(std::initializer_list<std::int32_t> widths);
+  // Rows heard with the search kind before their key, as the drop-down names the key column.
+  void nameKeyColumn(int kind);
 
  private:
   void search();

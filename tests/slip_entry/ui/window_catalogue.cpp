@@ -3,6 +3,9 @@
 // management program's first registration leaves it.
 #include "tests/support/window_catalogue.h"
 
+#include <QAbstractButton>
+#include <QListWidget>
+
 #include "common/foundation/ui/about.h"
 #include "common/index/ui/help_dialogs.h"
 #include "common/slipprint/ui/option_print.h"
@@ -37,6 +40,18 @@ OpenedWindow dialogOverSlipWindow() {
   d->activateWindow();
   if (!processUntil([&] { return d->isActiveWindow(); })) return {};
   return testsupport::opened(std::move(s), std::move(d));
+}
+
+// A lookup after a search from the start, the stored entry listed.
+template <class D>
+OpenedWindow dialogWithRows() {
+  OpenedWindow o = dialogOverSlipWindow<D>();
+  auto* search = o.window ? o.window->findChild<QAbstractButton*>(QStringLiteral("Command1")) : nullptr;
+  if (!search) return {};
+  search->click();
+  auto* list = o.window->findChild<QListWidget*>(QStringLiteral("List1"));
+  if (!list || list->count() == 0) return {};
+  return o;
 }
 
 // What a screen reader names the slip window's controls by. A line box is read by its column heading
@@ -92,6 +107,8 @@ const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
       // No label stands beside the lookups' boxes; the drop-down shows the kind of search.
       {"Tarnwick", "SFrm_TokuisakiHELP", [] { return dialogOverSlipWindow<SFrm_TokuisakiHELP>(); }, {},
        {{"List1", "得意先一覧"}, {"Text1", "検索文字列"}, {"Command1", "検索"}, {"Combo1", "検索種類"}}},
+      {"Tarnwick", "SFrm_TokuisakiHELP-found", dialogWithRows<SFrm_TokuisakiHELP>, {},
+       {{"List1", "得意先一覧"}, {"Text1", "検索文字列"}, {"Combo1", "検索種類"}}},
       {"Tarnwick", "SFrm_DenpyoHELP", [] { return dialogOverSlipWindow<SFrm_DenpyoHELP>(); }, {},
        {{"List1", "伝票一覧"}, {"Text1", "検索文字列"}, {"Combo1", "検索種類"}}},
       {"Tarnwick", "SFrm_SyouhinHELP", [] { return dialogOverSlipWindow<SFrm_SyouhinHELP>(); }, {},

@@ -24,6 +24,7 @@
 #include "platform/gui/controls.h"
 #include "platform/gui/vkeys.h"
 #include "tests/support/msgbox_recorder.h"
+#include "tests/support/screen_reader.h"
 
 using namespace indextest;
 
@@ -148,44 +149,54 @@ TEST_F(HelpTest, EachListShowsItsRowsFromTheTypedTextOnward) {
     QString text;
     std::vector<std::string> rows;
     std::vector<int> data;
+    // The first row as a screen reader hears it: its key after the kind searched by, which the
+    // drop-down shows where a head would stand.
+    std::string heard;
   } cases[] = {
       {"customer numbers are text: 10 before 2",
        [](HelpTest& t) { return t.open<SFrm_TokuisakiHELP>(); },
        0,
        "",
        {"1\t駅前店", "10\t川田物産", "2\t山田商事 本店"},
-       {3, 2, 1}},
+       {3, 2, 1},
+       "得意先№ 1 駅前店"},
       {"company names from the text",
        [](HelpTest& t) { return t.open<SFrm_TokuisakiHELP>(); },
        1,
        "山",
        {"山田商事\t山田商事 本店", "川田物産\t川田物産"},
-       {1, 2}},
+       {1, 2},
+       "社名 山田商事 山田商事 本店"},
       {"own numbers right-aligned, the last 8 of a longer one, deleted slips left out",
        [](HelpTest& t) { return t.open<SFrm_DenpyoHELP>(); },
        0,
        "",
        {"      12\t社1\t店1", "23456789\t社2\t店2"},
-       {1, 2}},
-      {"partner numbers", [](HelpTest& t) { return t.open<SFrm_DenpyoHELP>(); }, 1, " A ", {"A-7\t社1\t店1"}, {1}},
+       {1, 2},
+       "自社伝票№ 12 社1 店1"},
+      {"partner numbers", [](HelpTest& t) { return t.open<SFrm_DenpyoHELP>(); }, 1, " A ", {"A-7\t社1\t店1"}, {1},
+       "相手先伝票№ A-7 社1 店1"},
       {"a typed day searches from that day of this month",
        [](HelpTest& t) { return t.open<SFrm_DenpyoHELP>(); },
        3,
        "5",
        {shown + "05\t社3\t店3", shown + "20\t社2\t店2", "\t社4\t店4"},
-       {3, 2, 4}},
+       {3, 2, 4},
+       "納品日 " + shown + "05 社3 店3"},
       {"a text that is not a date is searched as typed",
        [](HelpTest& t) { return t.open<SFrm_DenpyoHELP>(); },
        3,
        "999",
        {"\t社4\t店4"},
-       {4}},
+       {4},
+       "社4 店4"},  // no key: its head is not said either
       {"product names",
        [](HelpTest& t) { return t.open<SFrm_SyouhinHELP>(); },
        3,
        "",
        {"えんぴつ\tえんぴつ", "ボールペン\tボールペン"},
-       {2, 1}},
+       {2, 1},
+       "品名 えんぴつ えんぴつ"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -193,6 +204,7 @@ TEST_F(HelpTest, EachListShowsItsRowsFromTheTypedTextOnward) {
     search(*d, c.kind, c.text);
     EXPECT_EQ(rows(*d), c.rows);
     EXPECT_EQ(rowData(*d), c.data);
+    EXPECT_EQ(testsupport::spokenRow(d->find(u"List1"), 0).toStdString(), c.heard);
     // The first row is selected and has the focus, so Enter takes it at once.
     EXPECT_EQ(focused(), d->find(u"List1"));
     EXPECT_EQ(d->ctl<QListWidget>(u"List1")->currentRow(), 0);
