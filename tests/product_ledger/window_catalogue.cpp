@@ -42,13 +42,7 @@ OpenedWindow dialogOverProductWindow(Args&&... args) {
 
 // The lookup after a search from the start: the stored product listed.
 OpenedWindow lookupWithRows() {
-  OpenedWindow o = dialogOverProductWindow<SFrm_SyouhinHELP>();
-  auto* search = o.window ? o.window->findChild<QAbstractButton*>(QStringLiteral("Command1")) : nullptr;
-  if (!search) return {};
-  search->click();
-  auto* list = o.window->findChild<QListWidget*>(QStringLiteral("List1"));
-  if (!list || list->count() == 0) return {};
-  return o;
+  return testsupport::searchedFromTheStart(dialogOverProductWindow<SFrm_SyouhinHELP>());
 }
 
 }  // namespace

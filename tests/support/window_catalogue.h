@@ -6,7 +6,9 @@
 // the clipping and screen-reader tests and the screenshots taken under a virtual X server.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QAbstractButton>
 #include <QDialog>
+#include <QListWidget>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -71,6 +73,17 @@ OpenedWindow shownActive(std::shared_ptr<Fixture> fixture, std::unique_ptr<Windo
   for (QDeadlineTimer bound(10000); !window->isActiveWindow(); QCoreApplication::processEvents(QEventLoop::AllEvents, 20))
     if (bound.hasExpired()) return {};
   return opened(std::move(fixture), std::move(window));
+}
+
+// A lookup window after its search from the start (its Command1 clicked), so that List1 holds the
+// stored entries; an empty OpenedWindow where it lists none.
+inline OpenedWindow searchedFromTheStart(OpenedWindow o) {
+  auto* search = o.window ? o.window->findChild<QAbstractButton*>(QStringLiteral("Command1")) : nullptr;
+  if (!search) return {};
+  search->click();
+  auto* list = o.window->findChild<QListWidget*>(QStringLiteral("List1"));
+  if (!list || list->count() == 0) return {};
+  return o;
 }
 
 // A dialog of Qt's own that a window of the program makes (a file or colour chooser), shown as its

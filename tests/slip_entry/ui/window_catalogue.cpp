@@ -45,13 +45,7 @@ OpenedWindow dialogOverSlipWindow() {
 // A lookup after a search from the start, the stored entry listed.
 template <class D>
 OpenedWindow dialogWithRows() {
-  OpenedWindow o = dialogOverSlipWindow<D>();
-  auto* search = o.window ? o.window->findChild<QAbstractButton*>(QStringLiteral("Command1")) : nullptr;
-  if (!search) return {};
-  search->click();
-  auto* list = o.window->findChild<QListWidget*>(QStringLiteral("List1"));
-  if (!list || list->count() == 0) return {};
-  return o;
+  return testsupport::searchedFromTheStart(dialogOverSlipWindow<D>());
 }
 
 // What a screen reader names the slip window's controls by. A line box is read by its column heading
