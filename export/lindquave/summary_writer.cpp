@@ -20,7 +20,14 @@ std::string trimmed(const std::string& s) { return Fnc_CutAtNulAndTrim(s, 1); }
 
 double amountOf(Currency c) { return static_cast<double>(c.raw) / Currency::kScale; }
 
-void add(Currency& sum, Currency v) { sum.raw += v.raw; }
+// False when the sum would pass any amount (slip totals of a damaged slip file): it is left as it
+// was rather than wrapped round to another amount.
+bool add(Currency& sum, Currency v) {
+  std::int64_t r = 0;
+  if (__builtin_add_overflow(sum.raw, v.raw, &r)) return false;
+  sum.raw = r;
+  return true;
+}
 
 // The slip's amount by the customer's invoice amount setting: 0 the cost totals, any other value
 // the sale totals (the invoice's own rule). A corrected total that does not read as a number (an
@@ -94,10 +101,11 @@ bool UriageWriter::Fnc_UriageXlsPutDenpyo(std::int32_t recNo, bool isFirst, bool
     put(Fnc_UriageXlsShopRow());
     current_.ShopName = slip.ShopName;
   }
-  add(current_.CompanyAmount, amount);
-  add(current_.DateAmount, amount);
-  add(current_.ShopAmount, amount);
-  add(grandTotal_, amount);
+  // A sum past any amount stops the run as a slip it cannot take does: a total that wrapped round
+  // would pass for the sales of the range.
+  if (!add(current_.CompanyAmount, amount) || !add(current_.DateAmount, amount) ||
+      !add(current_.ShopAmount, amount) || !add(grandTotal_, amount))
+    return false;
   if (isLast) {
     put(Fnc_UriageXlsShopRow());
     put(Fnc_UriageXlsDateTotal());

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <limits>
+
 #include "export/sales_finder.h"
 #include "tests/export/lindquave/summary_folder.h"
 #include "tests/export/xlsx_readback.h"
@@ -248,6 +250,43 @@ TEST_F(SummaryWriter, ASlipThatCannotBeReadStopsTheRunWithoutAMessage) {
   EXPECT_FALSE(w.rowLimitReached());
   w.Fnc_XlsClose(false);
   EXPECT_TRUE(boxes.shown.empty());
+}
+
+// Slip totals of a damaged slip file that no sum can hold: the run stops as for a slip it cannot
+// take, rather than write a shop row, total or grand total that wrapped round to another amount.
+TEST_F(SummaryWriter, SumsPastAnyAmountStopTheRun) {
+  constexpr std::int64_t kHuge = std::numeric_limits<std::int64_t>::max() - 5;
+  SummaryFolder::customer(7, "過大商事", "甲店", 1);
+  SummaryFolder::customer(8, "過大商事", "乙店", 1);
+  const struct {
+    const char* what;
+    std::vector<std::int64_t> raws;  // the sale totals of the slips, fed in this order
+    std::vector<std::int32_t> shops;
+  } cases[] = {
+      {"one shop", {kHuge, kHuge}, {7, 7}},
+      {"two shops: the date, company and grand totals", {kHuge, kHuge}, {7, 8}},
+      {"below any amount", {-kHuge, -kHuge}, {7, 8}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::int32_t> slips;
+    for (std::size_t k = 0; k < c.raws.size(); ++k) {
+      const std::int32_t rec = SummaryFolder::slip(c.shops[k], "20090501", 1, 1);
+      Typ_DenpyoHead head;
+      ASSERT_TRUE(Fnc_ReadDenpyoHead(rec, head));
+      head.TotalBaika.raw = c.raws[k];
+      ASSERT_TRUE(records::writeAt(SLOT_DHEAD, rec, head));
+      slips.push_back(rec);
+    }
+    boxes.shown.clear();
+    xls::UriageWriter w;
+    ASSERT_TRUE(w.Fnc_UriageXlsOpen("過大", true));
+    EXPECT_TRUE(w.Fnc_UriageXlsPutDenpyo(slips[0], true, false));
+    EXPECT_FALSE(w.Fnc_UriageXlsPutDenpyo(slips[1], false, true));
+    EXPECT_FALSE(w.rowLimitReached());
+    EXPECT_TRUE(boxes.shown.empty());
+    w.Fnc_XlsClose(false);
+  }
 }
 
 }  // namespace
