@@ -201,14 +201,17 @@ void EditorWindow::Form_Unload(bool& cancel) { editorUnload(busy_, cancel); }
 
 // The commands.
 
-// The record with exactly this number in table 0, 0 when none; -1 when the table is damaged (or
-// marked for a rebuild), which the clerk has then been told.
+// The record with exactly this number in table 0, 0 when none; -1 when the search failed: a table
+// damaged (or marked for a rebuild), which the clerk has then been told, or another program's lock
+// past the retries. A failed search is no answer: the number may well name a stored record.
 std::int32_t EditorWindow::recordWithNumber(const std::string& number) const {
   if (number.empty()) return 0;
   LedgerHits hits;
   std::int32_t count = 0;
-  if (!spec_.search(0, 1, static_cast<std::int32_t>(idx::MatchMode::Exact), number, hits, count))
-    return reportDamagedSearchKeys() ? -1 : 0;
+  if (!spec_.search(0, 1, static_cast<std::int32_t>(idx::MatchMode::Exact), number, hits, count)) {
+    reportDamagedSearchKeys();
+    return -1;
+  }
   if (count < 1) return 0;
   return hits.recNos[0];
 }
@@ -234,10 +237,12 @@ void EditorWindow::readByNumber() {
   std::int32_t recNo = recordWithNumber(number);
   // A record stored under a number shorter than the fill width is still found by it.
   if (recNo == 0 && spec_.findUnfilledNumber && typed != number) recNo = recordWithNumber(typed);
-  if (recNo < 0) return;  // damaged tables: the screen stays
+  if (recNo > 0 && showRecord(recNo)) return;
   if (recNo != 0) {
-    // A record that cannot be read leaves the screen as it was.
-    showRecord(recNo);
+    // A record that cannot be called up (the search failed, or the record found cannot be read)
+    // leaves the screen as it was, with the number of the record on screen in box 0 again: the
+    // number typed there over another record would be taken for the record on screen.
+    setText(u"Text1", kNumberBox, QString::fromStdString(recNo_ != 0 ? recordTexts()[kNumberBox] : std::string()));
     return;
   }
   startNew();

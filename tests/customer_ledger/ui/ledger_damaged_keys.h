@@ -1,7 +1,8 @@
 #pragma once
 // The customer and the product window on a ledger that a crashed rebuild left marked: reading a
 // record by its number and paging each say that the search keys are damaged and leave the screen
-// as it was, instead of clearing it for a new record or doing nothing without a word.
+// as it was (the shown record's number in box 0 too, not the number typed over it), instead of
+// clearing it for a new record or doing nothing without a word.
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
@@ -18,6 +19,7 @@ template <class Window>
 void expectMarkedLedgerKeepsTheScreen(Window& w, testsupport::MessageBoxRecorder& boxes, idx::Ledger ledger,
                                       const QString& other, const std::function<std::int32_t()>& shownRecord) {
   const QString name = w.Text1(1)->text();
+  const QString number = w.Text1(0)->text();
   ASSERT_EQ(shownRecord(), 1);
   testsupport::leaveRebuildMark(ledger);
   const struct {
@@ -41,6 +43,7 @@ void expectMarkedLedgerKeepsTheScreen(Window& w, testsupport::MessageBoxRecorder
     EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
     EXPECT_EQ(shownRecord(), 1);
     EXPECT_EQ(w.Text1(1)->text(), name);
+    EXPECT_EQ(w.Text1(0)->text(), number);
   }
 }
 

@@ -492,27 +492,50 @@ TEST_F(Window, ClosingAsksAndIsRefusedWhileASaveRuns) {
   EXPECT_TRUE(w->unload());
 }
 
-// A customer whose records cannot be read (another program holds its TOKUI record past the retries)
-// is not shown: the screen and the record number stay.
+// A customer that cannot be called up is not shown: the screen and the record number stay, and
+// box 0 shows the number of the customer on screen again (empty on an unnumbered screen), not the
+// number typed over it. Another program holds past the retries either the customer's TOKUI record
+// (found, unreadable) or its entry in the number table (the search itself fails).
 TEST_F(Window, AFailedReadLeavesTheScreen) {
   Folder::add("00012", "丸山商事");
   Folder::add("00013", "川上商店");
+  const struct {
+    const char* file;
+    const char* record;
+    bool stored;  // customer 00012 on screen, else an unnumbered screen
+  } cases[] = {
+      {"TOKUI.QVX", "2", true},
+      {"TOKUIS1.QVX", "102", true},
+      {"TOKUI.QVX", "2", false},
+  };
   auto w = openWindow(folder);
   ASSERT_TRUE(w);
-  enter("00012");
-  ASSERT_EQ(w->Gbl_TokuisakiRecodeNo, 1);
-  auto child = testsupport::startChild("dornhelmHoldRecord", {folder.data + "/TOKUI.QVX", "2"});
-  ASSERT_TRUE(child.waitForLine("locked"));
-  press(Qt::Key_F10);
-  w->Text1(0)->setFocus();
-  w->Text1(0)->selectAll();
-  type("00013");
-  press(Qt::Key_Tab);
-  child.say("go");
-  EXPECT_EQ(child.wait(), 0);
-  EXPECT_EQ(w->Gbl_TokuisakiRecodeNo, 1);
-  EXPECT_EQ(box(*w, 1), "丸山商事");
-  EXPECT_EQ(cut(w->Gbl_Tokuisaki.CompanyName), "丸山商事");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.stored ? " stored" : " unnumbered"));
+    w->Text1(0)->setFocus();
+    w->Text1(0)->selectAll();
+    if (c.stored) {
+      enter("00012");
+      ASSERT_EQ(w->Gbl_TokuisakiRecodeNo, 1);
+    } else {
+      enter("00099");
+      ASSERT_EQ(w->Gbl_TokuisakiRecodeNo, 0);
+    }
+    auto child = testsupport::startChild("dornhelmHoldRecord", {folder.data + "/" + c.file, c.record});
+    ASSERT_TRUE(child.waitForLine("locked"));
+    if (c.stored) press(Qt::Key_F10);  // the next customer is the one that cannot be read
+    w->Text1(0)->setFocus();
+    w->Text1(0)->selectAll();
+    type("00013");
+    press(Qt::Key_Tab);
+    child.say("go");
+    EXPECT_EQ(child.wait(), 0);
+    EXPECT_EQ(w->Gbl_TokuisakiRecodeNo, c.stored ? 1 : 0);
+    EXPECT_EQ(box(*w, 0), c.stored ? "00012" : "");
+    EXPECT_EQ(box(*w, 1), c.stored ? "丸山商事" : "");
+    EXPECT_EQ(cut(w->Gbl_Tokuisaki.CompanyName), c.stored ? "丸山商事" : "");
+  }
+  EXPECT_EQ(texts(), std::vector<std::string>{});
 }
 
 }  // namespace
