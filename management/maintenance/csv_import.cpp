@@ -302,10 +302,65 @@ class LineCutter {
   std::size_t at_ = 0;
 };
 
+// Whether a line's bytes end inside a quoted field, the line begun inside one (it goes on with a
+// cell of the line before) or not. A quote at a field's start opens the field, a doubled quote
+// inside stands for itself and a single one closes it, as a spreadsheet writes its cells; any
+// other quote is a character of its field. (Neither the quote nor the comma is ever the second
+// byte of a double-byte character.)
+bool endsInsideQuotes(std::string_view line, bool inside) {
+  bool fieldStart = !inside;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (inside) {
+      if (c != '"') continue;
+      if (i + 1 < line.size() && line[i + 1] == '"') ++i;
+      else inside = false;
+    } else if (c == ',') {
+      fieldStart = true;
+    } else {
+      inside = c == '"' && fieldStart;
+      fieldStart = false;
+    }
+  }
+  return inside;
+}
+
+// For each line of the file, whether a quoted field runs through it, from the line it opens in to
+// the line that closes it: a line break inside a cell (an address on two lines, as a spreadsheet
+// writes it) cuts its record apart, the first part without any column behind the cell, the second
+// no record at all, which automatic numbering would store all the same. Such lines are passed over
+// and named. A quote that no later line closes is a slip of its own line alone: the lines after it
+// are read as they stand.
+std::vector<bool> linesInQuotes(std::string_view bytes) {
+  std::vector<bool> opens, staysOpen;
+  LineCutter cut(bytes);
+  for (std::string_view line; cut.next(line);) {
+    opens.push_back(endsInsideQuotes(line, false));
+    staysOpen.push_back(endsInsideQuotes(line, true));
+  }
+  const std::size_t n = opens.size();
+  std::vector<bool> in(n, false);
+  std::size_t neverClosedAfter = n;  // no line behind this one closes a quote
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!opens[k]) continue;
+    std::size_t j = k + 1;
+    if (j < neverClosedAfter)
+      while (j < n && staysOpen[j]) ++j;
+    if (j >= neverClosedAfter || j == n) {
+      neverClosedAfter = std::min(neverClosedAfter, k + 1);
+      in[k] = true;
+      continue;
+    }
+    std::fill(in.begin() + static_cast<std::ptrdiff_t>(k), in.begin() + static_cast<std::ptrdiff_t>(j + 1), true);
+    k = j;
+  }
+  return in;
+}
+
 // True when a line of the file reads as a record of the kind, numbered as the run numbers it:
 // into an emptied ledger, where no number is taken, the run stores it. Else every line is in
 // notStored with its reason, as the run would report it.
-bool holdsARecord(std::string_view bytes, const CsvImportOptions& o,
+bool holdsARecord(std::string_view bytes, const std::vector<bool>& inQuotes, const CsvImportOptions& o,
                   std::vector<std::pair<std::int32_t, CsvSkip>>& notStored) {
   CsvNumbering n;
   n.automatic = o.automatic;
@@ -314,6 +369,10 @@ bool holdsARecord(std::string_view bytes, const CsvImportOptions& o,
   std::string_view line;
   for (std::int32_t lineNo = 1; cut.next(line); ++lineNo) {
     if (o.skipFirst && lineNo == 1) continue;
+    if (inQuotes[static_cast<std::size_t>(lineNo - 1)]) {
+      notStored.push_back({lineNo, CsvSkip::OpenQuote});
+      continue;
+    }
     const std::string text = csvLineText(line);
     CsvSkip why{};
     if (o.kind == kCsvProducts ? csvProductLine(text, n, &why).has_value() : csvCustomerLine(text, n, &why).has_value())
@@ -354,7 +413,8 @@ CsvImportReport Fnc_InportData(const std::string& path, const CsvImportOptions& 
   // An initialisation empties the ledger only for a file that holds a line it can store: a file of
   // the other kind, or of refused lines alone, leaves the ledger as it was, and the clerk is told
   // that nothing could be imported.
-  if (o.initialise && !holdsARecord(bytes, o, report.notStored)) return ended(CsvImport::NothingStored);
+  const std::vector<bool> inQuotes = linesInQuotes(bytes);
+  if (o.initialise && !holdsARecord(bytes, inQuotes, o, report.notStored)) return ended(CsvImport::NothingStored);
   report.notStored.clear();
   const Kind& k = kindOf(o.kind);
   // An initialisation empties the kind's files, which another program must not have open: it
@@ -398,9 +458,7 @@ CsvImportReport Fnc_InportData(const std::string& path, const CsvImportOptions& 
     return ended(CsvImport::Failed);
   }
 
-  std::size_t lines = 0;
-  LineCutter count(bytes);
-  for (std::string_view line; count.next(line);) ++lines;
+  const std::size_t lines = inQuotes.size();
   LedgerAppend w(k);
   // An initialisation sets the count to 0, on the disk before the first record is overwritten: a
   // run stopped among the records leaves an empty ledger (marked), never old and new records mixed.
@@ -421,6 +479,10 @@ CsvImportReport Fnc_InportData(const std::string& path, const CsvImportOptions& 
     if (lineShown) lineShown(lineNo);
     progress.processEvents();
     if (o.skipFirst && lineNo == 1) continue;
+    if (inQuotes[static_cast<std::size_t>(lineNo - 1)]) {
+      report.notStored.push_back({lineNo, CsvSkip::OpenQuote});
+      continue;
+    }
     const std::string text = csvLineText(line);
     CsvSkip why{};
     bool written = false;
@@ -465,6 +527,7 @@ std::string csvNotStoredText(const CsvImportReport& report, int kind, std::size_
       {CsvSkip::NoName, kind == kCsvCustomers ? "社名も店名もない" : "品名も規格もない"},
       {CsvSkip::TooLarge, "値が大きすぎる"},
       {CsvSkip::StrayCr, "行の中に改行文字(CR)がある"},
+      {CsvSkip::OpenQuote, "引用符(\")の中に改行がある"},
   };
   std::string out = "取り込まなかった行: " + std::to_string(report.notStored.size()) + " 行";
   std::size_t shown = 0;

@@ -28,6 +28,8 @@ inline constexpr int kCsvProducts = 0, kCsvCustomers = 1;
 // (a file of CR ends). In a file of LF ends a lone CR is a byte inside its line, which the line's
 // checks refuse (CsvSkip::StrayCr). A last line without an end counts; an empty file has none. (Neither CR nor LF is ever part of a double-byte character: a lone lead byte at a line's
 // end cannot join two lines.)
+// A quoted field that runs on past a line's end (a cell holding a line break) cuts its record
+// apart: the run passes over every line it runs through and names them (CsvSkip::OpenQuote).
 std::vector<std::string_view> csvLines(std::string_view bytes);
 // A line's text: its bytes decoded from Shift-JIS, NUL bytes dropped (a NUL inside a field would
 // end the field's stored text there).

@@ -43,6 +43,7 @@ enum class CsvSkip : std::uint8_t {
   NumberTaken,   // its number is stored already (automatic numbering off)
   NoFreeNumber,  // no automatic number left above those stored
   StrayCr,       // a CR inside the line (a file of LF ends): its fields cannot be told for sure
+  OpenQuote,     // a quoted field runs on past the line's end: a line break inside a cell, or a quote never closed
 };
 
 struct CsvCustomer {

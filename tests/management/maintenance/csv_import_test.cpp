@@ -387,6 +387,60 @@ TEST_F(CsvImportTest, ALoneLeadByteAnywhereInALineLosesNoLine) {
   EXPECT_EQ(ledger(kCsvProducts), (std::vector<std::string>{"3:ABCD:1"}));
 }
 
+// A cell holding a line break (an address or a name on two lines, as a spreadsheet writes it:
+// quoted, the break inside the quotes) cuts its line in the file: neither part is stored, the
+// first without the columns behind the cell, the second no record at all (with automatic numbers
+// it was stored as one), and every line of it is named. A quote that no later line closes names
+// its own line only; quotes closed within their lines are read as ever.
+TEST_F(CsvImportTest, ALineBreakInsideAQuotedCellStoresNothingOfItAndNamesItsLines) {
+  struct Case {
+    const char* what;
+    std::string text;                 // written in Shift-JIS
+    std::vector<std::string> stored;  // names, in record order
+    std::vector<std::int32_t> named;  // lines passed over for the quote
+  };
+  const Case cases[] = {
+      {"two lines in a cell, rows ended by CR LF", "1,\"えんぴつ\nHB\",規格,,,,,,,,120\r\n2,ノート\r\n", {"ノート"}, {1, 2}},
+      {"three lines in a cell", "1,\"a\nb\nc\",x\r\n2,ノート\r\n", {"ノート"}, {1, 2, 3}},
+      {"a cell broken by CR LF", "1,\"a\r\nb\",x\r\n2,ノート\r\n", {"ノート"}, {1, 2}},
+      {"a doubled quote before the break", "1,\"a\"\"\nb\",x\r\n2,ノート\r\n", {"ノート"}, {1, 2}},
+      {"a cell broken in a file of LF ends", "2,ノート\n1,\"a\nb\",x\n3,消しゴム\n", {"ノート", "消しゴム"}, {2, 3}},
+      {"the file's only record in a broken cell", "1,\"a\nb\",x\r\n", {}, {1, 2}},
+      {"a quote never closed", "1,\"えんぴつ\r\n2,ノート\r\n3,消しゴム\r\n", {"ノート", "消しゴム"}, {1}},
+      {"quotes closed in their lines", "1,\"a,b\",x\r\n2,\"c\"\r\n", {"a,b", "c"}, {}},
+  };
+  CsvImportOptions o;
+  o.initialise = true;
+  for (const bool automatic : {false, true}) {
+    o.automatic = automatic;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (automatic ? ", automatic numbers" : ""));
+      const CsvImport result = run(csv("cells.csv", c.text), o);
+      EXPECT_EQ(result, c.stored.empty() ? CsvImport::NothingStored : CsvImport::Done);
+      std::vector<std::int32_t> named;
+      for (const auto& [line, why] : last.notStored) {
+        EXPECT_EQ(why, CsvSkip::OpenQuote) << "line " << line;
+        named.push_back(line);
+      }
+      EXPECT_EQ(named, c.named);
+      if (c.stored.empty()) continue;  // the ledger of the case before is left as it was
+      ASSERT_TRUE(Fnc_SetDataPaths(true) && Fnc_OpenKanriFiles() && Fnc_OpenSyouhinFiles());
+      std::vector<std::string> stored;
+      for (std::int32_t r = 1; r <= last.stored; ++r) {
+        Typ_Syouhin p;
+        ASSERT_TRUE(Fnc_ReadSyouhin(r, p));
+        stored.push_back(Fnc_CutAtNulAndTrim(p.Hinmei, 1));
+      }
+      Fnc_CloseAllFiles();
+      EXPECT_EQ(stored, c.stored);
+    }
+  }
+  EXPECT_EQ(csvNotStoredText(last, kCsvProducts), "");
+  CsvImportReport broken;
+  broken.notStored = {{1, CsvSkip::OpenQuote}, {2, CsvSkip::OpenQuote}};
+  EXPECT_EQ(csvNotStoredText(broken, kCsvProducts), "取り込まなかった行: 2 行\r\n引用符(\")の中に改行がある (2 行): 1-2");
+}
+
 TEST_F(CsvImportTest, EveryLineNotStoredIsReportedWithItsReason) {
   CsvImportOptions o;
   ASSERT_EQ(run(csv("first.csv", "5,えんぴつ\r\n"), o), CsvImport::Done);
