@@ -156,6 +156,7 @@ std::string adviceFor(CopyFault fault, const std::string& concerned, const char*
     case CopyFault::NotAFile: return msgNotAFile(concerned.substr(concerned.find_last_of('/') + 1));
     case CopyFault::ManagementDamaged: return kMsgKanriDamaged;
     case CopyFault::KeysDamaged: return "検索キーが壊れています。\r\n検索キー再構築を行って下さい。";
+    case CopyFault::LayoutDamaged: return "レイアウトファイルが壊れています。\r\nレイアウトのバックアップから復元して下さい。";
     default: return {};
   }
 }

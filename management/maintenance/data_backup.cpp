@@ -65,6 +65,28 @@ SetCopy settleLogs(const std::vector<journal::DataSet>& sets, std::string* conce
   return SetCopy::Done;
 }
 
+// KANRI2, SPRINT and SPRINT2 (the layout set's files or their backups, in that order) as the
+// loaders read them: KANRI2 whole records, SPRINT and SPRINT2 a layout Vellisca reads as it was
+// written. With missingBlank a file that is not there reads as an empty one. Otherwise concerned
+// receives the first file that is not.
+bool layoutFilesSound(const std::vector<std::string>& files, bool missingBlank, std::string& concerned) {
+  std::string bytes[3];
+  for (std::size_t i = 0; i < files.size() && i < 3; ++i) {
+    concerned = files[i];
+    plat::PathInfo pi;
+    if (plat::fs().info(concerned, pi, /*noFollow=*/true) != plat::kErrNone) return false;
+    if (!pi.exists && missingBlank) continue;
+    if (!pi.isFile || plat::fs().readWhole(concerned, bytes[i]) != plat::kErrNone) return false;
+  }
+  concerned = files[0];
+  if (!wholeRecordsOf(SLOT_KANRI2, static_cast<std::int64_t>(bytes[0].size()))) return false;
+  // SPRINT and SPRINT2 are one layout: which of the two is wrong cannot be told.
+  concerned = files[1];
+  if (!layout::filesSound(bytes[1], bytes[2])) return false;
+  concerned.clear();
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::string> dataSetFiles() {
@@ -116,8 +138,23 @@ SetCopy backUpLayoutSet(const std::string& folder, const std::function<void(int)
     if (fault) *fault = CopyFault::NotAFile;
     return SetCopy::Failed;
   }
+  // A file Vellisca holds may be changing under the look at the layout below.
+  for (const std::string& p : layoutSetFiles())
+    if (plat::isFileInUse(p)) {
+      if (concerned) *concerned = p;
+      if (fault) *fault = CopyFault::InUse;
+      return SetCopy::InUse;
+    }
   if (const SetCopy s = settleLogs({layout::journalSet(Gbl_SprintPath)}, concerned, fault); s != SetCopy::Done)
     return s;
+  // A backup is taken only of a layout a restore puts back: a copy of a damaged one would replace
+  // the clerk's last sound layout backup with one that no restore takes. (A file missing is the
+  // copy's to name.)
+  if (!layoutFilesSound(layoutSetFiles(), /*missingBlank=*/true, stopped)) {
+    if (concerned) *concerned = stopped;
+    if (fault) *fault = CopyFault::LayoutDamaged;
+    return SetCopy::Failed;
+  }
   return copyFileSet(layoutSetFiles(), layoutBackupFiles(folder), progress, concerned, false, fault);
 }
 
@@ -511,21 +548,7 @@ SetCopy restoreDataSet(const std::string& folder, const std::function<void(int)>
 }
 
 bool layoutBackupSound(const std::string& folder, std::string& concerned) {
-  const std::vector<std::string> backups = layoutBackupFiles(folder);
-  std::string bytes[3];
-  for (std::size_t i = 0; i < backups.size(); ++i) {
-    concerned = backups[i];
-    plat::PathInfo pi;
-    if (plat::fs().info(concerned, pi, /*noFollow=*/true) != plat::kErrNone || !pi.isFile) return false;
-    if (plat::fs().readWhole(concerned, bytes[i]) != plat::kErrNone) return false;
-  }
-  concerned = backups[0];
-  if (!wholeRecordsOf(SLOT_KANRI2, static_cast<std::int64_t>(bytes[0].size()))) return false;
-  // SPRINT and SPRINT2 are one layout: which of the two is wrong cannot be told.
-  concerned = backups[1];
-  if (!layout::filesSound(bytes[1], bytes[2])) return false;
-  concerned.clear();
-  return true;
+  return layoutFilesSound(layoutBackupFiles(folder), /*missingBlank=*/false, concerned);
 }
 
 SetCopy restoreLayoutSet(const std::string& folder, const std::function<void(int)>& progress, std::string* concerned) {

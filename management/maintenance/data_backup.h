@@ -43,6 +43,7 @@ enum class CopyFault {
   NotAFile,           // a link, a folder or a pipe under a data file's name
   ManagementDamaged,  // the management file cut short, or a ledger file not holding what it counts
   KeysDamaged,        // a search table (or SCHECK) cut or unsound, or marked for a rebuild
+  LayoutDamaged,      // a layout file that layoutBackupSound would refuse as a backup
   Other,
 };
 // The fault of a platform error number.
@@ -85,7 +86,8 @@ SetCopy backUpDataSet(const std::string& folder, const std::function<void(int)>&
 SetCopy restoreDataSet(const std::string& folder, const std::function<void(int)>& progress = {},
                        std::string* concerned = nullptr);
 // The same for the layout files, their log (Data2's SPRINT.JNL) made whole first; a layout file
-// that is no plain file refuses either (Failed; the backup's fault NotAFile), the restore refused
+// that is no plain file refuses either (Failed; the backup's fault NotAFile), the backup one that
+// layoutBackupSound would refuse (Failed, LayoutDamaged, concerned the file), the restore refused
 // unless layoutBackupSound too, and SPRINT.JNL emptied under the layout's lock and removed with the
 // files in place.
 SetCopy backUpLayoutSet(const std::string& folder, const std::function<void(int)>& progress = {},

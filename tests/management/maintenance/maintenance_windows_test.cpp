@@ -332,12 +332,14 @@ TEST_F(BackupWindow, ADamagedLogStopsTheBackupWithItsMessage) {
 // it, and leaves the clerk's last backup as it was: a copy of the damage would be refused by every
 // restore, or (the keys marked for a rebuild) be restored as sound. The same whether the program
 // has learnt the data files' names before or starts afresh on the damaged folder, where it learns
-// none. A link, a folder or a pipe under the name of a file of the set (the data folder's, or for
+// none. A layout backup of a layout that no layout restore takes (a file cut mid-record) is refused
+// as well, and keeps the last layout backup. A link, a folder or a pipe under the name of a file of the set (the data folder's, or for
 // the layout's backup this PC's in Data2) is told before any question, as every program's start
 // tells it, and the copy itself refuses it too, should it come to lie there once the window looked:
 // a pipe would hold the copy for ever, a link have it copy what it points to.
 TEST_F(BackupWindow, ABackupOfADamagedFolderSaysWhatIsWrongAndKeepsTheLastBackup) {
   const std::string kDamagedKeys = "検索キーが壊れています。\r\n検索キー再構築を行って下さい。";
+  const std::string kLayoutDamaged = "レイアウトファイルが壊れています。\r\nレイアウトのバックアップから復元して下さい。";
   const std::string outside = folder.prog() + "/elsewhere.QVX";
   const std::string data2 = folder.prog() + "/Data2";
   auto replace = [&](const std::string& path, const std::function<void(const std::string&)>& put) {
@@ -400,6 +402,11 @@ TEST_F(BackupWindow, ABackupOfADamagedFolderSaysWhatIsWrongAndKeepsTheLastBackup
       {"the layout's texts in Data2 a pipe",
        [&] { replace(data2 + "/SPRINT2.QVX", [&](const std::string& p) { ASSERT_TRUE(pipe.emplace(p).made()); }); },
        "", msgNotAFile("Data2/SPRINT2.QVX"), data2 + "/SPRINT2.QVX", "MENU_BackUp2"},
+      // A layout that no layout restore would take back.
+      {"the layout in Data2 cut mid-record", [&] { fs::resize_file(data2 + "/SPRINT.QVX", 256 + 100); }, "",
+       kLayoutDamaged, data2 + "/SPRINT.QVX", "MENU_BackUp2"},
+      {"the print settings in Data2 cut mid-record", [&] { fs::resize_file(data2 + "/KANRI2.QVX", 100); }, "",
+       kLayoutDamaged, data2 + "/KANRI2.QVX", "MENU_BackUp2"},
   };
   auto files = [](const std::string& dir) {
     std::map<std::string, std::string> m;
@@ -443,7 +450,9 @@ TEST_F(BackupWindow, ABackupOfADamagedFolderSaysWhatIsWrongAndKeepsTheLastBackup
       } else {
         expected.push_back({kOverwrite, MsgIcon::Question});
         expected.push_back({kStartBackup, MsgIcon::Question});
-        expected.push_back({"バックアップに失敗しました。\r\n" + c.advice + "\r\n" + c.concerned, MsgIcon::Critical});
+        expected.push_back({std::string(layout ? "レイアウトの" : "") + "バックアップに失敗しました。\r\n" + c.advice + "\r\n" +
+                                c.concerned,
+                            MsgIcon::Critical});
       }
       EXPECT_EQ(shown, expected);
       EXPECT_TRUE(files(backup) == lastBackup) << "the last backup was replaced";
