@@ -405,7 +405,12 @@ CsvImportReport Fnc_InportData(const std::string& path, const CsvImportOptions& 
     return report;
   };
   bool isFile = false;
-  if (path.empty() || !Fnc_PathExists(path, isFile) || !isFile) return ended(CsvImport::NoFile);
+  // Only a plain file (or a link to one) is a file to read: opening a pipe would wait for a writer
+  // for ever, the window frozen.
+  plat::PathInfo pi;
+  if (path.empty() || !Fnc_PathExists(path, isFile) || !isFile || plat::fs().info(path, pi) != plat::kErrNone ||
+      !pi.isFile)
+    return ended(CsvImport::NoFile);
   // Read whole before anything changes: an unreadable file must not leave the ledger emptied.
   // The clerk's own file, from anywhere: a link to it is followed, as it is no file of the folder.
   std::string bytes;

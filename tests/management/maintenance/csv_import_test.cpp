@@ -25,6 +25,7 @@
 #include "tests/common/foundation/data_folder_fixture.h"
 #include "tests/support/child.h"
 #include "tests/support/record_lock_child.h"
+#include "tests/support/watched_pipe.h"
 
 TEST_CHILD(csvImportHoldLedgerLock) { return testsupport::holdRecordLockChild(); }
 
@@ -147,6 +148,13 @@ TEST_F(CsvImportTest, NothingIsDeletedWhenTheFileIsMissingOrADataFileIsHeld) {
   o.initialise = true;
   EXPECT_EQ(run(folder.dir.file("missing.csv"), o), CsvImport::NoFile);
   EXPECT_EQ(run(folder.dir.file(""), o), CsvImport::NoFile);
+  {
+    // A pipe under the name is no file: it is never opened (a reader would wait for ever).
+    testsupport::WatchedPipe pipe(folder.dir.file("pipe.csv"));
+    ASSERT_TRUE(pipe.made());
+    EXPECT_EQ(run(folder.dir.file("pipe.csv"), o), CsvImport::NoFile);
+    EXPECT_FALSE(pipe.opened());
+  }
   {
     plat::RecordFile other;
     ASSERT_EQ(other.open(Gbl_GoodsMirrorPath[3], plat::RecordFile::Access::ReadWrite, 4), 0);
