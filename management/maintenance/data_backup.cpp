@@ -12,6 +12,7 @@
 #include "common/foundation/layout_records.h"
 #include "common/foundation/slots.h"
 #include "common/index/engine.h"
+#include "common/index/rebuild_mark.h"
 #include "management/maintenance/data_init.h"
 #include "platform/core/file_set_rename.h"
 #include "platform/core/filesystem.h"
@@ -530,6 +531,24 @@ SetCopy restoreUnderLocks(std::vector<journal::DataSet> sets, const std::vector<
   return copyFileSet(from, to, progress, concerned, /*keepReplaced=*/true, nullptr, [&] { logs.remove(); });
 }
 
+// The restored search tables were found sound with their backup: a rebuild mark left beside the
+// files they replaced (a rebuild or an import stopped, or a damaged log that the restore itself set
+// aside on its way) would have every program call them damaged. Each mark goes under its ledger's
+// lock, taken on the restored management file; a ledger whose lock another program holds already
+// keeps its mark, which may be that program's own.
+void clearReplacedMarks() {
+  const idx::Ledger ledgers[] = {idx::Ledger::Products, idx::Ledger::Customers, idx::Ledger::Slips};
+  for (const idx::Ledger l : ledgers) {
+    const journal::DataSet ds = idx::ledgerJournal(l);
+    int fd = -1;
+    if (plat::fs().open(ds.lockFile, plat::kOpenReadWrite, fd) != plat::kErrNone) continue;
+    const std::int64_t at = (ds.lockRecord - 1) * std::int64_t{ds.lockRecordLength};
+    if (plat::fs().setLock(fd, plat::LockType::Write, at, ds.lockRecordLength) == plat::kErrNone)
+      idx::clearRebuildMark(l);
+    plat::fs().close(fd);
+  }
+}
+
 }  // namespace
 
 SetCopy restoreDataSet(const std::string& folder, const std::function<void(int)>& progress, std::string* concerned) {
@@ -544,7 +563,9 @@ SetCopy restoreDataSet(const std::string& folder, const std::function<void(int)>
     if (concerned) *concerned = bad;
     return SetCopy::BadSource;
   }
-  return restoreUnderLocks(journals(), backupFiles(folder), dataSetFiles(), progress, concerned);
+  const SetCopy restored = restoreUnderLocks(journals(), backupFiles(folder), dataSetFiles(), progress, concerned);
+  if (restored == SetCopy::Done) clearReplacedMarks();
+  return restored;
 }
 
 bool layoutBackupSound(const std::string& folder, std::string& concerned) {

@@ -82,7 +82,8 @@ SetCopy backUpDataSet(const std::string& folder, const std::function<void(int)>&
 // Refused (Failed, concerned the file) where anything but a plain file lies under a data file's
 // name, and (BadSource) unless dataBackupSound, nothing changed. After the files are back, the logs
 // beside them are removed: their records belong to the replaced files and would otherwise be written
-// over the restored ones by the next program.
+// over the restored ones by the next program. So do the ledgers' rebuild marks (the restored tables
+// were found sound), each under its ledger's lock on the restored management file.
 SetCopy restoreDataSet(const std::string& folder, const std::function<void(int)>& progress = {},
                        std::string* concerned = nullptr);
 // The same for the layout files, their log (Data2's SPRINT.JNL) made whole first; a layout file

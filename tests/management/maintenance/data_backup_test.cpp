@@ -24,6 +24,7 @@
 #include "common/foundation/filesets.h"
 #include "common/foundation/slots.h"
 #include "common/foundation/write_ahead_log.h"
+#include "common/index/rebuild_mark.h"
 #include "customer_ledger/core/customer_store.h"
 #include "invoice/default_layout.h"
 #include "invoice/layout_journal.h"
@@ -210,6 +211,34 @@ TEST_F(DataBackup, ALogWrittenOnceTheRestoredFilesAreInPlaceIsLeftThere) {
   }
   ASSERT_TRUE(saving.wrote);
   EXPECT_EQ(testsupport::readFileBytes(log), "another program's log");
+}
+
+// A restore puts back search tables found sound with their backup: a rebuild mark left beside the
+// files it replaced, or made by the restore itself where it set a damaged log aside on its way, goes
+// with them, and no program calls the restored keys damaged.
+TEST_F(DataBackup, ARestoreLeavesNoRebuildMarkOverTheTablesItPutsBack) {
+  ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+  } cases[] = {
+      {"the product log damaged", [&] { testsupport::writeFileBytes(folder.file("GOODS.JNL"), "not a log of this suite"); }},
+      {"a slip key rebuild stopped", [&] { testsupport::writeFileBytes(folder.file("DENPYO.REBUILD"), ""); }},
+      {"a customer import stopped", [&] { testsupport::writeFileBytes(folder.file("TOKUI.REBUILD"), ""); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.spoil();
+    ASSERT_EQ(restoreDataSet(backup), SetCopy::Done);
+    for (const char* mark : {"GOODS.REBUILD", "TOKUI.REBUILD", "DENPYO.REBUILD"})
+      EXPECT_FALSE(fs::exists(folder.file(mark))) << mark;
+    folder.reopen();
+    for (const idx::Ledger l : {idx::Ledger::Products, idx::Ledger::Customers, idx::Ledger::Slips})
+      EXPECT_FALSE(idx::rebuildMarked(l)) << static_cast<int>(l);
+    Fnc_CloseAllFiles();
+  }
+  // The damaged log is kept, set aside.
+  EXPECT_TRUE(fs::exists(folder.file("GOODS.JNL.bad")));
 }
 
 // A backup that is no whole data set of this version is refused before anything is replaced: the
