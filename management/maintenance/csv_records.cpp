@@ -36,9 +36,22 @@ void walkCsvFields(const std::string& text, const std::string& delimiter, const 
     }
     const bool last = end == std::string::npos;
     std::string value = text.substr(start, last ? std::string::npos : end - start);
-    if (quoted && stripQuotes)
-      value = value.size() < 2 * quote.size() ? std::string()
-                                              : value.substr(quote.size(), value.size() - 2 * quote.size());
+    if (quoted && stripQuotes) {
+      if (value.size() < 2 * quote.size()) {
+        value.clear();
+      } else {
+        value.erase(0, quote.size());
+        // The last character goes, the closing quote but in a field that runs to the end of its line
+        // ("14" monitor): a Japanese one whole, not the last byte of it.
+        if (value.ends_with(quote)) {
+          value.erase(value.size() - quote.size());
+        } else {
+          std::size_t last = value.size() - 1;
+          while (last > 0 && (static_cast<unsigned char>(value[last]) & 0xC0) == 0x80) --last;
+          value.erase(last);
+        }
+      }
+    }
     take(n, std::move(value));
     if (last) return;
     start = end + delimiter.size();

@@ -32,6 +32,10 @@ TEST(CsvField, SplitsAsTheFilesAreWritten) {
       {"1,\",2", {"1", "", "2"}},
       {"\"", {""}},
       {"x", {"x"}},
+      // A quoted field closed before its end runs to the end of the line and loses its last
+      // character, a double-byte one whole.
+      {"1,\"14\" モニター", {"1", "14\" モニタ"}},
+      {"1,\"あ", {"1", ""}},
   };
   for (const Case& c : cases) {
     for (std::size_t i = 0; i < c.fields.size(); ++i)
