@@ -94,11 +94,16 @@ bool createKanriRecords() {
 }
 
 // Stores the names in record 1, read again under its lock so that the rest of the record keeps what
-// is stored; false, nothing written, when the lock cannot be had or the read or write fails.
+// is stored; false, nothing written, when the lock cannot be had or the read or write fails. A line
+// that reads as stored (as the main window shows it) keeps its stored bytes: assigned again, a
+// character with two codes or a byte that is no Shift-JIS would change under a name nobody edited.
 bool writeNames(const std::array<std::string, 3>& names) {
   KanriWriter writer;
   return writer.update(KanriRec_Jisya, [&](Typ_Kanri& jisya) {
-    for (int i = 0; i < 3; ++i) jisya.Name[i] = Fnc_CutAtNulAndTrim(names[i], 3);
+    for (int i = 0; i < 3; ++i) {
+      const std::string name = Fnc_CutAtNulAndTrim(names[i], 3);
+      if (name != Fnc_CutAtNulAndTrim(jisya.Name[i], 1)) jisya.Name[i] = name;
+    }
   });
 }
 

@@ -525,3 +525,27 @@ TEST_F(MainWindow, AnIniThatIsALinkIsToldAtStartAndNeverRegisteredThrough) {
     EXPECT_FALSE(std::filesystem::exists(prog + "/Data"));
   }
 }
+
+// A name line the clerk left as the window showed it goes back with the bytes it was read from: a
+// character with two codes (0xED40 and 0xFA5C), a byte that is no Shift-JIS and the padding. A line
+// the clerk changed is stored from the box.
+TEST_F(MainWindow, NameLinesTheClerkDidNotEditKeepTheirStoredBytes) {
+  std::string record1(240, '\0');
+  const std::string kept0 = std::string("\xED\x40\x8F\xA4\x8E\x96", 6) + std::string(14, ' ');
+  const std::string kept1 = std::string("  AB\xA0", 5) + std::string(15, '\0');
+  record1.replace(0, 20, kept0);
+  record1.replace(20, 20, kept1);
+  record1.replace(40, 20, "Old Line            ");
+  const std::string data = dataFolder(2, record1);
+  writeIni("[FILE]\r\nFOLDER=" + data + "\r\n");
+  auto w = openMain();
+  w->setText(u"Text1", 2, "New Line");
+  boxes.answers = {MsgResult::Yes};
+  w->ctl<QPushButton>(u"Command1", 0)->click();
+  ASSERT_EQ(boxes.shown.size(), 1u) << boxes.last()->text;
+  const std::string kanri = readFileBytes(data + "/KANRI.QVX");
+  EXPECT_EQ(kanri.substr(0, 20), kept0);
+  EXPECT_EQ(kanri.substr(20, 20), kept1);
+  EXPECT_EQ(kanri.substr(40, 20), "New Line            ");
+  EXPECT_EQ(kanri.substr(60, 180), record1.substr(60));
+}
