@@ -49,16 +49,14 @@ bool textSound(std::string_view bytes) {
 bool numberWithin(float v, float limit) { return std::isfinite(v) && std::fabs(v) <= limit; }
 bool aSwitch(std::int16_t v) { return v >= -1 && v <= 1; }
 
-// Positions and sizes on a page are grid cells, points and twips: far below a million.
-constexpr float kLimit = 1.0e6f;
-
 bool layoutRecordSound(std::string_view bytes) {
   if (bytes.empty()) return true;
   Typ_SeikyuLayout r;
   codec::decode(bytes, r);
   if (!textSound(bytes.substr(0, 64))) return false;
-  if (!numberWithin(r.FontSize, kLimit) || !numberWithin(r.PosX, kLimit) || !numberWithin(r.PosY, kLimit)) return false;
-  if (!std::all_of(r.Value.begin(), r.Value.end(), [](float v) { return numberWithin(v, kLimit); })) return false;
+  for (float v : {r.FontSize, r.PosX, r.PosY})
+    if (!numberWithin(v, kNumberLimit)) return false;
+  if (!std::all_of(r.Value.begin(), r.Value.end(), [](float v) { return numberWithin(v, kNumberLimit); })) return false;
   return aSwitch(r.Bold) && aSwitch(r.Underline) && aSwitch(r.PrintOn);
 }
 
@@ -68,7 +66,7 @@ bool keisenRecordSound(std::string_view bytes, bool first) {
   codec::decode(bytes, r);
   if (first && (r.Count < 0 || r.Count > kKeisenCapacity)) return false;
   for (const auto* a : {&r.X1, &r.X2, &r.Y1, &r.Y2})
-    if (!std::all_of(a->begin(), a->end(), [](float v) { return numberWithin(v, kLimit); })) return false;
+    if (!std::all_of(a->begin(), a->end(), [](float v) { return numberWithin(v, kNumberLimit); })) return false;
   for (std::size_t s = 0; s < kKeisenSlots; ++s)
     if (r.Width[s] < 0 || r.LineKind[s] < 0 || r.LineKind[s] > 6 || r.BoxOrLine[s] < 0 || r.BoxOrLine[s] > 2)
       return false;

@@ -98,6 +98,10 @@ inline constexpr std::int32_t kLockRecord = 49;
 // the files, and no key rebuild mends a layout, so the clerk is sent to look at it.
 inline constexpr const char* kMsgJournalDamaged = "復旧用ファイルが壊れています。\r\nレイアウト設定を確認して下さい。";
 
+// The largest size or position (points, grid cells, twips) a sound layout holds: far beyond any
+// page, far below what garbage read as numbers mostly gives. The editors refuse a number past it.
+inline constexpr float kNumberLimit = 1.0e6f;
+
 // The log of the layout files whose SPRINT lies at the path: <its folder>/SPRINT.JNL, written under
 // the lock on record kLockRecord of that SPRINT.
 journal::DataSet journalSet(const std::string& sprintPath);

@@ -86,6 +86,10 @@ double numberOf(const QString& text) {
   return readsAsNumber(text.trimmed().toStdString(), v) ? v : 0;
 }
 
+// A box's number within what a layout holds: past it lies no page (and, past what a Single holds,
+// infinity would be stored), and the restore and Vellisca's start would take the layout for damaged.
+bool withinLayout(const QString& text) { return std::fabs(numberOf(text)) <= layout::kNumberLimit; }
+
 constexpr int kFrameTop = 480, kRowTop = 330, kRowHeight = 330;
 constexpr int kColLeft[9] = {120, 540, 2640, 4500, 5160, 5700, 6240, 7020, 7800};
 constexpr int kColWidth[9] = {375, 2055, 1815, 615, 495, 495, 735, 735, 3735};
@@ -377,9 +381,9 @@ bool SFrm_SeikyuLayOut::Fnc_WriteData() {
       const int i = r.item;
       const char* failing = nullptr;
       if (ctl<QComboBox>(u"Combo1", i)->currentIndex() < 0) failing = "Combo1";
-      else if (!(numberOf(text(u"Text1", i)) > 0)) failing = "Text1";
-      else if (numberOf(text(u"Text2", i)) < 0) failing = "Text2";
-      else if (numberOf(text(u"Text3", i)) < 0) failing = "Text3";
+      else if (!(numberOf(text(u"Text1", i)) > 0) || !withinLayout(text(u"Text1", i))) failing = "Text1";
+      else if (numberOf(text(u"Text2", i)) < 0 || !withinLayout(text(u"Text2", i))) failing = "Text2";
+      else if (numberOf(text(u"Text3", i)) < 0 || !withinLayout(text(u"Text3", i))) failing = "Text3";
       if (!failing) continue;
       plat::msgBox(kMsgBadValue);
       showGroup(static_cast<int>(g));

@@ -144,6 +144,10 @@ TEST(LayoutItemEditor, RefusesWithTheFailingItemShown) {
       {"X not a number is 0", "Text2", 5, "abc", nullptr},
       {"X below 0", "Text2", 5, "-1", "Text2(5)"},
       {"Y below 0 on the detail tab", "Text3", 160, "-0.5", "Text3(160)"},
+      // Past what a layout holds (past what a stored Single holds it would be infinity).
+      {"X beyond a stored number", "Text2", 5, "1000000000000000000000000000000000000000", "Text2(5)"},
+      {"Y beyond what a layout holds", "Text3", 201, "1000000.5", "Text3(201)"},
+      {"Y at the most a layout holds", "Text3", 201, "1000000", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
