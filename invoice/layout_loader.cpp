@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "common/foundation/fileio.h"
+#include "common/foundation/slots.h"
+#include "platform/core/filesystem.h"
+#include "platform/core/recfile.h"
 
 std::int32_t Gbl_MeisaiGyousu = 0;
 std::int32_t Gbl_MeisaiKensu = 0;
@@ -29,6 +35,16 @@ bool readKeisenSet(KeisenSet& set) {
     ok = Fnc_ReadSeikyuKeisen(SprintRec_Keisen + k, set.records[static_cast<std::size_t>(k)]) && ok;
   set.count = std::clamp<int>(set.records[0].Count, 0, kKeisenCapacity);
   return ok;
+}
+
+bool layoutFilesSound() {
+  std::string bytes[2];
+  const int slots[2] = {SLOT_SPRINT, SLOT_SPRINT2};
+  for (int i = 0; i < 2; ++i) {
+    const plat::RecordFile* file = fileOf(Gbl_FileNo[slots[i]]);
+    if (!file || plat::fs().readWhole(file->path(), bytes[i]) != plat::kErrNone) return false;
+  }
+  return layout::filesSound(bytes[0], bytes[1]);
 }
 
 bool setUpGrid(const BaseSettings& base, float borderTop, float borderLeft) {

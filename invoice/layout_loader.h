@@ -45,6 +45,14 @@ struct KeisenSet {
 // False when a record could not be read; what was read stays, unread records blank.
 bool readKeisenSet(KeisenSet& set);
 
+// What Vellisca tells the clerk at start-up when its layout files are damaged: the layout settings
+// windows write their records again (a layout backup restored mends the rest).
+inline constexpr const char* kMsgLayoutDamaged = "レイアウトファイルが壊れています。\r\nレイアウト設定を確認して下さい。";
+// True when SPRINT and SPRINT2, open in their slots, hold a layout the loader reads as it was
+// written (whole records, numbers, switches and texts as the windows store them); false too when
+// either cannot be read.
+bool layoutFilesSound();
+
 // Sets the engine's grid from the base settings: cells from the fonts on the printer, then the
 // fixed sizes where they are not 0, margins plus the given border.
 bool setUpGrid(const BaseSettings& base, float borderTop, float borderLeft);

@@ -22,6 +22,7 @@
 #include "invoice/app/printer_window.h"
 #include "invoice/app/tax_calc_window.h"
 #include "invoice/layout_journal.h"
+#include "invoice/layout_loader.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/desktop.h"
 #include "platform/print/page.h"
@@ -153,6 +154,9 @@ void SFrm_Main::Form_Load() {
   if (invoice::recoverLayoutFiles() == journal::Status::Damaged)
     plat::msgBox(invoice::kMsgLayoutJournalDamaged, plat::MsgIcon::Critical);
   Fnc_SeikyuLayoutFileInit();
+  // Invoices printed from a layout that is cut short or holds what no window stores would come out
+  // with items missing or misplaced, and nothing would say why.
+  if (!invoice::layoutFilesSound()) plat::msgBox(invoice::kMsgLayoutDamaged, plat::MsgIcon::Critical);
   Txt_Range(0)->setText(today());
   Txt_Range(1)->setText(today());
   Fnc_SetFKeyDisp();

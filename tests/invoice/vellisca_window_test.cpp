@@ -26,6 +26,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
+#include <limits>
+
 using namespace invoicetest;
 
 namespace {
@@ -300,4 +304,55 @@ TEST(VelliscaStart, FileSetThatCannotBeOpenedEndsTheStart) {
   EXPECT_EQ(boxes.shown[0].text, "伝票ファイルがオープンできません。");
   EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
   clearQuitRequest();
+}
+
+// Layout files damaged by whatever cut or overwrote them: the start says so and goes on, so that the
+// clerk can mend the layout in its settings; a layout as the windows store it starts without a word.
+TEST(VelliscaStart, ADamagedLayoutIsToldAtStart) {
+  const std::string damaged = "レイアウトファイルが壊れています。\r\nレイアウト設定を確認して下さい。";
+  const auto patch = [](const std::string& path, std::size_t at, const std::string& bytes) {
+    std::string all = testsupport::readFileBytes(path);
+    all.resize(std::max(all.size(), at + bytes.size()), '\0');
+    all.replace(at, bytes.size(), bytes);
+    testsupport::writeFileBytes(path, all);
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::string nanBytes(reinterpret_cast<const char*>(&nan), 4);
+  const struct {
+    const char* what;
+    std::function<void(const std::string& data2)> damage;
+    bool told;
+  } cases[] = {
+      {"the standard layout", [](const std::string&) {}, false},
+      {"a new, empty layout", [](const std::string& d) { testsupport::writeFileBytes(d + "/SPRINT.QVX", ""); }, false},
+      {"SPRINT cut short in the used part of its last record",
+       [](const std::string& d) {
+         std::string all = testsupport::readFileBytes(d + "/SPRINT.QVX");
+         testsupport::writeFileBytes(d + "/SPRINT.QVX", all.substr(0, all.size() - 200));
+       },
+       true},
+      // PosX of item 5 (record 55), at byte 70 of the record.
+      {"an item placed at no number", [&](const std::string& d) { patch(d + "/SPRINT.QVX", 54 * 256 + 70, nanBytes); },
+       true},
+      {"a print text with control bytes",
+       [&](const std::string& d) { patch(d + "/SPRINT2.QVX", 49 * 256, std::string("\x01\x02\x03", 3)); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::MessageBoxRecorder boxes;
+    InvoiceFolder folder;
+    InvoiceFolder::closeFiles();
+    c.damage(folder.prog + "/Data2");
+    SFrm_Main w(QString::fromStdString(folder.dir.file("Vellisca")));
+    ASSERT_TRUE(w.showForm());
+    if (c.told) {
+      ASSERT_EQ(boxes.shown.size(), 1u);
+      EXPECT_EQ(boxes.shown[0].text, damaged);
+      EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
+    } else {
+      EXPECT_TRUE(boxes.shown.empty()) << boxes.last()->text;
+    }
+    boxes.fallback = plat::MsgResult::Yes;
+    w.unload();
+  }
 }
