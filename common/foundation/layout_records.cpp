@@ -31,12 +31,13 @@ std::string_view recordOf(std::string_view file, std::int32_t recNo, std::size_t
 }
 
 // Text as the layout windows store it: Shift-JIS characters up to the first NUL (the blanks of a
-// field included), no control character.
+// field included). A control character is one too: a text pasted into a window's box keeps the tabs
+// and line breaks it was copied with (a spreadsheet's cell ends in one).
 bool textSound(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const auto b = static_cast<unsigned char>(bytes[i]);
     if (b == 0) return true;
-    if (b >= 0x20 && b <= 0x7E) continue;
+    if (b < 0x80) continue;
     if (b >= 0xA1 && b <= 0xDF) continue;  // half-width katakana
     if (!plat::sjis::isLeadByte(b) || i + 1 >= bytes.size() ||
         !plat::sjis::isTrailByte(static_cast<unsigned char>(bytes[i + 1])))

@@ -334,8 +334,11 @@ TEST(VelliscaStart, ADamagedLayoutIsToldAtStart) {
       // PosX of item 5 (record 55), at byte 70 of the record.
       {"an item placed at no number", [&](const std::string& d) { patch(d + "/SPRINT.QVX", 54 * 256 + 70, nanBytes); },
        true},
-      {"a print text with control bytes",
-       [&](const std::string& d) { patch(d + "/SPRINT2.QVX", 49 * 256, std::string("\x01\x02\x03", 3)); }, true},
+      // A text pasted into the item editor keeps the tab and the line break it was copied with.
+      {"a print text pasted with a tab and a line break",
+       [&](const std::string& d) { patch(d + "/SPRINT2.QVX", 49 * 256, std::string("A\tB\r\n", 6)); }, false},
+      {"a print text that is no Shift-JIS",
+       [&](const std::string& d) { patch(d + "/SPRINT2.QVX", 49 * 256, std::string("\x81\x20\xFF", 3)); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

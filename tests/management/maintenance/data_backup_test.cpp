@@ -466,6 +466,14 @@ TEST_F(DataBackup, ALayoutRestoreTakesOnlyALayoutTheLoaderReads) {
       {"KANRI2.BAK cut mid-record", [&] { testsupport::writeFileBytes(backup + "/KANRI2.BAK", "cut"); },
        backup + "/KANRI2.BAK"},
       {"the standard layout", [] {}, ""},
+      // What the item editor stores of a title pasted with the tab and line break of a spreadsheet's cell.
+      {"a print text pasted with a tab and a line break",
+       [&] {
+         std::string texts = testsupport::readFileBytes(sprint2);
+         texts.replace((Sprint2Rec_Text - 1) * 256, 6, std::string("A\tB\r\n", 6));
+         testsupport::writeFileBytes(sprint2, texts);
+       },
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
