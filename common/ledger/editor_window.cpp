@@ -29,6 +29,7 @@ using plat::MsgResult;
 
 constexpr char kMsgClear[] = "編集中データをクリアします。\r\nよろしいですか？";
 constexpr char kMsgSaved[] = "登録しました。";
+constexpr char kMsgKeysDamaged[] = "検索キーが壊れています。\r\n検索キー再構築を行って下さい。";
 
 std::string trimmed(const QString& s) { return Fnc_CutAtNulAndTrim(s.toStdString(), 1); }
 
@@ -217,7 +218,17 @@ std::int32_t EditorWindow::recordWithNumber(const std::string& number) const {
 }
 
 bool EditorWindow::showRecord(std::int32_t recNo) {
-  if (recNo < 1 || !readRecord(recNo)) return false;
+  // The record number comes from a search table (a hit, the next entry, the lookup's choice) or is
+  // the one on screen. One that the ledger's files do not hold - a record past their end would read
+  // as a blank record - is damage in the tables: shown, it would stand on screen as a stored record
+  // without a number. The clerk is told and the screen stays.
+  Typ_Kanri upTo;
+  upTo.Value1[0] = recNo;
+  if (recNo < 1 || !countedMastersHold(spec_.countRecord, upTo, 0)) {
+    plat::msgBox(kMsgKeysDamaged, MsgIcon::Critical);
+    return false;
+  }
+  if (!readRecord(recNo)) return false;
   setStored(recNo);
   showWorkingRecord();
   return true;

@@ -608,4 +608,56 @@ TEST_F(PratmoorWindow, AFailedReadLeavesTheScreen) {
   EXPECT_EQ(box(*w, 1), "鉛筆");
 }
 
+// A search entry that names a record the product file does not hold (damaged tables) would read as
+// a blank product, shown as stored without a number. Typed, paged to or chosen from the lookup,
+// it is reported as damaged keys and the product on screen stays.
+TEST_F(PratmoorWindow, AnEntryNamingARecordPastTheProductFileSaysTheKeysAreDamaged) {
+  Folder::add("00012", "鉛筆");
+  Folder::add("00013", "消しゴム");
+  Folder::add("00014", "定規");
+  std::string table = folder.file("GOODSS1.QVX");
+  table.replace(101 * 256 + 75, 4, le32(99));  // the entry of 00013 at position 102
+  testsupport::writeFileBytes(folder.data + "/GOODSS1.QVX", table);
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  const struct {
+    const char* what;
+    const char* from;
+    std::function<void()> act;
+  } cases[] = {
+      {"number typed", "00012",
+       [] {
+         type("00013");
+         press(Qt::Key_Tab);
+       }},
+      {"next", "00012", [] { press(Qt::Key_F10); }},
+      {"previous", "00014", [] { press(Qt::Key_F9); }},
+      {"lookup", "00012",
+       [&] {
+         EXPECT_TRUE(inDialog<SFrm_SyouhinHELP>(*w, [] { press(Qt::Key_F3); }, [](SFrm_SyouhinHELP&) {
+           press(Qt::Key_Return);
+           press(Qt::Key_Down);
+           press(Qt::Key_Return);
+         }));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    w->Text1(0)->setFocus();
+    w->Text1(0)->selectAll();
+    enter(c.from);
+    const std::int32_t shown = w->CurRecodeNo;
+    const QString name = box(*w, 1);
+    ASSERT_NE(shown, 0);
+    w->Text1(0)->setFocus();
+    w->Text1(0)->selectAll();
+    boxes.shown.clear();
+    c.act();
+    ASSERT_EQ(texts(), std::vector<std::string>{"検索キーが壊れています。\r\n検索キー再構築を行って下さい。"});
+    EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(w->CurRecodeNo, shown);
+    EXPECT_EQ(box(*w, 1), name);
+  }
+}
+
 }  // namespace
