@@ -6,6 +6,18 @@
 #include "common/ledger/ledger_numbers.h"
 
 namespace ledger {
+namespace {
+
+// True when a block reaches past the end of its search table's file. Every position of a block has
+// been written, so a file that ends inside one has lost entries (a copy cut short, a disk that
+// lost its blocks): they would read as blank entries, which an insertion would sort among and
+// shift, and a search would not find the keys they held.
+bool pastTableEnd(const idx::Table& table, const idx::Block& block) {
+  const plat::RecordFile* f = fileOf(Gbl_FileNo[table.tableSlot]);
+  return !f || f->size() < block.endPos * idx::kEntrySize;
+}
+
+}  // namespace
 
 bool storedEntry(const idx::Table& table, std::int32_t recNo, StoredEntry& out) {
   out = StoredEntry{};
@@ -17,8 +29,9 @@ bool storedEntry(const idx::Table& table, std::int32_t recNo, StoredEntry& out) 
     out.state = Stored::Damaged;
     return true;
   }
-  if (!idx::readEntry(table, out.pos, out.bytes)) return false;
-  out.state = idx::entryRecNo(table, out.bytes) == recNo ? Stored::Live : Stored::Damaged;
+  idx::Block b;
+  if (!idx::readBlock(table, block, b) || !idx::readEntry(table, out.pos, out.bytes)) return false;
+  out.state = idx::entryRecNo(table, out.bytes) == recNo && !pastTableEnd(table, b) ? Stored::Live : Stored::Damaged;
   return true;
 }
 
@@ -29,7 +42,7 @@ bool directoryDamagedNear(const idx::Table& table, const std::string& key) {
   if (!idx::findBlock(table, key, b)) return true;
   for (std::int32_t i = std::max(1, b - 1); i <= std::min(c.blocks, b + 1); ++i) {
     idx::Block block;
-    if (!idx::readBlock(table, i, block) || block.startPos == 0) return true;
+    if (!idx::readBlock(table, i, block) || block.startPos == 0 || pastTableEnd(table, block)) return true;
   }
   return false;
 }

@@ -158,13 +158,17 @@ TEST_F(ProductStore, ANumberAnotherProductHasIsRefusedUnderTheLock) {
 }
 
 // Damage where the save must work fails it before anything is written: a stale mirror position
-// that leads to another product's entry or to no block, and a blank directory record inside the
-// block count.
+// that leads to another product's entry or to no block, a blank directory record inside the
+// block count, and a search table whose file ends inside a block the save works on.
 TEST(ProductStoreDamage, DamageInTheTablesFailsTheSaveWithNothingWritten) {
   struct Damage {
     const char* what;
     std::function<void(Folder&)> make;
     bool newProduct;
+  };
+  // The search table's file ends behind position `last`: the entries after it are lost.
+  const auto cutTable = [](Folder& f, const char* name, int last) {
+    testsupport::writeFileBytes(f.data + "/" + name, f.file(name).substr(0, static_cast<std::size_t>(last) * 256));
   };
   const auto mirror = [](Folder& f, const char* name, const std::string& value) {
     std::string m = f.file(name);
@@ -185,6 +189,14 @@ TEST(ProductStoreDamage, DamageInTheTablesFailsTheSaveWithNothingWritten) {
          testsupport::writeFileBytes(f.data + "/GOODSS3S.QVX", d);
        },
        true},
+      {"table 0 cut short inside the block a new number goes to", [&](Folder& f) { cutTable(f, "GOODSS1.QVX", 101); },
+       true},
+      {"table 3 cut short behind product 2's entry, inside its block",
+       [&](Folder& f) {
+         Folder::add("00003", "Z品");
+         cutTable(f, "GOODSS4.QVX", 102);
+       },
+       false},
   };
   for (const Damage& d : cases) {
     Folder f;
