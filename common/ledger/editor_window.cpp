@@ -203,8 +203,9 @@ void EditorWindow::Form_Unload(bool& cancel) { editorUnload(busy_, cancel); }
 // The commands.
 
 // The record with exactly this number in table 0, 0 when none; -1 when the search failed: a table
-// damaged (or marked for a rebuild), which the clerk has then been told, or another program's lock
-// past the retries. A failed search is no answer: the number may well name a stored record.
+// damaged (or marked for a rebuild, or its entry names no record), which the clerk has then been
+// told, or another program's lock past the retries. A failed search is no answer: the number may
+// well name a stored record.
 std::int32_t EditorWindow::recordWithNumber(const std::string& number) const {
   if (number.empty()) return 0;
   LedgerHits hits;
@@ -214,6 +215,12 @@ std::int32_t EditorWindow::recordWithNumber(const std::string& number) const {
     return -1;
   }
   if (count < 1) return 0;
+  // An entry that names no record is damage too: taken for no hit, it would offer the number on a
+  // blank screen as a new record's, and the save would store a second record under it.
+  if (hits.recNos[0] < 1) {
+    plat::msgBox(kMsgKeysDamaged, MsgIcon::Critical);
+    return -1;
+  }
   return hits.recNos[0];
 }
 

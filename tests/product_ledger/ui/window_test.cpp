@@ -658,6 +658,25 @@ TEST_F(PratmoorWindow, AnEntryNamingARecordPastTheProductFileSaysTheKeysAreDamag
     EXPECT_EQ(w->CurRecodeNo, shown);
     EXPECT_EQ(box(*w, 1), name);
   }
+  // An entry that names no record at all is told the same way when its number is typed: taken for
+  // no hit, it offered the number to a new product, and with 0 the save stored a second 00013.
+  for (std::int32_t none : {0, -7}) {
+    SCOPED_TRACE(none);
+    w.reset();
+    table.replace(101 * 256 + 75, 4, le32(none));
+    testsupport::writeFileBytes(folder.data + "/GOODSS1.QVX", table);
+    w = openWindow(folder);
+    ASSERT_TRUE(w);
+    enter("00012");
+    w->Text1(0)->setFocus();
+    w->Text1(0)->selectAll();
+    boxes.shown.clear();
+    type("00013");
+    press(Qt::Key_Tab);
+    ASSERT_EQ(texts(), std::vector<std::string>{"検索キーが壊れています。\r\n検索キー再構築を行って下さい。"});
+    EXPECT_EQ(w->CurRecodeNo, 1);
+    EXPECT_EQ(box(*w, 1), "鉛筆");
+  }
 }
 
 }  // namespace
