@@ -121,7 +121,7 @@ bool numberTakenIn(LedgerSearch search, const std::string& number, std::int32_t 
   if (!search(0, 16, static_cast<std::int32_t>(idx::MatchMode::From), number, hits, count)) return false;
   for (std::int32_t i = 0; i < count; ++i)
     if (Fnc_CutAtNulAndTrim(hits.keyTexts[static_cast<std::size_t>(i)], 1) == number &&
-        hits.recNos[static_cast<std::size_t>(i)] != self)
+        (self == 0 || hits.recNos[static_cast<std::size_t>(i)] != self))
       taken = true;
   return true;
 }

@@ -155,6 +155,21 @@ TEST_F(ProductStore, ANumberAnotherProductHasIsRefusedUnderTheLock) {
   recNo = 1;
   EXPECT_EQ(product::saveProduct(recNo, "12", one), SaveOutcome::Saved);
   EXPECT_TRUE(tableProblems().empty());
+
+  // An entry of the number that names no record (damaged, 0) still holds the number for a new
+  // product: none is stored beside it, whether the number comes from the box or the entry dialog.
+  std::int64_t pos = 0;
+  entryOf(0, Folder::add("00020", "定規"), &pos);
+  std::string table = folder.file("GOODSS1.QVX");
+  table.replace(static_cast<std::size_t>(pos - 1) * 256 + 75, 4, le32(0));
+  testsupport::writeFileBytes(folder.data + "/GOODSS1.QVX", table);
+  const auto damaged = folder.files();
+  bool taken = false;
+  EXPECT_TRUE(product::numberTaken("00020", 0, taken));
+  EXPECT_TRUE(taken);
+  recNo = 0;
+  EXPECT_EQ(product::saveProduct(recNo, "00020", g), SaveOutcome::Duplicate);
+  EXPECT_EQ(folder.files(), damaged);
 }
 
 // Damage where the save must work fails it before anything is written: a stale mirror position
