@@ -9,6 +9,7 @@
 #include "menu/menu_settings.h"
 #include "platform/core/filecopy.h"
 #include "platform/core/fileinfo.h"
+#include "platform/core/filesystem.h"
 
 namespace {
 
@@ -30,13 +31,21 @@ bool exists(const std::string& path) {
   return Fnc_PathExists(path, isFile);
 }
 
+// The times of a file that could be opened for reading. A link is opened by nothing here: its times
+// are those of what it points at, outside the folders, and a newer source would have the copy make
+// that file writable before it replaced the link.
+bool timesOf(const std::string& path, plat::FileTimes& times) {
+  plat::PathInfo pi;
+  if (plat::fs().info(path, pi, /*noFollow=*/true) != plat::kErrNone || !pi.exists || pi.isLink) return false;
+  return plat::canRead(path) && plat::getFileTimes(path, times);
+}
+
 }  // namespace
 
 bool Fnc_CompareFileTime(const std::string& first, const std::string& second, std::int16_t kind,
                          std::int32_t& result) {
   plat::FileTimes a, b;
-  if (!plat::canRead(first) || !plat::getFileTimes(first, a)) return false;
-  if (!plat::canRead(second) || !plat::getFileTimes(second, b)) return false;
+  if (!timesOf(first, a) || !timesOf(second, b)) return false;
   std::int64_t x = 0, y = 0;
   switch (kind) {
     case 0: x = a.creationNs, y = b.creationNs; break;

@@ -15,5 +15,6 @@ bool Fnc_CompareFileTime(const std::string& first, const std::string& second, st
 // extension, else the program file alone; names are taken literally and compared without regard
 // to case. A file is copied when the program's folder lacks it (unless NewProgramNotFileCopy) or
 // holds it with an earlier write time; the copy keeps the source's times and replaces the old
-// file whole or not at all. False when there is nothing to do or a failure stopped it.
+// file whole or not at all. A link, in either folder, is neither read nor replaced. False when
+// there is nothing to do or a failure stopped it.
 bool Fnc_NewExeChkAndCopy(const std::string& program);

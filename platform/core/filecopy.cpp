@@ -22,7 +22,8 @@ bool listPlainFiles(const std::string& folder, std::vector<std::string>& names) 
     if (name.empty() || name[0] == '.') continue;
     struct stat st{};
     const std::string path = folder.empty() ? name : folder + (folder.back() == '/' ? "" : "/") + name;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    // A link is no ordinary file of the folder, whatever it points at.
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     names.push_back(name);
   }
   ::closedir(d);
@@ -69,9 +70,13 @@ bool copyBytes(int in, int out) {
 bool replaceWithCopy(const std::string& source, const std::string& target) {
   struct stat st{};
   FileTimes times;
-  if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !getFileTimes(source, times)) return false;
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  // The source is never read through a link.
+  const int in = ::open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (in < 0) return false;
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode) || !getFileTimes(source, times)) {
+    ::close(in);
+    return false;
+  }
   // Named as the file door names its own, so that what a copy stopped by a kill or a power cut
   // leaves is known for this target's and removed by the next copy; a name taken is passed over.
   removeStrandedTemporaries(target);

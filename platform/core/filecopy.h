@@ -10,14 +10,14 @@
 
 namespace plat {
 
-// Names of the ordinary files of a folder: no folders, no hidden files (names beginning with "."),
-// in the order the folder listing gives them. False when the folder cannot be read.
+// Names of the ordinary files of a folder: no folders, no links, no hidden files (names beginning
+// with "."), in the order the folder listing gives them. False when the folder cannot be read.
 bool listPlainFiles(const std::string& folder, std::vector<std::string>& names);
 
 // Copies source over target: the bytes, the permission bits and the access and write times of the
-// source. False, with the target as it was and no temporary left, when any step fails. The copy is
-// written under temporaryBeside's name; what stopped copies left there goes first
-// (removeStrandedTemporaries).
+// source, which is not read through a link. False, with the target as it was and no temporary left,
+// when any step fails. The copy is written under temporaryBeside's name; what stopped copies left
+// there goes first (removeStrandedTemporaries).
 bool replaceWithCopy(const std::string& source, const std::string& target);
 
 // Tests: a hook asked before each step of replaceWithCopy ("create", "write", "sync", "times",

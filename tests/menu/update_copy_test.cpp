@@ -139,6 +139,48 @@ TEST_F(UpdateCopyTest, FailedCopyLeavesTheOldFileWhole) {
   }
 }
 
+// A link is a way out of the folders: the update copy opens none, on either side, and changes
+// nothing it points at.
+TEST_F(UpdateCopyTest, LinksOnEitherSideAreNeitherFollowedNorChanged) {
+  const std::string outside = root.file("outside");
+  put(outside, "not a program", 200, 0444);
+  struct Case {
+    const char* what;
+    bool linkInUpdate, linkInProgramFolder;
+  } cases[] = {{"a link in the update folder", true, false}, {"a link in the program folder", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"/PROG", "/PROG.HLP"}) {
+      ::unlink((update + name).c_str());
+      ::unlink((local + name).c_str());
+    }
+    if (c.linkInUpdate) {
+      // One for a file the program folder holds, one for a file it lacks.
+      ASSERT_EQ(::symlink(outside.c_str(), (update + "/PROG").c_str()), 0);
+      ASSERT_EQ(::symlink(outside.c_str(), (update + "/PROG.HLP").c_str()), 0);
+      put(local + "/PROG", "old program", 50);
+    } else {
+      put(update + "/PROG", "new program", 300);
+      ASSERT_EQ(::symlink(outside.c_str(), (local + "/PROG").c_str()), 0);
+    }
+    put(update + "/PROG.DAT", "new data", 100);
+    put(local + "/PROG.DAT", "old data", 50);
+    Fnc_NewExeChkAndCopy(local + "/PROG");
+    struct stat st{};
+    ASSERT_EQ(::lstat((local + "/PROG").c_str(), &st), 0);
+    if (c.linkInUpdate) {
+      EXPECT_EQ(testsupport::readFileBytes(local + "/PROG"), "old program");
+      EXPECT_NE(::lstat((local + "/PROG.HLP").c_str(), &st), 0) << "nothing is copied from a link";
+    } else {
+      EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays as it was";
+    }
+    ASSERT_EQ(::stat(outside.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u) << "what the link points at keeps its mode";
+    EXPECT_EQ(testsupport::readFileBytes(outside), "not a program");
+    EXPECT_EQ(testsupport::readFileBytes(local + "/PROG.DAT"), "new data") << "the other files are refreshed";
+  }
+}
+
 TEST(CompareFileTime, KindsAndMissingFiles) {
   testsupport::TempDir dir;
   const std::string a = dir.file("a"), b = dir.file("b");
