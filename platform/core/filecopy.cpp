@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/core/fileinfo.h"
@@ -52,8 +53,9 @@ bool writeAll(int fd, const char* p, ssize_t n) {
   return true;
 }
 
-bool copyBytes(int in, int out) {
+bool copyBytes(int in, int out, std::int64_t& copied) {
   char buf[1 << 16];
+  copied = 0;
   for (;;) {
     ssize_t r = ::read(in, buf, sizeof buf);
     if (r < 0) {
@@ -62,7 +64,16 @@ bool copyBytes(int in, int out) {
     }
     if (r == 0) return true;
     if (fails("write") || !writeAll(out, buf, r)) return false;
+    copied += r;
   }
+}
+
+// The source read to its end is the file it was when the copy began: not cut back, grown or
+// written meanwhile, as a program file still being put into the update folder is.
+bool unchangedSince(int fd, const struct stat& before, std::int64_t copied) {
+  struct stat now{};
+  return ::fstat(fd, &now) == 0 && copied == before.st_size && now.st_size == before.st_size &&
+         now.st_mtim.tv_sec == before.st_mtim.tv_sec && now.st_mtim.tv_nsec == before.st_mtim.tv_nsec;
 }
 
 }  // namespace
@@ -91,7 +102,9 @@ bool replaceWithCopy(const std::string& source, const std::string& target) {
     ::close(in);
     return false;
   }
-  bool ok = copyBytes(in, out) && ::fchmod(out, st.st_mode & 07777) == 0 && !fails("sync") && ::fsync(out) == 0;
+  std::int64_t copied = 0;
+  bool ok = copyBytes(in, out, copied) && unchangedSince(in, st, copied) && ::fchmod(out, st.st_mode & 07777) == 0 &&
+            !fails("sync") && ::fsync(out) == 0;
   ::close(in);
   ok = ::close(out) == 0 && ok;
   ok = ok && !fails("times") && setFileTimes(temp, times);

@@ -16,8 +16,8 @@ bool listPlainFiles(const std::string& folder, std::vector<std::string>& names);
 
 // Copies source over target: the bytes, the permission bits and the access and write times of the
 // source, which is not read through a link. False, with the target as it was and no temporary left,
-// when any step fails. The copy is written under temporaryBeside's name; what stopped copies left
-// there goes first (removeStrandedTemporaries).
+// when any step fails or the source changed while it was read. The copy is written under
+// temporaryBeside's name; what stopped copies left there goes first (removeStrandedTemporaries).
 bool replaceWithCopy(const std::string& source, const std::string& target);
 
 // Tests: a hook asked before each step of replaceWithCopy ("create", "write", "sync", "times",

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 
 #include "menu/menu_settings.h"
 #include "menu/update_copy.h"
@@ -136,6 +138,41 @@ TEST_F(UpdateCopyTest, FailedCopyLeavesTheOldFileWhole) {
     EXPECT_EQ(testsupport::readFileBytes(local + "/PROG"), "old program") << step;
     // No temporary is left, hidden or not.
     EXPECT_EQ(entriesOf(local), std::vector<std::string>{"PROG"}) << step;
+  }
+}
+
+// A program file still being written into the update folder (cut back and written anew, or
+// growing) while it is copied gives no program that is half the one and half the other.
+TEST_F(UpdateCopyTest, SourceChangedWhileCopiedLeavesTheOldFileWhole) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> change;
+  } cases[] = {
+      {"cut back", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 70000), 0); }},
+      {"growing", [](const std::string& p) {
+         std::FILE* f = std::fopen(p.c_str(), "ab");
+         ASSERT_NE(f, nullptr);
+         std::fputs("more", f);
+         std::fclose(f);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    put(update + "/PROG", std::string(200000, 'n'), 100);
+    put(local + "/PROG", "old program", 50);
+    bool changed = false;
+    plat::setCopyFaultHook([&](std::string_view step) {
+      if (step == "write" && !changed) {
+        changed = true;
+        c.change(update + "/PROG");
+      }
+      return false;
+    });
+    EXPECT_FALSE(Fnc_NewExeChkAndCopy(local + "/PROG"));
+    plat::setCopyFaultHook({});
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(testsupport::readFileBytes(local + "/PROG"), "old program");
+    EXPECT_EQ(entriesOf(local), std::vector<std::string>{"PROG"});
   }
 }
 
