@@ -202,6 +202,11 @@ bool Fnc_PrintEnd() { return Fnc_DotEndDoc(); }
 bool Fnc_PrintItem(std::string_view value, int column, int row, int item, int strike, std::string_view corrected,
                    int width, int zeros, bool blankZero) {
   std::string x = Fnc_CutAtNulAndTrim(value, 1);
+  // A number longer than its field would lose its leading digits or its sign to the cut and print
+  // as another number (a total of 1,500,000,000 as 500000000): it is left off like a number past
+  // the paper's edge.
+  const bool numberTooWide =
+      width > 0 && plat::sjis::byteLength(x) > static_cast<std::size_t>(width) && showsNumber(x);
   if (width > 0) x = alignRight(x, width);
   for (int i = 0; i < zeros && !x.empty() && x.back() == '0'; ++i) x.pop_back();
   if (double v = 0; blankZero && readsAsNumber(x, v) && v == 0) x.clear();
@@ -209,7 +214,9 @@ bool Fnc_PrintItem(std::string_view value, int column, int row, int item, int st
   const Origin origin = itemOrigin(item);
   const std::string shown = trimBlanks(x);
   if (!shown.empty()) {
-    if (!showsNumber(shown))
+    if (numberTooWide)
+      g_numberLeftOut = true;
+    else if (!showsNumber(shown))
       Fnc_DotPrintText(column, row, x, origin.left, origin.top, Gbl_PrtCpi, Gbl_PrtLpi);  // a text may be cut
     else if (!dotPrintTextWhole(column, row, x, origin.left, origin.top, Gbl_PrtCpi, Gbl_PrtLpi))
       g_numberLeftOut = true;

@@ -65,8 +65,8 @@ void reportPrinterNotInstalled();
 // Reads the slip (header record recNo of DHEAD and its lines) and prints it on the form of its type
 // (header Flag(2): 0 type 1, 1 type 2), then ends its document (InitPerSlip) or its page. False
 // when the slip cannot be read, when its type is neither 0 nor 1 (nothing printed), when the
-// layout fails (what was sent stays, the page is not ended), when a number did not fit the page
-// (the page is still ended with the fields that fit: the slip did not print whole) or when the
+// layout fails (what was sent stays, the page is not ended), when a number did not fit its field
+// or the page (the page is still ended with the fields that fit: the slip did not print whole) or when the
 // ended document was not accepted by the printer; the caller marks the slip printed only after
 // true, and otherwise shows kMsgPrintFailed.
 bool Fnc_PrintDenpyo(std::int32_t recNo);
@@ -76,16 +76,16 @@ bool Fnc_PrintEnd();
 
 // Prints one field at grid cell (column, row) of item `item`'s origin:
 //  - the value is cut at its first NUL and trimmed of blanks;
-//  - width > 0 right-aligns it within that many Shift-JIS bytes; a longer value loses its leftmost
+//  - width > 0 right-aligns it within that many Shift-JIS bytes; a longer text loses its leftmost
 //    bytes, and a double-byte character cut in half becomes a blank;
 //  - up to `zeros` trailing "0" characters are dropped (a zero decimal place is left blank while the
 //    other digits keep their columns);
 //  - blankZero leaves a value that reads as the number 0 blank;
 //  - strike == 1 with a non-blank corrected value draws a line through the printed characters at
 //    half the row's height;
-//  - a value that shows a number is printed whole or not at all: when one of its cells lies off
-//    the page nothing of it prints and the slip counts as not printed whole. Other texts are cut
-//    at the first character that does not fit.
+//  - a value that shows a number is printed whole or not at all: when it is longer than its
+//    width or one of its cells lies off the page, nothing of it prints and the slip counts as not
+//    printed whole. Other texts are cut at the first character that does not fit.
 // The origin is LeftMargin / TopMargin (1/100 mm) plus the item's offsets (mm + 127), rounded to
 // whole millimetres, halves to even. A field that does not fit the page is skipped; true.
 bool Fnc_PrintItem(std::string_view value, int column, int row, int item, int strike, std::string_view corrected,

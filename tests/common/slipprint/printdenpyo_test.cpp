@@ -44,6 +44,8 @@ TEST(PrintItem, AlignsDropsZerosBlanksAndStrikes) {
       {"longer than the width keeps the right end", "ABCDEFGHIJKLMNO", 49, 11, 0, true, "",
        {{3, 49, "EFGHIJKLMNO"}}},
       {"cut double-byte character becomes a blank", "あいう", 10, 5, 0, true, "", {{3, 11, "いう"}}},
+      {"a number longer than the width prints nothing", "1800000", 58, 6, 1, true, "", {}},
+      {"nor does one whose sign would be cut", "-123456789", 85, 9, 0, true, "", {}},
       {"cut at NUL", std::string("12\0" "99", 5), 0, 4, 0, true, "", {{3, 2, "12"}}},
       {"struck through from its first digit to its end", "5000", 85, 9, 0, true, "4500", {{3, 90, "5000"}}, 90,
        94},
@@ -292,6 +294,10 @@ TEST_F(Driver, ASlipMissingANumberDidNotPrintWhole) {
       {"the form's paper", 11, "自社商事株式会社", 5000, true},
       {"a text cut at the edge", 7.5, "自社商事株式会社", 0, true},
       {"an amount past the edge", 9.0, "", 5000, false},
+      {"an amount longer than its field", 11, "", 1500000000, false},
+      {"a negative amount one digit too long", 11, "", -123456789, false},
+      {"the longest amounts that fit", 11, "", 999999999, true},
+      {"the longest negative amount that fits", 11, "", -12345678, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -309,7 +315,13 @@ TEST_F(Driver, ASlipMissingANumberDidNotPrintWhole) {
     ASSERT_EQ(page->endedDocuments(), 1u);
     const Cells cells = cellsOf(page->documents[0].pages.at(0));
     EXPECT_EQ(cells.count({0, 5}), 1u) << "the fields that fit are printed";
-    if (c.whole && c.total != 0) { EXPECT_EQ(cells.at({23, 93}), "0"); }
+    if (c.whole && c.total != 0) {
+      std::string total;  // 原価金額合計 as printed, right-aligned in columns 85 to 93
+      for (int col = 85; col <= 93; ++col)
+        if (cells.count({23, col})) total += cells.at({23, col});
+      EXPECT_EQ(total, std::to_string(c.total));
+      EXPECT_EQ(cells.count({23, 93}), 1u);
+    }
     if (!c.whole) {
       for (const auto& [at, ch] : cells) EXPECT_FALSE(at.first == 23) << "a digit of the cut amount: " << ch;
     }
