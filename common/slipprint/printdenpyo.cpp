@@ -174,8 +174,13 @@ bool Fnc_PrinterReady() {
     return false;
   }
   const std::string fontName = trimBlanks(withoutNuls(Gbl_PrtFont.FontName));
-  return Fnc_DotPrintInit(Gbl_PrtFont.PaperWidth, Gbl_PrtFont.PaperHeight, Gbl_PrtDeviceName, fontName,
-                          Gbl_PrtFont.FontSize, 1, Gbl_PrtFont.PaperSizeAssign != 0);
+  if (Fnc_DotPrintInit(Gbl_PrtFont.PaperWidth, Gbl_PrtFont.PaperHeight, Gbl_PrtDeviceName, fontName,
+                       Gbl_PrtFont.FontSize, 1, Gbl_PrtFont.PaperSizeAssign != 0))
+    return true;
+  // A printer that refuses the stored settings (a paper size of 0 inches) prints nothing; the
+  // callers stop there, and without a word the clerk would take the slip for printed.
+  plat::msgBox(kMsgPrintFailed, plat::MsgIcon::Critical);
+  return false;
 }
 
 bool Fnc_PrintDenpyo(std::int32_t recNo) {

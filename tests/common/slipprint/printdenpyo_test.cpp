@@ -236,6 +236,37 @@ TEST_F(Driver, PrinterReadyNamesAMissingPrinterAndPrintsNothing) {
   }
 }
 
+// A paper the printer cannot take (a size box left at 0, a damaged record) prints nothing; the
+// clerk is told so instead of taking the slip for printed.
+TEST_F(Driver, PrinterReadyTellsOfAPaperThePrinterRefuses) {
+  struct Case {
+    std::int32_t width, height;
+    std::uint8_t assign;
+    bool ready;
+  };
+  const Case cases[] = {{11, 5, 1, true}, {11, 0, 1, false}, {-3, 5, 1, false}, {0, 0, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " assign " << int(c.assign));
+    slipfix::Settings s;
+    s.font.PaperWidth = c.width;
+    s.font.PaperHeight = c.height;
+    s.font.PaperSizeAssign = c.assign;
+    folder.put(0, s);
+    page = &slipfix::installPage();
+    boxes.shown.clear();
+    ASSERT_TRUE(Fnc_LoadPrintInfo(0));
+    EXPECT_EQ(Fnc_PrinterReady(), c.ready);
+    if (c.ready) {
+      EXPECT_TRUE(boxes.shown.empty());
+    } else {
+      ASSERT_EQ(boxes.shown.size(), 1u);
+      EXPECT_EQ(boxes.shown[0].text, kMsgPrintFailed);
+      EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
+    }
+    EXPECT_TRUE(page->documents.empty());
+  }
+}
+
 TEST_F(Driver, PrinterReadyMessageTexts) {
   EXPECT_EQ(std::string(kMsgNoPrinterChosen),
             "印刷に使用するプリンタが選択されていません。\r\n印刷設定画面を開きプリンタを登録してください。");
