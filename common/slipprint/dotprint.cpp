@@ -18,6 +18,11 @@ namespace {
 constexpr double kEdgeSlack = 1e-9;
 
 constexpr int kTwipsPerInch = 1440;
+// The font sizes the settings window can hold (its box takes five characters of digits and a
+// point). Others come from a damaged record: 3.4e38 points breaks the printer's page description,
+// 1e-40 points prints nothing legible.
+constexpr float kMinFontPoints = 0.001f;
+constexpr float kMaxFontPoints = 99999.0f;
 constexpr int kPaperSteps = 22;
 
 bool pageSuppressed() { return Gbl_DotPageNo < Gbl_DotStartPage; }
@@ -57,10 +62,12 @@ bool Fnc_DotPrintInit(std::int32_t paperWidth, std::int32_t paperHeight, std::st
   Gbl_DotPageNo = 1;
   if (!Fnc_SelectPrinter(deviceName)) return false;
 
+  if (!std::isfinite(fontSize) || (fontSize > 0 && (fontSize < kMinFontPoints || fontSize > kMaxFontPoints)))
+    return false;
   plat::Page& page = plat::printer();
   plat::PrintFont font = page.font();
   if (!fontName.empty()) font.face = std::string(fontName);
-  if (fontSize > 0 && std::isfinite(fontSize)) font.points = fontSize;
+  if (fontSize > 0) font.points = fontSize;
   if (!page.setFont(font)) return false;
 
   if (!setPaperSize) return true;

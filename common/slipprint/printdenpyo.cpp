@@ -177,8 +177,9 @@ bool Fnc_PrinterReady() {
   if (Fnc_DotPrintInit(Gbl_PrtFont.PaperWidth, Gbl_PrtFont.PaperHeight, Gbl_PrtDeviceName, fontName,
                        Gbl_PrtFont.FontSize, 1, Gbl_PrtFont.PaperSizeAssign != 0))
     return true;
-  // A printer that refuses the stored settings (a paper size of 0 inches) prints nothing; the
-  // callers stop there, and without a word the clerk would take the slip for printed.
+  // A printer that refuses the stored settings (a paper size of 0 inches, a damaged font size)
+  // prints nothing; the callers stop there, and without a word the clerk would take the slip for
+  // printed.
   plat::msgBox(kMsgPrintFailed, plat::MsgIcon::Critical);
   return false;
 }

@@ -53,8 +53,8 @@ bool Fnc_LoadPrintInfo(std::int32_t slipType);
 
 // Selects and prepares the printer for a document: font, and paper when PaperSizeAssign is set.
 // A printer not installed on this PC, or none chosen, shows its exclamation message and gives false;
-// a printer that refuses the settings (a paper size it cannot take) shows kMsgPrintFailed and gives
-// false.
+// a printer that refuses the settings (a paper size it cannot take, a damaged font size) shows
+// kMsgPrintFailed and gives false.
 bool Fnc_PrinterReady();
 // Whether the loaded printer is installed on this PC, asked without a message: a caller with
 // something to do before Fnc_PrinterReady shows its message (the batch run writes the marks of the

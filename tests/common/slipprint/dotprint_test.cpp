@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/print/recording_page.h"
 
 using plat::RecordingPage;
@@ -167,6 +169,14 @@ TEST(DotPrintInit, UnusableFontKeepsThePrintersAndRefusedPaperFails) {
   EXPECT_TRUE(Fnc_DotPrintInit(11, 5, "Slip Printer", "", 0, 1, false));
   EXPECT_EQ(page.font(), (plat::PrintFont{"ＭＳ 明朝", 9}));
   EXPECT_FALSE(Fnc_DotPrintInit(11, 0, "Slip Printer", "ＭＳ 明朝", 11, 1, true));  // a paper of 0 inches
+  // Sizes of a damaged record, which no clerk can key in, are refused with the font kept.
+  const plat::PrintFont kept = page.font();
+  for (float points : {3.4e38f, 1e-40f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    EXPECT_FALSE(Fnc_DotPrintInit(11, 5, "Slip Printer", "ＭＳ ゴシック", points, 1, false)) << points;
+    EXPECT_EQ(page.font(), kept);
+  }
+  EXPECT_TRUE(Fnc_DotPrintInit(11, 5, "Slip Printer", "ＭＳ 明朝", 99999, 1, false));  // the longest the box holds
+  EXPECT_EQ(page.font(), (plat::PrintFont{"ＭＳ 明朝", 99999}));
 }
 
 }  // namespace

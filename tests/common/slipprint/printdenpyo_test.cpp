@@ -236,21 +236,27 @@ TEST_F(Driver, PrinterReadyNamesAMissingPrinterAndPrintsNothing) {
   }
 }
 
-// A paper the printer cannot take (a size box left at 0, a damaged record) prints nothing; the
-// clerk is told so instead of taking the slip for printed.
-TEST_F(Driver, PrinterReadyTellsOfAPaperThePrinterRefuses) {
+// A paper or font size the printer cannot take (a size box left at 0, a damaged record) prints
+// nothing; the clerk is told so instead of taking the slip for printed.
+TEST_F(Driver, PrinterReadyTellsOfSettingsThePrinterRefuses) {
   struct Case {
     std::int32_t width, height;
     std::uint8_t assign;
+    float points;
     bool ready;
   };
-  const Case cases[] = {{11, 5, 1, true}, {11, 0, 1, false}, {-3, 5, 1, false}, {0, 0, 0, true}};
+  const Case cases[] = {
+      {11, 5, 1, 11, true}, {11, 0, 1, 11, false}, {-3, 5, 1, 11, false}, {0, 0, 0, 11, true},
+      {11, 5, 0, 3.4e38f, false}, {11, 5, 0, 0, true},  // 0: the printer's own size, as a blank record has
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " assign " << int(c.assign));
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " assign " << int(c.assign) << " " << c.points
+                                    << " pt");
     slipfix::Settings s;
     s.font.PaperWidth = c.width;
     s.font.PaperHeight = c.height;
     s.font.PaperSizeAssign = c.assign;
+    s.font.FontSize = c.points;
     folder.put(0, s);
     page = &slipfix::installPage();
     boxes.shown.clear();
