@@ -24,6 +24,9 @@ constexpr int kTwipsPerInch = 1440;
 constexpr float kMinFontPoints = 0.001f;
 constexpr float kMaxFontPoints = 99999.0f;
 constexpr int kPaperSteps = 22;
+// The paper sizes the settings window can hold (three digits); a larger one comes from a damaged
+// record, and a sheet of thousands of inches would go to the printer as it is.
+constexpr std::int32_t kMaxPaperInches = 999;
 
 bool pageSuppressed() { return Gbl_DotPageNo < Gbl_DotStartPage; }
 
@@ -39,6 +42,7 @@ std::size_t utf8Length(unsigned char lead) {
 // Asks for one side of the paper twip by twip until the printable extent reaches the wanted inches.
 template <class Request, class Printable>
 bool stepPaper(std::int32_t inches, Request request, Printable printable) {
+  if (inches > kMaxPaperInches) return false;
   const std::int64_t wanted = std::int64_t{inches} * kTwipsPerInch;
   for (std::int64_t twips = wanted; twips < wanted + kPaperSteps; ++twips) {
     if (!request(double(twips) / kTwipsPerInch)) return false;

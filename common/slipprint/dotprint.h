@@ -29,7 +29,8 @@ bool Fnc_SelectPrinter(std::string_view deviceName);
 // for a paper of paperWidth x paperHeight inches. The paper is asked for twip by twip upwards from
 // the exact size, at most 22 times per side, until the printer reports a printable area at least
 // that large: drivers round a requested size down to their own units. False when the printer is
-// not installed (counter already reset) or a paper size is refused; what was set before stays.
+// not installed (counter already reset) or a paper size is refused (as is one above the 999 inches
+// the settings window holds); what was set before stays.
 // An empty font name or a size of 0 or below keeps the printer's current face or size; a size that
 // is no number or lies beyond what the settings window holds (0.001 to 99999 points) is refused.
 bool Fnc_DotPrintInit(std::int32_t paperWidth, std::int32_t paperHeight, std::string_view deviceName,

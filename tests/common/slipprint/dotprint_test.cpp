@@ -169,6 +169,10 @@ TEST(DotPrintInit, UnusableFontKeepsThePrintersAndRefusedPaperFails) {
   EXPECT_TRUE(Fnc_DotPrintInit(11, 5, "Slip Printer", "", 0, 1, false));
   EXPECT_EQ(page.font(), (plat::PrintFont{"ＭＳ 明朝", 9}));
   EXPECT_FALSE(Fnc_DotPrintInit(11, 0, "Slip Printer", "ＭＳ 明朝", 11, 1, true));  // a paper of 0 inches
+  page.paperRequests.clear();
+  EXPECT_FALSE(Fnc_DotPrintInit(11, 50000, "Slip Printer", "ＭＳ 明朝", 11, 1, true));  // of a damaged record
+  EXPECT_TRUE(page.paperRequests.empty());
+  EXPECT_TRUE(Fnc_DotPrintInit(999, 999, "Slip Printer", "ＭＳ 明朝", 11, 1, true));  // the most the window holds
   // Sizes of a damaged record, which no clerk can key in, are refused with the font kept.
   const plat::PrintFont kept = page.font();
   for (float points : {3.4e38f, 1e-40f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {

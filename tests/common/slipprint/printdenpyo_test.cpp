@@ -246,7 +246,8 @@ TEST_F(Driver, PrinterReadyTellsOfSettingsThePrinterRefuses) {
     bool ready;
   };
   const Case cases[] = {
-      {11, 5, 1, 11, true}, {11, 0, 1, 11, false}, {-3, 5, 1, 11, false}, {0, 0, 0, 11, true},
+      {11, 5, 1, 11, true}, {11, 0, 1, 11, false}, {-3, 5, 1, 11, false}, {11, 50000, 1, 11, false},
+      {0, 0, 0, 11, true},
       {11, 5, 0, 3.4e38f, false}, {11, 5, 0, 0, true},  // 0: the printer's own size, as a blank record has
   };
   for (const Case& c : cases) {
