@@ -30,6 +30,10 @@ constexpr std::int32_t kMaxPaperInches = 999;
 
 bool pageSuppressed() { return Gbl_DotPageNo < Gbl_DotStartPage; }
 
+// Set when the device refused a drawing; a text's false result alone cannot tell that from a text
+// cut at the page's edge.
+bool g_deviceFailed = false;
+
 // Byte length of one UTF-8 character starting at s[i].
 std::size_t utf8Length(unsigned char lead) {
   if (lead < 0x80) return 1;
@@ -130,7 +134,10 @@ GridText layOut(int column, int row, std::string_view text, std::int64_t leftMm,
 // left out or when the device failed.
 bool printLaidOut(const GridText& g) {
   if (!g.rowFits) return false;
-  if (!g.ink->empty() && !plat::printer().drawCharacters(g.y, *g.ink)) return false;
+  if (!g.ink->empty() && !plat::printer().drawCharacters(g.y, *g.ink)) {
+    g_deviceFailed = true;
+    return false;
+  }
   return g.whole;
 }
 
@@ -162,8 +169,13 @@ bool Fnc_DotPrintLine(float x1, float y1, float x2, float y2, int drawStyle, std
   auto yAt = [&](float g) { return std::clamp(double(topMm) * kDotInchPerMm + g / double(lpi), 0.0, height); };
   plat::PrintPen pen;
   pen.style = static_cast<plat::PenStyle>(drawStyle);
-  return page.drawLine(xAt(x1), yAt(y1), xAt(x2), yAt(y2), pen);
+  if (page.drawLine(xAt(x1), yAt(y1), xAt(x2), yAt(y2), pen)) return true;
+  g_deviceFailed = true;
+  return false;
 }
+
+bool dotDeviceFailed() { return g_deviceFailed; }
+void dotClearDeviceFailure() { g_deviceFailed = false; }
 
 bool Fnc_DotNewPage() {
   if (!pageSuppressed() && !plat::printer().newPage()) return false;

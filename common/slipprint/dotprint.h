@@ -57,6 +57,11 @@ bool dotPrintTextWhole(int column, int row, std::string_view text, std::int64_t 
 bool Fnc_DotPrintLine(float x1, float y1, float x2, float y2, int drawStyle, std::int64_t leftMm, std::int64_t topMm,
                       float cpi, float lpi);
 
+// Whether the printer refused a text or a line (its document or page could not be begun) since
+// the last dotClearDeviceFailure(): then nothing of it reached paper, whatever the page edges.
+bool dotDeviceFailed();
+void dotClearDeviceFailure();
+
 // Closes the current page (the next output begins the next one) and counts it.
 bool Fnc_DotNewPage();
 

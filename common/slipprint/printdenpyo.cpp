@@ -190,6 +190,7 @@ bool Fnc_PrintDenpyo(std::int32_t recNo) {
   std::int16_t lineCount = 0;
   if (!Fnc_ReadDenpyo(recNo, head, lines, lineCount)) return false;
   g_numberLeftOut = false;
+  dotClearDeviceFailure();
   bool laidOut = false;
   switch (head.Flag[2]) {
     case 0: laidOut = Fnc_PrintDenpyoType1(head, lines, lineCount); break;
@@ -199,8 +200,9 @@ bool Fnc_PrintDenpyo(std::int32_t recNo) {
   if (!laidOut) return false;
   const bool ended = Gbl_PrtFont.InitPerSlip != 0 ? Fnc_DotEndDoc() : Fnc_DotNewPage();
   // The sheet goes out with what fits, but a slip that lacks a number did not print whole: its
-  // caller treats it as a failed print and does not mark it printed.
-  return ended && !g_numberLeftOut;
+  // caller treats it as a failed print and does not mark it printed. Nor is a slip printed whose
+  // drawings the printer refused: its document never began, and ending it sends nothing.
+  return ended && !g_numberLeftOut && !dotDeviceFailed();
 }
 
 bool Fnc_PrintEnd() { return Fnc_DotEndDoc(); }

@@ -73,6 +73,7 @@ RecordedPageContent& RecordingPage::pageToDraw() {
 }
 
 bool RecordingPage::drawText(double x, double y, std::string_view utf8) {
+  if (setup_.refuseDrawing) return false;
   auto& p = pageToDraw();
   p.order.push_back({RecordedItem::Kind::Text, p.texts.size()});
   p.texts.push_back({x, y, std::string(utf8), font_});
@@ -80,6 +81,7 @@ bool RecordingPage::drawText(double x, double y, std::string_view utf8) {
 }
 
 bool RecordingPage::drawLine(double x1, double y1, double x2, double y2, const PrintPen& pen) {
+  if (setup_.refuseDrawing) return false;
   auto& p = pageToDraw();
   p.order.push_back({RecordedItem::Kind::Line, p.lines.size()});
   p.lines.push_back({x1, y1, x2, y2, pen});
@@ -87,6 +89,7 @@ bool RecordingPage::drawLine(double x1, double y1, double x2, double y2, const P
 }
 
 bool RecordingPage::drawBox(double x1, double y1, double x2, double y2, const PrintPen& pen) {
+  if (setup_.refuseDrawing) return false;
   auto& p = pageToDraw();
   p.order.push_back({RecordedItem::Kind::Box, p.boxes.size()});
   p.boxes.push_back({x1, y1, x2, y2, false, pen, {}});
@@ -94,6 +97,7 @@ bool RecordingPage::drawBox(double x1, double y1, double x2, double y2, const Pr
 }
 
 bool RecordingPage::fillBox(double x1, double y1, double x2, double y2, PrintColor color) {
+  if (setup_.refuseDrawing) return false;
   auto& p = pageToDraw();
   p.order.push_back({RecordedItem::Kind::Box, p.boxes.size()});
   p.boxes.push_back({x1, y1, x2, y2, true, {}, color});

@@ -61,6 +61,9 @@ class RecordingPage final : public Page {
     double dotsPerInch = 600;
     // endDocument() reports that the device did not take the document (a queue refusing the job).
     bool refuseDocuments = false;
+    // No document can be begun (no spool file, a device that will not open): every drawing
+    // returns false and nothing is recorded.
+    bool refuseDrawing = false;
   };
 
   RecordingPage();

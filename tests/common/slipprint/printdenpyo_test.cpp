@@ -366,6 +366,31 @@ TEST_F(Driver, ASlipMissingANumberDidNotPrintWhole) {
   }
 }
 
+// A printer on which no document can be begun (no spool file can be made) takes none of the slip:
+// a slip of texts alone, with no number whose loss would tell, is not printed either.
+TEST_F(Driver, ASlipThePrinterTookNothingOfIsNotPrinted) {
+  Typ_Kanri jisya;
+  jisya.Name = {"自社商事", "東京都中央区", ""};  // no telephone number, which reads as a number
+  folder.data.putKanri(KanriRec_Jisya, jisya);
+  const std::int32_t rec = folder.putSlip(slip(0), {});
+  for (const bool refuse : {false, true}) {
+    for (const std::uint8_t initPerSlip : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "refuse " << refuse << " per slip " << int(initPerSlip));
+      slipfix::Settings s;
+      s.font.InitPerSlip = initPerSlip;
+      folder.put(0, s);
+      RecordingPage::Setup setup;
+      setup.refuseDrawing = refuse;
+      page = &slipfix::installPage(setup);
+      ASSERT_TRUE(Fnc_LoadPrintInfo(0));
+      ASSERT_TRUE(Fnc_PrinterReady());
+      EXPECT_EQ(Fnc_PrintDenpyo(rec), !refuse);
+      EXPECT_TRUE(Fnc_PrintEnd());
+      EXPECT_EQ(page->endedDocuments(), refuse ? 0u : 1u);
+    }
+  }
+}
+
 TEST_F(Driver, NothingPrintedForASlipOfNoKnownTypeOrUnreadable) {
   const std::int32_t odd = folder.putSlip(slip(5), {});
   ASSERT_TRUE(Fnc_LoadPrintInfo(0));
