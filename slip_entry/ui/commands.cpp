@@ -122,7 +122,12 @@ void SFrm_Main::printCommand() {
   const std::string typeText = type == 0 ? " 1型" : type == 1 ? " 2型" : "";
   const std::string question = "伝票種類：" + typeText + "\r\n\r\n伝票を印刷します。\r\nよろしいですか?";
   if (plat::msgBox(question, MsgIcon::Question, MsgButtons::YesNo) != MsgResult::Yes) return;
-  Fnc_LoadPrintInfo(type);
+  // Settings that cannot be read (another program holds their record, a slip of no known type)
+  // would print with the last print's printer, paper and margins.
+  if (!Fnc_LoadPrintInfo(type)) {
+    plat::msgBox(kMsgPrintFailed, MsgIcon::Critical);
+    return;
+  }
   if (!Fnc_PrinterReady()) return;
   const bool whole = Fnc_PrintDenpyo(Gbl_DenpyoRecodeNo);
   const bool sent = Fnc_PrintEnd();

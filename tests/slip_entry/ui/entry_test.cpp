@@ -393,25 +393,41 @@ TEST_F(Printing, F4MarksNothingWhenThePrinterRefusesTheDocument) {
   EXPECT_EQ(Folder::head(1).Flag[0], 0);
 }
 
-// A slip whose header cannot be read again for the print (another program holds its record) is not
-// printed, and the clerk is told instead of nothing happening.
-TEST_F(Printing, F4TellsWhenTheStoredSlipCannotBeRead) {
+// A slip whose header cannot be read again for the print (another program holds its record), or
+// whose print settings cannot be read (another program holds the printer's record: the last
+// print's printer and paper would be used), is not printed, and the clerk is told instead of
+// nothing happening.
+TEST_F(Printing, F4TellsWhenTheStoredSlipOrItsSettingsCannotBeRead) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::size_t recordLength;
+    std::int32_t record;
+    bool asked;  // the print question comes before the settings are read
+  };
+  const Case cases[] = {
+      {"header", folder.data + "/DHEAD.QVX", 768, 1, false},
+      {"printer settings", folder.prog + "/Data2/KANRI2.QVX", 256, Kanri2Rec_Printer1, true},
+  };
   auto w = openOnSavedSlip(folder, boxes);
   ASSERT_TRUE(w);
-  ASSERT_EQ(w->Gbl_DenpyoRecodeNo, 1);
-  plat::RecordingPage& printed = page();
-  plat::RecordFile other;
-  ASSERT_EQ(other.open(folder.data + "/DHEAD.QVX", plat::RecordFile::Access::ReadWrite, 768), 0);
-  ASSERT_EQ(other.lock(1), 0);
-  boxes.shown.clear();
-  boxes.answers = {MsgResult::Yes};
-  press(Qt::Key_F4);
-  other.unlock(1);
-  EXPECT_EQ(printed.endedDocuments(), 0u);
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].text, kMsgPrintFailed);
-  EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
-  EXPECT_EQ(Folder::head(1).Flag[0], 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(w->Gbl_DenpyoRecodeNo, 1);
+    plat::RecordingPage& printed = page();
+    plat::RecordFile other;
+    ASSERT_EQ(other.open(c.file, plat::RecordFile::Access::ReadWrite, c.recordLength), 0);
+    ASSERT_EQ(other.lock(c.record), 0);
+    boxes.shown.clear();
+    boxes.answers = {MsgResult::Yes};
+    press(Qt::Key_F4);
+    other.unlock(c.record);
+    EXPECT_EQ(printed.endedDocuments(), 0u);
+    ASSERT_EQ(boxes.shown.size(), c.asked ? 2u : 1u);
+    EXPECT_EQ(boxes.shown.back().text, kMsgPrintFailed);
+    EXPECT_EQ(boxes.shown.back().icon, MsgIcon::Critical);
+    EXPECT_EQ(Folder::head(1).Flag[0], 0);
+  }
 }
 
 // A slip printed while another program keeps the slip write lock cannot be marked printed: the
