@@ -126,6 +126,7 @@ bool moveRun(const Table& t, std::int64_t from, std::int64_t to);
 bool readCounters(const Table& t, Counters& c);
 // Value1(0) of the data set's record (its write lock: this waits while another program saves).
 bool readDataCount(const Table& t, std::int32_t& n);
+// The entry at a position; Damaged where the search table's file ends before it (lost entries).
 bool readEntry(const Table& t, std::int64_t pos, std::string& entry);
 bool readBlock(const Table& t, std::int32_t index, Block& b);
 // Mirror value of a data record: the position of its entry, 0 = none (also past the mirror's end).

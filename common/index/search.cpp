@@ -179,6 +179,7 @@ std::string blockEntries(Session& s, std::int64_t index) {
   std::int64_t start = getLong(dir, idx::detail::kDirStartPos), end = getLong(dir, idx::detail::kDirEndPos);
   if (start == 0 || end == 0) return {};
   if (start < 1 || end < start || end - start + 1 > idx::kBlockCapacity) fail(idx::Fault::Damaged);
+  s.tableHolds(end);
   return s.readEntries(start, end - start + 1);
 }
 
@@ -209,6 +210,8 @@ void walk(Session& s, const Keys& k, std::int32_t first, const TextKey& from, st
     const std::int64_t start = getLong(dir, idx::detail::kDirStartPos), end = getLong(dir, idx::detail::kDirEndPos);
     if (start == 0 || end == 0) continue;
     if (start < 1 || end < start || end - start + 1 > idx::kBlockCapacity) fail(idx::Fault::Damaged);
+    // A block the file ends inside has lost entries: a key they held is damage, not "not found".
+    s.tableHolds(end);
     const std::int64_t size = end - start + 1;
     // Entries are read through the region's window as the walk needs them: one at a time for the
     // binary search, a few at a time along the run it finds; rarely the whole block of up to 200.
@@ -426,6 +429,7 @@ bool Fnc_GetMaxDenpyoNo(const std::string& prefix, std::string& number) {
       std::string_view dir = s.dir(b);
       std::int64_t start = getLong(dir, idx::detail::kDirStartPos), end = getLong(dir, idx::detail::kDirEndPos);
       if (start == 0 || end == 0) continue;
+      s.tableHolds(end);
       // The block's highest number is the entry at its end: the directory's copy may lag behind.
       const std::string high = idx::entryKey(t, s.readEntries(end, 1));
       if (prefixOf(high).compare(prefix) <= 0) {

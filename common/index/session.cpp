@@ -369,6 +369,15 @@ const plat::RecordFile::Window& Session::regionWindow(std::int64_t first) {
   return region_;
 }
 
+void Session::tableHolds(std::int64_t last) {
+  plat::RecordFile& f = file(t.tableSlot);
+  const std::int64_t need = last * kEntrySize;
+  if (f.knownSize() >= need) return;
+  const std::int64_t size = f.size();
+  if (size < 0) fail(Fault::Io);
+  if (size < need) fail(Fault::Damaged);
+}
+
 std::string Session::readEntries(std::int64_t pos, std::int64_t count) {
   std::string buf(static_cast<std::size_t>(std::max<std::int64_t>(count, 0) * kEntrySize), '\0');
   if (count > 0) readEntries(pos, count, buf.data());

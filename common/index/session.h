@@ -237,6 +237,11 @@ class Session {
 
   std::string readEntries(std::int64_t pos, std::int64_t count);
   void readEntries(std::int64_t pos, std::int64_t count, char* to);
+  // Damaged where the search table's file ends before position `last`: every position of a block
+  // has been written, so a file that ends inside one (a copy cut short, a disk that lost its
+  // blocks) has lost entries, which would read as blank ones. Tested against the length the
+  // handle knows; the system is asked only where that falls short (learnt once, then known).
+  void tableHolds(std::int64_t last);
   std::int64_t mirror(std::int32_t recNo);
 
   // Directory records of the live count; beyond it a record reads as blank.

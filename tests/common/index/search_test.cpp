@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <random>
 
 #include "tests/common/index/index_fixture.h"
@@ -68,6 +69,31 @@ Keys productSearch(int kind, int max, int mode, const std::string& text, bool* o
   if (ok) *ok = r;
   EXPECT_GE(n, 0);
   return firstOf(h.keyTexts, n);
+}
+
+// 120 products (P000 to P119) in product table 0 and 120 slips (own numbers 1 to 120) in slip
+// table 0, each table in two blocks, 101..200 and 301..320.
+void twoBlocksEach() {
+  Keys keys;
+  std::vector<Slip> slips;
+  for (int i = 0; i < 120; ++i) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "P%03d", i);
+    keys.push_back(buf);
+    slips.push_back({i + 1, std::to_string(i + 1)});
+  }
+  addAll(idx::productTable(0, true), keys);
+  addSlips(0, slips);
+  ASSERT_EQ(blocks(idx::productTable(0, false)), (std::vector<Span>{{101, 200}, {301, 320}}));
+  ASSERT_EQ(blocks(idx::slipTable(0, false)), (std::vector<Span>{{101, 200}, {301, 320}}));
+}
+
+// The files of the slots cut to `bytes` and opened again, as the program that meets them does.
+void cutAndReopen(IndexFolder& f, std::initializer_list<int> slots, std::size_t bytes,
+                  std::optional<IndexFolder>& reopened) {
+  for (int slot : slots) testsupport::writeFileBytes(f.file(slot), f.bytes(slot).substr(0, bytes));
+  Fnc_CloseAllFiles();
+  reopened.emplace(f.path());
 }
 
 }  // namespace
@@ -346,6 +372,59 @@ TEST(Search, AFailedReadIsNotReportedAsNoHit) {
   Gbl_FileNo[SLOT_GOODSS1S] = dir;
   EXPECT_TRUE(Fnc_SearchSyouhin(0, 1, 0, "A", h, n));
   EXPECT_EQ(n, 1);
+}
+
+// A search table whose file ends inside a block (a copy cut short, a disk that lost its blocks)
+// has lost the entries there. A search, a listing or a read that comes to that block fails as
+// damage (so the screens say the keys are damaged), where it read the lost entries as blank ones
+// and answered "not found", ended a list early or named no record, without a word. What the file
+// still holds before that block is found as before.
+TEST(Search, ATableCutShortInsideABlockIsDamage) {
+  struct Case {
+    const char* what;
+    std::size_t bytes;  // the search tables' files are cut to this length
+  } cases[] = {
+      {"cut behind position 305, inside the second block", 305 * 256},
+      {"cut inside the second block's last entry", 320 * 256 - 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IndexFolder f;
+    ASSERT_NO_FATAL_FAILURE(twoBlocksEach());
+    std::optional<IndexFolder> reopened;
+    cutAndReopen(f, {SLOT_GOODSS1, SLOT_DHEADS1}, c.bytes, reopened);
+    const idx::Table products = idx::productTable(0, false);
+
+    LedgerHits h;
+    std::int32_t n = -1;
+    EXPECT_FALSE(Fnc_SearchSyouhin(0, 1, 0, "P115", h, n));
+    EXPECT_EQ(idx::lastFault(), idx::Fault::Damaged);
+    EXPECT_EQ(n, 0);
+    EXPECT_FALSE(Fnc_SearchSyouhin(0, 1, 0, "P101", h, n));  // held by the file, in a block that is not
+    EXPECT_EQ(idx::lastFault(), idx::Fault::Damaged);
+    EXPECT_FALSE(Fnc_SearchSyouhin(0, 0, 2, "P090", h, n));
+    EXPECT_EQ(idx::lastFault(), idx::Fault::Damaged);
+    EXPECT_EQ(firstOf(h.keyTexts, n),
+              (Keys{"P090", "P091", "P092", "P093", "P094", "P095", "P096", "P097", "P098", "P099"}));
+    EXPECT_TRUE(Fnc_SearchSyouhin(0, 1, 0, "P010", h, n));
+    EXPECT_EQ(firstOf(h.keyTexts, n), Keys{"P010"});
+
+    DenpyoHits d;
+    EXPECT_FALSE(Fnc_SearchDenpyo(0, 1, 0, "118", d, n, 1));
+    EXPECT_EQ(idx::lastFault(), idx::Fault::Damaged);
+    std::int32_t rec = -1;
+    EXPECT_FALSE(Fnc_GetFirstLastDenpyo(0, rec));
+    EXPECT_EQ(idx::lastFault(), idx::Fault::Damaged);
+    EXPECT_TRUE(Fnc_GetFirstLastDenpyo(1, rec));
+    EXPECT_EQ(rec, 1);
+
+    // A read of a position the file has lost (a ledger window paging on from the record before it).
+    std::string e;
+    EXPECT_FALSE(idx::readEntry(products, 320, e));
+    EXPECT_EQ(idx::lastFault(), idx::Fault::Damaged);
+    EXPECT_TRUE(idx::readEntry(products, 150, e));
+    EXPECT_EQ(idx::entryRecNo(products, e), 50);
+  }
 }
 
 TEST(Search, FirstAndLastLiveSlip) {

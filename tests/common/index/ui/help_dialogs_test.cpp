@@ -302,6 +302,22 @@ TEST_F(HelpTest, NothingFoundKeepsTheDialogOpenAndAnEmptyListClosesWithoutAChoic
   EXPECT_EQ(Gbl_HelpSelected, 0);
 }
 
+// A search table whose file ends inside the block a search comes to has lost entries there: the
+// list says the keys are damaged, as for other damage, where it said nothing was found.
+TEST_F(HelpTest, ATableCutShortSaysTheKeysAreDamaged) {
+  for (int i = 1; i <= 3; ++i) addProduct(0, i, "0001" + std::to_string(i + 1), "品");
+  testsupport::writeFileBytes(folder.file(SLOT_GOODSS1), folder.bytes(SLOT_GOODSS1).substr(0, 102 * 256));
+  Fnc_CloseAllFiles();
+  IndexFolder reopened(folder.path());
+  auto d = open<SFrm_SyouhinHELP>();
+  search(*d, 0, "00014");
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, "検索キーが壊れています。\r\n検索キー再構築を行って下さい。");
+  EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
+  EXPECT_TRUE(d->isLoaded());
+  EXPECT_TRUE(rows(*d).empty());
+}
+
 TEST_F(HelpTest, EachDialogOpensOnTheKindUsedLast) {
   {
     auto d = open<SFrm_DenpyoHELP>();
