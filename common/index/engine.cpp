@@ -391,6 +391,7 @@ bool readBlock(const Table& t, std::int32_t index, Block& b) {
     Session s(t, rule);
     s.loadCounters();
     if (index < 1 || index > s.counters().blocks) fail(Fault::BadArgument);
+    s.dirHolds(index);  // a lost record would read as a blank block
     b.index = index;
     b.dir = std::string(s.dir(index));
     b.startPos = s.dirStart(index);

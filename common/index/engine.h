@@ -128,6 +128,7 @@ bool readCounters(const Table& t, Counters& c);
 bool readDataCount(const Table& t, std::int32_t& n);
 // The entry at a position; Damaged where the search table's file ends before it (lost entries).
 bool readEntry(const Table& t, std::int64_t pos, std::string& entry);
+// Directory record index (1..blocks); Damaged where the directory's file has lost it.
 bool readBlock(const Table& t, std::int32_t index, Block& b);
 // Mirror value of a data record: the position of its entry, 0 = none (also past the mirror's end).
 bool positionOf(const Table& t, std::int32_t recNo, std::int64_t& pos);

@@ -92,6 +92,8 @@ std::int32_t startBlock(Session& s, const Keys& k, const TextKey& probe) {
   s.loadCounters();
   const std::int64_t n = s.counters().blocks;
   if (n == 0) return 0;
+  // A directory that has lost the records of blocks would have them passed over as blank ones.
+  s.dirHolds(n);
   const std::string_view text = probe.text();
   auto below = [&](std::int64_t i) { return k.compare(k.lowKey(s.dir(i)), probe) < 0; };
   if (s.dirDirect()) {
@@ -388,6 +390,7 @@ bool Fnc_GetFirstLastDenpyo(std::int16_t first, std::int32_t& recNo) {
     Session s(t, rule);
     s.loadCounters();
     const std::int64_t n = s.counters().blocks;
+    s.dirHolds(n);
     for (std::int64_t j = 1; j <= n; ++j) {
       const std::int64_t b = first ? j : n + 1 - j;
       const std::string bytes = blockEntries(s, b);
@@ -424,6 +427,7 @@ bool Fnc_GetMaxDenpyoNo(const std::string& prefix, std::string& number) {
     Session s(t, rule);
     s.loadCounters();
     const std::int64_t n = s.counters().blocks;
+    s.dirHolds(n);
     auto prefixOf = [](const std::string& key) { return std::string(leadingChars(key, 4)); };
     for (std::int64_t b = 1; b <= n; ++b) {
       std::string_view dir = s.dir(b);

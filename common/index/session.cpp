@@ -369,14 +369,17 @@ const plat::RecordFile::Window& Session::regionWindow(std::int64_t first) {
   return region_;
 }
 
-void Session::tableHolds(std::int64_t last) {
-  plat::RecordFile& f = file(t.tableSlot);
-  const std::int64_t need = last * kEntrySize;
-  if (f.knownSize() >= need) return;
+void Session::fileHolds(int slot, std::int64_t bytes) {
+  plat::RecordFile& f = file(slot);
+  if (f.knownSize() >= bytes) return;
   const std::int64_t size = f.size();
   if (size < 0) fail(Fault::Io);
-  if (size < need) fail(Fault::Damaged);
+  if (size < bytes) fail(Fault::Damaged);
 }
+
+void Session::tableHolds(std::int64_t last) { fileHolds(t.tableSlot, last * kEntrySize); }
+
+void Session::dirHolds(std::int64_t records) { fileHolds(t.dirSlot, records * kDirSize); }
 
 std::string Session::readEntries(std::int64_t pos, std::int64_t count) {
   std::string buf(static_cast<std::size_t>(std::max<std::int64_t>(count, 0) * kEntrySize), '\0');

@@ -242,6 +242,9 @@ class Session {
   // blocks) has lost entries, which would read as blank ones. Tested against the length the
   // handle knows; the system is asked only where that falls short (learnt once, then known).
   void tableHolds(std::int64_t last);
+  // The same for the block directory's file and its first `records` records: the records of lost
+  // blocks would read as blank ones, which a search passes over.
+  void dirHolds(std::int64_t records);
   std::int64_t mirror(std::int32_t recNo);
 
   // Directory records of the live count; beyond it a record reads as blank.
@@ -362,6 +365,8 @@ class Session {
   bool moveEntries(std::int64_t from, std::int64_t to, std::int64_t count, std::int64_t at, std::string_view entry);
 
   plat::RecordFile& file(int slot);
+  // Damaged where the file of the slot is shorter than `bytes` (tableHolds, dirHolds).
+  void fileHolds(int slot, std::int64_t bytes);
   const plat::RecordFile::Window& regionWindow(std::int64_t first);
   void readDir(std::int64_t rec, void* buf, std::size_t len);
   bool dirWindowed();

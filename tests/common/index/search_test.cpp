@@ -427,6 +427,36 @@ TEST(Search, ATableCutShortInsideABlockIsDamage) {
   }
 }
 
+// The same for a block directory whose file ends before its last counted block: the blocks it has
+// lost read as blank records, which the searches pass over, so their keys were not found and the
+// lists ended short without a word. A search, and a read of a lost block, now fail as damage.
+TEST(Search, ADirectoryCutShortIsDamage) {
+  IndexFolder f;
+  ASSERT_NO_FATAL_FAILURE(twoBlocksEach());
+  std::optional<IndexFolder> reopened;
+  cutAndReopen(f, {SLOT_GOODSS1S, SLOT_DHEADS1S}, 128 + 60, reopened);  // block 2's record lost in part
+
+  LedgerHits h;
+  std::int32_t n = -1, block = -1, rec = -1;
+  EXPECT_FALSE(Fnc_SearchSyouhin(0, 1, 0, "P115", h, n));
+  EXPECT_EQ(idx::lastFault(), idx::Fault::Damaged);
+  EXPECT_FALSE(Fnc_SearchSyouhin(0, 0, 2, "P090", h, n));
+  EXPECT_EQ(idx::lastFault(), idx::Fault::Damaged);
+  EXPECT_FALSE(Fnc_FindSyouhinKeyBlock(0, "P115", block));
+  EXPECT_EQ(block, -1);
+  DenpyoHits d;
+  EXPECT_FALSE(Fnc_SearchDenpyo(0, 1, 0, "118", d, n, 1));
+  EXPECT_EQ(idx::lastFault(), idx::Fault::Damaged);
+  EXPECT_FALSE(Fnc_GetFirstLastDenpyo(0, rec));
+  EXPECT_EQ(idx::lastFault(), idx::Fault::Damaged);
+  // A ledger window paging from the last entry of block 1 reads block 2's record.
+  idx::Block b;
+  EXPECT_FALSE(idx::readBlock(idx::productTable(0, false), 2, b));
+  EXPECT_EQ(idx::lastFault(), idx::Fault::Damaged);
+  EXPECT_TRUE(idx::readBlock(idx::productTable(0, false), 1, b));
+  EXPECT_EQ(b.endPos, 200);
+}
+
 TEST(Search, FirstAndLastLiveSlip) {
   std::int32_t rec = -1;
   {
