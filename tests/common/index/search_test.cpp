@@ -77,7 +77,7 @@ void twoBlocksEach() {
   Keys keys;
   std::vector<Slip> slips;
   for (int i = 0; i < 120; ++i) {
-    char buf[8];
+    char buf[16];
     std::snprintf(buf, sizeof buf, "P%03d", i);
     keys.push_back(buf);
     slips.push_back({i + 1, std::to_string(i + 1)});
