@@ -370,7 +370,10 @@ Outcome saveStaged(Saving& s, std::string_view today) {
   } else {
     // The stored version as it is now: another PC may have deleted it since it was called up.
     if (!readLiveHead(s.recNo, countersBefore[kDenpyoHeadCount], s.stored, rule)) return Outcome::Failed;
-    if (Gbl_Winfo.Item[kWinfoResetPrinted] == 1) h.Flag[0] = 0;
+    // The printed mark is the stored one: the slip may have been printed since the screen called
+    // it up (printed after its save, or by the batch run), and a mark taken from the screen would
+    // put a printed slip back among the new issues.
+    h.Flag[0] = Gbl_Winfo.Item[kWinfoResetPrinted] == 1 ? 0 : s.stored.Flag[0];
     if (const std::string* d = governingDate(h, s.kind); d && yymmOf(*d) != yymmOf(*governingDate(s.stored, s.kind))) {
       std::string number;
       if (yearMonthNumber(table0, yymmOf(*d), number) != Allocation::Ok) return Outcome::Failed;

@@ -502,19 +502,25 @@ TEST_F(SlipSave, ResavesKeepRecordsAndMoveOnlyChangedKeys) {
   Folder::expectTablesSound("after adding lines");
 }
 
-// The printed mark of a changed slip follows KANRI record 24 item 59.
+// The printed mark of a changed slip follows KANRI record 24 item 59, also when the slip was
+// printed while on screen (printed after its save, or by the batch run on another PC): the screen
+// still holds the mark as it was called up, but the slip stays printed unless item 59 says not.
 TEST_F(SlipSave, ChangedSlipLosesItsPrintedMarkWhenTheSettingsSaySo) {
   for (std::uint8_t item59 : {1, 0}) {
-    SCOPED_TRACE(int(item59));
-    Folder f;
-    const std::int32_t rec = saveNew(Slip{});
-    ASSERT_TRUE(Fnc_SetDenpyoPrinted(rec));
-    Folder::setWinfo(kWinfoResetPrinted, item59);
-    Gbl_DenpyoHead[kDenpyoWorking] = Folder::head(rec);  // called up again
-    std::int32_t r = rec;
-    ASSERT_TRUE(save(r));
-    EXPECT_EQ(Folder::head(rec).Flag[0], item59 == 1 ? 0 : 1);
-    for (int t = 0; t < 5; ++t) EXPECT_EQ(Folder::entryOf(t, rec)[163], item59 == 1 ? 0 : 1) << t;
+    for (bool calledUpAgain : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "item 59 " << int(item59) << ", called up again " << calledUpAgain);
+      Folder f;
+      const std::int32_t rec = saveNew(Slip{});
+      ASSERT_TRUE(Fnc_SetDenpyoPrinted(rec));
+      Folder::setWinfo(kWinfoResetPrinted, item59);
+      if (calledUpAgain) Gbl_DenpyoHead[kDenpyoWorking] = Folder::head(rec);
+      std::int32_t r = rec;
+      ASSERT_TRUE(save(r));
+      const int printed = item59 == 1 ? 0 : 1;
+      EXPECT_EQ(Folder::head(rec).Flag[0], printed);
+      for (int t = 0; t < 5; ++t) EXPECT_EQ(Folder::entryOf(t, rec)[163], printed) << t;
+      EXPECT_EQ(Gbl_DenpyoHead[kDenpyoWorking].Flag[0], printed);
+    }
   }
 }
 
