@@ -20,6 +20,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <cmath>
 #include <list>
@@ -218,8 +219,12 @@ class PrinterPage final : public Page {
     flushRun();
     bool ok = painter_.end();
     if (!spoolPath_.isEmpty()) {
-      ok = ok && submitSpool();
+      ok = ok && wholePdf(spoolPath_) && submitSpool();
       dropSpool();
+    } else if (!pdfPath_.isEmpty() && !(ok && wholePdf(pdfPath_))) {
+      // A cut file under the name would pass for the document.
+      QFile::remove(pdfPath_);
+      ok = false;
     }
     return ok;
   }
@@ -423,6 +428,22 @@ class PrinterPage final : public Page {
     pageHasOutput_ = false;
     newPagePending_ = false;
     return true;
+  }
+
+  // The toolkit reports a document ended even when its file could not be written (a full disk):
+  // the file is whole when it ends in the trailer the writer puts last and the trailer's offset of
+  // the cross-reference table finds that table, which no lost piece of the file before it leaves.
+  static bool wholePdf(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const qint64 size = f.size();
+    constexpr qint64 kTail = 64;
+    if (size < kTail || !f.seek(size - kTail)) return false;
+    static const QRegularExpression trailer(QStringLiteral("startxref\\s+(\\d{1,12})\\s+%%EOF\\s*$"));
+    const QRegularExpressionMatch m = trailer.match(QString::fromLatin1(f.read(kTail)));
+    if (!m.hasMatch()) return false;
+    const qint64 xref = m.captured(1).toLongLong();
+    return xref < size && f.seek(xref) && f.read(4) == "xref";
   }
 
   bool submitSpool() {

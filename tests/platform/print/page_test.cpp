@@ -3,13 +3,17 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 
 #include "platform/print/page.h"
 #include "platform/print/recording_page.h"
+#include "tests/support/private_cups.h"
 #include "tests/support/temp_dir.h"
 
 using plat::PrintFont;
@@ -90,6 +94,28 @@ PdfInfo pdfInfo(const std::string& pdf) {
   }
   return info;
 }
+
+// A disk that fills up while a document is written: this process may not write any file past
+// `bytes` (a write there fails as on a full disk, without the signal that would end the process).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) : oldHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limited = old_;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int);
+};
 
 }  // namespace
 
@@ -256,6 +282,51 @@ TEST(PdfPage, PagesOnlyWhereSomethingIsDrawn) {
       EXPECT_EQ(pdfInfo(pdf).pages, c.pagesPerDocument.back()) << c.name;
     }
   }
+}
+
+// A document the disk has no room for is not delivered: endDocument() says so and no cut PDF is
+// left under the name; once there is room again the next document is whole.
+TEST(PdfPage, ADocumentTheDiskCannotHoldIsAFailureAndLeavesNoFile) {
+  TempDir dir;
+  const std::string pdf = dir.file("cut.pdf");
+  auto page = plat::makePdfPage(pdf);
+  printTwoLines(*page);
+  {
+    FileSizeLimit full(4096);  // the fonts alone take more
+    EXPECT_FALSE(page->endDocument());
+  }
+  EXPECT_FALSE(page->documentOpen());
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+
+  printTwoLines(*page);
+  EXPECT_TRUE(page->endDocument());
+  EXPECT_EQ(pdfWords(pdf).size(), 2u);
+}
+
+// The same on a queue of a scheduler of the test's own: a job whose spool file the disk could not
+// hold is refused before it reaches the queue, which would print a cut or empty document; the
+// next job prints.
+TEST(PrinterPage, AJobTheDiskCannotHoldIsNotSent) {
+  testsupport::PrivateCups cups;
+  ASSERT_TRUE(cups.ok()) << cups.error();
+  ASSERT_EQ(cups.addPdfQueue("Slip", "w792h360"), "");
+  auto page = plat::makePrinterPage();
+  ASSERT_TRUE(page->selectPrinter("Slip"));
+  printTwoLines(*page);
+  {
+    FileSizeLimit full(4096);
+    EXPECT_FALSE(page->endDocument());
+  }
+  EXPECT_FALSE(page->documentOpen());
+
+  printTwoLines(*page);
+  ASSERT_TRUE(page->endDocument());
+  const auto pdfs = cups.waitForPdfs(1, 90000);
+  ASSERT_EQ(pdfs.size(), 1u) << cups.logTail();
+  QString printed;
+  for (const PdfWord& w : pdfWords(pdfs[0])) printed += w.text;
+  for (const Line& l : kLines) EXPECT_TRUE(printed.contains(QString::fromUtf8(l.text))) << l.text;
+  EXPECT_EQ(cups.jobErrors(), std::vector<std::string>{});
 }
 
 // A row of characters goes to the device in one call, each at its own x: digits, kanji and a
