@@ -430,7 +430,22 @@ bool Workbook::saveInFolder(const std::string& folder, std::string& savedPath, s
     return false;
   }
   fs().close(fd);
-  std::string partPath = folder + "/." + nameFor(sheetName_, 1) + "." + std::to_string(::getpid()) + ".part";
+  // The library opens the spare name as it finds it, following a link found there: the spare file
+  // is made here first, as a new file of its own, under a name nothing holds.
+  const std::string partBase = folder + "/." + nameFor(sheetName_, 1) + "." + std::to_string(::getpid());
+  std::string partPath;
+  for (int n = 1; n < 100 && partPath.empty(); ++n) {
+    std::string p = n == 1 ? partBase + ".part" : partBase + "-" + std::to_string(n) + ".part";
+    if (fs().open(p, kOpenReadWrite | kOpenCreate | kOpenExclusive, fd) == kErrNone) {
+      fs().close(fd);
+      partPath = std::move(p);
+    }
+  }
+  if (partPath.empty()) {
+    fs().unlink(finalPath);
+    reason = "保存先のフォルダに書き込めません: " + folder;
+    return false;
+  }
   WorkbookSaver saver{.b = *this};
   lxw_error err = saver.write(partPath);
   if (err == LXW_NO_ERROR && fs().rename(partPath, finalPath) == kErrNone) {

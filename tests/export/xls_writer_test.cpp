@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QUrl>
+#include <unistd.h>
+
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -390,6 +392,28 @@ TEST_F(XlsWriterFile, ASecondExportOfTheSameSecondGetsAnotherName) {
   EXPECT_EQ(testsupport::readFileBytes(docs.file("商品出力20261212190000.xlsx")), "the clerk's own file");
   EXPECT_EQ(exporttest::cellOf(exporttest::readBack(docs.file("商品出力20261212190000 (3).xlsx")), "A2")["v"],
             "A1");
+}
+
+// The workbook is made under a spare name beside its own first. A link found at that spare name (to
+// another file of the clerk's) is not written through, and the workbook shown is a file of its own.
+TEST_F(XlsWriterFile, ALinkAtTheSpareNameIsNeitherWrittenThroughNorShown) {
+  testsupport::TempDir elsewhere;
+  const std::string other = elsewhere.file("見積.txt");
+  testsupport::writeFileBytes(other, "the clerk's own file");
+  const std::string sheet = "得意先出力20261212190000";
+  std::filesystem::create_symlink(other, docs.file("." + sheet + ".xlsx." + std::to_string(::getpid()) + ".part"));
+
+  XlsWriter w;
+  ASSERT_TRUE(w.start(sheet, {{"コード", "@"}}));
+  w.put(0, XlsValue::ofText("A1"));
+  ASSERT_TRUE(w.rowComplete(true));
+  ASSERT_TRUE(w.Fnc_XlsShow()) << w.failureReason();
+  w.Fnc_XlsClose(true);
+
+  EXPECT_TRUE(testsupport::readFileBytes(other) == "the clerk's own file") << "written through the link";
+  const std::string saved = docs.file(sheet + ".xlsx");
+  EXPECT_FALSE(std::filesystem::is_symlink(saved));
+  EXPECT_EQ(exporttest::cellOf(exporttest::readBack(saved), "A2")["v"], "A1");
 }
 
 TEST_F(XlsWriterFile, InterruptedOrFailedExportLeavesNoFile) {
