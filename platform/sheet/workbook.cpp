@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 #include <xlsxwriter.h>
+#include <zlib.h>
 
 #include <QStandardPaths>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -191,6 +193,98 @@ std::uint8_t lxwLine(Line l) {
 
 std::string nameFor(const std::string& sheet, int n) {
   return n == 1 ? sheet + ".xlsx" : sheet + " (" + std::to_string(n) + ").xlsx";
+}
+
+std::uint32_t le16(const char* p) {
+  return static_cast<std::uint32_t>(static_cast<unsigned char>(p[0]) | static_cast<unsigned char>(p[1]) << 8);
+}
+std::uint32_t le32(const char* p) { return le16(p) | le16(p + 2) << 16; }
+
+// The closing tag of a part's root element, from the part's first bytes ("" when none is found).
+std::string rootEnd(std::string_view head) {
+  std::size_t at = 0;
+  while ((at = head.find('<', at)) != std::string_view::npos && at + 1 < head.size() &&
+         (head[at + 1] == '?' || head[at + 1] == '!'))
+    ++at;
+  if (at == std::string_view::npos) return {};
+  const std::size_t end = head.find_first_of(" \t\r\n/>", at + 1);
+  if (end == std::string_view::npos || end == at + 1) return {};
+  return "</" + std::string(head.substr(at + 1, end - at - 1)) + ">";
+}
+
+// Whether a packed part holds what the library wrote of it to the end: its root element closes
+// last. The library writes each part into a temporary file before it packs it and does not see a
+// write to that file fail (a full disk where the temporary files lie): it then packs a part cut
+// short, and a workbook that lacks rows would pass for the export.
+bool wholePart(const char* data, std::uint32_t packed, std::uint32_t method, std::uint32_t size,
+               std::uint32_t crc, bool xml) {
+  std::string head, tail;
+  std::uint32_t got = 0;
+  uLong sum = crc32(0, nullptr, 0);
+  auto take = [&](const char* p, std::size_t n) {
+    sum = crc32(sum, reinterpret_cast<const Bytef*>(p), static_cast<uInt>(n));
+    got += static_cast<std::uint32_t>(n);
+    if (head.size() < 512) head.append(p, std::min(n, 512 - head.size()));
+    tail.append(p, n);
+    if (tail.size() > 512) tail.erase(0, tail.size() - 256);
+  };
+  if (method == 0) {
+    if (packed != size) return false;
+    take(data, packed);
+  } else if (method == Z_DEFLATED) {
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+    z.avail_in = packed;
+    char out[1 << 16];
+    int rc = Z_OK;
+    while (rc == Z_OK) {
+      z.next_out = reinterpret_cast<Bytef*>(out);
+      z.avail_out = sizeof out;
+      rc = inflate(&z, Z_NO_FLUSH);
+      if (rc == Z_OK || rc == Z_STREAM_END) take(out, sizeof out - z.avail_out);
+      if (rc == Z_OK && z.avail_in == 0 && z.avail_out != 0) rc = Z_DATA_ERROR;
+    }
+    inflateEnd(&z);
+    if (rc != Z_STREAM_END) return false;
+  } else {
+    return false;
+  }
+  if (got != size || sum != crc) return false;
+  if (!xml) return true;
+  const std::string end = rootEnd(head);
+  while (!tail.empty() && std::isspace(static_cast<unsigned char>(tail.back()))) tail.pop_back();
+  return !end.empty() && tail.size() >= end.size() && tail.compare(tail.size() - end.size(), end.size(), end) == 0;
+}
+
+// Whether the workbook file holds every part whole (the library writes no comment and no ZIP64).
+bool wholeWorkbook(const std::string& path) {
+  std::string zip;
+  if (fs().readWhole(path, zip) != kErrNone) return false;
+  constexpr std::size_t kEnd = 22, kCentral = 46, kLocal = 30;
+  if (zip.size() < kEnd) return false;
+  const char* end = zip.data() + zip.size() - kEnd;
+  if (le32(end) != 0x06054b50) return false;
+  const std::uint32_t parts = le16(end + 10);
+  std::size_t at = le32(end + 16);
+  if (parts == 0) return false;
+  for (std::uint32_t i = 0; i < parts; ++i) {
+    if (at + kCentral > zip.size()) return false;
+    const char* c = zip.data() + at;
+    if (le32(c) != 0x02014b50) return false;
+    const std::size_t nameLength = le16(c + 28);
+    if (at + kCentral + nameLength > zip.size()) return false;
+    const std::string_view name(c + kCentral, nameLength);
+    const std::uint32_t packed = le32(c + 20);
+    const std::size_t local = le32(c + 42);
+    at += kCentral + nameLength + le16(c + 30) + le16(c + 32);
+    if (local + kLocal > zip.size() || le32(zip.data() + local) != 0x04034b50) return false;
+    const std::size_t data = local + kLocal + le16(zip.data() + local + 26) + le16(zip.data() + local + 28);
+    if (data > zip.size() || zip.size() - data < packed) return false;
+    const bool xml = name.ends_with(".xml") || name.ends_with(".rels");
+    if (!wholePart(zip.data() + data, packed, le16(c + 10), le32(c + 24), le32(c + 16), xml)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -448,7 +542,8 @@ bool Workbook::saveInFolder(const std::string& folder, std::string& savedPath, s
   }
   WorkbookSaver saver{.b = *this};
   lxw_error err = saver.write(partPath);
-  if (err == LXW_NO_ERROR && fs().rename(partPath, finalPath) == kErrNone) {
+  const bool whole = err == LXW_NO_ERROR && wholeWorkbook(partPath);
+  if (whole && fs().rename(partPath, finalPath) == kErrNone) {
     fs().syncDir(folder);
     savedPath = finalPath;
     return true;
@@ -456,6 +551,7 @@ bool Workbook::saveInFolder(const std::string& folder, std::string& savedPath, s
   fs().unlink(partPath);
   fs().unlink(finalPath);
   reason = err != LXW_NO_ERROR ? std::string("ブックを書き込めません: ") + lxw_strerror(err)
+           : !whole            ? "ブックを最後まで書き込めません (ディスクの空きが足りない可能性があります): " + finalPath
                                : "保存先のフォルダに書き込めません: " + folder;
   return false;
 }

@@ -14,6 +14,7 @@
 #include "platform/core/sjis.h"
 #include "platform/gui/desktop.h"
 #include "tests/export/xlsx_readback.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -392,6 +393,24 @@ TEST_F(XlsWriterFile, ASecondExportOfTheSameSecondGetsAnotherName) {
   EXPECT_EQ(testsupport::readFileBytes(docs.file("商品出力20261212190000.xlsx")), "the clerk's own file");
   EXPECT_EQ(exporttest::cellOf(exporttest::readBack(docs.file("商品出力20261212190000 (3).xlsx")), "A2")["v"],
             "A1");
+}
+
+// A disk that cannot hold the workbook's parts whole (the library writes each into a temporary file
+// first, and packs what that file holds) fails the save: no workbook that lacks rows is shown as the
+// export, and nothing is left in the folder.
+TEST_F(XlsWriterFile, AWorkbookTheDiskCannotHoldWholeIsNotSaved) {
+  plat::sheet::Workbook b("大表");
+  using Kind = plat::sheet::Cell::Kind;
+  for (int r = 0; r < 3000; ++r)
+    for (int c = 0; c < 3; ++c) b.setCell(r, c, {Kind::Number, r * 10.0 + c, {}});
+  std::string path, reason;
+  {
+    testsupport::FileSizeLimit full(64 << 10);  // the sheet's part takes more, the packed file less
+    EXPECT_FALSE(b.saveInFolder(docs.path(), path, reason));
+  }
+  EXPECT_EQ(path, "");
+  EXPECT_NE(reason, "");
+  EXPECT_TRUE(filesInDocs().empty());
 }
 
 // The workbook is made under a spare name beside its own first. A link found at that spare name (to

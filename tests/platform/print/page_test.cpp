@@ -3,21 +3,20 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <filesystem>
 #include <functional>
 
 #include "platform/print/page.h"
 #include "platform/print/recording_page.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/private_cups.h"
 #include "tests/support/temp_dir.h"
 
 using plat::PrintFont;
 using plat::RecordingPage;
+using testsupport::FileSizeLimit;
 using testsupport::TempDir;
 
 namespace {
@@ -94,28 +93,6 @@ PdfInfo pdfInfo(const std::string& pdf) {
   }
   return info;
 }
-
-// A disk that fills up while a document is written: this process may not write any file past
-// `bytes` (a write there fails as on a full disk, without the signal that would end the process).
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) : oldHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit limited = old_;
-    limited.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit old_{};
-  void (*oldHandler_)(int);
-};
 
 }  // namespace
 
