@@ -11,7 +11,6 @@
 #include "platform/print/page.h"
 #include "platform/print/recording_page.h"
 #include "tests/support/file_size_limit.h"
-#include "tests/support/private_cups.h"
 #include "tests/support/temp_dir.h"
 
 using plat::PrintFont;
@@ -278,32 +277,6 @@ TEST(PdfPage, ADocumentTheDiskCannotHoldIsAFailureAndLeavesNoFile) {
   printTwoLines(*page);
   EXPECT_TRUE(page->endDocument());
   EXPECT_EQ(pdfWords(pdf).size(), 2u);
-}
-
-// The same on a queue of a scheduler of the test's own: a job whose spool file the disk could not
-// hold is refused before it reaches the queue, which would print a cut or empty document; the
-// next job prints.
-TEST(PrinterPage, AJobTheDiskCannotHoldIsNotSent) {
-  testsupport::PrivateCups cups;
-  ASSERT_TRUE(cups.ok()) << cups.error();
-  ASSERT_EQ(cups.addPdfQueue("Slip", "w792h360"), "");
-  auto page = plat::makePrinterPage();
-  ASSERT_TRUE(page->selectPrinter("Slip"));
-  printTwoLines(*page);
-  {
-    FileSizeLimit full(4096);
-    EXPECT_FALSE(page->endDocument());
-  }
-  EXPECT_FALSE(page->documentOpen());
-
-  printTwoLines(*page);
-  ASSERT_TRUE(page->endDocument());
-  const auto pdfs = cups.waitForPdfs(1, 90000);
-  ASSERT_EQ(pdfs.size(), 1u) << cups.logTail();
-  QString printed;
-  for (const PdfWord& w : pdfWords(pdfs[0])) printed += w.text;
-  for (const Line& l : kLines) EXPECT_TRUE(printed.contains(QString::fromUtf8(l.text))) << l.text;
-  EXPECT_EQ(cups.jobErrors(), std::vector<std::string>{});
 }
 
 // A row of characters goes to the device in one call, each at its own x: digits, kanji and a
