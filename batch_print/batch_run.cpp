@@ -68,6 +68,24 @@ bool readSlipTypes(std::span<const std::int32_t> recNos, std::uint8_t* types) {
   return rule.run([&] { return heads->readBatch(pieces); }) == 0;
 }
 
+// A header as it stands on file while its pass reaches it: the run's list is the search's, taken
+// before the type's confirmation, and another PC may have printed or deleted the slip since.
+struct SlipNow {
+  std::uint8_t deleted = 0;
+  std::array<std::uint8_t, 3> flags{};  // Flag(0) printed mark, Flag(1), Flag(2) slip type
+};
+
+bool readSlipNow(std::int32_t recNo, SlipNow& now) {
+  static const std::size_t kDeletedAt = codec::offsetOf(&Typ_DenpyoHead::DelFlag);
+  static const std::size_t kFlagsAt = codec::offsetOf(&Typ_DenpyoHead::Flag);
+  plat::RecordFile* heads = fileOf(records::fileNoOf(SLOT_DHEAD));
+  if (!heads) return false;
+  const plat::RecordFile::ReadPiece pieces[] = {{recNo, &now.deleted, 1, kDeletedAt},
+                                                {recNo, now.flags.data(), now.flags.size(), kFlagsAt}};
+  RetryRule rule;
+  return rule.run([&] { return heads->readBatch(pieces); }) == 0;
+}
+
 std::string confirmationText(std::int32_t n, const std::string& printer, const std::string& typeName) {
   return "伝票が " + std::to_string(n) + " 件検索されました。\r\n\r\nプリンタ " + printer + " に" + typeName +
          "用紙をセットし、\r\n<OK>ボタンを押してください。";
@@ -145,14 +163,17 @@ void Fnc_RunBatchPrint(const BatchRequest& r, const BatchDisplay& d) {
     int value = 0;
     for (std::int32_t rec : list) {
       if (ask()) break;
-      std::uint8_t slipType = 0;
+      SlipNow now;
       // A header that cannot be read leaves a slip of the range unprinted: the run has not
       // finished, it has failed, as a slip that cannot print fails it.
-      if (!readSlipTypes({&rec, 1}, &slipType)) {
+      if (!readSlipNow(rec, now)) {
         printFailed = true;
         break;
       }
-      if (slipType != type) continue;
+      if (now.flags[2] != type) continue;
+      // Deleted since the search: no longer a slip to print. A new issue's slip that another PC
+      // printed meanwhile has come out there already; printed here too it would go out twice.
+      if (now.deleted != 0 || (r.issueFilter == 0 && now.flags[0] != 0)) continue;
       if (perSlip || first) {
         // The printer's own message comes before the marks of what it already printed otherwise.
         if (!marks.empty() && !printerInstalled() && !marks.write()) {

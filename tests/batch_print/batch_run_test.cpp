@@ -7,7 +7,9 @@
 
 #include "common/foundation/datapaths.h"
 #include "common/slipprint/printdenpyo.h"
+#include "common/index/printed_mark.h"
 #include "platform/core/sleep.h"
+#include "slip_entry/core/slip_delete.h"
 #include "tests/support/child.h"
 #include "tests/support/record_lock_child.h"
 #include "tests/batch_print/batch_folder.h"
@@ -210,6 +212,56 @@ TEST(BatchRun, AStopEndsThePassAndTheNextTypeIsStillOffered) {
   EXPECT_EQ(BatchFolder::marks(a), "111111");
   EXPECT_EQ(BatchFolder::marks(b), "000000");
   EXPECT_EQ(BatchFolder::marks(c), "000000");
+}
+
+// Another program prints or deletes slip c of the range while the run prints a (the run's list is
+// the search's, taken before the confirmation): a new issue leaves out the slip printed meanwhile,
+// which came out of the other PC already, and no run prints a slip deleted meanwhile or marks it.
+TEST(BatchRun, ASlipPrintedOrDeletedElsewhereDuringTheRunIsLeftOut) {
+  struct Case {
+    const char* name;
+    int filter;
+    bool deleteIt;  // else c is printed elsewhere
+    std::size_t pages;
+    char cHeadMark;
+  };
+  const Case cases[] = {
+      {"new issue, c printed elsewhere", 0, false, 2, '1'},
+      {"new issue, c deleted", 0, true, 2, '0'},
+      {"reissue, c printed again elsewhere", 1, false, 3, '1'},
+      {"reissue, c deleted", 1, true, 2, '0'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BatchFolder f;
+    const std::int32_t a = BatchFolder::save({0, "20240103"}), b = BatchFolder::save({0, "20240104"}),
+                       cc = BatchFolder::save({0, "20240105"});
+    // A reissue finds them printed once.
+    if (c.filter == 1) ASSERT_TRUE(markSlipsPrinted(std::vector<std::int32_t>{a, b, cc}));
+    bool done = false;
+    const auto meanwhile = [&](const Outcome& o) {
+      if (o.statuses.size() == 1 && !done) {
+        done = true;
+        if (c.deleteIt) {
+          std::int32_t rec = cc;
+          EXPECT_TRUE(Fnc_DenpyouDelete(rec));
+        } else {
+          EXPECT_TRUE(Fnc_SetDenpyoPrinted(cc));
+        }
+      }
+      return false;
+    };
+    const Outcome r = run(range("2024/01/01", "2024/01/31", c.filter), {}, meanwhile);
+    ASSERT_TRUE(done);
+    EXPECT_EQ(r.messages.back(), kFinished);
+    ASSERT_EQ(f.page->documents.size(), 1u);
+    EXPECT_EQ(f.page->documents[0].pages.size(), c.pages);
+    EXPECT_EQ(BatchFolder::marks(a), "111111");
+    EXPECT_EQ(BatchFolder::marks(b), "111111");
+    Typ_DenpyoHead h;
+    ASSERT_TRUE(Fnc_ReadDenpyoHead(cc, h));
+    EXPECT_EQ(char('0' + h.Flag[0]), c.cHeadMark);
+  }
 }
 
 // A type whose printer is not on this PC, or was never chosen, says so before its forms are asked
