@@ -101,7 +101,7 @@ class Run {
 
 RunOutcome Run::go() {
   host_.setProgress(0);
-  Fnc_ReadKanri(KanriRec_SeikyuCalc, calc_);
+  const bool calcRead = Fnc_ReadKanri(KanriRec_SeikyuCalc, calc_);
   Fnc_ReadKeisenData(lines_);
   Fnc_ReadStdFontData(base_);
   Fnc_ReadFontData();
@@ -118,6 +118,13 @@ RunOutcome Run::go() {
   if (billing.empty()) {
     plat::msgBox(kMsgBadBillingDate);
     outcome_.end = RunOutcome::End::BadDate;
+    return outcome_;
+  }
+  // Without the tax rate and rounding every invoice would go out with no tax and too small an
+  // amount due.
+  if (!calcRead) {
+    plat::msgBox(kMsgCalcUnreadable, plat::MsgIcon::Critical);
+    outcome_.end = RunOutcome::End::Failed;
     return outcome_;
   }
   // A partial list would print some customers and call the run finished.

@@ -22,6 +22,7 @@ inline constexpr char kMsgCustomerListFailed[] = "得意先の検索に失敗し
 inline constexpr char kMsgFinished[] = "印刷が終了しました。";
 inline constexpr char kMsgStopped[] = "印刷を中断しました。";
 inline constexpr char kMsgSomeFailed[] = "印刷できなかった得意先があります。";
+inline constexpr char kMsgCalcUnreadable[] = "請求書計算設定の読込みに失敗しました。\r\n印刷は行われていません。";
 inline constexpr char kMsgCustomerUnreadable[] = "得意先の読込みに失敗しました。\r\n以降の得意先は印刷されていません。";
 
 // The window's side of a run.

@@ -533,6 +533,30 @@ TEST(InvoiceRun, UnreadableCustomerEndsTheRunAndSaysSo) {
   expectOnlyBox(boxes, "得意先の読込みに失敗しました。\r\n以降の得意先は印刷されていません。", plat::MsgIcon::Critical);
 }
 
+// The tax rate and rounding that another program holds past the retries: every invoice would go
+// out without its tax and with too small an amount due, so nothing is printed and the clerk is told,
+// never "印刷が終了しました。".
+TEST(InvoiceRun, UnreadableCalculationSettingsPrintNothingAndSaySo) {
+  testsupport::MessageBoxRecorder boxes;
+  InvoiceFolder f;
+  InvoiceFolder::setCalc(10, 1, 0);
+  twoCustomersWithASlipEach();
+  auto child = testsupport::startChild(
+      "invoiceHoldRecord", {f.data + "/KANRI.QVX", std::to_string(KanriRec_SeikyuCalc), "256"});
+  ASSERT_TRUE(child.waitForLine("locked"));
+  boxes.shown.clear();
+  const RunOutcome out = run();
+  child.say("go");
+  EXPECT_EQ(child.wait(), 0);
+  EXPECT_EQ(out.end, RunOutcome::End::Failed);
+  EXPECT_TRUE(f.page->documents.empty());
+  expectOnlyBox(boxes, "請求書計算設定の読込みに失敗しました。\r\n印刷は行われていません。", plat::MsgIcon::Critical);
+  // Free again, the same run prints the tax.
+  EXPECT_EQ(run().end, RunOutcome::End::Finished);
+  ASSERT_EQ(f.page->documents.size(), 2u);
+  EXPECT_EQ(trim(textAt(doc(f, 0), 106)), "480");
+}
+
 TEST(InvoiceRun, PaperFromPrinterRecordAndNumbersCutAtTheEdge) {
   testsupport::MessageBoxRecorder boxes;
   InvoiceFolder f;
