@@ -232,7 +232,10 @@ bool Run::printCustomer(std::int32_t customerRec, int) {
       fail(customer);
       break;
     }
-    for (int k = 0; k < lineCount && k < static_cast<int>(lines.size()); ++k) {
+    // The lines the header names, in their order: a slot of 0 before the last line must neither
+    // print a blank line nor push the last one off the invoice.
+    for (int k = 0; k < static_cast<int>(lines.size()); ++k) {
+      if (head.MeisaiRecNo[static_cast<std::size_t>(k)] == 0) continue;
       if (checkStop()) {
         stop = true;
         break;

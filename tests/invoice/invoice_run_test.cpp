@@ -269,6 +269,29 @@ TEST(InvoiceRun, DocumentOrderPageNumbersCopiesAndLaterPages) {
   EXPECT_EQ(trim(textAt(doc(f, 4), 104)), "100");
 }
 
+// A header whose line record numbers leave a gap (a line slot 0 before the last line): every line it
+// names is printed and counted in the page total, as in the invoice amount, no blank line in their
+// stead and none left off.
+TEST(InvoiceRun, HeaderWithAGapInItsLineNumbersPrintsEveryLine) {
+  testsupport::MessageBoxRecorder boxes;
+  InvoiceFolder f;
+  InvoiceFolder::add({});
+  const std::int32_t rec = InvoiceFolder::save({.lines = lines(3)});
+  Typ_DenpyoHead head;
+  ASSERT_TRUE(Fnc_ReadDenpyoHead(rec, head));
+  head.MeisaiRecNo[3] = head.MeisaiRecNo[2];
+  head.MeisaiRecNo[2] = head.MeisaiRecNo[1];
+  head.MeisaiRecNo[1] = 0;
+  ASSERT_TRUE(records::writeAt(SLOT_DHEAD, rec, head));
+  EXPECT_EQ(run().end, RunOutcome::End::Finished);
+  ASSERT_EQ(f.page->documents.size(), 1u);
+  const float rows = 2;  // rows per detail line of the standard layout
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(trim(textAt(doc(f, 0), 155, k * rows)), "品" + std::to_string(k + 1)) << k;
+  EXPECT_FALSE(textAt(doc(f, 0), 155, 3 * rows).has_value());
+  EXPECT_EQ(trim(textAt(doc(f, 0), 104)), "600");
+  EXPECT_EQ(trim(textAt(doc(f, 0), 201)), "600");
+}
+
 TEST(InvoiceRun, DetailFormatsAndOverflow) {
   testsupport::MessageBoxRecorder boxes;
   struct Case {
