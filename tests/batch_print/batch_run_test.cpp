@@ -229,7 +229,8 @@ TEST(BatchRun, ASlipPrintedOrDeletedElsewhereDuringTheRunIsLeftOut) {
       {"new issue, c printed elsewhere", 0, false, 2, '1'},
       {"new issue, c deleted", 0, true, 2, '0'},
       {"reissue, c printed again elsewhere", 1, false, 3, '1'},
-      {"reissue, c deleted", 1, true, 2, '0'},
+      // Its mark is the one it was deleted with: printed once before the run.
+      {"reissue, c deleted", 1, true, 2, '1'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
