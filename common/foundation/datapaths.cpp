@@ -92,11 +92,14 @@ std::string renamesLeft(const std::string& folder, const std::string& listName) 
   return plat::isFileInUse(Fnc_JoinPath(folder, "RENAMES.PENDING")) ? kMsgRestoreUnderWay : kMsgRestoreUnfinished;
 }
 
-// Bytes in a file, 0 when it is missing or cannot be read.
+// Bytes in a file as its entry tells them, 0 when it is missing, -1 when the entry cannot be looked
+// at. Not opened: a file this clerk may not read, or one held for a restore, holds its records all
+// the same, and a folder whose slips were taken for none would be given a new management file with
+// counters of 0, the next slip saved over slip 1.
 std::int64_t bytesIn(const std::string& path) {
-  plat::RecordFile f;
-  if (f.open(path, plat::RecordFile::Access::Read, 0) != plat::kErrNone) return 0;
-  return std::max<std::int64_t>(f.size(), 0);
+  plat::PathInfo pi;
+  if (plat::fs().info(path, pi, /*noFollow=*/true) != plat::kErrNone) return -1;
+  return pi.exists ? pi.size : 0;
 }
 
 }  // namespace
@@ -148,8 +151,9 @@ bool dataFolderHoldsRecords(const std::string& folder) {
   for (int t = 1; t <= 5; ++t) names.push_back("DHEADS" + std::to_string(t) + ".QVX");
   for (int t = 1; t <= 3; ++t) names.push_back("TOKUIS" + std::to_string(t) + ".QVX");
   for (int t = 1; t <= 4; ++t) names.push_back("GOODSS" + std::to_string(t) + ".QVX");
+  // A file that cannot be looked at may hold records as well as not.
   for (const std::string& name : names)
-    if (bytesIn(Fnc_JoinPath(folder, name)) > 0) return true;
+    if (bytesIn(Fnc_JoinPath(folder, name)) != 0) return true;
   return false;
 }
 

@@ -88,8 +88,8 @@ enum class KanriFileState { Whole, Missing, Empty, Short, Foreign, Unreachable }
 inline constexpr std::int64_t kKanriWholeBytes = 36 * 256 + 240;
 KanriFileState Fnc_ProbeKanriFile(const std::string& kanriPath);
 // True when any data file of the folder (slips, customers, products and their search tables)
-// holds a byte: such a folder has been in use, and a missing or empty management file there is
-// damage, not a new folder.
+// holds a byte, whether this clerk may read it or not, or cannot be looked at: such a folder has
+// been in use, and a missing or empty management file there is damage, not a new folder.
 bool dataFolderHoldsRecords(const std::string& folder);
 // What is wrong with the data folder of the management file at the path, as the message that tells
 // the clerk, "" where nothing is. Anything but a plain file (a link, a folder, a pipe) under a data

@@ -382,20 +382,25 @@ TEST_F(Registration, ManagementFilePathFromTheIni) {
 
 // A folder in use (slips, customers, products or their search tables hold bytes) whose management
 // file is missing, empty or cut short has lost it: registering there must not write default
-// records with zero counters, after which the next slip would overwrite slip record 1.
+// records with zero counters, after which the next slip would overwrite slip record 1. A data file
+// this clerk cannot open for reading holds its records all the same.
 TEST_F(Registration, AFolderInUseWithoutAWholeManagementFileIsRefusedAndNothingChanges) {
   const std::string damaged = "管理ファイルが壊れています。\r\nバックアップから復元して下さい。";
+  using Fails = testsupport::UnreadableFile::Fails;
   const struct {
     const char* what;
     const char* dataFile;  // "" = none
     std::optional<std::string> kanri;  // nullopt = no file
     bool refused;
+    std::optional<Fails> dataFileFails = std::nullopt;
   } cases[] = {
       {"slips, empty management file", "DHEAD.QVX", std::string(), true},
       {"products, no management file", "GOODS.QVX", std::nullopt, true},
       {"customer search table, empty management file", "TOKUIS2.QVX", std::string(), true},
       {"management file cut to 1000 bytes", "", std::string(1000, '\x01'), true},
       {"empty data files, empty management file", "", std::string(), false},
+      {"slips that cannot be opened, no management file", "DHEAD.QVX", std::nullopt, true, Fails::AnyOpen},
+      {"products that cannot be read, empty management file", "GOODS.QVX", std::string(), true, Fails::Read},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -404,6 +409,8 @@ TEST_F(Registration, AFolderInUseWithoutAWholeManagementFileIsRefusedAndNothingC
     writeFileBytes(data + "/DMEISAI.QVX", "");  // an empty data file is no sign of use
     if (*c.dataFile) writeFileBytes(data + "/" + c.dataFile, std::string(256, '\x02'));
     if (c.kanri) writeFileBytes(kanriPath(data), *c.kanri);
+    std::optional<testsupport::UnreadableFile> unreadable;
+    if (c.dataFileFails) unreadable.emplace(data + "/" + c.dataFile, *c.dataFileFails);
     writeFileBytes(prog + "/DazuriZ3.INI", "[FILE]\r\nFOLDER=/elsewhere\r\n");
     boxes.shown.clear();
     const bool ok = Fnc_KanriWrite({"名前", "", ""}, data);
