@@ -119,7 +119,11 @@ void closeSlots(const std::vector<int>& slots) {
   for (int s : slots) {
     if (Gbl_FileNo[s] == 0) continue;
     std::int16_t err = 0;
-    Fnc_FileClose(Gbl_FileNo[s], err);  // a failed close is passed over
+    // A failed close is passed over, the slot emptied all the same: the file is let go of either
+    // way and its number is free, and a slot that kept it would name whichever file the next open
+    // is given it for, to be read and written in this one's place.
+    Fnc_FileClose(Gbl_FileNo[s], err);
+    Gbl_FileNo[s] = 0;
   }
 }
 

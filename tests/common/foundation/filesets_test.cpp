@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -112,6 +113,52 @@ TEST_F(FileSets, OpenersStopAtTheFirstFailureAndClosersTidyUp) {
     }
     EXPECT_EQ(openSlots(), std::set<int>{});
     if (!c.blocked.empty()) ::rmdir(c.blocked.c_str());
+  }
+}
+
+// A close that reports an error (a network folder whose delayed writes failed) lets go of the file
+// all the same, and the next open is given its number: a slot that kept the number named that other
+// file, and reads and writes through the slot went to it.
+TEST_F(FileSets, AClosedSetLeavesNoSlotNamingAFileOpenedAfterIt) {
+  // Every close of one file reports an error once it has closed it.
+  class CloseFails : public plat::ForwardingFileSystem {
+   public:
+    explicit CloseFails(std::string path) : ForwardingFileSystem(plat::fs()), path_(std::move(path)), scope_(*this) {}
+    int open(const std::string& path, unsigned flags, int& fd) override {
+      const int rc = ForwardingFileSystem::open(path, flags, fd);
+      if (rc == plat::kErrNone && path == path_) fds_.insert(fd);
+      return rc;
+    }
+    int close(int fd) override {
+      const int rc = ForwardingFileSystem::close(fd);
+      return fds_.erase(fd) ? plat::kErrOther + EIO : rc;
+    }
+
+   private:
+    std::string path_;
+    std::set<int> fds_;
+    plat::ScopedFileSystem scope_;
+  };
+  const struct {
+    const char* name;
+    bool (*open)();
+    bool (*close)();
+    std::string failing;
+  } cases[] = {
+      {"product read bank", Fnc_OpenSyouhinFiles, Fnc_CloseSyouhinFiles, Gbl_GoodsTablePath[2]},
+      {"slip write bank", Fnc_OpenDenpyoWriteFiles, Fnc_CloseDenpyoWriteFiles, Gbl_DheadPath},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      CloseFails failing(c.failing);
+      ASSERT_TRUE(c.open());
+      EXPECT_TRUE(c.close());
+    }
+    EXPECT_EQ(openSlots(), std::set<int>{});
+    ASSERT_TRUE(Fnc_OpenTokuisakiWriteFiles());
+    EXPECT_EQ(openSlots(), range(115, 125));
+    Fnc_CloseAllFiles();
   }
 }
 
