@@ -16,6 +16,7 @@
 #include "platform/core/ini.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/progdir.h"
+#include "platform/core/recfile.h"
 
 std::int32_t Gbl_DenpyoNoStart = 0;
 
@@ -118,6 +119,21 @@ void touchData2Files() {
     ++opened;
   }
   while (opened > 0) closeSlot(chain[--opened].first);
+}
+
+// The company names of record 1 of the management file at the path, cut and trimmed as the main
+// window shows them; false where the record cannot be read.
+bool storedNames(const std::string& kanriPath, std::array<std::string, 3>& names) {
+  plat::RecordFile f;
+  std::array<char, Typ_Kanri::kSize> bytes{};
+  RetryRule rule;
+  if (f.open(kanriPath, plat::RecordFile::Access::Read, 256) != plat::kErrNone ||
+      rule.run([&] { return f.read(KanriRec_Jisya, bytes.data(), bytes.size()); }) != plat::kErrNone)
+    return false;
+  Typ_Kanri jisya;
+  codec::decode(std::string_view(bytes.data(), bytes.size()), jisya);
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = Fnc_CutAtNulAndTrim(jisya.Name[i], 1);
+  return true;
 }
 
 }  // namespace
@@ -335,16 +351,23 @@ bool kanriFileIsNew(const std::string& kanriPath) {
 
 FirstStart registerDefaultDataFolder() {
   const std::string defaultFolder = Fnc_JoinPath(plat::programDir(), "Data");
+  const std::string defaultKanri = Fnc_JoinPath(defaultFolder, "KANRI.QVX");
   if (refusedIni()) return FirstStart::Failed;
   if (Fnc_SetKanriFileName()) {
     if (!kanriFileIsNew(Gbl_KanriPath)) return FirstStart::AlreadyRegistered;
     // A folder the clerk typed and has not registered yet stays theirs to register.
-    if (Gbl_KanriPath != Fnc_JoinPath(defaultFolder, "KANRI.QVX")) return FirstStart::OtherFolderNamed;
+    if (Gbl_KanriPath != defaultKanri) return FirstStart::OtherFolderNamed;
   }
+  // A management file already in the folder Data, whose INI was lost, is registered again with the
+  // company names it stores: blank ones would be written over them at every start, and every invoice
+  // print them blank. A file that is not whole is left to the registration, which refuses it.
+  std::array<std::string, 3> names{"", "", ""};
+  if (Fnc_ProbeKanriFile(defaultKanri) == KanriFileState::Whole && !storedNames(defaultKanri, names))
+    return FirstStart::Failed;
   bool isFile = false;
   std::int32_t code = 0;
   if (!Fnc_PathExists(defaultFolder, isFile) && !Fnc_MakeFolder(defaultFolder, code)) return FirstStart::Failed;
   Gbl_DenpyoNoKind = 0;
   Gbl_DenpyoNoStart = 0;
-  return Fnc_KanriWrite({"", "", ""}, defaultFolder) ? FirstStart::Registered : FirstStart::Failed;
+  return Fnc_KanriWrite(names, defaultFolder) ? FirstStart::Registered : FirstStart::Failed;
 }

@@ -96,7 +96,8 @@ bool kanriFileIsNew(const std::string& kanriPath);
 enum class FirstStart { Registered, AlreadyRegistered, OtherFolderNamed, Failed };
 // The first start: when no management file is registered yet, registers the folder Data under the
 // program folder as the data folder, through the registration of the main window (Fnc_KanriWrite)
-// with blank company names and the own slip number allocation of kind 0 from 1. A registered
+// with blank company names and the own slip number allocation of kind 0 from 1; a whole management
+// file already in that folder (its INI lost) keeps its records and company names. A registered
 // management file, or a DazuriZ3.INI naming another folder, is left as it is. Shows no question;
 // a DazuriZ3.INI that is a link, no plain file or cannot be read is left as it is with its message,
 // and Failed.

@@ -181,6 +181,27 @@ TEST_F(Registration, RegisteringAgainChangesOnlyTheNames) {
   EXPECT_EQ(readFileBytes(prog + "/DazuriZ3.INI"), ini);
 }
 
+// The first start runs before every start of the suite. Where DazuriZ3.INI was lost while the
+// folder Data holds the management file, it registers that folder again: the file, its company
+// names included (stored with bytes no encoding gives back), stays as it was.
+TEST_F(Registration, TheFirstStartRegistersALostIniAgainAndKeepsTheStoredNames) {
+  const std::string data = prog + "/Data";
+  ::mkdir(data.c_str(), 0777);
+  ASSERT_TRUE(Fnc_KanriWrite({"ＡＢＣ商事", "二行目", ""}, data));
+  std::string stored = readFileBytes(kanriPath(data));
+  stored.replace(20, 20, "\xED\x40" + std::string(18, ' '));  // the second line as another program stored it
+  writeFileBytes(kanriPath(data), stored);
+  ::unlink((prog + "/DazuriZ3.INI").c_str());
+  clearDataPaths();
+
+  EXPECT_EQ(registerDefaultDataFolder(), FirstStart::Registered);
+  EXPECT_EQ(iniFolder(), data);
+  EXPECT_EQ(readFileBytes(kanriPath(data)), stored);
+  EXPECT_EQ(registerDefaultDataFolder(), FirstStart::AlreadyRegistered);
+  EXPECT_EQ(readFileBytes(kanriPath(data)), stored);
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
 TEST_F(Registration, EachFailureShowsItsMessageAndLeavesWhatWasDone) {
   const std::string file = dir.file("afile");
   writeFileBytes(file, "x");
