@@ -122,12 +122,16 @@ bool SFrm_Main::Fnc_SetDispReadData() {
     writeBox(RText02(13 + k), fieldText(h.ColK[k]));
   }
   for (int k = 0; k < 5; ++k) writeBox(RText02(16 + k), fieldText(h.ColL[k]));
-  writeBox(RText02(slipform::kR2TotalQty), tenths(h.TotalQty));
+  // The quantity totals are shown whole, as the line arithmetic shows them: nine lines can add up
+  // to more than the boxes' seven bytes (100000.5), and a box left empty would be stored back as
+  // no total once the clerk passes through it.
+  RText02(slipform::kR2TotalQty)->setText(QString::fromStdString(tenths(h.TotalQty)));
   {
     // A corrected total of 0, or one that is no number, shows as stored.
     const std::string t = fieldText(h.TotalQtyTeisei);
     Currency v;
-    writeBox(RText02(slipform::kR2TotalQtyTeisei), slipNumber(t, v) && v.raw != 0 ? plainNumber(Currency{v.raw / 10}) : t);
+    RText02(slipform::kR2TotalQtyTeisei)
+        ->setText(QString::fromStdString(slipNumber(t, v) && v.raw != 0 ? plainNumber(Currency{v.raw / 10}) : t));
   }
   writeBox(RText02(slipform::kR2TotalGenka), amount(h.TotalGenka, 11, 0, kHasuuTotalGenka, false));
   writeBox(RText02(slipform::kR2TotalGenkaTeisei), amountOfText(h.TotalGenkaTeisei, kHasuuTotalGenkaTeisei));

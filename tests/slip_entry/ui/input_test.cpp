@@ -88,6 +88,31 @@ TEST_F(Input, AQuantityThatOverflowsIsNoQuantity) {
   EXPECT_EQ(w->MText01(16)->text(), "0");
 }
 
+// Quantity totals wider than their boxes' seven bytes (100000.5) stay shown when the slip is shown
+// again (here by a line insertion), and passing through their boxes keeps them: an emptied box
+// would be stored back as no total.
+TEST_F(Input, WideQuantityTotalsStayShownAndStored) {
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  const char* quantities[] = {"60000", "40000", "0.5"};
+  for (int line = 0; line < 3; ++line) {
+    for (int column : {11, 10}) {  // 数量, 訂正後数量
+      w->MText01(column + 20 * line)->setFocus();
+      enter(quantities[line]);
+    }
+  }
+  w->MText01(160)->setFocus();
+  press(Qt::Key_F12);  // line 9 only blanked: the whole slip shown again
+  for (int box : {21, 22}) {
+    EXPECT_EQ(w->RText02(box)->text(), "100000.5") << box;
+    w->RText02(box)->setFocus();
+  }
+  w->RText02(0)->setFocus();
+  EXPECT_EQ(working().TotalQty, 1000005);
+  EXPECT_EQ(cut(working().TotalQtyTeisei), "1000005");
+  EXPECT_EQ(w->RText02(21)->text(), "100000.5");
+}
+
 // F12 inserts a blank line in a product number box, F2 deletes the line; the totals follow. F2
 // and F12 elsewhere change no line.
 TEST_F(Input, LineKeysInsertAndDeleteLinesWithTheirTotals) {
