@@ -328,6 +328,10 @@ QWidget* Form::create(const Control& c, QWidget* parent) {
       auto* bar = new QTabBar(parent);
       bar->setDrawBase(false);
       for (const QString& tab : lines) bar->addTab(tab);
+      // A screen reader stands on the tab the clerk moves to and describes it by that tab's own
+      // tooltip, never the strip's: each tab carries the strip's (shown the same on hovering).
+      if (!tip.isEmpty())
+        for (int i = 0; i < bar->count(); ++i) bar->setTabToolTip(i, tip);
       int barHeight = std::min(bar->sizeHint().height(), r.height());
       bar->setGeometry(r.left(), r.top(), r.width(), barHeight);
       panel->setGeometry(r.left(), r.top() + barHeight, r.width(), std::max(0, r.height() - barHeight));

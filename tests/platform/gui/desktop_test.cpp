@@ -152,6 +152,8 @@ const form::Control kNamed[] = {
      .tabIndex = 2},
     {.name = "Command1", .kind = Kind::CommandButton, .rect = {3900, 60, 1400, 375}, .text = "登録",
      .tip = "設定内容を登録します。"},
+    {.name = "TabStrip1", .kind = Kind::TabStrip, .rect = {4700, 1860, 1300, 600}, .text = "一覧\n詳細",
+     .tip = "表示を切り替えます。"},
     {.name = "StatusBar1", .kind = Kind::StatusBar, .rect = {0, 0, 0, 345}},
 };
 
@@ -179,6 +181,16 @@ TEST(Form, ScreenReadersHearWhatAClerkReads) {
     EXPECT_EQ(spokenName(w), QString::fromUtf8(c.name)) << c.control;
     EXPECT_EQ(spokenDescription(w), QString::fromUtf8(c.description)) << c.control;
     EXPECT_EQ(w->objectName(), QString::fromUtf8(c.control));  // the design name stays the object's
+  }
+
+  // A tab strip's tooltip describes each of its tabs, where a screen reader stands as the clerk
+  // moves between them (Qt describes a tab by the tab's own tooltip alone).
+  {
+    QAccessibleInterface* strip = QAccessible::queryAccessibleInterface(f.find(u"TabStrip1"));
+    ASSERT_NE(strip, nullptr);
+    ASSERT_GE(strip->childCount(), 2);  // the two tabs, then the strip's scroll arrows
+    for (int i = 0; i < 2; ++i)
+      EXPECT_EQ(strip->child(i)->text(QAccessible::Description), "表示を切り替えます。") << "tab " << i;
   }
 
   // A caption that changes is read as it shows now.
