@@ -128,6 +128,9 @@ class Sfrm2_MsgBPlus : public form::Form {
                                    request_.italic));
     const QString text = QString::fromStdString(request_.prompt).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     prompt->setText(text);
+    // A screen reader hears a dialog by its title alone: the message is its description, as the
+    // desktop's own message box gives it.
+    setAccessibleDescription(text);
     const QFontMetrics fm(prompt->font());
     const QRect natural = fm.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::TextExpandTabs, text);
     MsgBPlusInput in;

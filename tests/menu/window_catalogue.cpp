@@ -35,9 +35,12 @@ OpenedWindow message(const char* prompt, std::int16_t style) {
 const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
   static const std::vector<WindowCase> all{
       {"Menu", "SFrm2_Menu", launcher, {}, {{"txt_MenuNo", "メニュー番号"}}},
-      {"Menu", "Sfrm2_MsgBPlus", [] { return message(kMsgAlreadyRunning, 0); }, {}, {{"Cmd_bt(0)", " OK "}}},
+      // The box is heard by its title and described by its message, as the desktop's message box is.
+      {"Menu", "Sfrm2_MsgBPlus", [] { return message(kMsgAlreadyRunning, 0); }, {},
+       {{"Cmd_bt(0)", " OK "},
+        {"Sfrm2_MsgBPlus", "メインメニュー", "メニューはすでに起動されています。\n同時に二つは起動できません。"}}},
       {"Menu", "Sfrm2_MsgBPlus-question", [] { return message(kMsgReallyQuit, 4); }, {},
-       {{"Cmd_bt(0)", "はい(Y)"}, {"Cmd_bt(1)", "いいえ(N)"}}},
+       {{"Cmd_bt(0)", "はい(Y)"}, {"Cmd_bt(1)", "いいえ(N)"}, {"Sfrm2_MsgBPlus", "メインメニュー", "本当に終了しますか？"}}},
   };
   return all;
 }
