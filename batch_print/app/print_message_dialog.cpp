@@ -61,6 +61,10 @@ void SFrm_PrintMessage::prepare(const std::string& typeName, const std::string& 
   type->move(left, type->y());
   title->move(left + type->width() + 2, title->y());  // 30 twips
   ctl<QLabel>(u"Lbl_Dscription")->adjustSize();
+  // A screen reader hears a dialog by its title alone: the message it shows is its description, as
+  // for any message box.
+  setAccessibleDescription(type->text() + title->text() + u'\n' +
+                           QString::fromStdString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
 int Fnc_ShowPrintMessage(QWidget* owner, const std::string& typeName, const std::string& text) {

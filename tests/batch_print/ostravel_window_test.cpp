@@ -22,6 +22,7 @@
 #include "tests/platform/gui/gui_wait.h"
 #include "tests/support/second_start.h"
 #include "tests/support/msgbox_recorder.h"
+#include "tests/support/screen_reader.h"
 
 using batchtest::BatchFolder;
 using testsupport::focusedName;
@@ -317,15 +318,18 @@ TEST(PrintMessage, OkGivesOneAndCancelEscAndTheCloseBoxGiveTwo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QString caption, type;
+    QString caption, type, described;
     const auto answerer = testsupport::actWhenShown([](QWidget* t) { return t->objectName() == "SFrm_PrintMessage"; },
                                                     [&](QWidget* t) {
                                                       caption = t->windowTitle();
                                                       type = t->findChild<QLabel*>("Lbl_Type")->text();
+                                                      described = testsupport::spokenDescription(t);
                                                       c.answer(t);
                                                     });
     EXPECT_EQ(Fnc_ShowPrintMessage(nullptr, "ターンアラウンド1型", "本文"), c.result);
     EXPECT_EQ(caption, QCoreApplication::applicationName());
     EXPECT_EQ(type, "ターンアラウンド1型");
+    // A screen reader names the dialog by its title alone: its message is its description.
+    EXPECT_EQ(described, "ターンアラウンド1型の伝票を印刷します。\n本文");
   }
 }
