@@ -83,8 +83,13 @@ DataInit emptyDataFiles(std::int32_t lockRec, const journal::DataSet& ds, const 
   std::int16_t err = 0;
   if (!Fnc_RecordLock(Gbl_FileNo[SLOT_KANRI], lockRec, err)) return DataInit::Locked;
   DataInit result = DataInit::Done;
-  for (const std::string& f : files)
-    if (plat::isFileInUse(f)) result = DataInit::InUse;
+  // Every file is taken for exclusive use, not merely tested: a program started during the run
+  // cannot open one and go on saving into it once it is deleted. The hold is taken again right
+  // before the deletions, since closing a file of the set on the way (the log's records redone)
+  // lets this process's hold on it go.
+  std::vector<plat::ExclusiveUse> held(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (held[i].acquire(files[i]) == plat::kErrLocked) result = DataInit::InUse;
   if (result == DataInit::Done && mark && !mark->set()) result = DataInit::Failed;
   if (result == DataInit::Done) {
     journal::Writer w(ds);
@@ -103,6 +108,9 @@ DataInit emptyDataFiles(std::int32_t lockRec, const journal::DataSet& ds, const 
       result = DataInit::Failed;
     }
   }
+  if (result == DataInit::Done)
+    for (std::size_t i = 0; i < files.size(); ++i)
+      if (held[i].acquire(files[i]) == plat::kErrLocked) result = DataInit::Failed;
   if (result == DataInit::Done) {
     for (const std::string& f : files) {
       plat::PathInfo info;

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
 #include "common/foundation/kanri_file.h"
+#include "platform/core/fault_filesystem.h"
+#include "platform/core/forwarding_filesystem.h"
 #include "platform/core/recfile.h"
 #include "tests/common/foundation/data_folder_fixture.h"
+#include "tests/support/child.h"
 
 namespace {
 
@@ -52,6 +56,27 @@ class DataInitTest : public ::testing::Test {
   }
 
   testsupport::DataFolder folder;
+};
+
+// A program that starts right before one file of the set is deleted: the file system calls
+// started(path) just before that file's deletion, once.
+class StartBeforeDeletion : public plat::ForwardingFileSystem {
+ public:
+  StartBeforeDeletion(std::string path, std::function<void(const std::string&)> started)
+      : ForwardingFileSystem(plat::fs()), path_(std::move(path)), started_(std::move(started)), scope_(*this) {}
+  int unlink(const std::string& path) override {
+    if (path == path_ && !done_) {
+      done_ = true;
+      started_(path);
+    }
+    return ForwardingFileSystem::unlink(path);
+  }
+
+ private:
+  std::string path_;
+  std::function<void(const std::string&)> started_;
+  bool done_ = false;
+  plat::ScopedFileSystem scope_;
 };
 
 }  // namespace
@@ -119,5 +144,35 @@ TEST_F(DataInitTest, AnotherProgramsLockOrOpenFileChangesNothing) {
     EXPECT_EQ(initialiseDataSet(kInitCustomers, false), byLock ? DataInit::Locked : DataInit::InUse);
     EXPECT_EQ(names(), namesBefore);
     EXPECT_EQ(testsupport::readFileBytes(Gbl_KanriPath), kanriBefore);
+  }
+}
+
+// A program started while the set is being emptied cannot open a file about to be deleted: it would
+// go on showing and saving records into a file that is gone, every save reported done. The files
+// open again once the run is over. (openDataFile is the backup tests' child: it opens a data file
+// as a program starting would.)
+TEST_F(DataInitTest, AProgramStartedDuringTheRunIsNotLeftWithADeletedFile) {
+  auto opens = [](const std::string& path) {
+    testsupport::Child c = testsupport::startChild("openDataFile", {path});
+    const bool opened = c.waitForLine("opened");
+    EXPECT_EQ(c.wait(), 0);
+    return opened;
+  };
+  const struct {
+    int kind;
+    std::string file;
+  } cases[] = {{kInitProducts, Gbl_GoodsTablePath[2]},
+               {kInitCustomers, Gbl_TokuiPath},
+               {kInitSlips, Gbl_DheadMirrorPath[4]}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    bool openedDuringRun = true;
+    {
+      StartBeforeDeletion starting(c.file, [&](const std::string& path) { openedDuringRun = opens(path); });
+      EXPECT_EQ(initialiseDataSet(c.kind, false), DataInit::Done);
+    }
+    EXPECT_FALSE(openedDuringRun);
+    EXPECT_FALSE(fs::exists(c.file));
+    EXPECT_TRUE(opens(c.file));
   }
 }
