@@ -186,7 +186,7 @@ CopyFault copyFaultOf(int error) {
 
 SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std::string>& to,
                     const std::function<void(int)>& progress, std::string* concerned, bool keepReplaced,
-                    CopyFault* fault, const std::function<void()>& beforeReplacing) {
+                    CopyFault* fault, const std::function<bool(const std::vector<std::string>&)>& beforeReplacing) {
   std::string ignored;
   std::string& stopped = concerned ? *concerned : ignored;
   stopped.clear();
@@ -253,7 +253,10 @@ SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std:
       removeAll(temporaries);
       return inUse(p);
     }
-  if (beforeReplacing) beforeReplacing();
+  if (beforeReplacing && !beforeReplacing(temporaries)) {
+    removeAll(temporaries);
+    return SetCopy::BadSource;
+  }
   if (plat::renameSetIntoPlace(plat::folderOf(to.front()), to, keepReplaced)) return SetCopy::Done;
   stopped = plat::folderOf(to.front());
   why = CopyFault::Other;
@@ -521,14 +524,42 @@ class HeldLogs {
   std::vector<int> fds_;
 };
 
+// True when every copy holds the bytes its backup file holds now; otherwise concerned receives the
+// first backup file that does not.
+bool copiesMatch(const std::vector<std::string>& backups, const std::vector<std::string>& copies,
+                 std::string& concerned) {
+  for (std::size_t i = 0; i < backups.size() && i < copies.size(); ++i) {
+    std::string backup, copy;
+    if (plat::fs().readWhole(backups[i], backup) != plat::kErrNone ||
+        plat::fs().readWhole(copies[i], copy) != plat::kErrNone || backup != copy) {
+      concerned = backups[i];
+      return false;
+    }
+  }
+  return true;
+}
+
 // Restores `from` onto `to` (all or nothing, the replaced files kept) with the logs of `sets`
-// emptied first and removed right before the new files go into place, under their locks.
+// emptied first and removed right before the new files go into place, under their locks. The
+// backup was looked at before the copy, but a backup that changed while it was copied (cut, or its
+// folder taken over by another backup) would put files the look never saw, or files of two
+// backups, into place: sound(concerned) looks at it again once the copies are written, and they
+// must hold what it holds then.
 SetCopy restoreUnderLocks(std::vector<journal::DataSet> sets, const std::vector<std::string>& from,
                           const std::vector<std::string>& to, const std::function<void(int)>& progress,
-                          std::string* concerned) {
+                          std::string* concerned, const std::function<bool(std::string&)>& sound) {
   HeldLogs logs(std::move(sets));
   if (const SetCopy taken = logs.take(concerned); taken != SetCopy::Done) return taken;
-  return copyFileSet(from, to, progress, concerned, /*keepReplaced=*/true, nullptr, [&] { logs.remove(); });
+  return copyFileSet(from, to, progress, concerned, /*keepReplaced=*/true, nullptr,
+                     [&](const std::vector<std::string>& copies) {
+                       std::string bad;
+                       if (!sound(bad) || !copiesMatch(from, copies, bad)) {
+                         if (concerned) *concerned = bad;
+                         return false;
+                       }
+                       logs.remove();
+                       return true;
+                     });
 }
 
 // The restored search tables were found sound with their backup: a rebuild mark left beside the
@@ -563,7 +594,9 @@ SetCopy restoreDataSet(const std::string& folder, const std::function<void(int)>
     if (concerned) *concerned = bad;
     return SetCopy::BadSource;
   }
-  const SetCopy restored = restoreUnderLocks(journals(), backupFiles(folder), dataSetFiles(), progress, concerned);
+  const SetCopy restored =
+      restoreUnderLocks(journals(), backupFiles(folder), dataSetFiles(), progress, concerned,
+                        [&](std::string& bad) { return dataBackupSound(folder, bad); });
   if (restored == SetCopy::Done) clearReplacedMarks();
   return restored;
 }
@@ -586,5 +619,5 @@ SetCopy restoreLayoutSet(const std::string& folder, const std::function<void(int
   // its last registerings in the layout's log, which its next start would redo over the restored
   // layout.
   return restoreUnderLocks({layout::journalSet(Gbl_SprintPath)}, layoutBackupFiles(folder), layoutSetFiles(), progress,
-                           concerned);
+                           concerned, [&](std::string& bad) { return layoutBackupSound(folder, bad); });
 }

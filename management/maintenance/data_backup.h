@@ -53,12 +53,13 @@ CopyFault copyFaultOf(int error);
 // replaced is kept as setRenameKept names it. progress(n) runs before the n-th copy (from 1).
 // concerned, where given, receives the file that stopped it (in use, unreadable, read-only, not
 // copied), or the folder where the new files could not be put into place; fault, why.
-// beforeReplacing, where given, runs once every file is copied, right before the new files are put
-// into place.
+// beforeReplacing, where given, runs once every file is copied (to the copies' names, in the order
+// of `to`), right before the new files are put into place; where it refuses them, they go and
+// nothing changed (BadSource).
 SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std::string>& to,
                     const std::function<void(int)>& progress = {}, std::string* concerned = nullptr,
                     bool keepReplaced = false, CopyFault* fault = nullptr,
-                    const std::function<void()>& beforeReplacing = {});
+                    const std::function<bool(const std::vector<std::string>& copies)>& beforeReplacing = {});
 
 // True when the backup in `folder` can be restored: KANRI.BAK a whole management file of this data
 // version, every other file whole records of its kind (the last at least as long as its record
@@ -80,10 +81,12 @@ bool layoutBackupSound(const std::string& folder, std::string& concerned);
 SetCopy backUpDataSet(const std::string& folder, const std::function<void(int)>& progress = {},
                       std::string* concerned = nullptr, CopyFault* fault = nullptr);
 // Refused (Failed, concerned the file) where anything but a plain file lies under a data file's
-// name, and (BadSource) unless dataBackupSound, nothing changed. After the files are back, the logs
-// beside them are removed: their records belong to the replaced files and would otherwise be written
-// over the restored ones by the next program. So do the ledgers' rebuild marks (the restored tables
-// were found sound), each under its ledger's lock on the restored management file.
+// name, and (BadSource) unless dataBackupSound, nothing changed; so too where the backup changed
+// while it was copied (looked at again, the copies byte for byte what it holds then). After the
+// files are back, the logs beside them are removed: their records belong to the replaced files and
+// would otherwise be written over the restored ones by the next program. So do the ledgers' rebuild
+// marks (the restored tables were found sound), each under its ledger's lock on the restored
+// management file.
 SetCopy restoreDataSet(const std::string& folder, const std::function<void(int)>& progress = {},
                        std::string* concerned = nullptr);
 // The same for the layout files, their log (Data2's SPRINT.JNL) made whole first; a layout file

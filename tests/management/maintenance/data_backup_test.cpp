@@ -330,6 +330,77 @@ TEST_F(DataBackup, ARestoreLooksAtTheBackupBeforeItReplacesAnything) {
   }
 }
 
+// The backup read for the copies is the one looked at: a backup file that changes while the restore
+// copies the set (cut, or the folder taken over by another backup) leaves the data folder as it was,
+// never files of two backups or a file cut beside the others.
+TEST_F(DataBackup, ABackupThatChangesDuringTheRestoreIsNotPutInPlace) {
+  auto cut = [](const std::string& path, std::size_t bytes) {
+    testsupport::writeFileBytes(path, testsupport::readFileBytes(path).substr(0, bytes));
+  };
+  {
+    SCOPED_TRACE("the layout: KANRI2.BAK made a part record once it was copied");
+    folder.reopen();
+    ASSERT_TRUE(Fnc_SeikyuLayoutFileInit());
+    Fnc_CloseAllFiles();
+    journal::closeKeptLogs();
+    const std::string layoutBackup = scratch.file("layout");
+    fs::create_directory(layoutBackup);
+    ASSERT_EQ(backUpLayoutSet(layoutBackup), SetCopy::Done);
+    for (const std::string& p : layoutSetFiles()) testsupport::writeFileBytes(p, "");
+    const std::string data2 = fs::path(Gbl_SprintPath).parent_path().string();
+    const Files layout = folderState(data2);
+    std::string concerned;
+    auto change = [&](int n) {
+      if (n == 3) testsupport::writeFileBytes(layoutBackup + "/KANRI2.BAK", "cut");
+    };
+    EXPECT_EQ(restoreLayoutSet(layoutBackup, change, &concerned), SetCopy::BadSource);
+    EXPECT_EQ(concerned, layoutBackup + "/KANRI2.BAK");
+    EXPECT_EQ(folderState(data2), layout);
+  }
+  ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
+  const std::string pristine = scratch.file("pristine"), other = scratch.file("other");
+  fs::copy(backup, pristine);
+  // Another sound backup of the same folder, one product later.
+  ASSERT_TRUE(Fnc_OpenKanriFiles() && Fnc_OpenSyouhinFiles());
+  saveProduct(7);
+  Fnc_CloseAllFiles();
+  journal::closeKeptLogs();
+  fs::remove(folder.file("GOODS.JNL"));
+  fs::create_directory(other);
+  ASSERT_EQ(backUpDataSet(other), SetCopy::Done);
+  for (const std::string& p : dataSetFiles()) testsupport::writeFileBytes(p, records(p, 'n'));
+  const struct {
+    const char* what;
+    int atCopy;  // the change falls right before this copy
+    std::function<void()> change;
+    std::string concerned;
+  } cases[] = {
+      {"a product file cut mid-record once it was copied", 43, [&] { cut(backup + "/GOODS.BAK", 1000); },
+       backup + "/GOODS.BAK"},
+      {"a slip header file cut mid-record before it is copied", 2, [&] { cut(backup + "/DHEAD.BAK", 768 + 100); },
+       backup + "/DHEAD.BAK"},
+      {"the folder taken over by another sound backup", 20,
+       [&] {
+         fs::remove_all(backup);
+         fs::copy(other, backup);
+       },
+       backup + "/KANRI.BAK"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(backup);
+    fs::copy(pristine, backup);
+    for (const std::string& p : dataSetFiles()) fs::remove(p + ".OLD");
+    const Files data = folderState(folder.data());
+    std::string concerned;
+    EXPECT_EQ(restoreDataSet(
+                  backup, [&](int n) { if (n == c.atCopy) c.change(); }, &concerned),
+              SetCopy::BadSource);
+    EXPECT_EQ(concerned, c.concerned);
+    EXPECT_EQ(folderState(folder.data()), data);
+  }
+}
+
 TEST_F(DataBackup, AFailureHalfWayLeavesTheDestinationAsItWas) {
   struct Case {
     const char* what;
