@@ -45,7 +45,9 @@
 // A write that fails before the log's flush leaves no record (its head is zeroed where it may have
 // reached the file); one that fails among the data writes puts the bytes it read before back,
 // flushed, and then zeroes its record, so that nothing redoes it: the write reports failure with
-// every file as it was.
+// every file as it was. Where putting back fails too (a file that cannot be written for a while),
+// a record of the bytes from before follows its record, and the program lets the log go: whoever
+// redoes the two puts every file back, and the write reported failed is never made later.
 //
 // The log file stays under its own name, open, from one write to the next (per data set and
 // program, up to eight data sets). It is made whole under a spare name (<journal>.new) with its
@@ -211,8 +213,10 @@ class Writer {
   // The staged change, for a writer that must look at it.
   const plat::StagedWrites& planned() const { return stage_; }
   // Writes the staged change crash-safely. False: nothing changed, every file is as it was before
-  // begin() (where even putting back failed, the record stays, and the next opener makes the
-  // write whole). A change of a file that is not the data set's is refused: no log could name it.
+  // begin() (where even putting back failed, the record stays with one behind it that puts the
+  // files back, and whoever writes or opens the folder next redoes both; where not even that one
+  // could be written, the next one makes the write whole). A change of a file that is not the
+  // data set's is refused: no log could name it.
   bool commit();
   // Drops the staged change; no file has been touched.
   void abandon();
@@ -224,6 +228,7 @@ class Writer {
   bool checkpoint();
   bool append(std::string_view record);
   void cancel();
+  bool undo(std::size_t failed, std::string_view body);
   // Hands the kept file back for the data set's next write; drop() closes it instead.
   void keep();
   void drop();

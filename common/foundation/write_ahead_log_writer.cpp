@@ -291,6 +291,25 @@ void Writer::cancel() {
   if (plat::fs().pwrite(kept_.fd, zeros, sizeof zeros, kept_.end) == plat::kErrNone) plat::fs().dataSync(kept_.fd);
 }
 
+// Behind the record of `failed` bytes at the log's end, whose data writes failed and could not be
+// put back, a record that writes the bytes from before back: the before-images laid out as encode
+// lays them out (body), which is a record's body with each file cut to its length before. A stop
+// before it is flushed leaves the failed record alone, to be redone as any record whose writer
+// stopped. False where it could not be written (the files may then end as the failed record
+// leaves them).
+bool Writer::undo(std::size_t failed, std::string_view body) {
+  const std::int64_t at = kept_.end + static_cast<std::int64_t>(failed);
+  if (body.size() > static_cast<std::size_t>(kRecordAtMost) ||
+      at + static_cast<std::int64_t>(kRecordHead + body.size()) > kLogAtMost)
+    return false;
+  std::string r(kRecordHead, '\0');
+  r.append(body);
+  recordHead(r.data(), kept_.generation, kept_.seq + 2, body);
+  kept_.end = at;
+  kept_.seq += 1;
+  return append(r);
+}
+
 namespace {
 
 // Before-images that lie this close together are read in one call, the bytes between them read
@@ -662,8 +681,12 @@ bool Writer::commit() {
       cancel();
       keep();
     } else {
-      // The record is this program's, and its writes are half made: the file is let go, so that
-      // whoever opens the folder next finds the record's writer gone and redoes it.
+      // The record is this program's, and its writes are half made. A record of the bytes from
+      // before follows it, so that whoever redoes the two ends with every file as it was: the write
+      // reported not made is never made later (a slip saved again would be there twice). The file
+      // is let go, so that whoever writes or opens the folder next finds their writer gone and
+      // redoes them.
+      undo(record.size(), std::string_view(bytes).substr(kHeader));
       drop();
     }
     return false;

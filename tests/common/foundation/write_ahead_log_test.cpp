@@ -8,8 +8,9 @@
 // (empty or zero) one, each marked and set aside; a live journal left by an earlier version;
 // records and journals naming files that are not the data set's, a log of a folder reached under
 // another path, a link planted under the log's name; the kept file removed or replaced between two
-// writes; two programs writing in turn; the log started afresh as it fills; and staged writes read
-// back before they reach the files.
+// writes; two programs writing in turn; the log started afresh as it fills; a failed write whose
+// bytes could not be put back never made later; and staged writes read back before they reach the
+// files.
 #include "common/foundation/write_ahead_log.h"
 #include "common/foundation/write_ahead_log_format.h"
 
@@ -602,6 +603,90 @@ TEST_F(WriteAheadLog, FailedOperationLeavesEveryFileAsItWas) {
     EXPECT_TRUE(faults.failed());
     EXPECT_EQ(files(), before);
   });
+}
+
+// A data file that cannot be written for a while (a bad spot on the disk): the commit fails among
+// the data writes, and putting back fails too. Once the file can be written again, whoever meets
+// the log next - another program opening the folder, or the failed program's next write - finds
+// every file as it was before the failed write: a save the clerk was told failed is never made
+// afterwards (a slip saved again would be there twice).
+TEST_F(WriteAheadLog, AFailedWriteWhoseBytesCouldNotBePutBackIsNeverMadeLater) {
+  // Every write and cut of A fails; a file let go is closed at once, as the program's closer
+  // thread soon does.
+  struct UnwritableA : plat::ForwardingFileSystem {
+    using ForwardingFileSystem::ForwardingFileSystem;
+    static bool isA(int fd) {
+      std::error_code ec;
+      const auto p = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+      return !ec && p.filename() == "A";
+    }
+    int pwritev(int fd, const iovec* iov, int count, std::int64_t off) override {
+      return isA(fd) ? plat::kErrOther + 5 : ForwardingFileSystem::pwritev(fd, iov, count, off);
+    }
+    int truncate(int fd, std::int64_t bytes) override {
+      return isA(fd) ? plat::kErrOther + 5 : ForwardingFileSystem::truncate(fd, bytes);
+    }
+    int closeSoon(int fd) override { return close(fd); }
+    bool mappedWrites() const override { return false; }
+  };
+  const auto before = files();
+  const std::string a9(100, 'n');
+  std::string aAfterNext = before.at("A");
+  aAfterNext.replace(800, 100, a9);
+  const struct {
+    const char* who;
+    bool nextWrite;
+  } cases[] = {{"another program opening the folder", false}, {"the failed program's next write", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.who);
+    restore(before);
+    journal::closeKeptLogs();
+    std::remove(ds.journalPath.c_str());
+    {
+      UnwritableA broken;
+      plat::ScopedFileSystem use(broken);
+      EXPECT_FALSE(change());
+    }
+    auto expected = before;
+    if (c.nextWrite) {
+      ASSERT_TRUE(saveRecord(ds, dir.file("A"), 9, 'n'));
+      expected["A"] = aAfterNext;
+    } else {
+      auto opener = testsupport::startChild("openFolder", {ds.journalPath});
+      EXPECT_EQ(opener.wait(), 0);
+    }
+    EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
+    auto now = files();
+    now.erase("X.JNL");
+    EXPECT_TRUE(now == expected);
+  }
+  // Stopped at any operation of that commit, the program gone: the next opener finds the write
+  // whole or absent, never half made.
+  restore(before);
+  std::remove(ds.journalPath.c_str());
+  ASSERT_TRUE(change());
+  journal::closeKeptLogs();
+  auto after = files();
+  after.erase("X.JNL");
+  int ops = 0;
+  for (int k = 0; k == 0 || k <= ops; ++k) {
+    SCOPED_TRACE("stopped at " + std::to_string(k));
+    restore(before);
+    std::remove(ds.journalPath.c_str());
+    {
+      faults.reset();
+      UnwritableA broken(faults);
+      plat::ScopedFileSystem use(broken);
+      if (k > 0) faults.arm(FaultFileSystem::Mode::Crash, k);
+      EXPECT_FALSE(change());
+      journal::closeKeptLogs();
+      if (k == 0) ops = faults.operations();
+    }
+    EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
+    auto now = files();
+    now.erase("X.JNL");
+    EXPECT_TRUE(now == before || now == after);
+  }
 }
 
 // A record to redo while another program holds the lock may be a write in progress: a program
