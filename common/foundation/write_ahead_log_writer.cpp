@@ -685,9 +685,12 @@ bool Writer::commit() {
       // before follows it, so that whoever redoes the two ends with every file as it was: the write
       // reported not made is never made later (a slip saved again would be there twice). The file
       // is let go, so that whoever writes or opens the folder next finds their writer gone and
-      // redoes them.
+      // redoes them: closed now, not soon, for the lock is free as soon as this returns, and a
+      // writer that found this program still there would count the records as written and plan
+      // its own write on the files half changed.
       undo(record.size(), std::string_view(bytes).substr(kHeader));
-      drop();
+      plat::fs().close(kept_.fd);
+      kept_ = KeptLog{};
     }
     return false;
   }

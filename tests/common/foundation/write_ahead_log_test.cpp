@@ -689,6 +689,63 @@ TEST_F(WriteAheadLog, AFailedWriteWhoseBytesCouldNotBePutBackIsNeverMadeLater) {
   }
 }
 
+// The disk goes as the commit writes B: A is written, B is not, and A cannot be put back. The
+// program lets go of its log at once, before its lock is free: another program writing straight
+// after it finds the failed write's writer gone, redoes what the log holds and plans its own write
+// on whole files - not on A half changed, with records in the log that it would count as written.
+TEST_F(WriteAheadLog, AnotherProgramWritingStraightAfterAWriteThatCouldNotBePutBackFindsTheFilesWhole) {
+  // From the first write of B on no data file can be written; a file handed to be closed soon is
+  // closed only once the test says so, as a busy program may take a while to.
+  struct DiskGoneAtB : plat::ForwardingFileSystem {
+    bool gone = false;
+    std::vector<int> closing;
+    ~DiskGoneAtB() override { closeNow(); }
+    void closeNow() {
+      for (int fd : closing) close(fd);
+      closing.clear();
+    }
+    bool refused(int fd) {
+      std::error_code ec;
+      const std::string name =
+          std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).filename().string();
+      gone = gone || name == "B";
+      return gone && (name == "A" || name == "B" || name == "C");
+    }
+    int pwritev(int fd, const iovec* iov, int count, std::int64_t off) override {
+      return refused(fd) ? plat::kErrOther + 5 : ForwardingFileSystem::pwritev(fd, iov, count, off);
+    }
+    int truncate(int fd, std::int64_t bytes) override {
+      return refused(fd) ? plat::kErrOther + 5 : ForwardingFileSystem::truncate(fd, bytes);
+    }
+    int closeSoon(int fd) override {
+      closing.push_back(fd);
+      return plat::kErrNone;
+    }
+    bool mappedWrites() const override { return false; }
+  };
+  auto expected = files();
+  expected["A"].replace(800, 100, 100, 'n');
+  auto other = testsupport::startChild("saveRecordsOnRequest", {ds.journalPath, ds.lockFile, dir.file("A")});
+  DiskGoneAtB disk;
+  {
+    plat::ScopedFileSystem use(disk);
+    EXPECT_FALSE(change());
+  }
+  ASSERT_TRUE(disk.gone);
+  other.say("save 9 n");
+  ASSERT_TRUE(other.waitForLine("saved"));
+  auto now = files();
+  now.erase("X.JNL");
+  EXPECT_TRUE(now == expected);
+  other.say("");
+  EXPECT_EQ(other.wait(), 0);
+  disk.closeNow();
+  EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
+  now = files();
+  now.erase("X.JNL");
+  EXPECT_TRUE(now == expected);
+}
+
 // A record to redo while another program holds the lock may be a write in progress: a program
 // opening the files leaves it; once the lock is free, the record is redone.
 TEST_F(WriteAheadLog, ARecordToRedoWaitsWhileTheLockIsHeld) {
