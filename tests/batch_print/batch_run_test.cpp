@@ -238,7 +238,9 @@ TEST(BatchRun, ASlipPrintedOrDeletedElsewhereDuringTheRunIsLeftOut) {
     const std::int32_t a = BatchFolder::save({0, "20240103"}), b = BatchFolder::save({0, "20240104"}),
                        cc = BatchFolder::save({0, "20240105"});
     // A reissue finds them printed once.
-    if (c.filter == 1) ASSERT_TRUE(markSlipsPrinted(std::vector<std::int32_t>{a, b, cc}));
+    if (c.filter == 1) {
+      ASSERT_TRUE(markSlipsPrinted(std::vector<std::int32_t>{a, b, cc}));
+    }
     bool done = false;
     const auto meanwhile = [&](const Outcome& o) {
       if (o.statuses.size() == 1 && !done) {
