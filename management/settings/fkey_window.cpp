@@ -92,7 +92,12 @@ void SFrm_Sub07::List2_DblClick() {
   const int row = keys->currentRow();
   if (r < 0 || row < 0) return;
   const int old = form::itemData(funcs, r);
-  if (isKey(old)) KeyUsed[old] = false;
+  // A table stored with one key on two functions: the key stays used while the other still holds
+  // it, or the right list would offer it to a third function.
+  bool heldElsewhere = false;
+  for (int k = 0; k < funcs->count(); ++k)
+    if (k != r && form::itemData(funcs, k) == old) heldElsewhere = true;
+  if (isKey(old) && !heldElsewhere) KeyUsed[old] = false;
   const int p = form::itemData(keys, row);
   KeyUsed[p] = true;
   funcs->item(r)->setText(QString::fromUtf8(kFuncNames[r]) + QLatin1Char('\t') + KeyName[p]);

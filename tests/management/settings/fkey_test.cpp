@@ -98,3 +98,30 @@ TEST_F(SettingsTest, KeySettingsThatCannotBeReadAreNeitherShownNorRegistered) {
   EXPECT_EQ(kanriBytes(), before);
   EXPECT_EQ(Gbl_FKey, program);
 }
+
+TEST_F(SettingsTest, KeySettingsKeepAKeyStoredOnTwoFunctionsUsedWhileOneStillHoldsIt) {
+  // [新規] and [登録] & [初期化] both on F7; F6 is free.
+  Typ_FKey stored = fkey();
+  stored.KeyNo[3] = 6;
+  stored.KeyCode[3] = 118;
+  testsupport::DataFolder::putRecord(kanriPath(), 256, KanriRec_FKey, codec::encode(stored));
+
+  auto w = show<SFrm_Sub07>();
+  auto* list1 = w->ctl<QListWidget>(u"List1");
+  auto* list2 = w->ctl<QListWidget>(u"List2");
+  const std::vector<std::string> freeKeys{"<F1>", "<F5>", "<F6>", "<F11>", "<F13>", "<F14>", "<F15>", "<F16>"};
+  EXPECT_EQ(rowsOf(*w, "List2").texts, freeKeys);
+
+  // [新規] moves to F6: F7 is still [登録]'s and must not be offered.
+  list1->setCurrentRow(3);
+  doubleClickRow(list2, 2);
+  EXPECT_EQ(rowsOf(*w, "List1").texts[3], "[新規]\t<F6>");
+  EXPECT_EQ(rowsOf(*w, "List2").texts,
+            (std::vector<std::string>{"<F1>", "<F5>", "<F11>", "<F13>", "<F14>", "<F15>", "<F16>"}));
+
+  // [登録] moves to F1: now F7 is free.
+  list1->setCurrentRow(4);
+  doubleClickRow(list2, 0);
+  EXPECT_EQ(rowsOf(*w, "List2").texts,
+            (std::vector<std::string>{"<F5>", "<F7>", "<F11>", "<F13>", "<F14>", "<F15>", "<F16>"}));
+}
