@@ -51,7 +51,8 @@ TEST(Wexhollow, EndsAtOnceWithStatusZeroTouchingNothing) {
   struct Case {
     std::vector<std::string> args;
     const char* platform;
-  } cases[] = {{{}, "offscreen"}, {{"MENU2", "--anything", "/etc/passwd"}, "offscreen"}, {{"x"}, nullptr}};
+  } cases[] = {{{}, "offscreen"}, {{"MENU2", "--anything", "/etc/passwd"}, "offscreen"}, {{"x"}, nullptr},
+                 {{"-platform", "none-such", "-stylesheet", "/etc/passwd"}, "offscreen"}};
   for (const auto& c : cases) {
     testsupport::TempDir folder;
     // Ended by itself, not by the test's patience, however long a loaded machine takes to start it.
