@@ -10,14 +10,18 @@
 
 int main(int argc, char** argv) {
   plat::prepareProgramEnvironment();
-  plat::GuardedApplication app(argc, argv);
+  // Qt is given the program's name alone: the arguments are the menu's suffix, which Qt would
+  // otherwise read as options of its own where they look like them (-platform, -style, -reverse),
+  // taking them from the suffix or aborting the start on a platform it does not know.
+  int qtArgc = argc > 0 ? 1 : 0;
+  plat::GuardedApplication app(qtArgc, argv);
   // A copy of the launcher under another name is a launcher of its own: its name is the file's.
   plat::startProgram(launcherName().c_str(), SUITE_VERSION);
   // Its boxes are its own window, in place of the shared ones startProgram installs.
   installOwnMessageBox();
   // The arguments, as one text, name the start menu's suffix.
-  QStringList args = QCoreApplication::arguments();
-  args.removeFirst();
+  QStringList args;
+  for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
   SFrm2_Menu w(args.join(QLatin1Char(' ')));
   if (!w.showForm()) return 0;
   return app.exec();

@@ -7,12 +7,17 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <memory>
 
 #include "menu/menu_window.h"
 #include "platform/gui/desktop.h"
 #include "tests/menu/menu_fixture.h"
 #include "tests/platform/gui/gui_wait.h"
+#include "tests/support/build_paths.h"
+#include "tests/support/child.h"
 #include "tests/support/screen_reader.h"
 
 namespace {
@@ -425,6 +430,48 @@ TEST_F(LauncherWindow, StartMenuByArgumentAndUnreadableStartMenu) {
   EXPECT_EQ(folder.boxes.shown[1].text, kMsgReallyQuit);
   EXPECT_EQ(kept.windowTitle(), "Form1");
   EXPECT_FALSE(kept.button(0)->isVisible());
+}
+
+// The real launcher started with arguments that look like options of the window system: they are
+// the start menu's suffix all the same, and the menu they name is the one loaded. A copy of the
+// program in the test's folder is its own single instance.
+TEST_F(LauncherWindow, ArgumentsLikeWindowSystemOptionsAreTheSuffix) {
+  const std::string launcher = folder.dir.file("Menu");
+  testsupport::writeFileBytes(launcher, testsupport::readFileBytes(std::string(SUITE_PROGRAM_BIN) + "/Menu"));
+  ASSERT_EQ(::chmod(launcher.c_str(), 0755), 0);
+  struct Case {
+    std::vector<std::string> args;
+    std::string base;
+  } cases[] = {{{"-reverse"}, "MENU-reverse"}, {{"-platform", "none-such"}, "MENU-platform none-such"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.base);
+    MenuSpec m;
+    m.caption = "引数のメニュー";
+    folder.menu(c.base, m, {"終了,EXIT,1,0,1"});
+    const std::string info = folder.dir.file("MenuInfo.DAT");
+    ::unlink(info.c_str());
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      std::vector<char*> argv{const_cast<char*>(launcher.c_str())};
+      for (const auto& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(launcher.c_str(), argv.data());
+      ::_exit(101);
+    }
+    int status = 0;
+    bool ended = false;
+    const bool loaded = testsupport::waitUntil([&] {
+      ended = ended || ::waitpid(pid, &status, WNOHANG) == pid;
+      return ended || !testsupport::readFileBytes(info).empty();
+    });
+    if (!ended) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+    EXPECT_TRUE(loaded);
+    EXPECT_FALSE(ended) << "the launcher ended with status " << status;
+    EXPECT_EQ(testsupport::readFileBytes(info), plat::sjis::encode("引数のメニュー") + "\r\n");
+  }
 }
 
 }  // namespace
