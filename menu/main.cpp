@@ -10,11 +10,7 @@
 
 int main(int argc, char** argv) {
   plat::prepareProgramEnvironment();
-  // Qt is given the program's name alone: the arguments are the menu's suffix, which Qt would
-  // otherwise read as options of its own where they look like them (-platform, -style, -reverse),
-  // taking them from the suffix or aborting the start on a platform it does not know.
-  int qtArgc = argc > 0 ? 1 : 0;
-  plat::GuardedApplication app(qtArgc, argv);
+  plat::GuardedApplication app(argc, argv);
   // A copy of the launcher under another name is a launcher of its own: its name is the file's.
   plat::startProgram(launcherName().c_str(), SUITE_VERSION);
   // Its boxes are its own window, in place of the shared ones startProgram installs.

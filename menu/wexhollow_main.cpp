@@ -12,10 +12,7 @@ int main(int argc, char** argv) {
       qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   plat::prepareProgramEnvironment();
-  // Qt is given the program's name alone: options of its own on the command line (a platform, a
-  // style sheet to read) would otherwise be obeyed, and an unknown platform aborts the start.
-  int qtArgc = argc > 0 ? 1 : 0;
-  plat::GuardedApplication app(qtArgc, argv);
+  plat::GuardedApplication app(argc, argv);
   plat::startProgram("Wexhollow", SUITE_VERSION);
   Form1 form;
   if (!form.showForm()) return 0;

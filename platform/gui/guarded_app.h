@@ -15,9 +15,21 @@ inline constexpr const char* kMsgUnexpectedError = "予期しないエラーが�
 // Runs one delivery; an exception from it shows kMsgUnexpectedError and gives false.
 bool deliverGuarded(const std::function<bool()>& deliver);
 
-class GuardedApplication : public QApplication {
+namespace detail {
+// Held ahead of the application object, which keeps a reference to the count it was given.
+struct ProgramNameOnly {
+  int qtArgc;
+};
+}  // namespace detail
+
+// Qt is given the program's name alone. Its own options on a command line (a menu item's, the
+// launcher's suffix) would otherwise be obeyed: -platform with a name it does not know aborts the
+// start, -stylesheet reads whatever file it names, -reverse turns every window round, and Qt takes
+// them out of the arguments a program reads. A program reads its arguments from argv.
+class GuardedApplication : private detail::ProgramNameOnly, public QApplication {
  public:
-  GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+  GuardedApplication(int& argc, char** argv)
+      : detail::ProgramNameOnly{argc > 0 ? 1 : 0}, QApplication(detail::ProgramNameOnly::qtArgc, argv) {}
   bool notify(QObject* receiver, QEvent* event) override;
 };
 

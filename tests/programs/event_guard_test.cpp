@@ -53,4 +53,24 @@ TEST(EventGuard, AnExceptionFromAHandlerIsShownAndTheProgramRunsOn) {
   EXPECT_EQ(testsupport::readFileBytes(log), "1\t予期しないエラーが発生しました。\x1e");
 }
 
+// Qt's own options on a program's command line (a menu item's, the launcher's suffix) are not
+// obeyed: an unknown platform would abort the start, -reverse turn the window round.
+TEST_CHILD(qtOptionsOnTheCommandLine) {
+  int argc = 6;
+  char name[] = "guarded", platform[] = "-platform", unknown[] = "none-such", reverse[] = "-reverse",
+       sheet[] = "-stylesheet", missing[] = "no-such-sheet.qss";
+  char* argv[] = {name, platform, unknown, reverse, sheet, missing, nullptr};
+  plat::GuardedApplication app(argc, argv);
+  testsupport::childSay(std::string(QGuiApplication::platformName() == "offscreen" ? "offscreen" : "other") +
+                        (QGuiApplication::layoutDirection() == Qt::LeftToRight ? " left-to-right " : " reversed ") +
+                        std::to_string(argc) + " " + argv[1]);
+  return 0;
+}
+
+TEST(EventGuard, QtOptionsOnTheCommandLineAreNotObeyed) {
+  auto child = testsupport::startChild("qtOptionsOnTheCommandLine", {}, {"QT_QPA_PLATFORM=offscreen"});
+  EXPECT_TRUE(child.waitForLine("offscreen left-to-right 6 -platform"));
+  EXPECT_EQ(child.wait(), 0);
+}
+
 }  // namespace
