@@ -1,6 +1,7 @@
 #include "management/maintenance/data_backup.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 #include "common/foundation/write_ahead_log.h"
@@ -524,18 +525,38 @@ class HeldLogs {
   std::vector<int> fds_;
 };
 
+// Whether the two files hold the same bytes, read a piece at a time side by side: a slip backup's
+// line file runs to hundreds of megabytes, which two whole copies in memory would double.
+bool sameBytes(const std::string& a, const std::string& b) {
+  int fa = -1, fb = -1;
+  if (plat::fs().open(a, plat::kOpenRead, fa) != plat::kErrNone) return false;
+  if (plat::fs().open(b, plat::kOpenRead, fb) != plat::kErrNone) {
+    plat::fs().close(fa);
+    return false;
+  }
+  std::int64_t na = 0, nb = 0;
+  bool same = plat::fs().size(fa, na) == plat::kErrNone && plat::fs().size(fb, nb) == plat::kErrNone && na == nb;
+  constexpr std::int64_t kPiece = std::int64_t{1} << 20;
+  std::string pa(static_cast<std::size_t>(std::min(na, kPiece)), '\0'), pb(pa.size(), '\0');
+  for (std::int64_t off = 0; same && off < na; off += kPiece) {
+    const auto n = static_cast<std::size_t>(std::min(kPiece, na - off));
+    same = plat::fs().preadFull(fa, pa.data(), n, off) == plat::kErrNone &&
+           plat::fs().preadFull(fb, pb.data(), n, off) == plat::kErrNone && std::memcmp(pa.data(), pb.data(), n) == 0;
+  }
+  plat::fs().close(fa);
+  plat::fs().close(fb);
+  return same;
+}
+
 // True when every copy holds the bytes its backup file holds now; otherwise concerned receives the
 // first backup file that does not.
 bool copiesMatch(const std::vector<std::string>& backups, const std::vector<std::string>& copies,
                  std::string& concerned) {
-  for (std::size_t i = 0; i < backups.size() && i < copies.size(); ++i) {
-    std::string backup, copy;
-    if (plat::fs().readWhole(backups[i], backup) != plat::kErrNone ||
-        plat::fs().readWhole(copies[i], copy) != plat::kErrNone || backup != copy) {
+  for (std::size_t i = 0; i < backups.size() && i < copies.size(); ++i)
+    if (!sameBytes(backups[i], copies[i])) {
       concerned = backups[i];
       return false;
     }
-  }
   return true;
 }
 
