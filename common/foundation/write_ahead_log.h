@@ -33,7 +33,11 @@
 //
 // A writer starts the log afresh (a checkpoint: every data file of the set flushed, then the new
 // header) when the next record would take the log past kLogRoom: the log stays written in place,
-// its blocks reused. A program does the same at its idle moments (startLogsAfreshWhenIdle), where
+// its blocks reused. Every checkpoint first writes the log's records into the data files once more
+// (each byte once, with its newest value: the bytes the files hold, since nothing writes them
+// outside the log without emptying it first). A data write the disk fails in the background is
+// told by one flush only, whichever program's comes first, and its pages then count as written;
+// written again, they are made by the checkpoint's flush or that flush fails and the log is kept. A program does the same at its idle moments (startLogsAfreshWhenIdle), where
 // a log it writes has grown past kLogIdleRoom and the lock is free, so that the save that fills it
 // does not wait for the data files' flush; and when it closes its files (closeKeptLogs), so that a
 // folder no program has open holds nothing to redo.

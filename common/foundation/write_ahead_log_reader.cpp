@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -241,7 +242,116 @@ bool redoAll(const DataSet& ds, const std::vector<std::string_view>& bodies, std
   return true;
 }
 
+// What a record wrote into one file that no newer record wrote over: the pieces [off, off + n) of
+// the newest bytes, below the file's length now or a newer record's cut (limit).
+struct Newest {
+  int fd = -1;
+  std::int64_t limit = 0;
+  std::map<std::int64_t, std::int64_t> covered;  // the ranges taken, start to end
+  std::vector<std::pair<std::int64_t, std::string_view>> pieces;
+};
+
+// Of the bytes at off, those no newer record wrote, below the limit, taken as the newest.
+void takeUncovered(Newest& f, std::int64_t off, std::string_view bytes) {
+  const std::int64_t from = off, to = std::min(off + static_cast<std::int64_t>(bytes.size()), f.limit);
+  if (from >= to) return;
+  auto& covered = f.covered;
+  auto it = covered.upper_bound(from);
+  if (it != covered.begin() && std::prev(it)->second > from) --it;
+  for (std::int64_t at = from; at < to;) {
+    if (it != covered.end() && it->first <= at) {
+      at = std::max(at, it->second);
+      ++it;
+      continue;
+    }
+    const std::int64_t gapEnd = it != covered.end() ? std::min(to, it->first) : to;
+    f.pieces.emplace_back(at, bytes.substr(static_cast<std::size_t>(at - off), static_cast<std::size_t>(gapEnd - at)));
+    at = gapEnd;
+  }
+  auto lo = covered.lower_bound(from);
+  if (lo != covered.begin() && std::prev(lo)->second >= from) --lo;
+  std::int64_t start = from, end = to;
+  while (lo != covered.end() && lo->first <= end) {
+    start = std::min(start, lo->first);
+    end = std::max(end, lo->second);
+    lo = covered.erase(lo);
+  }
+  covered.emplace(start, end);
+}
+
+// Pieces closer than this go out as one write, with the file's bytes between them read first: a
+// save's record holds many small runs (a mirror's entries, a table's counters), and a page is
+// written to the disk whole in any case.
+constexpr std::int64_t kJoinGap = 4096;
+
+// The newest pieces written into their file, near ones joined where `join` says. Not in the
+// management file, which every data set writes under a lock of its own: bytes between two pieces
+// may be another data set's, written meanwhile by its writer.
+bool writeNewest(Newest& f, bool join) {
+  auto& pieces = f.pieces;
+  std::sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string span;
+  for (std::size_t i = 0; i < pieces.size();) {
+    const std::int64_t from = pieces[i].first;
+    std::int64_t to = from + static_cast<std::int64_t>(pieces[i].second.size());
+    std::size_t j = i + 1;
+    for (; j < pieces.size() && pieces[j].first - to < (join ? kJoinGap : 1); ++j)
+      to = std::max(to, pieces[j].first + static_cast<std::int64_t>(pieces[j].second.size()));
+    span.resize(static_cast<std::size_t>(to - from));
+    if (j - i > 1 && plat::fs().preadFull(f.fd, span.data(), span.size(), from) != plat::kErrNone) return false;
+    for (std::size_t k = i; k < j; ++k)
+      std::memcpy(span.data() + (pieces[k].first - from), pieces[k].second.data(), pieces[k].second.size());
+    if (plat::fs().pwrite(f.fd, span.data(), span.size(), from) != plat::kErrNone) return false;
+    i = j;
+  }
+  return true;
+}
+
+// Every record of the log open at fd, from its header to `end` (all of `generation`), written into
+// the data files once more before they are flushed for the log to start afresh. A data write the
+// disk fails in the background is told by one flush only, the first of any program's to come, and
+// its pages then count as written: a later flush meets nothing, and the fresh start after it would
+// drop a write that is on no disk. Written again, the pages are to be written again, and the flush
+// that follows makes them or fails. Each byte is written with the value of the newest record that
+// holds it, and none past where its file ends now or where a newer record cut it: a reader in
+// another program meanwhile sees no byte but the ones the file holds.
+bool rewriteRecords(const DataSet& ds, int fd, std::int64_t end, std::uint64_t generation) {
+  constexpr auto kStart = static_cast<std::int64_t>(kLogHeader);
+  if (end <= kStart) return true;
+  std::string bytes(static_cast<std::size_t>(end - kStart), '\0');
+  if (plat::fs().preadFull(fd, bytes.data(), bytes.size(), kStart) != plat::kErrNone) return false;
+  Records found;
+  scanRecords(bytes, kStart, generation, 0, found);
+  if (found.damaged || found.end != end) return false;
+  std::vector<std::vector<Change>> records(found.bodies.size());
+  for (std::size_t i = 0; i < records.size(); ++i)
+    if (!decodeRecord(ds, found.bodies[i], records[i])) return false;
+  std::map<std::string, Newest> files;
+  OpenFiles open;
+  for (auto r = records.rbegin(); r != records.rend(); ++r)
+    for (auto c = r->rbegin(); c != r->rend(); ++c) {
+      auto it = files.find(c->path);
+      if (it == files.end()) {
+        Newest f;
+        f.fd = open.fdOf(c->path);
+        if (f.fd < 0 || plat::fs().size(f.fd, f.limit) != plat::kErrNone) return false;
+        it = files.emplace(c->path, std::move(f)).first;
+      }
+      // A record cuts its file before it writes into it: its ranges are newer than its cut.
+      for (auto g = c->ranges.rbegin(); g != c->ranges.rend(); ++g) takeUncovered(it->second, g->first, g->second);
+      if (c->cut >= 0) it->second.limit = std::min(it->second.limit, c->cut);
+    }
+  const std::string lockName = ds.lockFile.substr(ds.lockFile.find_last_of('/') + 1);
+  for (auto& [path, f] : files)
+    if (!writeNewest(f, path.substr(path.find_last_of('/') + 1) != lockName)) return false;
+  return true;
+}
+
 }  // namespace
+
+bool flushForFreshStart(const DataSet& ds, int fd, std::int64_t end, std::uint64_t generation) {
+  return rewriteRecords(ds, fd, end, generation) && flushDataSet(ds);
+}
 
 bool flushDataSet(const DataSet& ds) {
   const std::string folder = plat::folderOf(ds.journalPath);
@@ -362,7 +472,7 @@ Status settle(const DataSet& ds, int fd, std::int64_t size, Settle mode, KeptLog
   // Every record is on the disk in its files (those redone flushed here, the others by their
   // writers' checkpoints or, where the writers are there, flushed with every file of the data set
   // now): the log starts afresh.
-  if (!flushDataSet(ds) || !restart(fd, k.generation)) return Status::Failed;
+  if (!flushForFreshStart(ds, fd, k.end, generation) || !restart(fd, k.generation)) return Status::Failed;
   k.end = static_cast<std::int64_t>(kLogHeader);
   k.seq = 0;
   return Status::Ok;

@@ -40,6 +40,12 @@ Status setAsideDamaged(const DataSet& ds);
 // program or another, is then on the disk, and the log may start afresh.
 bool flushDataSet(const DataSet& ds);
 
+// The flush before a log starts afresh: every record of the log open at fd up to `end` (all of
+// `generation`) written into the data files once more, then every file of the data set flushed.
+// A data write the disk failed in the background is told by one flush only; written again, it is
+// made by this flush or this flush fails, and the log is kept.
+bool flushForFreshStart(const DataSet& ds, int fd, std::int64_t end, std::uint64_t generation);
+
 // A new header, made to last: the log holds no record from here on.
 bool restart(int fd, std::uint64_t& generation);
 

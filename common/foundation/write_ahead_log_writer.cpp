@@ -62,7 +62,7 @@ Idle idleCheckpoint(const DataSet& ds, KeptLog& k) {
       left = h.generation == k.generation && h.seq == k.seq + 1;
       if (left) return Status::Ok;
     }
-    if (!flushDataSet(ds) || !restart(k.fd, k.generation)) return Status::Failed;
+    if (!flushForFreshStart(ds, k.fd, k.end, k.generation) || !restart(k.fd, k.generation)) return Status::Failed;
     k.end = static_cast<std::int64_t>(kLogHeader);
     k.seq = 0;
     return Status::Ok;
@@ -266,10 +266,10 @@ bool Writer::format() {
   return true;
 }
 
-// The log starts afresh: every data file of the set flushed (whatever the records wrote is on the
-// disk), then a new header. A stop between leaves the records, redone again by the next opener.
+// The log starts afresh: every data file of the set flushed, its records written again first
+// (whatever the records wrote is on the disk), then a new header. A stop between leaves the records, redone again by the next opener.
 bool Writer::checkpoint() {
-  if (!flushDataSet(ds_)) return false;
+  if (!flushForFreshStart(ds_, kept_.fd, kept_.end, kept_.generation)) return false;
   if (kept_.length > kKeepAtMost) {
     if (plat::fs().truncate(kept_.fd, static_cast<std::int64_t>(kLogHeader)) != plat::kErrNone) return false;
     kept_.length = static_cast<std::int64_t>(kLogHeader);

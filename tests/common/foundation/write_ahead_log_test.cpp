@@ -4,12 +4,13 @@
 // with a log holding an earlier generation's record behind its header, with an earlier version's
 // idle journal file, and with what an earlier version left under the spare name; a write whose
 // program still holds the lock left alone, and the records of a writer still there never redone
-// over what changed after them; a file under the log's name that fails its check, and a lost
+// by a program opening the folder; a file under the log's name that fails its check, and a lost
 // (empty or zero) one, each marked and set aside; a live journal left by an earlier version;
 // records and journals naming files that are not the data set's, a log of a folder reached under
 // another path, a link planted under the log's name; the kept file removed or replaced between two
 // writes; two programs writing in turn; the log started afresh as it fills; a failed write whose
-// bytes could not be put back never made later; and staged writes read back before they reach the
+// bytes could not be put back never made later; a data write the disk lost in the background
+// written again before the log starts afresh; and staged writes read back before they reach the
 // files.
 #include "common/foundation/write_ahead_log.h"
 #include "common/foundation/write_ahead_log_format.h"
@@ -110,6 +111,94 @@ TEST_CHILD(openFolder) {
   const auto& a = testsupport::childArgs();
   return journal::recoverOnOpen(dataSetIn(plat::folderOf(a[0]))) == journal::Status::Ok ? 0 : 1;
 }
+
+// The disk under the page cache, as the kernel treats a data file's write: it reaches the disk
+// at a flush of its file, and a flush the disk fails reports the failure once and forgets the
+// write, which then counts as written but is on no disk. Only the files written through it are
+// modelled (their bytes before the first write count as on the disk); powerCut() leaves each of
+// them as its disk holds it.
+class LostWriteDisk : public plat::ForwardingFileSystem {
+ public:
+  // The next flush of the file at `path` fails, and what was written into it since its last
+  // flush is lost.
+  void loseNextFlushOf(const std::string& path) { losing_ = path; }
+  bool lost() const { return lost_; }
+  void powerCut() {
+    for (const auto& [path, f] : files_) testsupport::writeFileBytes(path, f.disk);
+  }
+
+  int open(const std::string& path, unsigned flags, int& fd) override {
+    const int rc = target().open(path, flags, fd);
+    if (rc == plat::kErrNone) names_[fd] = path;
+    return rc;
+  }
+  int close(int fd) override {
+    names_.erase(fd);
+    return target().close(fd);
+  }
+  int closeSoon(int fd) override {
+    names_.erase(fd);
+    return target().closeSoon(fd);
+  }
+  int pwritev(int fd, const iovec* iov, int count, std::int64_t off) override {
+    std::int64_t n = 0;
+    for (int i = 0; i < count; ++i) n += static_cast<std::int64_t>(iov[i].iov_len);
+    File* f = fileOf(fd);
+    const int rc = target().pwritev(fd, iov, count, off);
+    if (f && rc == plat::kErrNone) f->dirty.emplace_back(off, off + n);
+    return rc;
+  }
+  int truncate(int fd, std::int64_t bytes) override {
+    fileOf(fd);
+    return target().truncate(fd, bytes);
+  }
+  int dataSync(int fd) override {
+    const auto name = names_.find(fd);
+    if (name == names_.end() || !files_.count(name->second)) return target().dataSync(fd);
+    File& f = files_[name->second];
+    if (name->second == losing_) {
+      losing_.clear();
+      lost_ = true;
+      f.dirty.clear();
+      return plat::kErrOther + EIO;
+    }
+    const std::string now = testsupport::readFileBytes(name->second);
+    f.disk.resize(now.size(), '\0');
+    for (const auto& [from, to] : f.dirty)
+      if (from < static_cast<std::int64_t>(now.size()))
+        f.disk.replace(static_cast<std::size_t>(from),
+                       static_cast<std::size_t>(std::min<std::int64_t>(to, static_cast<std::int64_t>(now.size())) - from),
+                       now, static_cast<std::size_t>(from),
+                       static_cast<std::size_t>(std::min<std::int64_t>(to, static_cast<std::int64_t>(now.size())) - from));
+    f.dirty.clear();
+    return target().dataSync(fd);
+  }
+  int dataSyncAll(const int* fds, std::size_t count) override {
+    int first = plat::kErrNone;
+    for (std::size_t i = 0; i < count; ++i)
+      if (const int rc = dataSync(fds[i]); rc != plat::kErrNone && first == plat::kErrNone) first = rc;
+    return first;
+  }
+  bool mappedWrites() const override { return false; }
+
+ private:
+  struct File {
+    std::string disk;
+    std::vector<std::pair<std::int64_t, std::int64_t>> dirty;
+  };
+  // The data file open at fd, its disk taken from the file where it is written first.
+  File* fileOf(int fd) {
+    const auto name = names_.find(fd);
+    if (name == names_.end() || name->second.ends_with(".JNL") || name->second.ends_with("LOCK")) return nullptr;
+    auto it = files_.find(name->second);
+    if (it == files_.end()) it = files_.emplace(name->second, File{testsupport::readFileBytes(name->second), {}}).first;
+    return &it->second;
+  }
+  std::map<int, std::string> names_;
+  std::map<std::string, File> files_;
+  std::string losing_;
+  bool lost_ = false;
+};
 
 class WriteAheadLog : public ::testing::Test {
  protected:
@@ -289,7 +378,10 @@ class WriteAheadLog : public ::testing::Test {
 
 // The commit writes the change; its record stays in the log, kept for the next write. A program
 // opening the folder while the writer is there redoes nothing, even where a file changed since
-// (a record is only redone where its writer is gone); a program closing its files empties its log.
+// (a record is only redone where its writer is gone). A program closing its files empties its log,
+// writing its records once more before the flush (a write the disk lost in the background is made
+// so): only the record's own bytes, over whatever wrote outside the log without emptying it first,
+// which no writer of the suite does.
 TEST_F(WriteAheadLog, CommitWritesTheChangeAndAnOpenerWhileItsWriterIsThereWritesNothing) {
   const auto before = files();
   ASSERT_TRUE(change());
@@ -307,6 +399,8 @@ TEST_F(WriteAheadLog, CommitWritesTheChangeAndAnOpenerWhileItsWriterIsThereWrite
   EXPECT_EQ(files(), changed);
   journal::closeKeptLogs();
   EXPECT_TRUE(journal::notLive(testsupport::readFileBytes(ds.journalPath)));
+  changed["A"] = std::string(200, 'o') + std::string(100, 'X') + std::string(50, 'Y') + std::string(650, 'o');
+  EXPECT_EQ(files(), changed);
   EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
   EXPECT_EQ(files(), changed);
 }
@@ -558,6 +652,85 @@ TEST_F(WriteAheadLog, AnIdleMomentStartsAFilledLogAfreshAndAStopThereLeavesEvery
     EXPECT_EQ(files(), after);
     EXPECT_EQ(testsupport::readFileBytes(dir.file("D")), d);
     EXPECT_TRUE(journal::notLive(testsupport::readFileBytes(ds.journalPath)));
+  }
+}
+
+// A data write the disk fails in the background (a bad spot, a network folder gone for a moment)
+// is told by one flush only: here the idle moment's, which then leaves the log as it is. The next
+// fresh start of the log - at an idle moment, as the program closes its files, or in a save that
+// fills the log - flushes again, meets nothing and starts the log afresh: it writes every record
+// once more before its flush, so that the write lost on the disk is made, and a power cut after it
+// leaves every write whole.
+TEST_F(WriteAheadLog, AWriteTheDiskLostInTheBackgroundIsMadeBeforeTheLogStartsAfresh) {
+  const auto initial = files();
+  const struct {
+    const char* how;
+    std::function<void()> startAfresh;
+  } ways[] = {
+      {"at the next idle moment",
+       [&] {
+         journal::Writer w(ds);  // a write hands the log back to the idle moments
+         ASSERT_EQ(w.begin(), journal::Status::Ok);
+         plat::RecordFile b;
+         ASSERT_EQ(b.open(dir.file("B"), plat::RecordFile::Access::ReadWrite, 100), 0);
+         ASSERT_EQ(b.write(1, std::string(100, 'W').data(), 100), 0);
+         ASSERT_TRUE(w.commit());
+         plat::runIdle();
+       }},
+      {"as the program closes its files", [&] { journal::closeKeptLogs(); }},
+      {"in a save that fills the log",
+       [&] {
+         const std::string head = testsupport::readFileBytes(ds.journalPath).substr(0, 32);
+         testsupport::writeFileBytes(dir.file("E"), "");
+         for (int i = 0; i < 20 && testsupport::readFileBytes(ds.journalPath).substr(0, 32) == head; ++i) {
+           journal::Writer w(ds);
+           ASSERT_EQ(w.begin(), journal::Status::Ok);
+           plat::RecordFile e;
+           ASSERT_EQ(e.open(dir.file("E"), plat::RecordFile::Access::ReadWrite, 0), 0);
+           const std::string bytes(100000, static_cast<char>('0' + i));
+           const plat::RecordFile::WritePiece piece{1, bytes.data(), bytes.size()};
+           ASSERT_EQ(e.writeBatch({&piece, 1}), 0);
+           ASSERT_TRUE(w.commit());
+         }
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    restore(initial);
+    std::remove(dir.file("E").c_str());
+    LostWriteDisk disk;
+    std::string d, e;
+    std::map<std::string, std::string> after;
+    {
+      plat::ScopedFileSystem use(disk);
+      d = fillLogTo(journal::kLogIdleRoom + 20000);
+      ASSERT_TRUE(change());
+      after = files();
+      const std::string logBefore = testsupport::readFileBytes(ds.journalPath);
+      disk.loseNextFlushOf(dir.file("A"));
+      plat::runIdle();
+      ASSERT_TRUE(disk.lost());
+      EXPECT_EQ(testsupport::readFileBytes(ds.journalPath), logBefore) << "a failed flush keeps the log";
+      way.startAfresh();
+      EXPECT_NE(testsupport::readFileBytes(ds.journalPath).substr(0, 32), logBefore.substr(0, 32))
+          << "the log started afresh";
+      after["B"] = testsupport::readFileBytes(dir.file("B"));
+      e = testsupport::readFileBytes(dir.file("E"));
+    }
+    disk.powerCut();
+    {
+      // The program is gone with the machine: its log files let go of without a write.
+      plat::ScopedFileSystem use(faults);
+      faults.arm(FaultFileSystem::Mode::Crash, 1);
+      journal::closeKeptLogs();
+    }
+    EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
+    auto now = files();
+    now.erase("X.JNL");
+    after.erase("X.JNL");
+    for (const auto& [name, bytes] : after) EXPECT_TRUE(now[name] == bytes) << name << " lacks a write";
+    EXPECT_TRUE(testsupport::readFileBytes(dir.file("D")) == d);
+    EXPECT_TRUE(testsupport::readFileBytes(dir.file("E")) == e);
   }
 }
 
