@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "common/foundation/datapaths.h"
@@ -61,6 +62,20 @@ TEST_F(FirstStartTest, RegistersTheDefaultFolderAsTheMainWindowWouldAndTheSlipPr
   ::setenv(plat::kProgramDirEnv, prog.c_str(), 1);
   EXPECT_TRUE(Fnc_SetDataPaths(true));
   EXPECT_TRUE(Fnc_OpenKanriFiles() && Fnc_OpenSyouhinFiles() && Fnc_OpenTokuisakiFiles() && Fnc_OpenDenpyoFiles());
+}
+
+// The program folder named relative to where the first start runs ("build/bin" from the sources)
+// is the same folder: its Data is registered there, by its absolute path, as every program reads it.
+TEST_F(FirstStartTest, AProgramFolderNamedRelativeToTheStartingFolderIsRegisteredWhereItLies) {
+  for (const char* named : {"prog", "./prog/", "prog/../prog"}) {
+    SCOPED_TRACE(named);
+    std::filesystem::remove_all(prog);
+    ::mkdir(prog.c_str(), 0777);
+    ASSERT_EQ(runFirstStart(named, dir.path()), 0);
+    EXPECT_EQ(plat::ini::readString(prog + "/DazuriZ3.INI", "FILE", "FOLDER", ""), data);
+    EXPECT_EQ(readFileBytes(data + "/KANRI.QVX"), registeredByTheMainWindow(dir));
+    EXPECT_FALSE(std::filesystem::exists(prog + "/prog"));
+  }
 }
 
 TEST_F(FirstStartTest, LaterStartsAndAFolderTheClerkNamedAreLeftAlone) {
