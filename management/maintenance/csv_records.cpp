@@ -90,10 +90,35 @@ std::string cut(const std::string& s, std::size_t width) {
   return s.substr(0, i);
 }
 
-// The value of a numeric column; text that is not numeric counts as 0.
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A number as a spreadsheet writes it with thousands separators ("1,234,567.5", quoted in the
+// file): the same number without its commas. Empty for any other text, a comma out of place
+// ("1,00", "12,3456") included.
+std::string withoutThousands(const std::string& text) {
+  const std::string t = trimBlanks(text);
+  const std::size_t sign = !t.empty() && (t[0] == '+' || t[0] == '-') ? 1 : 0;
+  std::size_t at = sign;
+  while (at < t.size() && isDigit(t[at])) ++at;
+  if (at == sign || at - sign > 3) return {};
+  std::string out = t.substr(0, at);
+  bool grouped = false;
+  while (at + 4 <= t.size() && t[at] == ',' && isDigit(t[at + 1]) && isDigit(t[at + 2]) && isDigit(t[at + 3])) {
+    out.append(t, at + 1, 3);
+    at += 4;
+    grouped = true;
+  }
+  if (!grouped || (at < t.size() && t[at] != '.')) return {};
+  out.append(t, at);
+  return csvIsNumeric(out) ? out : std::string();
+}
+
+// The value of a numeric column; text that is not numeric counts as 0. A price or count written
+// with thousands separators is its number: read as no number, "1,000" would be stored as 0.
 long double numberOf(const std::string& text) {
-  if (!csvIsNumeric(text)) return 0;
-  return std::strtold(trimBlanks(text).c_str(), nullptr);
+  if (csvIsNumeric(text)) return std::strtold(trimBlanks(text).c_str(), nullptr);
+  const std::string grouped = withoutThousands(text);
+  return grouped.empty() ? 0 : std::strtold(grouped.c_str(), nullptr);
 }
 
 // Round half to even, as the stored programs convert; nullopt when it does not fit the range.

@@ -2,10 +2,11 @@
 // Products and customers in CSV files: the field splitter, the address splitter and the conversion
 // of one line (text already decoded from Shift-JIS) into the records it stands for.
 //
-// A conversion never fails the import: a text that is not a number counts as 0, a switch column
-// that is not exactly one of its digits takes its word, and a line whose number does not fit its
-// field (入り数 above 214748364.7, a price beyond Currency) is passed over whole, since storing a
-// wrapped or cut value would be worse than storing nothing.
+// A conversion never fails the import: a text that is not a number counts as 0 (a value written
+// with thousands separators, "1,000", is its number), a switch column that is not exactly one of
+// its digits takes its word, and a line whose number does not fit its field (入り数 above
+// 214748364.7, a price beyond Currency) is passed over whole, since storing a wrapped or cut value
+// would be worse than storing nothing.
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -93,6 +93,39 @@ TEST(CsvProduct, ColumnsAndPassedOverLines) {
   EXPECT_EQ(std::string(csvProductLine("123456789,ノート", n)->SyouhinNo), "12345678");
 }
 
+// Values as a spreadsheet writes them: signs, points, and thousands separators in a quoted cell,
+// which are the number they group; a comma out of place is no number (0), as are letters.
+TEST(CsvProduct, NumbersWithSignsPointsAndThousandsSeparators) {
+  struct Case {
+    const char* text;
+    std::int64_t sale;  // 売単価 in ten-thousandths
+  };
+  const Case cases[] = {
+      {"1000", 10000000},          {"\"1,000\"", 10000000},    {"\"-1,234.5\"", -12345000},
+      {"\"+12,345,678\"", 123456780000}, {"\" 1,000 \"", 10000000},  {"\"1,000.\"", 10000000},
+      {"-.5", -5000},              {"\"1,00\"", 0},            {"\"12,3456\"", 0},
+      {"\"1,000,00\"", 0},       {"\"1234,567\"", 0},        {"\",100\"", 0},
+      {"\"1,000.5.5\"", 0},      {"\"1,000a\"", 0},
+  };
+  for (const Case& c : cases) {
+    CsvNumbering n;
+    const auto p = csvProductLine(std::string("1,ノート,,,,,,,,,") + c.text, n);
+    ASSERT_TRUE(p) << c.text;
+    EXPECT_EQ(p->BaiTanka.raw, c.sale) << c.text;
+  }
+  // The other value columns read them alike: 入り数 x 10, 原単価 x 100, the tax rate.
+  CsvNumbering n;
+  const auto p = csvProductLine("1,ノート,,,,,\"1,234.5\",,,\"1,000\",", n);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->Irisu, 12345);
+  EXPECT_EQ(p->GenTanka, Currency::fromUnits(100000));
+  EXPECT_FALSE(csvProductLine("1,ノート,,,,,\"214,748,364.8\"", n)) << "入り数 too large for its field";
+  const auto c = csvCustomerLine("1,丸山商事,,,,,,,,,,,,,\"1,000\",,,,\"1,000\"", n);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->second.SimeDay, 31);
+  EXPECT_EQ(c->second.TaxRate, Currency::fromUnits(1000));
+}
+
 TEST(CsvCustomer, ColumnsSwitchesAndDays) {
   CsvNumbering n;
   // A customer line with number 1 and a company, and one more column set.
