@@ -40,9 +40,15 @@ bool readKeisenSet(KeisenSet& set) {
 bool layoutFilesSound() {
   std::string bytes[2];
   const int slots[2] = {SLOT_SPRINT, SLOT_SPRINT2};
+  // No layout reaches past the printer's record (300): a file longer than that is damaged whatever
+  // it holds, and is not read whole into memory, which a file grown to gigabytes would exhaust.
+  constexpr std::int64_t kLongestLayout = std::int64_t{SprintRec_Printer} * 256;
   for (int i = 0; i < 2; ++i) {
     const plat::RecordFile* file = fileOf(Gbl_FileNo[slots[i]]);
-    if (!file || plat::fs().readWhole(file->path(), bytes[i]) != plat::kErrNone) return false;
+    if (!file) return false;
+    const std::int64_t length = file->size();
+    if (length < 0 || length > kLongestLayout) return false;
+    if (plat::fs().readWhole(file->path(), bytes[i]) != plat::kErrNone) return false;
   }
   return layout::filesSound(bytes[0], bytes[1]);
 }

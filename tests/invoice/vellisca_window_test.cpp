@@ -339,6 +339,11 @@ TEST(VelliscaStart, ADamagedLayoutIsToldAtStart) {
        [&](const std::string& d) { patch(d + "/SPRINT2.QVX", 49 * 256, std::string("A\tB\r\n", 6)); }, false},
       {"a print text that is no Shift-JIS",
        [&](const std::string& d) { patch(d + "/SPRINT2.QVX", 49 * 256, std::string("\x81\x20\xFF", 3)); }, true},
+      // Grown by a damaged disk far past any memory (sparse: it takes no room on the disk).
+      {"SPRINT grown to terabytes",
+       [](const std::string& d) { ASSERT_EQ(::truncate((d + "/SPRINT.QVX").c_str(), off_t{1} << 42), 0); }, true},
+      {"SPRINT2 grown to terabytes",
+       [](const std::string& d) { ASSERT_EQ(::truncate((d + "/SPRINT2.QVX").c_str(), off_t{1} << 42), 0); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
