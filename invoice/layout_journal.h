@@ -26,6 +26,7 @@ journal::Status recoverLayoutFiles();
 
 // Runs `write` (the record writes of one registering) staged under the layout lock, then commits
 // it; false when the lock was not had, a write failed or the commit failed: then no file changed.
+// A journal found damaged is set aside and the clerk told so (kMsgLayoutJournalDamaged); false too.
 bool writeLayout(const std::function<bool()>& write);
 
 }  // namespace invoice

@@ -1,5 +1,6 @@
 // The invoice program's four settings windows driven by keys offscreen: what they show, input
-// limits and filters, the Enter order, 標準に戻す, registering byte-checked and failed writes; and
+// limits and filters, the Enter order, 標準に戻す, registering byte-checked and failed writes (a
+// damaged layout journal told by every layout window); and
 // the calculation window against the management program's date window in a second process on the
 // one record they share.
 #include <QCheckBox>
@@ -7,13 +8,19 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <functional>
+#include <memory>
 
 #include "common/foundation/datapaths.h"
+#include "common/foundation/write_ahead_log.h"
 #include "invoice/app/layout_settings_window.h"
 #include "invoice/app/own_company_window.h"
 #include "invoice/app/printer_window.h"
 #include "invoice/app/tax_calc_window.h"
+#include "invoice/ui/keisen_window.h"
+#include "invoice/ui/layout_item_window.h"
 #include "management/settings/invoice_date_window.h"
+#include "platform/core/filesystem.h"
 #include "platform/core/sjis.h"
 #include "tests/invoice/invoice_folder.h"
 #include "tests/invoice/ui_fixture.h"
@@ -278,6 +285,61 @@ TEST(LayoutSettingsWindow, FailedWriteLeavesBothRecords) {
   ASSERT_TRUE(Fnc_ReadSeikyuLayout(SprintRec_BaseRow, r));
   EXPECT_EQ(Fnc_CutAtNulAndTrim(r.FontName, 1), "Noto Sans");
   EXPECT_EQ(r.Value[4], 9);
+}
+
+// A layout journal found damaged when a window registers (a registering of another Vellisca on the
+// program folder cut short, a disk's damage) is set aside, and the clerk is told the layout may be
+// half written, as at start-up; this registering is refused and the next one goes through.
+TEST(LayoutSettingsWindow, EveryRegisteringTellsOfADamagedJournal) {
+  const std::string damaged = "復旧用ファイルが壊れています。\r\nレイアウト設定を確認して下さい。";
+  const struct {
+    const char* what;
+    std::function<std::unique_ptr<form::Form>()> open;
+    std::function<void(form::Form*)> edit, registering;
+  } cases[] = {
+      {"layout settings", [] { return std::unique_ptr<form::Form>(openWindow<SFrm_LayOut>()); },
+       [](form::Form* w) { w->setText(u"Text4", 1, "9"); },
+       [](form::Form* w) { w->ctl<QPushButton>(u"Command1", 0)->click(); }},
+      {"own company", [] { return std::unique_ptr<form::Form>(openWindow<SFrm_JisyaInfo>()); },
+       [](form::Form* w) { w->setText(u"Text1", 1, "東京都港区"); },
+       [](form::Form* w) { w->ctl<QPushButton>(u"Command1", 0)->click(); }},
+      {"printer", [] { return std::unique_ptr<form::Form>(openWindow<SFrm_SetPrinter>()); },
+       [](form::Form* w) {
+         w->ctl<QCheckBox>(u"Check1")->click();
+         w->setText(u"Text1", 0, "8");
+       },
+       [](form::Form* w) { w->ctl<QPushButton>(u"Command1", 0)->click(); }},
+      {"ruled lines", [] { return std::unique_ptr<form::Form>(openWindow<Sfrm_Keisen>()); },
+       [](form::Form* w) { w->ctl<QPushButton>(u"Command1", 0)->click(); },
+       [](form::Form* w) { w->ctl<QPushButton>(u"Command1", 2)->click(); }},
+      {"layout items", [] { return std::unique_ptr<form::Form>(openWindow<SFrm_SeikyuLayOut>()); },
+       [](form::Form* w) { w->setText(u"Text4", 0, "御請求書"); },
+       [](form::Form* w) { w->ctl<QPushButton>(u"Command1", 0)->click(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    InvoiceFolder f;
+    testsupport::MessageBoxRecorder boxes;
+    auto w = c.open();
+    c.edit(w.get());
+    const std::string journal = plat::folderOf(Gbl_SprintPath) + "/SPRINT.JNL";
+    // A journal of an earlier version naming a file that is no layout's.
+    testsupport::writeFileBytes(journal, journal::encode({{"../victim", 100, {{0, "!!!"}}}}));
+    const std::string sprint = testsupport::readFileBytes(Gbl_SprintPath);
+    const std::string sprint2 = testsupport::readFileBytes(Gbl_Sprint2Path);
+    c.registering(w.get());
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[0].text, damaged);
+    EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
+    EXPECT_EQ(boxes.shown[1].text, "登録に失敗しました。");
+    EXPECT_EQ(testsupport::readFileBytes(Gbl_SprintPath), sprint);
+    EXPECT_EQ(testsupport::readFileBytes(Gbl_Sprint2Path), sprint2);
+    c.registering(w.get());
+    ASSERT_EQ(boxes.shown.size(), 3u);
+    EXPECT_EQ(boxes.shown[2].text, "登録しました。");
+    EXPECT_NE(testsupport::readFileBytes(Gbl_SprintPath) + testsupport::readFileBytes(Gbl_Sprint2Path),
+              sprint + sprint2);
+  }
 }
 
 TEST(OwnCompanyWindow, UneditedLinesKeepTheirBytes) {
