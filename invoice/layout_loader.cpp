@@ -6,6 +6,7 @@
 
 #include "common/foundation/fileio.h"
 #include "common/foundation/slots.h"
+#include "invoice/default_layout.h"
 #include "platform/core/filesystem.h"
 #include "platform/core/recfile.h"
 
@@ -50,6 +51,17 @@ bool layoutFilesSound() {
     if (length < 0 || length > kLongestLayout) return false;
     if (plat::fs().readWhole(file->path(), bytes[i]) != plat::kErrNone) return false;
   }
+  // A layout once written reaches at least the record of its last item (201) in SPRINT and that of
+  // the last item with a print text (200) in SPRINT2, and the item editor's registering writes them
+  // again: shorter, the files were cut short at a record's end (a copy or a disk stopped at a
+  // block), and what is gone reads blank, so invoices would come out without their items and
+  // nothing would say why. An empty SPRINT is a new layout, which the start writes.
+  std::int32_t lastText = 0;
+  for (const DefaultItem& d : kDefaultItems)
+    if (d.hasText) lastText = d.item;
+  const std::size_t shortest[2] = {static_cast<std::size_t>(SprintRec_Item + kDefaultItems.back().item) * 256,
+                                   static_cast<std::size_t>(Sprint2Rec_Text + lastText) * 256};
+  if (!bytes[0].empty() && (bytes[0].size() < shortest[0] || bytes[1].size() < shortest[1])) return false;
   return layout::filesSound(bytes[0], bytes[1]);
 }
 

@@ -49,7 +49,8 @@ bool readKeisenSet(KeisenSet& set);
 // windows write their records again (a layout backup restored mends the rest).
 inline constexpr const char* kMsgLayoutDamaged = "レイアウトファイルが壊れています。\r\nレイアウト設定を確認して下さい。";
 // True when SPRINT and SPRINT2, open in their slots, hold a layout the loader reads as it was
-// written (whole records, numbers, switches and texts as the windows store them); false too when
+// written (whole records up to at least those of the last item and the last print text, numbers,
+// switches and texts as the windows store them) or an empty SPRINT, a new layout; false too when
 // either cannot be read.
 bool layoutFilesSound();
 

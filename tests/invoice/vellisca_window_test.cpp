@@ -331,6 +331,15 @@ TEST(VelliscaStart, ADamagedLayoutIsToldAtStart) {
          testsupport::writeFileBytes(d + "/SPRINT.QVX", all.substr(0, all.size() - 200));
        },
        true},
+      // Cut at a record's end, as a copy or a disk stopped at a block leaves it: what is gone reads
+      // blank, so the items would print as nothing.
+      {"SPRINT cut short at a block's end",
+       [](const std::string& d) { ASSERT_EQ(::truncate((d + "/SPRINT.QVX").c_str(), 4096), 0); }, true},
+      {"SPRINT2 without the text of its last item (page total, record 250)",
+       [](const std::string& d) { ASSERT_EQ(::truncate((d + "/SPRINT2.QVX").c_str(), 249 * 256), 0); }, true},
+      // Past item 200 SPRINT2 holds no text a window shows or an invoice prints.
+      {"SPRINT2 up to the text of its last item",
+       [](const std::string& d) { ASSERT_EQ(::truncate((d + "/SPRINT2.QVX").c_str(), 250 * 256), 0); }, false},
       // PosX of item 5 (record 55), at byte 70 of the record.
       {"an item placed at no number", [&](const std::string& d) { patch(d + "/SPRINT.QVX", 54 * 256 + 70, nanBytes); },
        true},
