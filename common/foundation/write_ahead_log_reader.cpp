@@ -279,10 +279,11 @@ void takeUncovered(Newest& f, std::int64_t off, std::string_view bytes) {
   covered.emplace(start, end);
 }
 
-// Pieces closer than this go out as one write, with the file's bytes between them read first: a
-// save's record holds many small runs (a mirror's entries, a table's counters), and a page is
-// written to the disk whole in any case.
-constexpr std::int64_t kJoinGap = 4096;
+// Pieces in the same page or the next go out as one write, with the file's bytes between them read
+// first: a save's record holds many small runs (a mirror's entries, a table's counters), and a page
+// is written to the disk whole in any case. No page that no piece touches is written (and so
+// flushed) with them.
+constexpr std::int64_t kPage = 4096;
 
 // The newest pieces written into their file, near ones joined where `join` says. Not in the
 // management file, which every data set writes under a lock of its own: bytes between two pieces
@@ -295,7 +296,7 @@ bool writeNewest(Newest& f, bool join) {
     const std::int64_t from = pieces[i].first;
     std::int64_t to = from + static_cast<std::int64_t>(pieces[i].second.size());
     std::size_t j = i + 1;
-    for (; j < pieces.size() && pieces[j].first - to < (join ? kJoinGap : 1); ++j)
+    for (; j < pieces.size() && (join ? pieces[j].first / kPage <= (to - 1) / kPage + 1 : pieces[j].first <= to); ++j)
       to = std::max(to, pieces[j].first + static_cast<std::int64_t>(pieces[j].second.size()));
     span.resize(static_cast<std::size_t>(to - from));
     if (j - i > 1 && plat::fs().preadFull(f.fd, span.data(), span.size(), from) != plat::kErrNone) return false;
