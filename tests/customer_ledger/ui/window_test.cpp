@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QPushButton>
 
+#include "common/foundation/write_ahead_log.h"
 #include "common/index/ui/help_dialogs.h"
 #include "common/ledger/number_dialogs.h"
 #include "tests/customer_ledger/ui/dornhelm_fixture.h"
@@ -316,6 +317,9 @@ TEST_F(Window, AnUneditedCustomerIsSavedAgainByteForByte) {
   t2.Fax = "03-1234-5678 ext.123";
   t2.TaxRate = Currency{35000};
   t2.SimeDay = 0;  // outside 1-31, as an import may leave it
+  // Written outside the log, as no program does: the save's log emptied first, as its program
+  // leaves it on closing, or the next fresh start of the log would write the save's bytes again.
+  journal::closeKeptLogs();
   ASSERT_TRUE(records::writeAt(SLOT_TOKUI2, rec, t2));
   Folder::setItem(KanriRec_Winfo, kWinfoClearAfterSave, 0);
   auto w = openWindow(folder);

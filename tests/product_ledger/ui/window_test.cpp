@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "common/foundation/write_ahead_log.h"
 #include "common/index/ui/help_dialogs.h"
 #include "common/ledger/number_dialogs.h"
 #include "platform/core/sjis.h"
@@ -42,6 +43,9 @@ class PratmoorWindow : public ::testing::Test {
     g.Irisu = 125;
     g.GenTanka = Currency{123456 * 10000LL};
     g.BaiTanka = Currency{1980 * 10000LL};
+    // Written outside the log, as no program does: the save's log emptied first, as its program
+    // leaves it on closing, or the next fresh start of the log would write the save's bytes again.
+    journal::closeKeptLogs();
     EXPECT_TRUE(records::writeAt(SLOT_GOODS, rec, g));
     return rec;
   }
@@ -261,6 +265,7 @@ TEST_F(PratmoorWindow, AnUneditedProductIsSavedAgainByteForByte) {
   g.GenTanka = Currency{123456789};  // 12.3456789 x 100
   g.Reserved = "ABCDEFGH";
   g.Reserved2 = std::string(25, 'z');
+  journal::closeKeptLogs();  // written outside the log (see addPriced)
   ASSERT_TRUE(records::writeAt(SLOT_GOODS, rec, g));
   Folder::setItem(KanriRec_Winfo, kWinfoClearAfterSave, 0);
   auto w = openWindow(folder);
@@ -290,6 +295,7 @@ TEST_F(PratmoorWindow, AnUneditedProductIsSavedAgainByteForByte) {
 TEST_F(PratmoorWindow, StoredBytesOfUneditedTextSurviveAnEditAndASave) {
   Folder::setItem(KanriRec_Winfo, kWinfoClearAfterSave, 0);
   Folder::add("00012", "X");
+  journal::closeKeptLogs();  // written outside the log (see addPriced)
   std::string goods = folder.file("GOODS.QVX");
   const std::string name = std::string("\xED\x40\x87\x90") + std::string(21, ' ');  // 2 characters
   const std::string spec = std::string("\xFA\x5C") + std::string(23, ' ');
@@ -615,6 +621,7 @@ TEST_F(PratmoorWindow, AnEntryNamingARecordPastTheProductFileSaysTheKeysAreDamag
   Folder::add("00012", "鉛筆");
   Folder::add("00013", "消しゴム");
   Folder::add("00014", "定規");
+  journal::closeKeptLogs();  // damaged outside the log (see addPriced)
   std::string table = folder.file("GOODSS1.QVX");
   table.replace(101 * 256 + 75, 4, le32(99));  // the entry of 00013 at position 102
   testsupport::writeFileBytes(folder.data + "/GOODSS1.QVX", table);
