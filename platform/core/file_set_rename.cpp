@@ -104,12 +104,13 @@ bool renameSetIntoPlace(const std::string& folder, const std::vector<std::string
   };
   // A list names files of its own folder only: one that could not be read back is never written.
   if (!inFolder) return giveUp();
-  // Held while the renames run, so that a program starting meanwhile leaves them to this one.
+  // Held while the renames run, so that a program starting meanwhile leaves them to this one: from
+  // before the list is in place (the hold goes with the file through its rename), as a program that
+  // found it in place and free while its folder was flushed would do the renames beside this one.
   ExclusiveUse working;
-  if (fs().writeWhole(fresh, encodeList(entries)) != kErrNone || fs().rename(fresh, list) != kErrNone ||
-      fs().syncDir(folder) != kErrNone)
-    return giveUp();
-  working.acquire(list);
+  if (fs().writeWhole(fresh, encodeList(entries)) != kErrNone) return giveUp();
+  working.acquire(fresh);
+  if (fs().rename(fresh, list) != kErrNone || fs().syncDir(folder) != kErrNone) return giveUp();
   const bool ok = renameListed(folder, entries) && fs().syncDir(folder) == kErrNone;
   return ok && fs().unlink(list) == kErrNone && fs().syncDir(folder) == kErrNone;
 }

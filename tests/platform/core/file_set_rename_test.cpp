@@ -15,6 +15,7 @@
 
 #include "platform/core/fault_filesystem.h"
 #include "platform/core/filesystem.h"
+#include "platform/core/forwarding_filesystem.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -104,6 +105,43 @@ TEST_F(FileSetRename, StoppedAnywhereTheNextReaderFindsTheSetAllOldOrAllNew) {
     writeFileBytes(at("A.QVX"), "old a");
     writeFileBytes(at("B.QVX"), "old b");
   }
+}
+
+// A program that starts the moment the list is in place, before its writer has flushed the folder,
+// finds the list held and leaves the renames to their writer: done beside it, a replaced file could
+// be kept over the one kept before, or the writer's own renames fail after the other's.
+TEST_F(FileSetRename, AProgramStartingWhileTheListIsPutInPlaceLeavesTheRenamesToItsWriter) {
+  struct StartsAnother : plat::ForwardingFileSystem {
+    std::string folder;
+    plat::SetRenames found = plat::SetRenames::Done;
+    std::map<std::string, std::string> seen;
+    bool started = false;
+    int rename(const std::string& from, const std::string& to) override {
+      const int rc = plat::ForwardingFileSystem::rename(from, to);
+      if (rc == plat::kErrNone && !started && to == folder + "/RENAMES.PENDING") {
+        started = true;
+        found = plat::finishSetRenames(folder, kOwn);
+        seen = entries(folder);
+      }
+      return rc;
+    }
+  } another;
+  another.folder = folder;
+  writeTemporaries();
+  {
+    plat::ScopedFileSystem use(another);
+    ASSERT_TRUE(putIntoPlace(true));
+  }
+  ASSERT_TRUE(another.started);
+  EXPECT_EQ(another.found, plat::SetRenames::Left);
+  EXPECT_EQ(another.seen.at("A.QVX"), "old a");
+  EXPECT_EQ(another.seen.count("A.QVX.tmp"), 1u);
+  const auto after = entries(folder);
+  EXPECT_EQ(after.at("A.QVX"), "new a");
+  EXPECT_EQ(after.at("B.QVX"), "new b");
+  EXPECT_EQ(after.at("A.QVX.OLD"), "old a");
+  EXPECT_EQ(after.at("B.QVX.OLD"), "old b");
+  EXPECT_EQ(after.count("RENAMES.PENDING"), 0u);
 }
 
 // A list lies in a folder every clerk may write and is read by every program at its start. Only a
