@@ -3,6 +3,7 @@
 // entry at a position no block holds (a change half made), which every writer must refuse.
 #include <gtest/gtest.h>
 
+#include "common/foundation/write_ahead_log.h"
 #include "platform/core/fault_filesystem.h"
 #include "slip_entry/core/slip_delete.h"
 #include "slip_entry/core/slip_index.h"
@@ -61,7 +62,10 @@ TEST_F(DamagedTable, OwnEntryNoBlockHoldsIsDamage) {
   ASSERT_EQ(Folder::positionOf(kAiteTable, 2), 102);
   const std::string entry2 = Folder::entryOf(kAiteTable, 2);
   {
-    // The half-made change: the entry and the mirror written, the directory not.
+    // The half-made change: the entry and the mirror written, the directory not. Written outside
+    // the log, so the saves' log is emptied first, as their program leaves it on closing; its next
+    // fresh start would otherwise write the saves' bytes over the damage again.
+    journal::closeKeptLogs();
     std::string table = testsupport::readFileBytes(f.file("DHEADS2.QVX"));
     table.resize(103 * 256, '\0');
     table.replace(102 * 256, 256, entry2);
