@@ -19,11 +19,21 @@ bool getFileTimes(const std::string& path, FileTimes& out) {
 bool canRead(const std::string& path) { return ::access(path.c_str(), R_OK) == 0; }
 
 bool setFileTimes(const std::string& path, const FileTimes& t) {
-  struct timespec ts[2];
-  ts[0].tv_sec = t.accessNs / 1000000000;
-  ts[0].tv_nsec = t.accessNs % 1000000000;
-  ts[1].tv_sec = t.writeNs / 1000000000;
-  ts[1].tv_nsec = t.writeNs % 1000000000;
+  // A time before 1970 with a fraction of a second is a second further back and a positive
+  // fraction: C++ division rounds toward zero, which gave a negative fraction the kernel refuses,
+  // and the copy of such a file failed.
+  const auto spec = [](std::int64_t ns) {
+    std::int64_t sec = ns / 1000000000, frac = ns % 1000000000;
+    if (frac < 0) {
+      --sec;
+      frac += 1000000000;
+    }
+    struct timespec out{};
+    out.tv_sec = static_cast<time_t>(sec);
+    out.tv_nsec = static_cast<long>(frac);
+    return out;
+  };
+  const struct timespec ts[2] = {spec(t.accessNs), spec(t.writeNs)};
   return ::utimensat(AT_FDCWD, path.c_str(), ts, 0) == 0;
 }
 

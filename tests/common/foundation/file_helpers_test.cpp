@@ -61,6 +61,22 @@ TEST(CopyFileKeepTime, CopyCarriesContentTimesAndReadOnly) {
   EXPECT_FALSE(readOnly(dst2));
 }
 
+// Times before 1970, as a file unpacked from an old archive can carry: with a fraction of a second
+// as well (to the millisecond, as every copy keeps them), the copy still keeps them.
+TEST(CopyFileKeepTime, TimesBefore1970AreKept) {
+  TempDir dir;
+  const std::string src = dir.file("SPRINT.QVX"), dst = dir.file("SPRINT.BAK");
+  writeFileBytes(src, "layout");
+  for (const std::int64_t writeNs : {-86'400 * kSec, -86'400 * kSec - 250'000'000, std::int64_t{-1'000'000}}) {
+    SCOPED_TRACE(writeNs);
+    const plat::FileTimes t{0, -2 * kSec - 500'000'000, writeNs};
+    ASSERT_TRUE(plat::setFileTimes(src, t));
+    ASSERT_TRUE(Fnc_CopyFileKeepTime(src, dst, 0));
+    EXPECT_EQ(timesOf(dst).writeNs, writeNs);
+    EXPECT_EQ(timesOf(dst).accessNs, t.accessNs);
+  }
+}
+
 TEST(CopyFileKeepTime, RefusalsLeaveTheDestinationAsItWas) {
   TempDir dir;
   const std::string src = dir.file("TOKUI.QVX");
