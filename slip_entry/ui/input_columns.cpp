@@ -106,6 +106,9 @@ bool SFrm_Main::Fnc_RText02LostFocus(int index) {
     case kR2TotalGenka:
     case kR2TotalBaika: {
       Currency& total = index == kR2TotalGenka ? h.TotalGenka : h.TotalBaika;
+      // A sum of 1,000,000,000 or more does not fit the box, which shows empty while the slip
+      // keeps the sum: a box the clerk only passed through is no total of 0.
+      if (t.empty() && !box->isModified()) break;
       total = numeric ? v : Currency{};
       box->setText(q(plainNumber(total)));
       break;

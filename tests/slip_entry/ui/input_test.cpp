@@ -113,6 +113,42 @@ TEST_F(Input, WideQuantityTotalsStayShownAndStored) {
   EXPECT_EQ(w->RText02(21)->text(), "100000.5");
 }
 
+// Cost and sale totals of 1,000,000,000 or more do not fit their boxes, which show empty while the
+// slip keeps the sums: passing through such a box (Up from the billing date goes through them)
+// keeps the sum, as does passing through once the slip is shown again; a clerk who empties or
+// types over the box still sets the total.
+TEST_F(Input, AmountTotalsTooWideForTheirBoxesSurvivePassingThrough) {
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  for (int line = 0; line < 2; ++line) {
+    for (int column : {16, 19}) {  // 原価金額, 売価金額
+      w->MText01(column + 20 * line)->setFocus();
+      enter("600000000");
+    }
+  }
+  const Currency sum = Currency::fromUnits(1200000000);
+  for (bool shownAgain : {false, true}) {
+    if (shownAgain) {
+      w->MText01(160)->setFocus();
+      press(Qt::Key_F12);  // line 9 only blanked: the whole slip shown again
+    }
+    for (int box : {23, 25}) {
+      EXPECT_EQ(w->RText02(box)->text(), "") << box;
+      w->RText02(box)->setFocus();
+    }
+    w->RText02(28)->setFocus();
+    EXPECT_EQ(working().TotalGenka, sum) << shownAgain;
+    EXPECT_EQ(working().TotalBaika, sum) << shownAgain;
+  }
+  for (int box : {23, 25}) {  // the clerk's own 0
+    w->RText02(box)->setFocus();
+    enter("0");
+  }
+  EXPECT_EQ(working().TotalGenka, Currency{});
+  EXPECT_EQ(working().TotalBaika, Currency{});
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
 // F12 inserts a blank line in a product number box, F2 deletes the line; the totals follow. F2
 // and F12 elsewhere change no line.
 TEST_F(Input, LineKeysInsertAndDeleteLinesWithTheirTotals) {
