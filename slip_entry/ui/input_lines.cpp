@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 #include "common/foundation/keys.h"
 #include "common/foundation/numfmt.h"
@@ -23,6 +24,23 @@ QString shown(const std::string& field) { return QString::fromStdString(Fnc_CutA
 QString tenths(std::int32_t v) { return QString::fromStdString(plainNumber(Currency{std::int64_t{v} * 1000})); }
 
 bool isAmountColumn(int column) { return column >= kColGenTanka && column <= kColBaika; }
+bool isQuantityColumn(int column) {
+  return column == kColIrisu || column == kColCaseSu || column == kColSuryoTeisei || column == kColSuryo;
+}
+
+// The quantity a line keeps in tenths, as its box shows it: the counts and the quantity are Longs,
+// the corrected quantity a digit text (empty when there is none).
+std::optional<Currency> keptQuantity(const Typ_DenpyoMeisai& m, int column) {
+  switch (column) {
+    case kColIrisu: return Currency{std::int64_t{m.Irisu} * 1000};
+    case kColCaseSu: return Currency{std::int64_t{m.CaseSu} * 1000};
+    case kColSuryo: return Currency{std::int64_t{m.Suryo} * 1000};
+    default: break;
+  }
+  Currency v;
+  if (!slipNumber(m.SuryoTeisei, v)) return std::nullopt;
+  return Currency{v.raw / 10};
+}
 
 // How leaving an amount box formats it: width, decimals, rounding slot.
 struct AmountFormat {
@@ -230,6 +248,17 @@ bool SFrm_Main::Fnc_MeisaiLostFocus(int index) {
                           true, Gbl_HasuuSyori[f.slot], "0", f.decimals > 0, out))
       out.clear();
     writeMeisai(index, QString::fromStdString(Fnc_CutAtNulAndTrim(out, 1)));
+  } else if (isQuantityColumn(column)) {
+    // The line keeps tenths: a typed 12.34 is 12.3 in the line and in the amounts worked out of
+    // it, and the box says so rather than show digits nobody keeps. Only the box is written; the
+    // line and its amounts hold that value already.
+    Currency typed;
+    const auto kept = keptQuantity(Gbl_DenpyoMeisai[kDenpyoWorking][line], column);
+    if (slipNumber(t, typed) && kept && *kept != typed) {
+      Gbl_MeisaiChangeBusy = true;
+      MText01(index)->setText(QString::fromStdString(plainNumber(*kept)));
+      Gbl_MeisaiChangeBusy = false;
+    }
   }
   return true;
 }

@@ -170,6 +170,41 @@ TEST_F(LineInput, AmountBoxesArePlainWhileFocusedAndFormattedWhenLeft) {
   EXPECT_TRUE(boxes.shown.empty());
 }
 
+// The quantity boxes keep tenths: a second decimal typed is dropped from the line (and from the
+// amounts worked out of it), and the box shows what the line keeps once it is left, not the typed
+// digits it does not keep. A text that is no number stays as typed (it counts as none).
+TEST_F(LineInput, QuantityBoxesShowTheTenthsTheLineKeeps) {
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  enterAt(*w, 0, "1");  // 入数 12, 原単価 150.00, 売単価 200
+  struct Case {
+    int column;
+    const char* typed;
+    const char* shown;  // after leaving
+    std::function<bool()> stored;
+  };
+  const Case cases[] = {
+      {11, "12.34", "12.3",
+       [] { return workingLine(0).Suryo == 123 && workingLine(0).GenkaKingaku == Currency::fromUnits(1845); }},
+      {11, "-0.05", "0", [] { return workingLine(0).Suryo == 0; }},
+      {11, "12.30", "12.30", [] { return workingLine(0).Suryo == 123; }},
+      {10, "1.25", "1.2", [] { return cut(workingLine(0).SuryoTeisei) == "12"; }},
+      {6, "2.55", "2.5", [] { return workingLine(0).Irisu == 25; }},
+      {8, "1.25", "1.2", [] { return workingLine(0).CaseSu == 12 && workingLine(0).Suryo == 30; }},
+  };
+  for (const Case& c : cases) {
+    QLineEdit* box = w->MText01(c.column);
+    box->setFocus();
+    box->selectAll();
+    type(c.typed);
+    press(Qt::Key_Return);
+    EXPECT_EQ(box->text(), c.shown) << c.column << " " << c.typed;
+    EXPECT_TRUE(c.stored()) << c.column << " " << c.typed;
+  }
+  EXPECT_EQ(w->MText01(11)->text(), "3");  // 2.5 x 1.2 = 3, from the counts the line keeps
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
 // Text boxes keep their bytes of Shift-JIS: whole characters only, the rest cut off at once.
 TEST_F(LineInput, BoxesKeepTheirByteCaps) {
   auto w = openWindow(folder);
