@@ -118,6 +118,12 @@ void SFrm_Main::printCommand() {
     plat::msgBox(kMsgPrintFailed, MsgIcon::Critical);
     return;
   }
+  // Another PC may have deleted the slip since it was called up: a form for a slip the books no
+  // longer hold would go out with the goods and never be billed.
+  if (stored.DelFlag == 1) {
+    plat::msgBox(kMsgNoSlipToPrint);
+    return;
+  }
   const std::uint8_t type = stored.Flag[2];
   const std::string typeText = type == 0 ? " 1型" : type == 1 ? " 2型" : "";
   const std::string question = "伝票種類：" + typeText + "\r\n\r\n伝票を印刷します。\r\nよろしいですか?";

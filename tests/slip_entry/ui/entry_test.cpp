@@ -7,6 +7,7 @@
 #include "common/foundation/records_slip.h"
 #include "common/index/engine.h"
 #include "common/slipprint/printdenpyo.h"
+#include "slip_entry/core/slip_delete.h"
 #include "platform/print/recording_page.h"
 #include "tests/slip_entry/ui/tarnwick_fixture.h"
 #include "tests/support/record_lock_child.h"
@@ -19,6 +20,17 @@ namespace {
 
 // Another program holding the slip write lock (KANRI record 4) until told to let go.
 TEST_CHILD(tarnwickHoldSlipLock) { return testsupport::holdRecordLockChild(); }
+
+// Another PC deleting a slip: its slip window's deletion on the data folder of the program folder
+// it is started with. Args: the slip's record number. Ends with 0 once it is deleted.
+TEST_CHILD(tarnwickDeleteSlip) {
+  testsupport::MessageBoxRecorder boxes;
+  if (!Fnc_SetDataPaths(false) || !Fnc_OpenKanriFiles() || !Fnc_OpenDenpyoFiles()) return 1;
+  std::int32_t recNo = std::stoi(testsupport::childArgs().at(0));
+  const bool deleted = ::Fnc_DenpyouDelete(recNo);
+  Fnc_CloseAllFiles();
+  return deleted && boxes.sawText(kMsgDeleted) ? 0 : 2;
+}
 
 class Entry : public ::testing::Test {
  protected:
@@ -374,6 +386,28 @@ TEST_F(Printing, F4PrintsTheStoredSlipAndMarksItOnlyWhenPrinted) {
   press(Qt::Key_F4);
   EXPECT_EQ(boxes.shown[0].text, "伝票種類：\r\n\r\n伝票を印刷します。\r\nよろしいですか?");
   EXPECT_EQ(Folder::head(2).Flag[0], 0);
+}
+
+// A slip another PC deleted while it stood on this screen is not printed (a form for a slip the
+// books no longer hold would go out with the goods) nor marked: the clerk is told to call up the
+// slip to print, as with no slip on screen.
+TEST_F(Printing, F4DoesNotPrintASlipDeletedMeanwhile) {
+  auto w = openOnSavedSlip(folder, boxes);
+  ASSERT_TRUE(w);
+  ASSERT_EQ(w->Gbl_DenpyoRecodeNo, 1);
+  auto other = testsupport::startChild("tarnwickDeleteSlip", {"1"},
+                                       {std::string(plat::kProgramDirEnv) + "=" + folder.prog});
+  ASSERT_EQ(other.wait(), 0);
+  ASSERT_EQ(Folder::head(1).DelFlag, 1);
+  plat::RecordingPage& printed = page();
+  boxes.shown.clear();
+  boxes.answers = {MsgResult::Yes};
+  press(Qt::Key_F4);
+  EXPECT_EQ(printed.endedDocuments(), 0u);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, "印刷する伝票を呼び出して下さい。");
+  EXPECT_EQ(boxes.shown[0].icon, MsgIcon::None);
+  EXPECT_EQ(Folder::head(1).Flag[0], 0);
 }
 
 // The slip's document goes out when it ends; a printer that does not take it leaves the slip
