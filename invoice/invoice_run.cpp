@@ -40,12 +40,13 @@ Currency slipAmount(const Typ_DenpyoHead& head, bool cost) {
   return Currency{static_cast<std::int64_t>(std::llround(v * Currency::kScale))};
 }
 
-// The printer and paper of this PC's invoice printer record; the grid from the base records.
-void setUpPrinter(const BaseSettings& base) {
+// The printer and paper of this PC's invoice printer record; the grid from the base records. False
+// when the printer's records could not be read.
+bool setUpPrinter(const BaseSettings& base) {
   Typ_SeikyuLayout paper;
   Typ_PrintText name;
-  Fnc_ReadSeikyuLayout(SprintRec_Printer, paper);
-  Fnc_ReadSeikyuText(Sprint2Rec_PrinterName, name);
+  bool read = Fnc_ReadSeikyuLayout(SprintRec_Printer, paper);
+  read = Fnc_ReadSeikyuText(Sprint2Rec_PrinterName, name) && read;
   Fnc_SetTrackDefault(false);
   const std::string device = trimmed(name.Text);
   if (!device.empty()) Fnc_SelectPrinter(device);
@@ -58,6 +59,7 @@ void setUpPrinter(const BaseSettings& base) {
   }
   // The origin is the paper's corner: no border is added to the stored margins.
   setUpGrid(base, 0, 0);
+  return read;
 }
 
 class Run {
@@ -102,10 +104,10 @@ class Run {
 RunOutcome Run::go() {
   host_.setProgress(0);
   const bool calcRead = Fnc_ReadKanri(KanriRec_SeikyuCalc, calc_);
-  Fnc_ReadKeisenData(lines_);
-  Fnc_ReadStdFontData(base_);
-  Fnc_ReadFontData();
-  setUpPrinter(base_);
+  bool layoutRead = Fnc_ReadKeisenData(lines_);
+  layoutRead = Fnc_ReadStdFontData(base_) && layoutRead;
+  layoutRead = Fnc_ReadFontData() && layoutRead;
+  layoutRead = setUpPrinter(base_) && layoutRead;
 
   const std::string from = trimmed(request_.customerFrom), to = trimmed(request_.customerTo);
   const std::int16_t kind = from.empty() && to.empty() ? -1 : 0;
@@ -124,6 +126,13 @@ RunOutcome Run::go() {
   // amount due.
   if (!calcRead) {
     plat::msgBox(kMsgCalcUnreadable, plat::MsgIcon::Critical);
+    outcome_.end = RunOutcome::End::Failed;
+    return outcome_;
+  }
+  // A layout record read blank, or a layout damaged since the start said so, would print every
+  // invoice without the items it lost (or on the default printer) and call the run finished.
+  if (!layoutRead || !layoutFilesSound()) {
+    plat::msgBox(kMsgLayoutDamaged, plat::MsgIcon::Critical);
     outcome_.end = RunOutcome::End::Failed;
     return outcome_;
   }

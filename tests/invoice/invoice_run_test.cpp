@@ -4,10 +4,12 @@
 #include "invoice/invoice_run.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "common/foundation/fileio.h"
 #include "common/foundation/slots.h"
@@ -578,6 +580,61 @@ TEST(InvoiceRun, UnreadableCalculationSettingsPrintNothingAndSaySo) {
   EXPECT_EQ(run().end, RunOutcome::End::Finished);
   ASSERT_EQ(f.page->documents.size(), 2u);
   EXPECT_EQ(trim(textAt(doc(f, 0), 106)), "480");
+}
+
+// A layout the run cannot read whole, or that is damaged, would print every invoice without the
+// items it lost (the amounts, the customer's name) or on the default printer, and the run would say
+// "印刷が終了しました。": nothing is printed and the clerk is told, as at start-up.
+TEST(InvoiceRun, UnreadableOrDamagedLayoutPrintsNothingAndSaysSo) {
+  const std::string damaged = "レイアウトファイルが壊れています。\r\nレイアウト設定を確認して下さい。";
+  const struct {
+    const char* what;
+    const char* file;  // under Data2
+    std::int32_t lockedRecord;  // held by another program past the retries; 0 for none
+    std::function<void(const std::string& path)> damage;
+  } cases[] = {
+      {"the record of the invoice amount held", "SPRINT.QVX", SprintRec_Item + 104, {}},
+      {"the ruled lines' first record held", "SPRINT.QVX", SprintRec_Keisen, {}},
+      {"the printer's name held", "SPRINT2.QVX", Sprint2Rec_PrinterName, {}},
+      {"SPRINT cut short at a block's end", "SPRINT.QVX", 0,
+       [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 4096), 0); }},
+      // PosX of the customer's name (item 53, record 103), at byte 70 of the record.
+      {"the customer's name placed at no number", "SPRINT.QVX", 0,
+       [](const std::string& p) {
+         std::string all = testsupport::readFileBytes(p);
+         const float nan = std::numeric_limits<float>::quiet_NaN();
+         all.replace(102 * 256 + 70, 4, std::string(reinterpret_cast<const char*>(&nan), 4));
+         testsupport::writeFileBytes(p, all);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::MessageBoxRecorder boxes;
+    InvoiceFolder f;
+    twoCustomersWithASlipEach();
+    const std::string path = f.prog + "/Data2/" + c.file;
+    std::optional<testsupport::Child> holder;
+    if (c.lockedRecord) {
+      holder.emplace(testsupport::startChild("invoiceHoldRecord", {path, std::to_string(c.lockedRecord), "256"}));
+      ASSERT_TRUE(holder->waitForLine("locked"));
+    }
+    if (c.damage) c.damage(path);
+    boxes.shown.clear();
+    const RunOutcome out = run();
+    if (holder) {
+      holder->say("go");
+      EXPECT_EQ(holder->wait(), 0);
+    }
+    EXPECT_EQ(out.end, RunOutcome::End::Failed);
+    EXPECT_TRUE(f.page->documents.empty());
+    expectOnlyBox(boxes, damaged, plat::MsgIcon::Critical);
+    // Free again, a held layout prints.
+    if (holder) {
+      boxes.shown.clear();
+      EXPECT_EQ(run().end, RunOutcome::End::Finished);
+      EXPECT_EQ(f.page->documents.size(), 2u);
+    }
+  }
 }
 
 TEST(InvoiceRun, PaperFromPrinterRecordAndNumbersCutAtTheEdge) {
