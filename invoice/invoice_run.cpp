@@ -146,11 +146,14 @@ RunOutcome Run::go() {
   if (!customers.empty()) host_.setProgressMaximum(customers.size() == 1 ? 1 : static_cast<int>(customers.size()) - 1);
 
   billing_ = billing;
+  std::size_t unstarted = 0;  // customers of the list after the one the run ended at
   for (std::size_t i = 0; i < customers.size(); ++i) {
     host_.setProgress(static_cast<int>(i));
     if (checkStop()) break;
-    if (!printCustomer(customers[i], static_cast<int>(i))) break;
-    if (failure_) break;
+    if (!printCustomer(customers[i], static_cast<int>(i)) || failure_) {
+      unstarted = customers.size() - i - 1;
+      break;
+    }
   }
 
   if (quit_) {
@@ -165,7 +168,11 @@ RunOutcome Run::go() {
     plat::msgBox(text, plat::MsgIcon::Critical);
     outcome_.end = RunOutcome::End::Failed;
   } else if (!outcome_.failedCustomers.empty()) {
-    plat::msgBox(failedCustomersMessage(outcome_.failedCustomers), plat::MsgIcon::Critical);
+    // A run that ended at a failing customer never started those after it: named alone, the
+    // failing ones would pass the rest for printed.
+    std::string text = failedCustomersMessage(outcome_.failedCustomers);
+    if (unstarted > 0) text += std::string("\r\n") + kMsgRestNotPrinted;
+    plat::msgBox(text, plat::MsgIcon::Critical);
     outcome_.end = RunOutcome::End::Failed;
   } else if (failure_ || printerFailed_) {
     outcome_.end = RunOutcome::End::Failed;

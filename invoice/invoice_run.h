@@ -24,6 +24,7 @@ inline constexpr char kMsgStopped[] = "印刷を中断しました。";
 inline constexpr char kMsgSomeFailed[] = "印刷できなかった得意先があります。";
 inline constexpr char kMsgCalcUnreadable[] = "請求書計算設定の読込みに失敗しました。\r\n印刷は行われていません。";
 inline constexpr char kMsgCustomerUnreadable[] = "得意先の読込みに失敗しました。\r\n以降の得意先は印刷されていません。";
+inline constexpr char kMsgRestNotPrinted[] = "以降の得意先は印刷されていません。";
 
 // The window's side of a run.
 class RunHost {
@@ -57,7 +58,8 @@ struct RunOutcome {
 Currency taxOf(Currency amount, double ratePercent, std::int32_t roundingKind);
 
 // The closing text of the failing customers: the message, then the numbers (ten at most, then
-// "ほか n 件").
+// "ほか n 件"). A run that ended at a failing customer with customers still to come adds
+// kMsgRestNotPrinted on a line of its own.
 std::string failedCustomersMessage(const std::vector<std::string>& numbers);
 
 // The whole run, messages included.

@@ -717,12 +717,13 @@ class NoDocumentPage final : public plat::Page {
 }  // namespace
 
 // A page the printer does not take, whether it refuses the document at its end or no document can
-// be begun at all: the run ends there and names the customer, never "印刷が終了しました。".
+// be begun at all: the run ends there and names the customer, never "印刷が終了しました。". The
+// customers after it were never started: the clerk is told so, or would take them for printed.
 TEST(InvoiceRun, PageThePrinterRefusesEndsTheRunAndIsReported) {
   const struct {
     const char* what;
     std::function<void()> install;
-  } cases[] = {
+  } printers[] = {
       {"refused at its end",
        [] {
          plat::RecordingPage::Setup refusing = a4Sheet();
@@ -731,19 +732,35 @@ TEST(InvoiceRun, PageThePrinterRefusesEndsTheRunAndIsReported) {
        }},
       {"never begun", [] { plat::setPrinter(std::make_unique<NoDocumentPage>()); }},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    testsupport::MessageBoxRecorder boxes;
-    InvoiceFolder f;
-    twoCustomersWithASlipEach();
-    c.install();
-    Host host;
-    boxes.shown.clear();
-    const RunOutcome out = run("", "", &host);
-    EXPECT_EQ(out.end, RunOutcome::End::Failed);
-    EXPECT_EQ(out.failedCustomers, (std::vector<std::string>{"00001"}));
-    EXPECT_EQ(host.names.size(), 1u);  // the second customer was not started
-    expectOnlyBox(boxes, "印刷できなかった得意先があります。\r\n00001");
+  const struct {
+    const char* what;
+    bool firstHasSlips;
+    std::string failed;
+    std::size_t started;
+    std::string message;
+  } customers[] = {
+      {"at the first of two", true, "00001", 1,
+       "印刷できなかった得意先があります。\r\n00001\r\n以降の得意先は印刷されていません。"},
+      {"at the last", false, "00002", 2, "印刷できなかった得意先があります。\r\n00002"},
+  };
+  for (const auto& p : printers) {
+    for (const auto& c : customers) {
+      SCOPED_TRACE(std::string(p.what) + ", " + c.what);
+      testsupport::MessageBoxRecorder boxes;
+      InvoiceFolder f;
+      InvoiceFolder::add({.rec = 1, .no = "00001"});
+      InvoiceFolder::add({.rec = 2, .no = "00002"});
+      if (c.firstHasSlips) InvoiceFolder::save({.customer = 1});
+      InvoiceFolder::save({.customer = 2});
+      p.install();
+      Host host;
+      boxes.shown.clear();
+      const RunOutcome out = run("", "", &host);
+      EXPECT_EQ(out.end, RunOutcome::End::Failed);
+      EXPECT_EQ(out.failedCustomers, std::vector<std::string>{c.failed});
+      EXPECT_EQ(host.names.size(), c.started);
+      expectOnlyBox(boxes, c.message);
+    }
   }
 }
 
@@ -760,7 +777,7 @@ TEST(InvoiceRun, SlipSearchThatFailsEndsTheRunNamingTheCustomer) {
   EXPECT_EQ(out.end, RunOutcome::End::Failed);
   EXPECT_EQ(out.failedCustomers, (std::vector<std::string>{"00001"}));
   EXPECT_TRUE(f.page->documents.empty());
-  expectOnlyBox(boxes, "印刷できなかった得意先があります。\r\n00001");
+  expectOnlyBox(boxes, "印刷できなかった得意先があります。\r\n00001\r\n以降の得意先は印刷されていません。");
 }
 
 // A ledger that a crashed rebuild left marked: the run says the search keys are damaged, once,
