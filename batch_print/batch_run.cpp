@@ -12,6 +12,7 @@
 #include "common/index/search.h"
 #include "common/slipprint/printdenpyo.h"
 #include "platform/core/msgbox.h"
+#include "platform/print/page.h"
 
 namespace {
 
@@ -191,6 +192,10 @@ void Fnc_RunBatchPrint(const BatchRequest& r, const BatchDisplay& d) {
       if (d.progress) d.progress(value, n);
       if (d.status) d.status("印刷中 - " + typeName + " (" + std::to_string(value) + "/" + std::to_string(n) + ")...");
       if (!Fnc_PrintDenpyo(rec)) {
+        // A slip that stopped half laid out leaves what it drew in the document it began. With a
+        // document a slip that is its alone: left open, the next slip on this printer (of this run
+        // or the next) would be drawn over it on one sheet, sent, and marked printed.
+        if (perSlip) plat::printer().abortDocument();
         printFailed = true;
         break;
       }

@@ -460,6 +460,43 @@ TEST(BatchRun, MarksFollowTheAcceptedDocumentsAndPrecedeMessagesAndConfirmations
   }
 }
 
+// A slip of a type set to a document a slip that stops half laid out (its own number, printed at
+// column G, is damaged): the lines it drew before are not left in the printer's open document, where
+// the next slip printed, in this run or the next, would be drawn over them on one sheet and marked.
+TEST(BatchRun, ASlipThatStopsHalfLaidOutLeavesNothingForTheNextSlip) {
+  BatchFolder f;
+  BatchFolder::setInitPerSlip(0, true);
+  Typ_PrintFont font;
+  ASSERT_TRUE(Fnc_ReadPrintFont(Kanri2Rec_Font1, font, kFileKanri2));
+  font.DenpyoNoPos = 2;
+  ASSERT_TRUE(Fnc_WritePrintFont(Kanri2Rec_Font1, font, kFileKanri2));
+  const std::int32_t a = BatchFolder::save({.type = 0, .order = "20240103", .item = "甲"}),
+                     b = BatchFolder::save({.type = 0, .order = "20240104", .item = "乙"});
+  // Own numbers of a year-month kind, held as text: a's is no number.
+  for (const auto& [rec, own] : {std::pair{a, "2401AB.."}, std::pair{b, "24010002"}}) {
+    Typ_DenpyoHead h;
+    ASSERT_TRUE(Fnc_ReadDenpyoHead(rec, h));
+    h.DenpyoNoText = own;
+    ASSERT_TRUE(records::writeAt(SLOT_DHEAD, rec, h));
+  }
+  Gbl_DenpyoNoKind = 1;
+  const auto sentWith = [&](const std::string& text) {
+    int n = 0;
+    for (const auto& doc : f.page->documents)
+      for (const auto& page : doc.pages)
+        for (const auto& t : page.texts)
+          if (doc.ended && t.text.find(text) != std::string::npos) ++n;
+    return n;
+  };
+  EXPECT_EQ(run(range("2024/01/03", "2024/01/03")).messages, std::vector<std::string>{kMsgPrintFailed});
+  EXPECT_EQ(run(range("2024/01/04", "2024/01/04")).messages, std::vector<std::string>{kFinished});
+  EXPECT_EQ(sentWith("甲"), 0) << "the half laid out slip went to the printer";
+  EXPECT_EQ(sentWith("乙"), 1);
+  for (const auto& doc : f.page->documents) EXPECT_LE(doc.pages.size(), 1u);
+  EXPECT_EQ(BatchFolder::marks(a), "000000");
+  EXPECT_EQ(BatchFolder::marks(b), "111111");
+}
+
 // Slips that a crashed rebuild left marked: the run says the search keys are damaged instead of
 // that the search failed, and prints nothing.
 TEST(BatchRun, MarkedSlipsSayTheKeysAreDamaged) {
