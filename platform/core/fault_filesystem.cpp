@@ -127,10 +127,16 @@ int FaultFileSystem::testLock(int fd, std::int64_t start, std::int64_t len, bool
   return real_.testLock(fd, start, len, held);
 }
 
-int FaultFileSystem::rename(const std::string& from, const std::string& to) {
+int FaultFileSystem::rename(const std::string& from, const std::string& to) { return renameThrough(from, to, false); }
+
+int FaultFileSystem::renameNoReplace(const std::string& from, const std::string& to) {
+  return renameThrough(from, to, true);
+}
+
+int FaultFileSystem::renameThrough(const std::string& from, const std::string& to, bool keepTarget) {
   switch (step("rename " + from.substr(from.find_last_of('/') + 1))) {
     case Step::Do: {
-      const int rc = real_.rename(from, to);
+      const int rc = keepTarget ? real_.renameNoReplace(from, to) : real_.rename(from, to);
       // A descriptor open on the file follows it: its writes are logged under the new name.
       if (rc == kErrNone)
         for (auto& [fd, path] : names_)

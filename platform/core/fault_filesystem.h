@@ -40,6 +40,8 @@ class FaultFileSystem final : public FileSystem {
   int setLock(int fd, LockType type, std::int64_t start, std::int64_t len) override;
   int testLock(int fd, std::int64_t start, std::int64_t len, bool& held) override;
   int rename(const std::string& from, const std::string& to) override;
+  // Logged as a rename ("rename <from>"): the two differ only in what they do where `to` is taken.
+  int renameNoReplace(const std::string& from, const std::string& to) override;
   int unlink(const std::string& path) override;
   int makeDir(const std::string& path) override;
   int syncDir(const std::string& path) override;
@@ -51,6 +53,7 @@ class FaultFileSystem final : public FileSystem {
  private:
   enum class Step { Do, Fail, Skip };
   Step step(const std::string& what);
+  int renameThrough(const std::string& from, const std::string& to, bool keepTarget);
   std::string nameOf(int fd) const;
 
   FileSystem& real_ = posixFileSystem();

@@ -6,6 +6,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -394,6 +396,16 @@ class PosixFileSystem final : public FileSystem {
   int rename(const std::string& from, const std::string& to) override {
     return ::rename(from.c_str(), to.c_str()) == 0 ? kErrNone : errorFromErrno(errno);
   }
+  int renameNoReplace(const std::string& from, const std::string& to) override {
+#ifdef RENAME_NOREPLACE
+    const int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+#else
+    const long rc = ::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1u /* no replace */);
+#endif
+    if (rc == 0) return kErrNone;
+    // A kernel without the call is as a file system that refuses the flag.
+    return errorFromErrno(errno == ENOSYS ? EINVAL : errno);
+  }
   int unlink(const std::string& path) override {
     return ::unlink(path.c_str()) == 0 ? kErrNone : errorFromErrno(errno);
   }
@@ -454,6 +466,8 @@ int FileSystem::prepareStores(void*, std::size_t) { return kErrOther + ENOSYS; }
 
 int FileSystem::closeSoon(int fd) { return close(fd); }
 
+int FileSystem::renameNoReplace(const std::string&, const std::string&) { return kErrOther + EINVAL; }
+
 int FileSystem::pwrite(int fd, const void* buf, std::size_t len, std::int64_t off) {
   iovec v{const_cast<void*>(buf), len};
   return pwritev(fd, &v, 1, off);
@@ -504,7 +518,7 @@ int FileSystem::replaceWhole(const std::string& path, const std::string& bytes, 
     fresh = temporaryBeside(path);
     rc = open(fresh, kOpenReadWrite | kOpenCreate | kOpenExclusive, fd);
     if (rc != kErrNone) fd = -1;
-    if (rc != kErrNone && rc != kErrOther + EEXIST) return rc;
+    if (rc != kErrNone && rc != kErrExists) return rc;
   }
   if (fd < 0) return rc;
   rc = pwrite(fd, bytes.data(), bytes.size(), 0);

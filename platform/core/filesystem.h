@@ -30,6 +30,7 @@ enum : int {
   kErrOther = 1000,         // kErrOther + errno for anything else
   kErrLink = kErrOther + ELOOP,  // the path names a symbolic link, which is not opened
   kErrReadOnlyFs = kErrOther + EROFS,  // the file system is mounted read-only
+  kErrExists = kErrOther + EEXIST,     // something is already under the name
 };
 
 // The mapping of a system error number. A lock conflict is not an errno the file calls give for
@@ -95,6 +96,11 @@ class FileSystem {
   virtual int testLock(int fd, std::int64_t start, std::int64_t len, bool& held) = 0;
 
   virtual int rename(const std::string& from, const std::string& to) = 0;
+  // The same, where nothing is under `to`, in one step: whatever is there (a file, a folder, a
+  // link, dangling or not) stays, and the answer is kErrExists. A file system or kernel that
+  // cannot rename so (some network file systems, kernels before 3.15) answers kErrOther + EINVAL,
+  // as the default does, and the caller does without.
+  virtual int renameNoReplace(const std::string& from, const std::string& to);
   virtual int unlink(const std::string& path) = 0;
   virtual int makeDir(const std::string& path) = 0;
   // The folder's entries (a file made, renamed or removed) on the disk.

@@ -32,6 +32,9 @@ class ForwardingFileSystem : public FileSystem {
     return target_.testLock(fd, start, len, held);
   }
   int rename(const std::string& from, const std::string& to) override { return target_.rename(from, to); }
+  int renameNoReplace(const std::string& from, const std::string& to) override {
+    return target_.renameNoReplace(from, to);
+  }
   int unlink(const std::string& path) override { return target_.unlink(path); }
   int makeDir(const std::string& path) override { return target_.makeDir(path); }
   int syncDir(const std::string& path) override { return target_.syncDir(path); }

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -34,7 +35,7 @@ TEST(FileSystemDoor, OneMappingOfErrorsWhereOnlyALockIs70) {
   } cases[] = {{ENOENT, plat::kErrFileNotFound}, {ENOTDIR, plat::kErrPathNotFound}, {EACCES, plat::kErrAccess},
                {EPERM, plat::kErrAccess},        {EROFS, plat::kErrReadOnlyFs},        {EISDIR, plat::kErrAccess},
                {EAGAIN, plat::kErrOther + EAGAIN}, {EIO, plat::kErrOther + EIO},
-               {ENOSPC, plat::kErrDiskFull}, {EDQUOT, plat::kErrDiskFull}};
+               {ENOSPC, plat::kErrDiskFull}, {EDQUOT, plat::kErrDiskFull}, {EEXIST, plat::kErrExists}};
   for (const Case& c : cases) EXPECT_EQ(plat::errorFromErrno(c.errnum), c.expected) << c.errnum;
 
   // Opening: a missing file, a missing folder, a path through a file, a folder: open failures.
@@ -138,6 +139,37 @@ TEST(FileSystemDoor, ALinkInTheLastPartOfAPathIsNotFollowed) {
   EXPECT_EQ(plat::fs().readWhole(link, bytes, plat::kOpenFollowLink), plat::kErrNone);
   EXPECT_EQ(bytes, "outside");
   EXPECT_EQ(f.open(d.file("folder-link/KANRI.QVX"), RecordFile::Access::ReadWrite, 256), plat::kErrNone);
+}
+
+// A rename that keeps its target renames only where nothing is, and leaves whatever is there as it
+// was (a file, a folder, a link, a dangling one) with the file still under its own name, through
+// the door and the test file systems alike.
+TEST(FileSystemDoor, ARenameThatKeepsItsTargetLeavesWhateverIsThere) {
+  testsupport::TempDir d;
+  testsupport::writeFileBytes(d.file("clerk.xlsx"), "the clerk's");
+  ::mkdir(d.file("folder.xlsx").c_str(), 0777);
+  ASSERT_EQ(::symlink(d.file("clerk.xlsx").c_str(), d.file("link.xlsx").c_str()), 0);
+  ASSERT_EQ(::symlink(d.file("gone").c_str(), d.file("dangling.xlsx").c_str()), 0);
+  plat::FaultFileSystem faults;
+  plat::ForwardingFileSystem forwarding;
+  for (plat::FileSystem* f : {&plat::posixFileSystem(), static_cast<plat::FileSystem*>(&faults),
+                              static_cast<plat::FileSystem*>(&forwarding)}) {
+    testsupport::writeFileBytes(d.file(".part"), "new");
+    for (const char* taken : {"clerk.xlsx", "folder.xlsx", "link.xlsx", "dangling.xlsx"}) {
+      EXPECT_EQ(f->renameNoReplace(d.file(".part"), d.file(taken)), plat::kErrExists) << taken;
+      EXPECT_EQ(testsupport::readFileBytes(d.file(".part")), "new") << taken;
+    }
+    EXPECT_EQ(testsupport::readFileBytes(d.file("clerk.xlsx")), "the clerk's");
+    EXPECT_TRUE(std::filesystem::is_directory(d.file("folder.xlsx")));
+    EXPECT_TRUE(std::filesystem::is_symlink(d.file("link.xlsx")));
+    EXPECT_TRUE(std::filesystem::is_symlink(d.file("dangling.xlsx")));
+    EXPECT_FALSE(std::filesystem::exists(d.file("gone")));
+    ASSERT_EQ(f->renameNoReplace(d.file(".part"), d.file("free.xlsx")), plat::kErrNone);
+    EXPECT_EQ(testsupport::readFileBytes(d.file("free.xlsx")), "new");
+    EXPECT_FALSE(std::filesystem::exists(d.file(".part")));
+    std::filesystem::remove(d.file("free.xlsx"));
+  }
+  EXPECT_EQ(faults.log(), std::vector<std::string>(5, "rename .part"));
 }
 
 // A writer stopped between making its new file beside the target and renaming it in (a kill, a
