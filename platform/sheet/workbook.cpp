@@ -495,6 +495,37 @@ struct WorkbookSaver {
   }
 };
 
+namespace {
+
+constexpr int kNames = 10000;  // "<sheet>.xlsx", then "<sheet> (2).xlsx" up to (9999)
+
+// The finished workbook on the disk, before any name leads to it: a power cut after the rename
+// must find the data the name points at, not a file of the right length holding nothing.
+bool flushed(const std::string& path) {
+  int fd = -1;
+  if (fs().open(path, kOpenRead, fd) != kErrNone) return false;
+  const int rc = fs().dataSync(fd);
+  fs().close(fd);
+  return rc == kErrNone;
+}
+
+// Puts the part in place under `to`, where nothing is (kErrExists otherwise), on a file system
+// that cannot rename without replacing: the name is reserved by a file made there first, which a
+// stop between the two leaves behind empty. Only for such a file system; a failure removes both.
+int reserveAndRename(const std::string& part, const std::string& to) {
+  int fd = -1;
+  if (const int rc = fs().open(to, kOpenReadWrite | kOpenCreate | kOpenExclusive, fd); rc != kErrNone) {
+    PathInfo pi;
+    return fs().info(to, pi, true) == kErrNone && pi.exists ? kErrExists : rc;
+  }
+  fs().close(fd);
+  const int rc = fs().rename(part, to);
+  if (rc != kErrNone) fs().unlink(to);
+  return rc;
+}
+
+}  // namespace
+
 bool Workbook::saveInFolder(const std::string& folder, std::string& savedPath, std::string& reason) {
   savedPath.clear();
   reason.clear();
@@ -503,56 +534,73 @@ bool Workbook::saveInFolder(const std::string& folder, std::string& savedPath, s
     reason = "保存先のフォルダがありません: " + folder;
     return false;
   }
-  // The library writes the file itself, so it writes beside the final name and the finished file
-  // takes the name that was reserved for it; a failure leaves neither behind.
-  std::string finalPath;
-  int fd = -1;
-  for (int n = 1; n < 10000; ++n) {
-    std::string p = folder + "/" + nameFor(sheetName_, n);
-    int e = fs().open(p, kOpenReadWrite | kOpenCreate | kOpenExclusive, fd);
-    if (e == kErrNone) {
-      finalPath = p;
-      break;
-    }
+  const std::string cannotWrite = "保存先のフォルダに書き込めません: " + folder;
+  const std::string tooMany = "保存先のフォルダに同じ名前のファイルが多すぎます: " + folder;
+  // The first name free as the save starts: the one the workbook takes unless another file gets
+  // there first while it is written, and the one a failure names.
+  int first = 0;
+  for (int n = 1; n < kNames && first == 0; ++n) {
     PathInfo pi;
-    if (fs().info(p, pi) == kErrNone && pi.exists) continue;
-    reason = "保存先のフォルダに書き込めません: " + folder;
+    if (fs().info(folder + "/" + nameFor(sheetName_, n), pi, true) != kErrNone) {
+      reason = cannotWrite;
+      return false;
+    }
+    if (!pi.exists) first = n;
+  }
+  if (first == 0) {
+    reason = tooMany;
     return false;
   }
-  if (finalPath.empty()) {
-    reason = "保存先のフォルダに同じ名前のファイルが多すぎます: " + folder;
-    return false;
-  }
-  fs().close(fd);
+  // The library writes the file itself, so it writes under a hidden spare name beside the final
+  // one, and the finished file takes its name only once it is checked whole and on the disk: no name
+  // the clerk looks for ever holds an empty or half-written workbook, whatever stops the program
+  // (the desktop's opener calls such a file damaged), and a failure leaves nothing behind.
   // The library opens the spare name as it finds it, following a link found there: the spare file
   // is made here first, as a new file of its own, under a name nothing holds.
   const std::string partBase = folder + "/." + nameFor(sheetName_, 1) + "." + std::to_string(::getpid());
   std::string partPath;
   for (int n = 1; n < 100 && partPath.empty(); ++n) {
     std::string p = n == 1 ? partBase + ".part" : partBase + "-" + std::to_string(n) + ".part";
+    int fd = -1;
     if (fs().open(p, kOpenReadWrite | kOpenCreate | kOpenExclusive, fd) == kErrNone) {
       fs().close(fd);
       partPath = std::move(p);
     }
   }
   if (partPath.empty()) {
-    fs().unlink(finalPath);
-    reason = "保存先のフォルダに書き込めません: " + folder;
+    reason = cannotWrite;
     return false;
   }
   WorkbookSaver saver{.b = *this};
-  lxw_error err = saver.write(partPath);
-  const bool whole = err == LXW_NO_ERROR && wholeWorkbook(partPath);
-  if (whole && fs().rename(partPath, finalPath) == kErrNone) {
+  const lxw_error err = saver.write(partPath);
+  const bool whole = err == LXW_NO_ERROR && wholeWorkbook(partPath) && flushed(partPath);
+  // The first free name from there on, taken in one step that keeps whatever is under a name: a
+  // file saved there meanwhile (by the clerk, by another export of the same second) keeps it, and
+  // the workbook takes the next. A file system that cannot rename so has the name reserved first
+  // rather than the save fail.
+  int rc = kErrExists;
+  bool noReplace = true;
+  std::string finalPath;
+  for (int n = first; whole && n < kNames && rc == kErrExists; ++n) {
+    const std::string p = folder + "/" + nameFor(sheetName_, n);
+    if (noReplace) {
+      rc = fs().renameNoReplace(partPath, p);
+      noReplace = rc != kErrOther + EINVAL;
+    }
+    if (!noReplace) rc = reserveAndRename(partPath, p);
+    if (rc == kErrNone) finalPath = p;
+  }
+  if (!finalPath.empty()) {
     fs().syncDir(folder);
     savedPath = finalPath;
     return true;
   }
   fs().unlink(partPath);
-  fs().unlink(finalPath);
   reason = err != LXW_NO_ERROR ? std::string("ブックを書き込めません: ") + lxw_strerror(err)
-           : !whole            ? "ブックを最後まで書き込めません (ディスクの空きが足りない可能性があります): " + finalPath
-                               : "保存先のフォルダに書き込めません: " + folder;
+           : !whole            ? "ブックを最後まで書き込めません (ディスクの空きが足りない可能性があります): " +
+                                     folder + "/" + nameFor(sheetName_, first)
+           : rc == kErrExists  ? tooMany
+                               : cannotWrite;
   return false;
 }
 
