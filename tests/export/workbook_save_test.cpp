@@ -140,7 +140,9 @@ TEST(WorkbookSave, AProgramKilledAtAnyStepLeavesNoEmptyOrPartWorkbookUnderAName)
         saved = true;
       }
     }
-    if (done) EXPECT_TRUE(saved);
+    if (done) {
+      EXPECT_TRUE(saved);
+    }
 
     plat::sheet::Workbook b(sheet);
     fillRows(b);
