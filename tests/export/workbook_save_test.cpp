@@ -18,6 +18,7 @@
 #include "platform/core/forwarding_filesystem.h"
 #include "tests/export/xlsx_readback.h"
 #include "tests/support/child.h"
+#include "tests/support/killing_filesystem.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -49,60 +50,11 @@ std::map<std::string, std::string> filesIn(const std::string& folder) {
   return files;
 }
 
-// The real file system with the process killed (SIGKILL) as it comes to its k-th operation that
-// changes a file, before making it, as a power cut or kill -9 leaves a save; flushes are counted but
-// not made (the process dies, the machine does not).
-class KillingFileSystem final : public plat::ForwardingFileSystem {
- public:
-  explicit KillingFileSystem(int k) : k_(k) {}
-  int operations() const { return count_; }
-
-  int open(const std::string& path, unsigned flags, int& fd) override {
-    plat::PathInfo pi;
-    if ((flags & plat::kOpenCreate) && (target().info(path, pi) != plat::kErrNone || !pi.exists)) step();
-    return ForwardingFileSystem::open(path, flags, fd);
-  }
-  int pwritev(int fd, const iovec* iov, int count, std::int64_t off) override {
-    step();
-    return ForwardingFileSystem::pwritev(fd, iov, count, off);
-  }
-  int truncate(int fd, std::int64_t bytes) override {
-    step();
-    return ForwardingFileSystem::truncate(fd, bytes);
-  }
-  int dataSync(int) override {
-    step();
-    return plat::kErrNone;
-  }
-  int rename(const std::string& from, const std::string& to) override {
-    step();
-    return ForwardingFileSystem::rename(from, to);
-  }
-  int renameNoReplace(const std::string& from, const std::string& to) override {
-    step();
-    return ForwardingFileSystem::renameNoReplace(from, to);
-  }
-  int unlink(const std::string& path) override {
-    step();
-    return ForwardingFileSystem::unlink(path);
-  }
-  int syncDir(const std::string&) override {
-    step();
-    return plat::kErrNone;
-  }
-
- private:
-  void step() {
-    if (++count_ == k_) ::kill(::getpid(), SIGKILL);
-  }
-  int k_, count_ = 0;
-};
-
 // Args: the folder, the sheet's name, k (0: never killed). Saves the rows as an export does and,
 // when it lives through it, says how many operations it made.
 TEST_CHILD(saveWorkbookUntilKilled) {
   const auto& a = testsupport::childArgs();
-  KillingFileSystem killing(std::stoi(a.at(2)));
+  testsupport::KillingFileSystem killing(std::stoi(a.at(2)));
   plat::ScopedFileSystem use(killing);
   plat::sheet::Workbook b(a.at(1));
   fillRows(b);

@@ -39,6 +39,7 @@
 #include "tests/common/index/rebuild_recorder.h"
 #include "tests/slip_entry/core/slip_store_fixture.h"
 #include "tests/support/child.h"
+#include "tests/support/killing_filesystem.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
 
@@ -116,63 +117,12 @@ Snapshot only(const Snapshot& s, const std::vector<std::string>& paths) {
   return out;
 }
 
-// The real file system with the process killed (SIGKILL) as it comes to its k-th operation that
-// changes a file, before making it, as a power cut or kill -9 leaves a run; flushes are counted but
-// not made (the process dies, the machine does not). Writes go by pwrite, never through a mapping,
-// so that each is an operation here.
-class KillingFileSystem final : public plat::ForwardingFileSystem {
- public:
-  explicit KillingFileSystem(int k) : k_(k) {}
-  int operations() const { return count_; }
-
-  int open(const std::string& path, unsigned flags, int& fd) override {
-    plat::PathInfo pi;
-    if ((flags & plat::kOpenCreate) && (target().info(path, pi) != plat::kErrNone || !pi.exists)) step();
-    return ForwardingFileSystem::open(path, flags, fd);
-  }
-  int pwritev(int fd, const iovec* iov, int count, std::int64_t off) override {
-    step();
-    return ForwardingFileSystem::pwritev(fd, iov, count, off);
-  }
-  int truncate(int fd, std::int64_t bytes) override {
-    step();
-    return ForwardingFileSystem::truncate(fd, bytes);
-  }
-  int dataSync(int) override {
-    step();
-    return plat::kErrNone;
-  }
-  int dataSyncAll(const int*, std::size_t) override {
-    step();
-    return plat::kErrNone;
-  }
-  int rename(const std::string& from, const std::string& to) override {
-    step();
-    return ForwardingFileSystem::rename(from, to);
-  }
-  int unlink(const std::string& path) override {
-    step();
-    return ForwardingFileSystem::unlink(path);
-  }
-  int syncDir(const std::string&) override {
-    step();
-    return plat::kErrNone;
-  }
-  bool mappedWrites() const override { return false; }
-
- private:
-  void step() {
-    if (++count_ == k_) ::kill(::getpid(), SIGKILL);
-  }
-  int k_, count_ = 0;
-};
-
 // Args: the program folder, the kind, k (0: never killed). Runs the initialisation as the
 // management program does and, when it lives through it, says how many operations it made.
 TEST_CHILD(initialiseUntilKilled) {
   const auto& a = testsupport::childArgs();
   ::setenv(plat::kProgramDirEnv, a.at(0).c_str(), 1);
-  KillingFileSystem fs(std::stoi(a.at(2)));
+  testsupport::KillingFileSystem fs(std::stoi(a.at(2)));
   plat::ScopedFileSystem use(fs);
   if (!Fnc_SetDataPaths(true) || !openKanriFile()) return 2;
   initialiseDataSet(std::stoi(a.at(1)), false);
@@ -187,7 +137,7 @@ TEST_CHILD(initialiseUntilKilled) {
 TEST_CHILD(importUntilKilled) {
   const auto& a = testsupport::childArgs();
   ::setenv(plat::kProgramDirEnv, a.at(0).c_str(), 1);
-  KillingFileSystem fs(std::stoi(a.at(3)));
+  testsupport::KillingFileSystem fs(std::stoi(a.at(3)));
   plat::ScopedFileSystem use(fs);
   if (!Fnc_SetDataPaths(true)) return 2;
   CsvImportOptions o;
