@@ -250,8 +250,7 @@ bool Run::printCustomer(std::int32_t customerRec, int) {
     }
     // The lines the header names, in their order: a slot of 0 before the last line must neither
     // print a blank line nor push the last one off the invoice.
-    for (int k = 0; k < static_cast<int>(lines.size()); ++k) {
-      if (head.MeisaiRecNo[static_cast<std::size_t>(k)] == 0) continue;
+    for (const Typ_DenpyoMeisai* line : NamedLines(head, lines)) {
       if (checkStop()) {
         stop = true;
         break;
@@ -261,7 +260,7 @@ bool Run::printCustomer(std::int32_t customerRec, int) {
         ++pages;
         pageOpen = true;
       }
-      page.printDetail(head, lines[static_cast<std::size_t>(k)], rowOffset);
+      page.printDetail(head, *line, rowOffset);
       if (linesOnPage + 1 < Gbl_MeisaiKensu) {
         ++linesOnPage;
         rowOffset += Gbl_MeisaiGyousu;

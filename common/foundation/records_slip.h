@@ -167,6 +167,26 @@ bool Fnc_ReadDenpyoHead(std::int32_t recNo, Typ_DenpyoHead& head);
 // leaves what was read so far. Deleted marks are not examined.
 bool Fnc_ReadDenpyo(std::int32_t recNo, Typ_DenpyoHead& head, DenpyoLines& lines, std::int16_t& lineCount);
 
+// The lines a header names, one after another: lines[k] for each k below kMaxLines whose
+// MeisaiRecNo(k) is not 0, in that order (the list Fnc_ReadDenpyo filled). The save packs a slip's
+// lines to the top, but a damaged header can hold a 0 before its last line; whatever lays the
+// lines out in turn walks them this way, so that the gap neither takes a line's place as a blank
+// line nor pushes the last line off the end.
+class NamedLines {
+ public:
+  NamedLines(const Typ_DenpyoHead& head, const DenpyoLines& lines) {
+    for (std::size_t k = 0; k < lines.size(); ++k)
+      if (head.MeisaiRecNo[k] != 0) at_[count_++] = &lines[k];
+  }
+  const Typ_DenpyoMeisai* const* begin() const { return at_.data(); }
+  const Typ_DenpyoMeisai* const* end() const { return at_.data() + count_; }
+  std::size_t size() const { return count_; }
+
+ private:
+  std::array<const Typ_DenpyoMeisai*, Typ_DenpyoHead::kMaxLines> at_{};
+  std::size_t count_ = 0;
+};
+
 Typ_DenpyoHead Fnc_ClearDenpyoHead();
 Typ_DenpyoMeisai Fnc_ClearDenpyoMeisai();
 

@@ -429,10 +429,15 @@ bool printForm(const Form& form, const Typ_DenpyoHead& head, const DenpyoLines& 
   Printer p(head);
   for (const Field& f : form.header)
     if (!p.send(f, f.row, nullptr)) return false;
-  const int count = std::clamp(lineCount, 0, static_cast<int>(lines.size()));
-  for (int i = 0; i < count; ++i) {
+  // The lines the header names fill the line rows in turn. Taking lines 0 to lineCount - 1 instead
+  // would print a blank line for a damaged header's empty slot and leave its last line off a slip
+  // that is then marked printed (its totals still count that line).
+  int i = 0;
+  for (const Typ_DenpyoMeisai* line : NamedLines(head, lines)) {
+    if (i == lineCount) break;
     for (const Field& f : form.line)
-      if (!p.send(f, form.firstLineRow + 2 * i + f.row, &lines[static_cast<std::size_t>(i)])) return false;
+      if (!p.send(f, form.firstLineRow + 2 * i + f.row, line)) return false;
+    ++i;
   }
   for (const Field& f : form.bottom)
     if (!p.send(f, f.row, nullptr)) return false;

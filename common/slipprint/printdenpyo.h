@@ -93,9 +93,10 @@ bool Fnc_PrintEnd();
 bool Fnc_PrintItem(std::string_view value, int column, int row, int item, int strike, std::string_view corrected,
                    int width, int zeros, bool blankZero);
 
-// The layouts of the two forms (layouts.cpp): the header, lines[0 .. lineCount - 1] (the slip save
-// packs filled lines to the top) and the bottom block. False when a value could not be built (the
-// own slip number that does not read as a number); the fields before it stay sent.
+// The layouts of the two forms (layouts.cpp): the header, the lines the header names in their order
+// (at most lineCount of them, the number Fnc_ReadDenpyo read) and the bottom block. False when a
+// value could not be built (the own slip number that does not read as a number); the fields before
+// it stay sent.
 bool Fnc_PrintDenpyoType1(const Typ_DenpyoHead& head, const DenpyoLines& lines, int lineCount);
 bool Fnc_PrintDenpyoType2(const Typ_DenpyoHead& head, const DenpyoLines& lines, int lineCount);
 

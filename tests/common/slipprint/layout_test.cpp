@@ -278,4 +278,52 @@ TEST_F(Layout, SlipWithoutLinesLeavesTheLineRowsEmpty) {
   }
 }
 
+// A header whose line record numbers leave gaps (a damaged record; the save packs them to the top)
+// prints the lines it names one after another from the first line row: no blank line where a slot
+// is 0, and the last line is not left off the form.
+TEST_F(Layout, AHeaderWithGapsInItsLineSlotsPrintsEveryLineInTurn) {
+  const std::vector<std::array<int, 9>> slotsOfLines = {
+      {1, 0, 2, 3},                 // a gap in the middle
+      {0, 1, 2, 3},                 // the first slot empty
+      {1, 2, 0, 0, 0, 0, 0, 0, 3},  // the last line in the last slot
+  };
+  for (int type : {0, 1}) {
+    for (const auto& slots : slotsOfLines) {
+      testing::Message trace;
+      trace << "type " << type << ", slots";
+      for (int slot : slots) trace << " " << slot;
+      SCOPED_TRACE(trace);
+      auto slip = type == 0 ? type1Slip() : type2Slip();
+      const auto nine = type2Slip().second;
+      slip.second.assign(nine.begin(), nine.begin() + 3);  // 品目1 to 品目3
+      const std::int32_t rec = folder.putSlip(slip.first, slip.second);
+      Typ_DenpyoHead head;
+      ASSERT_TRUE(Fnc_ReadDenpyoHead(rec, head));
+      const std::array<std::int32_t, 3> lineRecs = {head.MeisaiRecNo[0], head.MeisaiRecNo[1], head.MeisaiRecNo[2]};
+      for (std::size_t k = 0; k < slots.size(); ++k)
+        head.MeisaiRecNo[k] = slots[k] == 0 ? 0 : lineRecs[static_cast<std::size_t>(slots[k] - 1)];
+      ASSERT_TRUE(records::writeAt(SLOT_DHEAD, rec, head));
+
+      folder.put(type, alignedSettings(0, {0, 0, 0, 0, 0}));
+      RecordingPage& page = slipfix::installPage();
+      ASSERT_TRUE(Fnc_LoadPrintInfo(type));
+      ASSERT_TRUE(Fnc_PrinterReady());
+      EXPECT_TRUE(Fnc_PrintDenpyo(rec));
+      EXPECT_TRUE(Fnc_PrintEnd());
+      ASSERT_EQ(page.documents.size(), 1u);
+      const int first = type == 0 ? 10 : 6, bottom = type == 0 ? 23 : 24;
+      slipfix::Cells lineBlock;
+      for (const auto& [cell, text] : cellsOf(page.documents[0].pages.at(0)))
+        if (cell.first >= first && cell.first < bottom) lineBlock[cell] = text;
+      std::vector<Expect> want;
+      for (int i = 0; i < 3; ++i) {
+        want.push_back({first + 2 * i, 5, "品目" + std::to_string(i + 1)});
+        want.push_back({first + 1 + 2 * i, 62, std::to_string(i + 1)});
+        want.push_back({first + 1 + 2 * i, 106, std::to_string(i + 1) + "00"});
+      }
+      EXPECT_EQ(lineBlock, cellsFor(want));
+    }
+  }
+}
+
 }  // namespace
