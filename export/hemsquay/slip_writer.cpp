@@ -304,10 +304,7 @@ bool Fnc_DenpyoXlsPutDenpyo(SlipXlsExport& e, std::int32_t recNo, Currency total
   std::int16_t count = 0;
   if (!Fnc_ReadDenpyo(recNo, e.head, e.lines, count)) return false;
   // The lines its line record numbers name, in their order (a saved slip holds them packed).
-  std::vector<const Typ_DenpyoMeisai*>& present = e.present;
-  present.clear();
-  for (int k = 0; k < Typ_DenpyoHead::kMaxLines; ++k)
-    if (head.MeisaiRecNo[static_cast<std::size_t>(k)] != 0) present.push_back(&e.lines[static_cast<std::size_t>(k)]);
+  const NamedLines present(head, e.lines);
   const bool oneColumn = e.Gbl_XlsOut.Item[0] == 0;
   const std::int64_t totalLines = total.raw / Currency::kScale;
   XlsWriter& w = e.w;

@@ -26,7 +26,6 @@ struct SlipXlsExport {
   // where records made afresh for each of up to 65,534 slips would make some 150 strings each.
   Typ_DenpyoHead head;
   DenpyoLines lines;
-  std::vector<const Typ_DenpyoMeisai*> present;
 };
 
 // The heading and format of a column code of the unit; a code outside the unit's list gives an
