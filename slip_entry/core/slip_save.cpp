@@ -92,15 +92,15 @@ bool walkFrom(const idx::Table& t, std::int64_t pos, Visit visit) {
   return true;
 }
 
-// The highest own number text of table 0 not above prefix + "9999" (the last number of that
-// month, or the last one before it); empty when there is none.
-bool Fnc_GetMaxDenpyoNo(const idx::Table& t, const std::string& prefix, std::string& out) {
+// The key of the last entry of table 0 not above `key` in the table's order; empty when there is
+// none.
+bool lastKeyNotAbove(const idx::Table& t, const std::string& key, std::string& out) {
   out.clear();
   idx::Counters c;
   if (!idx::readCounters(t, c)) return false;
   if (c.blocks == 0) return true;
   std::int64_t pos = 0;
-  if (!idx::locate(t, prefix + "9999", pos)) return false;
+  if (!idx::locate(t, key, pos)) return false;
   std::int64_t before = pos - 1;
   std::int32_t b = 0;
   if (before < idx::kFirstPosition || !idx::blockOfPosition(t, before, b)) {
@@ -115,6 +115,21 @@ bool Fnc_GetMaxDenpyoNo(const idx::Table& t, const std::string& prefix, std::str
   std::string entry;
   if (!idx::readEntry(t, before, entry)) return false;
   out = idx::entryKey(t, entry);
+  return true;
+}
+
+// The highest own number text of table 0 not above prefix + "9999" (the last number of that
+// month, or the last one before it); empty when there is none.
+bool Fnc_GetMaxDenpyoNo(const idx::Table& t, const std::string& prefix, std::string& out) {
+  return lastKeyNotAbove(t, prefix + "9999", out);
+}
+
+// Whether a slip, live or deleted, holds the own number of kind 0 (table 0 in number order).
+bool kind0NumberHeld(const idx::Table& t, const Currency& no, bool& held) {
+  const std::string key = std::to_string(no.raw / Currency::kScale);
+  std::string last;
+  if (!lastKeyNotAbove(t, key, last)) return false;
+  held = !last.empty() && idx::compareKeys(t, last, key) == 0;
   return true;
 }
 
@@ -375,7 +390,14 @@ Outcome saveStaged(Saving& s, std::string_view today) {
       return Outcome::Failed;
     s.recNo = counters[kDenpyoHeadCount];
     if (s.kind == 0) {
-      Fnc_GetNewDenpyouNo(counters[kDenpyoNoCounter], h.DenpyoNo);
+      // The counter passes over numbers a slip already holds, live or deleted (one renumbered
+      // ahead of the counter, a counter gone back, the numbers after a wrap): a second slip under
+      // one number could not be called up by it, and either would be shown for both.
+      for (bool held = true; held;) {
+        Fnc_GetNewDenpyouNo(counters[kDenpyoNoCounter], h.DenpyoNo);
+        if (!kind0NumberHeld(table0, h.DenpyoNo, held)) return Outcome::Failed;
+        if (held && !increment(counters[kDenpyoNoCounter])) return Outcome::Failed;
+      }
       h.DenpyoNoText = std::to_string(h.DenpyoNo.raw / Currency::kScale);
     } else {
       const std::string prefix = s.kind == 1 ? std::string(today.substr(2, 4)) : yymmOf(*governingDate(h, s.kind));

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <set>
 
 #include "common/foundation/fileio.h"
 #include "common/foundation/write_ahead_log.h"
@@ -704,6 +706,62 @@ TEST_F(SlipSave, SerialsPastTheEndOfAMonthFillTheGaps) {
   // Another month still has its numbers.
   EXPECT_TRUE(save(rec, "20240401"));
   EXPECT_EQ(lastText(), "登録しました。\r\n自社伝票№：24040001");
+}
+
+// Kind 0 numbers come from the counter, but never one a slip already holds, live or deleted: a
+// slip renumbered ahead of the counter, or a counter gone back, would otherwise give two slips one
+// number. The counter moves on with the numbers passed over.
+TEST_F(SlipSave, Kind0NumbersPassOverNumbersSlipsHold) {
+  struct Case {
+    const char* what;
+    std::vector<std::int64_t> held;     // own numbers of slips put into the files beside 1..3
+    std::int32_t counter;               // KANRI record 4 Value1(1) then
+    std::vector<std::string> expected;  // own numbers of the next new slips
+    std::int32_t counterAfter;
+  };
+  const Case cases[] = {
+      {"renumbered ahead of the counter", {5, 6}, 3, {"4", "7", "8"}, 8},
+      {"counter gone back", {}, 1, {"4", "5"}, 5},
+      {"a deleted slip's number", {-4}, 3, {"5"}, 5},
+      {"nothing held", {9}, 3, {"4", "5"}, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder f;
+    for (int i = 0; i < 3; ++i) saveNew(Slip{});
+    // Written outside the log: the saves' log is emptied first, as their program leaves it.
+    journal::closeKeptLogs();
+    for (std::int64_t number : c.held) {
+      // A slip under that number as a renumbering leaves it: its header and its table 0 entry.
+      const std::int32_t rec = Folder::kanri(KanriRec_Denpyo).Value1[kDenpyoHeadCount] + 1;
+      Typ_DenpyoHead h = Folder::head(1);
+      h.DenpyoNo = Currency::fromUnits(std::abs(number));
+      h.DenpyoNoText = std::to_string(std::abs(number));
+      h.DelFlag = number < 0 ? 1 : 0;
+      ASSERT_TRUE(records::writeAt(SLOT_DHEAD, rec, h));
+      Folder::setValue1(KanriRec_Denpyo, kDenpyoHeadCount, rec);
+      Typ_DenpyoSearch e = codec::decoded<Typ_DenpyoSearch>(Folder::entryOf(0, 1));
+      e.KeyText = h.DenpyoNoText;
+      e.DenpyoNo = h.DenpyoNo;
+      e.RecNo = rec;
+      e.DelFlag = h.DelFlag;
+      ASSERT_TRUE(idx::insert(idx::slipTable(0, false), codec::encode(e)));
+    }
+    Folder::setValue1(KanriRec_Denpyo, kDenpyoNoCounter, c.counter);
+    for (const std::string& number : c.expected) {
+      const std::int32_t rec = saveNew(Slip{});
+      EXPECT_EQ(lastText(), "登録しました。\r\n自社伝票№：" + number);
+      EXPECT_EQ(Fnc_CutAtNulAndTrim(Folder::head(rec).DenpyoNoText, 1), number);
+    }
+    EXPECT_EQ(Folder::kanri(KanriRec_Denpyo).Value1[kDenpyoNoCounter], c.counterAfter);
+    // One entry a number in the own-number table.
+    std::set<std::string> numbers;
+    for (const std::string& e : Folder::entriesInDirectoryOrder(0)) {
+      const std::string key = idx::entryKey(idx::slipTable(0, false), e);
+      EXPECT_TRUE(numbers.insert(key).second) << key;
+    }
+    Folder::expectTablesSound(c.what);
+  }
 }
 
 // 伝票番号 from the own number, by KANRI record 24 items 50 to 52.
