@@ -480,7 +480,7 @@ int FileSystem::preadFull(int fd, void* buf, std::size_t len, std::int64_t off) 
   return kErrNone;
 }
 
-int FileSystem::readWhole(const std::string& path, std::string& out, unsigned flags) {
+int FileSystem::readWhole(const std::string& path, std::string& out, unsigned flags, std::int64_t maxBytes) {
   out.clear();
   int fd = -1;
   if (int rc = open(path, flags & kOpenFollowLink, fd); rc != kErrNone) return rc;
@@ -489,6 +489,7 @@ int FileSystem::readWhole(const std::string& path, std::string& out, unsigned fl
   // A folder opens for reading too; its end is no length to read up to.
   int rc = size(fd, bytes, &isDir);
   if (rc == kErrNone && isDir) rc = kErrAccess;
+  if (rc == kErrNone && maxBytes >= 0 && bytes > maxBytes) rc = kErrOther + EFBIG;
   if (rc == kErrNone) {
     out.resize(static_cast<std::size_t>(bytes));
     std::size_t got = 0;

@@ -128,7 +128,8 @@ class FileSystem {
   int pwrite(int fd, const void* buf, std::size_t len, std::int64_t off);
   // Reads len bytes at off, zeros past the end of the file.
   int preadFull(int fd, void* buf, std::size_t len, std::int64_t off);
-  int readWhole(const std::string& path, std::string& out, unsigned flags = kOpenRead);
+  // A file longer than maxBytes (where it is 0 or more) is not read: kErrOther + EFBIG, out empty.
+  int readWhole(const std::string& path, std::string& out, unsigned flags = kOpenRead, std::int64_t maxBytes = -1);
   // Creates or replaces the file with the bytes and flushes it.
   int writeWhole(const std::string& path, const std::string& bytes);
   // Puts a file holding the bytes in the path's place so that, wherever a failure or a power cut

@@ -54,7 +54,9 @@ bool loadLines(const std::string& path, std::vector<Line>& lines, bool* missing 
   if (missing) *missing = known && !pi.exists;
   if (!known || !pi.exists) return false;
   std::string bytes;
-  if (const int rc = plat::fs().readWhole(path, bytes); rc != plat::kErrNone) {
+  // Not read whole into memory past the bound, and so not replaced by a write either: what it holds
+  // under the value asked for may be damaged too.
+  if (const int rc = plat::fs().readWhole(path, bytes, plat::kOpenRead, kMaxIniBytes); rc != plat::kErrNone) {
     if (missing) *missing = rc == plat::kErrFileNotFound;
     return false;
   }

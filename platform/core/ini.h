@@ -2,6 +2,7 @@
 // INI files as the Windows profile functions treat them: section and key names compared without
 // regard to case, blanks around names and values ignored, the first occurrence wins, a value in
 // matching quotes loses them. Files are Shift-JIS with CR LF; texts here are UTF-8.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,11 +10,17 @@
 
 namespace plat::ini {
 
+// The longest file read as an INI. The suite's INI files hold a few lines; one longer than this is
+// damaged (a disk that lost its blocks, a file grown by a stray writer), and is read as a file that
+// cannot be read rather than whole into memory, where one of gigabytes ended every program's start.
+inline constexpr std::int64_t kMaxIniBytes = std::int64_t{1} << 20;
+
 // The value, or def when the file, section or key is absent. A value longer than maxBytes
 // Shift-JIS bytes is cut there (the profile call's buffer). unreadable, where given, tells a file
 // that is there but could not be read (a read that failed, a link, a folder) from a missing one:
-// both give def. missing, where given, tells the missing file: nothing under the name, or nothing
-// left there by the time it was opened.
+// both give def; so does a file longer than kMaxIniBytes, which counts as one that cannot be read.
+// missing, where given, tells the missing file: nothing under the name, or nothing left there by
+// the time it was opened.
 std::string readString(const std::string& path, const std::string& section, const std::string& key,
                        const std::string& def = {}, std::size_t maxBytes = 32766, bool* unreadable = nullptr,
                        bool* missing = nullptr);

@@ -150,10 +150,11 @@ TEST(SetDataPaths, MissingIniOrWrongVersionStopsWithItsMessage) {
 // management program's registration and the first start refuse it before anything is made, and
 // nothing is followed, replaced or removed. An INI gone between the look at its name and its read
 // (a clerk registering again, a copy put in its place) is missing, as one gone before the look: read
-// as a blank FOLDER, it too opened the folder Data.
+// as a blank FOLDER, it too opened the folder Data. One grown past anything the suite writes was read
+// whole into memory and ended every program at its start; it is told as one that cannot be read.
 TEST(SetDataPaths, AnIniThatIsALinkOrNoFileIsToldAndNotTakenForAMissingOne) {
   enum State { Missing, Plain, LinkToPlain, DanglingLink, Folder, OpenRefused, ReadFails, Mode000, GoneAfterLook,
-               GoneBeforeOpen };
+               GoneBeforeOpen, Huge };
   enum Told { Nothing, RunManagementFirst, IsALink, IsNoFile, IsUnreadable };
   enum Call { Start, QuietStart, Registration, FirstStartTool };
   const struct {
@@ -173,6 +174,7 @@ TEST(SetDataPaths, AnIniThatIsALinkOrNoFileIsToldAndNotTakenForAMissingOne) {
       {Mode000, false, IsUnreadable, false, FirstStart::Failed},  // root reads it: left out then
       {GoneAfterLook, false, RunManagementFirst, true, FirstStart::Registered},
       {GoneBeforeOpen, false, RunManagementFirst, true, FirstStart::Registered},
+      {Huge, false, IsUnreadable, false, FirstStart::Failed},  // grown to a terabyte past its lines
   };
   for (const auto& c : cases) {
     if (c.state == Mode000 && ::geteuid() == 0) continue;
@@ -188,6 +190,8 @@ TEST(SetDataPaths, AnIniThatIsALinkOrNoFileIsToldAndNotTakenForAMissingOne) {
       if (c.state == DanglingLink) std::filesystem::create_symlink(f.dir.file("gone.INI"), ini);
       if (c.state == Folder) ::mkdir(ini.c_str(), 0777);
       if (c.state == Mode000) ::chmod(ini.c_str(), 0);
+      constexpr std::int64_t kHugeBytes = std::int64_t{1} << 40;
+      if (c.state == Huge) ASSERT_EQ(::truncate(ini.c_str(), kHugeBytes), 0);
       std::optional<testsupport::UnreadableFile> failing;
       if (c.state == OpenRefused) failing.emplace(ini, testsupport::UnreadableFile::Fails::Open);
       if (c.state == ReadFails) failing.emplace(ini, testsupport::UnreadableFile::Fails::Read);
@@ -242,6 +246,9 @@ TEST(SetDataPaths, AnIniThatIsALinkOrNoFileIsToldAndNotTakenForAMissingOne) {
       const auto kind = std::filesystem::symlink_status(ini).type();
       if (c.state == Folder) {
         EXPECT_EQ(kind, std::filesystem::file_type::directory);
+      } else if (c.state == Huge) {
+        EXPECT_EQ(kind, std::filesystem::file_type::regular);
+        EXPECT_EQ(std::filesystem::file_size(ini), static_cast<std::uintmax_t>(kHugeBytes));
       } else if (unreadable) {
         ::chmod(ini.c_str(), 0644);
         EXPECT_EQ(kind, std::filesystem::file_type::regular);

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <iterator>
 
@@ -232,4 +233,43 @@ TEST(Ini, TextTheFileCannotHoldIsRefused) {
   }
   ASSERT_TRUE(ini::writeString(p, "FILE", "FOLDER", "/srv/請求データ纊"));
   EXPECT_EQ(ini::readString(p, "FILE", "FOLDER"), "/srv/請求データ纊");
+}
+
+// An INI grown past anything the suite writes (a disk that lost its blocks, a stray writer) was read
+// whole into memory: one of a terabyte, a hole on the disk, ended every program at its start. It is
+// read as a file that cannot be read, its head's values included, and no write replaces it; one of
+// kMaxIniBytes still reads.
+TEST(Ini, AFileGrownPastAnyIniIsNotReadWholeNorReplaced) {
+  TempDir d;
+  const std::string head = "[FILE]\r\nFOLDER=/srv/data\r\n";
+  const struct {
+    std::int64_t bytes;
+    bool reads;
+  } cases[] = {{ini::kMaxIniBytes, true}, {ini::kMaxIniBytes + 1, false}, {std::int64_t{1} << 40, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const std::string p = d.file("DazuriZ3.INI");
+    writeFileBytes(p, head);
+    ASSERT_EQ(::truncate(p.c_str(), c.bytes), 0);  // the rest a hole, read as NUL bytes
+    bool unreadable = false, missing = true;
+    EXPECT_EQ(ini::readString(p, "FILE", "FOLDER", "none", 32766, &unreadable, &missing),
+              c.reads ? "/srv/data" : "none");
+    EXPECT_EQ(unreadable, !c.reads);
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(ini::readSection(p, "FILE").empty(), !c.reads);
+    if (c.reads) continue;
+    EXPECT_FALSE(ini::writeString(p, "FILE", "FOLDER", "/srv/other"));
+    EXPECT_FALSE(ini::writeSection(p, "FILE", {"FOLDER=/srv/other"}));
+    EXPECT_FALSE(ini::deleteSection(p, "FILE"));
+    struct stat st{};
+    ASSERT_EQ(::stat(p.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, c.bytes);
+    std::string first(head.size(), '\0');
+    FILE* f = std::fopen(p.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fread(first.data(), 1, first.size(), f), first.size());
+    std::fclose(f);
+    EXPECT_EQ(first, head);
+    ::unlink(p.c_str());
+  }
 }
