@@ -246,12 +246,15 @@ IniRegistration readIniFolder(const std::string& iniPath, std::string& folder, s
   if (looked && !pi.exists) return IniRegistration::Missing;
   // Gone between the look and the read (a clerk registering again, a copy put in its place), it is
   // no registration either: read as a blank value, it would open the folder Data instead.
-  bool missing = false;
-  if (looked && pi.isFile && Fnc_ReadIni(iniPath, "FILE", "FOLDER", folder, &missing))
+  bool missing = false, notText = false;
+  if (looked && pi.isFile && Fnc_ReadIni(iniPath, "FILE", "FOLDER", folder, &missing, &notText) && !notText)
     return missing ? IniRegistration::Missing : IniRegistration::Named;
   folder.clear();
   // A file that cannot be looked at or read has a folder nobody knows: a blank one in its place
-  // would open the folder Data under the program folder instead of the clerks' own.
+  // would open the folder Data under the program folder instead of the clerks' own. So has a FOLDER
+  // whose bytes are damaged (no registration writes such bytes): read with stand-ins, it named a
+  // folder that is not there, told as a wrong data version, and the management program offered to
+  // make it and register it, a new empty folder in place of the clerks' own.
   const char* because = !looked || pi.isFile ? "を読み込めませんでした。"
                         : pi.isLink          ? "がシンボリックリンクのため、開けませんでした。"
                                              : "が通常のファイルではないため、開けませんでした。";

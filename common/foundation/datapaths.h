@@ -68,8 +68,9 @@ bool setRegisteredFolderPaths();
 // so a link under its name is no registration and no file a registration may replace: "設定ファイル<path>がシンボリックリンクの
 // ため、開けませんでした。" CRLF "プログラムフォルダを確認して下さい。"; for a folder, pipe or device
 // "...が通常のファイルではないため、..."; for a plain file that cannot be read (permission, an I/O error),
-// or a name that cannot be looked at, or a file grown past any INI (plat::ini::kMaxIniBytes),
-// "設定ファイル<path>を読み込めませんでした。" CRLF the same line.
+// or a name that cannot be looked at, or a file grown past any INI (plat::ini::kMaxIniBytes), or a
+// FOLDER value whose bytes are no Shift-JIS text, "設定ファイル<path>を読み込めませんでした。" CRLF the
+// same line.
 // Nothing is followed, written or removed.
 enum class IniRegistration { Named, Missing, Refused };
 IniRegistration readIniFolder(const std::string& iniPath, std::string& folder, std::string& refusal);

@@ -182,9 +182,9 @@ bool Fnc_MakeFolder(const std::string& rawPath, std::int32_t& code) {
 }
 
 bool Fnc_ReadIni(const std::string& iniPath, const std::string& section, const std::string& key, std::string& value,
-                 bool* missing) {
+                 bool* missing, bool* notText) {
   bool unreadable = false;
-  std::string v = plat::ini::readString(iniPath, section, key, "", 32766, &unreadable, missing);
+  std::string v = plat::ini::readString(iniPath, section, key, "", 32766, &unreadable, missing, notText);
   while (!v.empty() && v.back() == ' ') v.pop_back();
   value = std::move(v);
   return !unreadable;

@@ -36,9 +36,10 @@ bool Fnc_PathExists(const std::string& path, bool& isFile);
 // One INI value, trailing blanks removed; an absent file, section or key gives true and "". A file
 // that is there but cannot be read (a read that failed, a link, a folder) gives false and "": taken
 // for a blank value, it would stand for a value that was never read. missing, where given, tells an
-// absent file (gone by the time it was read too) from a blank or absent value.
+// absent file (gone by the time it was read too) from a blank or absent value. notText, where given,
+// tells a value whose stored bytes are no Shift-JIS text (plat::ini::readString).
 bool Fnc_ReadIni(const std::string& iniPath, const std::string& section, const std::string& key, std::string& value,
-                 bool* missing = nullptr);
+                 bool* missing = nullptr, bool* notText = nullptr);
 
 // rangeFlag: true draws the number from 256-511, false from 1-255. access 1-3, lockKind 0-4.
 bool Fnc_FileOpenRandom(std::string_view label, const std::string& path, std::int16_t& fileNo, bool rangeFlag,

@@ -153,7 +153,9 @@ bool holds(std::string_view text) {
 }
 
 std::string readString(const std::string& path, const std::string& section, const std::string& key,
-                       const std::string& def, std::size_t maxBytes, bool* unreadable, bool* missing) {
+                       const std::string& def, std::size_t maxBytes, bool* unreadable, bool* missing,
+                       bool* notText) {
+  if (notText) *notText = false;
   std::vector<Line> lines;
   bool absent = false;
   const bool loaded = loadLines(path, lines, &absent);
@@ -168,6 +170,8 @@ std::string readString(const std::string& path, const std::string& section, cons
       if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
         v = v.substr(1, v.size() - 2);
       if (sjis::byteLength(v) > maxBytes) v = sjis::left(v, maxBytes);
+      // The key is the name asked for, so whatever is no text on its line is in the value.
+      if (notText) *notText = !sjis::isText(lines[i].stored);
       return v;
     }
   }

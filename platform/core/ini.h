@@ -20,10 +20,11 @@ inline constexpr std::int64_t kMaxIniBytes = std::int64_t{1} << 20;
 // that is there but could not be read (a read that failed, a link, a folder) from a missing one:
 // both give def; so does a file longer than kMaxIniBytes, which counts as one that cannot be read.
 // missing, where given, tells the missing file: nothing under the name, or nothing left there by
-// the time it was opened.
+// the time it was opened. notText, where given, tells a value whose stored bytes are no Shift-JIS
+// text (sjis::isText), which reads with the stand-in in place of what it cannot read.
 std::string readString(const std::string& path, const std::string& section, const std::string& key,
                        const std::string& def = {}, std::size_t maxBytes = 32766, bool* unreadable = nullptr,
-                       bool* missing = nullptr);
+                       bool* missing = nullptr, bool* notText = nullptr);
 
 // True when the INI can hold the text as it is: every character has a Shift-JIS code that reads
 // back as that character, and no line end or NUL is in it. Where Windows stores '?' for such a

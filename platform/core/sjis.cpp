@@ -311,6 +311,23 @@ void decodeInto(std::string_view sjis, std::string& out) {
   out.resize(k);
 }
 
+bool isText(std::string_view sjis) {
+  for (std::size_t i = 0; i < sjis.size();) {
+    const auto c = static_cast<unsigned char>(sjis[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    // A lead byte takes its trail byte with it, as decode takes it; 0x8145 is the stand-in itself.
+    const bool pair = isLeadByte(c) && i + 1 < sjis.size() && isTrailByte(static_cast<unsigned char>(sjis[i + 1]));
+    const std::size_t len = pair ? 2 : 1;
+    const std::string_view code = sjis.substr(i, len);
+    if (code != "\x81\x45" && decode(code) == kStandIn) return false;
+    i += len;
+  }
+  return true;
+}
+
 std::string decode(std::string_view sjis) {
   std::string out;
   decodeInto(sjis, out);

@@ -29,6 +29,9 @@ std::string decode(std::string_view sjis);
 void decodeInto(std::string_view sjis, std::string& out);
 // What decode gives for an invalid byte: U+30FB (・) in UTF-8.
 inline constexpr std::string_view kStandIn = "\xE3\x83\xBB";
+// True when every byte belongs to a character of the code page: no byte that decode stands in for
+// (a lone lead byte, a pair that names no character, a byte no character begins with).
+bool isText(std::string_view sjis);
 
 // The byte length of the text's Shift-JIS form.
 std::size_t byteLength(std::string_view utf8);

@@ -298,7 +298,10 @@ TEST(DamagedDataFolder, RandomDamageGivesEitherProgramAClearMessageAndNoCrash) {
       bool keptRunning = false;
       const std::vector<Box> boxes = site.run(program, false, keptRunning, {.quiet = std::chrono::milliseconds(2500)});
       EXPECT_LE(boxes.size(), 1u);
-      for (const Box& b : boxes) EXPECT_TRUE(known.count(b.text)) << b.text;
+      // A random FOLDER whose bytes are no Shift-JIS is an INI that cannot be read.
+      const std::string iniUnreadable =
+          "設定ファイル" + site.prog + "/DazuriZ3.INIを読み込めませんでした。\r\nプログラムフォルダを確認して下さい。";
+      for (const Box& b : boxes) EXPECT_TRUE(known.count(b.text) || b.text == iniUnreadable) << b.text;
       if (!keptRunning) {
         EXPECT_EQ(site.exitCode, 0);  // ended by itself, not by a signal
         EXPECT_EQ(boxes.size(), 1u) << "ended without a word";

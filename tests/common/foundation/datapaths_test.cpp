@@ -151,10 +151,12 @@ TEST(SetDataPaths, MissingIniOrWrongVersionStopsWithItsMessage) {
 // nothing is followed, replaced or removed. An INI gone between the look at its name and its read
 // (a clerk registering again, a copy put in its place) is missing, as one gone before the look: read
 // as a blank FOLDER, it too opened the folder Data. One grown past anything the suite writes was read
-// whole into memory and ended every program at its start; it is told as one that cannot be read.
+// whole into memory and ended every program at its start; it is told as one that cannot be read. So
+// is a FOLDER whose bytes are no Shift-JIS: read with the stand-in, it named a folder that is not
+// there, which the start told as a wrong data version and the registration offered to make.
 TEST(SetDataPaths, AnIniThatIsALinkOrNoFileIsToldAndNotTakenForAMissingOne) {
   enum State { Missing, Plain, LinkToPlain, DanglingLink, Folder, OpenRefused, ReadFails, Mode000, GoneAfterLook,
-               GoneBeforeOpen, Huge };
+               GoneBeforeOpen, Huge, DamagedFolder };
   enum Told { Nothing, RunManagementFirst, IsALink, IsNoFile, IsUnreadable };
   enum Call { Start, QuietStart, Registration, FirstStartTool };
   const struct {
@@ -175,6 +177,7 @@ TEST(SetDataPaths, AnIniThatIsALinkOrNoFileIsToldAndNotTakenForAMissingOne) {
       {GoneAfterLook, false, RunManagementFirst, true, FirstStart::Registered},
       {GoneBeforeOpen, false, RunManagementFirst, true, FirstStart::Registered},
       {Huge, false, IsUnreadable, false, FirstStart::Failed},  // grown to a terabyte past its lines
+      {DamagedFolder, false, IsUnreadable, false, FirstStart::Failed},  // a FOLDER byte that is no Shift-JIS
   };
   for (const auto& c : cases) {
     if (c.state == Mode000 && ::geteuid() == 0) continue;
@@ -183,7 +186,10 @@ TEST(SetDataPaths, AnIniThatIsALinkOrNoFileIsToldAndNotTakenForAMissingOne) {
     for (Call call : {Start, QuietStart, Registration, FirstStartTool}) {
       SCOPED_TRACE(testing::Message() << "state " << c.state << " call " << call);
       DataFolder f(c.state == Plain || unreadable || c.state == GoneAfterLook || c.state == GoneBeforeOpen);
-      const std::string ini = f.prog + "/DazuriZ3.INI", iniBytes = readFileBytes(ini);
+      const std::string ini = f.prog + "/DazuriZ3.INI";
+      // The clerks' folder with a lone lead byte behind it, read as the folder "<data>・".
+      if (c.state == DamagedFolder) writeFileBytes(ini, "[FILE]\r\nFOLDER=" + f.data + "\x93\r\n");
+      const std::string iniBytes = readFileBytes(ini);
       const std::string pointed = f.dir.file("elsewhere.INI"), pointedBytes = "[FILE]\r\nFOLDER=" + f.data + "\r\n";
       writeFileBytes(pointed, pointedBytes);
       if (c.state == LinkToPlain) std::filesystem::create_symlink(pointed, ini);
@@ -260,6 +266,7 @@ TEST(SetDataPaths, AnIniThatIsALinkOrNoFileIsToldAndNotTakenForAMissingOne) {
       EXPECT_EQ(readFileBytes(pointed), pointedBytes);
       EXPECT_FALSE(std::filesystem::exists(f.dir.file("gone.INI")));
       EXPECT_FALSE(std::filesystem::exists(f.prog + "/Data"));  // nothing registered in its place
+      EXPECT_FALSE(std::filesystem::exists(f.data + "・"));
     }
   }
 }

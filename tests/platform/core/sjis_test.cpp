@@ -49,11 +49,14 @@ TEST(Sjis, DecodingIsLenient) {
 // A lead byte whose next byte cannot finish the character, or that stands last, is one ・; the next
 // byte is read as itself, so a damaged character at a line end or before a separator never takes
 // the line end or the separator with it. A well-formed pair that names no character is one ・.
+// None of them is text (isText); the characters of the code page are, the stand-in's own code, the
+// half-width katakana and the user-defined area included.
 TEST(Sjis, ALoneLeadByteNeverTakesTheByteBehindIt) {
   struct Case {
     const char* what;
     std::string bytes;
     std::string text;
+    bool isText = false;
   } cases[] = {
       {"before CR LF", "a\x93\r\nb", "a・\r\nb"},
       {"before LF", "a\x93\nb", "a・\nb"},
@@ -64,9 +67,15 @@ TEST(Sjis, ALoneLeadByteNeverTakesTheByteBehindIt) {
       {"before a byte above the trail range", "\x93\xFD" "a", "・・a"},
       {"lead byte at the end", "ab\x93", "ab・"},
       {"a pair naming no character", "\x85\x40z", "・z"},
-      {"lowest and highest trail byte", "\x89\x40\x88\xFC", "院蔭"},
+      {"a byte no character begins with", "a\xA0", "a・"},
+      {"lowest and highest trail byte", "\x89\x40\x88\xFC", "院蔭", true},
+      {"the stand-in itself, half-width katakana", "\x81\x45\xB1", "・ｱ", true},
+      {"the user-defined area", "\xF0\x40", "\xEE\x80\x80", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.text) << c.what;
+  for (const Case& c : cases) {
+    EXPECT_EQ(decode(c.bytes), c.text) << c.what;
+    EXPECT_EQ(isText(c.bytes), c.isText) << c.what;
+  }
 }
 
 namespace {

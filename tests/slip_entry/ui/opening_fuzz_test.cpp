@@ -73,7 +73,10 @@ TEST(OpeningFuzz, DamagedFoldersGiveAClearMessageOrAWorkingWindow) {
     auto w = std::make_unique<SFrm_Main>(QString::fromStdString(d.file("Tarnwick")));
     const bool shown = w->showForm();
     EXPECT_LE(boxes.shown.size(), 1u);
-    for (const auto& b : boxes.shown) EXPECT_TRUE(kStartMessages.count(b.text)) << b.text;
+    // A random FOLDER whose bytes are no Shift-JIS is an INI that cannot be read.
+    const std::string iniUnreadable =
+        "設定ファイル" + prog + "/DazuriZ3.INIを読み込めませんでした。\r\nプログラムフォルダを確認して下さい。";
+    for (const auto& b : boxes.shown) EXPECT_TRUE(kStartMessages.count(b.text) || b.text == iniUnreadable) << b.text;
     if (!shown) {
       EXPECT_EQ(boxes.shown.size(), 1u) << "ended without a word";
       clearQuitRequest();
