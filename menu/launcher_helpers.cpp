@@ -252,7 +252,9 @@ bool readTextFile(std::string_view path, std::string& bytes) {
   if (!Fnc_FileOpenText(path, no, false, kTextInput, kLockShared, 0, err)) return false;
   plat::RecordFile* f = fileOf(no);
   const std::int64_t size = f->size();
-  bool ok = size >= 0;
+  // A menu file or INI is a few kilobytes: one grown past any of them (a damaged disk, a file
+  // dropped in its place) is one that cannot be read, not a whole read that ends the launcher.
+  bool ok = size >= 0 && size <= kMaxTextFileBytes;
   if (ok) {
     bytes.assign(static_cast<std::size_t>(size), '\0');
     ok = size == 0 || f->read(1, bytes.data(), bytes.size()) == 0;

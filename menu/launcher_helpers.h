@@ -44,7 +44,9 @@ bool Fnc_WriteTextFile(std::string_view path, std::string_view text);
 // the file cannot be read.
 bool Fnc_ReadTextLine(std::string_view path, std::string& line);
 
-// Every byte of a text file, opened for input and shared; false when it cannot be opened or read.
+// Every byte of a text file, opened for input and shared; false when it cannot be opened or read,
+// or is longer than kMaxTextFileBytes.
+inline constexpr std::int64_t kMaxTextFileBytes = std::int64_t{1} << 20;
 bool readTextFile(std::string_view path, std::string& bytes);
 // The text without the blanks (the space character) at either end.
 std::string trimBlanks(std::string_view text);

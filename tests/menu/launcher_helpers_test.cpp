@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/foundation/fileio.h"
 #include "common/foundation/numfmt.h"
@@ -156,6 +157,28 @@ TEST(LauncherHelpers, OneLineFileIsShiftJisWithCrLf) {
   EXPECT_FALSE(Fnc_ReadTextLine(dir.file("missing"), line));
   EXPECT_EQ(line, "");
   EXPECT_FALSE(Fnc_WriteTextFile(dir.file("no/such/folder/x"), "x"));
+}
+
+// A menu file or INI grown past any the launcher writes (a sparse file of a terabyte left by a
+// damaged disk) reads as a file that cannot be read; it was read whole and ended the launcher.
+TEST(LauncherHelpers, ATextFileGrownPastAnyMenuFileIsNotReadWhole) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("Menu.INI");
+  struct Case {
+    std::int64_t bytes;
+    bool read;
+  };
+  for (const Case c : {Case{kMaxTextFileBytes, true}, Case{kMaxTextFileBytes + 1, false},
+                       Case{std::int64_t{1} << 40, false}}) {
+    SCOPED_TRACE(c.bytes);
+    testsupport::writeFileBytes(path, "MENU\r\n");
+    ASSERT_EQ(::truncate(path.c_str(), c.bytes), 0);
+    std::string bytes, line;
+    EXPECT_EQ(readTextFile(path, bytes), c.read);
+    EXPECT_EQ(static_cast<std::int64_t>(bytes.size()), c.read ? c.bytes : 0);
+    EXPECT_EQ(Fnc_ReadTextLine(path, line), c.read);
+    EXPECT_EQ(line, c.read ? "MENU" : "");
+  }
 }
 
 TEST(LauncherHelpers, FindIgnoringCaseFindsProgramFolderFiles) {

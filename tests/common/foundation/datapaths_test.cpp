@@ -197,7 +197,9 @@ TEST(SetDataPaths, AnIniThatIsALinkOrNoFileIsToldAndNotTakenForAMissingOne) {
       if (c.state == Folder) ::mkdir(ini.c_str(), 0777);
       if (c.state == Mode000) ::chmod(ini.c_str(), 0);
       constexpr std::int64_t kHugeBytes = std::int64_t{1} << 40;
-      if (c.state == Huge) ASSERT_EQ(::truncate(ini.c_str(), kHugeBytes), 0);
+      if (c.state == Huge) {
+        ASSERT_EQ(::truncate(ini.c_str(), kHugeBytes), 0);
+      }
       std::optional<testsupport::UnreadableFile> failing;
       if (c.state == OpenRefused) failing.emplace(ini, testsupport::UnreadableFile::Fails::Open);
       if (c.state == ReadFails) failing.emplace(ini, testsupport::UnreadableFile::Fails::Read);
