@@ -191,22 +191,6 @@ std::string aiteFromOwnNumber(const Currency& no, int width, bool zeroFill) {
 
 // ---- the save ----
 
-// Whether the file in `slot`, `fileBytes` long, holds slip data in record `rec`, which the save is
-// about to hand out as a new one. In a sound folder it holds nothing there: every save counts the
-// records it writes in the same logged write. Slip bytes past the count mean that the management
-// file's count has gone back (a management file from an older copy): the new slip would be written
-// over a slip that is there - its header and search entries, or its lines - and the save reported
-// done. Bytes a file was padded or grown with (zeros, the blank record) are no one's.
-bool holdsSlipData(int slot, std::int64_t fileBytes, std::int64_t rec, const std::string& blank, RetryRule& rule,
-                   bool& held) {
-  held = false;
-  if (fileBytes <= (rec - 1) * slotRecordLength(slot)) return true;
-  std::string bytes(blank.size(), '\0');
-  if (rule.get(Gbl_FileNo[slot], rec, bytes.data(), bytes.size()) != 0) return false;
-  for (std::size_t i = 0; i < bytes.size() && !held; ++i) held = bytes[i] != '\0' && bytes[i] != blank[i];
-  return true;
-}
-
 enum class Outcome { Saved, Failed, Refused, JournalDamaged, Damaged };
 
 // Record numbers of a slip's lines: at most nine, so a short list on the stack.
@@ -439,18 +423,6 @@ Outcome saveStaged(Saving& s, std::string_view today) {
       if (!increment(counters[kDenpyoLineCount])) return Outcome::Failed;
       m = counters[kDenpyoLineCount];
     }
-  }
-
-  // The records handed out must be free: a count gone back would have the slip written over
-  // another one.
-  {
-    static const std::string blankHead = codec::encode(Typ_DenpyoHead{});
-    static const std::string blankLine = codec::encode(Typ_DenpyoMeisai{});
-    bool held = false;
-    if (s.isNew && !holdsSlipData(SLOT_DHEAD, j.lengths[0].bytes, s.recNo, blankHead, rule, held)) return Outcome::Failed;
-    for (std::int32_t m = countersBefore[kDenpyoLineCount] + 1; m <= counters[kDenpyoLineCount] && !held; ++m)
-      if (!holdsSlipData(SLOT_DMEISAI, j.lengths[1].bytes, m, blankLine, rule, held)) return Outcome::Failed;
-    if (held) return Outcome::Damaged;
   }
 
   // 伝票番号 from the own number.

@@ -21,9 +21,7 @@
 //   "ターンアラウンド用1型では明細行数は6行まです。" (plain) a type 1 slip with more than 6 lines
 //   "登録に失敗しました。"                (critical)     lock, stale slip, no own number, any write
 //   kMsgKanriDamaged                      (critical)     DHEAD or DMEISAI holds fewer records than
-//                                                     KANRI record 4 counts, or a count is negative,
-//                                                     or a slip's record past the count, which the
-//                                                     save would hand out again
+//                                                     KANRI record 4 counts, or a count is negative
 //   "登録しました。" CRLF "自社伝票№：" + number (information) saved
 #include <cstdint>
 #include <string>

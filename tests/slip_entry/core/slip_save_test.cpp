@@ -7,7 +7,6 @@
 #include <set>
 
 #include "common/foundation/fileio.h"
-#include "common/foundation/write_ahead_log.h"
 #include "common/index/printed_mark.h"
 #include "platform/core/fault_filesystem.h"
 #include "platform/core/recfile.h"
@@ -546,68 +545,6 @@ TEST_F(SlipSave, SlipDeletedMeanwhileIsNotResurrected) {
   r = 7;
   EXPECT_FALSE(save(r));
   EXPECT_EQ(f.snapshot(), before);
-}
-
-// A management file whose counts have gone back behind the slip files (an older copy of it): the
-// header or line records it would hand out hold other slips, which a save must not write over. The
-// save is refused as a damaged management file and writes nothing; records past the count that
-// hold nothing (zeros, blank records) are free.
-TEST_F(SlipSave, CountsBehindTheFilesHandOutNoRecordAnotherSlipHolds) {
-  struct Case {
-    const char* what;
-    int counter;               // KANRI record 4 Value1 index lowered
-    std::int32_t lowered;      // to this
-    std::int32_t resave;       // 0 a new slip, else this slip given two more lines
-  };
-  const Case cases[] = {
-      {"header count: a new slip", kDenpyoHeadCount, 1, 0},
-      {"line count: a new slip", kDenpyoLineCount, 2, 0},
-      {"line count: a re-save adding lines", kDenpyoLineCount, 4, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Folder f;
-    Slip first, second, third;
-    first.company = "甲商事";
-    second.company = "乙商事";
-    third.company = "丙商事";
-    saveNew(first);
-    saveNew(second);
-    saveNew(third);
-    // Written outside the log: the saves' log is emptied first, as their program leaves it.
-    journal::closeKeptLogs();
-    Folder::setValue1(KanriRec_Denpyo, c.counter, c.lowered);
-    f.reopen();
-    const Snapshot before = f.snapshot();
-    if (c.resave == 0) {
-      slipstore::newSlip(Slip{});
-    } else {
-      slipstore::callUp(c.resave);
-      Gbl_DenpyoMeisai[kDenpyoWorking][3] = slipstore::lineFor(3);
-      Gbl_DenpyoMeisai[kDenpyoWorking][4] = slipstore::lineFor(4);
-    }
-    std::int32_t rec = c.resave;
-    EXPECT_FALSE(save(rec));
-    EXPECT_EQ(rec, c.resave);
-    EXPECT_EQ(lastText(), kMsgKanriDamaged);
-    EXPECT_TRUE(f.snapshot() == before) << "files changed";
-    EXPECT_EQ(Fnc_CutAtNulAndTrim(Folder::head(2).CompanyName, 1), "乙商事");
-  }
-
-  // Past the counts, blank records and zeros hold no slip.
-  Folder f;
-  saveNew(Slip{});
-  journal::closeKeptLogs();
-  Fnc_CloseAllFiles();
-  std::string blankHead = codec::encode(Typ_DenpyoHead{});
-  blankHead.resize(768, '\0');
-  testsupport::writeFileBytes(f.file("DHEAD.QVX"), testsupport::readFileBytes(f.file("DHEAD.QVX")) + blankHead);
-  testsupport::writeFileBytes(f.file("DMEISAI.QVX"),
-                              testsupport::readFileBytes(f.file("DMEISAI.QVX")) + std::string(3 * 256, '\0'));
-  f.reopen();
-  EXPECT_EQ(saveNew(Slip{}), 2);
-  EXPECT_EQ(Folder::head(2).MeisaiRecNo[2], 6);
-  Folder::expectTablesSound("over blank records");
 }
 
 // The own number by allocation kind, across month changes and the end of the serials.
