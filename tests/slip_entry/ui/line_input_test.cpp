@@ -25,6 +25,25 @@ class LineInput : public ::testing::Test {
     w.MText01(i)->setFocus();
     enter(text);
   }
+  // A text typed into a line box over its text, then Enter: what the box shows after it, and
+  // whether the line holds what it should.
+  struct TypedCase {
+    int column;
+    const char* typed;
+    const char* shown;  // after leaving
+    std::function<bool()> stored;
+  };
+  void typeEach(SFrm_Main& w, std::initializer_list<TypedCase> cases) {
+    for (const TypedCase& c : cases) {
+      QLineEdit* box = w.MText01(c.column);
+      box->setFocus();
+      box->selectAll();
+      type(c.typed);
+      press(Qt::Key_Return);
+      EXPECT_EQ(box->text(), c.shown) << c.column << " " << c.typed;
+      EXPECT_TRUE(c.stored()) << c.column << " " << c.typed;
+    }
+  }
   testsupport::MessageBoxRecorder boxes;
   Folder folder;
 };
@@ -177,13 +196,7 @@ TEST_F(LineInput, QuantityBoxesShowTheTenthsTheLineKeeps) {
   auto w = openWindow(folder);
   ASSERT_TRUE(w);
   enterAt(*w, 0, "1");  // 入数 12, 原単価 150.00, 売単価 200
-  struct Case {
-    int column;
-    const char* typed;
-    const char* shown;  // after leaving
-    std::function<bool()> stored;
-  };
-  const Case cases[] = {
+  typeEach(*w, {
       {11, "12.34", "12.3",
        [] { return workingLine(0).Suryo == 123 && workingLine(0).GenkaKingaku == Currency::fromUnits(1845); }},
       {11, "-0.05", "0", [] { return workingLine(0).Suryo == 0; }},
@@ -191,16 +204,7 @@ TEST_F(LineInput, QuantityBoxesShowTheTenthsTheLineKeeps) {
       {10, "1.25", "1.2", [] { return cut(workingLine(0).SuryoTeisei) == "12"; }},
       {6, "2.55", "2.5", [] { return workingLine(0).Irisu == 25; }},
       {8, "1.25", "1.2", [] { return workingLine(0).CaseSu == 12 && workingLine(0).Suryo == 30; }},
-  };
-  for (const Case& c : cases) {
-    QLineEdit* box = w->MText01(c.column);
-    box->setFocus();
-    box->selectAll();
-    type(c.typed);
-    press(Qt::Key_Return);
-    EXPECT_EQ(box->text(), c.shown) << c.column << " " << c.typed;
-    EXPECT_TRUE(c.stored()) << c.column << " " << c.typed;
-  }
+  });
   EXPECT_EQ(w->MText01(11)->text(), "3");  // 2.5 x 1.2 = 3, from the counts the line keeps
   EXPECT_TRUE(boxes.shown.empty());
 }
@@ -249,29 +253,14 @@ TEST_F(LineInput, LettersInNumberBoxesAreRefusedOrCountAsNoNumber) {
   auto w = openWindow(folder);
   ASSERT_TRUE(w);
   enterAt(*w, 0, "1");  // 入数 12, 原単価 150, 売単価 200
-  struct Case {
-    int column;
-    const char* typed;
-    const char* shown;
-    std::function<bool()> stored;
-  };
-  const Case cases[] = {
+  typeEach(*w, {
       {8, "2b", "2", [] { return workingLine(0).CaseSu == 20 && workingLine(0).Suryo == 240; }},
       {11, "3x", "3", [] { return workingLine(0).Suryo == 30; }},
       {10, "x", "x",
        [] { return cut(workingLine(0).SuryoTeisei).empty() && cut(workingLine(0).GenkaKingakuTeisei).empty(); }},
       {14, "abc", "0.00", [] { return workingLine(0).GenTanka.raw == 0 && workingLine(0).GenkaKingaku.raw == 0; }},
       {6, "1a", "1a", [] { return workingLine(0).Irisu == 0 && workingLine(0).Suryo == 0; }},
-  };
-  for (const Case& c : cases) {
-    QLineEdit* box = w->MText01(c.column);
-    box->setFocus();
-    box->selectAll();
-    type(c.typed);
-    press(Qt::Key_Return);
-    EXPECT_EQ(box->text(), c.shown) << c.typed;
-    EXPECT_TRUE(c.stored()) << c.typed;
-  }
+  });
   EXPECT_EQ(w->MText01(11)->text(), "0");
   EXPECT_TRUE(boxes.shown.empty());
 }
