@@ -46,10 +46,8 @@ bool layoutFilesSound() {
   constexpr std::int64_t kLongestLayout = std::int64_t{SprintRec_Printer} * 256;
   for (int i = 0; i < 2; ++i) {
     const plat::RecordFile* file = fileOf(Gbl_FileNo[slots[i]]);
-    if (!file) return false;
-    const std::int64_t length = file->size();
-    if (length < 0 || length > kLongestLayout) return false;
-    if (plat::fs().readWhole(file->path(), bytes[i]) != plat::kErrNone) return false;
+    if (!file || plat::fs().readWhole(file->path(), bytes[i], plat::kOpenRead, kLongestLayout) != plat::kErrNone)
+      return false;
   }
   // A layout once written reaches at least the record of its last item (201) in SPRINT and that of
   // the last item with a print text (200) in SPRINT2, and the item editor's registering writes them
