@@ -1,10 +1,12 @@
 #include "batch_print/batch_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <span>
 
 #include "common/index/slip_range_search.h"
 #include "common/foundation/fileio.h"
+#include "common/foundation/filesets.h"
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/records_slip.h"
 #include "common/foundation/slots.h"
@@ -22,6 +24,7 @@ constexpr const char* kMsgNothingInRange =
     "指定された範囲の伝票が存在しません。\r\n検索の内容を変更し、再度印刷してください。";
 constexpr const char* kMsgFinished = "印刷が終了しました。";
 constexpr const char* kMsgStopped = "印刷を中断しました。";
+constexpr const char* kMsgKeysDamaged = "検索キーが壊れています。\r\n検索キー再構築を行って下さい。";
 
 // A slip-per-document type hands each slip to the printer on its own; its marks are written
 // together once the oldest of them has waited this long (and at the pass's end), so that a crash
@@ -87,6 +90,17 @@ bool readSlipNow(std::int32_t recNo, SlipNow& now) {
   return rule.run([&] { return heads->readBatch(pieces); }) == 0;
 }
 
+// Whether the header file holds every slip the search named. A search entry naming a record past
+// its end (a damaged entry) would read as a blank type 1 slip: a form spent on it, and its mark,
+// refused, would fail the marks of every slip printed with it, to be printed again.
+bool headersHeld(const std::vector<std::int32_t>& recNos) {
+  if (recNos.empty()) return true;
+  const auto [lowest, highest] = std::minmax_element(recNos.begin(), recNos.end());
+  Typ_Kanri upTo;
+  upTo.Value1[kDenpyoHeadCount] = *highest;
+  return *lowest >= 1 && countedMastersHold(KanriRec_Denpyo, upTo, 0);
+}
+
 std::string confirmationText(std::int32_t n, const std::string& printer, const std::string& typeName) {
   return "伝票が " + std::to_string(n) + " 件検索されました。\r\n\r\nプリンタ " + printer + " に" + typeName +
          "用紙をセットし、\r\n<OK>ボタンを押してください。";
@@ -124,6 +138,10 @@ void Fnc_RunBatchPrint(const BatchRequest& r, const BatchDisplay& d) {
     return done();
   }
   list.resize(static_cast<std::size_t>(count));
+  if (!headersHeld(list)) {
+    plat::msgBox(kMsgKeysDamaged, plat::MsgIcon::Critical);
+    return done();
+  }
   std::array<std::int32_t, 3> counts{};
   if (count > 0 && !Fnc_CountDenpyoType(list, counts)) {
     plat::msgBox(kMsgCountFailed, plat::MsgIcon::Critical);

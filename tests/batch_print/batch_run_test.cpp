@@ -511,3 +511,28 @@ TEST(BatchRun, MarkedSlipsSayTheKeysAreDamaged) {
     EXPECT_TRUE(r.idleAtEnd);
   }
 }
+
+// A search entry that names a slip the header file does not hold (a damaged entry) would read as
+// a blank type 1 slip: printed on a form, and failing the marks of every slip printed with it. The
+// run says the search keys are damaged and prints nothing.
+TEST(BatchRun, AnEntryNamingASlipPastTheHeaderFileSaysTheKeysAreDamaged) {
+  BatchFolder f;
+  const std::int32_t a = BatchFolder::save({0, "20240103"}), b = BatchFolder::save({0, "20240104"}),
+                     c = BatchFolder::save({0, "20240105"});
+  std::int64_t pos = 0;
+  ASSERT_TRUE(idx::positionOf(idx::slipTable(2, false), b, pos));
+  BatchFolder::closeFiles();
+  const std::string path = f.data + "/DHEADS3.QVX";
+  std::string table = testsupport::readFileBytes(path);
+  const std::int32_t past = 99;
+  table.replace(static_cast<std::size_t>((pos - 1) * 256 + 75), 4, reinterpret_cast<const char*>(&past), 4);
+  testsupport::writeFileBytes(path, table);
+  BatchFolder::openFiles();
+
+  const Outcome r = run(range("2024/01/01", "2024/01/31"));
+  EXPECT_EQ(r.messages, std::vector<std::string>{testsupport::kKeysDamaged});
+  EXPECT_TRUE(r.confirmations.empty());
+  EXPECT_TRUE(f.page->documents.empty());
+  EXPECT_TRUE(r.idleAtEnd);
+  for (std::int32_t rec : {a, c}) EXPECT_EQ(BatchFolder::marks(rec), "000000") << rec;
+}
