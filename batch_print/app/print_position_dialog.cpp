@@ -262,8 +262,11 @@ void SFrm_Option_PrtCoord::Cmd_OK_Click() {
     if (!checkItemBox(i)) return;
   Typ_PrintCoord c = coord_;
   for (int i : {0, 1}) {
+    // Registered by its key, a box still holding the focus has not been left: it becomes what
+    // leaving it makes of it first, so that a margin too wide for the box is stored as the 0 it
+    // shows, not as the typed 1234.5 mm that would put every item off the form.
+    setText(u"Txt_Margin", i, marginText(text(u"Txt_Margin", i)));
     const auto v = numberOf(text(u"Txt_Margin", i));
-    if (!v) setText(u"Txt_Margin", i, QStringLiteral("0"));
     (i == 0 ? c.LeftMargin : c.TopMargin) = static_cast<std::int32_t>(std::lround(v.value_or(0) * 100));
   }
   for (int f = 0; f < kPrintFields; ++f) {

@@ -158,16 +158,27 @@ TEST_F(PrintPosition, MarginsAreFormattedAndALongFormBecomesZero) {
       {"-123.4", "0", 0},    // would lose its sign
       {"1.2.3", "0", 0},     // no number
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
-    auto w = openFor(0);
-    enterInto(*w, u"Txt_Margin", 0, c.typed);
-    EXPECT_EQ(w->text(u"Txt_Margin", 0), c.shown);
-    w->Cmd_OK_Click();
-    Typ_PrintCoord got;
-    ASSERT_TRUE(Fnc_ReadPrintCoord(Kanri2Rec_Coord1, got, kFileKanri2));
-    EXPECT_EQ(got.LeftMargin, c.stored);
-  }
+  // Left with Enter and then registered, or registered by its key with the focus still in the box:
+  // what is stored is what the box shows, never the typed text behind a "0".
+  for (const bool leave : {true, false})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.typed) + (leave ? " left" : " registered in the box"));
+      auto w = openFor(0);
+      if (leave) {
+        enterInto(*w, u"Txt_Margin", 0, c.typed);
+        EXPECT_EQ(w->text(u"Txt_Margin", 0), c.shown);
+        w->Cmd_OK_Click();
+      } else {
+        focus(*w, u"Txt_Margin", 0);
+        w->ctl<QLineEdit>(u"Txt_Margin", 0)->selectAll();
+        type(c.typed);
+        press(Qt::Key_F7);
+        EXPECT_FALSE(w->isLoaded());
+      }
+      Typ_PrintCoord got;
+      ASSERT_TRUE(Fnc_ReadPrintCoord(Kanri2Rec_Coord1, got, kFileKanri2));
+      EXPECT_EQ(got.LeftMargin, c.stored);
+    }
 }
 
 TEST_F(PrintPosition, ResetThenRegisterStoresTheStandardValues) {
