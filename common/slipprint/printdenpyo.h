@@ -65,12 +65,12 @@ void reportPrinterNotInstalled();
 
 // Reads the slip (header record recNo of DHEAD and its lines) and prints it on the form of its type
 // (header Flag(2): 0 type 1, 1 type 2), then ends its document (InitPerSlip) or its page. False
-// when the slip cannot be read, when its type is neither 0 nor 1 (nothing printed), when the
-// layout fails (what was sent stays, the page is not ended), when a number did not fit its field
-// or the page (the page is still ended with the fields that fit: the slip did not print whole),
-// when the printer refused its drawings (no document could be begun) or when the ended document
-// was not accepted by the printer; the caller marks the slip printed only after true, and
-// otherwise shows kMsgPrintFailed.
+// when the slip cannot be read or names a line past the end of DMEISAI (nothing printed), when its
+// type is neither 0 nor 1 (nothing printed), when the layout fails (what was sent stays, the page
+// is not ended), when a number did not fit its field or the page (the page is still ended with the
+// fields that fit: the slip did not print whole), when the printer refused its drawings (no
+// document could be begun) or when the ended document was not accepted by the printer; the caller
+// marks the slip printed only after true, and otherwise shows kMsgPrintFailed.
 bool Fnc_PrintDenpyo(std::int32_t recNo);
 
 // Ends the print document. False when the printer did not accept it.
