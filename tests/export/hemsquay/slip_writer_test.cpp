@@ -353,4 +353,29 @@ TEST_F(SlipWriter, ASlipThatCannotBeReadOrASettingThatCannotBeReadFailsTheExport
   EXPECT_TRUE(f.documents().empty());
 }
 
+// A slip search entry naming a header DHEAD does not hold, or a header naming a line record past
+// DMEISAI's end (damaged keys or a damaged header): read, they would be a blank slip that puts no
+// row and a blank line that puts an empty one, and the export would pass for the whole range.
+TEST_F(SlipWriter, ASlipOrLineRecordPastItsFilesEndFailsTheExport) {
+  const std::int32_t a = SlipExportFolder::saveLines(2, "a");
+  const std::int32_t b = SlipExportFolder::saveLines(2, "b");
+  SlipExportFolder::changeStoredHead(b, [](Typ_DenpyoHead& h) { h.MeisaiRecNo[1] = 100000; });
+  struct Case {
+    const char* what;
+    std::int32_t recNo;
+  } cases[] = {{"header past DHEAD", b + 50}, {"line past DMEISAI", b}};
+  for (int unit : {0, 1})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (unit == 0 ? ", per line" : ", per slip"));
+      SlipXlsExport e;
+      ASSERT_TRUE(xls::Fnc_DenpyoXlsOpen(e, "s", 0, unit));
+      EXPECT_TRUE(xls::Fnc_DenpyoXlsPutDenpyo(e, a, units(4), unit));
+      const int held = e.w.Gbl_XlsBufferRow;
+      EXPECT_FALSE(xls::Fnc_DenpyoXlsPutDenpyo(e, c.recNo, units(4), unit));
+      EXPECT_EQ(e.w.Gbl_XlsBufferRow, held) << "nothing put";
+      EXPECT_EQ(e.w.Gbl_XlsDoneCount, 2);
+      e.w.Fnc_XlsClose(false);
+    }
+}
+
 }  // namespace
