@@ -202,4 +202,32 @@ TEST_F(LedgerExport, BlocksOfSixAndARecordThatCannotBeRead) {
   EXPECT_FALSE(xls::Fnc_SyohinXlsPutRow(v, 0, true));
 }
 
+// A search entry naming a record the ledger's files do not hold (damaged search keys): read, it
+// would be a blank record, and the sheet would carry a blank row for it as if the ledger held one.
+TEST_F(LedgerExport, ARecordTheLedgerFilesDoNotHoldFailsTheExport) {
+  Typ_Tokuisaki t;
+  Typ_Tokuisaki2 t2;
+  for (int r = 1; r <= 2; ++r) putCustomer(r, t, t2);
+  // Customer 3 has its first part only: TOKUI2 ends before it.
+  ASSERT_TRUE(records::writeAt(SLOT_TOKUI, 3, t));
+  putProduct(1, Typ_Syouhin{});
+  struct Case {
+    const char* what;
+    bool customer;
+    std::int32_t recNo;
+  } cases[] = {
+      {"customer past both files", true, 4},
+      {"customer past TOKUI2", true, 3},
+      {"product past GOODS", false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    XlsWriter w;
+    ASSERT_TRUE(c.customer ? xls::Fnc_TokuisakiXlsOpen(w, "a", 0) : xls::Fnc_SyohinXlsOpen(w, "a", 0));
+    ASSERT_TRUE(c.customer ? xls::Fnc_TokuisakiXlsPutRow(w, 1, false) : xls::Fnc_SyohinXlsPutRow(w, 1, false));
+    EXPECT_FALSE(c.customer ? xls::Fnc_TokuisakiXlsPutRow(w, c.recNo, true) : xls::Fnc_SyohinXlsPutRow(w, c.recNo, true));
+    EXPECT_EQ(w.book()->rowCount(), 2) << "the rows before it only";
+  }
+}
+
 }  // namespace
