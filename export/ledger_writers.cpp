@@ -48,14 +48,6 @@ bool openLedgerExport(XlsWriter& w, const std::string& sheetName, int pattern, P
   return w.start(sheetName, std::move(columns));
 }
 
-// A record number from a search table that the ledger's files do not hold (damaged keys) would
-// read as a blank record, and the sheet would carry a blank row as one of the ledger's.
-bool ledgerHolds(std::int32_t countRec, std::int32_t recNo) {
-  Typ_Kanri upTo;
-  upTo.Value1[0] = recNo;
-  return recNo >= 1 && countedMastersHold(countRec, upTo, /*bank=*/0);
-}
-
 // The block rule of the ledger exports; a record that could not be read adds no row, but the
 // rows already held still reach the sheet.
 bool finishRow(XlsWriter& w, bool read, bool last) {
@@ -96,7 +88,9 @@ bool Fnc_SyohinXlsOpen(XlsWriter& w, const std::string& sheetName, int pattern) 
 bool Fnc_TokuisakiXlsPutRow(XlsWriter& w, std::int32_t recNo, bool last) {
   Typ_Tokuisaki t;
   Typ_Tokuisaki2 t2;
-  const bool read = ledgerHolds(KanriRec_Tokuisaki, recNo) && Fnc_ReadTokuisaki(recNo, t, t2);
+  // A record the customer files do not hold (damaged keys) would read as a blank one, and the sheet
+  // would carry an empty row as one of the ledger's.
+  const bool read = ledgerHoldsRecord(KanriRec_Tokuisaki, recNo) && Fnc_ReadTokuisaki(recNo, t, t2);
   if (read) {
     for (std::size_t i = 0; i < w.Gbl_XlsItem.size(); ++i) {
       XlsValue v;
@@ -133,7 +127,7 @@ bool Fnc_TokuisakiXlsPutRow(XlsWriter& w, std::int32_t recNo, bool last) {
 
 bool Fnc_SyohinXlsPutRow(XlsWriter& w, std::int32_t recNo, bool last) {
   Typ_Syouhin s;
-  const bool read = ledgerHolds(KanriRec_Syouhin, recNo) && Fnc_ReadSyouhin(recNo, s);
+  const bool read = ledgerHoldsRecord(KanriRec_Syouhin, recNo) && Fnc_ReadSyouhin(recNo, s);
   if (read) {
     for (std::size_t i = 0; i < w.Gbl_XlsItem.size(); ++i) {
       XlsValue v;

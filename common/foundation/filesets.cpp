@@ -277,6 +277,12 @@ bool countedMastersHold(std::int32_t countRec, const Typ_Kanri& counts, int bank
   return true;
 }
 
+bool ledgerHoldsRecord(std::int32_t countRec, std::int32_t recNo) {
+  Typ_Kanri upTo;
+  upTo.Value1[0] = recNo;
+  return recNo >= 1 && countedMastersHold(countRec, upTo, /*bank=*/0);
+}
+
 int slotRecordLength(int slot) { return validSlot(slot) ? infoOf(slot).recLen : 0; }
 const char* slotLabel(int slot) { return validSlot(slot) ? infoOf(slot).label : ""; }
 const std::string& slotPath(int slot) {

@@ -108,6 +108,10 @@ bool masterFileHolds(int slot, std::int32_t count, std::size_t recordSize);
 // TOKUI and TOKUI2; DHEAD and DMEISAI), each against its count in `counts` (that record as read),
 // through the bank `bank` (0 the read bank, SLOT_WRITE the write bank).
 bool countedMastersHold(std::int32_t countRec, const Typ_Kanri& counts, int bank);
+// True when the ledger's master files (countRec KanriRec_Syouhin: GOODS; KanriRec_Tokuisaki:
+// TOKUI and TOKUI2), through the read bank, hold record recNo. A record number a search table or
+// a slip header names past their end is damage there: read, it would be a blank record.
+bool ledgerHoldsRecord(std::int32_t countRec, std::int32_t recNo);
 
 // Record length and label of a slot of either bank (0 for a slot the suite does not use).
 int slotRecordLength(int slot);
