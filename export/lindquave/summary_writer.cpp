@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/foundation/fileio.h"
+#include "common/foundation/filesets.h"
 #include "common/foundation/numfmt.h"
 #include "common/foundation/records_ledger.h"
 #include "common/foundation/records_slip.h"
@@ -71,10 +72,13 @@ bool UriageWriter::Fnc_UriageXlsPutDenpyo(std::int32_t recNo, bool isFirst, bool
   Typ_DenpyoHead head;
   if (!Fnc_ReadDenpyoHead(recNo, head)) return false;
   // A customer that cannot be read would put the slip under a blank name: the summary would be
-  // wrong without a word, so the run stops instead.
+  // wrong without a word, so the run stops instead. So does one the customer files do not hold (a
+  // damaged header), which would read as blank records.
   Typ_Tokuisaki customer;
   Typ_Tokuisaki2 customer2;
-  if (!Fnc_ReadTokuisaki(head.TokuisakiRecNo, customer, customer2)) return false;
+  if (!ledgerHoldsRecord(KanriRec_Tokuisaki, head.TokuisakiRecNo) ||
+      !Fnc_ReadTokuisaki(head.TokuisakiRecNo, customer, customer2))
+    return false;
   const Currency amount = slipAmount(head, customer2);
 
   Typ_UriageRow slip;

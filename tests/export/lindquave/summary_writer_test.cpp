@@ -252,6 +252,24 @@ TEST_F(SummaryWriter, ASlipThatCannotBeReadStopsTheRunWithoutAMessage) {
   EXPECT_TRUE(boxes.shown.empty());
 }
 
+// A header naming a customer the customer files do not hold (a damaged header, or keys that led
+// the finder to it): read, the customer would be blank records, and the slip's amount would be
+// summed under an empty company and shop name, in every total, as if it were a customer's sales.
+TEST_F(SummaryWriter, ASlipWhoseCustomerLiesPastTheCustomerFilesStopsTheRun) {
+  const std::int32_t rec = SummaryFolder::slip(1, "20090301", 100, 200);
+  Typ_DenpyoHead head;
+  ASSERT_TRUE(Fnc_ReadDenpyoHead(rec, head));
+  head.TokuisakiRecNo = 50;
+  ASSERT_TRUE(records::writeAt(SLOT_DHEAD, rec, head));
+  boxes.shown.clear();
+  xls::UriageWriter w;
+  ASSERT_TRUE(w.Fnc_UriageXlsOpen("表", true));
+  EXPECT_FALSE(w.Fnc_UriageXlsPutDenpyo(rec, true, true));
+  EXPECT_EQ(w.core().book()->rowCount(), 1) << "no row put";
+  w.Fnc_XlsClose(false);
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
 // Slip totals of a damaged slip file that no sum can hold: the run stops as for a slip it cannot
 // take, rather than write a shop row, total or grand total that wrapped round to another amount.
 TEST_F(SummaryWriter, SumsPastAnyAmountStopTheRun) {
