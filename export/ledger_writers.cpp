@@ -37,8 +37,14 @@ std::vector<int> storedCodes(const Typ_Kanri& rec) {
   return codes;
 }
 
+// Whether the ledger's files hold the records the search names, their lengths asked once for an
+// export rather than once a row (one export at a time).
+RunHolds customersHeld{[](std::int32_t n) { return ledgerHoldsRecord(KanriRec_Tokuisaki, n); }};
+RunHolds productsHeld{[](std::int32_t n) { return ledgerHoldsRecord(KanriRec_Syouhin, n); }};
+
 bool openLedgerExport(XlsWriter& w, const std::string& sheetName, int pattern, PatternKind kind,
                       XlsColumn (*column)(int)) {
+  (kind == PatternKind::Customer ? customersHeld : productsHeld).forget();
   Typ_Kanri rec;
   const std::int32_t recNo = patternKind(kind).records[pattern == 1 ? 1 : 0];
   if (!Fnc_ReadKanri(recNo, rec, kFileKanri2)) return false;
@@ -90,7 +96,7 @@ bool Fnc_TokuisakiXlsPutRow(XlsWriter& w, std::int32_t recNo, bool last) {
   Typ_Tokuisaki2 t2;
   // A record the customer files do not hold (damaged keys) would read as a blank one, and the sheet
   // would carry an empty row as one of the ledger's.
-  const bool read = ledgerHoldsRecord(KanriRec_Tokuisaki, recNo) && Fnc_ReadTokuisaki(recNo, t, t2);
+  const bool read = customersHeld(recNo) && Fnc_ReadTokuisaki(recNo, t, t2);
   if (read) {
     for (std::size_t i = 0; i < w.Gbl_XlsItem.size(); ++i) {
       XlsValue v;
@@ -127,7 +133,7 @@ bool Fnc_TokuisakiXlsPutRow(XlsWriter& w, std::int32_t recNo, bool last) {
 
 bool Fnc_SyohinXlsPutRow(XlsWriter& w, std::int32_t recNo, bool last) {
   Typ_Syouhin s;
-  const bool read = ledgerHoldsRecord(KanriRec_Syouhin, recNo) && Fnc_ReadSyouhin(recNo, s);
+  const bool read = productsHeld(recNo) && Fnc_ReadSyouhin(recNo, s);
   if (read) {
     for (std::size_t i = 0; i < w.Gbl_XlsItem.size(); ++i) {
       XlsValue v;

@@ -112,6 +112,26 @@ bool countedMastersHold(std::int32_t countRec, const Typ_Kanri& counts, int bank
 // TOKUI and TOKUI2), through the read bank, hold record recNo. A record number a search table or
 // a slip header names past their end is damage there: read, it would be a blank record.
 bool ledgerHoldsRecord(std::int32_t countRec, std::int32_t recNo);
+// One of the checks above for the many record numbers of one run (an export): the file's length is
+// asked again only for a number past the highest one found held, where asking it for each of
+// 65,534 slips would cost the run a system call a slip. A file cut meanwhile (a rebuild on another
+// PC) is a change the run would not see whole anyway.
+class RunHolds {
+ public:
+  explicit RunHolds(bool (*check)(std::int32_t recNo)) : check_(check) {}
+  bool operator()(std::int32_t recNo) {
+    if (recNo >= 1 && recNo <= held_) return true;
+    if (!check_(recNo)) return false;
+    if (recNo > held_) held_ = recNo;
+    return true;
+  }
+  // For the next run.
+  void forget() { held_ = 0; }
+
+ private:
+  bool (*check_)(std::int32_t);
+  std::int32_t held_ = 0;
+};
 
 // Record length and label of a slot of either bank (0 for a slot the suite does not use).
 int slotRecordLength(int slot);

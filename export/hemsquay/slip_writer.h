@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/foundation/codec.h"
+#include "common/foundation/filesets.h"
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/records_slip.h"
 #include "export/xls_writer.h"
@@ -26,6 +27,10 @@ struct SlipXlsExport {
   // where records made afresh for each of up to 65,534 slips would make some 150 strings each.
   Typ_DenpyoHead head;
   DenpyoLines lines;
+  // Whether DHEAD and DMEISAI hold the records the search and the headers name, their lengths
+  // asked once for the run rather than once a slip.
+  RunHolds headsHeld{Fnc_DheadHolds};
+  RunHolds linesHeld{[](std::int32_t n) { return masterFileHolds(SLOT_DMEISAI, n, Typ_DenpyoMeisai::kSize); }};
 };
 
 // The heading and format of a column code of the unit; a code outside the unit's list gives an

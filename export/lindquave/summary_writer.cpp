@@ -62,6 +62,7 @@ bool UriageWriter::Fnc_UriageXlsOpen(const std::string& sheetName, bool printMod
   current_ = {};
   grandTotal_ = {};
   rowLimit_ = false;
+  customersHeld_.forget();
   printMode_ = printMode;
   return core_.start(sheetName, {{"社名", kFormatText}, {"〆日", kFormatDate}, {"店名", kFormatText},
                                  {"金額", kFormatGrouped}});
@@ -76,7 +77,7 @@ bool UriageWriter::Fnc_UriageXlsPutDenpyo(std::int32_t recNo, bool isFirst, bool
   // damaged header), which would read as blank records.
   Typ_Tokuisaki customer;
   Typ_Tokuisaki2 customer2;
-  if (!ledgerHoldsRecord(KanriRec_Tokuisaki, head.TokuisakiRecNo) ||
+  if (!customersHeld_(head.TokuisakiRecNo) ||
       !Fnc_ReadTokuisaki(head.TokuisakiRecNo, customer, customer2))
     return false;
   const Currency amount = slipAmount(head, customer2);

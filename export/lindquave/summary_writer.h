@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/foundation/codec.h"
+#include "common/foundation/filesets.h"
 #include "export/xls_writer.h"
 
 namespace xls {
@@ -69,6 +70,8 @@ class UriageWriter {
   Typ_UriageRow lastWritten_;
   Currency grandTotal_;
   bool rowLimit_ = false;
+  // Whether the customer files hold the customers the slips name, their lengths asked once a run.
+  RunHolds customersHeld_{[](std::int32_t n) { return ledgerHoldsRecord(KanriRec_Tokuisaki, n); }};
 };
 
 }  // namespace xls
