@@ -78,20 +78,23 @@ void closeSlot(int slot) {
   Gbl_FileNo[slot] = 0;
 }
 
-// Writes the 37 records into the empty file open in SLOT_KANRI. A file left half-written would pass
-// for a complete one at the next registration (it is no longer empty), so a failure empties it again.
+// Puts the 37 records in the place of the empty management file at Gbl_KanriPath, whole or not at
+// all. Written into the file record by record, a registration stopped part way (a power cut, the
+// program killed) left a file cut short, which every program and every later registration refuse as
+// damaged, with no backup to restore from: the folder could never be registered again. Made whole
+// beside it, flushed and renamed in, the file is either still empty (the next registration takes it
+// as new) or whole. It keeps the permission bits of the file it replaces, which a shared folder may
+// have been given for every clerk.
 bool createKanriRecords() {
   const auto records = Fnc_DefaultKanriRecords();
-  const std::int16_t no = Gbl_FileNo[SLOT_KANRI];
-  RetryRule rule;
-  for (std::int32_t n = 1; n <= KanriRec_Last; ++n) {
-    const std::string& bytes = records[n - 1];
-    if (rule.put(no, n, bytes.data(), bytes.size()) != 0) {
-      if (plat::RecordFile* f = fileOf(no)) f->truncate(0);
-      return false;
-    }
-  }
-  return true;
+  std::string bytes(static_cast<std::size_t>(kKanriWholeBytes), '\0');
+  for (std::int32_t n = 1; n <= KanriRec_Last; ++n)
+    bytes.replace(static_cast<std::size_t>(n - 1) * 256, records[n - 1].size(), records[n - 1]);
+  plat::PathInfo pi;
+  const unsigned mode = plat::fs().info(Gbl_KanriPath, pi, /*noFollow=*/true) == plat::kErrNone && pi.isFile
+                            ? pi.mode
+                            : plat::FileSystem::kModeAsMade;
+  return plat::fs().replaceWhole(Gbl_KanriPath, bytes, mode) == plat::kErrNone;
 }
 
 // Stores the names in record 1, read again under its lock so that the rest of the record keeps what
@@ -319,12 +322,9 @@ bool Fnc_KanriWrite(const std::array<std::string, 3>& names, const std::string& 
   const plat::RecordFile* f = fileOf(Gbl_FileNo[SLOT_KANRI]);
   const std::int64_t length = f ? f->size() : -1;
   closeKanriFile();
-  if (length < 0 || !openKanriFile()) return failed();
-
-  if (length == 0 && !createKanriRecords()) {
-    closeKanriFile();
-    return failed();
-  }
+  if (length < 0) return failed();
+  if (length == 0 && !createKanriRecords()) return failed();
+  if (!openKanriFile()) return failed();
   // Without record 1's lock another program may be writing it: the names are not stored, and the
   // clerk is told so instead of being left to believe they were.
   if (!writeNames(names)) {

@@ -1,6 +1,7 @@
 #include "common/foundation/kanri_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -14,10 +15,13 @@
 #include "common/foundation/filesets.h"
 #include "common/foundation/records_slip.h"
 #include "common/foundation/slots.h"
+#include "platform/core/fault_filesystem.h"
 #include "platform/core/forwarding_filesystem.h"
 #include "platform/core/ini.h"
 #include "platform/core/progdir.h"
 #include "platform/core/recfile.h"
+#include "tests/support/child.h"
+#include "tests/support/killing_filesystem.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unreadable_file.h"
@@ -449,5 +453,55 @@ TEST_F(Registration, AFolderInUseWithoutAWholeManagementFileIsRefusedAndNothingC
       EXPECT_TRUE(boxes.shown.empty());
       EXPECT_EQ(readFileBytes(kanriPath(data)).size(), 36u * 256 + 240);
     }
+  }
+}
+
+// Args: the program folder, the data folder, k (0: never killed). Registers the folder as the main
+// window does and, when it lives through it, says how many operations it made.
+TEST_CHILD(registerUntilKilled) {
+  const auto& a = testsupport::childArgs();
+  ::setenv(plat::kProgramDirEnv, a.at(0).c_str(), 1);
+  testsupport::MessageBoxRecorder boxes;
+  testsupport::KillingFileSystem fs(std::stoi(a.at(2)));
+  plat::ScopedFileSystem use(fs);
+  Gbl_DenpyoNoKind = 1;
+  Gbl_DenpyoNoStart = 41;
+  const bool ok = Fnc_KanriWrite({"ＡＢＣ商事", "", ""}, a.at(1));
+  testsupport::childSay("operations " + std::to_string(fs.operations()));
+  return ok && boxes.shown.empty() ? 0 : 3;
+}
+
+// The first registration stopped at any file operation (a power cut, the program killed) leaves a
+// folder that the next registration takes as new, and that one gives the folder the management
+// file an uninterrupted registration gives: never a management file cut short, which every
+// program and every later registration refuse as damaged.
+TEST_F(Registration, AFirstRegistrationStoppedAnywhereIsMadeWholeByTheNext) {
+  auto run = [&](const std::string& progFolder, const std::string& data, int k) {
+    std::filesystem::create_directories(progFolder);
+    std::filesystem::create_directories(data);
+    return testsupport::startChild("registerUntilKilled", {progFolder, data, std::to_string(k)});
+  };
+  auto whole = run(dir.file("prog-whole"), dir.file("data-whole"), 0);
+  const auto said = whole.waitForLineStartingWith("operations ");
+  ASSERT_EQ(whole.wait(), 0);
+  ASSERT_TRUE(said);
+  const int operations = std::stoi(said->substr(std::string("operations ").size()));
+  const std::string expected = readFileBytes(kanriPath(dir.file("data-whole")));
+  ASSERT_EQ(expected.size(), 36u * 256 + 240);
+
+  Gbl_DenpyoNoKind = 1;
+  Gbl_DenpyoNoStart = 41;
+  for (int k = 1; k <= operations; ++k) {
+    SCOPED_TRACE("stopped at operation " + std::to_string(k));
+    const std::string progFolder = dir.file("prog-" + std::to_string(k)), data = dir.file("data-" + std::to_string(k));
+    auto stopped = run(progFolder, data, k);
+    ASSERT_EQ(stopped.wait(), 128 + SIGKILL);
+    ::setenv(plat::kProgramDirEnv, progFolder.c_str(), 1);
+    boxes.shown.clear();
+    EXPECT_TRUE(Fnc_KanriWrite({"ＡＢＣ商事", "", ""}, data));
+    EXPECT_TRUE(boxes.shown.empty()) << (boxes.shown.empty() ? "" : boxes.shown[0].text);
+    EXPECT_TRUE(readFileBytes(kanriPath(data)) == expected);
+    for (const char* name : {"KANRI2.QVX", "SPRINT.QVX", "SPRINT2.QVX"})
+      EXPECT_TRUE(exists(progFolder + "/Data2/" + name)) << name;
   }
 }
