@@ -56,10 +56,7 @@ QListWidget* SFrm_Sub07::list(const char* name) const { return ctl<QListWidget>(
 bool SFrm_Sub07::loadRecords() {
   // After a failed read the table is all zero and every row would show F1: registering that would
   // replace a customised table for good, so the window refuses to work on it.
-  if (!Fnc_LoadFKeyAssign(table_)) {
-    plat::msgBox(settings::kMsgOpenFailed, plat::MsgIcon::Critical);
-    return false;
-  }
+  if (!Fnc_LoadFKeyAssign(table_)) return Fnc_ReadFailed();
   QListWidget* l = list("List1");
   Fnc_SetListTabStops(l, 1, {settings::kListTabStop});
   // The key a row holds is one of those the key list names; the function's name needs no head.

@@ -73,7 +73,7 @@ void SFrm_Sub02::open(QWidget* owner) {
 QListWidget* SFrm_Sub02::list(int index) const { return ctl<QListWidget>(u"List1", index); }
 
 bool SFrm_Sub02::loadRecords() {
-  Fnc_ReadKanri(KanriRec_Jisya, jisya_);
+  if (!Fnc_ReadKanri(KanriRec_Jisya, jisya_)) return Fnc_ReadFailed();
   Fnc_InputOnOffRead();
   return true;
 }

@@ -49,7 +49,7 @@ bool SFrm_Sub14::loadRecords() { return Fnc_ReadData(); }
 
 bool SFrm_Sub14::Fnc_ReadData() {
   Typ_Kanri calc;
-  Fnc_ReadKanri(KanriRec_SeikyuCalc, calc);
+  if (!Fnc_ReadKanri(KanriRec_SeikyuCalc, calc)) return Fnc_ReadFailed();
   const std::int32_t kind = calc.Value1[kDateKindItem];
   ctl<QRadioButton>(u"Option1", kind == 1 || kind == 2 ? kind : 0)->setChecked(true);
   return true;

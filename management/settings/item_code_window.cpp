@@ -69,7 +69,8 @@ QListWidget* ItemCodeWindow::codeList() const { return ctl<QListWidget>(u"List2"
 int ItemCodeWindow::selectedTab() const { return ctl<QTabBar>(u"TabStrip1")->currentIndex(); }
 
 bool ItemCodeWindow::loadRecords() {
-  for (int tab = 0; tab < 3; ++tab) Fnc_ReadKanri(records_[tab], buffers_[tab]);
+  for (int tab = 0; tab < 3; ++tab)
+    if (!Fnc_ReadKanri(records_[tab], buffers_[tab])) return Fnc_ReadFailed();
   Fnc_DataSet();
   Fnc_SetTab();
   return true;

@@ -102,10 +102,10 @@ void SFrm_Sub03::open(QWidget* owner) {
 QListWidget* SFrm_Sub03::list(int group) const { return ctl<QListWidget>(u"List1", group); }
 
 bool SFrm_Sub03::loadRecords() {
-  Fnc_ReadKanri(KanriRec_MoveTarget, target_);
-  Fnc_ReadKanri(KanriRec_MoveOrder, order_);
-  Fnc_DataSet();
   setText(u"Label2", QString::fromUtf8(kLabel2).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  if (!Fnc_ReadKanri(KanriRec_MoveTarget, target_) || !Fnc_ReadKanri(KanriRec_MoveOrder, order_))
+    return Fnc_ReadFailed();
+  Fnc_DataSet();
   return true;
 }
 

@@ -50,7 +50,13 @@ void SettingsForm::Form_Load() {
     plat::msgBox(kMsgOpenFailed, plat::MsgIcon::Critical);
     return;
   }
-  if (loadRecords()) Fnc_SetFKeyDisp();
+  loaded_ = loadRecords();
+  if (loaded_) Fnc_SetFKeyDisp();
+}
+
+bool SettingsForm::Fnc_ReadFailed() {
+  plat::msgBox(kMsgOpenFailed, plat::MsgIcon::Critical);
+  return false;
 }
 
 void SettingsForm::Form_KeyDown(int& keyCode, int) {
@@ -70,6 +76,7 @@ void SettingsForm::Form_Unload(bool&) {
     closeKanriFile();
     fileOpen_ = false;
   }
+  loaded_ = false;
 }
 
 bool SettingsForm::Fnc_SetFKeyDisp() {
@@ -82,7 +89,8 @@ void SettingsForm::registerClick() {
   if (plat::msgBox(kMsgAskRegister, plat::MsgIcon::Question, plat::MsgButtons::YesNo, 0) != plat::MsgResult::Yes)
     return;
   // Without the management file there is nothing to lock: the writer would fail at its first lock.
-  const bool ok = fileOpen_ && writeRecords();
+  // Controls that were never filled from the records would be written over them as they stand.
+  const bool ok = fileOpen_ && loaded_ && writeRecords();
   if (!ok) {
     plat::msgBox(kMsgRegisterFailed, plat::MsgIcon::Critical);
     return;

@@ -71,7 +71,7 @@ class SettingsForm : public form::Form {
 
  protected:
   // Reads the window's records and fills its controls; runs only when the management file opened.
-  // False leaves the buttons with their plain captions.
+  // False leaves the buttons with their plain captions, and the window registers nothing.
   virtual bool loadRecords() = 0;
   // The window's writer.
   virtual bool writeRecords() = 0;
@@ -82,6 +82,11 @@ class SettingsForm : public form::Form {
   void Form_KeyDown(int& keyCode, int shift) override;
   void Form_Unload(bool& cancel) override;
 
+  // A record of the window that cannot be read at load (another program holding its lock past the
+  // retries, a read the disk fails): told as the failed open is, and false for loadRecords to hand
+  // back before it fills a control. Shown as blank, the record's settings would be registered as
+  // the blank record's (every switch off, every order and code 0) over what the clerks set.
+  bool Fnc_ReadFailed();
   // Captions 登録[key of slot 4] and 戻る[key of slot 9] from the program's table Gbl_FKey.
   bool Fnc_SetFKeyDisp();
   // The register button: question, writer, result message.
@@ -90,6 +95,7 @@ class SettingsForm : public form::Form {
  private:
   QString buttons_;
   bool fileOpen_ = false;
+  bool loaded_ = false;  // loadRecords filled the controls from the records as stored
 };
 
 }  // namespace settings

@@ -219,7 +219,7 @@ void SFrm_Sub09::textChange(const char* name, int index, int bytes) {
 }
 
 bool SFrm_Sub09::loadRecords() {
-  Fnc_ReadKanri(KanriRec_Winfo, winfo_);
+  if (!Fnc_ReadKanri(KanriRec_Winfo, winfo_)) return Fnc_ReadFailed();
   const auto& item = winfo_.Item;
   auto number = [](std::uint8_t v) { return QString::number(v); };
   setChecked("Check1", 0, item[kWinfoClearAfterSave] != 0);

@@ -151,6 +151,50 @@ TEST_F(SettingsPattern, ARecordLockedByAnotherProgramFailsTheRegistrationAndLeav
   }
 }
 
+// A record another program holds locked past the retries while the window loads (or one the disk
+// fails to read) is told as the failed open is and shown as nothing: shown blank, it would be
+// registered as blank, every switch off, every order, code and kind 0, over what the clerks set.
+// Every record each window reads, and the window's registration afterwards writes nothing.
+TEST_F(SettingsPattern, ARecordThatCannotBeReadAtLoadIsNeitherShownNorRegisteredOver) {
+  const std::vector<std::pair<const char*, std::vector<std::int32_t>>> readAtLoad{
+      {"SFrm_Sub02", {KanriRec_Jisya}},
+      {"SFrm_Sub03", {KanriRec_MoveTarget, KanriRec_MoveOrder}},
+      {"SFrm_Sub05", {KanriRec_IMESyouhin, KanriRec_IMETokuisaki, KanriRec_IMEDenpyo}},
+      {"SFrm_Sub06", {KanriRec_StringKindSyouhin, KanriRec_StringKindTokuisaki, KanriRec_StringKindDenpyo}},
+      {"SFrm_Sub07", {KanriRec_FKey}},
+      {"SFrm_Sub09", {KanriRec_Winfo}},
+      {"SFrm_Sub14", {KanriRec_SeikyuCalc}},
+  };
+  for (const Window& w : windows()) {
+    for (const auto& [name, records] : readAtLoad) {
+      if (std::string(name) != w.name) continue;
+      for (std::int32_t rec : records) {
+        SCOPED_TRACE(std::string(w.name) + " record " + std::to_string(rec));
+        const std::string before = kanriBytes();
+        std::unique_ptr<form::Form> form;
+        {
+          LockHolder other(kanriPath(), rec);
+          form = open(w);
+        }
+        std::vector<std::string> expected{kOpenFailed};
+        if (isInvoiceDate(w)) expected.push_back(kRebuildOnOpen);
+        const std::vector<std::string> shown = takeMessages();
+        EXPECT_EQ(shown, expected);
+        if (shown == expected) {
+          EXPECT_EQ(boxes.shown[boxes.shown.size() - expected.size()].icon, plat::MsgIcon::Critical);
+        }
+        EXPECT_EQ(form->text(QString::fromUtf8(w.buttons), 0), QString::fromUtf8("登録"));
+
+        registerWith(MsgResult::Yes);
+        EXPECT_EQ(takeMessages(), (std::vector<std::string>{kAsk, kFailed}));
+        EXPECT_EQ(kanriBytes(), before);
+        form->unload();
+        EXPECT_EQ(Gbl_FileNo[SLOT_KANRI], 0);
+      }
+    }
+  }
+}
+
 TEST_F(SettingsPattern, TheSecondOfTwoLockedRecordsFailsTheRegistrationWithNeitherWritten) {
   auto form = show<SFrm_Sub03>();
   form->setFocusTo(u"List1", 0);
