@@ -78,23 +78,30 @@ void closeSlot(int slot) {
   Gbl_FileNo[slot] = 0;
 }
 
-// Puts the 37 records in the place of the empty management file at Gbl_KanriPath, whole or not at
-// all. Written into the file record by record, a registration stopped part way (a power cut, the
-// program killed) left a file cut short, which every program and every later registration refuse as
-// damaged, with no backup to restore from: the folder could never be registered again. Made whole
-// beside it, flushed and renamed in, the file is either still empty (the next registration takes it
-// as new) or whole. It keeps the permission bits of the file it replaces, which a shared folder may
-// have been given for every clerk.
-bool createKanriRecords() {
+// Puts the 37 records in the place of the empty management file open in SLOT_KANRI (`opened`: the
+// file under Gbl_KanriPath as it was opened), whole or not at all. Written into the file record by
+// record, a registration stopped part way (a power cut, the program killed) left a file cut short,
+// which every program and every later registration refuse as damaged, with no backup to restore it
+// from: the folder could never be registered again. Made whole beside it, flushed and renamed in,
+// the file is either still empty (the next registration takes it as new) or whole. It keeps the
+// permission bits of the file it replaces, which a shared folder may have been given for every
+// clerk.
+// Two registrations of one new folder (two PCs, the first starts of two programs) may both find the
+// file empty. The one that holds record 1's lock of the empty file puts its file in place; the other,
+// finding another file under the name once it has the lock, leaves that one as it is: renamed over
+// it, it would take the management file from under a program already counting slips in it.
+bool createKanriRecords(const plat::PathInfo& opened) {
+  KanriWriter creation;
+  if (!creation.lock(KanriRec_Jisya)) return false;
+  plat::PathInfo now;
+  if (plat::fs().info(Gbl_KanriPath, now, /*noFollow=*/true) != plat::kErrNone || !now.exists || !now.isFile)
+    return false;
+  if (now.device != opened.device || now.inode != opened.inode || now.size != 0) return now.size > 0;
   const auto records = Fnc_DefaultKanriRecords();
   std::string bytes(static_cast<std::size_t>(kKanriWholeBytes), '\0');
   for (std::int32_t n = 1; n <= KanriRec_Last; ++n)
     bytes.replace(static_cast<std::size_t>(n - 1) * 256, records[n - 1].size(), records[n - 1]);
-  plat::PathInfo pi;
-  const unsigned mode = plat::fs().info(Gbl_KanriPath, pi, /*noFollow=*/true) == plat::kErrNone && pi.isFile
-                            ? pi.mode
-                            : plat::FileSystem::kModeAsMade;
-  return plat::fs().replaceWhole(Gbl_KanriPath, bytes, mode) == plat::kErrNone;
+  return plat::fs().replaceWhole(Gbl_KanriPath, bytes, now.mode) == plat::kErrNone;
 }
 
 // Stores the names in record 1, read again under its lock so that the rest of the record keeps what
@@ -321,9 +328,14 @@ bool Fnc_KanriWrite(const std::array<std::string, 3>& names, const std::string& 
   if (!openKanriFile()) return failed();
   const plat::RecordFile* f = fileOf(Gbl_FileNo[SLOT_KANRI]);
   const std::int64_t length = f ? f->size() : -1;
+  plat::PathInfo opened;
+  if (length < 0 || plat::fs().info(Gbl_KanriPath, opened, /*noFollow=*/true) != plat::kErrNone ||
+      (length == 0 && !createKanriRecords(opened))) {
+    closeKanriFile();
+    return failed();
+  }
+  // A new file was put in the place of the one open here.
   closeKanriFile();
-  if (length < 0) return failed();
-  if (length == 0 && !createKanriRecords()) return failed();
   if (!openKanriFile()) return failed();
   // Without record 1's lock another program may be writing it: the names are not stored, and the
   // clerk is told so instead of being left to believe they were.

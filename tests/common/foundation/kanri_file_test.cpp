@@ -456,6 +456,55 @@ TEST_F(Registration, AFolderInUseWithoutAWholeManagementFileIsRefusedAndNothingC
   }
 }
 
+// Two registrations of one new folder (the first starts of two programs, two PCs) both find its
+// management file empty. One puts its whole file in place while the other has the empty one open,
+// and a program starts counting slips in it; the other, once it has record 1's lock, finds another
+// file under the name and stores its names there: it never puts its own file over that one. One
+// that cannot have the lock of the empty file (the first still making its file) is refused.
+TEST_F(Registration, OfTwoRegistrationsOfANewFolderOnlyTheFirstMakesItsManagementFile) {
+  const std::string data = dir.file("data");
+  ::mkdir(data.c_str(), 0777);
+  ASSERT_TRUE(Fnc_KanriWrite({"先の社名", "", ""}, data));
+  std::string first = readFileBytes(kanriPath(data));
+  first[3 * 256 + 60] = 5;  // the slips another program saved meanwhile
+  writeFileBytes(kanriPath(data), "");
+
+  // The first registration's file comes into place as the second takes its lock.
+  struct OtherRegistration : plat::ForwardingFileSystem {
+    std::string path, bytes;
+    bool done = false;
+    int setLock(int fd, plat::LockType type, std::int64_t start, std::int64_t len) override {
+      if (!done && type == plat::LockType::Write && start == 0 && len == 256) {
+        done = true;
+        writeFileBytes(path + ".other", bytes);
+        std::filesystem::rename(path + ".other", path);
+      }
+      return ForwardingFileSystem::setLock(fd, type, start, len);
+    }
+  } other;
+  other.path = kanriPath(data);
+  other.bytes = first;
+  {
+    plat::ScopedFileSystem use(other);
+    EXPECT_TRUE(Fnc_KanriWrite({"ＡＢＣ商事", "", ""}, data));
+  }
+  EXPECT_TRUE(other.done);
+  EXPECT_TRUE(boxes.shown.empty());
+  std::string expected = first;
+  expected.replace(0, 20, Slot().blankNames().name(0, kAbcSjis).b.substr(0, 20));
+  EXPECT_TRUE(readFileBytes(kanriPath(data)) == expected);
+
+  writeFileBytes(kanriPath(data), "");
+  plat::RecordFile making;
+  ASSERT_EQ(making.open(kanriPath(data), plat::RecordFile::Access::ReadWrite, 256), plat::kErrNone);
+  ASSERT_EQ(making.lock(KanriRec_Jisya), plat::kErrNone);
+  EXPECT_FALSE(Fnc_KanriWrite({"ＡＢＣ商事", "", ""}, data));
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, "登録に失敗しました。");
+  EXPECT_EQ(readFileBytes(kanriPath(data)), "");
+  EXPECT_EQ(Gbl_FileNo[SLOT_KANRI], 0);
+}
+
 // Args: the program folder, the data folder, k (0: never killed). Registers the folder as the main
 // window does and, when it lives through it, says how many operations it made.
 TEST_CHILD(registerUntilKilled) {
