@@ -53,13 +53,15 @@ bool layoutFilesSound() {
   // the last item with a print text (200) in SPRINT2, and the item editor's registering writes them
   // again: shorter, the files were cut short at a record's end (a copy or a disk stopped at a
   // block), and what is gone reads blank, so invoices would come out without their items and
-  // nothing would say why. An empty SPRINT is a new layout, which the start writes.
+  // nothing would say why. An empty SPRINT is no layout at all: the start writes the standard one
+  // before it looks, so one still empty is one the start could not write (a full disk), and every
+  // invoice would go out as an empty sheet.
   std::int32_t lastText = 0;
   for (const DefaultItem& d : kDefaultItems)
     if (d.hasText) lastText = d.item;
   const std::size_t shortest[2] = {static_cast<std::size_t>(SprintRec_Item + kDefaultItems.back().item) * 256,
                                    static_cast<std::size_t>(Sprint2Rec_Text + lastText) * 256};
-  if (!bytes[0].empty() && (bytes[0].size() < shortest[0] || bytes[1].size() < shortest[1])) return false;
+  if (bytes[0].size() < shortest[0] || bytes[1].size() < shortest[1]) return false;
   return layout::filesSound(bytes[0], bytes[1]);
 }
 

@@ -50,8 +50,8 @@ bool readKeisenSet(KeisenSet& set);
 inline constexpr const char* kMsgLayoutDamaged = "レイアウトファイルが壊れています。\r\nレイアウト設定を確認して下さい。";
 // True when SPRINT and SPRINT2, open in their slots, hold a layout the loader reads as it was
 // written (whole records up to at least those of the last item and the last print text, numbers,
-// switches and texts as the windows store them) or an empty SPRINT, a new layout; false too when
-// either cannot be read.
+// switches and texts as the windows store them); false for an empty SPRINT (no layout: the start
+// writes the standard one before it looks), and false too when either cannot be read.
 bool layoutFilesSound();
 
 // Sets the engine's grid from the base settings: cells from the fonts on the printer, then the

@@ -598,6 +598,9 @@ TEST(InvoiceRun, UnreadableOrDamagedLayoutPrintsNothingAndSaysSo) {
       {"the printer's name held", "SPRINT2.QVX", Sprint2Rec_PrinterName, {}},
       {"SPRINT cut short at a block's end", "SPRINT.QVX", 0,
        [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 4096), 0); }},
+      // No layout at all, as a start that could not write the standard one leaves it: every item
+      // reads blank, so each invoice would go out as an empty sheet.
+      {"SPRINT empty", "SPRINT.QVX", 0, [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 0), 0); }},
       // PosX of the customer's name (item 53, record 103), at byte 70 of the record.
       {"the customer's name placed at no number", "SPRINT.QVX", 0,
        [](const std::string& p) {

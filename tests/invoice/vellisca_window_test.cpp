@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <optional>
 
 using namespace invoicetest;
 
@@ -322,9 +323,13 @@ TEST(VelliscaStart, ADamagedLayoutIsToldAtStart) {
     const char* what;
     std::function<void(const std::string& data2)> damage;
     bool told;
+    const char* failing = nullptr;  // an operation of the start that the disk refuses
   } cases[] = {
       {"the standard layout", [](const std::string&) {}, false},
       {"a new, empty layout", [](const std::string& d) { testsupport::writeFileBytes(d + "/SPRINT.QVX", ""); }, false},
+      // The standard layout is not written: without the word the clerk would run invoices with none.
+      {"a new layout the disk cannot take",
+       [](const std::string& d) { testsupport::writeFileBytes(d + "/SPRINT.QVX", ""); }, true, "write SPRINT.JNL"},
       {"SPRINT cut short in the used part of its last record",
        [](const std::string& d) {
          std::string all = testsupport::readFileBytes(d + "/SPRINT.QVX");
@@ -360,8 +365,18 @@ TEST(VelliscaStart, ADamagedLayoutIsToldAtStart) {
     InvoiceFolder folder;
     InvoiceFolder::closeFiles();
     c.damage(folder.prog + "/Data2");
+    plat::FaultFileSystem faults;
+    std::optional<plat::ScopedFileSystem> disk;
+    if (c.failing) {
+      faults.armAt(plat::FaultFileSystem::Mode::Fail, c.failing);
+      disk.emplace(faults);
+    }
     SFrm_Main w(QString::fromStdString(folder.dir.file("Vellisca")));
     ASSERT_TRUE(w.showForm());
+    if (c.failing) {
+      EXPECT_TRUE(faults.failed());
+      disk.reset();
+    }
     if (c.told) {
       ASSERT_EQ(boxes.shown.size(), 1u);
       EXPECT_EQ(boxes.shown[0].text, damaged);
