@@ -78,13 +78,13 @@ void SFrm_SetPrinter::open(QWidget* owner) {
 void SFrm_SetPrinter::Form_Load() {
   paper_ = Fnc_ClearSeikyuLayout();
   Fnc_ReadSeikyuLayout(SprintRec_Printer, paper_);
-  Typ_PrintText name;
-  Fnc_ReadSeikyuText(Sprint2Rec_PrinterName, name);
+  printerName_ = Typ_PrintText{};
+  Fnc_ReadSeikyuText(Sprint2Rec_PrinterName, printerName_);
   auto* combo = ctl<QComboBox>(u"Combo1");
   combo->clear();
   plat::Page& printer = plat::printer();
   for (const std::string& n : printer.printerNames()) combo->addItem(QString::fromStdString(n));
-  int at = combo->findText(QString::fromStdString(Fnc_CutAtNulAndTrim(name.Text, 1)), Qt::MatchExactly);
+  int at = combo->findText(QString::fromStdString(Fnc_CutAtNulAndTrim(printerName_.Text, 1)), Qt::MatchExactly);
   if (at < 0) at = combo->findText(QString::fromStdString(printer.printerName()), Qt::MatchExactly);
   combo->setCurrentIndex(at);
   setText(u"Text1", 0, shortest(paper_.Value[0]));
@@ -107,9 +107,14 @@ bool SFrm_SetPrinter::Fnc_WriteData() {
         readsAsNumber(text(u"Text1", i).trimmed().toStdString(), v) ? static_cast<float>(v) : 0.0f;
   paper_.Flag[0] = ctl<QCheckBox>(u"Check1")->isChecked() ? 1 : 0;
   auto* combo = ctl<QComboBox>(u"Combo1");
-  Typ_PrintText name;
-  name.Text = combo->currentIndex() >= 0 ? combo->currentText().toStdString() : std::string();
-  return invoice::writeLayout([&] {
+  // The printer left as it was read keeps the stored record, bytes behind its name and blanks
+  // around it included; only another choice is written anew.
+  const std::string chosen = combo->currentIndex() >= 0 ? combo->currentText().toStdString() : std::string();
+  Typ_PrintText name = printerName_;
+  if (chosen != Fnc_CutAtNulAndTrim(printerName_.Text, 1)) name.Text = codec::Text(chosen);
+  const bool ok = invoice::writeLayout([&] {
     return Fnc_WriteSeikyuLayout(SprintRec_Printer, paper_) && Fnc_WriteSeikyuText(Sprint2Rec_PrinterName, name);
   });
+  if (ok) printerName_ = name;
+  return ok;
 }

@@ -19,4 +19,5 @@ class SFrm_SetPrinter : public invoice::SettingsWindow {
  private:
   void checkRule();
   Typ_SeikyuLayout paper_;
+  Typ_PrintText printerName_;  // as read: a printer left chosen goes back with these bytes
 };

@@ -585,3 +585,40 @@ TEST(PrinterWindow, QueuesPaperAndRegistering) {
   EXPECT_EQ(boxes.shown.back().text, "登録に失敗しました。");
   EXPECT_EQ(testsupport::readFileBytes(Gbl_Sprint2Path), before2);
 }
+
+// The printer the clerk left chosen goes back with its stored bytes (NUL-padded, bytes behind the
+// first NUL, blanks before the name); another printer chosen is written anew.
+TEST(PrinterWindow, AnUnchangedPrinterKeepsItsStoredName) {
+  InvoiceFolder f;
+  testsupport::MessageBoxRecorder boxes;
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"NUL-padded", "Invoice-Printer" + std::string(256 - 15, '\0')},
+      {"behind the first NUL", "Invoice-Printer" + std::string(1, '\0') + "\xED\x40 old" + std::string(256 - 22, '\0')},
+      {"blanks before it", "  Invoice-Printer" + std::string(256 - 17, ' ')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.bytes.size(), 256u);
+    std::string all = testsupport::readFileBytes(Gbl_Sprint2Path);
+    all.resize(std::max<std::size_t>(all.size(), 300 * 256), '\0');
+    all.replace(299 * 256, 256, c.bytes);
+    testsupport::writeFileBytes(Gbl_Sprint2Path, all);
+    auto w = openWindow<SFrm_SetPrinter>();
+    ASSERT_EQ(w->ctl<QComboBox>(u"Combo1")->currentText(), "Invoice-Printer");
+    w->ctl<QCheckBox>(u"Check1")->setChecked(true);
+    w->setText(u"Text1", 0, "9");
+    w->ctl<QPushButton>(u"Command1", 0)->click();
+    EXPECT_EQ(boxes.last()->text, "登録しました。");
+    EXPECT_EQ(f.record(Gbl_Sprint2Path, Sprint2Rec_PrinterName), c.bytes);
+    Typ_SeikyuLayout paper;
+    ASSERT_TRUE(Fnc_ReadSeikyuLayout(SprintRec_Printer, paper));
+    EXPECT_EQ(paper.Value[0], 9);
+
+    w->ctl<QComboBox>(u"Combo1")->setCurrentIndex(0);
+    w->ctl<QPushButton>(u"Command1", 0)->click();
+    EXPECT_EQ(f.record(Gbl_Sprint2Path, Sprint2Rec_PrinterName), sjisField("Office-Laser", 256));
+  }
+}
