@@ -179,9 +179,13 @@ bool SFrm_Main::Fnc_ReadCommonINI() {
   setText(u"Text1", kFolderBox, q(folder));
 
   Fnc_SetKanriFileName();
+  namesUnread_ = false;
   if (openKanriFile()) {
     Typ_Kanri jisya;
-    Fnc_ReadKanri(KanriRec_Jisya, jisya, kFileKanri);
+    // A record 1 another program holds locked past the retries shows blank lines; registered as
+    // they stand (to change the folder, or one line), they would blank the company names that every
+    // slip and invoice prints. A line left blank is then kept as stored.
+    namesUnread_ = !Fnc_ReadKanri(KanriRec_Jisya, jisya, kFileKanri);
     for (int i = 0; i < 3; ++i) setText(u"Text1", i, q(Fnc_CutAtNulAndTrim(jisya.Name[i], 1)));
     closeKanriFile();
   }
@@ -310,8 +314,12 @@ void SFrm_Main::registration() {
       plat::MsgResult::Yes)
     return;
   std::array<std::string, 3> names;
-  for (int i = 0; i < 3; ++i) names[i] = text(u"Text1", i).toStdString();
-  Fnc_KanriWrite(names, text(u"Text1", kFolderBox).toStdString());
+  std::array<bool, 3> keepStored{};
+  for (int i = 0; i < 3; ++i) {
+    names[i] = text(u"Text1", i).toStdString();
+    keepStored[i] = namesUnread_ && trimBlanks(text(u"Text1", i)).empty();
+  }
+  Fnc_KanriWrite(names, text(u"Text1", kFolderBox).toStdString(), keepStored);
 }
 
 void SFrm_Main::Command2_Click() {

@@ -41,4 +41,5 @@ class SFrm_Main : public form::Form {
   std::span<const ToolEntry> tools_;
   QString exePath_;
   bool writingText_ = false;  // the change handling is writing a box
+  bool namesUnread_ = false;  // record 1 could not be read at start: the name boxes stand blank
 };

@@ -108,10 +108,11 @@ bool createKanriRecords(const plat::PathInfo& opened) {
 // is stored; false, nothing written, when the lock cannot be had or the read or write fails. A line
 // that reads as stored (as the main window shows it) keeps its stored bytes: assigned again, a
 // character with two codes or a byte that is no Shift-JIS would change under a name nobody edited.
-bool writeNames(const std::array<std::string, 3>& names) {
+bool writeNames(const std::array<std::string, 3>& names, const std::array<bool, 3>& keepStored) {
   KanriWriter writer;
   return writer.update(KanriRec_Jisya, [&](Typ_Kanri& jisya) {
     for (int i = 0; i < 3; ++i) {
+      if (keepStored[i]) continue;
       const std::string name = Fnc_CutAtNulAndTrim(names[i], 3);
       if (name != Fnc_CutAtNulAndTrim(jisya.Name[i], 1)) jisya.Name[i] = name;
     }
@@ -270,7 +271,8 @@ std::array<std::string, KanriRec_Last> Fnc_DefaultKanriRecords() {
   return out;
 }
 
-bool Fnc_KanriWrite(const std::array<std::string, 3>& names, const std::string& folderText) {
+bool Fnc_KanriWrite(const std::array<std::string, 3>& names, const std::string& folderText,
+                    const std::array<bool, 3>& keepStored) {
   // The INI is not written through a link, over what is no file or over one that cannot be read: told
   // as such before anything is made, where the write would otherwise fail at the end with a message
   // that names no cause.
@@ -339,7 +341,7 @@ bool Fnc_KanriWrite(const std::array<std::string, 3>& names, const std::string& 
   if (!openKanriFile()) return failed();
   // Without record 1's lock another program may be writing it: the names are not stored, and the
   // clerk is told so instead of being left to believe they were.
-  if (!writeNames(names)) {
+  if (!writeNames(names, keepStored)) {
     closeKanriFile();
     return failed();
   }

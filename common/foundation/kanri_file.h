@@ -87,7 +87,10 @@ std::array<std::string, KanriRec_Last> Fnc_DefaultKanriRecords();
 // the three names in record 1 under its lock, and makes sure Data2 under the program folder holds
 // KANRI2, SPRINT and SPRINT2. A relative folder is taken as lying in the program folder. Every failure shows its message and gives false; what was done before
 // it stays done (a folder created, the INI written). Success shows nothing. Leaves no file open.
-bool Fnc_KanriWrite(const std::array<std::string, 3>& names, const std::string& folder);
+// keepStored: the name lines that stay as stored whatever `names` holds (lines a window showed
+// blank because it could not read them).
+bool Fnc_KanriWrite(const std::array<std::string, 3>& names, const std::string& folder,
+                    const std::array<bool, 3>& keepStored = {});
 
 // The first registration is still to come: no management file is named, or it is missing or empty.
 bool kanriFileIsNew(const std::string& kanriPath);

@@ -33,6 +33,7 @@
 #include "common/foundation/kanri_file.h"
 #include "platform/core/ini.h"
 #include "platform/core/progdir.h"
+#include "platform/core/recfile.h"
 #include "platform/gui/desktop.h"
 #include "tests/management/first_start_run.h"
 #include "tests/platform/gui/gui_wait.h"
@@ -547,5 +548,30 @@ TEST_F(MainWindow, NameLinesTheClerkDidNotEditKeepTheirStoredBytes) {
   EXPECT_EQ(kanri.substr(0, 20), kept0);
   EXPECT_EQ(kanri.substr(20, 20), kept1);
   EXPECT_EQ(kanri.substr(40, 20), "New Line            ");
+  EXPECT_EQ(kanri.substr(60, 180), record1.substr(60));
+}
+
+// A record 1 another program holds locked while the window starts cannot be read: its name boxes
+// stand blank. A registration then keeps the lines the clerk left blank as stored (the company
+// names every slip and invoice prints), and stores those the clerk typed.
+TEST_F(MainWindow, NameLinesThatCouldNotBeReadAtStartAreNotRegisteredBlank) {
+  std::string record1(240, '\0');
+  record1.replace(0, 60, "Old One             Old Two             Old Three           ");
+  const std::string data = dataFolder(2, record1);
+  writeIni("[FILE]\r\nFOLDER=" + data + "\r\n");
+  std::unique_ptr<SFrm_Main> w;
+  {
+    plat::RecordFile other;  // another program saving the own-company record
+    ASSERT_EQ(other.open(data + "/KANRI.QVX", plat::RecordFile::Access::ReadWrite, 256), plat::kErrNone);
+    ASSERT_EQ(other.lock(KanriRec_Jisya), plat::kErrNone);
+    w = openMain();
+  }
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(w->text(u"Text1", i), QString()) << i;
+  w->setText(u"Text1", 1, "New Two");
+  boxes.answers = {MsgResult::Yes};
+  w->ctl<QPushButton>(u"Command1", 0)->click();
+  ASSERT_EQ(boxes.shown.size(), 1u) << boxes.last()->text;
+  const std::string kanri = readFileBytes(data + "/KANRI.QVX");
+  EXPECT_EQ(kanri.substr(0, 60), "Old One             New Two             Old Three           ");
   EXPECT_EQ(kanri.substr(60, 180), record1.substr(60));
 }
