@@ -1,6 +1,7 @@
 #include "management/maintenance/csv_import.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <unordered_set>
@@ -413,8 +414,10 @@ CsvImportReport Fnc_InportData(const std::string& path, const CsvImportOptions& 
     return ended(CsvImport::NoFile);
   // Read whole before anything changes: an unreadable file must not leave the ledger emptied.
   // The clerk's own file, from anywhere: a link to it is followed, as it is no file of the folder.
+  // A file larger than any CSV is refused before its bytes are read into memory.
   std::string bytes;
-  if (plat::fs().readWhole(path, bytes, plat::kOpenFollowLink) != plat::kErrNone) return ended(CsvImport::Failed);
+  if (const int rc = plat::fs().readWhole(path, bytes, plat::kOpenFollowLink, kMaxCsvBytes); rc != plat::kErrNone)
+    return ended(rc == plat::kErrOther + EFBIG ? CsvImport::TooLarge : CsvImport::Failed);
   // An initialisation empties the ledger only for a file that holds a line it can store: a file of
   // the other kind, or of refused lines alone, leaves the ledger as it was, and the clerk is told
   // that nothing could be imported.

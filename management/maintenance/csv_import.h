@@ -23,6 +23,11 @@
 
 inline constexpr int kCsvProducts = 0, kCsvCustomers = 1;
 
+// The largest CSV file an import reads: some two million lines of the widest customer record,
+// far beyond any ledger of the suite. The file is read whole, and one picked by mistake (a disk
+// image, a video) would take the machine's memory.
+inline constexpr std::int64_t kMaxCsvBytes = std::int64_t{1} << 30;
+
 // The lines of a file's bytes, cut on the bytes before anything is decoded, each line's end found
 // where it lies: CR LF or LF; a CR alone ends a line only in a file with no line ended by a bare LF
 // (a file of CR ends). In a file of LF ends a lone CR is a byte inside its line, which the line's
@@ -53,6 +58,7 @@ enum class CsvImport {
   Damaged,        // without initialise, a master file holds fewer records than the management file counts,
                   // or the count is negative: nothing written, the ledger left marked as a key rebuild
                   // leaves it; only a restore mends it (the clerk is told kMsgKanriDamaged)
+  TooLarge,       // the file is larger than kMaxCsvBytes: nothing read, nothing changed
   Failed,
 };
 

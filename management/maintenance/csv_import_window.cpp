@@ -65,6 +65,8 @@ const std::array<Control, 14> kControls{{
 
 constexpr char kMsgDone[] = "データを取り込みました。";
 constexpr char kMsgFailed[] = "データの取り込みに失敗しました。";
+static_assert(kMaxCsvBytes == std::int64_t{1} << 30, "the refusal of a file too large names 1GB");
+constexpr char kMsgNoFile[] = "ファイルを指定してください。";
 constexpr char kMsgNothingStored[] = "取り込めるデータがありませんでした。";
 constexpr char kMsgLocked[] = "他のプログラムが登録中のため、取り込めませんでした。\r\nしばらくしてから再度、取り込みを行って下さい。";
 constexpr char kMsgRebuild[] = "検索キーが壊れています。\r\n検索キー再構築を行って下さい。";
@@ -178,7 +180,9 @@ void SFrm_Sub13::Command2_Click(int index) {
       plat::msgBox(notStored.empty() ? std::string(kMsgDone) : std::string(kMsgDone) + "\r\n\r\n" + notStored);
       return;
     case CsvImport::NothingStored: plat::msgBox(kMsgNothingStored + std::string("\r\n\r\n") + notStored); break;
-    case CsvImport::NoFile: plat::msgBox("ファイルを指定してください。"); break;
+    case CsvImport::NoFile: plat::msgBox(kMsgNoFile); break;
+    // A file picked by mistake: the clerk is asked for the file again, and told what was wrong.
+    case CsvImport::TooLarge: plat::msgBox(std::string(kMsgNoFile) + "\r\n\r\nファイルが大きすぎます(1GBまで)。"); break;
     case CsvImport::InUse:
       plat::msgBox("初期化中にエラーが発生しました。\r\nファイルが使用中の可能性があります。\r\n再度、取り込みを行って下さい。",
                    MsgIcon::Critical);

@@ -4,10 +4,11 @@
 // the file read before anything is deleted; a file held by another program blocking the run; the
 // lines cut on their bytes, whatever a half character at their end holds; the report of every line
 // not stored; the wait for a save holding the ledger's lock; a master file that has lost records
-// refused unchanged.
+// refused unchanged; a file larger than any CSV refused unread.
 #include "management/maintenance/csv_import.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -547,4 +548,25 @@ TEST_F(CsvImportTest, ALinkInPlaceOfAProductFileIsNeverWrittenThrough) {
   EXPECT_TRUE(std::filesystem::is_symlink(Gbl_GoodsPath));
   EXPECT_EQ(testsupport::readFileBytes(outside), std::string(512, 'o'));
   EXPECT_FALSE(idx::rebuildMarked(idx::Ledger::Products));
+}
+
+// A file picked by mistake that is larger than any CSV of a ledger (a disk image, a video; here a
+// hole on the disk) was read whole into memory: the management program ended, or took the
+// machine's memory. It is refused unread, nothing changed.
+TEST_F(CsvImportTest, AFileLargerThanAnyImportIsRefusedUnread) {
+  CsvImportOptions o;
+  ASSERT_EQ(run(csv("one.csv", "1,えんぴつ\r\n"), o), CsvImport::Done);
+  const std::vector<std::string> one = ledger(kCsvProducts);
+  for (const std::int64_t bytes : {std::int64_t{1} << 40, kMaxCsvBytes + 1})
+    for (const bool initialise : {true, false}) {
+      SCOPED_TRACE(std::to_string(bytes) + (initialise ? ", initialising" : ""));
+      const std::string p = csv("huge.csv", "2,ノート\r\n");
+      ASSERT_EQ(::truncate(p.c_str(), bytes), 0);
+      o.initialise = initialise;
+      EXPECT_EQ(run(p, o), CsvImport::TooLarge);
+      EXPECT_FALSE(last.marked);
+      EXPECT_FALSE(idx::rebuildMarked(idx::Ledger::Products));
+      EXPECT_EQ(ledger(kCsvProducts), one);
+      ::unlink(p.c_str());
+    }
 }

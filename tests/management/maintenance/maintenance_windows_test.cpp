@@ -579,6 +579,40 @@ TEST_F(BackupWindow, AnImportTellsOfADamagedLogItSetAside) {
   EXPECT_EQ(testsupport::readFileBytes(folder.file("GOODS.JNL.bad")), junk);
 }
 
+// A file picked by mistake, larger than any CSV: the clerk is asked for the file again
+// and told why, then that nothing was imported; the folder keeps its bytes.
+TEST_F(BackupWindow, AnImportOfAFilePickedByMistakeSaysWhatWasWrong) {
+  const std::string file = folder.prog() + "/goods.CSV";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    const char* told;
+  } cases[] = {
+      {"too large",
+       [&] {
+         testsupport::writeFileBytes(file, plat::sjis::encode("5,えんぴつ\r\n"));
+         fs::resize_file(file, std::uintmax_t{1} << 40);
+       },
+       "ファイルを指定してください。\r\n\r\nファイルが大きすぎます(1GBまで)。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    const slipstore::Snapshot before = folder.snapshot();
+    shown.clear();
+    answers = {MsgResult::Yes};
+    fromMenu("Menu_GetData", "外部データ取り込み", [&](form::Form& w) {
+      typeAndPress(w, -1, file, Qt::Key_F7);
+      close(w);
+    });
+    EXPECT_EQ(shown, (std::vector<Shown>{{"商品データを取り込みます。\r\nよろしいですか？", MsgIcon::None},
+                                         {c.told, MsgIcon::None},
+                                         {"データの取り込みに失敗しました。", MsgIcon::None}}));
+    EXPECT_EQ(folder.snapshot(), before);
+    fs::remove(file);
+  }
+}
+
 // An import into a product file that has lost records the management file counts: the clerk is
 // sent to a restore, never told the data was imported, and the folder keeps its bytes (the ledger
 // marked beside them).
