@@ -385,6 +385,39 @@ bool holdsARecord(std::string_view bytes, const std::vector<bool>& inQuotes, con
 
 }  // namespace
 
+CsvText csvTextOf(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) return CsvText::Utf16;
+  if (bytes.starts_with("\xEF\xBB\xBF")) return CsvText::Utf8;
+  // The head's NULs: all on one side of their pairs, and at least one pair in eight (a line of
+  // full-width text still has its commas, digits and line end).
+  const std::string_view head = bytes.substr(0, std::size_t{1} << 16);
+  std::size_t nuls[2] = {0, 0};
+  for (std::size_t i = 0; i < head.size(); ++i)
+    if (head[i] == '\0') ++nuls[i % 2];
+  const std::size_t oneSide = std::max(nuls[0], nuls[1]), pairs = head.size() / 2;
+  if (oneSide >= 2 && std::min(nuls[0], nuls[1]) == 0 && oneSide * 8 >= pairs) return CsvText::Utf16;
+  bool wide = false;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    const std::size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+    if (len == 0 || i + len > bytes.size()) return CsvText::ShiftJis;
+    for (std::size_t k = 1; k < len; ++k)
+      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return CsvText::ShiftJis;
+    // Overlong forms and surrogates are no UTF-8.
+    const auto second = static_cast<unsigned char>(bytes[i + 1]);
+    if ((b == 0xE0 && second < 0xA0) || (b == 0xED && second > 0x9F) || (b == 0xF0 && second < 0x90) ||
+        (b == 0xF4 && second > 0x8F))
+      return CsvText::ShiftJis;
+    wide = true;
+    i += len;
+  }
+  return wide ? CsvText::Utf8 : CsvText::ShiftJis;
+}
+
 std::vector<std::string_view> csvLines(std::string_view bytes) {
   std::vector<std::string_view> out;
   LineCutter cut(bytes);
@@ -418,6 +451,10 @@ CsvImportReport Fnc_InportData(const std::string& path, const CsvImportOptions& 
   std::string bytes;
   if (const int rc = plat::fs().readWhole(path, bytes, plat::kOpenFollowLink, kMaxCsvBytes); rc != plat::kErrNone)
     return ended(rc == plat::kErrOther + EFBIG ? CsvImport::TooLarge : CsvImport::Failed);
+  // A file in other characters than Shift-JIS would be stored as other names altogether, and an
+  // initialisation would empty the ledger for them.
+  report.text = csvTextOf(bytes);
+  if (report.text != CsvText::ShiftJis) return ended(CsvImport::NotShiftJis);
   // An initialisation empties the ledger only for a file that holds a line it can store: a file of
   // the other kind, or of refused lines alone, leaves the ledger as it was, and the clerk is told
   // that nothing could be imported.

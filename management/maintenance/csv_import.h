@@ -28,6 +28,17 @@ inline constexpr int kCsvProducts = 0, kCsvCustomers = 1;
 // image, a video) would take the machine's memory.
 inline constexpr std::int64_t kMaxCsvBytes = std::int64_t{1} << 30;
 
+// The characters a file is written in, as far as the import tells them apart: the Shift-JIS it
+// reads (ASCII alone counts as such), or the UTF-8 and UTF-16 a spreadsheet also saves, whose
+// bytes read as Shift-JIS are other characters altogether.
+enum class CsvText { ShiftJis, Utf8, Utf16 };
+// UTF-16: its byte-order mark, or NUL bytes on one side of every pair of the file's head (the high
+// bytes of ASCII; a Shift-JIS file holds no NUL but by damage, never so regularly). UTF-8: its
+// byte-order mark, or bytes that are all UTF-8 with a character of more than one byte among them
+// (Shift-JIS double-byte text hardly ever is: its lead bytes 0x81-0x9F and most of its half-width
+// kana are UTF-8's continuation bytes, which cannot stand first).
+CsvText csvTextOf(std::string_view bytes);
+
 // The lines of a file's bytes, cut on the bytes before anything is decoded, each line's end found
 // where it lies: CR LF or LF; a CR alone ends a line only in a file with no line ended by a bare LF
 // (a file of CR ends). In a file of LF ends a lone CR is a byte inside its line, which the line's
@@ -59,6 +70,7 @@ enum class CsvImport {
                   // or the count is negative: nothing written, the ledger left marked as a key rebuild
                   // leaves it; only a restore mends it (the clerk is told kMsgKanriDamaged)
   TooLarge,       // the file is larger than kMaxCsvBytes: nothing read, nothing changed
+  NotShiftJis,    // the file is in UTF-8 or UTF-16 (report.text): nothing changed
   Failed,
 };
 
@@ -74,6 +86,8 @@ struct CsvImportReport {
   // A journal found damaged on the way was set aside and its ledger marked: the clerk is told
   // (journal::kMsgDamaged), whatever the run's result.
   bool journalDamaged = false;
+  // The characters the file was found written in (NotShiftJis: which of the others).
+  CsvText text = CsvText::ShiftJis;
 };
 
 // The run. lineShown(n) runs before line n, and lineShown(0) before the search tables are made;

@@ -183,6 +183,10 @@ void SFrm_Sub13::Command2_Click(int index) {
     case CsvImport::NoFile: plat::msgBox(kMsgNoFile); break;
     // A file picked by mistake: the clerk is asked for the file again, and told what was wrong.
     case CsvImport::TooLarge: plat::msgBox(std::string(kMsgNoFile) + "\r\n\r\nファイルが大きすぎます(1GBまで)。"); break;
+    case CsvImport::NotShiftJis:
+      plat::msgBox(std::string(kMsgNoFile) + "\r\n\r\n文字コードが" + (report.text == CsvText::Utf8 ? "UTF-8" : "UTF-16") +
+                   "のため取り込めません(Shift-JISのみ)。");
+      break;
     case CsvImport::InUse:
       plat::msgBox("初期化中にエラーが発生しました。\r\nファイルが使用中の可能性があります。\r\n再度、取り込みを行って下さい。",
                    MsgIcon::Critical);

@@ -4,12 +4,14 @@
 // the file read before anything is deleted; a file held by another program blocking the run; the
 // lines cut on their bytes, whatever a half character at their end holds; the report of every line
 // not stored; the wait for a save holding the ledger's lock; a master file that has lost records
-// refused unchanged; a file larger than any CSV refused unread.
+// refused unchanged; a file in UTF-8 or UTF-16, or larger than any CSV, refused before anything
+// changes.
 #include "management/maintenance/csv_import.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QString>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -548,6 +550,66 @@ TEST_F(CsvImportTest, ALinkInPlaceOfAProductFileIsNeverWrittenThrough) {
   EXPECT_TRUE(std::filesystem::is_symlink(Gbl_GoodsPath));
   EXPECT_EQ(testsupport::readFileBytes(outside), std::string(512, 'o'));
   EXPECT_FALSE(idx::rebuildMarked(idx::Ledger::Products));
+}
+
+namespace {
+
+// The text in UTF-16, high byte first or last, with or without its byte-order mark.
+std::string utf16(const std::string& utf8, bool bigEndian, bool mark) {
+  std::u16string units = QString::fromStdString(utf8).toStdU16String();
+  if (mark) units.insert(units.begin(), u'\xFEFF');
+  std::string out;
+  for (const char16_t u : units) {
+    const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+    out += bigEndian ? high : low;
+    out += bigEndian ? low : high;
+  }
+  return out;
+}
+
+}  // namespace
+
+// A CSV saved in UTF-8 or UTF-16 (a spreadsheet's other choices, picked by mistake) read as
+// Shift-JIS stored its names as strings of other characters, with an initialisation over the
+// clerk's ledger, and the run said it was done. It is refused before anything changes; a file of
+// ASCII alone, or of Shift-JIS (half-width kana included), still imports.
+TEST_F(CsvImportTest, AFileInUtf8OrUtf16IsRefusedBeforeAnythingChanges) {
+  CsvImportOptions o;
+  ASSERT_EQ(run(csv("three.csv", "1,えんぴつ\r\n2,ノート\r\n3,消しゴム\r\n"), o), CsvImport::Done);
+  const std::vector<std::string> three = ledger(kCsvProducts);
+  const std::string goods = testsupport::readFileBytes(Gbl_GoodsPath);
+  const std::string text = "4,筆箱,中\r\n5,定規,30cm\r\n";
+  const struct {
+    const char* what;
+    std::string bytes;
+    CsvText found;
+  } refused[] = {
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + text, CsvText::Utf8},
+      {"UTF-8", text, CsvText::Utf8},
+      {"UTF-16, low byte first, with its mark", utf16(text, false, true), CsvText::Utf16},
+      {"UTF-16, high byte first, with its mark", utf16(text, true, true), CsvText::Utf16},
+      {"UTF-16, low byte first", utf16(text, false, false), CsvText::Utf16},
+      {"UTF-16, high byte first", utf16(text, true, false), CsvText::Utf16},
+  };
+  for (const auto& c : refused)
+    for (const bool initialise : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (initialise ? ", initialising" : ""));
+      o.initialise = initialise;
+      EXPECT_EQ(run(csvBytes("other.csv", c.bytes), o), CsvImport::NotShiftJis);
+      EXPECT_EQ(last.text, c.found);
+      EXPECT_EQ(last.stored, 0);
+      EXPECT_FALSE(last.marked);
+      EXPECT_FALSE(idx::rebuildMarked(idx::Ledger::Products));
+      EXPECT_EQ(testsupport::readFileBytes(Gbl_GoodsPath), goods);
+      EXPECT_EQ(ledger(kCsvProducts), three);
+    }
+  o.initialise = false;
+  ASSERT_EQ(run(csvBytes("ascii.csv", "6,HB pencil\r\n"), o), CsvImport::Done);
+  ASSERT_EQ(run(csv("kana.csv", "7,ﾃｨｯｼｭ\r\n8,ｴﾝﾋﾟﾂ\r\n"), o), CsvImport::Done);
+  EXPECT_EQ(last.stored, 2);
+  const std::vector<std::string> after = ledger(kCsvProducts);
+  ASSERT_EQ(after.size(), 6u);
+  EXPECT_EQ(after.back(), "8:ｴﾝﾋﾟﾂ:6");
 }
 
 // A file picked by mistake that is larger than any CSV of a ledger (a disk image, a video; here a

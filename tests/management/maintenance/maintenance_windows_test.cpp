@@ -579,7 +579,7 @@ TEST_F(BackupWindow, AnImportTellsOfADamagedLogItSetAside) {
   EXPECT_EQ(testsupport::readFileBytes(folder.file("GOODS.JNL.bad")), junk);
 }
 
-// A file picked by mistake, larger than any CSV: the clerk is asked for the file again
+// A file picked by mistake, in UTF-8 or larger than any CSV: the clerk is asked for the file again
 // and told why, then that nothing was imported; the folder keeps its bytes.
 TEST_F(BackupWindow, AnImportOfAFilePickedByMistakeSaysWhatWasWrong) {
   const std::string file = folder.prog() + "/goods.CSV";
@@ -588,6 +588,8 @@ TEST_F(BackupWindow, AnImportOfAFilePickedByMistakeSaysWhatWasWrong) {
     std::function<void()> make;
     const char* told;
   } cases[] = {
+      {"UTF-8", [&] { testsupport::writeFileBytes(file, "5,えんぴつ\r\n"); },
+       "ファイルを指定してください。\r\n\r\n文字コードがUTF-8のため取り込めません(Shift-JISのみ)。"},
       {"too large",
        [&] {
          testsupport::writeFileBytes(file, plat::sjis::encode("5,えんぴつ\r\n"));
