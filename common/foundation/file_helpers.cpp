@@ -93,15 +93,37 @@ bool wildMatch(const char* pattern, const char* name) {
 
 // Copies the bytes and the permission bits (the copy carries read-only like the source) into a new
 // file beside the destination, flushed, then puts it in the destination's place in one step. The
-// error of the first step that failed, kErrNone when the copy is in place.
+// error of the first step that failed, kErrNone when the copy is in place. The bytes go a piece at
+// a time: a slip line file of years runs to gigabytes, more than a clerk's machine may have free.
 int copyContents(const std::string& source, const std::string& destination) {
   plat::FileSystem& fs = plat::fs();
   plat::PathInfo pi;
   if (int rc = fs.info(source, pi); rc != plat::kErrNone || !pi.isFile)
     return rc != plat::kErrNone ? rc : plat::kErrFileNotFound;
-  std::string bytes;
-  if (int rc = fs.readWhole(source, bytes); rc != plat::kErrNone) return rc;
-  return fs.replaceWhole(destination, bytes, pi.mode);
+  int from = -1;
+  if (int rc = fs.open(source, plat::kOpenRead, from); rc != plat::kErrNone) return rc;
+  std::int64_t bytes = 0;
+  bool isDir = false;
+  int rc = fs.size(from, bytes, &isDir);
+  if (rc == plat::kErrNone && isDir) rc = plat::kErrAccess;
+  if (rc == plat::kErrNone)
+    rc = fs.replaceWith(destination, [&](int to) {
+      constexpr std::int64_t kPiece = std::int64_t{1} << 20;
+      std::string piece(static_cast<std::size_t>(std::min(bytes, kPiece)), '\0');
+      // Up to the length the source had when it was opened, as a whole read takes it; a source cut
+      // meanwhile ends the copy where it ends.
+      for (std::int64_t at = 0; at < bytes;) {
+        std::size_t got = 0;
+        const auto want = static_cast<std::size_t>(std::min(kPiece, bytes - at));
+        if (const int read = fs.pread(from, piece.data(), want, at, got); read != plat::kErrNone) return read;
+        if (got == 0) break;
+        if (const int written = fs.pwrite(to, piece.data(), got, at); written != plat::kErrNone) return written;
+        at += static_cast<std::int64_t>(got);
+      }
+      return static_cast<int>(plat::kErrNone);
+    }, pi.mode);
+  fs.close(from);
+  return rc;
 }
 
 }  // namespace

@@ -510,6 +510,10 @@ int FileSystem::writeWhole(const std::string& path, const std::string& bytes) {
 }
 
 int FileSystem::replaceWhole(const std::string& path, const std::string& bytes, unsigned mode) {
+  return replaceWith(path, [&](int fd) { return pwrite(fd, bytes.data(), bytes.size(), 0); }, mode);
+}
+
+int FileSystem::replaceWith(const std::string& path, const std::function<int(int fd)>& fill, unsigned mode) {
   removeStrandedTemporaries(path);
   // A name of our own beside the file; a name already taken (a link planted there, what a live
   // writer is filling) is passed over, never opened.
@@ -522,7 +526,7 @@ int FileSystem::replaceWhole(const std::string& path, const std::string& bytes, 
     if (rc != kErrNone && rc != kErrExists) return rc;
   }
   if (fd < 0) return rc;
-  rc = pwrite(fd, bytes.data(), bytes.size(), 0);
+  rc = fill(fd);
   if (rc == kErrNone && mode != kModeAsMade) rc = setMode(fd, mode);
   if (rc == kErrNone) rc = dataSync(fd);
   if (const int closed = close(fd); rc == kErrNone) rc = closed;

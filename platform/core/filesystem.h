@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,10 @@ class FileSystem {
   // the path that were stopped left beside it is removed first (removeStrandedTemporaries).
   static constexpr unsigned kModeAsMade = ~0u;
   int replaceWhole(const std::string& path, const std::string& bytes, unsigned mode = kModeAsMade);
+  // The same with the new file's bytes written by fill(fd) into the new file's descriptor, a piece
+  // at a time where they come from another file (a copy of a file larger than memory); fill answers
+  // kErrNone or the error that stops the replacement.
+  int replaceWith(const std::string& path, const std::function<int(int fd)>& fill, unsigned mode = kModeAsMade);
 };
 
 // The file system in use: the POSIX one unless a test has put another in its place.

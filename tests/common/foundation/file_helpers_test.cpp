@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
+#include "platform/core/fault_filesystem.h"
 #include "platform/core/fileinfo.h"
+#include "platform/core/forwarding_filesystem.h"
 #include "platform/core/ini.h"
 #include "platform/core/recfile.h"
 #include "tests/support/temp_dir.h"
@@ -75,6 +78,47 @@ TEST(CopyFileKeepTime, TimesBefore1970AreKept) {
     EXPECT_EQ(timesOf(dst).writeNs, writeNs);
     EXPECT_EQ(timesOf(dst).accessNs, t.accessNs);
   }
+}
+
+namespace {
+
+// The real file system, noting the longest single read and write handed to it.
+class LongestTransfer : public plat::ForwardingFileSystem {
+ public:
+  int pread(int fd, void* buf, std::size_t len, std::int64_t off, std::size_t& got) override {
+    longestRead = std::max(longestRead, len);
+    return ForwardingFileSystem::pread(fd, buf, len, off, got);
+  }
+  int pwritev(int fd, const iovec* iov, int count, std::int64_t off) override {
+    std::size_t len = 0;
+    for (int i = 0; i < count; ++i) len += iov[i].iov_len;
+    longestWrite = std::max(longestWrite, len);
+    return ForwardingFileSystem::pwritev(fd, iov, count, off);
+  }
+  std::size_t longestRead = 0, longestWrite = 0;
+};
+
+}  // namespace
+
+// A data file is copied a piece at a time: a slip line file of some gigabytes (years of slips) was
+// read whole into memory for its backup, which ended the management program where the memory ran
+// out. The copy holds every byte, a last piece cut short included.
+TEST(CopyFileKeepTime, ALargeFileIsCopiedAPieceAtATime) {
+  TempDir dir;
+  const std::string src = dir.file("DMEISAI.QVX"), dst = dir.file("DMEISAI.BAK");
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  std::string bytes(3 * kPiece + 77, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 4093);
+  writeFileBytes(src, bytes);
+  LongestTransfer counted;
+  {
+    plat::ScopedFileSystem use(counted);
+    ASSERT_TRUE(Fnc_CopyFileKeepTime(src, dst, 0));
+  }
+  EXPECT_TRUE(readFileBytes(dst) == bytes);
+  EXPECT_LE(counted.longestRead, kPiece);
+  EXPECT_LE(counted.longestWrite, kPiece);
+  EXPECT_FALSE(Fnc_FileExists(dir.file("*.copy-*")));
 }
 
 TEST(CopyFileKeepTime, RefusalsLeaveTheDestinationAsItWas) {
