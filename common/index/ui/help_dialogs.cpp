@@ -214,6 +214,9 @@ void HelpDialogBase::search() {
   }
   setFocusTo(u"List1");
   list()->setCurrentRow(0);
+  // A search that met damage after some hits lists those hits; said alone, they would read as all
+  // the entries from the text onward.
+  reportDamagedSearchKeys();
 }
 
 void HelpDialogBase::choose() {

@@ -318,6 +318,29 @@ TEST_F(HelpTest, ATableCutShortSaysTheKeysAreDamaged) {
   EXPECT_TRUE(rows(*d).empty());
 }
 
+// A search that meets the damage after it has gathered rows (the file ends inside a later block)
+// lists the rows it found and says the keys are damaged: the list alone read as every entry from
+// the text onward, and the clerk took the entries past the damage for missing.
+TEST_F(HelpTest, DamageMetAfterSomeRowsIsToldBesideThem) {
+  const idx::Table t = idx::productTable(0, true);
+  std::vector<std::string> first, second;
+  for (int i = 1; i <= 60; ++i) first.push_back(QString::number(i).rightJustified(5, u'0').toStdString());
+  for (int i = 61; i <= 70; ++i) second.push_back(QString::number(i).rightJustified(5, u'0').toStdString());
+  layOut(t, {first, second});
+  testsupport::writeFileBytes(folder.file(SLOT_GOODSS1), folder.bytes(SLOT_GOODSS1).substr(0, 300 * 256));
+  Fnc_CloseAllFiles();
+  IndexFolder reopened(folder.path());
+  auto d = open<SFrm_SyouhinHELP>();
+  search(*d, 0, "00050");
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, "検索キーが壊れています。\r\n検索キー再構築を行って下さい。");
+  EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
+  ASSERT_EQ(rows(*d).size(), 11u);
+  EXPECT_EQ(rows(*d).front(), "00050\t品50");
+  EXPECT_EQ(rows(*d).back(), "00060\t品60");
+  EXPECT_TRUE(d->isLoaded());
+}
+
 TEST_F(HelpTest, EachDialogOpensOnTheKindUsedLast) {
   {
     auto d = open<SFrm_DenpyoHELP>();
