@@ -538,6 +538,10 @@ bool Fnc_FindSyouhinKeyBlock(std::int16_t kind, const std::string& text, std::in
 
 bool reportDamagedSearchKeys() {
   if (idx::lastFault() != idx::Fault::Damaged) return false;
-  plat::msgBox("検索キーが壊れています。\r\n検索キー再構築を行って下さい。", plat::MsgIcon::Critical);
+  tellDamagedSearchKeys();
   return true;
+}
+
+void tellDamagedSearchKeys() {
+  plat::msgBox("検索キーが壊れています。\r\n検索キー再構築を行って下さい。", plat::MsgIcon::Critical);
 }

@@ -86,6 +86,8 @@ bool Fnc_SearchSyouhin(std::int16_t kind, std::int32_t maximum, std::int32_t mod
 // "検索キーが壊れています。" CRLF "検索キー再構築を行って下さい。" (critical) and gives true. A
 // search that only met another program's lock past the retries shows nothing here.
 bool reportDamagedSearchKeys();
+// The same message, for damage the caller found in the hits themselves.
+void tellDamagedSearchKeys();
 
 bool Fnc_FindTokuisakiKeyBlock(std::int16_t kind, const std::string& text, std::int32_t& block);
 bool Fnc_FindSyouhinKeyBlock(std::int16_t kind, const std::string& text, std::int32_t& block);

@@ -198,8 +198,19 @@ bool HelpDialogBase::Fnc_SelectListData() {
   return true;
 }
 
+void HelpDialogBase::addRow(const QString& text, std::int32_t recNo) {
+  if (!lostHit(recNo)) form::addItem(list(), text, recNo);
+}
+
+bool HelpDialogBase::lostHit(std::int32_t recNo) {
+  if (recNo >= 1) return false;
+  lostHits_ = true;
+  return true;
+}
+
 void HelpDialogBase::search() {
   const int kind = ctl<QComboBox>(u"Combo1")->currentIndex();
+  lostHits_ = false;
   if (!fillList(kind, q(Fnc_CutAtNulAndTrim(text(u"Text1").toStdString(), 1)))) {
     // A damaged table is not "no hits": the list keeps what it showed, and the clerk learns what
     // mends it.
@@ -212,11 +223,16 @@ void HelpDialogBase::search() {
     setFocusTo(u"Text1");
     return;
   }
+  if (lostHits_ && list()->count() == 0) {
+    tellDamagedSearchKeys();
+    setFocusTo(u"Text1");
+    return;
+  }
   setFocusTo(u"List1");
   list()->setCurrentRow(0);
   // A search that met damage after some hits lists those hits; said alone, they would read as all
   // the entries from the text onward.
-  reportDamagedSearchKeys();
+  if (!reportDamagedSearchKeys() && lostHits_) tellDamagedSearchKeys();
 }
 
 void HelpDialogBase::choose() {
@@ -261,14 +277,13 @@ bool SFrm_TokuisakiHELP::fillList(int kind, const QString& text) {
     form::nameRowsByHeads(list(), QStringList());
     std::string previous;
     for (std::int32_t i = 0; i < count; ++i) {
-      if (hits.keyTexts[i] == previous) continue;
+      if (lostHit(hits.recNos[i]) || hits.keyTexts[i] == previous) continue;
       previous = hits.keyTexts[i];
       form::addItem(list(), q(previous), hits.recNos[i]);
     }
   } else {
     nameKeyColumn(kind);
-    for (std::int32_t i = 0; i < count; ++i)
-      form::addItem(list(), q(hits.keyTexts[i] + "\t" + hits.names[i]), hits.recNos[i]);
+    for (std::int32_t i = 0; i < count; ++i) addRow(q(hits.keyTexts[i] + "\t" + hits.names[i]), hits.recNos[i]);
   }
   return true;
 }
@@ -332,9 +347,8 @@ bool SFrm_DenpyoHELP::fillList(int kind, const QString& text) {
   }
   nameKeyColumn(kind);
   for (std::int32_t i = 0; i < count; ++i)
-    form::addItem(list(),
-                  slipKeyColumn(kind, hits.keyTexts[i]) + "\t" + q(hits.companyNames[i]) + "\t" + q(hits.shopNames[i]),
-                  hits.recNos[i]);
+    addRow(slipKeyColumn(kind, hits.keyTexts[i]) + "\t" + q(hits.companyNames[i]) + "\t" + q(hits.shopNames[i]),
+           hits.recNos[i]);
   return true;
 }
 
@@ -369,7 +383,6 @@ bool SFrm_SyouhinHELP::fillList(int kind, const QString& text) {
   list()->clear();
   setTabStops({kind == 0 ? 10 : (kind == 3 ? 27 : 15)});
   nameKeyColumn(kind);
-  for (std::int32_t i = 0; i < count; ++i)
-    form::addItem(list(), q(hits.keyTexts[i] + "\t" + hits.names[i]), hits.recNos[i]);
+  for (std::int32_t i = 0; i < count; ++i) addRow(q(hits.keyTexts[i] + "\t" + hits.names[i]), hits.recNos[i]);
   return true;
 }

@@ -69,10 +69,17 @@ class HelpDialogBase : public form::Form {
   void setTabStops(std::initializer_list<std::int32_t> widths);
   // Rows heard with the search kind before their key, as the drop-down names the key column.
   void nameKeyColumn(int kind);
+  // One row with its record number as item data. A hit that names no record (below 1) is an entry
+  // the table has lost, not a row: it is left out and the search told as damage.
+  void addRow(const QString& text, std::int32_t recNo);
+  // For the company list, which keeps one row per run of equal names: whether a hit is such a
+  // lost entry (noted as addRow notes it), to be passed over before it breaks a run.
+  bool lostHit(std::int32_t recNo);
 
  private:
   void search();
   void choose();
+  bool lostHits_ = false;  // in the search running
 };
 
 class SFrm_TokuisakiHELP : public HelpDialogBase {

@@ -341,6 +341,42 @@ TEST_F(HelpTest, DamageMetAfterSomeRowsIsToldBesideThem) {
   EXPECT_TRUE(d->isLoaded());
 }
 
+// Entries of a table that name no record are entries its file has lost (a page the disk gave back
+// as zeros): the lists showed them as blank rows, and choosing one handed record 0 to the screen
+// that opened the list. They are left out and told as damage; where nothing else was found, the
+// list stays empty.
+TEST_F(HelpTest, EntriesThatNameNoRecordAreNotListedButToldAsDamage) {
+  struct Case {
+    const char* what;
+    int entries;     // P10 onward, records from 1, at 101 onward
+    int zeroedFrom;  // position, and how many
+    int zeroed;
+    std::vector<int> data;
+  } cases[] = {
+      {"five lost inside the block", 10, 103, 5, {1, 2, 8, 9, 10}},
+      {"every entry found lost", 3, 101, 3, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.shown.clear();
+    IndexFolder f;
+    const idx::Table t = idx::productTable(0, true);
+    std::vector<std::string> keys;
+    for (int i = 0; i < c.entries; ++i) keys.push_back("P" + std::to_string(10 + i));
+    layOut(t, {keys});
+    const std::string zeros(static_cast<std::size_t>(c.zeroed) * 256, '\0');
+    RetryRule r;
+    ASSERT_EQ(r.put(Gbl_FileNo[t.tableSlot], c.zeroedFrom, zeros.data(), zeros.size()), 0);
+    auto d = open<SFrm_SyouhinHELP>();
+    search(*d, 0, "");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "検索キーが壊れています。\r\n検索キー再構築を行って下さい。");
+    EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
+    EXPECT_EQ(rowData(*d), c.data);
+    EXPECT_TRUE(d->isLoaded());
+  }
+}
+
 TEST_F(HelpTest, EachDialogOpensOnTheKindUsedLast) {
   {
     auto d = open<SFrm_DenpyoHELP>();
