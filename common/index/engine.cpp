@@ -262,8 +262,9 @@ bool put(const Table& t, std::string_view entry, Counted counted) {
     const std::int32_t recNo = entryRecNo(t, entry);
     if (recNo < 1 || recNo > s.dataCount()) fail(Fault::BadArgument);
     std::int64_t pos = s.mirror(recNo);
-    std::int32_t b = pos != 0 ? s.liveBlockOf(recNo, pos) : 0;
-    if (b == 0) return insertIn(s, entry);
+    if (pos == 0) return insertIn(s, entry);
+    std::int32_t b = s.liveBlockOf(recNo, pos);
+    if (b == 0) fail(Fault::Damaged);
     Image d = s.load(b);
     std::int64_t i = pos - d.start();
     if (compareStored(t, d.stored(i), entryStored(t, entry)) == 0) {

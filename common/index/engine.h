@@ -103,8 +103,11 @@ bool remove(const Table& t, std::int32_t recNo);
 enum class Counted : std::uint8_t { Before, Now };
 
 // Stores the entry of its record: rewritten in place while its key compares equal to the stored
-// one, otherwise the old entry is removed and the new one inserted; inserted when there is none.
-// A record counted Now is inserted, its mirror value read as blank and overwritten.
+// one, otherwise the old entry is removed and the new one inserted; inserted when there is none
+// (mirror 0). A mirror value that leads to no entry of the record is Damaged, as for remove, and
+// nothing is changed: the record's entry stands somewhere else, and a second one beside it would
+// go on finding the record under its old key. A record counted Now is inserted, its mirror value
+// read as blank and overwritten.
 bool put(const Table& t, std::string_view entry, Counted counted = Counted::Before);
 // Removes the entry at a position of the given block; false, and nothing changed, when the block
 // does not hold the position.

@@ -109,6 +109,47 @@ TEST_F(DamagedTable, OwnEntryNoBlockHoldsIsDamage) {
   EXPECT_TRUE(Fnc_DenpyouWrite4(rec, nullptr, "20240315"));
 }
 
+// Slip 2's mirror in table 1 leads to slip 3's entry (an older copy of the mirror put back, a
+// renumbering of the earlier version cut short): its own entry, under its old number "B", stands
+// elsewhere. A re-save took that for no entry and wrote a second one, so that "B" went on finding
+// slip 2 under its new number, and a range of partner numbers listed it twice. It now fails as
+// damaged and writes nothing, as the removal always did.
+TEST_F(DamagedTable, MirrorLeadingToAnotherSlipsEntryIsDamage) {
+  Folder f;
+  Folder::setWinfo(kWinfoAutoAiteDenpyoNo, 0);
+  for (const char* aite : {"A", "B", "C"}) {
+    Slip s;
+    s.aite = aite;
+    slipstore::saveNew(s);
+  }
+  const idx::Table t = idx::slipTable(kAiteTable, false);
+  ASSERT_EQ(Folder::positionOf(kAiteTable, 3), 103);
+  {
+    journal::closeKeptLogs();  // written outside the log: emptied first, as for the damage above
+    std::string mirror = testsupport::readFileBytes(f.file("DHEADS2M.QVX"));
+    const std::int32_t pos = 103;
+    mirror.replace(4, 4, reinterpret_cast<const char*>(&pos), 4);
+    testsupport::writeFileBytes(f.file("DHEADS2M.QVX"), mirror);
+  }
+  f.reopen();
+  const Snapshot damaged = f.snapshot();
+
+  std::string entry2;  // where it stands, at 102
+  ASSERT_TRUE(idx::readEntry(t, 102, entry2));
+  ASSERT_EQ(idx::entryRecNo(t, entry2), 2);
+  entry2.replace(50, 25, std::string("ZZ") + std::string(23, ' '));
+  EXPECT_FALSE(idx::put(t, entry2));
+  EXPECT_EQ(idx::lastFault(), idx::Fault::Damaged);
+  EXPECT_EQ(f.snapshot(), damaged);
+
+  slipstore::callUp(2);
+  Gbl_DenpyoHead[kDenpyoWorking].AiteDenpyoNo = "ZZ";
+  std::int32_t rec = 2;
+  EXPECT_FALSE(Fnc_DenpyouWrite4(rec, nullptr, "20240315"));
+  EXPECT_EQ(boxes.last()->text, kMsgSaveFailed);
+  EXPECT_EQ(f.snapshot(), damaged);
+}
+
 // A save looks for the rebuild mark once and keeps the answer for its own tables only: a mark
 // left between two saves (a rebuild stopped in another program) refuses the next save, untouched
 // files and all, and a save once the mark is gone goes ahead.
