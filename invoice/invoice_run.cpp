@@ -5,6 +5,7 @@
 
 #include "common/foundation/datetime.h"
 #include "common/foundation/fileio.h"
+#include "common/foundation/filesets.h"
 #include "common/foundation/numfmt.h"
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/records_ledger.h"
@@ -76,6 +77,19 @@ class Run {
   }
   // False when the run must end here (quit, or a document the printer did not take).
   bool printCustomer(std::int32_t customerRec, int index);
+  // Whether the files hold the slip whole: its header and every line the header names. A record
+  // past the end of its file reads as a blank one: a slip the billing-date table names past the end
+  // of DHEAD (a damaged entry) would add nothing and print no line, a line past the end of DMEISAI
+  // (a damaged header) would print blank under an invoice amount that counts it.
+  bool slipHeld(std::int32_t rec, const Typ_DenpyoHead& head) {
+    if (!headsHeld_(rec)) return false;
+    std::int32_t last = 0;
+    for (std::int32_t line : head.MeisaiRecNo) {
+      if (line < 0) return false;
+      last = std::max(last, line);
+    }
+    return linesHeld_(last);
+  }
   bool closePage(InvoicePage& page) {
     const bool ok = page.close();
     outcome_.documents += page.wantsCopy() ? 2 : 1;
@@ -99,6 +113,8 @@ class Run {
   bool customerUnread_ = false;  // it ended at a customer that could not be read
   bool printerFailed_ = false;
   std::string billing_;
+  RunHolds headsHeld_{Fnc_DheadHolds};
+  RunHolds linesHeld_{[](std::int32_t n) { return masterFileHolds(SLOT_DMEISAI, n, Typ_DenpyoMeisai::kSize); }};
 };
 
 RunOutcome Run::go() {
@@ -215,7 +231,7 @@ bool Run::printCustomer(std::int32_t customerRec, int) {
   for (std::int32_t rec : slips) {
     if (checkStop()) break;
     Typ_DenpyoHead head;
-    if (!Fnc_ReadDenpyoHead(rec, head)) {
+    if (!Fnc_ReadDenpyoHead(rec, head) || !slipHeld(rec, head)) {
       fail(customer);
       return true;
     }
@@ -244,7 +260,7 @@ bool Run::printCustomer(std::int32_t customerRec, int) {
     Typ_DenpyoHead head;
     DenpyoLines lines;
     std::int16_t lineCount = 0;
-    if (!Fnc_ReadDenpyo(rec, head, lines, lineCount)) {
+    if (!Fnc_ReadDenpyo(rec, head, lines, lineCount) || !slipHeld(rec, head)) {
       fail(customer);
       break;
     }

@@ -808,3 +808,54 @@ TEST(InvoiceRun, MarkedLedgerSaysTheKeysAreDamagedAndPrintsNothing) {
     expectOnlyBox(boxes, testsupport::kKeysDamaged, plat::MsgIcon::Critical);
   }
 }
+
+// A slip record past the end of its file reads as a blank one: a slip the billing-date table names
+// past the end of the header file would add nothing to the invoice amount and print no line, and a
+// line its header names past the end of the line file would print blank under an amount that
+// counts it. The customer gets no invoice and is named at the end, as for a slip that cannot be
+// read; the customers before and after are printed.
+TEST(InvoiceRun, SlipPastTheEndOfItsFilesGetsTheCustomerNoInvoice) {
+  const struct {
+    const char* what;
+    std::function<void(std::int32_t)> damage;
+  } cases[] = {
+      {"a line past the line file",
+       [](std::int32_t rec) {
+         Typ_DenpyoHead head;
+         ASSERT_TRUE(Fnc_ReadDenpyoHead(rec, head));
+         head.MeisaiRecNo[1] = 500;
+         ASSERT_TRUE(records::writeAt(SLOT_DHEAD, rec, head));
+       }},
+      {"a slip past the header file",
+       [](std::int32_t rec) {
+         std::int64_t pos = 0;
+         ASSERT_TRUE(idx::positionOf(idx::slipTable(4, false), rec, pos));
+         Typ_DenpyoSearch e;
+         ASSERT_TRUE(records::readAt(SLOT_DHEADS1 + 4, pos, e));
+         ASSERT_EQ(e.RecNo, rec);
+         e.RecNo = 60000;
+         ASSERT_TRUE(records::writeAt(SLOT_DHEADS1 + 4, pos, e));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::MessageBoxRecorder boxes;
+    InvoiceFolder f;
+    InvoiceFolder::add({.rec = 1, .no = "00001", .name = "甲"});
+    InvoiceFolder::add({.rec = 2, .no = "00002", .name = "乙"});
+    InvoiceFolder::add({.rec = 3, .no = "00003", .name = "丙"});
+    InvoiceFolder::save({.customer = 1});
+    InvoiceFolder::save({.customer = 2});
+    c.damage(InvoiceFolder::save({.customer = 2, .lines = lines(2)}));
+    InvoiceFolder::save({.customer = 3});
+    boxes.shown.clear();
+    const RunOutcome out = run();
+    EXPECT_EQ(out.end, RunOutcome::End::Failed);
+    EXPECT_EQ(out.failedCustomers, (std::vector<std::string>{"00002"}));
+    expectOnlyBox(boxes, "印刷できなかった得意先があります。\r\n00002", plat::MsgIcon::Critical);
+    EXPECT_EQ(f.page->documents.size(), 2u);
+    if (f.page->documents.size() != 2u) continue;
+    EXPECT_EQ(trim(textAt(doc(f, 0), 53)).rfind("甲", 0), 0u);
+    EXPECT_EQ(trim(textAt(doc(f, 1), 53)).rfind("丙", 0), 0u);
+  }
+}
