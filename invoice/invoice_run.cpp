@@ -113,6 +113,7 @@ class Run {
   bool customerUnread_ = false;  // it ended at a customer that could not be read
   bool printerFailed_ = false;
   std::string billing_;
+  RunHolds customersHeld_{[](std::int32_t n) { return ledgerHoldsRecord(KanriRec_Tokuisaki, n); }};
   RunHolds headsHeld_{Fnc_DheadHolds};
   RunHolds linesHeld_{[](std::int32_t n) { return masterFileHolds(SLOT_DMEISAI, n, Typ_DenpyoMeisai::kSize); }};
 };
@@ -205,7 +206,10 @@ RunOutcome Run::go() {
 bool Run::printCustomer(std::int32_t customerRec, int) {
   Typ_Tokuisaki customer;
   Typ_Tokuisaki2 customer2;
-  if (!Fnc_ReadTokuisaki(customerRec, customer, customer2)) {
+  // A customer the customer files do not hold whole (a damaged entry, records lost from either
+  // file) reads as blank records: its slips would go out on an invoice without name or address, in
+  // cost amounts and without tax. It ends the run as a customer that cannot be read.
+  if (!customersHeld_(customerRec) || !Fnc_ReadTokuisaki(customerRec, customer, customer2)) {
     failure_ = true;
     customerUnread_ = true;
     return false;

@@ -859,3 +859,53 @@ TEST(InvoiceRun, SlipPastTheEndOfItsFilesGetsTheCustomerNoInvoice) {
     EXPECT_EQ(trim(textAt(doc(f, 1), 53)).rfind("丙", 0), 0u);
   }
 }
+
+// A customer-number entry naming a customer the customer files do not hold whole (a damaged entry,
+// an invoice record lost from the second file): read, the customer would be blank, and its slips
+// would go out on an invoice without name or address, in cost amounts and without tax. The run ends
+// there as at a customer that cannot be read, and says so.
+TEST(InvoiceRun, CustomerPastTheEndOfTheCustomerFilesEndsTheRunAndSaysSo) {
+  const struct {
+    const char* what;
+    bool firstFileHolds;  // the customer's first record is there, its invoice record is not
+  } cases[] = {{"past both files", false}, {"past the invoice records", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::MessageBoxRecorder boxes;
+    InvoiceFolder f;
+    InvoiceFolder::add({.rec = 1, .no = "00001", .name = "甲"});
+    InvoiceFolder::add({.rec = 2, .no = "00003", .name = "丙"});
+    // The entry goes in for record 3 (the count raised for it and set back), then names the lost one.
+    const std::int32_t lost = c.firstFileHolds ? 3 : 50;
+    if (c.firstFileHolds) {
+      Typ_Tokuisaki t;
+      t.TokuisakiNo = "00002";
+      t.CompanyName = "乙";
+      ASSERT_TRUE(records::writeAt(SLOT_TOKUI, lost, t));
+    }
+    Typ_Kanri count = InvoiceFolder::kanri(KanriRec_Tokuisaki);
+    const Typ_Kanri kept = count;
+    count.Value1[0] = 3;
+    ASSERT_TRUE(records::writeAt(SLOT_KANRI, KanriRec_Tokuisaki, count));
+    Typ_TokuisakiSearch e;
+    e.KeyText = "00002";
+    e.RecNo = 3;
+    e.CompanyName = "乙";
+    const idx::Table numbers = idx::customerTable(0, false);
+    ASSERT_TRUE(idx::insert(numbers, codec::encode(e)));
+    ASSERT_TRUE(records::writeAt(SLOT_KANRI, KanriRec_Tokuisaki, kept));
+    std::int64_t pos = 0;
+    ASSERT_TRUE(idx::positionOf(numbers, 3, pos));
+    ASSERT_TRUE(records::readAt(numbers.tableSlot, pos, e));
+    e.RecNo = lost;
+    ASSERT_TRUE(records::writeAt(numbers.tableSlot, pos, e));
+    for (std::int32_t customer : {1, lost, 2}) InvoiceFolder::save({.customer = customer});
+    Host host;
+    boxes.shown.clear();
+    const RunOutcome out = run("", "", &host);
+    EXPECT_EQ(out.end, RunOutcome::End::Failed);
+    EXPECT_EQ(host.names, (std::vector<std::string>{"甲"}));
+    EXPECT_EQ(f.page->documents.size(), 1u);
+    expectOnlyBox(boxes, "得意先の読込みに失敗しました。\r\n以降の得意先は印刷されていません。", plat::MsgIcon::Critical);
+  }
+}
