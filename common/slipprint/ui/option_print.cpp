@@ -200,10 +200,13 @@ void SFrm_Option_Print::Form_Load() {
 
   printer_ = Typ_PrintText{};
   font_ = Typ_PrintFont{};
+  readFailed_ = false;
   if (Gbl_PrintType == 0 || Gbl_PrintType == 1) {
     const bool type1 = Gbl_PrintType == 0;
-    Fnc_ReadPrintText(type1 ? Kanri2Rec_Printer1 : Kanri2Rec_Printer2, printer_, kFileKanri2);
-    Fnc_ReadPrintFont(type1 ? Kanri2Rec_Font1 : Kanri2Rec_Font2, font_, kFileKanri2);
+    // A record that cannot be read (another program holding its lock past the retries, a read the
+    // disk fails) shows as the blank record; the window still opens, but registers nothing.
+    readFailed_ |= !Fnc_ReadPrintText(type1 ? Kanri2Rec_Printer1 : Kanri2Rec_Printer2, printer_, kFileKanri2);
+    readFailed_ |= !Fnc_ReadPrintFont(type1 ? Kanri2Rec_Font1 : Kanri2Rec_Font2, font_, kFileKanri2);
     setWindowTitle(QString::fromUtf8(kForm.caption) + (type1 ? " - ターンアラウンド1型" : " - ターンアラウンド2型"));
   }
 
@@ -361,6 +364,13 @@ void SFrm_Option_Print::Cmd_OK_Click() {
 
   if (Gbl_PrintType == 0 || Gbl_PrintType == 1) {
     const bool type1 = Gbl_PrintType == 0;
+    // Registered over a record the load could not read, the blank record's printer (none), font
+    // and alignments would take the place of what the clerks chose, and every slip would then
+    // stop at "no printer chosen".
+    if (readFailed_) {
+      plat::msgBox(kMsgWriteFailed, plat::MsgIcon::Critical);
+      return;
+    }
     const bool written = Fnc_WritePrintText(type1 ? Kanri2Rec_Printer1 : Kanri2Rec_Printer2, printer, kFileKanri2) &&
                          Fnc_WritePrintFont(type1 ? Kanri2Rec_Font1 : Kanri2Rec_Font2, font, kFileKanri2);
     if (!written) {

@@ -27,7 +27,8 @@ class SFrm_Option_Print : public form::Form {
 
   // 登録: takes every control's value into the two records and writes them. Stops without writing
   // or a message, the window staying open, when a size is not a number or an alignment is not
-  // chosen; a failed write is reported and the window stays open; otherwise the window closes.
+  // chosen; a failed write, or a record the load could not read (shown blank), is reported as a
+  // failed registration and the window stays open; otherwise the window closes.
   void Cmd_OK_Click();
   // 戻る: closes without writing.
   void Cmd_Cancel_Click();
@@ -51,4 +52,5 @@ class SFrm_Option_Print : public form::Form {
   Typ_FKey fkey_{};
   Typ_PrintText printer_{};
   Typ_PrintFont font_{};
+  bool readFailed_ = false;  // a record could not be read at load: printer_ / font_ are blank
 };

@@ -14,8 +14,12 @@
 #include "common/foundation/datapaths.h"
 #include "tests/common/slipprint/slip_fixture.h"
 #include "tests/platform/gui/gui_wait.h"
+#include "tests/support/child.h"
 #include "tests/support/msgbox_recorder.h"
+#include "tests/support/record_lock_child.h"
 #include "tests/support/temp_dir.h"
+
+TEST_CHILD(optionPrintHoldKanri2Record) { return testsupport::holdRecordLockChild(); }
 
 namespace {
 
@@ -268,6 +272,39 @@ TEST_F(OptionPrint, NoPrinterStoredShowsNoneAndRegistersNone) {
     }
   }
   EXPECT_TRUE(boxes.shown.empty());
+}
+
+// A record another program holds locked past the retries while the window loads (or one the disk
+// fails to read) shows as the blank record; registered, those blanks would take the place of the
+// printer, font and alignments the clerks chose. The registration is refused as a failed write is.
+TEST_F(OptionPrint, ARecordThatCouldNotBeReadAtLoadIsNotRegisteredOver) {
+  for (int type : {0, 1}) {
+    for (int which : {0, 1}) {  // the printer record, the font record
+      const std::int32_t rec = (type == 0 ? Kanri2Rec_Printer1 : Kanri2Rec_Printer2) + which;
+      SCOPED_TRACE("type " + std::to_string(type) + " record " + std::to_string(rec));
+      folder.put(type, storedSettings());
+      const std::string before = testsupport::readFileBytes(Gbl_Kanri2Path);
+      std::unique_ptr<SFrm_Option_Print> w;
+      {
+        auto other = testsupport::startChild("optionPrintHoldKanri2Record", {Gbl_Kanri2Path, std::to_string(rec)});
+        ASSERT_TRUE(other.waitForLine("locked"));
+        w = openFor(type);
+        other.say("go");
+        EXPECT_EQ(other.wait(), 0);
+      }
+      ASSERT_TRUE(w->isLoaded());
+      w->ctl<QComboBox>(u"Cmb_PrtAlign", 0)->setCurrentIndex(0);  // whatever the blank record left unchosen
+      w->ctl<QPushButton>(u"Cmd_OK")->click();
+      EXPECT_TRUE(w->isLoaded());
+      ASSERT_EQ(boxes.shown.size(), 1u);
+      EXPECT_EQ(boxes.shown[0].text, "登録に失敗しました。");
+      EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
+      EXPECT_EQ(testsupport::readFileBytes(Gbl_Kanri2Path), before);
+      boxes.shown.clear();
+      w->ctl<QPushButton>(u"Cmd_Cancel")->click();
+      EXPECT_FALSE(w->isLoaded());
+    }
+  }
 }
 
 TEST_F(OptionPrint, NoPrinterInstalledEndsTheLoadWithItsMessage) {
