@@ -231,6 +231,7 @@ void SFrm_Option_Print::Form_Load() {
   ctl<QCheckBox>(u"Chk_PSAssign")->setChecked(font_.PaperSizeAssign != 0);
   setText(u"Txt_PaperSize", 0, QString::number(font_.PaperWidth));
   setText(u"Txt_PaperSize", 1, QString::number(font_.PaperHeight));
+  for (int i = 0; i < 2; ++i) paperShown_[static_cast<std::size_t>(i)] = text(u"Txt_PaperSize", i);
   showPaperBoxesEnabled();
 
   const QString storedFont = trimmedUpper(font_.FontName);
@@ -240,6 +241,7 @@ void SFrm_Option_Print::Form_Load() {
   fonts->setCurrentIndex(fontRow);
 
   setText(u"Txt_FontSize", singleText(font_.FontSize));
+  fontSizeShown_ = text(u"Txt_FontSize");
   // A position outside the three options shows the first: the number is then not printed.
   const int pos = font_.DenpyoNoPos <= 2 ? font_.DenpyoNoPos : 0;
   ctl<QRadioButton>(u"Opt_DpNoPrint", pos)->setChecked(true);
@@ -336,9 +338,17 @@ void SFrm_Option_Print::Fnc_NextControlFocus() {
 
 void SFrm_Option_Print::Cmd_OK_Click() {
   // Every value is converted before anything is written, so that nothing is written in part.
-  double width = 0, height = 0, size = 0;
-  if (!number(text(u"Txt_PaperSize", 0), width) || !number(text(u"Txt_PaperSize", 1), height) ||
-      !number(text(u"Txt_FontSize"), size))
+  // A box still showing what the load put there keeps the stored value: the boxes hold three and
+  // five characters, and a stored value longer than that (a damaged record's, another version's)
+  // shows cut, so a width of 1234 inches would be registered as 123 by a clerk who only chose a
+  // font.
+  double width = font_.PaperWidth, height = font_.PaperHeight, size = font_.FontSize;
+  const bool widthAsLoaded = text(u"Txt_PaperSize", 0) == paperShown_[0];
+  const bool heightAsLoaded = text(u"Txt_PaperSize", 1) == paperShown_[1];
+  const bool sizeAsLoaded = text(u"Txt_FontSize") == fontSizeShown_;
+  if ((!widthAsLoaded && !number(text(u"Txt_PaperSize", 0), width)) ||
+      (!heightAsLoaded && !number(text(u"Txt_PaperSize", 1), height)) ||
+      (!sizeAsLoaded && !number(text(u"Txt_FontSize"), size)))
     return;
   std::array<int, kAlignments> align{};
   for (int k = 0; k < kAlignments; ++k) {
@@ -352,10 +362,11 @@ void SFrm_Option_Print::Cmd_OK_Click() {
   Typ_PrintFont font = font_;
   printer.Text = text(u"Cmb_Printer").toStdString();
   font.PaperSizeAssign = ctl<QCheckBox>(u"Chk_PSAssign")->isChecked() ? 1 : 0;
-  font.PaperWidth = static_cast<std::int32_t>(std::nearbyint(width));  // to even, as whole numbers convert
-  font.PaperHeight = static_cast<std::int32_t>(std::nearbyint(height));
+  // Halves to even, as whole numbers convert.
+  if (!widthAsLoaded) font.PaperWidth = static_cast<std::int32_t>(std::nearbyint(width));
+  if (!heightAsLoaded) font.PaperHeight = static_cast<std::int32_t>(std::nearbyint(height));
   font.FontName = text(u"Cmb_FontName").toStdString();
-  font.FontSize = static_cast<float>(size);
+  if (!sizeAsLoaded) font.FontSize = static_cast<float>(size);
   font.DenpyoNoPos = 0;
   for (int i = 2; i >= 0; --i)
     if (ctl<QRadioButton>(u"Opt_DpNoPrint", i)->isChecked()) font.DenpyoNoPos = static_cast<std::uint8_t>(i);

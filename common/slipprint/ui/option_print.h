@@ -8,6 +8,8 @@
 //   Gbl_PrintType = 0;
 //   SFrm_Option_Print::open(this);
 // KANRI (SLOT_KANRI, for the function keys) and KANRI2 (SLOT_KANRI2) must be open.
+#include <QString>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -52,5 +54,8 @@ class SFrm_Option_Print : public form::Form {
   Typ_FKey fkey_{};
   Typ_PrintText printer_{};
   Typ_PrintFont font_{};
+  // The size boxes' texts as the load showed them (cut to the boxes' lengths).
+  std::array<QString, 2> paperShown_;
+  QString fontSizeShown_;
   bool readFailed_ = false;  // a record could not be read at load: printer_ / font_ are blank
 };

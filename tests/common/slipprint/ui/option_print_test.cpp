@@ -307,6 +307,47 @@ TEST_F(OptionPrint, ARecordThatCouldNotBeReadAtLoadIsNotRegisteredOver) {
   }
 }
 
+// Stored values the boxes cannot show whole (a damaged record's, another version's) show cut to the
+// boxes' lengths; a clerk who changes something else registers them as they were stored, not as
+// the cut text. A box the clerk edits takes what it holds.
+TEST_F(OptionPrint, StoredSizesTheBoxesCannotHoldGoBackAsStored) {
+  struct Case {
+    std::int32_t width, height;
+    float size;
+  };
+  const Case cases[] = {
+      {1234, -5678, 123.25f},  // shown as 123, -56 and 123.2
+      {2147483647, 5, 1e6f},   // 214; the size shows as 1e+06, which the box cannot convert
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    slipfix::Settings s = storedSettings();
+    s.font.PaperSizeAssign = 0;
+    s.font.PaperWidth = c.width;
+    s.font.PaperHeight = c.height;
+    s.font.FontSize = c.size;
+    folder.put(0, s);
+    auto w = openFor(0);
+    ASSERT_TRUE(w->isLoaded());
+    w->ctl<QComboBox>(u"Cmb_FontName")->setCurrentIndex(0);
+    w->ctl<QPushButton>(u"Cmd_OK")->click();
+    EXPECT_FALSE(w->isLoaded());
+    Typ_PrintFont want = s.font;
+    want.FontName = "ＭＳ 明朝";
+    EXPECT_EQ(kanri2Bytes(Kanri2Rec_Font1, 100), codec::encode(want));
+  }
+  auto w = openFor(0);
+  w->ctl<QCheckBox>(u"Chk_PSAssign")->click();
+  w->setText(u"Txt_PaperSize", 1, "12");
+  w->ctl<QPushButton>(u"Cmd_OK")->click();
+  EXPECT_FALSE(w->isLoaded());
+  const auto stored = codec::decoded<Typ_PrintFont>(kanri2Bytes(Kanri2Rec_Font1, 100));
+  EXPECT_EQ(stored.PaperWidth, 2147483647);
+  EXPECT_EQ(stored.PaperHeight, 12);
+  EXPECT_EQ(stored.FontSize, 1e6f);
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
 TEST_F(OptionPrint, NoPrinterInstalledEndsTheLoadWithItsMessage) {
   plat::RecordingPage::Setup none;
   none.printers = {};
