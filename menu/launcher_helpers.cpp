@@ -246,15 +246,18 @@ std::string upperAscii(std::string text) {
   return text;
 }
 
-bool readTextFile(std::string_view path, std::string& bytes) {
+bool readTextFile(std::string_view path, std::string& bytes) { return readFileBytes(path, kMaxTextFileBytes, bytes); }
+
+bool readFileBytes(std::string_view path, std::int64_t maxBytes, std::string& bytes) {
   bytes.clear();
   std::int16_t no = 0, err = 0;
   if (!Fnc_FileOpenText(path, no, false, kTextInput, kLockShared, 0, err)) return false;
   plat::RecordFile* f = fileOf(no);
   const std::int64_t size = f->size();
-  // A menu file or INI is a few kilobytes: one grown past any of them (a damaged disk, a file
-  // dropped in its place) is one that cannot be read, not a whole read that ends the launcher.
-  bool ok = size >= 0 && size <= kMaxTextFileBytes;
+  // A menu file or INI is a few kilobytes, a button's picture not much more: one grown past any of
+  // them (a damaged disk, a file dropped in its place) is one that cannot be read, not a whole read
+  // that ends the launcher.
+  bool ok = size >= 0 && size <= maxBytes;
   if (ok) {
     bytes.assign(static_cast<std::size_t>(size), '\0');
     ok = size == 0 || f->read(1, bytes.data(), bytes.size()) == 0;

@@ -44,8 +44,10 @@ bool Fnc_WriteTextFile(std::string_view path, std::string_view text);
 // the file cannot be read.
 bool Fnc_ReadTextLine(std::string_view path, std::string& line);
 
-// Every byte of a text file, opened for input and shared; false when it cannot be opened or read,
-// or is longer than kMaxTextFileBytes.
+// Every byte of a file, opened for input and shared; false when it cannot be opened or read, or
+// is longer than maxBytes.
+bool readFileBytes(std::string_view path, std::int64_t maxBytes, std::string& bytes);
+// The same for a text file, at most kMaxTextFileBytes long.
 inline constexpr std::int64_t kMaxTextFileBytes = std::int64_t{1} << 20;
 bool readTextFile(std::string_view path, std::string& bytes);
 // The text without the blanks (the space character) at either end.

@@ -16,6 +16,7 @@
 #include "menu/menu_settings.h"
 #include "menu/msgbplus.h"
 #include "menu/update_copy.h"
+#include "platform/core/filesystem.h"
 #include "platform/core/progdir.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/desktop.h"
@@ -87,6 +88,31 @@ QSize windowSizeOf(const Typ_MenuLayout& l) {
 // The number of the grid's last cell, counted from 0 (-1 for an empty grid).
 std::int64_t lastCellOf(const Typ_MenuLayout& l) {
   return static_cast<std::int64_t>(std::max(0, l.Rows)) * std::max(0, l.Cols) - 1;
+}
+
+// A button's picture is a small bitmap; a file far larger is none.
+constexpr std::int64_t kMaxPictureBytes = std::int64_t{16} << 20;
+
+// The file of an item's picture name: a file of the program folder or of a folder in it. A name
+// that leads out of the folder, by ".." or by a link on the way (which may point anywhere), names
+// none: the item files are written by hand and copied between installations, and the launcher
+// opens no file outside its folder for them.
+bool pictureFileOf(const std::string& name, std::string& path) {
+  std::string folder = plat::programDir();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  Fnc_MakeFilePath(folder, name, path);
+  path = findIgnoringCase(path);
+  if (path.compare(0, folder.size(), folder) != 0) return false;
+  for (std::size_t start = folder.size(); start <= path.size();) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (path.compare(start, end - start, "..") == 0) return false;
+    plat::PathInfo pi;
+    if (end > start && plat::fs().info(path.substr(0, end), pi, /*noFollow=*/true) == plat::kErrNone && pi.isLink)
+      return false;
+    start = end + 1;
+  }
+  return true;
 }
 
 // An item number: a number, rounded; nullopt when the text is none.
@@ -293,16 +319,14 @@ void SFrm2_Menu::MakeMenu() {
       form::setBackColor(b, static_cast<form::Color>(e.BackColor));
       b->setIcon({});
       b->show();
-      if (!e.Picture.empty()) {
-        std::string picture;
-        Fnc_MakeFilePath(plat::programDir(), e.Picture, picture);
-        picture = findIgnoringCase(picture);
-        if (Fnc_IsFile(picture)) {
-          QPixmap pixmap;
-          if (!pixmap.load(QString::fromStdString(picture))) return;  // not an image: the build stops
-          b->setIcon(QIcon(pixmap));
-          b->setIconSize(b->size());
-        }
+      if (std::string picture; !e.Picture.empty() && pictureFileOf(e.Picture, picture) && Fnc_IsFile(picture)) {
+        std::string bytes;
+        QPixmap pixmap;
+        if (!readFileBytes(picture, kMaxPictureBytes, bytes) ||
+            !pixmap.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<uint>(bytes.size())))
+          return;  // not an image: the build stops
+        b->setIcon(QIcon(pixmap));
+        b->setIconSize(b->size());
       }
     }
   }

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTest>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <memory>
@@ -371,6 +372,35 @@ TEST_F(LauncherWindow, PicturesAndTheHiddenBuild) {
   EXPECT_FALSE(w->button(2)->isVisible());
   EXPECT_EQ(testsupport::readFileBytes(folder.dir.file("MenuInfo.DAT")), plat::sjis::encode("壊れた絵") + "\r\n")
       << "the load still counts";
+}
+
+// A picture is a file of the program folder: a name that leads out of it, by ".." or by a link on
+// the way, gives the button no picture, and the build goes on. A picture in a folder of its own
+// inside the program folder shows.
+TEST_F(LauncherWindow, PicturesOutsideTheProgramFolderAreNotOpened) {
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  const std::string programDir = folder.dir.file("prog"), outside = folder.dir.file("outside");
+  ASSERT_EQ(::mkdir(programDir.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(outside.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir((programDir + "/pics").c_str(), 0700), 0);
+  for (const std::string& p : {outside + "/red.png", programDir + "/red.png", programDir + "/pics/red.png"})
+    ASSERT_TRUE(image.save(QString::fromStdString(p)));
+  ASSERT_EQ(::symlink((outside + "/red.png").c_str(), (programDir + "/link.png").c_str()), 0);
+  ASSERT_EQ(::symlink(outside.c_str(), (programDir + "/linked").c_str()), 0);
+  folder.moveProgramDir(programDir);
+  folder.menu("MENU", {},
+              {"a,EXIT,1,0,1,,red.png", "b,EXIT,1,0,1,,pics/red.png", "c,EXIT,1,0,1,,link.png",
+               "d,EXIT,1,0,1,,../outside/red.png", "e,EXIT,1,0,1,,linked/red.png",
+               "f,EXIT,1,0,1,,pics/../../outside/red.png"});
+  auto w = open();
+  EXPECT_FALSE(w->button(0)->icon().isNull());
+  EXPECT_FALSE(w->button(1)->icon().isNull());
+  for (int i = 2; i < 6; ++i) {
+    EXPECT_TRUE(w->button(i)->isVisible()) << i;
+    EXPECT_TRUE(w->button(i)->icon().isNull()) << i;
+  }
+  EXPECT_TRUE(folder.boxes.shown.empty());
 }
 
 // A button that shows a picture and no caption is heard by its item's number; a caption is heard as
