@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "platform/core/filecopy.h"
 #include "platform/core/fileinfo.h"
 #include "tests/menu/folder_entries.h"
+#include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -244,3 +246,42 @@ TEST(CompareFileTime, KindsAndMissingFiles) {
 }
 
 }  // namespace
+
+// A copy killed at any of its steps: a child process ends at the n-th step of copying a program
+// and its data file. The program folder then holds each file old or new, never a part of one, and
+// the next copy leaves the new files alone with nothing beside them.
+TEST_CHILD(updateCopyKilledAtStep) {
+  const auto& a = testsupport::childArgs();
+  menuSettings().NewProgramDir = a[0];
+  int left = std::stoi(a[2]);
+  plat::setCopyFaultHook([&](std::string_view) {
+    if (--left == 0) ::_exit(9);
+    return false;
+  });
+  Fnc_NewExeChkAndCopy(a[1] + "/PROG");
+  return 0;
+}
+
+TEST_F(UpdateCopyTest, KilledAtAnyStepLeavesWholeFilesAndTheNextCopyFinishes) {
+  const std::string newProgram(200000, 'n'), newData(70000, 'd');
+  for (int step = 1;; ++step) {
+    SCOPED_TRACE(step);
+    ASSERT_LT(step, 100);
+    put(update + "/PROG", newProgram, 100);
+    put(update + "/PROG.DAT", newData, 100);
+    put(local + "/PROG", "old program", 50);
+    put(local + "/PROG.DAT", "old data", 50);
+    auto child = testsupport::startChild("updateCopyKilledAtStep", {update, local, std::to_string(step)});
+    const int code = child.wait();
+    const std::string program = testsupport::readFileBytes(local + "/PROG");
+    const std::string data = testsupport::readFileBytes(local + "/PROG.DAT");
+    EXPECT_TRUE(program == "old program" || program == newProgram);
+    EXPECT_TRUE(data == "old data" || data == newData);
+    EXPECT_TRUE(Fnc_NewExeChkAndCopy(local + "/PROG"));
+    EXPECT_EQ(testsupport::readFileBytes(local + "/PROG"), newProgram);
+    EXPECT_EQ(testsupport::readFileBytes(local + "/PROG.DAT"), newData);
+    EXPECT_EQ(entriesOf(local), (std::vector<std::string>{"PROG", "PROG.DAT"}));
+    if (code == 0) break;
+    ASSERT_EQ(code, 9);
+  }
+}
