@@ -17,6 +17,7 @@
 struct MenuSpec {
   int rows = 3, cols = 2;
   std::string caption = "メインメニュー";
+  std::string title = "タイトル";
   bool titleLeft = false, titleCenter = true;
   int scaleWidth = 600, scaleHeight = 400;
   int windowWidth = 606, windowHeight = 425;
@@ -28,7 +29,7 @@ inline std::string menuDat(const MenuSpec& m) {
   auto n = [](long v) { return std::to_string(v); };
   std::vector<std::string> items = {"メニューファイルの設定", "4", n(m.rows), n(m.cols), "50", "30", "0", "0", "40",
                                     "100", "10", "20", "0", "65535", "ＭＳ 明朝", "11", "False", "False",
-                                    "タイトル", "ＭＳ 明朝", "14", "False", "False", "0",
+                                    m.title, "ＭＳ 明朝", "14", "False", "False", "0",
                                     m.titleLeft ? "True" : "False", m.titleCenter ? "True" : "False", "350", "30",
                                     "24", "80", m.caption, "15790320", n(m.scaleHeight), n(m.scaleWidth),
                                     n(m.windowHeight), n(m.windowWidth), n(m.positionKind)};

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -279,6 +280,26 @@ TEST_F(LauncherWindow, TitleWithoutPlaceAsks) {
   ASSERT_TRUE(w->MenuINIT());
   EXPECT_TRUE(folder.boxes.shown.empty());
   EXPECT_EQ(w->ctl<QLabel>(u"LblTitle")->x(), 30);
+}
+
+// The title is shown as the menu file writes it: markup in it neither changes it nor has the label
+// open the file a picture tag names.
+TEST_F(LauncherWindow, TitleShowsItsTextAsWritten) {
+  QImage image(8, 8, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  const std::string picture = folder.dir.file("red.png");
+  ASSERT_TRUE(image.save(QString::fromStdString(picture)));
+  for (const std::string& text : {std::string("<b>売上</b>"), "<img src='" + picture + "'>"}) {
+    SCOPED_TRACE(text);
+    MenuSpec m;
+    m.title = text;
+    folder.menu("MENU", m, {"a,EXIT,1,0,1"});
+    auto w = open();
+    auto* title = w->ctl<QLabel>(u"LblTitle");
+    EXPECT_GE(title->width(), QFontMetrics(title->font()).horizontalAdvance(QString::fromStdString(text)));
+    folder.boxes.answers = {plat::MsgResult::Yes};
+    w->unload();
+  }
 }
 
 TEST_F(LauncherWindow, BuildBounds) {
