@@ -91,6 +91,13 @@ bool replaceWithCopy(const std::string& source, const std::string& target) {
   // Named as the file door names its own, so that what a copy stopped by a kill or a power cut
   // leaves is known for this target's and removed by the next copy; a name taken is passed over.
   removeStrandedTemporaries(target);
+  // A file the target's folder holds keeps its permission bits: who may read or run a program is
+  // the program folder's say, and an update folder may hold it without its execute bits (unpacked
+  // from an archive) or readable by its writer alone, which left the program that no clerk could
+  // start, and that later copies, finding it as new as its source, never replaced. Its set-id bits
+  // stay behind: the copy is the copying user's file. A file new to the folder takes the source's.
+  mode_t mode = st.st_mode & 07777;
+  if (struct stat old{}; ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) mode = old.st_mode & 0777;
   std::string temp;
   int out = -1;
   for (int attempt = 0; out < 0 && attempt < 100 && !fails("create"); ++attempt) {
@@ -103,7 +110,7 @@ bool replaceWithCopy(const std::string& source, const std::string& target) {
     return false;
   }
   std::int64_t copied = 0;
-  bool ok = copyBytes(in, out, copied) && unchangedSince(in, st, copied) && ::fchmod(out, st.st_mode & 07777) == 0 &&
+  bool ok = copyBytes(in, out, copied) && unchangedSince(in, st, copied) && ::fchmod(out, mode) == 0 &&
             !fails("sync") && ::fsync(out) == 0;
   ::close(in);
   ok = ::close(out) == 0 && ok;

@@ -14,8 +14,9 @@ namespace plat {
 // with "."), in the order the folder listing gives them. False when the folder cannot be read.
 bool listPlainFiles(const std::string& folder, std::vector<std::string>& names);
 
-// Copies source over target: the bytes, the permission bits and the access and write times of the
-// source, which is not read through a link. False, with the target as it was and no temporary left,
+// Copies source over target: the bytes and the access and write times of the source, which is not
+// read through a link; the permission bits of the target it replaces (without its set-id bits), or
+// of the source for a file new to the folder. False, with the target as it was and no temporary left,
 // when any step fails or the source changed while it was read. The copy is written under
 // temporaryBeside's name; what stopped copies left there goes first (removeStrandedTemporaries).
 bool replaceWithCopy(const std::string& source, const std::string& target);

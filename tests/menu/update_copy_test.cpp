@@ -77,6 +77,34 @@ TEST_F(UpdateCopyTest, ReadOnlyOlderTargetMadeWritableAndReplaced) {
   EXPECT_FALSE(readOnly);
 }
 
+// Who may run or read a program file is the program folder's say: a file refreshed from an update
+// folder that holds it with other bits (unpacked from an archive without them, written there by one
+// user alone) keeps the bits it had, and only a file new to the folder takes the update folder's.
+TEST_F(UpdateCopyTest, ARefreshedFileKeepsItsPermissions) {
+  struct Case {
+    const char* what;
+    mode_t source;
+    mode_t target;  // 0: none in the program folder
+    mode_t expected;
+  } cases[] = {
+      {"a program copied without its execute bits", 0644, 0755, 0755},
+      {"a program its writer alone may read", 0700, 0755, 0755},
+      {"a data file marked executable in the update folder", 0755, 0644, 0644},
+      {"a file new to the program folder", 0640, 0, 0640},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unlink((local + "/PROG").c_str());
+    put(update + "/PROG", "new program", 100, c.source);
+    if (c.target != 0) put(local + "/PROG", "old program", 50, c.target);
+    EXPECT_TRUE(Fnc_NewExeChkAndCopy(local + "/PROG"));
+    EXPECT_EQ(testsupport::readFileBytes(local + "/PROG"), "new program");
+    struct stat st{};
+    ASSERT_EQ(::stat((local + "/PROG").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.expected);
+  }
+}
+
 TEST_F(UpdateCopyTest, PatternByKindTakenLiterally) {
   struct Case {
     const char* program;
