@@ -49,8 +49,13 @@ bool directoryDamagedNear(const idx::Table& table, const std::string& key) {
 
 std::int32_t browseTarget(const idx::Table& table, std::int32_t current, bool next) {
   std::int32_t found = 0;
-  const bool ok = current == 0 ? firstLastRecord(table, next, found) : nextPrevRecord(table, current, next, found);
-  return ok ? found : 0;
+  bool entryDue = false;
+  const bool ok = current == 0 ? firstLastRecord(table, next, found, &entryDue)
+                               : nextPrevRecord(table, current, next, found, &entryDue);
+  if (!ok) return 0;
+  // A blank entry inside a block is no end of the order: taken for one, it hid every record after
+  // it from paging without a word.
+  return found == 0 && entryDue ? kNoRecordEntry : found;
 }
 
 bool planEntry(WritePlan& plan, Book book, int t, std::string entry, std::int32_t recNo, bool stored) {
@@ -70,11 +75,13 @@ bool planEntry(WritePlan& plan, Book book, int t, std::string entry, std::int32_
   return true;
 }
 
-bool firstLastRecord(const idx::Table& table, bool first, std::int32_t& recNo) {
+bool firstLastRecord(const idx::Table& table, bool first, std::int32_t& recNo, bool* entryDue) {
   recNo = 0;
+  if (entryDue) *entryDue = false;
   idx::Counters c;
   if (!idx::readCounters(table, c)) return false;
   if (c.blocks == 0) return true;
+  if (entryDue) *entryDue = true;
   idx::Block block;
   if (!idx::readBlock(table, first ? 1 : c.blocks, block)) return false;
   const std::int64_t pos = first ? block.startPos : block.endPos;
@@ -85,8 +92,9 @@ bool firstLastRecord(const idx::Table& table, bool first, std::int32_t& recNo) {
   return true;
 }
 
-bool nextPrevRecord(const idx::Table& table, std::int32_t recNo, bool next, std::int32_t& found) {
+bool nextPrevRecord(const idx::Table& table, std::int32_t recNo, bool next, std::int32_t& found, bool* entryDue) {
   found = 0;
+  if (entryDue) *entryDue = false;
   std::int64_t pos = 0;
   std::int32_t b = 0;
   if (!idx::positionOf(table, recNo, pos)) return false;
@@ -108,6 +116,7 @@ bool nextPrevRecord(const idx::Table& table, std::int32_t recNo, bool next, std:
   }
   std::string entry;
   if (pos < 1 || !idx::readEntry(table, pos, entry)) return false;
+  if (entryDue) *entryDue = true;
   found = idx::entryRecNo(table, entry);
   return true;
 }

@@ -32,16 +32,21 @@ bool directoryDamagedNear(const idx::Table& table, const std::string& key);
 bool planEntry(WritePlan& plan, Book book, int t, std::string entry, std::int32_t recNo, bool stored);
 
 // The record of the first (first) or last entry in the table's order; 0 when the table is empty.
-// False when a read failed.
-bool firstLastRecord(const idx::Table& table, bool first, std::int32_t& recNo);
+// False when a read failed. entryDue (when given) is set when the directory says an entry stands
+// there: a 0 then is no empty table but a damaged one.
+bool firstLastRecord(const idx::Table& table, bool first, std::int32_t& recNo, bool* entryDue = nullptr);
 
 // The record after (next) or before recNo's entry in the table's order: found = its record, or 0 at
-// either end and when recNo's entry lies in no block. False when a read failed.
-bool nextPrevRecord(const idx::Table& table, std::int32_t recNo, bool next, std::int32_t& found);
+// either end and when recNo's entry lies in no block. False when a read failed. entryDue as above:
+// set when an entry was read, so that a 0 is no end of the order but an entry naming no record.
+bool nextPrevRecord(const idx::Table& table, std::int32_t recNo, bool next, std::int32_t& found,
+                    bool* entryDue = nullptr);
 
 // The record ▼ (next) or ▲ brings up from record `current` in table 0's order: from no record
 // (0), the first or the last; 0 when there is none to show (either end, an empty ledger, an entry in
-// no block, a failed read), and the screen stays.
+// no block, a failed read), and the screen stays; kNoRecordEntry when the entry it reaches names no
+// record (damaged tables), which the clerk is told of as of any entry naming a record not held.
+inline constexpr std::int32_t kNoRecordEntry = -1;
 std::int32_t browseTarget(const idx::Table& table, std::int32_t current, bool next);
 
 }  // namespace ledger

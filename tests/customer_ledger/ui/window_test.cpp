@@ -380,6 +380,47 @@ TEST_F(Window, BrowsingInNumberOrderCrossesBlocks) {
   EXPECT_TRUE(w->menu(u"MENU_ChangeCode")->isEnabled());
 }
 
+// A search entry inside a block that names no record (a blank entry, damaged tables) is no end of
+// the number order: paging onto it, or to the first or last customer through it, says the keys are
+// damaged and keeps the screen, as typing its number does.
+TEST_F(Window, PagingOntoAnEntryNamingNoRecordSaysTheKeysAreDamaged) {
+  Folder::add("00012", "丸山商事");  // position 101
+  Folder::add("00020", "青山物産");  // 102
+  Folder::add("00030", "川上商店");  // 103
+  journal::closeKeptLogs();          // damaged outside the log, as no program writes
+  const std::string sound = folder.file("TOKUIS1.QVX");
+  const struct {
+    std::int64_t blanked;  // position whose entry names record 0
+    const char* from;      // number on screen, or none
+    Qt::Key key;
+  } cases[] = {
+      {102, "00012", Qt::Key_F10},
+      {102, "00030", Qt::Key_F9},
+      {101, "", Qt::Key_F10},
+      {103, "", Qt::Key_F9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.blanked) + " from " + c.from);
+    std::string table = sound;
+    const std::int32_t none = 0;
+    table.replace(static_cast<std::size_t>((c.blanked - 1) * 256 + 70), 4, reinterpret_cast<const char*>(&none), 4);
+    testsupport::writeFileBytes(folder.data + "/TOKUIS1.QVX", table);
+    auto w = openWindow(folder);
+    ASSERT_TRUE(w);
+    if (*c.from) enter(c.from);
+    const std::int32_t shown = w->Gbl_TokuisakiRecodeNo;
+    const QString name = box(*w, 1);
+    ASSERT_EQ(shown != 0, *c.from != 0);
+    boxes.shown.clear();
+    press(c.key);
+    ASSERT_EQ(texts(), std::vector<std::string>{"検索キーが壊れています。\r\n検索キー再構築を行って下さい。"});
+    EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(w->Gbl_TokuisakiRecodeNo, shown);
+    EXPECT_EQ(box(*w, 1), name);
+    EXPECT_EQ(box(*w, 0), c.from);
+  }
+}
+
 TEST_F(Window, TheLookupShowsTheChosenCustomer) {
   Folder::add("00012", "丸山商事");
   Folder::add("00020", "青山物産");
