@@ -114,9 +114,12 @@ bool nextPrevRecord(const idx::Table& table, std::int32_t recNo, bool next, std:
   } else {
     pos += next ? 1 : -1;
   }
-  std::string entry;
-  if (pos < 1 || !idx::readEntry(table, pos, entry)) return false;
+  // An entry stands there by the directory; a blank directory record inside the block count
+  // (position 0) names none, which is damage as a blank entry is.
   if (entryDue) *entryDue = true;
+  if (pos < 1) return true;
+  std::string entry;
+  if (!idx::readEntry(table, pos, entry)) return false;
   found = idx::entryRecNo(table, entry);
   return true;
 }

@@ -421,6 +421,35 @@ TEST_F(Window, PagingOntoAnEntryNamingNoRecordSaysTheKeysAreDamaged) {
   }
 }
 
+// A blank directory record inside the block count is damage too: paging from the end of the block
+// before it, or to the last customer, says so instead of taking it for the end of the order.
+TEST_F(Window, PagingOntoABlankDirectoryRecordSaysTheKeysAreDamaged) {
+  char no[16];
+  for (int i = 1; i <= 101; ++i) {  // 00001 to 00100 in block 1, 00101 in block 2
+    std::snprintf(no, sizeof no, "%05d", i);
+    Folder::add(no, "商事");
+  }
+  journal::closeKeptLogs();  // damaged outside the log, as no program writes
+  std::string dir = folder.file("TOKUIS1S.QVX");
+  dir.replace(idx::kDirSize, idx::kDirSize, std::string(idx::kDirSize, '\0'));  // block 2
+  testsupport::writeFileBytes(folder.data + "/TOKUIS1S.QVX", dir);
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  // A search by number reads the whole directory and says so already; paging reads only the
+  // blocks it passes. From an unnumbered screen, ▲ goes to the last block.
+  press(Qt::Key_F9);
+  ASSERT_EQ(texts(), std::vector<std::string>{"検索キーが壊れています。\r\n検索キー再構築を行って下さい。"});
+  EXPECT_EQ(w->Gbl_TokuisakiRecodeNo, 0);
+  // ▼ through block 1 to its last entry, then on.
+  for (int i = 1; i <= 100; ++i) press(Qt::Key_F10);
+  ASSERT_EQ(box(*w, 0), "00100");
+  boxes.shown.clear();
+  press(Qt::Key_F10);
+  ASSERT_EQ(texts(), std::vector<std::string>{"検索キーが壊れています。\r\n検索キー再構築を行って下さい。"});
+  EXPECT_EQ(box(*w, 0), "00100");
+  EXPECT_EQ(w->Gbl_TokuisakiRecodeNo, 100);
+}
+
 TEST_F(Window, TheLookupShowsTheChosenCustomer) {
   Folder::add("00012", "丸山商事");
   Folder::add("00020", "青山物産");
