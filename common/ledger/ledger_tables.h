@@ -38,7 +38,8 @@ bool firstLastRecord(const idx::Table& table, bool first, std::int32_t& recNo, b
 
 // The record after (next) or before recNo's entry in the table's order: found = its record, or 0 at
 // either end and when recNo's entry lies in no block. False when a read failed. entryDue as above:
-// set when an entry was read, so that a 0 is no end of the order but an entry naming no record.
+// set when the directory says an entry stands there, so that a 0 is no end of the order but an
+// entry naming no record, or a neighbouring block whose directory record is blank.
 bool nextPrevRecord(const idx::Table& table, std::int32_t recNo, bool next, std::int32_t& found,
                     bool* entryDue = nullptr);
 
