@@ -21,8 +21,7 @@ struct SlotGroup {
 constexpr std::array<SlotGroup, 5> kGroups{{{0, 50, 18}, {18, 100, 5}, {23, 150, 10}, {33, 200, 25}, {58, 250, 3}}};
 
 constexpr std::size_t kRecordLength = 256;
-// The last record any writer of the layout writes (the printer, 300).
-constexpr std::size_t kLastRecord = SprintRec_Printer;
+static_assert(kLongestFile == std::int64_t{SprintRec_Printer} * kRecordLength);
 
 // The record's bytes as the loader reads them: blank past the end of the file.
 std::string_view recordOf(std::string_view file, std::int32_t recNo, std::size_t used) {
@@ -98,7 +97,7 @@ journal::DataSet journalSet(const std::string& sprintPath) {
 
 bool filesSound(std::string_view sprint, std::string_view sprint2) {
   for (const auto& [bytes, slot] : {std::pair{sprint, int{SLOT_SPRINT}}, std::pair{sprint2, int{SLOT_SPRINT2}}})
-    if (!wholeRecordsOf(slot, static_cast<std::int64_t>(bytes.size())) || bytes.size() > kLastRecord * kRecordLength)
+    if (const auto size = static_cast<std::int64_t>(bytes.size()); !wholeRecordsOf(slot, size) || size > kLongestFile)
       return false;
   for (std::int32_t rec : {std::int32_t{SprintRec_BaseRow}, std::int32_t{SprintRec_BaseColumn}, std::int32_t{SprintRec_Printer}})
     if (!layoutRecordSound(recordOf(sprint, rec, Typ_SeikyuLayout::kSize))) return false;

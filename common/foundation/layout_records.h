@@ -106,6 +106,10 @@ inline constexpr float kNumberLimit = 1.0e6f;
 // the lock on record kLockRecord of that SPRINT.
 journal::DataSet journalSet(const std::string& sprintPath);
 
+// The longest SPRINT or SPRINT2 a layout writer leaves (up to the printer's record, 300): a longer
+// one is no layout, and is told so without being read.
+inline constexpr std::int64_t kLongestFile = std::int64_t{SprintRec_Printer} * 256;
+
 // True when the bytes of a SPRINT and a SPRINT2 are a layout that the loader reads as it was
 // written: whole records, and in every record it reads (the base row and column, the ruled lines,
 // the items, the printer) numbers that are numbers within what a layout holds, switches that are

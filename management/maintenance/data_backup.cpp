@@ -72,16 +72,26 @@ SetCopy settleLogs(const std::vector<journal::DataSet>& sets, std::string* conce
 // written. With missingBlank a file that is not there reads as an empty one. Otherwise concerned
 // receives the first file that is not.
 bool layoutFilesSound(const std::vector<std::string>& files, bool missingBlank, std::string& concerned) {
+  // KANRI2 is judged by its length alone, and a SPRINT or SPRINT2 longer than any layout is damage
+  // unread: a file grown to a disk's worth of garbage would not fit in memory.
+  std::int64_t kanri2Size = 0;
   std::string bytes[3];
   for (std::size_t i = 0; i < files.size() && i < 3; ++i) {
     concerned = files[i];
     plat::PathInfo pi;
     if (plat::fs().info(concerned, pi, /*noFollow=*/true) != plat::kErrNone) return false;
     if (!pi.exists && missingBlank) continue;
-    if (!pi.isFile || plat::fs().readWhole(concerned, bytes[i]) != plat::kErrNone) return false;
+    if (!pi.isFile) return false;
+    if (i == 0) {
+      int fd = -1;
+      if (plat::fs().open(concerned, plat::kOpenRead, fd) != plat::kErrNone) return false;
+      plat::fs().close(fd);
+      kanri2Size = pi.size;
+    } else if (plat::fs().readWhole(concerned, bytes[i], plat::kOpenRead, layout::kLongestFile) != plat::kErrNone)
+      return false;
   }
   concerned = files[0];
-  if (!wholeRecordsOf(SLOT_KANRI2, static_cast<std::int64_t>(bytes[0].size()))) return false;
+  if (!wholeRecordsOf(SLOT_KANRI2, kanri2Size)) return false;
   // SPRINT and SPRINT2 are one layout: which of the two is wrong cannot be told.
   concerned = files[1];
   if (!layout::filesSound(bytes[1], bytes[2])) return false;

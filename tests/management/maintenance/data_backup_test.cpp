@@ -565,6 +565,61 @@ TEST_F(DataBackup, ALayoutRestoreTakesOnlyALayoutTheLoaderReads) {
   }
 }
 
+// A layout file grown to a terabyte (a hole the disk filled in, garbage appended) is told as damaged
+// without being read whole: read, it ended the management program half way through the backup or
+// restore. The backup writes nothing, the restore changes nothing.
+TEST_F(DataBackup, ALayoutFileGrownToATerabyteIsDamageUnread) {
+  folder.reopen();
+  ASSERT_TRUE(Fnc_SeikyuLayoutFileInit());
+  Fnc_CloseAllFiles();
+  journal::closeKeptLogs();
+  ASSERT_EQ(backUpLayoutSet(backup), SetCopy::Done);
+  const std::string pristine = scratch.file("pristine");
+  fs::copy(backup, pristine);
+  const std::string data2 = fs::path(Gbl_SprintPath).parent_path().string();
+  const std::string sprintData = testsupport::readFileBytes(Gbl_SprintPath);
+  const std::string sprint2Data = testsupport::readFileBytes(Gbl_Sprint2Path);
+  // Each file's bytes, the grown one's length and time (its bytes would not fit in memory).
+  auto state = [](const std::string& dir) {
+    Files out;
+    for (const auto& e : fs::directory_iterator(dir)) {
+      const auto size = fs::file_size(e.path());
+      out[e.path().filename().string()] =
+          (size < (1u << 20) ? testsupport::readFileBytes(e.path().string()) : std::to_string(size)) + "|" +
+          std::to_string(fs::last_write_time(e.path()).time_since_epoch().count());
+    }
+    return out;
+  };
+  const struct {
+    std::string grown;
+    bool restore;
+  } cases[] = {{Gbl_SprintPath, false},
+               {Gbl_Sprint2Path, false},
+               {backup + "/SPRINT.BAK", true},
+               {backup + "/SPRINT2.BAK", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.grown);
+    fs::remove_all(backup);
+    fs::copy(pristine, backup);
+    testsupport::writeFileBytes(Gbl_SprintPath, sprintData);
+    testsupport::writeFileBytes(Gbl_Sprint2Path, sprint2Data);
+    fs::resize_file(c.grown, std::uintmax_t{1} << 40);
+    const Files data = state(data2), backedUp = state(backup);
+    std::string concerned;
+    if (c.restore) {
+      EXPECT_EQ(restoreLayoutSet(backup, {}, &concerned), SetCopy::BadSource);
+    } else {
+      CopyFault fault = CopyFault::None;
+      EXPECT_EQ(backUpLayoutSet(backup, {}, &concerned, &fault), SetCopy::Failed);
+      EXPECT_EQ(fault, CopyFault::LayoutDamaged);
+    }
+    EXPECT_EQ(concerned, c.grown);
+    EXPECT_EQ(state(data2), data);
+    EXPECT_EQ(state(backup), backedUp);
+    fs::resize_file(c.grown, 0);
+  }
+}
+
 // A registering of the layout cut short after its record was flushed, before any byte reached the
 // files: the backup redoes it first, and holds the registering whole, not the layout before it
 // beside a log that the backup leaves behind.
