@@ -1,4 +1,6 @@
 // The invariant checker of one search table, for tests and for diagnosing a damaged index.
+#include <algorithm>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -64,14 +66,24 @@ std::vector<std::string> checkTable(const Table& t) {
       }
     }
     // Past the count the engine keeps no mirror values: one there was left by counts set back while
-    // the files stayed, and leads the record's first save to an entry that no block holds.
-    if (const std::int64_t length = s.recordsIn(t.mirrorSlot, 4, true); length > dataCount) {
-      std::vector<std::int32_t> beyond(static_cast<std::size_t>(length - dataCount));
-      s.get(t.mirrorSlot, std::int64_t{dataCount} + 1, beyond.data(), beyond.size() * 4);
-      for (std::size_t i = 0; i < beyond.size(); ++i)
-        if (beyond[i] != 0)
-          report("mirror of record " + at(dataCount + 1 + static_cast<std::int64_t>(i)) + ", beyond the count " +
-                 at(dataCount) + ", is " + at(beyond[i]));
+    // the files stayed, and leads the record's first save to an entry that no block holds. Read a
+    // piece at a time, and no further than a record number reaches: a mirror longer than that was
+    // never written by the engine (a file grown by garbage or a hole), and would not fit in memory.
+    const std::int64_t length = s.recordsIn(t.mirrorSlot, 4, true);
+    if (length > std::numeric_limits<std::int32_t>::max())
+      report("mirror of " + at(length) + " records, beyond any record number");
+    else if (length > dataCount) {
+      constexpr std::int64_t kPiece = 1 << 16;
+      std::vector<std::int32_t> beyond(static_cast<std::size_t>(std::min(kPiece, length - dataCount)));
+      for (std::int64_t from = std::int64_t{dataCount} + 1; from <= length && problems.size() < kMaxProblems;
+           from += kPiece) {
+        const auto n = static_cast<std::size_t>(std::min(kPiece, length - from + 1));
+        s.get(t.mirrorSlot, from, beyond.data(), n * 4);
+        for (std::size_t i = 0; i < n; ++i)
+          if (beyond[i] != 0)
+            report("mirror of record " + at(from + static_cast<std::int64_t>(i)) + ", beyond the count " +
+                   at(dataCount) + ", is " + at(beyond[i]));
+      }
     }
     // No mirror value may lead into a block to another record's entry.
     for (std::size_t r = 0; r < mirror.size(); ++r) {

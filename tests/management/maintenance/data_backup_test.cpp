@@ -450,6 +450,52 @@ TEST_F(DataBackup, AFailureHalfWayLeavesTheDestinationAsItWas) {
   }
 }
 
+// A search file grown far past what the records can need (a hole the disk filled in, garbage
+// appended) is told as damaged search keys before anything is copied: read whole it ended the
+// management program, copied it filled the backup's disk. A tail of zeros a count can still reach
+// is no damage, however far it runs; a value in it is, wherever it lies.
+TEST_F(DataBackup, ASearchFileGrownPastAnyRecordIsDamagedKeys) {
+  const std::string mirror = Gbl_DheadMirrorPath[0];
+  const std::int64_t slips = static_cast<std::int64_t>(fs::file_size(mirror)) / 4;
+  auto valueAt = [](const std::string& path, std::int64_t rec) {
+    std::string bytes = testsupport::readFileBytes(path);
+    bytes.resize(static_cast<std::size_t>(rec * 4), '\0');
+    bytes[static_cast<std::size_t>(rec - 1) * 4] = 1;
+    testsupport::writeFileBytes(path, bytes);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    std::string concerned;  // "" = backed up
+  } cases[] = {
+      {"a slip mirror grown to a terabyte", [&] { fs::resize_file(mirror, std::uintmax_t{1} << 40); },
+       Gbl_DheadTablePath[0]},
+      {"a slip mirror with 200,000 zeros past its count",
+       [&] { fs::resize_file(mirror, static_cast<std::uintmax_t>(slips + 200'000) * 4); }, ""},
+      {"a slip mirror with a value 100,000 records past its count", [&] { valueAt(mirror, slips + 100'000); },
+       Gbl_DheadTablePath[0]},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(backup);
+    ::mkdir(backup.c_str(), 0777);
+    const std::string kept = testsupport::readFileBytes(mirror);
+    c.spoil();
+    std::string concerned;
+    CopyFault fault = CopyFault::None;
+    const SetCopy result = backUpDataSet(backup, {}, &concerned, &fault);
+    if (c.concerned.empty()) {
+      EXPECT_EQ(result, SetCopy::Done);
+    } else {
+      EXPECT_EQ(result, SetCopy::Failed);
+      EXPECT_EQ(fault, CopyFault::KeysDamaged);
+      EXPECT_EQ(concerned, c.concerned);
+      EXPECT_TRUE(fs::is_empty(backup));
+    }
+    testsupport::writeFileBytes(mirror, kept);
+  }
+}
+
 TEST_F(DataBackup, AFileHeldByAnotherProgramBlocksBackupAndRestore) {
   ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
   for (const std::string& p : dataSetFiles()) testsupport::writeFileBytes(p, "newer");
