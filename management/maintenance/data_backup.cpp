@@ -11,6 +11,7 @@
 #include "common/foundation/file_helpers.h"
 #include "common/foundation/fileio.h"
 #include "common/foundation/layout_records.h"
+#include "common/foundation/records_slip.h"
 #include "common/foundation/slots.h"
 #include "common/index/engine.h"
 #include "common/index/rebuild_mark.h"
@@ -405,6 +406,10 @@ CopyFault setRecordsFault(const std::vector<std::string>& files, std::string& co
     if (slots[i] < 0) return CopyFault::Other;
     if (i > 0 && !wholeRecordsOf(slots[i], pi.size))
       return countedMaster(slots[i]) ? CopyFault::ManagementDamaged : CopyFault::KeysDamaged;
+    // No save writes SCHECK past the record of 9999-12-31: a longer one was grown by something else
+    // (a hole, garbage), and its copy would run until the backup's disk is full.
+    if (slots[i] == SLOT_SCHECK && pi.size > std::int64_t{kScheckLastRec} * slotRecordLength(SLOT_SCHECK))
+      return CopyFault::KeysDamaged;
     sizes[i] = pi.size;
     present.push_back(files[i]);
     presentSlots.push_back(slots[i]);

@@ -22,6 +22,7 @@
 
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
+#include "common/foundation/records_slip.h"
 #include "common/foundation/slots.h"
 #include "common/foundation/write_ahead_log.h"
 #include "common/index/rebuild_mark.h"
@@ -451,8 +452,8 @@ TEST_F(DataBackup, AFailureHalfWayLeavesTheDestinationAsItWas) {
 }
 
 // A search file grown far past what the records can need (a hole the disk filled in, garbage
-// appended) is told as damaged search keys before anything is copied: read whole it ended the
-// management program, copied it filled the backup's disk. A tail of zeros a count can still reach
+// appended) is told as damaged search keys before anything is copied: a mirror read whole ended the
+// management program, a SCHECK copied filled the backup's disk. A tail of zeros a count can still reach
 // is no damage, however far it runs; a value in it is, wherever it lies.
 TEST_F(DataBackup, ASearchFileGrownPastAnyRecordIsDamagedKeys) {
   const std::string mirror = Gbl_DheadMirrorPath[0];
@@ -474,12 +475,15 @@ TEST_F(DataBackup, ASearchFileGrownPastAnyRecordIsDamagedKeys) {
        [&] { fs::resize_file(mirror, static_cast<std::uintmax_t>(slips + 200'000) * 4); }, ""},
       {"a slip mirror with a value 100,000 records past its count", [&] { valueAt(mirror, slips + 100'000); },
        Gbl_DheadTablePath[0]},
+      {"SCHECK up to the record of 9999-12-31", [&] { fs::resize_file(Gbl_ScheckPath, kScheckLastRec * 4u); }, ""},
+      {"SCHECK a record past 9999-12-31", [&] { fs::resize_file(Gbl_ScheckPath, (kScheckLastRec + 1) * 4u); },
+       Gbl_ScheckPath},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(backup);
     ::mkdir(backup.c_str(), 0777);
-    const std::string kept = testsupport::readFileBytes(mirror);
+    const std::string kept = testsupport::readFileBytes(mirror), scheck = testsupport::readFileBytes(Gbl_ScheckPath);
     c.spoil();
     std::string concerned;
     CopyFault fault = CopyFault::None;
@@ -493,6 +497,7 @@ TEST_F(DataBackup, ASearchFileGrownPastAnyRecordIsDamagedKeys) {
       EXPECT_TRUE(fs::is_empty(backup));
     }
     testsupport::writeFileBytes(mirror, kept);
+    testsupport::writeFileBytes(Gbl_ScheckPath, scheck);
   }
 }
 
