@@ -133,9 +133,6 @@ SFrm2_Menu::SFrm2_Menu(const QString& suffix, const QString& instanceKey)
   build(kControls);
   setHighlightFocus(false);
   setStatusFollowsFocus(false);
-  // The title is the menu file's text as written. Read as markup, a tag in it would change it and
-  // a picture tag would have the label read any file it names, whole.
-  ctl<QLabel>(u"LblTitle")->setTextFormat(Qt::PlainText);
 
   on("cmdMenu").click = [this](int i) { RunApps(QString::number(i + 1)); };
   on("cmdMenu").gotFocus = [this](int i) {

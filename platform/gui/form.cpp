@@ -212,6 +212,11 @@ QWidget* Form::create(const Control& c, QWidget* parent) {
   switch (c.kind) {
     case Kind::Label: {
       auto* l = new QLabel(parent);
+      // A label shows names read from the data folder (a customer's, a product's, a settings
+      // line), which anyone who can save a slip writes: taken as markup, "<b>" would hide in it and
+      // a picture tag would have the label read whatever file it names. Labels show their text as
+      // written; the "&" of an access key still works in plain text.
+      l->setTextFormat(Qt::PlainText);
       l->setText(text);
       l->setAlignment(hAlign(c.align) | Qt::AlignTop);
       if (c.flags & AutoSize) l->setProperty("autoSize", true);
@@ -291,6 +296,7 @@ QWidget* Form::create(const Control& c, QWidget* parent) {
     case Kind::PictureBox:
     case Kind::Image: {
       auto* l = new QLabel(parent);
+      l->setTextFormat(Qt::PlainText);  // a picture's box: any text set on it is shown as written
       l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
       if (c.kind == Kind::PictureBox && !(c.flags & Borderless)) l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
       l->setScaledContents(c.flags & Stretch);
@@ -308,6 +314,7 @@ QWidget* Form::create(const Control& c, QWidget* parent) {
       auto* sb = new QStatusBar(parent);
       sb->setSizeGripEnabled(false);
       auto* label = new QLabel(sb);
+      label->setTextFormat(Qt::PlainText);  // as a label's: it shows field texts from the settings
       sb->addWidget(label, 1);
       if (!statusLabel_) statusLabel_ = label;
       sb->setFixedHeight(std::max(1, r.height()));

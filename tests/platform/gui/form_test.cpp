@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,6 +25,7 @@
 #include "tests/platform/gui/ime_recorder.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/screen_reader.h"
+#include "tests/support/temp_dir.h"
 
 using form::Kind;
 
@@ -400,4 +402,36 @@ TEST(Form, ALabelsAccessKeyPassesOverBoxesThatCannotTakeTheFocus) {
   f.ctl<QPushButton>(u"Command1", 0)->setFocus();
   f.find(u"Text1", 1)->setVisible(false);
   EXPECT_EQ(altN(), f.find(u"Text2"));
+}
+
+// Labels and the status bar show names read from the data folder, which anyone who can save a slip
+// writes: text that looks like markup shows as written, and a picture tag reads no file.
+TEST(Form, LabelsAndTheStatusBarShowMarkupAsWritten) {
+  testsupport::TempDir dir;
+  QImage image(64, 64, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  const QString picture = QString::fromStdString(dir.file("red.png"));
+  ASSERT_TRUE(image.save(picture));
+  TestForm f;
+  ASSERT_TRUE(f.showForm());
+  auto* label = f.ctl<QLabel>(u"Label1", 0);
+  auto* status = f.findChild<QStatusBar*>()->findChild<QLabel*>();
+  ASSERT_NE(status, nullptr);
+  for (const QString& text : {QStringLiteral("<b>売上</b>"), "<img src='" + picture + "'>"}) {
+    SCOPED_TRACE(text.toStdString());
+    f.setText(u"Label1", 0, text);
+    f.setStatusText(text);
+    for (QLabel* l : {label, status}) {
+      EXPECT_EQ(l->text(), text);
+      // Shown as markup, the tags take no room (or the picture takes its own): the label would
+      // want another size than the same characters written out.
+      QLabel written;
+      written.setFont(l->font());
+      written.setWordWrap(l->wordWrap());
+      written.setTextFormat(Qt::PlainText);
+      written.setText(text);
+      EXPECT_EQ(l->sizeHint(), written.sizeHint());
+      EXPECT_LT(l->sizeHint().height(), 64);
+    }
+  }
 }
