@@ -148,6 +148,8 @@ bool notLive(std::string_view bytes);
 // The bytes are a log (or an earlier version's journal) that can be read: whatever records they
 // hold, a reader of the data set's files need not look at them.
 bool sound(std::string_view bytes);
+// The longest log file a writer ever leaves: a longer one is damaged, and need not be read to tell.
+std::int64_t longestLog();
 
 // The log file at the path holds what recoverOnOpen would redo (a record whose writer is gone, and
 // what follows it) or roll back (an earlier version's live journal), or fails its check.

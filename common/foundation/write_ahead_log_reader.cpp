@@ -537,6 +537,8 @@ bool notLive(std::string_view bytes) {
 
 bool sound(std::string_view bytes) { return oldIdle(bytes) || logGeneration(bytes) != 0; }
 
+std::int64_t longestLog() { return kLogAtMost; }
+
 bool pendingAt(const std::string& path) {
   int fd = -1;
   const int rc = plat::fs().open(path, plat::kOpenRead, fd);

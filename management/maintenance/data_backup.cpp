@@ -449,7 +449,10 @@ bool dataBackupSound(const std::string& folder, std::string& concerned) {
     if (plat::fs().info(concerned, pi, /*noFollow=*/true) != plat::kErrNone) return false;
     if (!pi.exists) continue;
     std::string head;
-    if (!pi.isFile || plat::fs().readWhole(concerned, head) != plat::kErrNone || !journal::notLive(head)) return false;
+    // No longer than any log a writer leaves: a longer one is damaged, and not read into memory.
+    if (!pi.isFile || plat::fs().readWhole(concerned, head, plat::kOpenRead, journal::longestLog()) != plat::kErrNone ||
+        !journal::notLive(head))
+      return false;
   }
   concerned.clear();
   return true;

@@ -309,6 +309,13 @@ TEST_F(DataBackup, ARestoreLooksAtTheBackupBeforeItReplacesAnything) {
        backup + "/DENPYO.JNL"},
       {"an empty product journal beside the copies", [&] { testsupport::writeFileBytes(backup + "/GOODS.JNL", ""); },
        backup + "/GOODS.JNL"},
+      // Longer than any log a writer leaves: told without being read into memory.
+      {"a customer journal grown to a terabyte beside the copies",
+       [&] {
+         testsupport::writeFileBytes(backup + "/TOKUI.JNL", "");
+         fs::resize_file(backup + "/TOKUI.JNL", std::uintmax_t{1} << 40);
+       },
+       backup + "/TOKUI.JNL"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
