@@ -103,6 +103,17 @@ class DataBackup : public ::testing::Test {
     for (const std::string& p : dataSetFiles()) stamp(p, 1'000'000'000 + ++n * 60);
     ::mkdir(backup.c_str(), 0777);
   }
+  // The standard layout written and backed up; a copy of the backup kept under the returned path.
+  std::string backedUpLayout() {
+    folder.reopen();
+    EXPECT_TRUE(Fnc_SeikyuLayoutFileInit());
+    Fnc_CloseAllFiles();
+    journal::closeKeptLogs();
+    EXPECT_EQ(backUpLayoutSet(backup), SetCopy::Done);
+    const std::string pristine = scratch.file("pristine");
+    fs::copy(backup, pristine);
+    return pristine;
+  }
   // Product 100 + n saved as the product program saves it, its files open.
   static void saveProduct(int n) {
     std::int32_t rec = 0;
@@ -567,13 +578,8 @@ TEST_F(DataBackup, AProgramStartedDuringTheCopyIsNotLeftWritingIntoAReplacedFile
 // The layout restore takes only a layout that Vellisca's loader reads as it was written; anything
 // else is refused before a file is replaced.
 TEST_F(DataBackup, ALayoutRestoreTakesOnlyALayoutTheLoaderReads) {
-  folder.reopen();
-  ASSERT_TRUE(Fnc_SeikyuLayoutFileInit());
-  Fnc_CloseAllFiles();
-  journal::closeKeptLogs();
-  ASSERT_EQ(backUpLayoutSet(backup), SetCopy::Done);
-  const std::string pristine = scratch.file("pristine");
-  fs::copy(backup, pristine);
+  const std::string pristine = backedUpLayout();
+  ASSERT_FALSE(HasFailure());
   const std::string data2 = fs::path(Gbl_SprintPath).parent_path().string();
   for (const std::string& p : layoutSetFiles()) testsupport::writeFileBytes(p, "");
   std::mt19937 random(49);
@@ -627,13 +633,8 @@ TEST_F(DataBackup, ALayoutRestoreTakesOnlyALayoutTheLoaderReads) {
 // without being read whole: read, it ended the management program half way through the backup or
 // restore. The backup writes nothing, the restore changes nothing.
 TEST_F(DataBackup, ALayoutFileGrownToATerabyteIsDamageUnread) {
-  folder.reopen();
-  ASSERT_TRUE(Fnc_SeikyuLayoutFileInit());
-  Fnc_CloseAllFiles();
-  journal::closeKeptLogs();
-  ASSERT_EQ(backUpLayoutSet(backup), SetCopy::Done);
-  const std::string pristine = scratch.file("pristine");
-  fs::copy(backup, pristine);
+  const std::string pristine = backedUpLayout();
+  ASSERT_FALSE(HasFailure());
   const std::string data2 = fs::path(Gbl_SprintPath).parent_path().string();
   const std::string sprintData = testsupport::readFileBytes(Gbl_SprintPath);
   const std::string sprint2Data = testsupport::readFileBytes(Gbl_Sprint2Path);
