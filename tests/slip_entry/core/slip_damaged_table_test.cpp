@@ -24,6 +24,15 @@ class DamagedTable : public ::testing::Test {
   // Hundreds of saves need no disk flushes to show the order of a table.
   plat::FaultFileSystem noFlush;
   DamagedTable() { noFlush.skipFlushes(true); }
+  // Slip 2 called up, its 伝票番号 changed and saved: refused as a failed save, nothing written.
+  void expectResaveRefused(Folder& f, const Snapshot& damaged) {
+    slipstore::callUp(2);
+    Gbl_DenpyoHead[kDenpyoWorking].AiteDenpyoNo = "ZZ";
+    std::int32_t rec = 2;
+    EXPECT_FALSE(Fnc_DenpyouWrite4(rec, nullptr, "20240315"));
+    EXPECT_EQ(boxes.last()->text, kMsgSaveFailed);
+    EXPECT_EQ(f.snapshot(), damaged);
+  }
 };
 
 constexpr int kAiteTable = 1;  // search table of the 伝票番号
@@ -90,12 +99,8 @@ TEST_F(DamagedTable, OwnEntryNoBlockHoldsIsDamage) {
   EXPECT_FALSE(findStoredEntry(t, 2, stored));
   EXPECT_EQ(f.snapshot(), damaged);
 
-  slipstore::callUp(2);
-  Gbl_DenpyoHead[kDenpyoWorking].AiteDenpyoNo = "ZZ";
   std::int32_t rec = 2;
-  EXPECT_FALSE(Fnc_DenpyouWrite4(rec, nullptr, "20240315"));
-  EXPECT_EQ(boxes.last()->text, kMsgSaveFailed);
-  EXPECT_EQ(f.snapshot(), damaged);
+  expectResaveRefused(f, damaged);
 
   rec = 2;
   EXPECT_FALSE(Fnc_DenpyouDelete(rec));
@@ -142,12 +147,7 @@ TEST_F(DamagedTable, MirrorLeadingToAnotherSlipsEntryIsDamage) {
   EXPECT_EQ(idx::lastFault(), idx::Fault::Damaged);
   EXPECT_EQ(f.snapshot(), damaged);
 
-  slipstore::callUp(2);
-  Gbl_DenpyoHead[kDenpyoWorking].AiteDenpyoNo = "ZZ";
-  std::int32_t rec = 2;
-  EXPECT_FALSE(Fnc_DenpyouWrite4(rec, nullptr, "20240315"));
-  EXPECT_EQ(boxes.last()->text, kMsgSaveFailed);
-  EXPECT_EQ(f.snapshot(), damaged);
+  expectResaveRefused(f, damaged);
 }
 
 // A save looks for the rebuild mark once and keeps the answer for its own tables only: a mark
