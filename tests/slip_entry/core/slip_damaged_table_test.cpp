@@ -24,6 +24,12 @@ class DamagedTable : public ::testing::Test {
   // Hundreds of saves need no disk flushes to show the order of a table.
   plat::FaultFileSystem noFlush;
   DamagedTable() { noFlush.skipFlushes(true); }
+  // Slip 2's mirror value in table 1 set to the position, outside the log (the caller emptied it).
+  static void leadSlip2sMirrorTo(Folder& f, std::int32_t pos) {
+    std::string mirror = testsupport::readFileBytes(f.file("DHEADS2M.QVX"));
+    mirror.replace(4, 4, reinterpret_cast<const char*>(&pos), 4);
+    testsupport::writeFileBytes(f.file("DHEADS2M.QVX"), mirror);
+  }
   // Slip 2 called up, its 伝票番号 changed and saved: refused as a failed save, nothing written.
   void expectResaveRefused(Folder& f, const Snapshot& damaged) {
     slipstore::callUp(2);
@@ -79,10 +85,7 @@ TEST_F(DamagedTable, OwnEntryNoBlockHoldsIsDamage) {
     table.resize(103 * 256, '\0');
     table.replace(102 * 256, 256, entry2);
     testsupport::writeFileBytes(f.file("DHEADS2.QVX"), table);
-    std::string mirror = testsupport::readFileBytes(f.file("DHEADS2M.QVX"));
-    const std::int32_t pos = 103;
-    mirror.replace(4, 4, reinterpret_cast<const char*>(&pos), 4);
-    testsupport::writeFileBytes(f.file("DHEADS2M.QVX"), mirror);
+    leadSlip2sMirrorTo(f, 103);
   }
   f.reopen();
   const Snapshot damaged = f.snapshot();
@@ -131,10 +134,7 @@ TEST_F(DamagedTable, MirrorLeadingToAnotherSlipsEntryIsDamage) {
   ASSERT_EQ(Folder::positionOf(kAiteTable, 3), 103);
   {
     journal::closeKeptLogs();  // written outside the log: emptied first, as for the damage above
-    std::string mirror = testsupport::readFileBytes(f.file("DHEADS2M.QVX"));
-    const std::int32_t pos = 103;
-    mirror.replace(4, 4, reinterpret_cast<const char*>(&pos), 4);
-    testsupport::writeFileBytes(f.file("DHEADS2M.QVX"), mirror);
+    leadSlip2sMirrorTo(f, 103);
   }
   f.reopen();
   const Snapshot damaged = f.snapshot();
