@@ -13,6 +13,7 @@
 #include "common/index/search.h"
 #include "invoice/invoice_page.h"
 #include "common/index/billing_slip_finder.h"
+#include "common/index/slip_search_entry.h"
 #include "platform/core/msgbox.h"
 #include "platform/print/page.h"
 
@@ -90,6 +91,13 @@ class Run {
     }
     return linesHeld_(last);
   }
+  // Whether the header is the one the billing-date table's key promises: this customer's slip,
+  // billed on the run's date, compared as the table compares them. A damaged entry naming another
+  // customer's slip, or a slip of another date, would put it on this customer's invoice and count
+  // it in the amount.
+  bool slipBilledHere(std::int32_t customerRec, const Typ_DenpyoHead& head) const {
+    return head.TokuisakiRecNo == customerRec && denpyoKeyPart2(head) == billingKeyPart_;
+  }
   bool closePage(InvoicePage& page) {
     const bool ok = page.close();
     outcome_.documents += page.wantsCopy() ? 2 : 1;
@@ -113,6 +121,7 @@ class Run {
   bool customerUnread_ = false;  // it ended at a customer that could not be read
   bool printerFailed_ = false;
   std::string billing_;
+  std::string billingKeyPart_;  // the billing date as the table's key holds it: "00" and YYYYMMDD
   RunHolds customersHeld_{[](std::int32_t n) { return ledgerHoldsRecord(KanriRec_Tokuisaki, n); }};
   RunHolds headsHeld_{Fnc_DheadHolds};
   RunHolds linesHeld_{[](std::int32_t n) { return masterFileHolds(SLOT_DMEISAI, n, Typ_DenpyoMeisai::kSize); }};
@@ -163,6 +172,9 @@ RunOutcome Run::go() {
   if (!customers.empty()) host_.setProgressMaximum(customers.size() == 1 ? 1 : static_cast<int>(customers.size()) - 1);
 
   billing_ = billing;
+  std::string dateDigits = "0000000000" + billing;
+  std::erase(dateDigits, '/');
+  billingKeyPart_ = dateDigits.substr(dateDigits.size() - 10);
   std::size_t unstarted = 0;  // customers of the list after the one the run ended at
   for (std::size_t i = 0; i < customers.size(); ++i) {
     host_.setProgress(static_cast<int>(i));
@@ -235,7 +247,7 @@ bool Run::printCustomer(std::int32_t customerRec, int) {
   for (std::int32_t rec : slips) {
     if (checkStop()) break;
     Typ_DenpyoHead head;
-    if (!Fnc_ReadDenpyoHead(rec, head) || !slipHeld(rec, head)) {
+    if (!Fnc_ReadDenpyoHead(rec, head) || !slipHeld(rec, head) || !slipBilledHere(customerRec, head)) {
       fail(customer);
       return true;
     }
@@ -264,7 +276,8 @@ bool Run::printCustomer(std::int32_t customerRec, int) {
     Typ_DenpyoHead head;
     DenpyoLines lines;
     std::int16_t lineCount = 0;
-    if (!Fnc_ReadDenpyo(rec, head, lines, lineCount) || !slipHeld(rec, head)) {
+    if (!Fnc_ReadDenpyo(rec, head, lines, lineCount) || !slipHeld(rec, head) ||
+        !slipBilledHere(customerRec, head)) {
       fail(customer);
       break;
     }

@@ -909,3 +909,42 @@ TEST(InvoiceRun, CustomerPastTheEndOfTheCustomerFilesEndsTheRunAndSaysSo) {
     expectOnlyBox(boxes, "得意先の読込みに失敗しました。\r\n以降の得意先は印刷されていません。", plat::MsgIcon::Critical);
   }
 }
+
+// A billing-date entry whose record number names another customer's slip, or a slip of another
+// billing date (a damaged table): read as it stands, that slip went out on this customer's invoice,
+// counted in its amount, under "印刷が終了しました。". The customer gets no invoice and is named at
+// the end, as for a slip that cannot be read; the others are printed with their own slips.
+TEST(InvoiceRun, EntryNamingASlipOfAnotherCustomerOrDateGetsTheCustomerNoInvoice) {
+  const struct {
+    const char* what;
+    bool otherCustomer;  // else a slip of the same customer billed on another date
+  } cases[] = {{"another customer's slip", true}, {"a slip of another billing date", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::MessageBoxRecorder boxes;
+    InvoiceFolder f;
+    InvoiceFolder::add({.rec = 1, .no = "00001", .name = "甲"});
+    InvoiceFolder::add({.rec = 2, .no = "00002", .name = "乙"});
+    InvoiceFolder::add({.rec = 3, .no = "00003", .name = "丙"});
+    InvoiceFolder::save({.customer = 1});
+    const std::int32_t damaged = InvoiceFolder::save({.customer = 2, .lines = lines(2)});
+    const std::int32_t third = InvoiceFolder::save({.customer = 3, .lines = lines(1, 7)});
+    const std::int32_t later = InvoiceFolder::save({.customer = 2, .billing = "20090331", .lines = lines(1, 9)});
+    std::int64_t pos = 0;
+    ASSERT_TRUE(idx::positionOf(idx::slipTable(4, false), damaged, pos));
+    Typ_DenpyoSearch e;
+    ASSERT_TRUE(records::readAt(SLOT_DHEADS1 + 4, pos, e));
+    ASSERT_EQ(e.RecNo, damaged);
+    e.RecNo = c.otherCustomer ? third : later;
+    ASSERT_TRUE(records::writeAt(SLOT_DHEADS1 + 4, pos, e));
+    boxes.shown.clear();
+    const RunOutcome out = run();
+    EXPECT_EQ(out.end, RunOutcome::End::Failed);
+    EXPECT_EQ(out.failedCustomers, (std::vector<std::string>{"00002"}));
+    expectOnlyBox(boxes, "印刷できなかった得意先があります。\r\n00002", plat::MsgIcon::Critical);
+    EXPECT_EQ(f.page->documents.size(), 2u);
+    if (f.page->documents.size() != 2u) continue;
+    EXPECT_EQ(trim(textAt(doc(f, 0), 53)).rfind("甲", 0), 0u);
+    EXPECT_EQ(trim(textAt(doc(f, 1), 53)).rfind("丙", 0), 0u);
+  }
+}
