@@ -81,9 +81,15 @@ class Run {
   // Whether the files hold the slip whole: its header and every line the header names. A record
   // past the end of its file reads as a blank one: a slip the billing-date table names past the end
   // of DHEAD (a damaged entry) would add nothing and print no line, a line past the end of DMEISAI
-  // (a damaged header) would print blank under an invoice amount that counts it.
+  // (a damaged header) would print blank under an invoice amount that counts it. A header naming no
+  // line at all is damage too (the slip save refuses a slip without lines): its total would count
+  // with nothing to show for it, and as a customer's only slip it opened no page, so the amount went
+  // out on no invoice without a word.
   bool slipHeld(std::int32_t rec, const Typ_DenpyoHead& head) {
     if (!headsHeld_(rec)) return false;
+    if (std::all_of(head.MeisaiRecNo.begin(), head.MeisaiRecNo.begin() + Typ_DenpyoHead::kMaxLines,
+                    [](std::int32_t line) { return line == 0; }))
+      return false;
     std::int32_t last = 0;
     for (std::int32_t line : head.MeisaiRecNo) {
       if (line < 0) return false;

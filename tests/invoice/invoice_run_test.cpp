@@ -948,3 +948,32 @@ TEST(InvoiceRun, EntryNamingASlipOfAnotherCustomerOrDateGetsTheCustomerNoInvoice
     EXPECT_EQ(trim(textAt(doc(f, 1), 53)).rfind("丙", 0), 0u);
   }
 }
+
+// A header that names no line (a damaged header: the slip save refuses a slip without lines) still
+// carries its total. The customer's only slip, it gave the customer no page at all, so an amount
+// billed on the date went out on no invoice under "印刷が終了しました。"; beside another slip, it
+// counted in the amount with no line to show for it. The customer gets no invoice and is named.
+TEST(InvoiceRun, HeaderNamingNoLineGetsTheCustomerNoInvoice) {
+  for (const bool alone : {true, false}) {
+    SCOPED_TRACE(alone ? "the customer's only slip" : "beside another slip");
+    testsupport::MessageBoxRecorder boxes;
+    InvoiceFolder f;
+    InvoiceFolder::add({.rec = 1, .no = "00001", .name = "甲"});
+    InvoiceFolder::add({.rec = 2, .no = "00002", .name = "乙"});
+    InvoiceFolder::add({.rec = 3, .no = "00003", .name = "丙"});
+    InvoiceFolder::save({.customer = 1});
+    if (!alone) InvoiceFolder::save({.customer = 2});
+    const std::int32_t damaged = InvoiceFolder::save({.customer = 2, .lines = lines(2)});
+    InvoiceFolder::save({.customer = 3});
+    Typ_DenpyoHead head;
+    ASSERT_TRUE(Fnc_ReadDenpyoHead(damaged, head));
+    head.MeisaiRecNo = {};
+    ASSERT_TRUE(records::writeAt(SLOT_DHEAD, damaged, head));
+    boxes.shown.clear();
+    const RunOutcome out = run();
+    EXPECT_EQ(out.end, RunOutcome::End::Failed);
+    EXPECT_EQ(out.failedCustomers, (std::vector<std::string>{"00002"}));
+    expectOnlyBox(boxes, "印刷できなかった得意先があります。\r\n00002", plat::MsgIcon::Critical);
+    EXPECT_EQ(f.page->documents.size(), 2u);
+  }
+}
