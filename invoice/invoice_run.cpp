@@ -97,12 +97,13 @@ class Run {
     }
     return linesHeld_(last);
   }
-  // Whether the header is the one the billing-date table's key promises: this customer's slip,
-  // billed on the run's date, compared as the table compares them. A damaged entry naming another
-  // customer's slip, or a slip of another date, would put it on this customer's invoice and count
-  // it in the amount.
+  // Whether the header is the one the billing-date table's entry promises: this customer's slip,
+  // billed on the run's date (compared as the table compares them), not deleted. A damaged entry
+  // naming another customer's slip, a slip of another date, or one deleted while its entry was not
+  // marked (or deleted on another PC since the search), would put it on this customer's invoice and
+  // count it in the amount.
   bool slipBilledHere(std::int32_t customerRec, const Typ_DenpyoHead& head) const {
-    return head.TokuisakiRecNo == customerRec && denpyoKeyPart2(head) == billingKeyPart_;
+    return head.DelFlag == 0 && head.TokuisakiRecNo == customerRec && denpyoKeyPart2(head) == billingKeyPart_;
   }
   bool closePage(InvoicePage& page) {
     const bool ok = page.close();

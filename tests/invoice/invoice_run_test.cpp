@@ -911,14 +911,18 @@ TEST(InvoiceRun, CustomerPastTheEndOfTheCustomerFilesEndsTheRunAndSaysSo) {
 }
 
 // A billing-date entry whose record number names another customer's slip, or a slip of another
-// billing date (a damaged table): read as it stands, that slip went out on this customer's invoice,
-// counted in its amount, under "印刷が終了しました。". The customer gets no invoice and is named at
-// the end, as for a slip that cannot be read; the others are printed with their own slips.
+// billing date, or a header marked deleted under an entry that is not (a damaged table, or a slip
+// deleted on another PC during the run): read as it stood, that slip went out on this customer's
+// invoice, counted in its amount, under "印刷が終了しました。". The customer gets no invoice and is
+// named at the end, as for a slip that cannot be read; the others are printed with their own slips.
 TEST(InvoiceRun, EntryNamingASlipOfAnotherCustomerOrDateGetsTheCustomerNoInvoice) {
+  enum class Names { OtherCustomer, OtherDate, DeletedHeader };
   const struct {
     const char* what;
-    bool otherCustomer;  // else a slip of the same customer billed on another date
-  } cases[] = {{"another customer's slip", true}, {"a slip of another billing date", false}};
+    Names names;
+  } cases[] = {{"another customer's slip", Names::OtherCustomer},
+               {"a slip of another billing date", Names::OtherDate},
+               {"a slip whose header is marked deleted", Names::DeletedHeader}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testsupport::MessageBoxRecorder boxes;
@@ -930,13 +934,20 @@ TEST(InvoiceRun, EntryNamingASlipOfAnotherCustomerOrDateGetsTheCustomerNoInvoice
     const std::int32_t damaged = InvoiceFolder::save({.customer = 2, .lines = lines(2)});
     const std::int32_t third = InvoiceFolder::save({.customer = 3, .lines = lines(1, 7)});
     const std::int32_t later = InvoiceFolder::save({.customer = 2, .billing = "20090331", .lines = lines(1, 9)});
-    std::int64_t pos = 0;
-    ASSERT_TRUE(idx::positionOf(idx::slipTable(4, false), damaged, pos));
-    Typ_DenpyoSearch e;
-    ASSERT_TRUE(records::readAt(SLOT_DHEADS1 + 4, pos, e));
-    ASSERT_EQ(e.RecNo, damaged);
-    e.RecNo = c.otherCustomer ? third : later;
-    ASSERT_TRUE(records::writeAt(SLOT_DHEADS1 + 4, pos, e));
+    if (c.names == Names::DeletedHeader) {
+      Typ_DenpyoHead head;
+      ASSERT_TRUE(Fnc_ReadDenpyoHead(damaged, head));
+      head.DelFlag = 1;
+      ASSERT_TRUE(records::writeAt(SLOT_DHEAD, damaged, head));
+    } else {
+      std::int64_t pos = 0;
+      ASSERT_TRUE(idx::positionOf(idx::slipTable(4, false), damaged, pos));
+      Typ_DenpyoSearch e;
+      ASSERT_TRUE(records::readAt(SLOT_DHEADS1 + 4, pos, e));
+      ASSERT_EQ(e.RecNo, damaged);
+      e.RecNo = c.names == Names::OtherCustomer ? third : later;
+      ASSERT_TRUE(records::writeAt(SLOT_DHEADS1 + 4, pos, e));
+    }
     boxes.shown.clear();
     const RunOutcome out = run();
     EXPECT_EQ(out.end, RunOutcome::End::Failed);
