@@ -223,6 +223,13 @@ bool Fnc_FileOpenText(std::string_view rawPath, std::int16_t& fileNo, bool highR
       return false;
     }
   }
+  // Only a plain file is one of the launcher's text files: a pipe put under a menu file's or
+  // MenuInfo.DAT's name held the launcher in its open, waiting for a writer for ever, its window
+  // never shown; a device is no text either. Looked at, not opened, as a missing file is.
+  if (plat::PathInfo pi; plat::fs().info(path, pi, /*noFollow=*/true) == plat::kErrNone && pi.exists && !pi.isFile) {
+    errCode = plat::kErrAccess;
+    return false;
+  }
   std::int16_t no = 0;
   const std::int16_t access = mode == kTextInput ? kAccessRead : kAccessReadWrite;
   if (!Fnc_FileOpenBinary("", path, no, highRange, access, kLockShared, errCode)) return false;

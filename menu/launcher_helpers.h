@@ -36,6 +36,7 @@ bool Fnc_IsFullPath(std::string_view path);
 // Opens a text file under a file number of the foundation's table (high range 256-511, else
 // 1-255). mode: kTextInput, kTextOutput (replaces), kTextAppend; lockKind 0 to 4. Bad arguments
 // answer false with error number 0; a failed open false with its error number, fileNo untouched.
+// Anything but a plain file under the name (a pipe, a folder, a link) is a failed open.
 bool Fnc_FileOpenText(std::string_view path, std::int16_t& fileNo, bool highRange, std::int16_t mode,
                       std::int16_t lockKind, std::int16_t recordLength, std::int16_t& errCode);
 // Replaces the file by one line: the text and CR LF, in Shift-JIS.

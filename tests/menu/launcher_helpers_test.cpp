@@ -3,11 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+
 #include "common/foundation/fileio.h"
 #include "common/foundation/numfmt.h"
 #include "menu/command_line.h"
 #include "menu/launcher_helpers.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/watched_pipe.h"
 
 namespace {
 
@@ -178,6 +181,39 @@ TEST(LauncherHelpers, ATextFileGrownPastAnyMenuFileIsNotReadWhole) {
     EXPECT_EQ(static_cast<std::int64_t>(bytes.size()), c.read ? c.bytes : 0);
     EXPECT_EQ(Fnc_ReadTextLine(path, line), c.read);
     EXPECT_EQ(line, c.read ? "MENU" : "");
+  }
+}
+
+// A pipe (or any file but a plain one) under the name of a menu file, an INI or MenuInfo.DAT is a
+// file that cannot be opened, and is not opened: a launcher that opened the pipe to read it waited
+// for a writer for ever, its window never shown.
+TEST(LauncherHelpers, OnlyAPlainFileIsOpenedAsATextFile) {
+  testsupport::TempDir dir;
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string&)> use;
+  } cases[] = {
+      {"MENU.DAT", [](const std::string& p) { std::string b; return readTextFile(p, b); }},
+      {"MenuInfo.DAT", [](const std::string& p) { std::string l; return Fnc_ReadTextLine(p, l); }},
+      {"MenuInfo.DAT", [](const std::string& p) { return Fnc_WriteTextFile(p, "メニュー"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.file(c.name);
+    {
+      testsupport::WatchedPipe pipe(path);
+      ASSERT_TRUE(pipe.made());
+      EXPECT_FALSE(c.use(path));
+      EXPECT_FALSE(pipe.opened());
+    }
+    ::unlink(path.c_str());
+    // A folder under the name is no file either; a plain file is read and written as ever.
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    EXPECT_FALSE(c.use(path));
+    ::rmdir(path.c_str());
+    testsupport::writeFileBytes(path, "MENU\r\n");
+    EXPECT_TRUE(c.use(path));
+    ::unlink(path.c_str());
   }
 }
 

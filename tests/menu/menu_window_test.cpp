@@ -21,6 +21,7 @@
 #include "tests/support/build_paths.h"
 #include "tests/support/child.h"
 #include "tests/support/screen_reader.h"
+#include "tests/support/watched_pipe.h"
 
 namespace {
 
@@ -481,6 +482,19 @@ TEST_F(LauncherWindow, StartMenuByArgumentAndUnreadableStartMenu) {
   EXPECT_EQ(folder.boxes.shown[1].text, kMsgReallyQuit);
   EXPECT_EQ(kept.windowTitle(), "Form1");
   EXPECT_FALSE(kept.button(0)->isVisible());
+}
+
+// A pipe under the start menu's name is a menu file that cannot be read: the launcher says so and
+// ends, without opening the pipe; it waited in the open for a writer for ever, no window shown.
+TEST_F(LauncherWindow, APipeUnderTheMenuFileNameIsUnreadable) {
+  testsupport::WatchedPipe pipe(folder.dir.file("MENU9.DAT"));
+  ASSERT_TRUE(pipe.made());
+  folder.write("MENU9.SMN", "終了,EXIT,1,0,1\r\n");
+  SFrm2_Menu w("9", MenuFolder::instanceKey());
+  EXPECT_FALSE(w.showForm());
+  ASSERT_EQ(folder.boxes.shown.size(), 1u);
+  EXPECT_EQ(folder.boxes.shown[0].text, kMsgMenuUnreadable);
+  EXPECT_FALSE(pipe.opened());
 }
 
 // The real launcher started with arguments that look like options of the window system: they are
