@@ -1,6 +1,7 @@
 #include "platform/gui/single_instance.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <cerrno>
 #include <unistd.h>
@@ -140,8 +141,18 @@ Claim claim(QWidget* mainWindow, const QString& key, QString& base) {
     return Claim::First;
   }
   base = baseName(k);
-  int fd = ::open(lockPath(base).toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // Where the user has no runtime folder the lock lies in the temp folder, which every user may
+  // write: a name taken there by a link, by another user's file or by anything but a plain file is
+  // no lock of ours. Followed, a link had this start create or lock the file it named, and a lock
+  // another user held on a file there ended every start without a window; the start goes on as the
+  // only instance instead, as when the check cannot be made.
+  int fd = ::open(lockPath(base).toLocal8Bit().constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                  0600);
   if (fd < 0) return Claim::Unknown;
+  if (struct stat st {}; ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    ::close(fd);
+    return Claim::Unknown;
+  }
   // An open-file-description lock: taken atomically, released by the kernel when the process ends.
   struct flock fl {};
   fl.l_type = F_WRLCK;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "platform/gui/program_start.h"
 #include "platform/gui/single_instance.h"
@@ -100,4 +102,71 @@ TEST(SingleInstance, TermOrHangUpEndsTheProgramAndItsSocketGoesFromTheRuntimeFol
     EXPECT_TRUE(next.waitForLine("first"));
     EXPECT_EQ(next.wait(), 0);
   }
+}
+
+// Without a runtime folder of the user's own the lock lies in the temp folder, which every user
+// may write. A name there taken by a link, or by a file another user made, is no lock of this
+// program's: the start neither opens it nor takes its lock, and goes on as the only instance. A
+// link had the start create the file it pointed to, or lock it: a lock another user held there
+// ended every start without a window.
+TEST(SingleInstance, ALockNameTakenInTheTempFolderIsNotFollowedNorHeld) {
+  testsupport::TempDir tmp;
+  const std::string key = tmp.file("Tarnwick");
+  const std::vector<std::string> env = {"TMPDIR=" + tmp.path(), "XDG_RUNTIME_DIR="};
+  auto start = [&] {
+    auto c = testsupport::startChild("secondStart", {key}, env);
+    const bool first = c.waitForLine("first", 10000);
+    EXPECT_EQ(c.wait(), 0);
+    return first;
+  };
+  // The lock's name, from a start that made it there.
+  ASSERT_TRUE(start());
+  const QStringList locks = QDir(QString::fromStdString(tmp.path())).entryList({"turnaround-*.lock"}, QDir::Files);
+  ASSERT_EQ(locks.size(), 1);
+  const std::string lock = tmp.file(locks[0].toStdString());
+
+  // Held by someone else the way the first instance holds it.
+  auto holdLock = [](const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    EXPECT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
+    return fd;
+  };
+  const std::string target = tmp.file("target");
+  struct Case {
+    const char* what;
+    std::function<int()> plant;  // the descriptor holding a lock, or -1
+  } cases[] = {
+      {"a link to a missing file", [&] { return ::symlink(target.c_str(), lock.c_str()) == 0 ? -1 : -2; }},
+      {"a link to a locked file",
+       [&] {
+         testsupport::writeFileBytes(target, "kept");
+         return ::symlink(target.c_str(), lock.c_str()) == 0 ? holdLock(target) : -2;
+       }},
+      {"another user's locked file",
+       [&] {
+         testsupport::writeFileBytes(lock, "");
+         if (::chmod(lock.c_str(), 0666) != 0 || ::chown(lock.c_str(), 65534, 65534) != 0) return -3;
+         return holdLock(lock);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unlink(lock.c_str());
+    ::unlink(target.c_str());
+    const int held = c.plant();
+    if (held == -3) continue;  // a file of another user is made by root alone
+    ASSERT_NE(held, -2);
+    EXPECT_TRUE(start()) << "the start ended as if another instance ran";
+    if (held < 0) {
+      EXPECT_FALSE(std::filesystem::exists(target)) << "a file made through the link";
+    } else {
+      ::close(held);
+    }
+    if (std::filesystem::exists(target)) EXPECT_EQ(testsupport::readFileBytes(target), "kept");
+  }
+  ::unlink(lock.c_str());
+  ::unlink(target.c_str());
 }
