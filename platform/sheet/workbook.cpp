@@ -613,7 +613,14 @@ std::string& documentsOverride() {
 
 std::string documentsFolder() {
   if (!documentsOverride().empty()) return documentsOverride();
-  return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+  std::string folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+  // A machine set up without a desktop has no documents folder until something makes one, and
+  // every export would stop at a missing folder. The folder itself is made, as the desktop would
+  // make it, and nothing above it: a home that is not there, or a file or a link under the
+  // folder's name, stays as it is and the save tells the folder is missing.
+  PathInfo pi;
+  if (!folder.empty() && fs().info(folder, pi, true) == kErrNone && !pi.exists) fs().makeDir(folder);
+  return folder;
 }
 
 void setDocumentsFolder(std::string folder) { documentsOverride() = std::move(folder); }

@@ -152,8 +152,8 @@ class Workbook {
   bool gridlines_ = true;
 };
 
-// The user's documents folder, where exported workbooks are saved; a test puts its own folder in
-// its place (empty puts the user's back).
+// The user's documents folder, where exported workbooks are saved, made when it is missing; a test
+// puts its own folder in its place (empty puts the user's back), which is never made.
 std::string documentsFolder();
 void setDocumentsFolder(std::string folder);
 

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -211,6 +214,91 @@ TEST(WorkbookSave, TakesTheFirstFreeNameAndKeepsEveryFileThere) {
         return op.starts_with("create " + sheet);
       });
       EXPECT_EQ(reserved, refuses);
+    }
+  }
+}
+
+// The user's documents folder where no desktop has made it (a minimal machine): the save makes that
+// one folder and saves there. A home that is not there, or a file or a link (dangling or not)
+// under the folder's name, is left as it is and the save says the folder is missing.
+TEST(WorkbookSave, MakesAMissingDocumentsFolderAndNothingElse) {
+  // HOME and the desktop's config folder are the test's, with no list of user folders in it.
+  struct Env {
+    std::string name;
+    std::optional<std::string> old;
+    Env(std::string n, const std::string& value) : name(std::move(n)) {
+      if (const char* v = ::getenv(name.c_str())) old = v;
+      ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    ~Env() {
+      if (old) ::setenv(name.c_str(), old->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+  };
+  plat::sheet::setDocumentsFolder({});
+  const std::string sheet = "得意先出力20261216093000";
+  struct Case {
+    std::string name;
+    std::function<void(const std::string& home, const std::string& elsewhere)> setUp;
+    bool saved;
+  } cases[] = {
+      {"no documents folder", [](const std::string& home, const std::string&) {
+         std::filesystem::create_directory(home);
+       }, true},
+      {"a documents folder already there", [](const std::string& home, const std::string&) {
+         std::filesystem::create_directories(home + "/Documents");
+         ::chmod((home + "/Documents").c_str(), 0750);
+       }, true},
+      {"no home", [](const std::string&, const std::string&) {}, false},
+      {"a file under the name", [](const std::string& home, const std::string&) {
+         std::filesystem::create_directory(home);
+         testsupport::writeFileBytes(home + "/Documents", "the clerk's file");
+       }, false},
+      {"a dangling link under the name", [](const std::string& home, const std::string& elsewhere) {
+         std::filesystem::create_directory(home);
+         std::filesystem::create_symlink(elsewhere + "/made", home + "/Documents");
+       }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir top, elsewhere;
+    const std::string home = top.file("home"), docs = home + "/Documents";
+    Env homeEnv("HOME", home), configEnv("XDG_CONFIG_HOME", top.file("config"));
+    c.setUp(home, elsewhere.path());
+    struct stat before{};
+    const bool wasThere = ::lstat(docs.c_str(), &before) == 0;
+    plat::sheet::Workbook b(sheet);
+    fillRows(b);
+    std::string path, reason;
+    const bool saved = b.saveInFolder(plat::sheet::documentsFolder(), path, reason);
+    ASSERT_EQ(saved, c.saved) << reason;
+    if (c.saved) {
+      EXPECT_EQ(path, docs + "/" + sheet + ".xlsx");
+      expectWholeWorkbook(path);
+      struct stat made{};
+      ASSERT_EQ(::lstat(docs.c_str(), &made), 0);
+      EXPECT_TRUE(S_ISDIR(made.st_mode));
+      if (wasThere) {
+        EXPECT_EQ(made.st_mode & 07777, before.st_mode & 07777);
+      } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        EXPECT_EQ(made.st_mode & 07777, 0777 & ~mask);
+      }
+    } else {
+      EXPECT_EQ(reason, "保存先のフォルダがありません: " + docs);
+      // Whatever was under the name (or nothing) is there as it was, and nothing was made elsewhere.
+      struct stat after{};
+      const bool isThere = ::lstat(docs.c_str(), &after) == 0;
+      EXPECT_EQ(isThere, wasThere);
+      if (isThere && wasThere) {
+        EXPECT_EQ(after.st_mode, before.st_mode);
+      }
+      if (c.name == "a file under the name") {
+        EXPECT_EQ(testsupport::readFileBytes(docs), "the clerk's file");
+      }
+      EXPECT_EQ(std::filesystem::exists(home), c.name != "no home");
+      EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
     }
   }
 }
