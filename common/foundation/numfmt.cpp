@@ -273,6 +273,23 @@ bool readsAsNumber(std::string_view text, double& value) {
   }
 }
 
+std::string narrowDigits(std::string_view text) {
+  // U+FF10 to U+FF19 in UTF-8: EF BC 90 to EF BC 99.
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i + 2 < text.size() && static_cast<unsigned char>(text[i]) == 0xEF &&
+        static_cast<unsigned char>(text[i + 1]) == 0xBC && static_cast<unsigned char>(text[i + 2]) >= 0x90 &&
+        static_cast<unsigned char>(text[i + 2]) <= 0x99) {
+      out += static_cast<char>('0' + (static_cast<unsigned char>(text[i + 2]) - 0x90));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 std::optional<std::int64_t> digitsValue(std::string_view text) {
   std::int64_t v = 0;
   const char* end = text.data() + text.size();

@@ -54,6 +54,11 @@ bool Fnc_GetField(std::string_view text, std::string_view delimiter, std::int32_
 // around it); value is left alone otherwise.
 bool readsAsNumber(std::string_view text, double& value);
 
+// The text with every full-width digit (０ to ９, as the input method gives digits while it is on)
+// turned into its single-byte digit, everything else as it is: the number test takes single-byte
+// digits only, and a box a clerk types a number into reads it after this.
+std::string narrowDigits(std::string_view text);
+
 // The value of a text as readsAsNumber reads it, exactly: four decimals, a longer fraction rounded
 // half to even (as a conversion to Currency does); nothing when it is no number or does not fit.
 std::optional<Currency> currencyOf(std::string_view text);

@@ -84,8 +84,12 @@ void Fnc_TextToCustomer(const BoxTexts& b, const BoxFlags& keep, Typ_Tokuisaki& 
   set(4, t.BunruiCode, cut(b[4]));
   set(5, t.DenpyoKubun, cut(b[5]));
   set(6, t.TorihikisakiCode, cut(b[6]));
+  // The day, month, flag and rate boxes keep the input method as the clerk left it (a name typed
+  // before them has it on), so their digits may come full-width: read as no number, a closing
+  // day of 15 was stored as 31 and a slip type of 1 as type 2 without a word.
+  const auto number = [&](int box) { return narrowDigits(b[static_cast<std::size_t>(box)]); };
   double v = 0;
-  if (!keep[7]) t2.Flag[0] = readsAsNumber(b[7], v) && v == 1 ? 0 : 1;
+  if (!keep[7]) t2.Flag[0] = readsAsNumber(number(7), v) && v == 1 ? 0 : 1;
   set(8, t2.PostCode, cut(b[8]));
   set(9, t2.Address[0], rightTrimmed(b[9]));
   set(10, t2.Address[1], rightTrimmed(b[10]));
@@ -93,13 +97,13 @@ void Fnc_TextToCustomer(const BoxTexts& b, const BoxFlags& keep, Typ_Tokuisaki& 
   set(12, t2.Tel[1], rightTrimmed(b[12]));
   set(13, t2.Fax, rightTrimmed(b[13]));
   set(14, t2.SeikyuName, rightTrimmed(b[14]));
-  if (!keep[15]) t2.SimeDay = dayOf(b[15]);
-  if (!keep[16]) t2.SeikyuMonth = readsAsNumber(b[16], v) && v >= 0 ? roundedDay(v) : 0;
-  if (!keep[17]) t2.SeikyuDay = dayOf(b[17]);
-  if (!keep[18]) t2.Flag[1] = flagOf(b[18]);
-  if (!keep[19]) t2.TaxRate = Currency{readsAsNumber(b[19], v) ? std::llround(v * Currency::kScale) : 0};
-  if (!keep[20]) t2.Flag[2] = flagOf(b[20]);
-  if (!keep[21]) t2.Flag[3] = flagOf(b[21]);
+  if (!keep[15]) t2.SimeDay = dayOf(number(15));
+  if (!keep[16]) t2.SeikyuMonth = readsAsNumber(number(16), v) && v >= 0 ? roundedDay(v) : 0;
+  if (!keep[17]) t2.SeikyuDay = dayOf(number(17));
+  if (!keep[18]) t2.Flag[1] = flagOf(number(18));
+  if (!keep[19]) t2.TaxRate = Currency{readsAsNumber(number(19), v) ? std::llround(v * Currency::kScale) : 0};
+  if (!keep[20]) t2.Flag[2] = flagOf(number(20));
+  if (!keep[21]) t2.Flag[3] = flagOf(number(21));
   set(22, t2.Bikou[0], rightTrimmed(b[22]));
   set(23, t2.Bikou[1], rightTrimmed(b[23]));
 }

@@ -56,6 +56,10 @@ TEST(CustomerBoxes, NumbersAndFlagsOfTheSave) {
       {18, "0", 0}, {18, "5", 1}, {18, "", 0}, {18, "x", 0}, {20, "1", 1}, {20, "", 0}, {21, "0", 0}, {21, "7", 1},
       // tax rate: the number, else 0
       {19, "8", 80000}, {19, "3.5", 35000}, {19, "", 0}, {19, "abc", 0},
+      // digits typed with the input method on are the same digits; other full-width text is none
+      {7, "１", 0}, {7, "２", 1}, {15, "１５", 15}, {15, " 1５ ", 15}, {15, "３２", 31}, {15, "ａ", 31},
+      {17, "２０", 20}, {16, "１", 1}, {18, "０", 0}, {18, "１", 1}, {20, "１", 1}, {21, "０", 0},
+      {19, "８", 80000}, {19, "３.５", 35000},
   };
   for (const Conversion& c : cases) {
     BoxTexts b = cleared();
