@@ -55,14 +55,17 @@ BoxTexts Fnc_GoodsTexts(const Typ_Syouhin& g) {
   return b;
 }
 
+// The number boxes read digits typed full-width (the input method on, where the IME settings do
+// not lock it off) as the digits they are: read as no number, a price was blanked as the box was
+// left and a 入数 saved as 0 without a word.
 std::string leaveText(int box, const std::string& text) {
-  if (box == kGenTankaBox) return formatted(text, kGenTankaWidth, 2);
-  if (box == kBaiTankaBox) return formatted(text, kBaiTankaWidth, 0);
+  if (box == kGenTankaBox) return formatted(narrowDigits(text), kGenTankaWidth, 2);
+  if (box == kBaiTankaBox) return formatted(narrowDigits(text), kBaiTankaWidth, 0);
   return text;
 }
 
 std::int32_t irisuOf(const std::string& text) {
-  const std::optional<Currency> v = currencyOf(text);
+  const std::optional<Currency> v = currencyOf(narrowDigits(text));
   if (!v) return 0;
   // value × 10 = raw / 1000; the remainder decides, halves going to the even neighbour.
   std::int64_t q = v->raw / 1000, r = v->raw % 1000;
@@ -76,13 +79,13 @@ std::int32_t irisuOf(const std::string& text) {
 }
 
 Currency genTankaOf(const std::string& text) {
-  const std::optional<Currency> v = currencyOf(text);
+  const std::optional<Currency> v = currencyOf(narrowDigits(text));
   constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / 100;
   if (!v || v->raw > kLimit || v->raw < -kLimit) return Currency{};
   return Currency{v->raw * 100};
 }
 
-Currency baiTankaOf(const std::string& text) { return currencyOf(text).value_or(Currency{}); }
+Currency baiTankaOf(const std::string& text) { return currencyOf(narrowDigits(text)).value_or(Currency{}); }
 
 void Fnc_TextToGoods(const BoxTexts& b, const BoxFlags& keep, Typ_Syouhin& g) {
   const auto set = [&](int box, std::string& field) {

@@ -56,6 +56,8 @@ TEST(ProductBoxes, APriceBoxIsFormattedAsItIsLeft) {
       {9, "1234.567", "1,234.57"}, {9, "12.5", "12.50"},       {9, "abc", ""},       {9, "", ""},
       {9, "1,000,000", ""},        {9, "-3.005", "-3.01"},     {10, "1234.5", "1,235"}, {10, "999999", "999,999"},
       {10, "1000000", ""},         {10, "12a", ""},            {1, " 品名 ", " 品名 "}, {6, "1.25", "1.25"},
+      // digits typed with the input method on are the same digits
+      {9, "１２.５", "12.50"},     {10, "１２３４", "1,234"},  {10, "１２ａ", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(product::leaveText(c.box, c.typed), c.kept) << c.box << " " << c.typed;
 }
@@ -66,12 +68,13 @@ TEST(ProductBoxes, TheNumbersTheSaveStores) {
   const std::pair<const char*, std::int32_t> irisu[] = {
       {"2.25", 22}, {"2.35", 24}, {"12.5", 125}, {"0.05", 0}, {"0.15", 2},   {"-2.25", -22},
       {"1,234", 12340}, {" 7 ", 70}, {"abc", 0},  {"", 0},    {"9999999999", 0},  // does not fit a Long
+      {"１２", 120}, {"２.５", 25}, {"ａ", 0},  // full-width digits as the input method gives them
   };
   for (const auto& [text, tenths] : irisu) EXPECT_EQ(product::irisuOf(text), tenths) << text;
   const std::pair<const char*, std::int64_t> gen[] = {
-      {"12.5", 1250 * 10000LL}, {"1,234.56", 123456 * 10000LL}, {"0.001", 1000}, {"x", 0}, {"", 0}};
+      {"12.5", 1250 * 10000LL}, {"1,234.56", 123456 * 10000LL}, {"0.001", 1000}, {"x", 0}, {"", 0}, {"１２.５", 1250 * 10000LL}};
   for (const auto& [text, raw] : gen) EXPECT_EQ(product::genTankaOf(text).raw, raw) << text;
-  const std::pair<const char*, std::int64_t> bai[] = {{"1,235", 1235 * 10000LL}, {"99.99999", 1000000}, {"abc", 0}};
+  const std::pair<const char*, std::int64_t> bai[] = {{"1,235", 1235 * 10000LL}, {"99.99999", 1000000}, {"abc", 0}, {"１２３５", 1235 * 10000LL}};
   for (const auto& [text, raw] : bai) EXPECT_EQ(product::baiTankaOf(text).raw, raw) << text;
 }
 
