@@ -617,9 +617,14 @@ std::string documentsFolder() {
   // A machine set up without a desktop has no documents folder until something makes one, and
   // every export would stop at a missing folder. The folder itself is made, as the desktop would
   // make it, and nothing above it: a home that is not there, or a file or a link under the
-  // folder's name, stays as it is and the save tells the folder is missing.
+  // folder's name, stays as it is and the save tells the folder is missing. Without a home (HOME
+  // unset, a program started by a service) the answer is a folder at the root, which is no clerk's
+  // to make.
+  const std::size_t nameAt = folder.find_first_not_of('/');
+  const bool inAHome = folder.starts_with('/') && nameAt != std::string::npos &&
+                       folder.find('/', nameAt) != std::string::npos;
   PathInfo pi;
-  if (!folder.empty() && fs().info(folder, pi, true) == kErrNone && !pi.exists) fs().makeDir(folder);
+  if (inAHome && fs().info(folder, pi, true) == kErrNone && !pi.exists) fs().makeDir(folder);
   return folder;
 }
 

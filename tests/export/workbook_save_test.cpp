@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QStandardPaths>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -301,6 +302,16 @@ TEST(WorkbookSave, MakesAMissingDocumentsFolderAndNothingElse) {
       EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
     }
   }
+  // A program without a home is told of a folder at the root, which is not made (a make asked for
+  // is failed here, so that nothing is made there whatever the answer).
+  testsupport::TempDir top;
+  Env homeEnv("HOME", "/"), configEnv("XDG_CONFIG_HOME", top.file("config"));
+  plat::FaultFileSystem faults;
+  plat::ScopedFileSystem use(faults);
+  const std::string folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
+  faults.armAt(plat::FaultFileSystem::Mode::Fail, "mkdir " + folder);
+  EXPECT_EQ(plat::sheet::documentsFolder(), folder);
+  EXPECT_FALSE(faults.failed()) << folder;
 }
 
 }  // namespace
