@@ -165,7 +165,10 @@ void SFrm_Option_PrtCoord::Form_Load() {
   Fnc_LoadFKeyAssign(fkey_);
   setWindowTitle(QStringLiteral("レイアウト設定") +
                  (Gbl_PrintType == 0 ? QStringLiteral(" - ターンアラウンド1型") : QStringLiteral(" - ターンアラウンド2型")));
-  if (record() != 0) Fnc_ReadPrintCoord(record(), coord_, kFileKanri2);
+  // A record that cannot be read (another program holding its lock past the retries, a read the
+  // disk fails) shows as the blank record; the window still opens, but registers nothing.
+  coord_ = Typ_PrintCoord{};
+  readFailed_ = record() != 0 && !Fnc_ReadPrintCoord(record(), coord_, kFileKanri2);
   setText(u"Txt_Margin", 0, marginText(QString::number(coord_.LeftMargin / 100.0, 'f', 2)));
   setText(u"Txt_Margin", 1, marginText(QString::number(coord_.TopMargin / 100.0, 'f', 2)));
   auto* list = ctl<QListWidget>(u"Lst_Item");
@@ -277,7 +280,9 @@ void SFrm_Option_PrtCoord::Cmd_OK_Click() {
     c.Offset[static_cast<std::size_t>(f)] = static_cast<std::uint8_t>(lv + 127);
     c.Offset[static_cast<std::size_t>(f + kPrintFields)] = static_cast<std::uint8_t>(tv + 127);
   }
-  if (record() != 0 && !Fnc_WritePrintCoord(record(), c, kFileKanri2)) {
+  // Registered over a record the load could not read, the blank record's zero bytes would become a
+  // shift of -127 mm on every item and the reserved bytes would be lost.
+  if (readFailed_ || (record() != 0 && !Fnc_WritePrintCoord(record(), c, kFileKanri2))) {
     plat::msgBox(kMsgRegisterFailed, plat::MsgIcon::Critical);
     return;
   }

@@ -52,4 +52,5 @@ class SFrm_Option_PrtCoord : public form::Form {
   Typ_PrintCoord coord_;
   std::array<QString, kPrintFields> left_, top_;
   bool filling_ = false;
+  bool readFailed_ = false;  // the record could not be read at load: coord_ is blank
 };

@@ -1,5 +1,6 @@
 // The print-position dialog by keys: offsets in range and refused, margins formatted, 標準に戻す,
-// registering record 4 or 7 byte for byte with the other bytes kept, 戻る, a failed write.
+// registering record 4 or 7 byte for byte with the other bytes kept, 戻る, a failed write, a record
+// that could not be read at load.
 #include "batch_print/app/print_position_dialog.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 
 #include "common/foundation/codec.h"
@@ -14,9 +16,13 @@
 #include "common/slipprint/ui/option_print.h"
 #include "tests/common/slipprint/slip_fixture.h"
 #include "tests/platform/gui/gui_wait.h"
+#include "tests/support/child.h"
 #include "tests/support/msgbox_recorder.h"
+#include "tests/support/record_lock_child.h"
 #include "tests/support/screen_reader.h"
 #include "tests/support/temp_dir.h"
+
+TEST_CHILD(printPositionHoldKanri2Record) { return testsupport::holdRecordLockChild(); }
 
 using testsupport::focusedName;
 using testsupport::press;
@@ -213,6 +219,40 @@ TEST_F(PrintPosition, BackLeavesTheRecordAndAFailedWriteKeepsTheDialogOpen) {
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, kMsgRegisterFailed);
   EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
+}
+
+// A record another program holds locked past the retries while the window loads (or one the disk
+// fails to read) shows as the blank record; registered, its zero bytes would shift every item by
+// -127 mm and lose the reserved bytes. The registration is refused as a failed write is, 標準に戻す
+// or not.
+TEST_F(PrintPosition, ARecordThatCouldNotBeReadAtLoadIsNotRegisteredOver) {
+  for (int type : {0, 1}) {
+    for (bool reset : {false, true}) {
+      const std::int32_t rec = type == 0 ? Kanri2Rec_Coord1 : Kanri2Rec_Coord2;
+      SCOPED_TRACE("type " + std::to_string(type) + (reset ? " reset" : ""));
+      const std::string before = testsupport::readFileBytes(Gbl_Kanri2Path);
+      std::unique_ptr<SFrm_Option_PrtCoord> w;
+      {
+        auto other = testsupport::startChild("printPositionHoldKanri2Record", {Gbl_Kanri2Path, std::to_string(rec)});
+        ASSERT_TRUE(other.waitForLine("locked"));
+        w = openFor(type);
+        other.say("go");
+        EXPECT_EQ(other.wait(), 0);
+      }
+      ASSERT_TRUE(w->isLoaded());
+      EXPECT_EQ(w->text(u"Txt_Margin", 0), "0.00") << "shown blank, as before";
+      if (reset) w->Cmd_Reset_Click();
+      boxes.shown.clear();
+      w->Cmd_OK_Click();
+      EXPECT_TRUE(w->isLoaded());
+      ASSERT_EQ(boxes.shown.size(), 1u);
+      EXPECT_EQ(boxes.shown[0].text, kMsgRegisterFailed);
+      EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
+      EXPECT_EQ(testsupport::readFileBytes(Gbl_Kanri2Path), before);
+      w->ctl<QPushButton>(u"Cmd_Cancel")->click();
+      EXPECT_FALSE(w->isLoaded());
+    }
+  }
 }
 
 TEST_F(PrintPosition, EnterWalksTheBoxesListAndButtonsAndStopsWhenNothingTakesTheFocus) {
