@@ -348,7 +348,13 @@ void EditorWindow::renumberCommand() {
   Gbl_CodeChangeRecodeNo = recNo_;
   SFrm_CodeChange dlg(this, *spec_.dialogs);
   dlg.showModal();
-  if (Gbl_CodeChangeDone) showRecord(recNo_);
+  if (!Gbl_CodeChangeDone || showRecord(recNo_)) return;
+  // The record could not be read again (another program holding it past the retries): its number
+  // on screen may be the one it no longer has, and a save would store it back over the new one,
+  // undoing the renumbering. The screen is cleared, as the re-read would have replaced it anyway;
+  // the clerk calls the record up again by its number.
+  startNew();
+  Text1(kNumberBox)->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace ledger

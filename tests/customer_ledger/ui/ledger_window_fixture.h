@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,39 @@ void expectRenumberFailsUnderHeldLock(Window& w, Folder& folder, const char* chi
   EXPECT_EQ(boxes.shown.back().text, "変更に失敗しました。");
   EXPECT_EQ(boxes.shown.back().icon, plat::MsgIcon::Critical);
   EXPECT_EQ(folder.files(), before);
+}
+
+// A renumbering of the record on screen (record 1, number 00012) to 00001 that stores, after which
+// child `child` of the test holds the record's lock in `masterPath` past the re-read's retries: the
+// record, no longer known on screen, is not left there under its old number (a save would store that
+// number back and undo the renumbering); the screen is cleared, and a save of it asks for a number
+// and, given none, leaves the renumbered record alone. `storedNumber` reads record 1's number.
+template <class Window>
+void expectUnreadableRenumberedRecordLeavesTheScreen(Window& w, const char* child, const std::string& masterPath,
+                                                     testsupport::MessageBoxRecorder& boxes,
+                                                     const std::function<std::string()>& storedNumber) {
+  std::optional<testsupport::Child> holder;
+  plat::setMessageBoxHook([&](const plat::MessageBoxCall& c) {
+    boxes.shown.push_back(c);
+    if (c.text == "変更しました。") {
+      holder.emplace(testsupport::startChild(child, {masterPath, "1"}));
+      EXPECT_TRUE(holder->waitForLine("locked"));
+    }
+    return c.buttons == plat::MsgButtons::YesNo ? plat::MsgResult::Yes : plat::MsgResult::Ok;
+  });
+  ASSERT_TRUE(changeNumber(w, "00001"));
+  ASSERT_TRUE(holder);
+  holder->say("go");
+  EXPECT_EQ(holder->wait(), 0);
+  EXPECT_EQ(boxes.shown.back().text, "変更しました。");
+  EXPECT_EQ(storedNumber(), "00001");
+  EXPECT_EQ(box(w, 0), "");
+  EXPECT_EQ(box(w, 1), "");
+  EXPECT_FALSE(w.menu(u"MENU_ChangeCode")->isEnabled()) << "no record on screen";
+
+  EXPECT_TRUE(inDialog<ledger::SFrm_CodeInput>(w, [&] { w.saveCommand(); },
+                                               [](ledger::SFrm_CodeInput&) { press(Qt::Key_Escape); }));
+  EXPECT_EQ(storedNumber(), "00001");
 }
 
 // What the renumber dialog showed as it opened, and whether it stayed open after the same number,

@@ -105,6 +105,17 @@ TEST_F(Renumber, EachOutcomeHasItsMessageAndTheWindowShowsTheRecordAgain) {
   EXPECT_TRUE(tableProblems().empty());
 }
 
+// The renumbering stored, but the customer cannot be read again for the screen (another program
+// holds its record past the retries).
+TEST_F(Renumber, ACustomerThatCannotBeReadAgainIsNotLeftOnScreenUnderItsOldNumber) {
+  auto w = windowOn("00012");
+  ASSERT_TRUE(w);
+  ledgertest::expectUnreadableRenumberedRecordLeavesTheScreen(
+      *w, "renumberHoldKanriRecord", Gbl_TokuiPath, boxes, [] { return cut(Folder::read(1).first.TokuisakiNo); });
+  EXPECT_EQ(w->Gbl_TokuisakiRecodeNo, 0);
+  EXPECT_TRUE(tableProblems().empty());
+}
+
 TEST_F(Renumber, NothingHappensWithoutAStoredCustomer) {
   auto w = windowOn("00099");
   ASSERT_TRUE(w);

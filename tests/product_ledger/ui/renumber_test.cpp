@@ -99,6 +99,17 @@ TEST_F(ProductRenumber, EachOutcomeHasItsMessageAndTheWindowShowsTheProductAgain
   EXPECT_EQ(box(*w, 0), "00001");
 }
 
+// The renumbering stored, but the product cannot be read again for the screen (another program
+// holds its record past the retries).
+TEST_F(ProductRenumber, AProductThatCannotBeReadAgainIsNotLeftOnScreenUnderItsOldNumber) {
+  auto w = windowOn("00012");
+  ASSERT_TRUE(w);
+  ledgertest::expectUnreadableRenumberedRecordLeavesTheScreen(*w, "productRenumberHoldKanriRecord", Gbl_GoodsPath,
+                                                              boxes, [] { return cut(Folder::read(1).SyouhinNo); });
+  EXPECT_EQ(w->CurRecodeNo, 0);
+  EXPECT_TRUE(tableProblems().empty());
+}
+
 TEST_F(ProductRenumber, NothingHappensWithoutAStoredProduct) {
   auto w = windowOn("00099");
   ASSERT_TRUE(w);
