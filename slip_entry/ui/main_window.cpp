@@ -183,7 +183,16 @@ void SFrm_Main::MENU_ChangeCode_Click() {
   Gbl_CodeChangeRecodeNo = Gbl_DenpyoRecodeNo;
   SFrm_CodeChange dlg(this);
   dlg.showModal();
-  if (Gbl_CodeChangeDone) loadSlip(Gbl_CodeChangeRecodeNo);
+  if (!Gbl_CodeChangeDone || loadSlip(Gbl_CodeChangeRecodeNo)) return;
+  // The slip could not be read again (another program holding it past the retries): its own number
+  // on screen may be the one it no longer has, and a save would store it back over the new one,
+  // undoing the renumbering. The screen is cleared, as the re-read would have replaced it anyway;
+  // the clerk calls the slip up again by its number.
+  Fnc_ClearDenpyoBuffer();
+  Gbl_DenpyoRecodeNo = 0;
+  Fnc_SetDispReadData();
+  setButtonBarEnabled(true);
+  Text1()->setFocus(Qt::OtherFocusReason);
 }
 
 void SFrm_Main::Command4_Click() {

@@ -5,14 +5,19 @@
 #include <QAction>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 #include "common/index/engine.h"
 #include "slip_entry/ui/code_change.h"
 #include "tests/slip_entry/ui/tarnwick_fixture.h"
+#include "tests/support/child.h"
+#include "tests/support/record_lock_child.h"
 
 using plat::MsgIcon;
 using plat::MsgResult;
 using namespace tarnwick;
+
+TEST_CHILD(tarnwickHoldSlipHead) { return testsupport::holdRecordLockChild(); }
 
 namespace {
 
@@ -223,6 +228,45 @@ TEST_F(CodeChange, TheChangeFailsWhileAnotherProgramHoldsTheSlipLock) {
   EXPECT_EQ(w->Text1()->text(), "1");
   EXPECT_EQ(w->Gbl_DenpyoRecodeNo, 1);
   EXPECT_TRUE(idx::checkTable(idx::slipTable(0, false)).empty());
+}
+
+// The renumbering stored, but the slip cannot be read again for the screen (another program holds
+// its header past the retries): left on screen under its old own number, the slip's next save
+// stored that number back and undid the renumbering. The screen is cleared instead.
+TEST_F(CodeChange, ASlipThatCannotBeReadAgainIsNotLeftOnScreenUnderItsOldNumber) {
+  auto w = windowWithSlips(2);
+  ASSERT_TRUE(w);
+  callUp(*w, "1");
+  ASSERT_EQ(w->Gbl_DenpyoRecodeNo, 1);
+  std::optional<testsupport::Child> holder;
+  plat::setMessageBoxHook([&](const plat::MessageBoxCall& c) {
+    boxes.shown.push_back(c);
+    if (c.text == "変更しました。") {
+      holder.emplace(testsupport::startChild("tarnwickHoldSlipHead", {Gbl_DheadPath, "1"}));
+      EXPECT_TRUE(holder->waitForLine("locked"));
+    }
+    return c.buttons == plat::MsgButtons::YesNo ? MsgResult::Yes : MsgResult::Ok;
+  });
+  ASSERT_TRUE(inDialog(*w, [&](SFrm_CodeChange&) {
+    type("5");
+    press(Qt::Key_F7);
+  }));
+  ASSERT_TRUE(holder);
+  holder->say("go");
+  EXPECT_EQ(holder->wait(), 0);
+  EXPECT_EQ(boxes.shown.back().text, "変更しました。");
+  EXPECT_EQ(Folder::head(1).DenpyoNo, Currency::fromUnits(5));
+  EXPECT_EQ(w->Gbl_DenpyoRecodeNo, 0);
+  EXPECT_EQ(w->Text1()->text(), "");
+
+  // A save of the screen as it now stands leaves the renumbered slip alone.
+  boxes.shown.clear();
+  press(Qt::Key_F7);
+  ASSERT_FALSE(boxes.shown.empty());
+  EXPECT_EQ(boxes.shown[0].text, "登録します。\r\nよろしいですか？");
+  EXPECT_EQ(Folder::head(1).DenpyoNo, Currency::fromUnits(5));
+  EXPECT_TRUE(idx::checkTable(idx::slipTable(0, false)).empty());
+  EXPECT_EQ(order(*w), (std::vector<QString>{"2", "5"}));
 }
 
 }  // namespace
