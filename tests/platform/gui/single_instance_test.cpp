@@ -165,7 +165,9 @@ TEST(SingleInstance, ALockNameTakenInTheTempFolderIsNotFollowedNorHeld) {
     } else {
       ::close(held);
     }
-    if (std::filesystem::exists(target)) EXPECT_EQ(testsupport::readFileBytes(target), "kept");
+    if (std::filesystem::exists(target)) {
+      EXPECT_EQ(testsupport::readFileBytes(target), "kept");
+    }
   }
   ::unlink(lock.c_str());
   ::unlink(target.c_str());
