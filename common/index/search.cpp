@@ -175,12 +175,19 @@ std::int32_t startBlock(Session& s, const Keys& k, const TextKey& probe) {
   return static_cast<std::int32_t>(std::max<std::int64_t>(b, 1));
 }
 
+// Whether a directory record's bounds are ones the engine gives a block: every block starts at the
+// first position of a region, so a start anywhere else (among positions 1 to 100, which no block
+// takes) is a damaged record, not a place to read entries from.
+bool soundBounds(std::int64_t start, std::int64_t end) {
+  return idx::detail::regionOfStart(start) >= 1 && end >= start && end - start + 1 <= idx::kBlockCapacity;
+}
+
 // The entries of a block in one read; empty for a blank directory record.
 std::string blockEntries(Session& s, std::int64_t index) {
   std::string_view dir = s.dir(index);
   std::int64_t start = getLong(dir, idx::detail::kDirStartPos), end = getLong(dir, idx::detail::kDirEndPos);
   if (start == 0 || end == 0) return {};
-  if (start < 1 || end < start || end - start + 1 > idx::kBlockCapacity) fail(idx::Fault::Damaged);
+  if (!soundBounds(start, end)) fail(idx::Fault::Damaged);
   s.tableHolds(end);
   return s.readEntries(start, end - start + 1);
 }
@@ -211,7 +218,7 @@ void walk(Session& s, const Keys& k, std::int32_t first, const TextKey& from, st
     const std::string_view dir = s.dir(b);
     const std::int64_t start = getLong(dir, idx::detail::kDirStartPos), end = getLong(dir, idx::detail::kDirEndPos);
     if (start == 0 || end == 0) continue;
-    if (start < 1 || end < start || end - start + 1 > idx::kBlockCapacity) fail(idx::Fault::Damaged);
+    if (!soundBounds(start, end)) fail(idx::Fault::Damaged);
     // A block the file ends inside has lost entries: a key they held is damage, not "not found".
     s.tableHolds(end);
     const std::int64_t size = end - start + 1;

@@ -457,6 +457,52 @@ TEST(Search, ADirectoryCutShortIsDamage) {
   EXPECT_EQ(b.endPos, 200);
 }
 
+// A directory record whose block starts among positions 1 to 100, which no block ever takes
+// (a record the disk damaged), is damage: the searches, the listings and the first and last live
+// slip say so, where the walk failed as a read error (the lookup lists then said the data was not
+// found) or read the blank positions there as entries naming no slip.
+TEST(Search, ABlockStartingWhereNoRegionStartsIsDamage) {
+  struct Case {
+    const char* what;
+    std::int32_t start, end;  // block 2's directory record of both tables is given these
+  } cases[] = {
+      {"at position 1", 1, 20},
+      {"at position 100", 100, 119},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IndexFolder f;
+    ASSERT_NO_FATAL_FAILURE(twoBlocksEach());
+    Typ_SearchInfo p;
+    ASSERT_TRUE(records::readAt(SLOT_GOODSS1S, 2, p));
+    p.StartPos = c.start;
+    p.EndPos = c.end;
+    ASSERT_TRUE(records::writeAt(SLOT_GOODSS1S, 2, p));
+    Typ_DenpyoSearchInfo d;
+    ASSERT_TRUE(records::readAt(SLOT_DHEADS1S, 2, d));
+    d.StartPos = c.start;
+    d.EndPos = c.end;
+    ASSERT_TRUE(records::writeAt(SLOT_DHEADS1S, 2, d));
+
+    LedgerHits h;
+    std::int32_t n = -1;
+    EXPECT_FALSE(Fnc_SearchSyouhin(0, 1, 0, "P115", h, n));
+    EXPECT_EQ(idx::lastFault(), idx::Fault::Damaged);
+    EXPECT_FALSE(Fnc_SearchSyouhin(0, 0, 2, "P090", h, n));
+    EXPECT_EQ(idx::lastFault(), idx::Fault::Damaged);
+    EXPECT_EQ(n, 10);  // the rows of block 1 are kept
+    DenpyoHits dh;
+    EXPECT_FALSE(Fnc_SearchDenpyo(0, 1, 0, "118", dh, n, 1));
+    EXPECT_EQ(idx::lastFault(), idx::Fault::Damaged);
+    std::int32_t rec = -1;
+    EXPECT_FALSE(Fnc_GetFirstLastDenpyo(0, rec));
+    EXPECT_EQ(idx::lastFault(), idx::Fault::Damaged);
+    EXPECT_EQ(rec, 0);
+    EXPECT_TRUE(Fnc_GetFirstLastDenpyo(1, rec));  // block 1 is sound
+    EXPECT_EQ(rec, 1);
+  }
+}
+
 TEST(Search, FirstAndLastLiveSlip) {
   std::int32_t rec = -1;
   {
