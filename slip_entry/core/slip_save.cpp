@@ -61,8 +61,12 @@ bool increment(std::int32_t& v, std::int32_t by = 1) {
 
 // ---- own numbers of kinds 1-3 ----
 
-// Reads the entries of table 0 in key order from position `pos` on and hands each key text to
-// `visit` until it returns false or the table ends.
+// Reads the entries of table 0 in key order from the first entry of the block that holds position
+// `pos` on and hands each key text to `visit` until it returns false or the table ends. The whole
+// block is read, not only from pos: a zeroed entry (damage) misleads the search that found pos,
+// which can land behind it and behind numbers before it, and only a read of it tells the damage.
+// (Entries before the month are read only to be passed over.)
+// False when a read fails or an entry names no slip.
 template <class Visit>
 bool walkFrom(const idx::Table& t, std::int64_t pos, Visit visit) {
   idx::Counters c;
@@ -70,11 +74,10 @@ bool walkFrom(const idx::Table& t, std::int64_t pos, Visit visit) {
   if (c.blocks == 0) return true;
   std::int32_t b = 0;
   if (!idx::blockOfPosition(t, pos, b)) {
-    // Behind the end of a block: go on with the block after the one that ends just before.
+    // Behind the end of a block: that block is read as well, and the walk goes on behind it.
     if (pos <= idx::kFirstPosition || !idx::blockOfPosition(t, pos - 1, b)) return idx::lastFault() == idx::Fault::NotFound;
-    ++b;
-    pos = 0;
   }
+  pos = 0;
   RetryRule rule;
   for (; b <= c.blocks; ++b, pos = 0) {
     idx::Block blk;
@@ -84,10 +87,14 @@ bool walkFrom(const idx::Table& t, std::int64_t pos, Visit visit) {
     if (count <= 0) continue;
     std::string bytes(static_cast<std::size_t>(count) * idx::kEntrySize, '\0');
     if (rule.get(Gbl_FileNo[t.tableSlot], from, bytes.data(), bytes.size()) != 0) return false;
-    for (std::int64_t i = 0; i < count; ++i)
-      if (!visit(idx::entryKey(t, std::string_view(bytes).substr(static_cast<std::size_t>(i) * idx::kEntrySize,
-                                                                 idx::kEntrySize))))
-        return true;
+    for (std::int64_t i = 0; i < count; ++i) {
+      const std::string_view e = std::string_view(bytes).substr(static_cast<std::size_t>(i) * idx::kEntrySize,
+                                                                idx::kEntrySize);
+      // As in lastKeyNotAbove: a zeroed entry's empty key would end the month early, and the
+      // serials behind it would count as free.
+      if (idx::entryRecNo(t, e) < 1) return false;
+      if (!visit(idx::entryKey(t, e))) return true;
+    }
   }
   return true;
 }
@@ -114,6 +121,9 @@ bool lastKeyNotAbove(const idx::Table& t, const std::string& key, std::string& o
   }
   std::string entry;
   if (!idx::readEntry(t, before, entry)) return false;
+  // An entry inside a block that names no slip is one the disk gave back as zeros: its empty key
+  // would pass for a month (or a number) no slip holds, and the number would be given twice.
+  if (idx::entryRecNo(t, entry) < 1) return false;
   out = idx::entryKey(t, entry);
   return true;
 }
@@ -161,7 +171,9 @@ Allocation yearMonthNumber(const idx::Table& t, const std::string& prefix, std::
   std::int64_t pos = 0;
   if (!idx::locate(t, prefix, pos)) return Allocation::Failed;
   bool ok = walkFrom(t, pos, [&](const std::string& key) {
-    if (key.compare(0, 4, prefix) != 0) return false;  // past the month
+    const int c = key.compare(0, 4, prefix);
+    if (c < 0) return true;   // before the month, in the block where it begins
+    if (c > 0) return false;  // past the month
     if (key.size() == 8 && allDigits(key)) used[static_cast<std::size_t>(std::stoi(key.substr(4)))] = true;
     return true;
   });

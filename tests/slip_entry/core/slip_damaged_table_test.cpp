@@ -1,6 +1,7 @@
 // Search tables at their edges through the real save: a blank key where a full block and its full
 // neighbour hand over to a new block, and a table whose record leads through its mirror to its own
-// entry at a position no block holds (a change half made), which every writer must refuse.
+// entry at a position no block holds (a change half made), which every writer must refuse, and
+// own numbers drawn from a table whose entries the disk gave back as zeros.
 #include <gtest/gtest.h>
 
 #include "common/foundation/write_ahead_log.h"
@@ -164,4 +165,62 @@ TEST_F(DamagedTable, RebuildMarkLeftBetweenSavesRefusesTheNextSave) {
   EXPECT_EQ(f.snapshot(), marked);
   ASSERT_TRUE(std::filesystem::remove(idx::rebuildMarkPath(idx::Ledger::Slips)));
   EXPECT_EQ(slipstore::saveNew(Slip{}), 2);
+}
+
+// Own numbers by year and month: the entry that holds the month's highest number given back by
+// the disk as zeros (no key, no slip) is damage. The save is refused with "登録に失敗しました。"
+// and writes nothing; its empty key was taken for a month without numbers, and the new slip got
+// the month's first number, which a slip already holds, so that the one number called up either.
+TEST_F(DamagedTable, ZeroedEntryOfTheMonthsHighestNumberRefusesANewNumber) {
+  Folder f(1);
+  for (int i = 0; i < 3; ++i) slipstore::saveNew(Slip{});  // 24030001 .. 24030003
+  ASSERT_EQ(Folder::positionOf(0, 3), 103);
+  {
+    journal::closeKeptLogs();  // written outside the log: emptied first
+    std::string table = testsupport::readFileBytes(f.file("DHEADS1.QVX"));
+    table.replace(102 * 256, 256, std::string(256, '\0'));
+    testsupport::writeFileBytes(f.file("DHEADS1.QVX"), table);
+  }
+  f.reopen();
+  const Snapshot damaged = f.snapshot();
+  slipstore::newSlip(Slip{});
+  std::int32_t rec = 0;
+  EXPECT_FALSE(Fnc_DenpyouWrite4(rec, nullptr, "20240315"));
+  ASSERT_TRUE(boxes.last());
+  EXPECT_EQ(boxes.last()->text, kMsgSaveFailed);
+  EXPECT_TRUE(f.snapshot() == damaged);  // nothing written (the files are too long to print)
+}
+
+// Past serial 9999 the save looks for a free serial of the month: a zeroed entry among the month's
+// numbers is damage there too. Its empty key ended the month early, and the serial it held, or
+// the first of the month, was given to the new slip while a slip held it.
+TEST_F(DamagedTable, ZeroedEntryAmongAFullMonthsNumbersRefusesANewNumber) {
+  Folder f(1);
+  for (int i = 0; i < 3; ++i) slipstore::saveNew(Slip{});  // 24030001 .. 24030003 at 101 .. 103
+  ASSERT_EQ(Folder::positionOf(0, 2), 102);
+  {
+    journal::closeKeptLogs();  // written outside the log: emptied first
+    std::string table = testsupport::readFileBytes(f.file("DHEADS1.QVX"));
+    table.replace(101 * 256, 256, std::string(256, '\0'));
+    testsupport::writeFileBytes(f.file("DHEADS1.QVX"), table);
+  }
+  f.reopen();
+  {  // 24039999, as a year-month wrap of another program left it, header and all
+    const std::int32_t rec = 4;
+    Typ_DenpyoHead h = Fnc_ClearDenpyoHead();
+    h.DenpyoNoText = "24039999";
+    ASSERT_TRUE(records::writeAt(SLOT_DHEAD, rec, h));
+    Folder::setValue1(KanriRec_Denpyo, kDenpyoHeadCount, rec);
+    Typ_DenpyoSearch e;
+    e.KeyText = "24039999";
+    e.RecNo = rec;
+    ASSERT_TRUE(idx::insert(idx::slipTable(0, false), codec::encode(e)));
+  }
+  const Snapshot damaged = f.snapshot();
+  slipstore::newSlip(Slip{});
+  std::int32_t rec = 0;
+  EXPECT_FALSE(Fnc_DenpyouWrite4(rec, nullptr, "20240315"));
+  ASSERT_TRUE(boxes.last());
+  EXPECT_EQ(boxes.last()->text, kMsgSaveFailed);
+  EXPECT_TRUE(f.snapshot() == damaged);  // nothing written
 }
