@@ -405,7 +405,13 @@ bool Fnc_GetFirstLastDenpyo(std::int16_t first, std::int32_t& recNo) {
       for (std::int64_t i = 0; i < size; ++i) {
         std::string_view e = entryOf(bytes, first ? i : size - 1 - i);
         if (e[kDelFlagOffset] == 0) {
+          // An entry inside a block that names no slip is one the disk gave back as zeros (its
+          // deleted mark reads 0 as well): no answer that there is no slip.
           recNo = idx::entryRecNo(t, e);
+          if (recNo < 1) {
+            recNo = 0;
+            fail(idx::Fault::Damaged);
+          }
           return true;
         }
       }

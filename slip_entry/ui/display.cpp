@@ -281,8 +281,10 @@ void SFrm_Main::Command1_Click() {
 void SFrm_Main::Command2_Click(int index) {
   if (heldBySave()) return;
   std::int32_t recNo = 0;
-  if (!nextPrevSlip(index == 0, recNo)) {
-    reportDamagedSearchKeys();
+  bool namesNoSlip = false;
+  if (!nextPrevSlip(index == 0, recNo, namesNoSlip)) {
+    if (namesNoSlip) tellDamagedSearchKeys();
+    else reportDamagedSearchKeys();
     return;
   }
   if (recNo != 0) loadSlip(recNo);
@@ -291,8 +293,10 @@ void SFrm_Main::Command2_Click(int index) {
 // The next (or previous) live slip in own-number order from the slip on screen, through search
 // table 0: its mirror gives the slip's position, the block directory the neighbouring positions.
 // A new slip on screen starts from the first (or last) live slip. recNo 0: none in that direction.
-bool SFrm_Main::nextPrevSlip(bool next, std::int32_t& recNo) {
+// False with namesNoSlip when a live entry in the way names no slip (a zeroed entry: damage).
+bool SFrm_Main::nextPrevSlip(bool next, std::int32_t& recNo, bool& namesNoSlip) {
   recNo = 0;
+  namesNoSlip = false;
   if (Gbl_DenpyoRecodeNo == 0) {
     const auto r = firstLastDenpyo(next);
     if (!r) return false;
@@ -322,6 +326,11 @@ bool SFrm_Main::nextPrevSlip(bool next, std::int32_t& recNo) {
     if (!idx::readEntry(table, p, bytes)) return false;
     const auto entry = codec::decoded<Typ_DenpyoSearch>(bytes);
     if (entry.DelFlag == 0) {
+      // Taken for the end of the order, it would stop paging there and hide every slip behind it.
+      if (entry.RecNo < 1) {
+        namesNoSlip = true;
+        return false;
+      }
       recNo = entry.RecNo;
       return true;
     }

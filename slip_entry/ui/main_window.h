@@ -99,7 +99,7 @@ class SFrm_Main : public form::Form {
   void Text1_KeyDown(int& keyCode);
   void Text1_KeyPress(int& keyAscii);
   void Text1_LostFocus(form::FocusLeave why);
-  bool nextPrevSlip(bool next, std::int32_t& recNo);
+  bool nextPrevSlip(bool next, std::int32_t& recNo, bool& namesNoSlip);
   void writeBox(QLineEdit* box, const std::string& text);
   void showMeisaiLine(int line);
 

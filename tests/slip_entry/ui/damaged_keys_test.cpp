@@ -137,3 +137,54 @@ TEST_F(DamagedKeys, CustomerAndProductNumbersSayTheKeysAreDamaged) {
 }
 
 }  // namespace
+
+// An entry of the own-number table that the disk gave back as zeros names no slip: paging onto it,
+// or starting from it with a new slip on screen, says the search keys are damaged and keeps the
+// screen. Taken for the end of the number order (or for a table without live slips), paging
+// stopped there without a word and hid every slip behind it.
+TEST_F(DamagedKeys, PagingOntoAZeroedEntrySaysTheKeysAreDamaged) {
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  for (int i = 0; i < 3; ++i) {  // own numbers 1 to 3, at positions 101 to 103
+    boxes.answers = {MsgResult::Yes, MsgResult::Ok};
+    keySlip("12", {{"1", "1"}});
+  }
+  ASSERT_TRUE(boxes.sawText("登録しました。\r\n自社伝票№：3"));
+  const std::string path = folder.data + "/DHEADS1.QVX";
+  const std::string sound = testsupport::readFileBytes(path);
+  ASSERT_EQ(sound.size(), 103u * 256);
+
+  const struct {
+    const char* what;
+    std::int32_t shown;  // the slip on screen, 0 for a new one
+    std::int64_t zeroed;  // the position given back as zeros
+    int button;           // Command2's index: 0 next, 1 previous
+  } cases[] = {
+      {"next from a new slip, the first entry zeroed", 0, 101, 0},
+      {"previous from a new slip, the last entry zeroed", 0, 103, 1},
+      {"next from slip 1", 1, 102, 0},
+      {"previous from slip 3", 3, 102, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::writeFileBytes(path, sound);
+    boxes.answers.clear();
+    if (c.shown == 0) {
+      press(Qt::Key_F6);
+    } else {  // called up by its own number
+      w->Text1()->setFocus();
+      enter(QString::number(c.shown));
+    }
+    ASSERT_EQ(w->Gbl_DenpyoRecodeNo, c.shown);
+    std::string zeroed = sound;
+    zeroed.replace(static_cast<std::size_t>(c.zeroed - 1) * 256, 256, std::string(256, '\0'));
+    testsupport::writeFileBytes(path, zeroed);
+    boxes.shown.clear();
+    w->Command2_Click(c.button);
+    EXPECT_EQ(w->Gbl_DenpyoRecodeNo, c.shown);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, kKeysDamaged);
+    EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
+  }
+  testsupport::writeFileBytes(path, sound);
+}
