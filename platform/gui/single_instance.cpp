@@ -39,26 +39,38 @@ std::map<QString, Instance>& instances() {
   return m;
 }
 
-QString baseName(const QString& key) {
-  QByteArray h = QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16);
-  return QStringLiteral("turnaround-%1-%2").arg(::getuid()).arg(QString::fromLatin1(h));
+QString keyHash(const QString& key) {
+  return QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
 }
 
 // The lock and the socket lie in the user's runtime folder, which is the user's alone and goes with
-// the session, rather than in the temp folder shared by everyone.
-QString runtimeFolder() {
-  QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (dir.isEmpty() || !QDir(dir).exists()) dir = QDir::tempPath();
-  return dir;
+// the session. Without one they lie in a folder of the user's own under the temp folder, never in
+// the temp folder itself: every user may write there, and a socket another user had put under our
+// name could not be removed, so the first start listened nowhere and every later start told that
+// user's server the caption it looked for and took its answer for the running window's. The folder
+// must be a real folder of this user's that nobody else may enter (not a link, not another
+// user's); when it is not, no stem, and the start goes on as the only instance. Returns the path of
+// the lock and the socket without the lock's ".lock"; in the folder of our own the key's hash alone
+// names them, so that the socket's path fits a socket address under a deeper temp folder.
+QString namesStem(const QString& key) {
+  const QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!dir.isEmpty() && QDir(dir).exists())
+    return dir + QStringLiteral("/turnaround-%1-%2").arg(::getuid()).arg(keyHash(key));
+  const QString own = QDir::tempPath() + QStringLiteral("/turnaround-%1").arg(::geteuid());
+  const QByteArray path = own.toLocal8Bit();
+  ::mkdir(path.constData(), 0700);
+  struct stat st {};
+  if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+      (st.st_mode & 077) != 0)
+    return {};
+  return own + QLatin1Char('/') + keyHash(key);
 }
 
-QString lockPath(const QString& base) { return runtimeFolder() + QLatin1Char('/') + base + QStringLiteral(".lock"); }
-
-// The socket's full path; a bare name (which Qt puts in the temp folder) where the path would not
-// fit a socket address.
-QString serverName(const QString& base) {
-  const QString path = runtimeFolder() + QLatin1Char('/') + base;
-  return std::size_t(path.toLocal8Bit().size()) < sizeof(sockaddr_un{}.sun_path) ? path : base;
+// The socket's full path beside the lock; empty where the path would not fit a socket address, for
+// a bare name would put it in the temp folder shared by everyone. The first start then answers no
+// one, and a later start finds the lock taken and ends as before.
+QString serverName(const QString& stem) {
+  return std::size_t(stem.toLocal8Bit().size()) < sizeof(sockaddr_un{}.sun_path) ? stem : QString();
 }
 
 void bringForward(QWidget* w) {
@@ -77,6 +89,7 @@ void bringForward(QWidget* w) {
 }
 
 void listen(Instance& inst, const QString& name) {
+  if (name.isEmpty()) return;
   // We hold the lock, so a socket left by a crashed first instance is stale.
   QLocalServer::removeServer(name);
   inst.server = new QLocalServer(qApp);
@@ -108,6 +121,7 @@ void listen(Instance& inst, const QString& name) {
 // The first instance may have its lock but not yet its server: a few tries over about two seconds.
 // With a reply expected, true only when the first instance answered "ok".
 bool ask(const QString& name, const QByteArray& request, bool expectReply) {
+  if (name.isEmpty()) return false;
   for (int attempt = 0; attempt < 20; ++attempt) {
     QLocalSocket s;
     s.connectToServer(name);
@@ -130,9 +144,9 @@ bool ask(const QString& name, const QByteArray& request, bool expectReply) {
 
 enum class Claim { First, Taken, Unknown };
 
-// Takes the lock of `key` for this process, or finds it held by another one (the base of its lock's
-// and server's names in `base`).
-Claim claim(QWidget* mainWindow, const QString& key, QString& base) {
+// Takes the lock of `key` for this process, or finds it held by another one (the path of its lock
+// and its server without the lock's ".lock" in `stem`).
+Claim claim(QWidget* mainWindow, const QString& key, QString& stem) {
   QString k = key.isEmpty() ? QString::fromStdString(executablePath()) : key;
   if (k.isEmpty()) return Claim::Unknown;
   auto& all = instances();
@@ -140,14 +154,14 @@ Claim claim(QWidget* mainWindow, const QString& key, QString& base) {
     if (mainWindow) it->second.window = mainWindow;
     return Claim::First;
   }
-  base = baseName(k);
-  // Where the user has no runtime folder the lock lies in the temp folder, which every user may
-  // write: a name taken there by a link, by another user's file or by anything but a plain file is
-  // no lock of ours. Followed, a link had this start create or lock the file it named, and a lock
-  // another user held on a file there ended every start without a window; the start goes on as the
-  // only instance instead, as when the check cannot be made.
-  int fd = ::open(lockPath(base).toLocal8Bit().constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                  0600);
+  stem = namesStem(k);
+  if (stem.isEmpty()) return Claim::Unknown;
+  // A name taken by a link, by another user's file or by anything but a plain file is no lock of
+  // ours, whatever folder it lies in. Followed, a link had this start create or lock the file it
+  // named, and a lock another user held on a file there ended every start without a window; the
+  // start goes on as the only instance instead, as when the check cannot be made.
+  int fd = ::open((stem + QStringLiteral(".lock")).toLocal8Bit().constData(),
+                  O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) return Claim::Unknown;
   if (struct stat st {}; ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
     ::close(fd);
@@ -165,28 +179,28 @@ Claim claim(QWidget* mainWindow, const QString& key, QString& base) {
   Instance& inst = all[k];
   inst.lockFd = fd;
   inst.window = mainWindow;
-  listen(inst, serverName(base));
+  listen(inst, serverName(stem));
   return Claim::First;
 }
 
 }  // namespace
 
 bool activateOtherInstance(QWidget* mainWindow, const QString& key) {
-  QString base;
-  if (claim(mainWindow, key, base) != Claim::Taken) return false;
-  ask(serverName(base), kActivate, false);
+  QString stem;
+  if (claim(mainWindow, key, stem) != Claim::Taken) return false;
+  ask(serverName(stem), kActivate, false);
   return true;
 }
 
 HandOver handOverToRunningInstance(QWidget* mainWindow, const QString& caption, const QString& key) {
-  QString base;
-  switch (claim(mainWindow, key, base)) {
+  QString stem;
+  switch (claim(mainWindow, key, stem)) {
     case Claim::First:
     case Claim::Unknown: return HandOver::First;
     case Claim::Taken: break;
   }
   if (caption.isEmpty() || caption.contains(QLatin1Char('\n'))) return HandOver::Failed;
-  return ask(serverName(base), kShowPrefix + caption.toUtf8() + '\n', true) ? HandOver::Done : HandOver::Failed;
+  return ask(serverName(stem), kShowPrefix + caption.toUtf8() + '\n', true) ? HandOver::Done : HandOver::Failed;
 }
 
 }  // namespace plat

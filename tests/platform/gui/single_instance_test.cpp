@@ -4,9 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <grp.h>
+
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDialog>
 #include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
@@ -104,11 +109,11 @@ TEST(SingleInstance, TermOrHangUpEndsTheProgramAndItsSocketGoesFromTheRuntimeFol
   }
 }
 
-// Without a runtime folder of the user's own the lock lies in the temp folder, which every user
-// may write. A name there taken by a link, or by a file another user made, is no lock of this
-// program's: the start neither opens it nor takes its lock, and goes on as the only instance. A
-// link had the start create the file it pointed to, or lock it: a lock another user held there
-// ended every start without a window.
+// Without a runtime folder of the user's own the lock lies under the temp folder, which every user
+// may write. A name taken by a link, or by a file another user made, is no lock of this program's:
+// the start neither opens it nor takes its lock, and goes on as the only instance. A link had the
+// start create the file it pointed to, or lock it: a lock another user held there ended every
+// start without a window.
 TEST(SingleInstance, ALockNameTakenInTheTempFolderIsNotFollowedNorHeld) {
   testsupport::TempDir tmp;
   const std::string key = tmp.file("Tarnwick");
@@ -119,11 +124,14 @@ TEST(SingleInstance, ALockNameTakenInTheTempFolderIsNotFollowedNorHeld) {
     EXPECT_EQ(c.wait(), 0);
     return first;
   };
-  // The lock's name, from a start that made it there.
+  // The lock's name, from a start that made it there (in the user's own folder under it).
   ASSERT_TRUE(start());
-  const QStringList locks = QDir(QString::fromStdString(tmp.path())).entryList({"turnaround-*.lock"}, QDir::Files);
-  ASSERT_EQ(locks.size(), 1);
-  const std::string lock = tmp.file(locks[0].toStdString());
+  std::vector<std::string> locks;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(tmp.path()))
+    if (e.path().extension() == ".lock")
+      locks.push_back(e.path().string());
+  ASSERT_EQ(locks.size(), 1u);
+  const std::string lock = locks[0];
 
   // Held by someone else the way the first instance holds it.
   auto holdLock = [](const std::string& path) {
@@ -171,4 +179,118 @@ TEST(SingleInstance, ALockNameTakenInTheTempFolderIsNotFollowedNorHeld) {
   }
   ::unlink(lock.c_str());
   ::unlink(target.c_str());
+}
+
+namespace {
+
+constexpr uid_t kClerk = 65534;
+
+// A temp folder of the test's with a name as short as it goes, so that a socket's path under it
+// still fits a socket address where the build lies deep.
+struct ShortTempDir {
+  std::string path = (std::filesystem::temp_directory_path() / "XXXXXX").string();
+  ShortTempDir() {
+    if (!::mkdtemp(path.data())) path.clear();
+  }
+  ~ShortTempDir() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+  std::string file(const std::string& name) const { return path + "/" + name; }
+};
+
+}  // namespace
+
+// A start of the launcher by a clerk who is not the test's user: "first", "done" or "failed". With
+// "stay" it keeps its window minimized as the running instance and tells whether a later start
+// brought it forward.
+TEST_CHILD(clerkHandOver) {
+  if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kClerk) != 0 || ::setuid(kClerk) != 0)) return 3;
+  const auto& args = testsupport::childArgs();
+  QWidget w;
+  w.setWindowTitle(QString::fromStdString(args.at(1)));
+  const bool stay = args.at(2) == "stay";
+  if (stay) w.showMinimized();
+  const plat::HandOver r = plat::handOverToRunningInstance(&w, w.windowTitle(), QString::fromStdString(args.at(0)));
+  testsupport::childSay(r == plat::HandOver::First ? "first" : r == plat::HandOver::Done ? "done" : "failed");
+  if (stay && r == plat::HandOver::First)
+    testsupport::childSay(processUntil([&] { return !(w.windowState() & Qt::WindowMinimized); }, 20000)
+                              ? "brought forward"
+                              : "left minimized");
+  return 0;
+}
+
+// Another user's server under a given socket path, open to everyone, which answers every request
+// as if it held the window asked for and tells the test what it heard.
+TEST_CHILD(foreignServer) {
+  QLocalServer server;
+  server.setSocketOptions(QLocalServer::WorldAccessOption);
+  if (!server.listen(QString::fromStdString(testsupport::childArgs().at(0)))) return 3;
+  QObject::connect(&server, &QLocalServer::newConnection, &server, [&server] {
+    while (QLocalSocket* s = server.nextPendingConnection()) {
+      QObject::connect(s, &QLocalSocket::readyRead, s, [s] {
+        while (s->canReadLine()) {
+          testsupport::childSay("heard " + s->readLine().trimmed().toStdString());
+          s->write("ok\n");
+          s->flush();
+        }
+      });
+    }
+  });
+  testsupport::childSay("listening");
+  return QApplication::exec();
+}
+
+// Without a runtime folder the temp folder is shared by every user, sticky as /tmp is. A socket
+// another user put there under the name of a clerk's program could not be removed by the clerk's
+// first start, which then listened nowhere; the next start told that user's server the caption it
+// looked for, took its "ok" for the running window's and ended, the running window left where it
+// was. The clerk's lock and socket lie in a folder of the clerk's own, and a folder of another
+// user's under that name is not used: both starts come up.
+TEST(SingleInstance, AnotherUsersNamesInTheTempFolderAreNotTrusted) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "another user's socket is made by root alone";
+  }
+  ShortTempDir tmp;
+  ASSERT_FALSE(tmp.path.empty());
+  ASSERT_EQ(::chmod(tmp.path.c_str(), 01777), 0);
+  const std::string key = tmp.file("Tarnwick");
+  const std::vector<std::string> env = {"TMPDIR=" + tmp.path, "XDG_RUNTIME_DIR="};
+
+  {
+    SCOPED_TRACE("another user's server under the socket's name in the temp folder");
+    // The name the clerk's starts gave their socket in the temp folder itself.
+    const std::string hash =
+        QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha1).toHex().left(16).toStdString();
+    auto foreign = testsupport::startChild("foreignServer",
+                                           {tmp.file("turnaround-" + std::to_string(kClerk) + "-" + hash)});
+    ASSERT_TRUE(foreign.waitForLine("listening"));
+    auto first = testsupport::startChild("clerkHandOver", {key, "Tarnwick", "stay"}, env);
+    ASSERT_TRUE(first.waitForLine("first"));
+    auto second = testsupport::startChild("clerkHandOver", {key, "Tarnwick", "once"}, env);
+    EXPECT_TRUE(second.waitForLine("done"));
+    EXPECT_EQ(second.wait(), 0);
+    EXPECT_TRUE(first.waitForLine("brought forward"));
+    EXPECT_EQ(first.wait(), 0);
+    ::kill(foreign.pid(), SIGKILL);
+    foreign.wait();
+    for (const std::string& line : foreign.remainingLines()) ADD_FAILURE() << "the other user's server " << line;
+  }
+  {
+    SCOPED_TRACE("another user's folder under the clerk's folder's name");
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(tmp.path, ec))
+      if (e.path().filename() != "Tarnwick") std::filesystem::remove_all(e.path(), ec);
+    const std::string theirs = tmp.file("turnaround-" + std::to_string(kClerk));
+    ASSERT_EQ(::mkdir(theirs.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(theirs.c_str(), 0777), 0);
+    auto first = testsupport::startChild("clerkHandOver", {key, "Tarnwick", "stay"}, env);
+    EXPECT_TRUE(first.waitForLine("first"));
+    auto second = testsupport::startChild("clerkHandOver", {key, "Tarnwick", "once"}, env);
+    EXPECT_TRUE(second.waitForLine("first"));
+    EXPECT_EQ(second.wait(), 0);
+    ::kill(first.pid(), SIGKILL);
+    first.wait();
+    EXPECT_TRUE(std::filesystem::is_empty(theirs, ec)) << "a lock or socket put in another user's folder";
+  }
 }
