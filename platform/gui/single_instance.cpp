@@ -44,22 +44,24 @@ QString keyHash(const QString& key) {
 }
 
 // The lock and the socket lie in the user's runtime folder, which is the user's alone and goes with
-// the session. Without one they lie in a folder of the user's own under the temp folder, never in
-// the temp folder itself: every user may write there, and a socket another user had put under our
-// name could not be removed, so the first start listened nowhere and every later start told that
-// user's server the caption it looked for and took its answer for the running window's. The folder
-// must be a real folder of this user's that nobody else may enter (not a link, not another
-// user's); when it is not, no stem, and the start goes on as the only instance. Returns the path of
-// the lock and the socket without the lock's ".lock"; in the folder of our own the key's hash alone
-// names them, so that the socket's path fits a socket address under a deeper temp folder.
+// the session; one another user may write (set to the temp folder, say) counts as none. Without one
+// they lie in a folder of the user's own under the temp folder, never in the temp folder itself:
+// every user may write there, and a socket another user had put under our name could not be
+// removed, so the first start listened nowhere and every later start told that user's server the
+// caption it looked for and took its answer for the running window's. The folder must be a real
+// folder of this user's that nobody else may enter (not a link, not another user's); when it is
+// not, no stem, and the start goes on as the only instance. Returns the path of the lock and the
+// socket without the lock's ".lock"; in the folder of our own the key's hash alone names them, so
+// that the socket's path fits a socket address under a deeper temp folder.
 QString namesStem(const QString& key) {
   const QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-  if (!dir.isEmpty() && QDir(dir).exists())
+  struct stat st {};
+  if (!dir.isEmpty() && ::stat(dir.toLocal8Bit().constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+      st.st_uid == ::geteuid() && (st.st_mode & 022) == 0)
     return dir + QStringLiteral("/turnaround-%1-%2").arg(::getuid()).arg(keyHash(key));
   const QString own = QDir::tempPath() + QStringLiteral("/turnaround-%1").arg(::geteuid());
   const QByteArray path = own.toLocal8Bit();
   ::mkdir(path.constData(), 0700);
-  struct stat st {};
   if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
       (st.st_mode & 077) != 0)
     return {};

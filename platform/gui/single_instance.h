@@ -1,12 +1,12 @@
 #pragma once
 // One running instance per program. The first process started from an executable path holds a
 // lock named by that path and listens for the others on a socket beside it, both in the user's
-// runtime folder ($XDG_RUNTIME_DIR; else a folder of the user's own, private, under the temp
-// folder; where that folder is a link or another user's, or a name in it is taken by a link or by
-// another user's file, the start goes on as the only one); a later start finds the lock taken,
-// asks the first one to bring its main window forward (restored, raised, activated) and is told
-// to end without a message. The socket goes when the program ends, also when the desktop ends
-// it (plat::startProgram).
+// runtime folder ($XDG_RUNTIME_DIR where no other user may write it; else a folder of the user's
+// own, private, under the temp folder; where that folder is a link or another user's, or a name in
+// it is taken by a link or by another user's file, the start goes on as the only one); a later
+// start finds the lock taken, asks the first one to bring its main window forward (restored,
+// raised, activated) and is told to end without a message. The socket goes when the program ends,
+// also when the desktop ends it (plat::startProgram).
 #include <QString>
 
 class QWidget;

@@ -246,7 +246,8 @@ TEST_CHILD(foreignServer) {
 // first start, which then listened nowhere; the next start told that user's server the caption it
 // looked for, took its "ok" for the running window's and ended, the running window left where it
 // was. The clerk's lock and socket lie in a folder of the clerk's own, and a folder of another
-// user's under that name is not used: both starts come up.
+// user's under that name is not used: both starts come up. A runtime folder set to a folder every
+// user may write is trusted no more than the temp folder.
 TEST(SingleInstance, AnotherUsersNamesInTheTempFolderAreNotTrusted) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "another user's socket is made by root alone";
@@ -257,17 +258,21 @@ TEST(SingleInstance, AnotherUsersNamesInTheTempFolderAreNotTrusted) {
   const std::string key = tmp.file("Tarnwick");
   const std::vector<std::string> env = {"TMPDIR=" + tmp.path, "XDG_RUNTIME_DIR="};
 
-  {
-    SCOPED_TRACE("another user's server under the socket's name in the temp folder");
+  // A runtime folder every user may write (one set to the temp folder) is no runtime folder either.
+  for (const char* runtime : {"", "shared"}) {
+    SCOPED_TRACE(std::string("another user's server under the socket's name in the temp folder") +
+                 (*runtime ? ", the runtime folder set to it" : ""));
+    const std::vector<std::string> envHere = {"TMPDIR=" + tmp.path,
+                                              "XDG_RUNTIME_DIR=" + (*runtime ? tmp.path : std::string())};
     // The name the clerk's starts gave their socket in the temp folder itself.
     const std::string hash =
         QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha1).toHex().left(16).toStdString();
     auto foreign = testsupport::startChild("foreignServer",
                                            {tmp.file("turnaround-" + std::to_string(kClerk) + "-" + hash)});
     ASSERT_TRUE(foreign.waitForLine("listening"));
-    auto first = testsupport::startChild("clerkHandOver", {key, "Tarnwick", "stay"}, env);
+    auto first = testsupport::startChild("clerkHandOver", {key, "Tarnwick", "stay"}, envHere);
     ASSERT_TRUE(first.waitForLine("first"));
-    auto second = testsupport::startChild("clerkHandOver", {key, "Tarnwick", "once"}, env);
+    auto second = testsupport::startChild("clerkHandOver", {key, "Tarnwick", "once"}, envHere);
     EXPECT_TRUE(second.waitForLine("done"));
     EXPECT_EQ(second.wait(), 0);
     EXPECT_TRUE(first.waitForLine("brought forward"));
