@@ -42,7 +42,7 @@ constexpr Workload kWorkloads[] = {{"best: analysis rows", false},
 struct Fixture {
   std::unique_ptr<invoicetest::InvoiceFolder> folder;
   testsupport::TempDir docs;
-  std::vector<std::vector<std::int32_t>> feeds{3};
+  std::vector<std::vector<UriageSlip>> feeds{3};
 
   Fixture() {
     plat::setMessageBoxHook([](const plat::MessageBoxCall&) { return plat::MsgResult::Ok; });
@@ -62,13 +62,13 @@ struct Fixture {
       t.ShopName = shops[rec - 1];
       records::writeAt(SLOT_TOKUI, rec, t);
     }
-    std::int32_t slip[2][7] = {};
+    UriageSlip slip[2][7] = {};
     for (int d = 0; d < 2; ++d)
       for (std::int32_t rec = 1; rec <= 6; ++rec) {
         invoicetest::Slip s;
         s.customer = rec;
         s.billing = d == 0 ? "20261201" : "20261202";
-        slip[d][rec] = invoicetest::InvoiceFolder::save(s);
+        slip[d][rec] = {invoicetest::InvoiceFolder::save(s), rec, "00" + s.billing};
       }
     // Every feed is longer than the sheet holds: the run always ends at the row limit.
     for (int k = 0; k < 70000; ++k) {

@@ -24,9 +24,9 @@ std::string dateOfScheckRec(std::int32_t rec) {
 }  // namespace
 
 bool Fnc_SearchUriageDenpyo(const std::string& nameFrom, const std::string& nameTo, const std::string& dateFrom,
-                            const std::string& dateTo, std::vector<std::int32_t>& recNos, std::int32_t& count) {
+                            const std::string& dateTo, std::vector<UriageSlip>& out, std::int32_t& count) {
   count = 0;
-  recNos.clear();
+  out.clear();
   std::string from, to;
   if (!Fnc_CreateDateTime(dateFrom, from, 1) || !Fnc_CreateDateTime(dateTo, to, 1)) return false;
   const std::int32_t first = ScheckRec_Day(from), last = ScheckRec_Day(to);
@@ -48,15 +48,17 @@ bool Fnc_SearchUriageDenpyo(const std::string& nameFrom, const std::string& name
 
   for (std::int32_t day : days) {
     const std::string date = dateOfScheckRec(day);
+    const std::string key = "00" + date.substr(0, 4) + date.substr(5, 2) + date.substr(8, 2);
     for (std::int32_t k = 0; k < customerCount; ++k) {
+      const std::int32_t customer = customers[std::size_t(k)];
       std::vector<std::int32_t> slips;
       std::int32_t found = 0;
-      if (!Fnc_SearchSeikyuDenpyo(customers[std::size_t(k)], date, slips, found, "")) {
+      if (!Fnc_SearchSeikyuDenpyo(customer, date, slips, found, "")) {
         count = 0;
-        recNos.clear();
+        out.clear();
         return false;
       }
-      recNos.insert(recNos.end(), slips.begin(), slips.begin() + found);
+      for (std::int32_t i = 0; i < found; ++i) out.push_back({slips[std::size_t(i)], customer, key});
       count += found;
     }
   }

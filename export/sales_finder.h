@@ -9,11 +9,20 @@
 
 #include "common/foundation/records_ledger.h"
 
+// A slip of the summary, with what its entry in the billing-date table says of it: the customer it
+// was found under and the billing date searched, as the table's key holds it ("00" and YYYYMMDD).
+// The header is read only later, by the writer, which holds it to these.
+struct UriageSlip {
+  std::int32_t recNo = 0;
+  std::int32_t customerRecNo = 0;
+  std::string billingKey;
+};
+
 // True with the complete list (possibly empty); false for dates that are not dates, a date before
 // 2000/01/01 or a reversed range, and when any read or search failed: a list with slips left out
 // is never handed back.
 bool Fnc_SearchUriageDenpyo(const std::string& nameFrom, const std::string& nameTo, const std::string& dateFrom,
-                            const std::string& dateTo, std::vector<std::int32_t>& recNos, std::int32_t& count);
+                            const std::string& dateTo, std::vector<UriageSlip>& slips, std::int32_t& count);
 
 // The first record of a customer; false (the record left blank) when it cannot be read.
 bool Fnc_ReadTokuisaki1(std::int32_t recNo, Typ_Tokuisaki& rec);

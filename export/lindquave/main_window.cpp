@@ -274,7 +274,7 @@ void SFrm_Main::Cmd_Print_Click() {
   std::int32_t count = 0;
   Gbl_OutputStop = false;
   quit_ = false;
-  std::vector<std::int32_t> slips;
+  std::vector<UriageSlip> slips;
   if (!Fnc_SearchUriageDenpyo(name, name, from, to, slips, count)) {
     if (!reportDamagedSearchKeys()) plat::msgBox(kMsgSearchFailed, plat::MsgIcon::Critical);
     return;

@@ -7,6 +7,7 @@
 #include "common/foundation/numfmt.h"
 #include "common/foundation/records_ledger.h"
 #include "common/foundation/records_slip.h"
+#include "common/index/slip_search_entry.h"
 #include "platform/core/msgbox.h"
 
 namespace xls {
@@ -68,10 +69,17 @@ bool UriageWriter::Fnc_UriageXlsOpen(const std::string& sheetName, bool printMod
                                  {"金額", kFormatGrouped}});
 }
 
-bool UriageWriter::Fnc_UriageXlsPutDenpyo(std::int32_t recNo, bool isFirst, bool isLast) {
+bool UriageWriter::Fnc_UriageXlsPutDenpyo(const UriageSlip& listed, bool isFirst, bool isLast) {
   if (!core_.active() || rowLimit_) return false;
   Typ_DenpyoHead head;
-  if (!Fnc_ReadDenpyoHead(recNo, head)) return false;
+  if (!Fnc_ReadDenpyoHead(listed.recNo, head)) return false;
+  // The header must be the one its billing-date entry promised: the customer's slip, of the day
+  // searched (compared as the table compares them), not deleted. A damaged entry naming another
+  // customer's slip or a slip of another day, or a slip deleted since the search (on another PC),
+  // would be summed under the wrong company or date, or twice, or after its deletion, and the
+  // workbook would pass for the sales of the range: the run stops as for a slip it cannot read.
+  if (head.DelFlag != 0 || head.TokuisakiRecNo != listed.customerRecNo || denpyoKeyPart2(head) != listed.billingKey)
+    return false;
   // A customer that cannot be read would put the slip under a blank name: the summary would be
   // wrong without a word, so the run stops instead. So does one the customer files do not hold (a
   // damaged header), which would read as blank records.

@@ -9,6 +9,7 @@
 
 #include "common/foundation/codec.h"
 #include "common/foundation/filesets.h"
+#include "export/sales_finder.h"
 #include "export/xls_writer.h"
 
 namespace xls {
@@ -32,10 +33,11 @@ class UriageWriter {
  public:
   // A new sheet with the four headings and the columns' formats.
   bool Fnc_UriageXlsOpen(const std::string& sheetName, bool printMode);
-  // One slip; isFirst and isLast flag the run's first and last slip. False stops the run: the
-  // header or its customer could not be read, a block write failed, or the sheet is full (then
-  // the row-limit message has been shown and rowLimitReached() says so).
-  bool Fnc_UriageXlsPutDenpyo(std::int32_t recNo, bool isFirst, bool isLast);
+  // One slip as the finder listed it; isFirst and isLast flag the run's first and last slip. False
+  // stops the run: the header or its customer could not be read, the header is not the slip its
+  // billing-date entry promised, a block write failed, or the sheet is full (then the row-limit
+  // message has been shown and rowLimitReached() says so).
+  bool Fnc_UriageXlsPutDenpyo(const UriageSlip& listed, bool isFirst, bool isLast);
 
   bool Fnc_UriageXlsShopRow();
   bool Fnc_UriageXlsDateTotal();

@@ -42,10 +42,12 @@ class SalesFinder : public testing::Test {
     return InvoiceFolder::save(s);
   }
   static std::vector<std::int32_t> found(const std::string& name, const std::string& from, const std::string& to) {
-    std::vector<std::int32_t> recs;
+    std::vector<UriageSlip> slips;
     std::int32_t count = -1;
-    EXPECT_TRUE(Fnc_SearchUriageDenpyo(name, name, from, to, recs, count)) << name << from << to;
-    EXPECT_EQ(count, std::int32_t(recs.size()));
+    EXPECT_TRUE(Fnc_SearchUriageDenpyo(name, name, from, to, slips, count)) << name << from << to;
+    EXPECT_EQ(count, std::int32_t(slips.size()));
+    std::vector<std::int32_t> recs;
+    for (const UriageSlip& s : slips) recs.push_back(s.recNo);
     return recs;
   }
   InvoiceFolder folder;
@@ -88,7 +90,7 @@ TEST_F(SalesFinder, BadRangesFailRatherThanFindNothing) {
     const char* to;
   } cases[] = {{"1999/12/31", "2009/03/01"}, {"2009/03/01", "2009/02/28"}, {"", "2009/03/01"}, {"2009/13/01", "2009/12/31"}};
   for (const auto& k : cases) {
-    std::vector<std::int32_t> recs{7};
+    std::vector<UriageSlip> recs{{7, 1, "0020090228"}};
     std::int32_t count = 5;
     EXPECT_FALSE(Fnc_SearchUriageDenpyo("", "", k.from, k.to, recs, count)) << k.from << " " << k.to;
     EXPECT_EQ(count, 0);

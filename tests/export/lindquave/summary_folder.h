@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/index/slip_search_entry.h"
+#include "export/sales_finder.h"
 #include "platform/gui/desktop.h"
 #include "platform/sheet/workbook.h"
 #include "tests/invoice/invoice_folder.h"
@@ -57,6 +59,13 @@ class SummaryFolder {
     s.genkaTeisei = genkaTeisei;
     s.baikaTeisei = baikaTeisei;
     return invoicetest::InvoiceFolder::save(s);
+  }
+
+  // A slip as the finder lists it under its own customer and billing date.
+  static UriageSlip listed(std::int32_t rec) {
+    Typ_DenpyoHead head;
+    EXPECT_TRUE(Fnc_ReadDenpyoHead(rec, head));
+    return {rec, head.TokuisakiRecNo, denpyoKeyPart2(head)};
   }
 
   std::vector<std::string> files() const {

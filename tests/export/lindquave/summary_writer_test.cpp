@@ -48,7 +48,7 @@ class SummaryWriter : public ::testing::Test {
 
   // The run as the window drives it; the saved file's path, empty when nothing was shown.
   std::string run(const std::string& company, bool printMode) {
-    std::vector<std::int32_t> slips;
+    std::vector<UriageSlip> slips;
     std::int32_t count = 0;
     EXPECT_TRUE(Fnc_SearchUriageDenpyo(company, company, "2009/02/01", "2009/02/28", slips, count));
     xls::UriageWriter w;
@@ -192,7 +192,7 @@ TEST_F(SummaryWriter, BreaksFollowTheFinderOrderAndTheAnalysisModeRepeatsEveryKe
 TEST_F(SummaryWriter, OneSlipGivesItsShopRowAndTheThreeTotals) {
   SummaryFolder::customer(4, "単独商会", "本店", 1);
   SummaryFolder::slip(4, "20090310", 10, 20);
-  std::vector<std::int32_t> slips;
+  std::vector<UriageSlip> slips;
   std::int32_t count = 0;
   ASSERT_TRUE(Fnc_SearchUriageDenpyo("単独商会", "単独商会", "2009/03/10", "2009/03/10", slips, count));
   ASSERT_EQ(count, 1);
@@ -212,7 +212,8 @@ TEST_F(SummaryWriter, TheRowForSheetRow65535StopsTheRunWithTheLimitMessage) {
   // Two shops of one day fed in turn: every slip after the first closes a shop row.
   SummaryFolder::customer(5, "行数商事", "甲店", 1);
   SummaryFolder::customer(6, "行数商事", "乙店", 1);
-  const std::int32_t a = SummaryFolder::slip(5, "20090401", 1, 1), b = SummaryFolder::slip(6, "20090401", 1, 1);
+  const UriageSlip a = SummaryFolder::listed(SummaryFolder::slip(5, "20090401", 1, 1)),
+                   b = SummaryFolder::listed(SummaryFolder::slip(6, "20090401", 1, 1));
   for (bool printMode : {false, true}) {
     SCOPED_TRACE(printMode);
     boxes.shown.clear();
@@ -239,7 +240,7 @@ TEST_F(SummaryWriter, TheRowForSheetRow65535StopsTheRunWithTheLimitMessage) {
 }
 
 TEST_F(SummaryWriter, ASlipThatCannotBeReadStopsTheRunWithoutAMessage) {
-  std::vector<std::int32_t> slips;
+  std::vector<UriageSlip> slips;
   std::int32_t count = 0;
   ASSERT_TRUE(Fnc_SearchUriageDenpyo("", "", "2009/02/01", "2009/02/28", slips, count));
   xls::UriageWriter w;
@@ -264,7 +265,7 @@ TEST_F(SummaryWriter, ASlipWhoseCustomerLiesPastTheCustomerFilesStopsTheRun) {
   boxes.shown.clear();
   xls::UriageWriter w;
   ASSERT_TRUE(w.Fnc_UriageXlsOpen("表", true));
-  EXPECT_FALSE(w.Fnc_UriageXlsPutDenpyo(rec, true, true));
+  EXPECT_FALSE(w.Fnc_UriageXlsPutDenpyo(SummaryFolder::listed(rec), true, true));
   EXPECT_EQ(w.core().book()->rowCount(), 1) << "no row put";
   w.Fnc_XlsClose(false);
   EXPECT_TRUE(boxes.shown.empty());
@@ -287,14 +288,14 @@ TEST_F(SummaryWriter, SumsPastAnyAmountStopTheRun) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::int32_t> slips;
+    std::vector<UriageSlip> slips;
     for (std::size_t k = 0; k < c.raws.size(); ++k) {
       const std::int32_t rec = SummaryFolder::slip(c.shops[k], "20090501", 1, 1);
       Typ_DenpyoHead head;
       ASSERT_TRUE(Fnc_ReadDenpyoHead(rec, head));
       head.TotalBaika.raw = c.raws[k];
       ASSERT_TRUE(records::writeAt(SLOT_DHEAD, rec, head));
-      slips.push_back(rec);
+      slips.push_back(SummaryFolder::listed(rec));
     }
     boxes.shown.clear();
     xls::UriageWriter w;
@@ -305,6 +306,57 @@ TEST_F(SummaryWriter, SumsPastAnyAmountStopTheRun) {
     EXPECT_TRUE(boxes.shown.empty());
     w.Fnc_XlsClose(false);
   }
+}
+
+// A billing-date entry naming another customer's slip or a slip of another billing date (a damaged
+// table), or a header marked deleted under an entry that is not (a damaged table, or a slip deleted
+// on another PC during the run): read as it stood, the slip was summed under the wrong company or
+// date, or twice, or after its deletion, and the workbook went out under 出力が終了しました。. The
+// run stops at that slip as at one it cannot read, without a message of the writer's own.
+TEST_F(SummaryWriter, ASlipItsBillingDateEntryDoesNotPromiseStopsTheRun) {
+  const std::int32_t damaged = SummaryFolder::slip(2, "20090226", 10, 20);
+  const std::int32_t other = SummaryFolder::slip(3, "20090226", 30, 40);
+  const std::int32_t later = SummaryFolder::slip(2, "20090227", 50, 60);
+  const std::int32_t outside = SummaryFolder::slip(2, "20090315", 70, 80);
+  std::int64_t pos = 0;
+  ASSERT_TRUE(idx::positionOf(idx::slipTable(4, false), damaged, pos));
+  Typ_DenpyoSearch entry;
+  ASSERT_TRUE(records::readAt(SLOT_DHEADS1 + 4, pos, entry));
+  ASSERT_EQ(entry.RecNo, damaged);
+  Typ_DenpyoHead head;
+  ASSERT_TRUE(Fnc_ReadDenpyoHead(damaged, head));
+  const struct {
+    const char* what;
+    std::int32_t names;  // the slip the damaged entry names; 0: the header is marked deleted
+  } cases[] = {{"another customer's slip of the day", other},
+               {"the customer's slip of a later day in the range", later},
+               {"the customer's slip of a day after the range", outside},
+               {"a header marked deleted", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Typ_DenpyoSearch e = entry;
+    Typ_DenpyoHead h = head;
+    if (c.names != 0) e.RecNo = c.names;
+    else h.DelFlag = 1;
+    ASSERT_TRUE(records::writeAt(SLOT_DHEADS1 + 4, pos, e));
+    ASSERT_TRUE(records::writeAt(SLOT_DHEAD, damaged, h));
+    std::vector<UriageSlip> slips;
+    std::int32_t count = 0;
+    ASSERT_TRUE(Fnc_SearchUriageDenpyo("", "", "2009/02/01", "2009/02/28", slips, count));
+    boxes.shown.clear();
+    xls::UriageWriter w;
+    ASSERT_TRUE(w.Fnc_UriageXlsOpen("表", true));
+    std::int32_t k = 0;
+    while (k < count && w.Fnc_UriageXlsPutDenpyo(slips[std::size_t(k)], k == 0, k == count - 1)) ++k;
+    EXPECT_LT(k, count) << "the run went through";
+    EXPECT_EQ(k, 0) << "the damaged entry's day comes first";
+    EXPECT_FALSE(w.rowLimitReached());
+    EXPECT_TRUE(boxes.shown.empty());
+    w.Fnc_XlsClose(false);
+    ASSERT_TRUE(records::writeAt(SLOT_DHEADS1 + 4, pos, entry));
+    ASSERT_TRUE(records::writeAt(SLOT_DHEAD, damaged, head));
+  }
+  EXPECT_TRUE(folder.files().empty());
 }
 
 }  // namespace

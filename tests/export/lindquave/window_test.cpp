@@ -313,6 +313,18 @@ TEST_F(LindquaveTest, EveryFailureEndsWithItsMessageAndNoWorkbook) {
        plat::MsgIcon::Critical},
       {"desktop cannot open it", "2009/02/01", "2009/02/28",
        [&] { plat::setDesktopHook([](const plat::DesktopCall&) { return false; }); }, {}, "", plat::MsgIcon::Critical},
+      // The third slip found (青木物産's, record 3) deleted on another PC while the run goes: summed
+      // as it stood, it went out in a workbook under the completion message.
+      {"a slip deleted since the search", "2009/02/01", "2009/02/28", {},
+       [&](std::int32_t k) {
+         Typ_DenpyoHead head;
+         if (k != 1) return;
+         ASSERT_TRUE(Fnc_ReadDenpyoHead(3, head));
+         ASSERT_EQ(head.TokuisakiRecNo, 3);
+         head.DelFlag = 1;
+         ASSERT_TRUE(records::writeAt(SLOT_DHEAD, 3, head));
+       },
+       kMsgOutputFailed, plat::MsgIcon::Critical},
       {"a slip header that cannot be read", "2009/02/01", "2009/02/28", {},
        [&](std::int32_t k) {
          if (k == 2) { ASSERT_EQ(::truncate(Gbl_DheadPath.c_str(), 0), 0); }
