@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <unordered_set>
 
 #include "common/foundation/datetime.h"
 #include "common/foundation/fileio.h"
@@ -46,6 +47,11 @@ bool Fnc_SearchUriageDenpyo(const std::string& nameFrom, const std::string& name
   const bool all = low.empty() && high.empty();
   if (!Fnc_ListTokuisakiRange(all ? -2 : 1, low, high, customers, customerCount)) return false;
 
+  // Every slip has one entry in the billing-date table and every customer one in the company-name
+  // table, so no slip comes twice in a sound list. One that does (an entry naming another slip of
+  // its customer and day, a customer listed twice) would be summed twice under its own company, day
+  // and shop, where the writer cannot tell it from two slips: the search fails instead.
+  std::unordered_set<std::int32_t> listed;
   for (std::int32_t day : days) {
     const std::string date = dateOfScheckRec(day);
     const std::string key = "00" + date.substr(0, 4) + date.substr(5, 2) + date.substr(8, 2);
@@ -53,7 +59,9 @@ bool Fnc_SearchUriageDenpyo(const std::string& nameFrom, const std::string& name
       const std::int32_t customer = customers[std::size_t(k)];
       std::vector<std::int32_t> slips;
       std::int32_t found = 0;
-      if (!Fnc_SearchSeikyuDenpyo(customer, date, slips, found, "")) {
+      bool sound = Fnc_SearchSeikyuDenpyo(customer, date, slips, found, "");
+      for (std::int32_t i = 0; sound && i < found; ++i) sound = listed.insert(slips[std::size_t(i)]).second;
+      if (!sound) {
         count = 0;
         out.clear();
         return false;

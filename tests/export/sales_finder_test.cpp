@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "slip_entry/core/slip_delete.h"
 #include "tests/invoice/invoice_folder.h"
 #include "tests/support/msgbox_recorder.h"
@@ -104,6 +106,62 @@ TEST_F(SalesFinder, FirstCustomerRecordOrABlankOne) {
   t.CompanyName = "x";
   EXPECT_FALSE(Fnc_ReadTokuisaki1(0, t));
   EXPECT_EQ(codec::encode(t), codec::encode(Fnc_ClearTokuisaki()));
+}
+
+// A billing-date entry naming another slip of its customer and day, or a slip of another day of the
+// range, or a company-name table listing a customer twice (damaged tables): the slip came twice in
+// the list, and the summary summed it twice, under its own company, day and shop where nothing
+// tells it from two slips. The search fails rather than hand back such a list.
+TEST_F(SalesFinder, ASlipListedTwiceFailsTheSearch) {
+  const std::int32_t a = slip(1, "20090228"), b = slip(1, "20090228"), later = slip(2, "20090301");
+  slip(2, "20090228");
+  ASSERT_EQ(found("", "2009/02/28", "2009/03/01").size(), 4u);
+  std::int64_t pos = 0;
+  ASSERT_TRUE(idx::positionOf(idx::slipTable(4, false), a, pos));
+  Typ_DenpyoSearch entry;
+  ASSERT_TRUE(records::readAt(SLOT_DHEADS1 + 4, pos, entry));
+  ASSERT_EQ(entry.RecNo, a);
+  std::int64_t customerPos = 0;
+  Typ_TokuisakiSearch customerEntry;
+  const struct {
+    const char* what;
+    std::function<void()> damage, mend;
+  } cases[] = {
+      {"an entry naming another slip of its customer and day",
+       [&] {
+         Typ_DenpyoSearch e = entry;
+         e.RecNo = b;
+         ASSERT_TRUE(records::writeAt(SLOT_DHEADS1 + 4, pos, e));
+       },
+       [&] { ASSERT_TRUE(records::writeAt(SLOT_DHEADS1 + 4, pos, entry)); }},
+      {"an entry naming another customer's slip of a later day of the range",
+       [&] {
+         Typ_DenpyoSearch e = entry;
+         e.RecNo = later;
+         ASSERT_TRUE(records::writeAt(SLOT_DHEADS1 + 4, pos, e));
+       },
+       [&] { ASSERT_TRUE(records::writeAt(SLOT_DHEADS1 + 4, pos, entry)); }},
+      // The entry of 丸山商事's other shop (customer 3, no slips that day) names customer 1.
+      {"a customer listed twice",
+       [&] {
+         ASSERT_TRUE(idx::positionOf(idx::customerTable(1, false), 3, customerPos));
+         ASSERT_TRUE(records::readAt(SLOT_TOKUIS1 + 1, customerPos, customerEntry));
+         Typ_TokuisakiSearch e = customerEntry;
+         e.RecNo = 1;
+         ASSERT_TRUE(records::writeAt(SLOT_TOKUIS1 + 1, customerPos, e));
+       },
+       [&] { ASSERT_TRUE(records::writeAt(SLOT_TOKUIS1 + 1, customerPos, customerEntry)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.damage();
+    std::vector<UriageSlip> slips;
+    std::int32_t count = 5;
+    EXPECT_FALSE(Fnc_SearchUriageDenpyo("", "", "2009/02/28", "2009/03/01", slips, count));
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(slips.empty());
+    if (c.mend) c.mend();
+  }
 }
 
 }  // namespace

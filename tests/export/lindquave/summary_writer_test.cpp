@@ -314,9 +314,10 @@ TEST_F(SummaryWriter, SumsPastAnyAmountStopTheRun) {
 // date, or twice, or after its deletion, and the workbook went out under 出力が終了しました。. The
 // run stops at that slip as at one it cannot read, without a message of the writer's own.
 TEST_F(SummaryWriter, ASlipItsBillingDateEntryDoesNotPromiseStopsTheRun) {
+  // 丸山商事's summary: a slip that comes in its list only through the damaged entry (a slip listed
+  // twice fails the search before the run).
   const std::int32_t damaged = SummaryFolder::slip(2, "20090226", 10, 20);
   const std::int32_t other = SummaryFolder::slip(3, "20090226", 30, 40);
-  const std::int32_t later = SummaryFolder::slip(2, "20090227", 50, 60);
   const std::int32_t outside = SummaryFolder::slip(2, "20090315", 70, 80);
   std::int64_t pos = 0;
   ASSERT_TRUE(idx::positionOf(idx::slipTable(4, false), damaged, pos));
@@ -328,8 +329,7 @@ TEST_F(SummaryWriter, ASlipItsBillingDateEntryDoesNotPromiseStopsTheRun) {
   const struct {
     const char* what;
     std::int32_t names;  // the slip the damaged entry names; 0: the header is marked deleted
-  } cases[] = {{"another customer's slip of the day", other},
-               {"the customer's slip of a later day in the range", later},
+  } cases[] = {{"another company's slip of the day", other},
                {"the customer's slip of a day after the range", outside},
                {"a header marked deleted", 0}};
   for (const auto& c : cases) {
@@ -342,7 +342,7 @@ TEST_F(SummaryWriter, ASlipItsBillingDateEntryDoesNotPromiseStopsTheRun) {
     ASSERT_TRUE(records::writeAt(SLOT_DHEAD, damaged, h));
     std::vector<UriageSlip> slips;
     std::int32_t count = 0;
-    ASSERT_TRUE(Fnc_SearchUriageDenpyo("", "", "2009/02/01", "2009/02/28", slips, count));
+    ASSERT_TRUE(Fnc_SearchUriageDenpyo("丸山商事", "丸山商事", "2009/02/01", "2009/02/28", slips, count));
     boxes.shown.clear();
     xls::UriageWriter w;
     ASSERT_TRUE(w.Fnc_UriageXlsOpen("表", true));
