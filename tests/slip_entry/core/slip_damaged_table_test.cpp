@@ -25,6 +25,24 @@ class DamagedTable : public ::testing::Test {
   // Hundreds of saves need no disk flushes to show the order of a table.
   plat::FaultFileSystem noFlush;
   DamagedTable() { noFlush.skipFlushes(true); }
+  // The entry at the position of the own-number table (table 0) zeroed, as a disk gives a lost
+  // page back, outside the log (emptied first).
+  static void zeroOwnNumberEntry(Folder& f, std::int64_t pos) {
+    journal::closeKeptLogs();
+    std::string table = testsupport::readFileBytes(f.file("DHEADS1.QVX"));
+    table.replace(static_cast<std::size_t>(pos - 1) * 256, 256, std::string(256, '\0'));
+    testsupport::writeFileBytes(f.file("DHEADS1.QVX"), table);
+  }
+  // A new slip saved: refused as a failed save, nothing written (compared, not printed: the files
+  // are too long to print).
+  void expectNewSlipRefused(Folder& f, const Snapshot& damaged) {
+    slipstore::newSlip(Slip{});
+    std::int32_t rec = 0;
+    EXPECT_FALSE(Fnc_DenpyouWrite4(rec, nullptr, "20240315"));
+    ASSERT_TRUE(boxes.last());
+    EXPECT_EQ(boxes.last()->text, kMsgSaveFailed);
+    EXPECT_TRUE(f.snapshot() == damaged);
+  }
   // Slip 2's mirror value in table 1 set to the position, outside the log (the caller emptied it).
   static void leadSlip2sMirrorTo(Folder& f, std::int32_t pos) {
     std::string mirror = testsupport::readFileBytes(f.file("DHEADS2M.QVX"));
@@ -175,20 +193,10 @@ TEST_F(DamagedTable, ZeroedEntryOfTheMonthsHighestNumberRefusesANewNumber) {
   Folder f(1);
   for (int i = 0; i < 3; ++i) slipstore::saveNew(Slip{});  // 24030001 .. 24030003
   ASSERT_EQ(Folder::positionOf(0, 3), 103);
-  {
-    journal::closeKeptLogs();  // written outside the log: emptied first
-    std::string table = testsupport::readFileBytes(f.file("DHEADS1.QVX"));
-    table.replace(102 * 256, 256, std::string(256, '\0'));
-    testsupport::writeFileBytes(f.file("DHEADS1.QVX"), table);
-  }
+  zeroOwnNumberEntry(f, 103);
   f.reopen();
   const Snapshot damaged = f.snapshot();
-  slipstore::newSlip(Slip{});
-  std::int32_t rec = 0;
-  EXPECT_FALSE(Fnc_DenpyouWrite4(rec, nullptr, "20240315"));
-  ASSERT_TRUE(boxes.last());
-  EXPECT_EQ(boxes.last()->text, kMsgSaveFailed);
-  EXPECT_TRUE(f.snapshot() == damaged);  // nothing written (the files are too long to print)
+  expectNewSlipRefused(f, damaged);
 }
 
 // Past serial 9999 the save looks for a free serial of the month: a zeroed entry among the month's
@@ -198,12 +206,7 @@ TEST_F(DamagedTable, ZeroedEntryAmongAFullMonthsNumbersRefusesANewNumber) {
   Folder f(1);
   for (int i = 0; i < 3; ++i) slipstore::saveNew(Slip{});  // 24030001 .. 24030003 at 101 .. 103
   ASSERT_EQ(Folder::positionOf(0, 2), 102);
-  {
-    journal::closeKeptLogs();  // written outside the log: emptied first
-    std::string table = testsupport::readFileBytes(f.file("DHEADS1.QVX"));
-    table.replace(101 * 256, 256, std::string(256, '\0'));
-    testsupport::writeFileBytes(f.file("DHEADS1.QVX"), table);
-  }
+  zeroOwnNumberEntry(f, 102);
   f.reopen();
   {  // 24039999, as a year-month wrap of another program left it, header and all
     const std::int32_t rec = 4;
@@ -217,10 +220,5 @@ TEST_F(DamagedTable, ZeroedEntryAmongAFullMonthsNumbersRefusesANewNumber) {
     ASSERT_TRUE(idx::insert(idx::slipTable(0, false), codec::encode(e)));
   }
   const Snapshot damaged = f.snapshot();
-  slipstore::newSlip(Slip{});
-  std::int32_t rec = 0;
-  EXPECT_FALSE(Fnc_DenpyouWrite4(rec, nullptr, "20240315"));
-  ASSERT_TRUE(boxes.last());
-  EXPECT_EQ(boxes.last()->text, kMsgSaveFailed);
-  EXPECT_TRUE(f.snapshot() == damaged);  // nothing written
+  expectNewSlipRefused(f, damaged);
 }
