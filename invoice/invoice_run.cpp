@@ -283,7 +283,7 @@ bool Run::printCustomer(std::int32_t customerRec, int) {
     Typ_DenpyoHead head;
     DenpyoLines lines;
     std::int16_t lineCount = 0;
-    if (!Fnc_ReadDenpyo(rec, head, lines, lineCount) || !slipHeld(rec, head) ||
+    if (!Fnc_ReadLiveDenpyo(rec, head, lines, lineCount) || !slipHeld(rec, head) ||
         !slipBilledHere(customerRec, head)) {
       fail(customer);
       break;

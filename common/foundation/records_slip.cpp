@@ -38,6 +38,13 @@ bool Fnc_ReadDenpyo(std::int32_t recNo, Typ_DenpyoHead& head, DenpyoLines& lines
   return true;
 }
 
+bool Fnc_ReadLiveDenpyo(std::int32_t recNo, Typ_DenpyoHead& head, DenpyoLines& lines, std::int16_t& lineCount) {
+  if (!Fnc_ReadDenpyo(recNo, head, lines, lineCount)) return false;
+  for (std::size_t k = 0; k < lines.size(); ++k)
+    if (head.MeisaiRecNo[k] != 0 && lines[k].DelFlag != 0) return false;
+  return true;
+}
+
 Typ_DenpyoHead Fnc_ClearDenpyoHead() { return {}; }
 Typ_DenpyoMeisai Fnc_ClearDenpyoMeisai() { return {}; }
 

@@ -166,6 +166,12 @@ bool Fnc_ReadDenpyoHead(std::int32_t recNo, Typ_DenpyoHead& head);
 // when 0), lineCount counts the non-zero elements. One retry budget for the whole call; false
 // leaves what was read so far. Deleted marks are not examined.
 bool Fnc_ReadDenpyo(std::int32_t recNo, Typ_DenpyoHead& head, DenpyoLines& lines, std::int16_t& lineCount);
+// Fnc_ReadDenpyo for whatever puts a slip out (print, invoice, export): false as well when a line
+// the header names is marked deleted. A sound save reuses its own line records, marks the ones it
+// drops deleted and never names a deleted one again, so such a header is damaged; read as it
+// stands, the dropped line went out with the slip as if it were still on it. The slip window reads
+// with Fnc_ReadDenpyo: it shows the lines as stored, and its save writes them back live.
+bool Fnc_ReadLiveDenpyo(std::int32_t recNo, Typ_DenpyoHead& head, DenpyoLines& lines, std::int16_t& lineCount);
 
 // The lines a header names, one after another: lines[k] for each k below kMaxLines whose
 // MeisaiRecNo(k) is not 0, in that order (the list Fnc_ReadDenpyo filled). The save packs a slip's

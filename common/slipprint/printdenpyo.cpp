@@ -189,7 +189,7 @@ bool Fnc_PrintDenpyo(std::int32_t recNo) {
   Typ_DenpyoHead head;
   DenpyoLines lines;
   std::int16_t lineCount = 0;
-  if (!Fnc_ReadDenpyo(recNo, head, lines, lineCount)) return false;
+  if (!Fnc_ReadLiveDenpyo(recNo, head, lines, lineCount)) return false;
   // A line record past the end of the line file reads as a blank line: a header naming one (a
   // damaged header) would go out with that line blank under totals that count it, and be marked
   // printed. Such a slip does not print.

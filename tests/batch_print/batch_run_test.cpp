@@ -538,25 +538,36 @@ TEST(BatchRun, AnEntryNamingASlipPastTheHeaderFileSaysTheKeysAreDamaged) {
 }
 
 // A header naming a line record past the end of the line file (a damaged header) would print that
-// line blank under totals that count it, and be marked printed: the print fails instead, the slip
-// stays unprinted and the slips before it keep their marks.
+// line blank under totals that count it, and be marked printed; one naming a line record marked
+// deleted (a save marks the lines it drops and never names them again) would print the dropped
+// line with the slip. The print fails instead, the slip stays unprinted and the slips before it
+// keep their marks.
 TEST(BatchRun, ASlipNamingALinePastTheLineFileIsAFailedPrint) {
-  for (const bool perSlip : {false, true}) {
-    SCOPED_TRACE(perSlip ? "a document a slip" : "a document a pass");
-    BatchFolder f;
-    BatchFolder::setInitPerSlip(0, perSlip);
-    const std::int32_t a = BatchFolder::save({.type = 0, .order = "20240103", .item = "甲"}),
-                       b = BatchFolder::save({.type = 0, .order = "20240104", .lines = 2, .item = "乙"});
-    Typ_DenpyoHead h;
-    ASSERT_TRUE(Fnc_ReadDenpyoHead(b, h));
-    h.MeisaiRecNo[1] = 500;
-    ASSERT_TRUE(records::writeAt(SLOT_DHEAD, b, h));
-    const Outcome r = run(range("2024/01/01", "2024/01/31"));
-    EXPECT_EQ(r.messages, std::vector<std::string>{kMsgPrintFailed});
-    EXPECT_EQ(BatchFolder::marks(a), "111111");
-    EXPECT_EQ(BatchFolder::marks(b), "000000");
-    for (const auto& doc : f.page->documents)
-      for (const auto& page : doc.pages)
-        for (const auto& t : page.texts) EXPECT_EQ(t.text.find("乙"), std::string::npos) << "b went to the printer";
-  }
+  for (const bool deletedLine : {false, true})
+    for (const bool perSlip : {false, true}) {
+      SCOPED_TRACE(deletedLine ? "a line marked deleted" : "a line past the line file");
+      SCOPED_TRACE(perSlip ? "a document a slip" : "a document a pass");
+      BatchFolder f;
+      BatchFolder::setInitPerSlip(0, perSlip);
+      const std::int32_t a = BatchFolder::save({.type = 0, .order = "20240103", .item = "甲"}),
+                         b = BatchFolder::save({.type = 0, .order = "20240104", .lines = 2, .item = "乙"});
+      Typ_DenpyoHead h;
+      ASSERT_TRUE(Fnc_ReadDenpyoHead(b, h));
+      if (deletedLine) {
+        Typ_DenpyoMeisai line;
+        ASSERT_TRUE(records::readAt(SLOT_DMEISAI, h.MeisaiRecNo[1], line));
+        line.DelFlag = 1;
+        ASSERT_TRUE(records::writeAt(SLOT_DMEISAI, h.MeisaiRecNo[1], line));
+      } else {
+        h.MeisaiRecNo[1] = 500;
+        ASSERT_TRUE(records::writeAt(SLOT_DHEAD, b, h));
+      }
+      const Outcome r = run(range("2024/01/01", "2024/01/31"));
+      EXPECT_EQ(r.messages, std::vector<std::string>{kMsgPrintFailed});
+      EXPECT_EQ(BatchFolder::marks(a), "111111");
+      EXPECT_EQ(BatchFolder::marks(b), "000000");
+      for (const auto& doc : f.page->documents)
+        for (const auto& page : doc.pages)
+          for (const auto& t : page.texts) EXPECT_EQ(t.text.find("乙"), std::string::npos) << "b went to the printer";
+    }
 }

@@ -988,3 +988,29 @@ TEST(InvoiceRun, HeaderNamingNoLineGetsTheCustomerNoInvoice) {
     EXPECT_EQ(f.page->documents.size(), 2u);
   }
 }
+
+// A header naming a line record marked deleted (a damaged header: a save marks the lines it drops
+// and never names them again) billed the dropped line on the invoice under "印刷が終了しました。".
+// The customer gets no invoice and is named.
+TEST(InvoiceRun, HeaderNamingADeletedLineGetsTheCustomerNoInvoice) {
+  testsupport::MessageBoxRecorder boxes;
+  InvoiceFolder f;
+  InvoiceFolder::add({.rec = 1, .no = "00001", .name = "甲"});
+  InvoiceFolder::add({.rec = 2, .no = "00002", .name = "乙"});
+  InvoiceFolder::add({.rec = 3, .no = "00003", .name = "丙"});
+  InvoiceFolder::save({.customer = 1});
+  const std::int32_t damaged = InvoiceFolder::save({.customer = 2, .lines = lines(2)});
+  InvoiceFolder::save({.customer = 3});
+  Typ_DenpyoHead head;
+  ASSERT_TRUE(Fnc_ReadDenpyoHead(damaged, head));
+  Typ_DenpyoMeisai line;
+  ASSERT_TRUE(records::readAt(SLOT_DMEISAI, head.MeisaiRecNo[1], line));
+  line.DelFlag = 1;
+  ASSERT_TRUE(records::writeAt(SLOT_DMEISAI, head.MeisaiRecNo[1], line));
+  boxes.shown.clear();
+  const RunOutcome out = run();
+  EXPECT_EQ(out.end, RunOutcome::End::Failed);
+  EXPECT_EQ(out.failedCustomers, (std::vector<std::string>{"00002"}));
+  expectOnlyBox(boxes, "印刷できなかった得意先があります。\r\n00002", plat::MsgIcon::Critical);
+  EXPECT_EQ(f.page->documents.size(), 2u);
+}

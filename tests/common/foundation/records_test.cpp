@@ -479,6 +479,41 @@ TEST_F(RecordFiles, SlipReaderFollowsTheLineRecordNumbers) {
   EXPECT_EQ(head.MeisaiRecNo[0], -3);
 }
 
+// A header naming a line record marked deleted is damaged (a save marks the lines it drops and
+// never names them again). The slip window reads it as stored; what puts a slip out refuses it, or
+// the dropped line went out with the slip.
+TEST_F(RecordFiles, ALiveSlipReadRefusesANamedLineMarkedDeleted) {
+  ASSERT_TRUE(Fnc_OpenDenpyoFiles());
+  for (int n = 40; n <= 43; ++n) {
+    Typ_DenpyoMeisai m;
+    m.LineNo = static_cast<std::uint8_t>(n);
+    m.DelFlag = n == 42 ? 1 : 0;
+    DataFolder::putRecord(Gbl_DmeisaiPath, 256, n, codec::encode(m));
+  }
+  struct Case {
+    const char* what;
+    std::array<std::int32_t, 10> recNos;
+    bool live;
+  } cases[] = {
+      {"no line deleted", {41, 43}, true},
+      {"a deleted line in the middle", {41, 42, 43}, false},
+      {"the deleted line alone", {42}, false},
+      {"the deleted line after a gap", {41, 0, 42}, false},
+      {"the deleted line only in element 9, never read", {41, 0, 0, 0, 0, 0, 0, 0, 0, 42}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Typ_DenpyoHead h;
+    std::copy(c.recNos.begin(), c.recNos.end(), h.MeisaiRecNo.begin());
+    DataFolder::putRecord(Gbl_DheadPath, 768, 2, codec::encode(h));
+    Typ_DenpyoHead head;
+    DenpyoLines lines;
+    std::int16_t count = 0;
+    EXPECT_TRUE(Fnc_ReadDenpyo(2, head, lines, count));
+    EXPECT_EQ(Fnc_ReadLiveDenpyo(2, head, lines, count), c.live);
+  }
+}
+
 TEST_F(RecordFiles, CustomerReaderFillsBothPartsAndBlanksAShortSecondFile) {
   ASSERT_TRUE(Fnc_OpenTokuisakiFiles());
   Typ_Tokuisaki t;

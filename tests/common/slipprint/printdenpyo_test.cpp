@@ -401,6 +401,21 @@ TEST_F(Driver, NothingPrintedForASlipOfNoKnownTypeOrUnreadable) {
   EXPECT_EQ(Gbl_DotPageNo, 1);
 }
 
+// A header naming a line record marked deleted (a damaged header: a save marks the lines it drops
+// and never names them again) printed the dropped line with the slip and was marked printed.
+TEST_F(Driver, NothingPrintedForASlipNamingADeletedLine) {
+  Typ_DenpyoMeisai kept, dropped;
+  kept.Hinmei = "残す品";
+  dropped.Hinmei = "消した品";
+  dropped.DelFlag = 1;
+  const std::int32_t rec = folder.putSlip(slip(0), {kept, dropped});
+  ASSERT_TRUE(Fnc_LoadPrintInfo(0));
+  ASSERT_TRUE(Fnc_PrinterReady());
+  EXPECT_FALSE(Fnc_PrintDenpyo(rec));  // so that no caller marks it printed
+  EXPECT_TRUE(Fnc_PrintEnd());
+  EXPECT_EQ(page->endedDocuments(), 0u);
+}
+
 TEST_F(Driver, OwnNumberSplitOverTwoRows) {
   struct Case {
     const char* name;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/foundation/fileio.h"
 #include "common/foundation/filesets.h"
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/slots.h"
@@ -351,6 +352,29 @@ TEST_F(SlipWriter, ASlipThatCannotBeReadOrASettingThatCannotBeReadFailsTheExport
   EXPECT_FALSE(xls::Fnc_DenpyoXlsOpen(e, "s", 0, 0));
   e.w.Fnc_XlsClose(false);
   EXPECT_TRUE(f.documents().empty());
+}
+
+// A header naming a line record marked deleted (a damaged header: a save marks the lines it drops
+// and never names them again) put the dropped line on the sheet as if it were still on the slip.
+TEST_F(SlipWriter, ASlipNamingADeletedLineFailsTheExport) {
+  const std::int32_t a = SlipExportFolder::saveLines(2, "a");
+  const std::int32_t damaged = SlipExportFolder::saveLines(2, "b");
+  Typ_DenpyoHead head;
+  ASSERT_TRUE(Fnc_ReadDenpyoHead(damaged, head));
+  Typ_DenpyoMeisai line;
+  ASSERT_TRUE(records::readAt(SLOT_DMEISAI, head.MeisaiRecNo[1], line));
+  line.DelFlag = 1;
+  ASSERT_TRUE(records::writeAt(SLOT_DMEISAI, head.MeisaiRecNo[1], line));
+  for (int unit : {0, 1}) {
+    SCOPED_TRACE(unit == 0 ? "per line" : "per slip");
+    SlipXlsExport e;
+    ASSERT_TRUE(xls::Fnc_DenpyoXlsOpen(e, "s", 0, unit));
+    EXPECT_TRUE(xls::Fnc_DenpyoXlsPutDenpyo(e, a, units(4), unit));
+    const int held = e.w.Gbl_XlsBufferRow;
+    EXPECT_FALSE(xls::Fnc_DenpyoXlsPutDenpyo(e, damaged, units(4), unit));
+    EXPECT_EQ(e.w.Gbl_XlsBufferRow, held) << "nothing put";
+    e.w.Fnc_XlsClose(false);
+  }
 }
 
 // A slip search entry naming a header DHEAD does not hold, or a header naming a line record past
