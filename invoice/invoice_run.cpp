@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "common/foundation/datetime.h"
 #include "common/foundation/fileio.h"
@@ -146,7 +147,14 @@ RunOutcome Run::go() {
   const std::int16_t kind = from.empty() && to.empty() ? -1 : 0;
   std::vector<std::int32_t> customers;
   std::int32_t count = 0;
-  const bool listed = Fnc_ListTokuisakiRange(kind, from, to, customers, count);
+  bool listed = Fnc_ListTokuisakiRange(kind, from, to, customers, count);
+  // Every customer has one entry in the customer-number table, so none comes twice in a sound
+  // list. One that does (a damaged table) would get its invoice printed twice: the list fails.
+  if (listed) {
+    customers.resize(static_cast<std::size_t>(std::max(count, 0)));
+    std::unordered_set<std::int32_t> seen;
+    for (std::int32_t customer : customers) listed = listed && seen.insert(customer).second;
+  }
 
   const std::string billing = normalisedDate(request_.billingDate);
   Gbl_IssueDate = normalisedDate(request_.issueDate);

@@ -508,6 +508,35 @@ TEST(InvoiceRun, FailedCustomerListPrintsNothing) {
   expectOnlyBox(boxes, "得意先の検索に失敗しました。", plat::MsgIcon::Critical);
 }
 
+// A customer-number table listing a customer twice (a damaged table: every customer has one
+// entry) printed that customer's invoice twice under "印刷が終了しました。". The list fails as one
+// that cannot be read does, before anything is printed.
+TEST(InvoiceRun, CustomerListedTwiceFailsTheListAndPrintsNothing) {
+  for (const bool range : {false, true}) {
+    SCOPED_TRACE(range ? "a range of customer numbers" : "every customer");
+    testsupport::MessageBoxRecorder boxes;
+    InvoiceFolder f;
+    InvoiceFolder::add({.rec = 1, .no = "00001", .name = "甲"});
+    InvoiceFolder::add({.rec = 2, .no = "00002", .name = "乙"});
+    InvoiceFolder::add({.rec = 3, .no = "00003", .name = "丙"});
+    InvoiceFolder::add({.rec = 4, .no = "00004", .name = "丁"});
+    for (std::int32_t customer : {1, 2, 3}) InvoiceFolder::save({.customer = customer});
+    // The entry of customer 4 names customer 2.
+    const idx::Table numbers = idx::customerTable(0, false);
+    std::int64_t pos = 0;
+    ASSERT_TRUE(idx::positionOf(numbers, 4, pos));
+    Typ_TokuisakiSearch e;
+    ASSERT_TRUE(records::readAt(numbers.tableSlot, pos, e));
+    e.RecNo = 2;
+    ASSERT_TRUE(records::writeAt(numbers.tableSlot, pos, e));
+    boxes.shown.clear();
+    const RunOutcome out = range ? run("00001", "00009") : run();
+    EXPECT_EQ(out.end, RunOutcome::End::ListFailed);
+    EXPECT_TRUE(f.page->documents.empty());
+    expectOnlyBox(boxes, "得意先の検索に失敗しました。", plat::MsgIcon::Critical);
+  }
+}
+
 TEST(InvoiceRun, CustomerWithAnUnreadableSlipGetsNoPageAndIsReported) {
   testsupport::MessageBoxRecorder boxes;
   InvoiceFolder f;
