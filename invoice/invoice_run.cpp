@@ -254,6 +254,15 @@ bool Run::printCustomer(std::int32_t customerRec, int) {
   }
   if (count <= 0) return true;
   slips.resize(static_cast<std::size_t>(count));
+  // Every slip has one entry in the billing-date table, so none comes twice in a sound list. One
+  // that does (an entry naming another slip of the customer and day) would be billed twice: the
+  // customer gets no invoice, as for a slip that cannot be read.
+  std::unordered_set<std::int32_t> seen;
+  for (std::int32_t rec : slips)
+    if (!seen.insert(rec).second) {
+      fail(customer);
+      return true;
+    }
 
   // The amount pass comes first: page 1 shows the total. A customer whose slips cannot all be read
   // gets no invoice rather than one with too small an amount.

@@ -942,16 +942,18 @@ TEST(InvoiceRun, CustomerPastTheEndOfTheCustomerFilesEndsTheRunAndSaysSo) {
 // A billing-date entry whose record number names another customer's slip, or a slip of another
 // billing date, or a header marked deleted under an entry that is not (a damaged table, or a slip
 // deleted on another PC during the run): read as it stood, that slip went out on this customer's
-// invoice, counted in its amount, under "印刷が終了しました。". The customer gets no invoice and is
+// invoice, counted in its amount, under "印刷が終了しました。". One naming another slip of the
+// customer and day put that slip on the invoice twice and counted it twice. The customer gets no invoice and is
 // named at the end, as for a slip that cannot be read; the others are printed with their own slips.
 TEST(InvoiceRun, EntryNamingASlipOfAnotherCustomerOrDateGetsTheCustomerNoInvoice) {
-  enum class Names { OtherCustomer, OtherDate, DeletedHeader };
+  enum class Names { OtherCustomer, OtherDate, DeletedHeader, SameCustomerAndDay };
   const struct {
     const char* what;
     Names names;
   } cases[] = {{"another customer's slip", Names::OtherCustomer},
                {"a slip of another billing date", Names::OtherDate},
-               {"a slip whose header is marked deleted", Names::DeletedHeader}};
+               {"a slip whose header is marked deleted", Names::DeletedHeader},
+               {"another slip of the customer and day", Names::SameCustomerAndDay}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testsupport::MessageBoxRecorder boxes;
@@ -963,6 +965,8 @@ TEST(InvoiceRun, EntryNamingASlipOfAnotherCustomerOrDateGetsTheCustomerNoInvoice
     const std::int32_t damaged = InvoiceFolder::save({.customer = 2, .lines = lines(2)});
     const std::int32_t third = InvoiceFolder::save({.customer = 3, .lines = lines(1, 7)});
     const std::int32_t later = InvoiceFolder::save({.customer = 2, .billing = "20090331", .lines = lines(1, 9)});
+    const std::int32_t sibling =
+        c.names == Names::SameCustomerAndDay ? InvoiceFolder::save({.customer = 2, .lines = lines(1, 5)}) : 0;
     if (c.names == Names::DeletedHeader) {
       Typ_DenpyoHead head;
       ASSERT_TRUE(Fnc_ReadDenpyoHead(damaged, head));
@@ -974,7 +978,7 @@ TEST(InvoiceRun, EntryNamingASlipOfAnotherCustomerOrDateGetsTheCustomerNoInvoice
       Typ_DenpyoSearch e;
       ASSERT_TRUE(records::readAt(SLOT_DHEADS1 + 4, pos, e));
       ASSERT_EQ(e.RecNo, damaged);
-      e.RecNo = c.names == Names::OtherCustomer ? third : later;
+      e.RecNo = c.names == Names::OtherCustomer ? third : c.names == Names::OtherDate ? later : sibling;
       ASSERT_TRUE(records::writeAt(SLOT_DHEADS1 + 4, pos, e));
     }
     boxes.shown.clear();
