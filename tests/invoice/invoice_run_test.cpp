@@ -94,6 +94,24 @@ void expectOnlyBox(const testsupport::MessageBoxRecorder& boxes, const std::stri
   if (icon) { EXPECT_EQ(boxes.shown[0].icon, *icon); }
 }
 
+// Customers 甲 (00001), 乙 (00002) and 丙 (00003), records 1 to 3.
+void threeCustomers() {
+  InvoiceFolder::add({.rec = 1, .no = "00001", .name = "甲"});
+  InvoiceFolder::add({.rec = 2, .no = "00002", .name = "乙"});
+  InvoiceFolder::add({.rec = 3, .no = "00003", .name = "丙"});
+}
+
+// The run went on past 乙 (00002), printed 甲's and 丙's invoices and named 乙 at the end alone.
+void expectOnlyTheSecondCustomerNamed(InvoiceFolder& f, const testsupport::MessageBoxRecorder& boxes,
+                                      const RunOutcome& out) {
+  EXPECT_EQ(out.end, RunOutcome::End::Failed);
+  EXPECT_EQ(out.failedCustomers, (std::vector<std::string>{"00002"}));
+  expectOnlyBox(boxes, "印刷できなかった得意先があります。\r\n00002", plat::MsgIcon::Critical);
+  ASSERT_EQ(f.page->documents.size(), 2u);
+  EXPECT_EQ(trim(textAt(doc(f, 0), 53)).rfind("甲", 0), 0u);
+  EXPECT_EQ(trim(textAt(doc(f, 1), 53)).rfind("丙", 0), 0u);
+}
+
 }  // namespace
 
 TEST(InvoiceTax, RoundingKindsOnTheMagnitude) {
@@ -870,22 +888,14 @@ TEST(InvoiceRun, SlipPastTheEndOfItsFilesGetsTheCustomerNoInvoice) {
     SCOPED_TRACE(c.what);
     testsupport::MessageBoxRecorder boxes;
     InvoiceFolder f;
-    InvoiceFolder::add({.rec = 1, .no = "00001", .name = "甲"});
-    InvoiceFolder::add({.rec = 2, .no = "00002", .name = "乙"});
-    InvoiceFolder::add({.rec = 3, .no = "00003", .name = "丙"});
+    threeCustomers();
     InvoiceFolder::save({.customer = 1});
     InvoiceFolder::save({.customer = 2});
     c.damage(InvoiceFolder::save({.customer = 2, .lines = lines(2)}));
     InvoiceFolder::save({.customer = 3});
     boxes.shown.clear();
     const RunOutcome out = run();
-    EXPECT_EQ(out.end, RunOutcome::End::Failed);
-    EXPECT_EQ(out.failedCustomers, (std::vector<std::string>{"00002"}));
-    expectOnlyBox(boxes, "印刷できなかった得意先があります。\r\n00002", plat::MsgIcon::Critical);
-    EXPECT_EQ(f.page->documents.size(), 2u);
-    if (f.page->documents.size() != 2u) continue;
-    EXPECT_EQ(trim(textAt(doc(f, 0), 53)).rfind("甲", 0), 0u);
-    EXPECT_EQ(trim(textAt(doc(f, 1), 53)).rfind("丙", 0), 0u);
+    expectOnlyTheSecondCustomerNamed(f, boxes, out);
   }
 }
 
@@ -958,9 +968,7 @@ TEST(InvoiceRun, EntryNamingASlipOfAnotherCustomerOrDateGetsTheCustomerNoInvoice
     SCOPED_TRACE(c.what);
     testsupport::MessageBoxRecorder boxes;
     InvoiceFolder f;
-    InvoiceFolder::add({.rec = 1, .no = "00001", .name = "甲"});
-    InvoiceFolder::add({.rec = 2, .no = "00002", .name = "乙"});
-    InvoiceFolder::add({.rec = 3, .no = "00003", .name = "丙"});
+    threeCustomers();
     InvoiceFolder::save({.customer = 1});
     const std::int32_t damaged = InvoiceFolder::save({.customer = 2, .lines = lines(2)});
     const std::int32_t third = InvoiceFolder::save({.customer = 3, .lines = lines(1, 7)});
@@ -983,13 +991,7 @@ TEST(InvoiceRun, EntryNamingASlipOfAnotherCustomerOrDateGetsTheCustomerNoInvoice
     }
     boxes.shown.clear();
     const RunOutcome out = run();
-    EXPECT_EQ(out.end, RunOutcome::End::Failed);
-    EXPECT_EQ(out.failedCustomers, (std::vector<std::string>{"00002"}));
-    expectOnlyBox(boxes, "印刷できなかった得意先があります。\r\n00002", plat::MsgIcon::Critical);
-    EXPECT_EQ(f.page->documents.size(), 2u);
-    if (f.page->documents.size() != 2u) continue;
-    EXPECT_EQ(trim(textAt(doc(f, 0), 53)).rfind("甲", 0), 0u);
-    EXPECT_EQ(trim(textAt(doc(f, 1), 53)).rfind("丙", 0), 0u);
+    expectOnlyTheSecondCustomerNamed(f, boxes, out);
   }
 }
 
@@ -1002,9 +1004,7 @@ TEST(InvoiceRun, HeaderNamingNoLineGetsTheCustomerNoInvoice) {
     SCOPED_TRACE(alone ? "the customer's only slip" : "beside another slip");
     testsupport::MessageBoxRecorder boxes;
     InvoiceFolder f;
-    InvoiceFolder::add({.rec = 1, .no = "00001", .name = "甲"});
-    InvoiceFolder::add({.rec = 2, .no = "00002", .name = "乙"});
-    InvoiceFolder::add({.rec = 3, .no = "00003", .name = "丙"});
+    threeCustomers();
     InvoiceFolder::save({.customer = 1});
     if (!alone) InvoiceFolder::save({.customer = 2});
     const std::int32_t damaged = InvoiceFolder::save({.customer = 2, .lines = lines(2)});
@@ -1015,10 +1015,7 @@ TEST(InvoiceRun, HeaderNamingNoLineGetsTheCustomerNoInvoice) {
     ASSERT_TRUE(records::writeAt(SLOT_DHEAD, damaged, head));
     boxes.shown.clear();
     const RunOutcome out = run();
-    EXPECT_EQ(out.end, RunOutcome::End::Failed);
-    EXPECT_EQ(out.failedCustomers, (std::vector<std::string>{"00002"}));
-    expectOnlyBox(boxes, "印刷できなかった得意先があります。\r\n00002", plat::MsgIcon::Critical);
-    EXPECT_EQ(f.page->documents.size(), 2u);
+    expectOnlyTheSecondCustomerNamed(f, boxes, out);
   }
 }
 
@@ -1028,9 +1025,7 @@ TEST(InvoiceRun, HeaderNamingNoLineGetsTheCustomerNoInvoice) {
 TEST(InvoiceRun, HeaderNamingADeletedLineGetsTheCustomerNoInvoice) {
   testsupport::MessageBoxRecorder boxes;
   InvoiceFolder f;
-  InvoiceFolder::add({.rec = 1, .no = "00001", .name = "甲"});
-  InvoiceFolder::add({.rec = 2, .no = "00002", .name = "乙"});
-  InvoiceFolder::add({.rec = 3, .no = "00003", .name = "丙"});
+  threeCustomers();
   InvoiceFolder::save({.customer = 1});
   const std::int32_t damaged = InvoiceFolder::save({.customer = 2, .lines = lines(2)});
   InvoiceFolder::save({.customer = 3});
@@ -1042,8 +1037,5 @@ TEST(InvoiceRun, HeaderNamingADeletedLineGetsTheCustomerNoInvoice) {
   ASSERT_TRUE(records::writeAt(SLOT_DMEISAI, head.MeisaiRecNo[1], line));
   boxes.shown.clear();
   const RunOutcome out = run();
-  EXPECT_EQ(out.end, RunOutcome::End::Failed);
-  EXPECT_EQ(out.failedCustomers, (std::vector<std::string>{"00002"}));
-  expectOnlyBox(boxes, "印刷できなかった得意先があります。\r\n00002", plat::MsgIcon::Critical);
-  EXPECT_EQ(f.page->documents.size(), 2u);
+  expectOnlyTheSecondCustomerNamed(f, boxes, out);
 }
