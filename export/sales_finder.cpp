@@ -54,7 +54,7 @@ bool Fnc_SearchUriageDenpyo(const std::string& nameFrom, const std::string& name
   std::unordered_set<std::int32_t> listed;
   for (std::int32_t day : days) {
     const std::string date = dateOfScheckRec(day);
-    const std::string key = "00" + date.substr(0, 4) + date.substr(5, 2) + date.substr(8, 2);
+    const std::string key = billingDateKey(date);
     for (std::int32_t k = 0; k < customerCount; ++k) {
       const std::int32_t customer = customers[std::size_t(k)];
       std::vector<std::int32_t> slips;

@@ -14,7 +14,6 @@
 #include "common/index/search.h"
 #include "invoice/invoice_page.h"
 #include "common/index/billing_slip_finder.h"
-#include "common/index/slip_search_entry.h"
 #include "platform/core/msgbox.h"
 #include "platform/print/page.h"
 
@@ -25,6 +24,16 @@ namespace {
 constexpr std::size_t kListedCustomers = 10;
 
 std::string trimmed(const std::string& s) { return Fnc_CutAtNulAndTrim(s, 1); }
+
+// Whether no record number comes twice in the list. Every customer has one entry in the
+// customer-number table and every slip one in the billing-date table, so a sound list never
+// repeats one; a damaged table that does would have an invoice printed, or a slip billed, twice.
+bool listedOnce(const std::vector<std::int32_t>& list) {
+  std::unordered_set<std::int32_t> seen;
+  for (std::int32_t rec : list)
+    if (!seen.insert(rec).second) return false;
+  return true;
+}
 
 std::string normalisedDate(const std::string& typed) {
   std::string out;
@@ -79,32 +88,15 @@ class Run {
   }
   // False when the run must end here (quit, or a document the printer did not take).
   bool printCustomer(std::int32_t customerRec, int index);
-  // Whether the files hold the slip whole: its header and every line the header names. A record
-  // past the end of its file reads as a blank one: a slip the billing-date table names past the end
-  // of DHEAD (a damaged entry) would add nothing and print no line, a line past the end of DMEISAI
-  // (a damaged header) would print blank under an invoice amount that counts it. A header naming no
-  // line at all is damage too (the slip save refuses a slip without lines): its total would count
-  // with nothing to show for it, and as a customer's only slip it opened no page, so the amount went
-  // out on no invoice without a word.
+  // Whether the files hold the slip's header and name at least one line (a slip the billing-date
+  // table names past the end of DHEAD would add nothing and print no line; the slip save refuses a
+  // slip without lines, so a header naming none is damaged: its total would count with nothing to
+  // show for it, and as a customer's only slip it opened no page, so the amount went out on no
+  // invoice without a word), each line within DMEISAI (past it, a line would print blank under an
+  // amount that counts it).
   bool slipHeld(std::int32_t rec, const Typ_DenpyoHead& head) {
-    if (!headsHeld_(rec)) return false;
-    if (std::all_of(head.MeisaiRecNo.begin(), head.MeisaiRecNo.begin() + Typ_DenpyoHead::kMaxLines,
-                    [](std::int32_t line) { return line == 0; }))
-      return false;
-    std::int32_t last = 0;
-    for (std::int32_t line : head.MeisaiRecNo) {
-      if (line < 0) return false;
-      last = std::max(last, line);
-    }
-    return linesHeld_(last);
-  }
-  // Whether the header is the one the billing-date table's entry promises: this customer's slip,
-  // billed on the run's date (compared as the table compares them), not deleted. A damaged entry
-  // naming another customer's slip, a slip of another date, or one deleted while its entry was not
-  // marked (or deleted on another PC since the search), would put it on this customer's invoice and
-  // count it in the amount.
-  bool slipBilledHere(std::int32_t customerRec, const Typ_DenpyoHead& head) const {
-    return head.DelFlag == 0 && head.TokuisakiRecNo == customerRec && denpyoKeyPart2(head) == billingKeyPart_;
+    const std::int32_t last = Fnc_LastNamedLine(head);
+    return headsHeld_(rec) && last > 0 && linesHeld_(last);
   }
   bool closePage(InvoicePage& page) {
     const bool ok = page.close();
@@ -129,7 +121,7 @@ class Run {
   bool customerUnread_ = false;  // it ended at a customer that could not be read
   bool printerFailed_ = false;
   std::string billing_;
-  std::string billingKeyPart_;  // the billing date as the table's key holds it: "00" and YYYYMMDD
+  std::string billingKey_;  // the billing date as the table's key holds it
   RunHolds customersHeld_{[](std::int32_t n) { return ledgerHoldsRecord(KanriRec_Tokuisaki, n); }};
   RunHolds headsHeld_{Fnc_DheadHolds};
   RunHolds linesHeld_{[](std::int32_t n) { return masterFileHolds(SLOT_DMEISAI, n, Typ_DenpyoMeisai::kSize); }};
@@ -148,12 +140,10 @@ RunOutcome Run::go() {
   std::vector<std::int32_t> customers;
   std::int32_t count = 0;
   bool listed = Fnc_ListTokuisakiRange(kind, from, to, customers, count);
-  // Every customer has one entry in the customer-number table, so none comes twice in a sound
-  // list. One that does (a damaged table) would get its invoice printed twice: the list fails.
+  // A customer listed twice (a damaged table) fails the list.
   if (listed) {
     customers.resize(static_cast<std::size_t>(std::max(count, 0)));
-    std::unordered_set<std::int32_t> seen;
-    for (std::int32_t customer : customers) listed = listed && seen.insert(customer).second;
+    listed = listedOnce(customers);
   }
 
   const std::string billing = normalisedDate(request_.billingDate);
@@ -187,9 +177,7 @@ RunOutcome Run::go() {
   if (!customers.empty()) host_.setProgressMaximum(customers.size() == 1 ? 1 : static_cast<int>(customers.size()) - 1);
 
   billing_ = billing;
-  std::string dateDigits = "0000000000" + billing;
-  std::erase(dateDigits, '/');
-  billingKeyPart_ = dateDigits.substr(dateDigits.size() - 10);
+  billingKey_ = billingDateKey(billing);
   std::size_t unstarted = 0;  // customers of the list after the one the run ended at
   for (std::size_t i = 0; i < customers.size(); ++i) {
     host_.setProgress(static_cast<int>(i));
@@ -254,15 +242,12 @@ bool Run::printCustomer(std::int32_t customerRec, int) {
   }
   if (count <= 0) return true;
   slips.resize(static_cast<std::size_t>(count));
-  // Every slip has one entry in the billing-date table, so none comes twice in a sound list. One
-  // that does (an entry naming another slip of the customer and day) would be billed twice: the
-  // customer gets no invoice, as for a slip that cannot be read.
-  std::unordered_set<std::int32_t> seen;
-  for (std::int32_t rec : slips)
-    if (!seen.insert(rec).second) {
-      fail(customer);
-      return true;
-    }
+  // A slip listed twice (an entry naming another slip of the customer and day) gets the customer
+  // no invoice, as a slip that cannot be read does.
+  if (!listedOnce(slips)) {
+    fail(customer);
+    return true;
+  }
 
   // The amount pass comes first: page 1 shows the total. A customer whose slips cannot all be read
   // gets no invoice rather than one with too small an amount.
@@ -271,7 +256,7 @@ bool Run::printCustomer(std::int32_t customerRec, int) {
   for (std::int32_t rec : slips) {
     if (checkStop()) break;
     Typ_DenpyoHead head;
-    if (!Fnc_ReadDenpyoHead(rec, head) || !slipHeld(rec, head) || !slipBilledHere(customerRec, head)) {
+    if (!Fnc_ReadDenpyoHead(rec, head) || !slipHeld(rec, head) || !headerBilledAs(head, customerRec, billingKey_)) {
       fail(customer);
       return true;
     }
@@ -300,8 +285,8 @@ bool Run::printCustomer(std::int32_t customerRec, int) {
     Typ_DenpyoHead head;
     DenpyoLines lines;
     std::int16_t lineCount = 0;
-    if (!Fnc_ReadLiveDenpyo(rec, head, lines, lineCount) || !slipHeld(rec, head) ||
-        !slipBilledHere(customerRec, head)) {
+    if (!Fnc_ReadLiveDenpyo(rec, head, lines, lineCount, &linesHeld_) || !slipHeld(rec, head) ||
+        !headerBilledAs(head, customerRec, billingKey_)) {
       fail(customer);
       break;
     }

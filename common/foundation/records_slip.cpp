@@ -38,8 +38,22 @@ bool Fnc_ReadDenpyo(std::int32_t recNo, Typ_DenpyoHead& head, DenpyoLines& lines
   return true;
 }
 
-bool Fnc_ReadLiveDenpyo(std::int32_t recNo, Typ_DenpyoHead& head, DenpyoLines& lines, std::int16_t& lineCount) {
+std::int32_t Fnc_LastNamedLine(const Typ_DenpyoHead& head) {
+  std::int32_t last = 0;
+  for (std::int32_t line : head.MeisaiRecNo) {
+    if (line < 0) return -1;
+    last = std::max(last, line);
+  }
+  return last;
+}
+
+bool Fnc_ReadLiveDenpyo(std::int32_t recNo, Typ_DenpyoHead& head, DenpyoLines& lines, std::int16_t& lineCount,
+                        RunHolds* linesHeld) {
   if (!Fnc_ReadDenpyo(recNo, head, lines, lineCount)) return false;
+  const std::int32_t last = Fnc_LastNamedLine(head);
+  if (last < 0) return false;
+  if (last > 0 && !(linesHeld ? (*linesHeld)(last) : masterFileHolds(SLOT_DMEISAI, last, Typ_DenpyoMeisai::kSize)))
+    return false;
   for (std::size_t k = 0; k < lines.size(); ++k)
     if (head.MeisaiRecNo[k] != 0 && lines[k].DelFlag != 0) return false;
   return true;

@@ -167,11 +167,18 @@ bool Fnc_ReadDenpyoHead(std::int32_t recNo, Typ_DenpyoHead& head);
 // leaves what was read so far. Deleted marks are not examined.
 bool Fnc_ReadDenpyo(std::int32_t recNo, Typ_DenpyoHead& head, DenpyoLines& lines, std::int16_t& lineCount);
 // Fnc_ReadDenpyo for whatever puts a slip out (print, invoice, export): false as well when a line
-// the header names is marked deleted. A sound save reuses its own line records, marks the ones it
-// drops deleted and never names a deleted one again, so such a header is damaged; read as it
-// stands, the dropped line went out with the slip as if it were still on it. The slip window reads
-// with Fnc_ReadDenpyo: it shows the lines as stored, and its save writes them back live.
-bool Fnc_ReadLiveDenpyo(std::int32_t recNo, Typ_DenpyoHead& head, DenpyoLines& lines, std::int16_t& lineCount);
+// the header names lies past the end of DMEISAI or is marked deleted. Past the end, a line reads as
+// a blank one, which would go out under totals that count it. A sound save reuses its own line
+// records, marks the ones it drops deleted and never names a deleted one again, so such a header is
+// damaged; read as it stands, the dropped line went out with the slip as if it were still on it.
+// linesHeld: the caller's check of DMEISAI's length for its run (else the length is asked here).
+// The slip window reads with Fnc_ReadDenpyo: it shows the lines as stored, and its save writes them
+// back live.
+class RunHolds;
+bool Fnc_ReadLiveDenpyo(std::int32_t recNo, Typ_DenpyoHead& head, DenpyoLines& lines, std::int16_t& lineCount,
+                        RunHolds* linesHeld = nullptr);
+// The highest line record the header names (0: none), or -1 where it names one below 1.
+std::int32_t Fnc_LastNamedLine(const Typ_DenpyoHead& head);
 
 // The lines a header names, one after another: lines[k] for each k below kMaxLines whose
 // MeisaiRecNo(k) is not 0, in that order (the list Fnc_ReadDenpyo filled). The save packs a slip's

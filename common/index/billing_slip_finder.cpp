@@ -8,6 +8,7 @@
 
 #include "common/foundation/datetime.h"
 #include "common/index/range_walk.h"
+#include "common/index/slip_search_entry.h"
 
 namespace {
 
@@ -95,6 +96,16 @@ bool billedOnADay(std::string_view entry) {
 }
 
 }  // namespace
+
+std::string billingDateKey(const std::string& date) {
+  std::string key = "0000000000" + date;
+  std::erase(key, '/');
+  return key.substr(key.size() - 10);
+}
+
+bool headerBilledAs(const Typ_DenpyoHead& head, std::int32_t customerRecNo, const std::string& dateKey) {
+  return head.DelFlag == 0 && head.TokuisakiRecNo == customerRecNo && denpyoKeyPart2(head) == dateKey;
+}
 
 bool Fnc_SearchSeikyuDenpyo(std::int32_t customerRecNo, const std::string& firstDate, std::vector<std::int32_t>& list,
                             std::int32_t& count, const std::string& lastDate) {

@@ -8,12 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "common/foundation/records_slip.h"
+
 // Slips of the customer (TOKUI record number) billed from firstDate to lastDate (an empty lastDate
 // means firstDate alone), deleted slips left out, by billing date and within a date in table
 // order. Dates may be typed with "/" or "-"; a date that is not one gives false with count 0. A
 // last date before the first gives true with count 0.
 bool Fnc_SearchSeikyuDenpyo(std::int32_t customerRecNo, const std::string& firstDate, std::vector<std::int32_t>& list,
                             std::int32_t& count, const std::string& lastDate);
+
+// The billing date written YYYY/MM/DD as the billing-date table's keys hold it: "00" and YYYYMMDD.
+std::string billingDateKey(const std::string& date);
+// Whether a slip header is the one an entry of the billing-date table found for the customer and
+// the date (billingDateKey) promises: that customer's slip, billed on that date, not deleted. A
+// damaged entry naming another customer's slip, a slip of another date, or a deleted one (or a slip
+// deleted on another PC since the search) would be billed or summed where it does not belong.
+bool headerBilledAs(const Typ_DenpyoHead& head, std::int32_t customerRecNo, const std::string& dateKey);
 
 // Customers in table order. Modes: -2 every entry of the company-name table, -1 every entry of the
 // customer-number table (keys ignored); 0 customer number, 1 company name, 2 shop name: the entries

@@ -1,6 +1,5 @@
 #include "common/slipprint/printdenpyo.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "common/foundation/fileio.h"
@@ -189,13 +188,9 @@ bool Fnc_PrintDenpyo(std::int32_t recNo) {
   Typ_DenpyoHead head;
   DenpyoLines lines;
   std::int16_t lineCount = 0;
+  // A damaged header (a line past the end of the line file, or one marked deleted) would go out
+  // with that line under totals that count it, and be marked printed: such a slip does not print.
   if (!Fnc_ReadLiveDenpyo(recNo, head, lines, lineCount)) return false;
-  // A line record past the end of the line file reads as a blank line: a header naming one (a
-  // damaged header) would go out with that line blank under totals that count it, and be marked
-  // printed. Such a slip does not print.
-  std::int32_t lastLine = 0;
-  for (std::int32_t line : head.MeisaiRecNo) lastLine = std::max(lastLine, line);
-  if (!masterFileHolds(SLOT_DMEISAI, lastLine, Typ_DenpyoMeisai::kSize)) return false;
   g_numberLeftOut = false;
   dotClearDeviceFailure();
   bool laidOut = false;

@@ -305,10 +305,7 @@ bool Fnc_DenpyoXlsPutDenpyo(SlipXlsExport& e, std::int32_t recNo, Currency total
   // The record numbers come from a search table and from the header. One past its file's end
   // (damaged keys, a damaged header) reads as a blank record: a blank header names no line and
   // would put no row, a blank line an empty row, and the sheet would pass for the whole range.
-  if (!e.headsHeld(recNo) || !Fnc_ReadLiveDenpyo(recNo, e.head, e.lines, count)) return false;
-  const std::int32_t lastLine =
-      *std::max_element(head.MeisaiRecNo.begin(), head.MeisaiRecNo.begin() + Typ_DenpyoHead::kMaxLines);
-  if (lastLine > 0 && !e.linesHeld(lastLine)) return false;
+  if (!e.headsHeld(recNo) || !Fnc_ReadLiveDenpyo(recNo, e.head, e.lines, count, &e.linesHeld)) return false;
   // The lines its line record numbers name, in their order (a saved slip holds them packed).
   const NamedLines present(head, e.lines);
   const bool oneColumn = e.Gbl_XlsOut.Item[0] == 0;

@@ -7,7 +7,7 @@
 #include "common/foundation/numfmt.h"
 #include "common/foundation/records_ledger.h"
 #include "common/foundation/records_slip.h"
-#include "common/index/slip_search_entry.h"
+#include "common/index/billing_slip_finder.h"
 #include "platform/core/msgbox.h"
 
 namespace xls {
@@ -78,7 +78,7 @@ bool UriageWriter::Fnc_UriageXlsPutDenpyo(const UriageSlip& listed, bool isFirst
   // customer's slip or a slip of another day, or a slip deleted since the search (on another PC),
   // would be summed under the wrong company or date, or twice, or after its deletion, and the
   // workbook would pass for the sales of the range: the run stops as for a slip it cannot read.
-  if (head.DelFlag != 0 || head.TokuisakiRecNo != listed.customerRecNo || denpyoKeyPart2(head) != listed.billingKey)
+  if (!headerBilledAs(head, listed.customerRecNo, listed.billingKey))
     return false;
   // A customer that cannot be read would put the slip under a blank name: the summary would be
   // wrong without a word, so the run stops instead. So does one the customer files do not hold (a
