@@ -6,7 +6,6 @@
 
 #include "common/index/slip_range_search.h"
 #include "common/foundation/fileio.h"
-#include "common/foundation/filesets.h"
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/records_slip.h"
 #include "common/foundation/slots.h"
@@ -24,7 +23,6 @@ constexpr const char* kMsgNothingInRange =
     "指定された範囲の伝票が存在しません。\r\n検索の内容を変更し、再度印刷してください。";
 constexpr const char* kMsgFinished = "印刷が終了しました。";
 constexpr const char* kMsgStopped = "印刷を中断しました。";
-constexpr const char* kMsgKeysDamaged = "検索キーが壊れています。\r\n検索キー再構築を行って下さい。";
 
 // A slip-per-document type hands each slip to the printer on its own; its marks are written
 // together once the oldest of them has waited this long (and at the pass's end), so that a crash
@@ -96,9 +94,7 @@ bool readSlipNow(std::int32_t recNo, SlipNow& now) {
 bool headersHeld(const std::vector<std::int32_t>& recNos) {
   if (recNos.empty()) return true;
   const auto [lowest, highest] = std::minmax_element(recNos.begin(), recNos.end());
-  Typ_Kanri upTo;
-  upTo.Value1[kDenpyoHeadCount] = *highest;
-  return *lowest >= 1 && countedMastersHold(KanriRec_Denpyo, upTo, 0);
+  return *lowest >= 1 && Fnc_DheadHolds(*highest);
 }
 
 std::string confirmationText(std::int32_t n, const std::string& printer, const std::string& typeName) {
@@ -139,7 +135,7 @@ void Fnc_RunBatchPrint(const BatchRequest& r, const BatchDisplay& d) {
   }
   list.resize(static_cast<std::size_t>(count));
   if (!headersHeld(list)) {
-    plat::msgBox(kMsgKeysDamaged, plat::MsgIcon::Critical);
+    tellDamagedSearchKeys();
     return done();
   }
   std::array<std::int32_t, 3> counts{};
