@@ -106,6 +106,19 @@ TEST_CHILD(saveRecordsOnRequest) {
   }
 }
 
+// Another program rewriting file a[1] outside the log, as a rebuild or an import does: under the
+// lock, the log emptied first, then the file's new bytes a[2] written straight into it.
+TEST_CHILD(rewriteOutsideTheLog) {
+  const auto& a = testsupport::childArgs();
+  const journal::DataSet ds = dataSetIn(plat::folderOf(a[0]));
+  plat::RecordFile lock;
+  if (lock.open(ds.lockFile, plat::RecordFile::Access::ReadWrite, kLockRecLen) != 0 || lock.lock(kLockRec) != 0)
+    return 1;
+  if (journal::recoverHeld(ds) != journal::Status::Ok) return 2;
+  testsupport::writeFileBytes(a[1], a[2]);
+  return 0;
+}
+
 // Another program opening the folder of the log at a[0]: recovers it and exits.
 TEST_CHILD(openFolder) {
   const auto& a = testsupport::childArgs();
@@ -1403,6 +1416,64 @@ TEST_F(WriteAheadLog, TwoProgramsWritingInTurnShareTheKeptFile) {
   put(1, 'q');
   EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), expected);
   EXPECT_EQ(files().count("X.JNL"), 0u);
+}
+
+// A writer appends behind whatever the file holds now, however it came there since the writer's
+// last write of the data set: another program's logged write, another program's rewrite outside
+// the log (a rebuild, an import), or a write of this program's own outside any log. A length
+// remembered from the writer's own last write would put the record over theirs.
+TEST_F(WriteAheadLog, AWriteAppendsBehindWhatWasWrittenSinceTheWritersLast) {
+  const std::string e = dir.file("E");
+  // One 100-byte record of `fill` appended to E, under the lock, its place from E's length.
+  auto append = [&](char fill) {
+    plat::RecordFile lock, file;
+    if (lock.open(ds.lockFile, plat::RecordFile::Access::ReadWrite, kLockRecLen) != 0 || lock.lock(kLockRec) != 0)
+      return false;
+    journal::Writer w(ds);
+    if (w.begin() != journal::Status::Ok || file.open(e, plat::RecordFile::Access::ReadWrite, 100) != 0) return false;
+    const std::string bytes(100, fill);
+    return file.write(file.recordCount() + 1, bytes.data(), bytes.size()) == 0 && w.commit();
+  };
+  auto other = testsupport::startChild("saveRecordsOnRequest", {ds.journalPath, ds.lockFile, e});
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> meanwhile;  // writes E, and says so in the bytes expected
+  } cases[] = {
+      {"another program's logged write",
+       [&](std::string& expected) {
+         other.say("save " + std::to_string(expected.size() / 100 + 1) + " o");
+         ASSERT_TRUE(other.waitForLine("saved"));
+         expected += std::string(100, 'o');
+       }},
+      {"another program's rewrite outside the log",
+       [&](std::string& expected) {
+         expected = std::string(expected.size() + 300, 'r');
+         auto rewrite = testsupport::startChild("rewriteOutsideTheLog", {ds.journalPath, e, expected});
+         EXPECT_EQ(rewrite.wait(), 0);
+       }},
+      {"this program's write outside any log",
+       [&](std::string& expected) {
+         plat::RecordFile file;
+         ASSERT_EQ(file.open(e, plat::RecordFile::Access::ReadWrite, 0), 0);
+         const std::string bytes(100, 't');
+         ASSERT_EQ(file.write(static_cast<std::int64_t>(expected.size()) + 1, bytes.data(), bytes.size()), 0);
+         expected += bytes;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::writeFileBytes(e, "");
+    std::string expected;
+    ASSERT_TRUE(append('p'));
+    ASSERT_TRUE(append('q'));  // the second write of the program finds the set as its first left it
+    expected = std::string(100, 'p') + std::string(100, 'q');
+    c.meanwhile(expected);
+    ASSERT_TRUE(append('s'));
+    expected += std::string(100, 's');
+    EXPECT_EQ(testsupport::readFileBytes(e), expected);
+  }
+  other.say("end");
+  EXPECT_EQ(other.wait(), 0);
 }
 
 // A journal lies in a folder every clerk may write, and every program applies it at its start: it
