@@ -39,8 +39,10 @@ bool Fnc_ReadDenpyo(std::int32_t recNo, Typ_DenpyoHead& head, DenpyoLines& lines
 }
 
 std::int32_t Fnc_LastNamedLine(const Typ_DenpyoHead& head) {
+  // Only the first kMaxLines elements name lines; the rest are never read, whatever they hold.
   std::int32_t last = 0;
-  for (std::int32_t line : head.MeisaiRecNo) {
+  for (int k = 0; k < Typ_DenpyoHead::kMaxLines; ++k) {
+    const std::int32_t line = head.MeisaiRecNo[static_cast<std::size_t>(k)];
     if (line < 0) return -1;
     last = std::max(last, line);
   }

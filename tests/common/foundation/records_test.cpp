@@ -479,9 +479,9 @@ TEST_F(RecordFiles, SlipReaderFollowsTheLineRecordNumbers) {
   EXPECT_EQ(head.MeisaiRecNo[0], -3);
 }
 
-// A header naming a line record marked deleted is damaged (a save marks the lines it drops and
-// never names them again). The slip window reads it as stored; what puts a slip out refuses it, or
-// the dropped line went out with the slip.
+// A header naming a line record marked deleted or one past the end of DMEISAI is damaged (a save marks the lines it drops and never names them again). The slip window reads it as
+// stored; what puts a slip out refuses it, or the dropped or blank line went out with the slip.
+// Elements 9 to 19 name no line: whatever they hold refuses nothing.
 TEST_F(RecordFiles, ALiveSlipReadRefusesANamedLineMarkedDeleted) {
   ASSERT_TRUE(Fnc_OpenDenpyoFiles());
   for (int n = 40; n <= 43; ++n) {
@@ -500,6 +500,9 @@ TEST_F(RecordFiles, ALiveSlipReadRefusesANamedLineMarkedDeleted) {
       {"the deleted line alone", {42}, false},
       {"the deleted line after a gap", {41, 0, 42}, false},
       {"the deleted line only in element 9, never read", {41, 0, 0, 0, 0, 0, 0, 0, 0, 42}, true},
+      {"a line past the end of DMEISAI", {41, 500}, false},
+      {"past the end only in element 9, never read", {41, 0, 0, 0, 0, 0, 0, 0, 0, 500}, true},
+      {"below 1 only in element 9, never read", {41, 0, 0, 0, 0, 0, 0, 0, 0, -1}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
