@@ -95,11 +95,14 @@ DataInit emptyDataFiles(std::int32_t lockRec, const journal::DataSet& ds, const 
     journal::Writer w(ds);
     journal::Status s = w.begin();
     // A damaged journal is set aside by the first begin(): its set is being emptied anyway.
-    if (s == journal::Status::Damaged) s = w.begin();
+    const bool damaged = s == journal::Status::Damaged;
+    if (damaged) s = w.begin();
     if (s != journal::Status::Ok || !reset()) {
       // Nothing has reached a file: a mark this run made would only ask for a needless rebuild.
+      // Unless the journal was found damaged: the write it covered may be half in the files, and
+      // with the journal set aside this run's mark is the only thing left to say so, so it stays.
       w.abandon();
-      if (mark) mark->undo();
+      if (mark && !damaged) mark->undo();
       result = DataInit::Failed;
     } else if (!w.commit() ||
                // The emptied files flushed and the log emptied before any file goes: no record may

@@ -28,8 +28,8 @@ inline constexpr int kInitProducts = 0, kInitCustomers = 1, kInitSlips = 2;
 // set empty to every reader at once, so a program stopped among the deletions leaves an empty set,
 // never counters that point into files that are gone. With a mark, the ledger is marked for a
 // rebuild from before the reset until the counters and the deletions are on the disk (a run that
-// failed before anything was written takes back a mark it made); without one, the caller holds a
-// mark of its own around the run.
+// failed before anything was written takes back a mark it made, unless it found the set's journal
+// damaged and set it aside); without one, the caller holds a mark of its own around the run.
 DataInit emptyDataFiles(std::int32_t lockRec, const journal::DataSet& journal, const std::vector<std::string>& files,
                         const std::function<bool()>& reset, idx::RebuildMark* mark = nullptr);
 // The journal of a kind's data set.

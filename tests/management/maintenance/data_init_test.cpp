@@ -176,3 +176,31 @@ TEST_F(DataInitTest, AProgramStartedDuringTheRunIsNotLeftWithADeletedFile) {
     EXPECT_TRUE(opens(c.file));
   }
 }
+
+// A run that fails before anything reaches a file takes its rebuild mark back: the slips are as they
+// were. Not where it found the slips' log damaged on the way: the log is set aside, the write it
+// held may be half in the files, and the mark is all that is left to send the clerk to a rebuild.
+TEST_F(DataInitTest, AFailedRunKeepsItsMarkOnlyWhereTheLogWasFoundDamaged) {
+  const std::string mark = folder.dataFile("DENPYO.REBUILD");
+  for (const bool damagedLog : {true, false}) {
+    SCOPED_TRACE(damagedLog ? "the fixture's damaged log" : "no log");
+    if (!damagedLog) {
+      journal::closeKeptLogs();
+      for (const char* left : {"DENPYO.JNL", "DENPYO.JNL.bad", "DENPYO.REBUILD"}) fs::remove(folder.dataFile(left));
+    }
+    // The counters' reset fails: SCHECK cannot be made.
+    fs::remove(folder.dataFile("SCHECK.QVX"));
+    const std::string denpyoBefore = codec::encode(kanri(KanriRec_Denpyo));
+    plat::FaultFileSystem faults;
+    faults.skipFlushes(true);
+    faults.armAt(plat::FaultFileSystem::Mode::Fail, "create SCHECK.QVX");
+    {
+      plat::ScopedFileSystem use(faults);
+      EXPECT_EQ(initialiseDataSet(kInitSlips, false), DataInit::Failed);
+    }
+    EXPECT_TRUE(faults.failed());
+    EXPECT_EQ(codec::encode(kanri(KanriRec_Denpyo)), denpyoBefore);
+    EXPECT_EQ(fs::exists(folder.dataFile("DENPYO.JNL.bad")), damagedLog);
+    EXPECT_EQ(fs::exists(mark), damagedLog);
+  }
+}
