@@ -151,12 +151,17 @@ void SFrm_Main::Form_Load() {
   Fnc_SetControlEnabled(true);
   // A registering of the layout cut short by a stopped program is put back before anything reads it;
   // a journal that cannot be used is set aside, and the clerk told the layout may be half written.
-  if (invoice::recoverLayoutFiles() == journal::Status::Damaged)
+  // Busy: another Vellisca of this PC is registering, and its own write makes the layout whole.
+  const journal::Status recovered = invoice::recoverLayoutFiles();
+  if (recovered == journal::Status::Damaged)
     plat::msgBox(invoice::kMsgLayoutJournalDamaged, plat::MsgIcon::Critical);
   Fnc_SeikyuLayoutFileInit();
   // Invoices printed from a layout that is cut short or holds what no window stores would come out
-  // with items missing or misplaced, and nothing would say why.
-  if (!invoice::layoutFilesSound()) plat::msgBox(invoice::kMsgLayoutDamaged, plat::MsgIcon::Critical);
+  // with items missing or misplaced, and nothing would say why. A registering that could not be put
+  // back (a read or write failed) may have left the layout half written just as well, however
+  // sound its records read.
+  if (recovered == journal::Status::Failed || !invoice::layoutFilesSound())
+    plat::msgBox(invoice::kMsgLayoutDamaged, plat::MsgIcon::Critical);
   Txt_Range(0)->setText(today());
   Txt_Range(1)->setText(today());
   Fnc_SetFKeyDisp();

@@ -12,6 +12,8 @@
 #include "common/foundation/datetime.h"
 #include "common/foundation/datapaths.h"
 #include "invoice/app/main_window.h"
+#include "invoice/layout_journal.h"
+#include "invoice/layout_store.h"
 #include "platform/core/fault_filesystem.h"
 #include "platform/gui/desktop.h"
 #include "tests/support/modal_dialog.h"
@@ -307,6 +309,28 @@ TEST(VelliscaStart, FileSetThatCannotBeOpenedEndsTheStart) {
   clearQuitRequest();
 }
 
+namespace {
+
+// A Vellisca stopped in a registering of a print text after the layout's log was flushed, before any
+// byte reached SPRINT2: the record waits in the log for the next start to redo.
+void leaveRegisteringCutShort() {
+  ASSERT_TRUE(Fnc_SetDataPaths(true) && Fnc_OpenKanriFiles());
+  {
+    plat::FaultFileSystem faults;
+    faults.skipFlushes(true);
+    plat::ScopedFileSystem use(faults);
+    faults.armAt(plat::FaultFileSystem::Mode::Crash, "write SPRINT2.QVX");
+    Typ_PrintText text;
+    text.Text = "御請求書（再発行）";
+    invoice::writeLayout([&] { return Fnc_WriteSeikyuText(Sprint2Rec_Text, text); });
+    EXPECT_TRUE(faults.crashed());
+    Fnc_CloseAllFiles();
+  }
+  InvoiceFolder::closeFiles();
+}
+
+}  // namespace
+
 // Layout files damaged by whatever cut or overwrote them: the start says so and goes on, so that the
 // clerk can mend the layout in its settings; a layout as the windows store it starts without a word.
 TEST(VelliscaStart, ADamagedLayoutIsToldAtStart) {
@@ -358,6 +382,10 @@ TEST(VelliscaStart, ADamagedLayoutIsToldAtStart) {
        [](const std::string& d) { ASSERT_EQ(::truncate((d + "/SPRINT.QVX").c_str(), off_t{1} << 42), 0); }, true},
       {"SPRINT2 grown to terabytes",
        [](const std::string& d) { ASSERT_EQ(::truncate((d + "/SPRINT2.QVX").c_str(), off_t{1} << 42), 0); }, true},
+      // A registering cut short after its record was flushed, which the start cannot redo: the
+      // records read as sound, but the registering may be half in them.
+      {"a registering cut short that cannot be put back", [](const std::string&) { leaveRegisteringCutShort(); },
+       true, "write SPRINT2.QVX"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
