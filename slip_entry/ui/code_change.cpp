@@ -17,6 +17,7 @@
 #include "platform/core/msgbox.h"
 #include "platform/gui/vkeys.h"
 #include "slip_entry/core/slip_index.h"
+#include "slip_entry/core/slip_journal.h"
 #include "slip_entry/core/slip_save.h"
 
 namespace {
@@ -129,7 +130,13 @@ CodeChangeOutcome Fnc_ChangeDenpyoNo(std::int32_t recNo, const std::string& oldN
   if (!writing.begin()) return CodeChangeOutcome::Failed;
   // Through the crash-safe write path, as every slip writer: planned, journaled, then written.
   journal::Writer journal(slipJournalSet());
-  if (journal.begin() != journal::Status::Ok) return CodeChangeOutcome::Failed;
+  switch (journal.begin()) {
+    case journal::Status::Ok: break;
+    // The write the journal held may be half in the slip files: the clerk is sent to the rebuild, as
+    // a save or a deletion that meets it sends them.
+    case journal::Status::Damaged: return CodeChangeOutcome::JournalDamaged;
+    default: return CodeChangeOutcome::Failed;
+  }
   // Another slip, live or deleted, with the number: two entries of one key would make the number
   // call up either.
   DenpyoHits hits;
@@ -231,6 +238,7 @@ bool SFrm_CodeChange::Fnc_ChangeNo() {
     case CodeChangeOutcome::ChangedAlready: plat::msgBox(kMsgChangedAlready, MsgIcon::Exclamation); break;
     case CodeChangeOutcome::Duplicate: plat::msgBox(kMsgDuplicate, MsgIcon::Exclamation); break;
     case CodeChangeOutcome::Failed: plat::msgBox(kMsgFailed, MsgIcon::Critical); break;
+    case CodeChangeOutcome::JournalDamaged: plat::msgBox(slipjournal::kMsgJournalDamaged, MsgIcon::Critical); break;
   }
   return false;
 }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "common/index/engine.h"
+#include "slip_entry/core/slip_journal.h"
 #include "slip_entry/ui/code_change.h"
 #include "tests/slip_entry/ui/tarnwick_fixture.h"
 #include "tests/support/child.h"
@@ -228,6 +229,25 @@ TEST_F(CodeChange, TheChangeFailsWhileAnotherProgramHoldsTheSlipLock) {
   EXPECT_EQ(w->Text1()->text(), "1");
   EXPECT_EQ(w->Gbl_DenpyoRecodeNo, 1);
   EXPECT_TRUE(idx::checkTable(idx::slipTable(0, false)).empty());
+}
+
+// A slip journal that fails its check is set aside and the slips marked for a rebuild, as a save
+// meeting it does: the clerk is sent to the rebuild, not told only that the change failed.
+TEST_F(CodeChange, ADamagedJournalIsToldAsSuchAndChangesNothing) {
+  auto w = windowWithSlips(1);
+  ASSERT_TRUE(w);
+  callUp(*w, "1");
+  const std::string damaged(64, 'j');
+  testsupport::writeFileBytes(slipjournal::journalPath(), damaged);
+  ASSERT_TRUE(inDialog(*w, [&](SFrm_CodeChange&) {
+    type("5");
+    press(Qt::Key_F7);
+  }));
+  ASSERT_FALSE(boxes.shown.empty());
+  EXPECT_EQ(boxes.shown[0].text, slipjournal::kMsgJournalDamaged);
+  EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
+  EXPECT_EQ(testsupport::readFileBytes(slipjournal::journalPath() + ".bad"), damaged);
+  EXPECT_EQ(Folder::head(1).DenpyoNo, Currency::fromUnits(1));
 }
 
 // The renumbering stored, but the slip cannot be read again for the screen (another program holds
