@@ -1,7 +1,9 @@
-// The export programs' windows for the desktop checks, each on a data folder of its own.
+// The export programs' windows for the desktop checks, each on a data folder of its own: Hemsquay's
+// main window with its About box, and the output settings dialogs the exports share.
 #include "tests/support/window_catalogue.h"
 
 #include "common/foundation/records_kanri.h"
+#include "common/foundation/ui/about.h"
 #include "export/hemsquay/main_window.h"
 #include "export/ui/option_item.h"
 #include "export/ui/option_xls_out.h"
@@ -45,6 +47,11 @@ OpenedWindow openHemsquay() {
                                          QString::fromStdString(f->folder.folder.dir.file("Hemsquay"))));
 }
 
+// The About box of Hemsquay's help menu, over its main window.
+OpenedWindow hemsquayAbout() {
+  return testsupport::openedAsProgram("Hemsquay", [] { return testsupport::dialogOver<SFrm_About>(openHemsquay()); });
+}
+
 // The pattern drop-down stands alone at the top: no label, a listener hears what it chooses.
 const testsupport::SpokenName kPatternList{"Combo1", "パターン"};
 
@@ -55,6 +62,7 @@ const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
       {"Hemsquay", "SFrm_Main", openHemsquay, {},
        {{"Txt_Range(0)", "範囲(R):"}, {"Txt_Range(1)", "範囲(R): ～"}, {"Cmd_Print", "出力[F4]"}, {"Opt_OutLevel(1)", "印刷体裁(O)"},
         {"SBar_Bottom", "検索項目を選択します。"}}},
+      {"Hemsquay", "SFrm_About", hemsquayAbout},
       {"Hemsquay", "SFrm_Option_xlsOut", openOnFolder<SFrm_Option_xlsOut>, {},
        {{"Opt_CorrectItem(1)", "訂正前・後の値をそれぞれの列に出力する(S)"}, {"Cmd_OK", "登録[F7]"}}},
       {"Hemsquay", "SFrm_Option_Item-meisai", [] { return openChooser(xls::PatternKind::SlipLine); },

@@ -1,7 +1,8 @@
-// Vellisca's windows for the desktop checks: the main window, its four settings windows, and the
-// layout editors (罫線設定, 印字位置設定 on each of its tabs) with the layout preview, and the colour
-// dialog of Qt's own that 罫線設定 opens, on a data folder as the management program's first
-// registration leaves it, with the standard layout and a recording A4 printer.
+// Vellisca's windows for the desktop checks: the main window with the customer lookup (before and
+// after a search) and the About box over it, its four settings windows, and the layout editors
+// (罫線設定, 印字位置設定 on each of its tabs) with the layout preview, and the colour dialog of Qt's
+// own that 罫線設定 opens, on a data folder as the management program's first registration leaves
+// it, with the standard layout and a recording A4 printer.
 #include "tests/support/window_catalogue.h"
 
 #include <QColorDialog>
@@ -10,6 +11,8 @@
 #include <QTabBar>
 #include <QTest>
 
+#include "common/foundation/ui/about.h"
+#include "common/index/ui/help_dialogs.h"
 #include "invoice/app/layout_settings_window.h"
 #include "invoice/app/main_window.h"
 #include "invoice/app/own_company_window.h"
@@ -36,6 +39,11 @@ OpenedWindow mainWindow() {
   invoicetest::InvoiceFolder::closeFiles();  // the window opens its own
   auto w = std::make_unique<SFrm_Main>(QString::fromStdString(o->folder.dir.file("Vellisca")));
   return testsupport::shownActive(std::move(o), std::move(w));
+}
+
+// No label stands beside the lookup's boxes; the drop-down shows the kind of search.
+std::vector<testsupport::SpokenName> lookupNames() {
+  return {{"List1", "得意先一覧"}, {"Text1", "検索文字列"}, {"Command1", "検索"}, {"Combo1", "検索種類"}};
 }
 
 template <class W>
@@ -75,11 +83,23 @@ OpenedWindow colourDialog() {
   return testsupport::shownDialog(keisen.keep, std::unique_ptr<QDialog>(Sfrm_Keisen::makeColourDialog(owner, *given)));
 }
 
+// The About box of the help menu, over the main window.
+OpenedWindow about() {
+  return testsupport::openedAsProgram("Vellisca", [] { return testsupport::dialogOver<SFrm_About>(mainWindow()); });
+}
+
 }  // namespace
 
 const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
   static const std::vector<WindowCase> all{
       {"Vellisca", "SFrm_Main", mainWindow, {}, {{"Txt_Range(0)", "請求日(D):"}, {"Txt_Range(3)", "得意先№(R): ～"}, {"Cmd_Print", "印刷[F4]"}}},
+      // The list key in a customer-number box of the range opens the lookup over the main window.
+      {"Vellisca", "SFrm_TokuisakiHELP", [] { return testsupport::dialogOver<SFrm_TokuisakiHELP>(mainWindow()); }, {},
+       lookupNames()},
+      {"Vellisca", "SFrm_TokuisakiHELP-found",
+       [] { return testsupport::searchedFromTheStart(testsupport::dialogOver<SFrm_TokuisakiHELP>(mainWindow())); }, {},
+       lookupNames()},
+      {"Vellisca", "SFrm_About", about},
       // The two base boxes stand under their option buttons: read by their frames' titles.
       {"Vellisca", "SFrm_LayOut", window<SFrm_LayOut>, {}, {{"Text1(0)", "基準の高さ"}, {"Text1(1)", "基準の幅"}}},
       {"Vellisca", "SFrm_JisyaInfo", window<SFrm_JisyaInfo>},

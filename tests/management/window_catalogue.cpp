@@ -154,7 +154,7 @@ const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
       {"Quorlane", "SFrm_Sub13", [] { return show<SFrm_Sub13>(); }, {},
        {{"Text1", "外部データファイル(F):"}, {"Command2(0)", "取り込み[F7]"}, {"Command1", "参照[F8]"}}},
       {"Quorlane", "SFrm_Sub12-tab2", [] { return onTab<SFrm_Sub12>(1); }, {}, {}},
-      {"Quorlane", "SFrm_About", [] { return show<SFrm_About>(); }, {}, {}},
+      {"Quorlane", "SFrm_About", [] { return testsupport::openedAsProgram("Quorlane", [] { return show<SFrm_About>(); }); }},
       // Qt's file dialogs, each in both its views; the dialog's own name and parts say it opened.
       // What Qt's dialog does that the program cannot mend, listed here: no caption stands by the
       // list of places or the list of files, which are heard by the names and descriptions Qt gives

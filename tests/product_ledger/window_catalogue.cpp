@@ -76,7 +76,8 @@ const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
       {"Pratmoor", "SFrm_CodeChange",
        [] { return dialogOverProductWindow<ledger::SFrm_CodeChange>(product::kProductDialogs); }, {},
        {{"Text1(1)", "新商品№(N):"}, {"Command1(0)", "登録[F7]"}}},
-      {"Pratmoor", "SFrm_About", [] { return dialogOverProductWindow<SFrm_About>(); }, {}, {}},
+      {"Pratmoor", "SFrm_About",
+       [] { return testsupport::openedAsProgram("Pratmoor", [] { return dialogOverProductWindow<SFrm_About>(); }); }},
   };
   return all;
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -73,6 +74,32 @@ OpenedWindow shownActive(std::shared_ptr<Fixture> fixture, std::unique_ptr<Windo
   for (QDeadlineTimer bound(10000); !window->isActiveWindow(); QCoreApplication::processEvents(QEventLoop::AllEvents, 20))
     if (bound.hasExpired()) return {};
   return opened(std::move(fixture), std::move(window));
+}
+
+// A dialog that `owner` (a main window, shown and loaded) opens, made as the program makes it -
+// owned by that window - shown and active, kept with the window and its data folder; an empty
+// OpenedWindow without the owner or when it would not show.
+template <class Dialog>
+OpenedWindow dialogOver(OpenedWindow owner) {
+  if (!owner.window) return {};
+  auto dialog = std::make_unique<Dialog>(owner.window);
+  return shownActive(std::make_shared<OpenedWindow>(std::move(owner)), std::move(dialog));
+}
+
+// A window opened while the application bears the program's own name, as the program's start names
+// it: the About box shows that name, not the test's. The name goes back when the window goes.
+inline OpenedWindow openedAsProgram(const char* program, const std::function<OpenedWindow()>& open) {
+  struct Named {
+    QString before = QCoreApplication::applicationName();
+    ~Named() { QCoreApplication::setApplicationName(before); }
+  };
+  auto named = std::make_shared<Named>();
+  QCoreApplication::setApplicationName(QString::fromUtf8(program));
+  OpenedWindow o = open();
+  if (!o.window) return {};
+  // The window and its folder go first, the name after them.
+  using Both = std::pair<std::shared_ptr<Named>, std::shared_ptr<void>>;
+  return {std::make_shared<Both>(std::move(named), std::move(o.keep)), o.window};
 }
 
 // A lookup window after its search from the start (its Command1 clicked), so that List1 holds the

@@ -1,8 +1,11 @@
 // Dornhelm's windows for the desktop checks: the customer window showing a stored customer with
-// every box filled to its cap, and its two number dialogs, on a data folder as the management
-// program's first registration leaves it.
+// every box filled to its cap, its two number dialogs, and the customer lookup (before and after a
+// search) and the About box over it, on a data folder as the management program's first
+// registration leaves it.
 #include "tests/support/window_catalogue.h"
 
+#include "common/foundation/ui/about.h"
+#include "common/index/ui/help_dialogs.h"
 #include "common/ledger/number_dialogs.h"
 #include "tests/customer_ledger/ui/dornhelm_fixture.h"
 
@@ -42,13 +45,30 @@ std::int32_t addFullCustomer() {
   return rec;
 }
 
-OpenedWindow mainWindow() {
+// The customer window as it opens, before a customer is called up.
+OpenedWindow openedWindow() {
   auto o = std::make_shared<Opened>();
   addFullCustomer();
   auto w = dornhelm::openWindow(o->folder);
   if (!w) return {};
-  dornhelm::enter("00012");
   return testsupport::opened(std::move(o), std::move(w));
+}
+
+OpenedWindow mainWindow() {
+  OpenedWindow o = openedWindow();
+  if (o.window) dornhelm::enter("00012");
+  return o;
+}
+
+// A dialog the customer window opens, over it as it opens.
+template <class Dialog>
+OpenedWindow dialogOverMainWindow() {
+  return testsupport::dialogOver<Dialog>(openedWindow());
+}
+
+// No label stands beside the lookup's boxes; the drop-down shows the kind of search.
+std::vector<testsupport::SpokenName> lookupNames() {
+  return {{"List1", "得意先一覧"}, {"Text1", "検索文字列"}, {"Command1", "検索"}, {"Combo1", "検索種類"}};
 }
 
 template <class Dialog>
@@ -68,6 +88,11 @@ const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
       {"Dornhelm", "SFrm_CodeInput", numberDialog<ledger::SFrm_CodeInput>, {}, {}},
       {"Dornhelm", "SFrm_CodeChange", numberDialog<ledger::SFrm_CodeChange>, {},
        {{"Text1(0)", "旧得意先№(O):"}, {"Text1(1)", "新得意先№(N):"}}},
+      {"Dornhelm", "SFrm_TokuisakiHELP", dialogOverMainWindow<SFrm_TokuisakiHELP>, {}, lookupNames()},
+      {"Dornhelm", "SFrm_TokuisakiHELP-found",
+       [] { return testsupport::searchedFromTheStart(dialogOverMainWindow<SFrm_TokuisakiHELP>()); }, {}, lookupNames()},
+      {"Dornhelm", "SFrm_About",
+       [] { return testsupport::openedAsProgram("Dornhelm", dialogOverMainWindow<SFrm_About>); }, {}, {}},
   };
   return all;
 }

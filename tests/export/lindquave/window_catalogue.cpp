@@ -1,6 +1,9 @@
-// Lindquave's window for the desktop checks, on a data folder with a customer and a slip.
+// Lindquave's windows for the desktop checks: the main window, the company list its 一覧 button
+// opens (before and after a search) and the About box, on a data folder with a customer and a slip.
 #include "tests/support/window_catalogue.h"
 
+#include "common/foundation/ui/about.h"
+#include "common/index/ui/help_dialogs.h"
 #include "export/lindquave/main_window.h"
 #include "tests/export/lindquave/summary_folder.h"
 #include "tests/platform/gui/gui_wait.h"
@@ -29,6 +32,25 @@ OpenedWindow mainWindow() {
   return testsupport::opened(std::move(f), std::move(w));
 }
 
+// The customer list as the 一覧 button first opens it: in its company mode, on the company names,
+// one row a company.
+OpenedWindow companyList() {
+  OpenedWindow owner = mainWindow();
+  Gbl_TokuisakiHelpMode = 1;
+  Gbl_TokuisakiHelpKind = 1;
+  Gbl_CustRefOpened = true;
+  return testsupport::dialogOver<SFrm_TokuisakiHELP>(std::move(owner));
+}
+
+// No label stands beside the lookup's boxes; the drop-down shows the kind of search.
+std::vector<testsupport::SpokenName> lookupNames() {
+  return {{"List1", "得意先一覧"}, {"Text1", "検索文字列"}, {"Command1", "検索"}, {"Combo1", "検索種類"}};
+}
+
+OpenedWindow about() {
+  return testsupport::openedAsProgram("Lindquave", [] { return testsupport::dialogOver<SFrm_About>(mainWindow()); });
+}
+
 }  // namespace
 
 const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
@@ -41,6 +63,10 @@ const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
         {"Cmd_Print", "出力[F4]"},
         {"Opt_OutLevel(1)", "印刷用　　　　[合計行有り、装飾を行う] (O)"},
         {"SBar_Bottom", "検索範囲を入力します。"}}},
+      {"Lindquave", "SFrm_TokuisakiHELP", companyList, {}, lookupNames()},
+      {"Lindquave", "SFrm_TokuisakiHELP-found", [] { return testsupport::searchedFromTheStart(companyList()); }, {},
+       lookupNames()},
+      {"Lindquave", "SFrm_About", about, {}, {}},
   };
   return cases;
 }

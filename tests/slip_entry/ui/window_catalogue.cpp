@@ -124,7 +124,8 @@ const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
         {"Txt_PaperSize(1)", "縦(H):"}}},
       {"Tarnwick", "SFrm_CodeChange", [] { return dialogOverSlipWindow<SFrm_CodeChange>(); }, {},
        {{"Text1(1)", "新自社伝票№(N):"}}},
-      {"Tarnwick", "SFrm_About", [] { return dialogOverSlipWindow<SFrm_About>(); }, {}, {}},
+      {"Tarnwick", "SFrm_About", [] { return testsupport::openedAsProgram("Tarnwick", dialogOverSlipWindow<SFrm_About>); },
+       {}, {}},
   };
   return all;
 }
