@@ -9,6 +9,7 @@
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/records_slip.h"
 #include "common/foundation/slots.h"
+#include "common/foundation/write_ahead_log.h"
 #include "common/index/printed_mark.h"
 #include "common/index/search.h"
 #include "common/slipprint/printdenpyo.h"
@@ -46,14 +47,17 @@ class PendingMarks {
   // One crash-safe write for all of them, retried while another program holds the lock. False:
   // none is marked (they count as a failed print).
   bool write() {
-    const bool ok = markSlipsPrintedWaiting(recNos_);
+    const bool ok = markSlipsPrintedWaiting(recNos_, &journalSetAside_);
     recNos_.clear();
     return ok;
   }
+  // The slips' journal was found damaged by a write (set aside, the slips marked for a rebuild).
+  bool journalSetAside() const { return journalSetAside_; }
 
  private:
   std::vector<std::int32_t> recNos_;
   std::chrono::steady_clock::time_point since_;
+  bool journalSetAside_ = false;
 };
 
 // The slip types of headers (Flag(2)), read from their stored bytes in one batch: the count and
@@ -229,6 +233,9 @@ void Fnc_RunBatchPrint(const BatchRequest& r, const BatchDisplay& d) {
       printFailed = true;
     }
     if (!marks.empty() && !marks.write()) printFailed = true;
+    // A slips' journal the marks found damaged (set aside, the slips marked for a rebuild) is told
+    // before the pass's failure or the next type's confirmation: the clerk is sent to the rebuild.
+    if (marks.journalSetAside()) plat::msgBox(journal::kMsgDamaged, plat::MsgIcon::Critical);
     if (printFailed) {
       plat::msgBox(kMsgPrintFailed, plat::MsgIcon::Critical);
       failed = true;

@@ -92,7 +92,7 @@ Marked mark(std::span<const std::int32_t> recNos, std::int32_t slipCount, RetryR
 
 bool Fnc_SetDenpyoPrinted(std::int32_t recNo) { return markSlipsPrinted({&recNo, 1}); }
 
-bool markSlipsPrinted(std::span<const std::int32_t> recNos) {
+bool markSlipsPrinted(std::span<const std::int32_t> recNos, bool* journalSetAside) {
   if (recNos.empty()) return true;
   std::int16_t err = 0;
   const std::int16_t kanri = Gbl_FileNo[SLOT_KANRI];
@@ -104,8 +104,9 @@ bool markSlipsPrinted(std::span<const std::int32_t> recNos) {
     // entries, or between two slips, must not leave them disagreeing.
     journal::Writer journal(slipJournalSet());
     Typ_Kanri denpyo;
-    if (journal.begin() == journal::Status::Ok &&
-        records::readAt(SLOT_KANRI, KanriRec_Denpyo, denpyo, rule) == 0) {
+    const journal::Status began = journal.begin();
+    if (began == journal::Status::Damaged && journalSetAside) *journalSetAside = true;
+    if (began == journal::Status::Ok && records::readAt(SLOT_KANRI, KanriRec_Denpyo, denpyo, rule) == 0) {
       // Where one slip fails, the writer's destructor drops what was staged: nothing is marked.
       const Marked m = mark(recNos, denpyo.Value1[kDenpyoHeadCount], rule);
       ok = m != Marked::Failed && journal.commit() && m == Marked::All;
@@ -115,12 +116,12 @@ bool markSlipsPrinted(std::span<const std::int32_t> recNos) {
   return ok;
 }
 
-bool markSlipsPrintedWaiting(std::span<const std::int32_t> recNos) {
+bool markSlipsPrintedWaiting(std::span<const std::int32_t> recNos, bool* journalSetAside) {
   constexpr int kAttempts = 30;
   constexpr int kPauseMs = 100;
   for (int i = 0; i < kAttempts; ++i) {
     if (i > 0) plat::sleepMs(kPauseMs);
-    if (markSlipsPrinted(recNos)) return true;
+    if (markSlipsPrinted(recNos, journalSetAside)) return true;
   }
   return false;
 }

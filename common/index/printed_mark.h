@@ -15,10 +15,13 @@ bool Fnc_SetDenpyoPrinted(std::int32_t recNo);
 // batch pays the journal's flushes once and not once a slip: after a stop anywhere each slip is
 // marked in its header and all its entries, or not at all. False as Fnc_SetDenpyoPrinted for any
 // of them; where a slip cannot be read or written (or the lock cannot be had) none is marked. An
-// empty list is true without taking the lock.
-bool markSlipsPrinted(std::span<const std::int32_t> recNos);
+// empty list is true without taking the lock. Where the slips' journal fails its check it is set
+// aside and the slips marked for a key rebuild, nothing is marked, and *journalSetAside (where
+// given) becomes true: the clerk is to be told, as a save meeting it tells them.
+bool markSlipsPrinted(std::span<const std::int32_t> recNos, bool* journalSetAside = nullptr);
 
 // markSlipsPrinted tried again while it fails, for some three seconds: another PC's save holds the
 // slip lock for a moment, and a printed slip left unmarked comes out again in the next new-issue
 // run. False where it still fails: nothing of it is marked, and the print counts as failed.
-bool markSlipsPrintedWaiting(std::span<const std::int32_t> recNos);
+// *journalSetAside as markSlipsPrinted's, for any of the tries (the next try writes a new journal).
+bool markSlipsPrintedWaiting(std::span<const std::int32_t> recNos, bool* journalSetAside = nullptr);

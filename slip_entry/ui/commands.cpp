@@ -11,6 +11,7 @@
 #include "platform/core/msgbox.h"
 #include "platform/gui/controls.h"
 #include "slip_entry/core/slip_buffers.h"
+#include "slip_entry/core/slip_journal.h"
 #include "slip_entry/ui/form_tables.h"
 #include "slip_entry/ui/main_window.h"
 
@@ -137,7 +138,12 @@ void SFrm_Main::printCommand() {
   if (!Fnc_PrinterReady()) return;
   const bool whole = Fnc_PrintDenpyo(Gbl_DenpyoRecodeNo);
   const bool sent = Fnc_PrintEnd();
-  if (!whole || !sent || !markSlipsPrintedWaiting({&Gbl_DenpyoRecodeNo, 1})) plat::msgBox(kMsgPrintFailed, MsgIcon::Critical);
+  // A slips' journal found damaged while the mark is written is set aside and the slips marked for a
+  // rebuild: the clerk is sent to the rebuild, as a save meeting it sends them.
+  bool journalSetAside = false;
+  const bool marked = whole && sent && markSlipsPrintedWaiting({&Gbl_DenpyoRecodeNo, 1}, &journalSetAside);
+  if (journalSetAside) plat::msgBox(slipjournal::kMsgJournalDamaged, MsgIcon::Critical);
+  if (!marked) plat::msgBox(kMsgPrintFailed, MsgIcon::Critical);
 }
 
 void SFrm_Main::newCommand() {

@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "common/foundation/datapaths.h"
+#include "common/foundation/filesets.h"
+#include "common/foundation/write_ahead_log.h"
 #include "common/slipprint/printdenpyo.h"
 #include "common/index/printed_mark.h"
 #include "platform/core/sleep.h"
@@ -495,6 +497,20 @@ TEST(BatchRun, ASlipThatStopsHalfLaidOutLeavesNothingForTheNextSlip) {
   for (const auto& doc : f.page->documents) EXPECT_LE(doc.pages.size(), 1u);
   EXPECT_EQ(BatchFolder::marks(a), "000000");
   EXPECT_EQ(BatchFolder::marks(b), "111111");
+}
+
+// A slips' journal that fails its check when the marks are written is set aside and the slips
+// marked for a rebuild, as a save meeting it does; the marks then go into a new journal. The clerk is
+// sent to the rebuild before the run's closing message, not left to learn of it at the next search.
+TEST(BatchRun, ASlipJournalFoundDamagedByTheMarksIsTold) {
+  BatchFolder f;
+  const std::int32_t a = BatchFolder::save({0, "20240103"});
+  const std::string journal = slipJournalSet().journalPath;
+  testsupport::writeFileBytes(journal, std::string(64, 'j'));
+  const Outcome r = run(range("2024/01/01", "2024/01/31"));
+  EXPECT_EQ(r.messages, (std::vector<std::string>{journal::kMsgDamaged, kFinished}));
+  EXPECT_EQ(testsupport::readFileBytes(journal + ".bad"), std::string(64, 'j'));
+  EXPECT_EQ(BatchFolder::marks(a), "111111");
 }
 
 // Slips that a crashed rebuild left marked: the run says the search keys are damaged instead of

@@ -8,6 +8,7 @@
 #include "common/index/engine.h"
 #include "common/slipprint/printdenpyo.h"
 #include "slip_entry/core/slip_delete.h"
+#include "slip_entry/core/slip_journal.h"
 #include "platform/print/recording_page.h"
 #include "tests/slip_entry/ui/tarnwick_fixture.h"
 #include "tests/support/record_lock_child.h"
@@ -490,6 +491,26 @@ TEST_F(Printing, F4TellsWhenThePrintedSlipCannotBeMarked) {
   boxes.answers = {MsgResult::Yes};
   press(Qt::Key_F4);
   EXPECT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(Folder::head(1).Flag[0], 1);
+}
+
+// A slips' journal that fails its check when the printed slip is marked is set aside and the slips
+// marked for a rebuild, as a save meeting it does; the mark then goes into a new journal. The clerk
+// is sent to the rebuild, not left to learn of it at the next search.
+TEST_F(Printing, F4TellsOfASlipJournalFoundDamagedByTheMark) {
+  auto w = openOnSavedSlip(folder, boxes);
+  ASSERT_TRUE(w);
+  ASSERT_EQ(w->Gbl_DenpyoRecodeNo, 1);
+  plat::RecordingPage& printed = page();
+  testsupport::writeFileBytes(slipjournal::journalPath(), std::string(64, 'j'));
+  boxes.shown.clear();
+  boxes.answers = {MsgResult::Yes};
+  press(Qt::Key_F4);
+  EXPECT_EQ(printed.endedDocuments(), 1u);
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[1].text, slipjournal::kMsgJournalDamaged);
+  EXPECT_EQ(boxes.shown[1].icon, MsgIcon::Critical);
+  EXPECT_EQ(testsupport::readFileBytes(slipjournal::journalPath() + ".bad"), std::string(64, 'j'));
   EXPECT_EQ(Folder::head(1).Flag[0], 1);
 }
 
