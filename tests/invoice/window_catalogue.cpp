@@ -41,11 +41,6 @@ OpenedWindow mainWindow() {
   return testsupport::shownActive(std::move(o), std::move(w));
 }
 
-// No label stands beside the lookup's boxes; the drop-down shows the kind of search.
-std::vector<testsupport::SpokenName> lookupNames() {
-  return {{"List1", "得意先一覧"}, {"Text1", "検索文字列"}, {"Command1", "検索"}, {"Combo1", "検索種類"}};
-}
-
 template <class W>
 OpenedWindow window() {
   auto o = std::make_shared<Opened>();
@@ -95,10 +90,10 @@ const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
       {"Vellisca", "SFrm_Main", mainWindow, {}, {{"Txt_Range(0)", "請求日(D):"}, {"Txt_Range(3)", "得意先№(R): ～"}, {"Cmd_Print", "印刷[F4]"}}},
       // The list key in a customer-number box of the range opens the lookup over the main window.
       {"Vellisca", "SFrm_TokuisakiHELP", [] { return testsupport::dialogOver<SFrm_TokuisakiHELP>(mainWindow()); }, {},
-       lookupNames()},
+       testsupport::customerLookupNames()},
       {"Vellisca", "SFrm_TokuisakiHELP-found",
        [] { return testsupport::searchedFromTheStart(testsupport::dialogOver<SFrm_TokuisakiHELP>(mainWindow())); }, {},
-       lookupNames()},
+       testsupport::customerLookupNames()},
       {"Vellisca", "SFrm_About", about},
       // The two base boxes stand under their option buttons: read by their frames' titles.
       {"Vellisca", "SFrm_LayOut", window<SFrm_LayOut>, {}, {{"Text1(0)", "基準の高さ"}, {"Text1(1)", "基準の幅"}}},

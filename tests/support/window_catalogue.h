@@ -39,6 +39,12 @@ struct SpokenName {
   std::optional<std::string> description = std::nullopt;
 };
 
+// The customer lookup as a screen reader names it, in every program that opens it: no label stands
+// beside its boxes, and the drop-down shows the kind of search.
+inline std::vector<SpokenName> customerLookupNames() {
+  return {{"List1", "得意先一覧"}, {"Text1", "検索文字列"}, {"Command1", "検索"}, {"Combo1", "検索種類"}};
+}
+
 struct WindowCase {
   const char* program;  // "Quorlane"
   const char* window;   // the form's name, "SFrm_Sub07" (a state of it: "SFrm_Sub05-tab2"); with the

@@ -66,11 +66,6 @@ OpenedWindow dialogOverMainWindow() {
   return testsupport::dialogOver<Dialog>(openedWindow());
 }
 
-// No label stands beside the lookup's boxes; the drop-down shows the kind of search.
-std::vector<testsupport::SpokenName> lookupNames() {
-  return {{"List1", "得意先一覧"}, {"Text1", "検索文字列"}, {"Command1", "検索"}, {"Combo1", "検索種類"}};
-}
-
 template <class Dialog>
 OpenedWindow numberDialog() {
   auto o = std::make_shared<Opened>();
@@ -88,9 +83,11 @@ const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
       {"Dornhelm", "SFrm_CodeInput", numberDialog<ledger::SFrm_CodeInput>, {}, {}},
       {"Dornhelm", "SFrm_CodeChange", numberDialog<ledger::SFrm_CodeChange>, {},
        {{"Text1(0)", "旧得意先№(O):"}, {"Text1(1)", "新得意先№(N):"}}},
-      {"Dornhelm", "SFrm_TokuisakiHELP", dialogOverMainWindow<SFrm_TokuisakiHELP>, {}, lookupNames()},
+      {"Dornhelm", "SFrm_TokuisakiHELP", dialogOverMainWindow<SFrm_TokuisakiHELP>, {},
+       testsupport::customerLookupNames()},
       {"Dornhelm", "SFrm_TokuisakiHELP-found",
-       [] { return testsupport::searchedFromTheStart(dialogOverMainWindow<SFrm_TokuisakiHELP>()); }, {}, lookupNames()},
+       [] { return testsupport::searchedFromTheStart(dialogOverMainWindow<SFrm_TokuisakiHELP>()); }, {},
+       testsupport::customerLookupNames()},
       {"Dornhelm", "SFrm_About",
        [] { return testsupport::openedAsProgram("Dornhelm", dialogOverMainWindow<SFrm_About>); }, {}, {}},
   };

@@ -42,11 +42,6 @@ OpenedWindow companyList() {
   return testsupport::dialogOver<SFrm_TokuisakiHELP>(std::move(owner));
 }
 
-// No label stands beside the lookup's boxes; the drop-down shows the kind of search.
-std::vector<testsupport::SpokenName> lookupNames() {
-  return {{"List1", "得意先一覧"}, {"Text1", "検索文字列"}, {"Command1", "検索"}, {"Combo1", "検索種類"}};
-}
-
 OpenedWindow about() {
   return testsupport::openedAsProgram("Lindquave", [] { return testsupport::dialogOver<SFrm_About>(mainWindow()); });
 }
@@ -63,9 +58,9 @@ const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
         {"Cmd_Print", "出力[F4]"},
         {"Opt_OutLevel(1)", "印刷用　　　　[合計行有り、装飾を行う] (O)"},
         {"SBar_Bottom", "検索範囲を入力します。"}}},
-      {"Lindquave", "SFrm_TokuisakiHELP", companyList, {}, lookupNames()},
+      {"Lindquave", "SFrm_TokuisakiHELP", companyList, {}, testsupport::customerLookupNames()},
       {"Lindquave", "SFrm_TokuisakiHELP-found", [] { return testsupport::searchedFromTheStart(companyList()); }, {},
-       lookupNames()},
+       testsupport::customerLookupNames()},
       {"Lindquave", "SFrm_About", about, {}, {}},
   };
   return cases;

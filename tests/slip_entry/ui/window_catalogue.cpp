@@ -100,7 +100,7 @@ const std::vector<testsupport::WindowCase>& testsupport::windowCatalogue() {
        slipWindowNames()},
       // No label stands beside the lookups' boxes; the drop-down shows the kind of search.
       {"Tarnwick", "SFrm_TokuisakiHELP", [] { return dialogOverSlipWindow<SFrm_TokuisakiHELP>(); }, {},
-       {{"List1", "得意先一覧"}, {"Text1", "検索文字列"}, {"Command1", "検索"}, {"Combo1", "検索種類"}}},
+       testsupport::customerLookupNames()},
       {"Tarnwick", "SFrm_TokuisakiHELP-found", dialogWithRows<SFrm_TokuisakiHELP>, {},
        {{"List1", "得意先一覧"}, {"Text1", "検索文字列"}, {"Combo1", "検索種類"}}},
       {"Tarnwick", "SFrm_DenpyoHELP", [] { return dialogOverSlipWindow<SFrm_DenpyoHELP>(); }, {},
