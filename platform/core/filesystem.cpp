@@ -164,6 +164,18 @@ class SyncWorkers {
 
 int syncSideBySide(const int* fds, std::size_t count) { return SyncWorkers::ofThisProcess().run(fds, count); }
 
+// Pages of a shared mapping made writable ahead (MADV_POPULATE_WRITE). A kernel before 5.14 does
+// not know it and says EINVAL: from then on the call is not made again (a save asks it for every
+// run of pages it stores into), and the stores fault as they come.
+int populateWritable(void* at, std::size_t len) {
+  static std::atomic<bool> unknown{false};
+  if (unknown.load(std::memory_order_relaxed)) return kErrOther + ENOSYS;
+  if (::madvise(at, len, MADV_POPULATE_WRITE) == 0) return kErrNone;
+  const int e = errno;
+  if (e == EINVAL) unknown.store(true, std::memory_order_relaxed);
+  return errorFromErrno(e);
+}
+
 // A thread that closes descriptors handed to it, kept for the program's life (made the first time,
 // again in a child made by fork, which has none of its parent's threads).
 class Closer {
@@ -338,10 +350,7 @@ class PosixFileSystem final : public FileSystem {
     return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0 ? kErrNone : errorFromErrno(errno);
   }
 
-  int prepareStores(void* at, std::size_t len) override {
-    // Linux 5.14 on; an older kernel says EINVAL.
-    return ::madvise(at, len, MADV_POPULATE_WRITE) == 0 ? kErrNone : errorFromErrno(errno);
-  }
+  int prepareStores(void* at, std::size_t len) override { return populateWritable(at, len); }
 
   int dataSyncAll(const int* fds, std::size_t count) override {
     if (count <= 1) return FileSystem::dataSyncAll(fds, count);

@@ -280,6 +280,11 @@ constexpr std::size_t kStoreLimit = 4096;
 // customer ledger's worst save, storing them all took a quarter more time than writing them.
 constexpr std::size_t kStoreLimitUnflushed = 32 * 1024;
 constexpr std::size_t kMinMapping = std::size_t{1} << 20;
+// Stores into pages this far apart or closer have their pages made writable by one call, those
+// between included (a page already mapped costs the call next to nothing more).
+constexpr std::int64_t kNearPages = 4;
+
+RecordFile::MoveWay g_moveWay = RecordFile::MoveWay::Ahead;
 
 // A copy to or from a mapping meets SIGBUS where the page lies past the end of its file: another
 // program has cut the file short since this handle learnt its length (or, storing into a hole, the
@@ -651,6 +656,17 @@ int RecordFile::writeAtOffsets(const std::int64_t* offs, std::span<const WritePi
       std::size_t j = i;
       while (j < pieces.size() && storable(j)) ++j;
       const std::size_t first = i;
+      // Pages not known writable are made so first, pieces close together in one call: a store
+      // faulting into each page costs several times a call for the lot on some virtual machines
+      // (12 us a page, against 4 to 12 us a call for 1 to 13 pages), and a ledger of 100k records
+      // meets a few such pages a save. Where the moves before made them writable, nothing is asked.
+      if (g_moveWay == MoveWay::Ahead)
+        for (std::size_t k = i; k < j;) {
+          const std::int64_t from = offs[k];
+          std::int64_t to = endOf(k);
+          for (++k; k < j && offs[k] >= from && offs[k] - to < kNearPages * pageBytes(); ++k) to = std::max(to, endOf(k));
+          makeWritable(from, to);
+        }
       i += copyMapped(j - i, [&](std::size_t k) {
         std::memcpy(map_ + offs[first + k], pieces[first + k].buf, pieces[first + k].len);
       });
@@ -844,8 +860,6 @@ bool isFileInUse(const std::string& path) {
 }
 
 namespace {
-
-RecordFile::MoveWay g_moveWay = RecordFile::MoveWay::Ahead;
 
 // A coarse clock for the pages made writable: ticks of 4 s, 1 to 255 and round again (0 is "not
 // known writable"). The system writes a file's dirty pages back some 30 s after it was first

@@ -406,6 +406,66 @@ TEST(RecordFile, CommittedPiecesOfEverySizeReachTheFileAndLengthenItExactly) {
   }
 }
 
+// A commit with no flush to follow makes the pages it stores into writable first, where this
+// handle has not lately: pieces a few pages apart or closer in one call for the run, a piece far
+// from them in a call of its own (a store faulting into each page costs more than the call); stored
+// again into the same pages, nothing is asked; the file cut short forgets its pages, so a commit
+// into them after it is written anew asks again. The bytes are right every time.
+TEST(RecordFile, ACommitMakesThePagesItStoresIntoWritableAheadInRunsOfNearPages) {
+  class CountingPrepares : public plat::NoFlushFileSystem {
+   public:
+    int prepareStores(void* at, std::size_t len) override {
+      ++calls;
+      pages += static_cast<long>(len / static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
+      return NoFlushFileSystem::prepareStores(at, len);
+    }
+    int calls = 0;
+    long pages = 0;
+  } counting;
+  plat::ScopedFileSystem use(counting);
+  const std::int64_t page = sysconf(_SC_PAGESIZE);
+  TempDir d;
+  RecordFile a, b;
+  ASSERT_EQ(a.open(d.file("r.qvx"), RecordFile::Access::ReadWrite, 0), 0);
+  ASSERT_EQ(b.open(d.file("r.qvx"), RecordFile::Access::ReadWrite, 0), 0);
+  std::string file(static_cast<std::size_t>(256 * page), 'o');
+  // Two pieces on pages 10 and 12 (one run, the page between made writable with them), one on
+  // page 200, each small enough to be stored.
+  const std::int64_t at[] = {10 * page + 5, 12 * page + 9, 200 * page + 100};
+  struct Step {
+    const char* what;
+    bool cutAndWrite;  // a cuts the file to nothing and b writes it anew first
+    char fill;
+    int calls;
+    long pages;
+  } steps[] = {
+      {"pages this handle never stored into", true, 'x', 2, 4},
+      {"the same pages again", false, 'y', 0, 0},
+      {"after the file was cut and written anew", true, 'z', 2, 4},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    if (s.cutAndWrite) {
+      ASSERT_EQ(a.truncate(0), 0);
+      ASSERT_EQ(b.write(1, file.data(), file.size()), 0);
+    }
+    const std::string bytes(300, s.fill);
+    std::vector<std::int64_t> offsets(std::begin(at), std::end(at));
+    std::vector<RecordFile::WritePiece> pieces(offsets.size(), RecordFile::WritePiece{0, bytes.data(), bytes.size()});
+    for (const std::int64_t off : offsets) file.replace(static_cast<std::size_t>(off), bytes.size(), bytes);
+    counting.calls = 0;
+    counting.pages = 0;
+    ASSERT_EQ(a.writeCommitted(offsets, pieces), 0);
+    EXPECT_EQ(counting.calls, s.calls);
+    EXPECT_EQ(counting.pages, s.pages);
+    std::string viaA(file.size(), '.'), viaB(file.size(), '.');
+    ASSERT_EQ(a.read(1, viaA.data(), viaA.size()), 0);
+    ASSERT_EQ(b.read(1, viaB.data(), viaB.size()), 0);
+    EXPECT_TRUE(viaA == file && viaB == file);
+  }
+  expectEverywhere(a, b, d.file("r.qvx"), file);
+}
+
 // A commit with no flush to follow stores a file's single piece inside the file (a counters
 // record, a directory's last record) into the mapping of a handle kept open from an earlier commit,
 // after asking the file's length: it never costs a pwrite there, and a piece the file no longer holds (cut short by another handle since
