@@ -156,9 +156,11 @@ class RecordFile {
   // written it back. So by default (Ahead) the pages the move writes are made writable ahead, in
   // one call to the system for them all (FileSystem::prepareStores), where this handle has not
   // done so in the last few seconds; a page made writable costs nothing more to store into.
-  // Mapping: the memmove alone, the pages faulting as they come. Write: the span read out of the
-  // mapping and written back by one pwrite, which leaves the pages as unwritable in the mapping as
-  // it found them.
+  // A commit's stores without a flush to follow (writeCommitted) make their pages writable ahead
+  // the same way under Ahead, one call for each run of stores a few pages apart. Mapping: the
+  // memmove alone (and the commit's stores), the pages faulting as they come. Write: the span read
+  // out of the mapping and written back by one pwrite, which leaves the pages as unwritable in the
+  // mapping as it found them.
   enum class MoveWay : std::uint8_t { Ahead, Mapping, Write };
   // For tests and benchmarks: every handle of this program moves that way.
   static void setMoveWay(MoveWay way);
