@@ -247,6 +247,20 @@ TEST(RecordFile, BatchPiecesOfAFieldInsideTheRecords) {
   EXPECT_EQ(a.readBatch({&locked, 1}), plat::kErrLocked);
 }
 
+// Counts the calls that make pages of a mapping writable ahead, and the pages they name.
+template <class Base>
+class CountingPrepares : public Base {
+ public:
+  using Base::Base;
+  int prepareStores(void* at, std::size_t len) override {
+    ++calls;
+    pages += static_cast<long>(len / static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
+    return Base::prepareStores(at, len);
+  }
+  int calls = 0;
+  long pages = 0;
+};
+
 // The file holds exactly `file` (its length too): read through the writing handle's mapping,
 // through another handle, and from the file itself once both are closed.
 void expectEverywhere(RecordFile& a, RecordFile& b, const std::string& path, const std::string& file) {
@@ -412,16 +426,7 @@ TEST(RecordFile, CommittedPiecesOfEverySizeReachTheFileAndLengthenItExactly) {
 // again into the same pages, nothing is asked; the file cut short forgets its pages, so a commit
 // into them after it is written anew asks again. The bytes are right every time.
 TEST(RecordFile, ACommitMakesThePagesItStoresIntoWritableAheadInRunsOfNearPages) {
-  class CountingPrepares : public plat::NoFlushFileSystem {
-   public:
-    int prepareStores(void* at, std::size_t len) override {
-      ++calls;
-      pages += static_cast<long>(len / static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
-      return NoFlushFileSystem::prepareStores(at, len);
-    }
-    int calls = 0;
-    long pages = 0;
-  } counting;
+  CountingPrepares<plat::NoFlushFileSystem> counting;
   plat::ScopedFileSystem use(counting);
   const std::int64_t page = sysconf(_SC_PAGESIZE);
   TempDir d;
@@ -738,17 +743,7 @@ TEST(RecordFile, MoveRecordsInPlaceOrLeavesItToTheCaller) {
 // nothing. A file cut short forgets its cut pages: written anew, they are made writable again before
 // the next move. The other ways ask nothing. The bytes are right every time.
 TEST(RecordFile, AMoveMakesItsPagesWritableAheadOnceAndAgainWhenCut) {
-  class CountingPrepares : public plat::ForwardingFileSystem {
-   public:
-    using ForwardingFileSystem::ForwardingFileSystem;
-    int prepareStores(void* at, std::size_t len) override {
-      ++calls;
-      pages += static_cast<long>(len / static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
-      return ForwardingFileSystem::prepareStores(at, len);
-    }
-    int calls = 0;
-    long pages = 0;
-  } counting(plat::fs());
+  CountingPrepares<plat::ForwardingFileSystem> counting(plat::fs());
   plat::ScopedFileSystem use(counting);
   TempDir d;
   constexpr int kRecord = 1024, kRecords = 1024;  // 1 MB
