@@ -53,7 +53,7 @@ struct WritePlan {
 journal::DataSet dataSet(const std::string& masterPath, const char* name, std::int32_t lockRecord);
 
 // Shown when a writer meets a journal that fails its check (it has been set aside as .bad).
-inline constexpr const char* kMsgJournalDamaged = "復旧用ファイルが壊れています。\r\n検索キー再構築を行って下さい。";
+inline constexpr const char* kMsgJournalDamaged = journal::kMsgDamaged;
 
 enum class Taken {
   Ok,

@@ -14,7 +14,7 @@
 namespace slipjournal {
 
 // Shown, once, by a save or deletion that found the journal damaged and set it aside.
-inline constexpr const char* kMsgJournalDamaged = "復旧用ファイルが壊れています。\r\n検索キー再構築を行って下さい。";
+inline constexpr const char* kMsgJournalDamaged = journal::kMsgDamaged;
 
 // <slip folder>/DENPYO.JNL, from Gbl_DheadPath.
 std::string journalPath();
