@@ -12,7 +12,7 @@ constexpr bool Y = true, N = false;
 constexpr std::int32_t kGrey = 0xCCCCCC;
 }  // namespace
 
-const std::array<DefaultItem, 57> kDefaultItems{{
+constexpr std::array<DefaultItem, 57> kDefaultItems{{
     {0, M, 18, Y, N, Y, 60, 1, "ご請求書", Y},
     {1, G, 11, N, N, Y, 80, 3, "YYYY 年 MM 月 DD 日", Y},
     {2, M, 11, N, Y, Y, 91, 1, "頁№ @@@", Y},
@@ -71,6 +71,16 @@ const std::array<DefaultItem, 57> kDefaultItems{{
     {200, G, 11, N, N, Y, 73, 60.75f, "頁計 (御買上額)", Y},
     {201, M, 10, N, N, Y, 90, 60.75f, "", N},
 }};
+
+// A layout reaches the records of the last item and of the last item's text (the look at the layout
+// files holds it to that): the standard layout writes them.
+static_assert(SprintRec_Item + kDefaultItems.back().item == layout::kLastItemRecord);
+static_assert([] {
+  std::int32_t last = 0;
+  for (const DefaultItem& d : kDefaultItems)
+    if (d.hasText) last = d.item;
+  return Sprint2Rec_Text + last;
+}() == layout::kLastTextRecord);
 
 namespace {
 constexpr KeisenLine line(float x1, float x2, float y1, float y2, std::int16_t width, std::int16_t kind,
@@ -217,12 +227,12 @@ bool Fnc_SeikyuLayoutFileInit() {
   if (!sprint || !fileOf(Gbl_FileNo[SLOT_SPRINT2])) return false;
   const std::int64_t length = sprint->size();
   if (length < 0) return false;
-  if (length > 0) return true;
+  if (!layout::noLayoutYet(length)) return true;
   // One change through the layout journal: a start stopped half-way leaves SPRINT empty, and the
   // next start writes the whole layout.
   return writeLayout([&] {
     // Another Vellisca of this PC may have written it meanwhile (staged reads see the files).
-    if (sprint->size() != 0) return true;
+    if (!layout::noLayoutYet(sprint->size())) return true;
     return writeStandardLayout();
   });
 }

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 
 #include "common/foundation/fileio.h"
 #include "common/foundation/slots.h"
-#include "invoice/default_layout.h"
-#include "platform/core/filesystem.h"
 #include "platform/core/recfile.h"
 
 std::int32_t Gbl_MeisaiGyousu = 0;
@@ -39,30 +36,11 @@ bool readKeisenSet(KeisenSet& set) {
 }
 
 bool layoutFilesSound() {
-  std::string bytes[2];
-  const int slots[2] = {SLOT_SPRINT, SLOT_SPRINT2};
-  // No layout reaches past the printer's record (300): a file longer than that is damaged whatever
-  // it holds, and is not read whole into memory, which a file grown to gigabytes would exhaust.
-  constexpr std::int64_t kLongestLayout = std::int64_t{SprintRec_Printer} * 256;
-  for (int i = 0; i < 2; ++i) {
-    const plat::RecordFile* file = fileOf(Gbl_FileNo[slots[i]]);
-    if (!file || plat::fs().readWhole(file->path(), bytes[i], plat::kOpenRead, kLongestLayout) != plat::kErrNone)
-      return false;
-  }
-  // A layout once written reaches at least the record of its last item (201) in SPRINT and that of
-  // the last item with a print text (200) in SPRINT2, and the item editor's registering writes them
-  // again: shorter, the files were cut short at a record's end (a copy or a disk stopped at a
-  // block), and what is gone reads blank, so invoices would come out without their items and
-  // nothing would say why. An empty SPRINT is no layout at all: the start writes the standard one
-  // before it looks, so one still empty is one the start could not write (a full disk), and every
-  // invoice would go out as an empty sheet.
-  std::int32_t lastText = 0;
-  for (const DefaultItem& d : kDefaultItems)
-    if (d.hasText) lastText = d.item;
-  const std::size_t shortest[2] = {static_cast<std::size_t>(SprintRec_Item + kDefaultItems.back().item) * 256,
-                                   static_cast<std::size_t>(Sprint2Rec_Text + lastText) * 256};
-  if (bytes[0].size() < shortest[0] || bytes[1].size() < shortest[1]) return false;
-  return layout::filesSound(bytes[0], bytes[1]);
+  // The files the slots hold, by the check the layout restore takes on a backup: what the one
+  // refuses, the other does.
+  const plat::RecordFile* sprint = fileOf(Gbl_FileNo[SLOT_SPRINT]);
+  const plat::RecordFile* sprint2 = fileOf(Gbl_FileNo[SLOT_SPRINT2]);
+  return sprint && sprint2 && layout::filesSoundAt(sprint->path(), sprint2->path());
 }
 
 bool setUpGrid(const BaseSettings& base, float borderTop, float borderLeft) {

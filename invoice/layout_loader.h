@@ -49,9 +49,10 @@ bool readKeisenSet(KeisenSet& set);
 // windows write their records again (a layout backup restored mends the rest).
 inline constexpr const char* kMsgLayoutDamaged = "レイアウトファイルが壊れています。\r\nレイアウト設定を確認して下さい。";
 // True when SPRINT and SPRINT2, open in their slots, hold a layout the loader reads as it was
-// written (whole records up to at least those of the last item and the last print text, numbers,
-// switches and texts as the windows store them); false for an empty SPRINT (no layout: the start
-// writes the standard one before it looks), and false too when either cannot be read.
+// written (layout::filesSoundAt, the look the layout restore takes at a backup: whole records up to
+// at least those of the last item and the last print text, numbers, switches and texts as the
+// windows store them); false for an empty SPRINT (no layout: the start writes the standard one
+// before it looks), and false too when either cannot be read.
 bool layoutFilesSound();
 
 // Sets the engine's grid from the base settings: cells from the fonts on the printer, then the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "common/foundation/filesets.h"
 #include "common/foundation/slots.h"
@@ -23,7 +24,8 @@ constexpr std::array<SlotGroup, 5> kGroups{{{0, 50, 18}, {18, 100, 5}, {23, 150,
 constexpr std::size_t kRecordLength = 256;
 static_assert(kLongestFile == std::int64_t{SprintRec_Printer} * kRecordLength);
 
-// The record's bytes as the loader reads them: blank past the end of the file.
+// The record's bytes as the loader reads them: blank past the end of the file, where the records
+// after the last item's lie until they are written (the printer's, 300).
 std::string_view recordOf(std::string_view file, std::int32_t recNo, std::size_t used) {
   const std::size_t at = static_cast<std::size_t>(recNo - 1) * kRecordLength;
   return at >= file.size() ? std::string_view() : file.substr(at, std::min(used, file.size() - at));
@@ -96,8 +98,10 @@ journal::DataSet journalSet(const std::string& sprintPath) {
 }
 
 bool filesSound(std::string_view sprint, std::string_view sprint2) {
-  for (const auto& [bytes, slot] : {std::pair{sprint, int{SLOT_SPRINT}}, std::pair{sprint2, int{SLOT_SPRINT2}}})
-    if (const auto size = static_cast<std::int64_t>(bytes.size()); !wholeRecordsOf(slot, size) || size > kLongestFile)
+  for (const auto& [bytes, slot, last] : {std::tuple{sprint, int{SLOT_SPRINT}, kLastItemRecord},
+                                          std::tuple{sprint2, int{SLOT_SPRINT2}, kLastTextRecord}})
+    if (const auto size = static_cast<std::int64_t>(bytes.size());
+        !wholeRecordsOf(slot, size) || size > kLongestFile || size < std::int64_t{last} * std::int64_t{kRecordLength})
       return false;
   for (std::int32_t rec : {std::int32_t{SprintRec_BaseRow}, std::int32_t{SprintRec_BaseColumn}, std::int32_t{SprintRec_Printer}})
     if (!layoutRecordSound(recordOf(sprint, rec, Typ_SeikyuLayout::kSize))) return false;
@@ -110,6 +114,22 @@ bool filesSound(std::string_view sprint, std::string_view sprint2) {
       return false;
   }
   return textSound(recordOf(sprint2, Sprint2Rec_PrinterName, Typ_PrintText::kSize));
+}
+
+bool filesSoundAt(const std::string& sprintPath, const std::string& sprint2Path, std::string* concerned) {
+  std::string bytes[2];
+  const std::string* paths[2] = {&sprintPath, &sprint2Path};
+  for (int i = 0; i < 2; ++i) {
+    plat::PathInfo pi;
+    if (plat::fs().info(*paths[i], pi, /*noFollow=*/true) != plat::kErrNone || !pi.isFile ||
+        plat::fs().readWhole(*paths[i], bytes[i], plat::kOpenRead, kLongestFile) != plat::kErrNone) {
+      if (concerned) *concerned = *paths[i];
+      return false;
+    }
+  }
+  if (filesSound(bytes[0], bytes[1])) return true;
+  if (concerned) *concerned = sprintPath;
+  return false;
 }
 
 }  // namespace layout

@@ -110,11 +110,34 @@ journal::DataSet journalSet(const std::string& sprintPath);
 // one is no layout, and is told so without being read.
 inline constexpr std::int64_t kLongestFile = std::int64_t{SprintRec_Printer} * 256;
 
+// The record of the last layout item (201, the page total's amount) and that of the last item with
+// a print text (200, the page total's heading). The standard layout writes them, and every
+// registering of the item editor writes them again: a layout reaches them in SPRINT and in SPRINT2.
+// (The standard layout's items are checked against them where they are given.)
+inline constexpr std::int32_t kLastItemRecord = SprintRec_Item + 201;
+inline constexpr std::int32_t kLastTextRecord = Sprint2Rec_Text + 200;
+
+// An empty SPRINT is no layout at all, as a PC has none before Vellisca's first start writes the
+// standard one: the start writes it then, and nothing else takes an empty SPRINT for a layout.
+inline constexpr bool noLayoutYet(std::int64_t sprintBytes) { return sprintBytes == 0; }
+
 // True when the bytes of a SPRINT and a SPRINT2 are a layout that the loader reads as it was
-// written: whole records, and in every record it reads (the base row and column, the ruled lines,
-// the items, the printer) numbers that are numbers within what a layout holds, switches that are
-// switches and texts that are Shift-JIS text. A record past the end reads blank, as the loader
-// reads it. Bytes of another kind (another file, a disk's garbage) fail.
+// written: whole records, SPRINT up to at least kLastItemRecord and SPRINT2 up to kLastTextRecord,
+// and in every record it reads (the base row and column, the ruled lines, the items, the printer)
+// numbers that are numbers within what a layout holds, switches that are switches and texts that
+// are Shift-JIS text. Shorter, the files were cut at a record's end (a copy or a disk stopped at a
+// block): what is gone would read blank and the invoices come out without their items, nothing
+// saying why. An empty SPRINT (noLayoutYet) fails as well. Bytes of another kind (another file, a
+// disk's garbage) fail.
 bool filesSound(std::string_view sprint, std::string_view sprint2);
+
+// The one look at the layout files that Vellisca takes at its start and before every invoice run
+// (on this PC's files) and that the layout restore takes (on a backup's, before anything is
+// replaced): whatever the one refuses, the other does. Both must be plain files (no link, folder or
+// pipe is opened) no longer than kLongestFile (a file grown to a disk's worth is damage, unread),
+// holding what filesSound takes. On false, concerned (when given) receives the file that could not
+// be read, or SPRINT's path when the bytes fail: SPRINT and SPRINT2 are one layout, and which of the
+// two is wrong cannot be told.
+bool filesSoundAt(const std::string& sprintPath, const std::string& sprint2Path, std::string* concerned = nullptr);
 
 }  // namespace layout

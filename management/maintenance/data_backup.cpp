@@ -69,33 +69,36 @@ SetCopy settleLogs(const std::vector<journal::DataSet>& sets, std::string* conce
 }
 
 // KANRI2, SPRINT and SPRINT2 (the layout set's files or their backups, in that order) as the
-// loaders read them: KANRI2 whole records, SPRINT and SPRINT2 a layout Vellisca reads as it was
-// written. With missingBlank a file that is not there reads as an empty one. Otherwise concerned
-// receives the first file that is not.
-bool layoutFilesSound(const std::vector<std::string>& files, bool missingBlank, std::string& concerned) {
-  // KANRI2 is judged by its length alone, and a SPRINT or SPRINT2 longer than any layout is damage
-  // unread: a file grown to a disk's worth of garbage would not fit in memory.
+// loaders read them: KANRI2 whole records, SPRINT and SPRINT2 what Vellisca's start and every
+// invoice run take for a layout, by the one look they take (layout::filesSoundAt), so that no
+// restore puts into place a layout Vellisca refuses, nor an empty one that its start would take for
+// none and write the standard layout over. With noLayoutTaken (the backup of this PC's files), a
+// SPRINT that holds no layout yet (missing or empty: Vellisca never started here) passes whatever
+// SPRINT2 holds, and a missing KANRI2 reads as an empty one: the print settings of KANRI2 are
+// worth their backup on a PC that prints no invoices, and the copy names a missing file. Otherwise
+// concerned receives the first file that is not sound.
+bool layoutFilesSound(const std::vector<std::string>& files, bool noLayoutTaken, std::string& concerned) {
+  // KANRI2 is judged by its length alone.
   std::int64_t kanri2Size = 0;
-  std::string bytes[3];
-  for (std::size_t i = 0; i < files.size() && i < 3; ++i) {
-    concerned = files[i];
-    plat::PathInfo pi;
-    if (plat::fs().info(concerned, pi, /*noFollow=*/true) != plat::kErrNone) return false;
-    if (!pi.exists && missingBlank) continue;
-    if (!pi.isFile) return false;
-    if (i == 0) {
-      int fd = -1;
-      if (plat::fs().open(concerned, plat::kOpenRead, fd) != plat::kErrNone) return false;
-      plat::fs().close(fd);
-      kanri2Size = pi.size;
-    } else if (plat::fs().readWhole(concerned, bytes[i], plat::kOpenRead, layout::kLongestFile) != plat::kErrNone)
-      return false;
-  }
   concerned = files[0];
+  plat::PathInfo pi;
+  if (plat::fs().info(concerned, pi, /*noFollow=*/true) != plat::kErrNone) return false;
+  if (pi.exists || !noLayoutTaken) {
+    int fd = -1;
+    if (!pi.isFile || plat::fs().open(concerned, plat::kOpenRead, fd) != plat::kErrNone) return false;
+    plat::fs().close(fd);
+    kanri2Size = pi.size;
+  }
   if (!wholeRecordsOf(SLOT_KANRI2, kanri2Size)) return false;
-  // SPRINT and SPRINT2 are one layout: which of the two is wrong cannot be told.
-  concerned = files[1];
-  if (!layout::filesSound(bytes[1], bytes[2])) return false;
+  if (noLayoutTaken) {
+    concerned = files[1];
+    if (plat::fs().info(concerned, pi, /*noFollow=*/true) != plat::kErrNone) return false;
+    if (!pi.exists || (pi.isFile && layout::noLayoutYet(pi.size))) {
+      concerned.clear();
+      return true;
+    }
+  }
+  if (!layout::filesSoundAt(files[1], files[2], &concerned)) return false;
   concerned.clear();
   return true;
 }
@@ -161,9 +164,10 @@ SetCopy backUpLayoutSet(const std::string& folder, const std::function<void(int)
   if (const SetCopy s = settleLogs({layout::journalSet(Gbl_SprintPath)}, concerned, fault); s != SetCopy::Done)
     return s;
   // A backup is taken only of a layout a restore puts back: a copy of a damaged one would replace
-  // the clerk's last sound layout backup with one that no restore takes. (A file missing is the
-  // copy's to name.)
-  if (!layoutFilesSound(layoutSetFiles(), /*missingBlank=*/true, stopped)) {
+  // the clerk's last sound layout backup with one that no restore takes. A PC without a layout yet
+  // still has its print settings backed up. (A file missing is the copy's to name, but for the
+  // texts of a layout: without them Vellisca refuses the layout, and so does the restore.)
+  if (!layoutFilesSound(layoutSetFiles(), /*noLayoutTaken=*/true, stopped)) {
     if (concerned) *concerned = stopped;
     if (fault) *fault = CopyFault::LayoutDamaged;
     return SetCopy::Failed;
@@ -641,7 +645,7 @@ SetCopy restoreDataSet(const std::string& folder, const std::function<void(int)>
 }
 
 bool layoutBackupSound(const std::string& folder, std::string& concerned) {
-  return layoutFilesSound(layoutBackupFiles(folder), /*missingBlank=*/false, concerned);
+  return layoutFilesSound(layoutBackupFiles(folder), /*noLayoutTaken=*/false, concerned);
 }
 
 SetCopy restoreLayoutSet(const std::string& folder, const std::function<void(int)>& progress, std::string* concerned) {

@@ -69,7 +69,9 @@ SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std:
 // that is not.
 bool dataBackupSound(const std::string& folder, std::string& concerned);
 // True when the layout backup in `folder` can be restored: KANRI2.BAK whole records, SPRINT.BAK and
-// SPRINT2.BAK a layout that Vellisca's loader reads (layout::filesSound).
+// SPRINT2.BAK a layout that Vellisca's start and invoice run take, by the look they take
+// (layout::filesSoundAt): neither one they refuse (cut short, even at a record's end) nor an empty
+// SPRINT.BAK, which Vellisca's start would take for no layout and write the standard one over.
 bool layoutBackupSound(const std::string& folder, std::string& concerned);
 
 // The data folder's writes cut short are made whole from their logs first, so the copy holds no
@@ -91,7 +93,8 @@ SetCopy restoreDataSet(const std::string& folder, const std::function<void(int)>
                        std::string* concerned = nullptr);
 // The same for the layout files, their log (Data2's SPRINT.JNL) made whole first; a layout file
 // that is no plain file refuses either (Failed; the backup's fault NotAFile), the backup one that
-// layoutBackupSound would refuse (Failed, LayoutDamaged, concerned the file), the restore refused
+// layoutBackupSound would refuse (Failed, LayoutDamaged, concerned the file) unless SPRINT holds no
+// layout yet (missing or empty: KANRI2's print settings are still backed up), the restore refused
 // unless layoutBackupSound too, and SPRINT.JNL emptied under the layout's lock and removed with the
 // files in place.
 SetCopy backUpLayoutSet(const std::string& folder, const std::function<void(int)>& progress = {},

@@ -80,6 +80,31 @@ TEST_CHILD(openDataFile) {
   return 0;
 }
 
+// Vellisca started for real on the program folder and ended once its start is done: the signal is
+// heard from its event loop, which runs only after the main window has loaded. What it showed, as
+// its message log holds it ("" for nothing).
+std::string boxesOfAVelliscaStart(const std::string& prog, const std::string& boxes) {
+  testsupport::TempDir runtime;
+  ::chmod(runtime.path().c_str(), 0700);
+  fs::remove(boxes);
+  const std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen", "TURNAROUND_PROGRAM_DIR=" + prog,
+                                        std::string(plat::kMessageLogEnv) + "=" + boxes,
+                                        "XDG_RUNTIME_DIR=" + runtime.path(), "TMPDIR=" + runtime.path()};
+  auto child = testsupport::startProgram(std::string(SUITE_PROGRAM_BIN) + "/Vellisca", {}, env);
+  // The single-instance lock, taken as the main window begins to load. Looked at while the program
+  // makes its files there: an entry gone between the listing and the look is no error.
+  EXPECT_TRUE(testsupport::waitUntil([&] {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(runtime.path(), ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+      if (it->path().extension() == ".lock") return true;
+    return false;
+  }));
+  EXPECT_EQ(::kill(child.pid(), SIGTERM), 0);
+  EXPECT_EQ(child.wait(), 0);
+  return testsupport::readFileBytes(boxes);
+}
+
 class DataBackup : public ::testing::Test {
  protected:
   DataBackup() {
@@ -626,6 +651,46 @@ TEST_F(DataBackup, ALayoutRestoreTakesOnlyALayoutTheLoaderReads) {
     EXPECT_EQ(result, SetCopy::BadSource);
     EXPECT_EQ(concerned, c.concerned);
     EXPECT_EQ(folderState(data2), before);
+  }
+}
+
+// What the layout restore leaves is a layout Vellisca, started for real, takes: it starts without a
+// word and leaves the files as the restore left them. A backup it would refuse (cut at a record's
+// end: its start would tell the layout damaged, and so would every invoice run) or take for no
+// layout (an empty SPRINT.BAK: its start would write the standard layout over it without a word) is
+// not restored, and Vellisca starts on the clerk's layout as before.
+TEST_F(DataBackup, VelliscaStartsWithoutAWordOnWhatTheLayoutRestoreLeaves) {
+  const std::string pristine = backedUpLayout();
+  ASSERT_FALSE(HasFailure());
+  // The clerk's layout since the backup: its own title.
+  const std::string sprint = testsupport::readFileBytes(Gbl_SprintPath);
+  std::string sprint2 = testsupport::readFileBytes(Gbl_Sprint2Path);
+  sprint2.replace((Sprint2Rec_Text - 1) * 256, 11, "OUR INVOICE");
+  const struct {
+    const char* what;
+    const char* file;  // in the backup, cut to `records` whole records; nullptr for none
+    int records;
+    SetCopy result;
+  } cases[] = {
+      {"SPRINT.BAK empty", "SPRINT.BAK", 0, SetCopy::BadSource},
+      {"SPRINT.BAK cut to 125 whole records", "SPRINT.BAK", 125, SetCopy::BadSource},
+      {"the backup as taken", nullptr, 0, SetCopy::Done},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(backup);
+    fs::copy(pristine, backup);
+    if (c.file) fs::resize_file(backup + "/" + c.file, std::uintmax_t{256} * c.records);
+    testsupport::writeFileBytes(Gbl_SprintPath, sprint);
+    testsupport::writeFileBytes(Gbl_Sprint2Path, sprint2);
+    EXPECT_EQ(restoreLayoutSet(backup), c.result);
+    const std::string restored[] = {testsupport::readFileBytes(Gbl_SprintPath), testsupport::readFileBytes(Gbl_Sprint2Path)};
+    const bool done = c.result == SetCopy::Done;
+    EXPECT_TRUE(restored[0] == (done ? testsupport::readFileBytes(backup + "/SPRINT.BAK") : sprint));
+    EXPECT_TRUE(restored[1] == (done ? testsupport::readFileBytes(backup + "/SPRINT2.BAK") : sprint2));
+    EXPECT_EQ(boxesOfAVelliscaStart(folder.prog(), scratch.file("boxes")), "");
+    EXPECT_TRUE(testsupport::readFileBytes(Gbl_SprintPath) == restored[0]) << "Vellisca's start wrote SPRINT";
+    EXPECT_TRUE(testsupport::readFileBytes(Gbl_Sprint2Path) == restored[1]) << "Vellisca's start wrote SPRINT2";
   }
 }
 

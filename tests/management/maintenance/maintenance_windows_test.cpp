@@ -29,6 +29,8 @@
 #include "common/foundation/filesets.h"
 #include "common/foundation/keys.h"
 #include "common/foundation/write_ahead_log.h"
+#include "invoice/default_layout.h"
+#include "invoice/layout_loader.h"
 #include "management/main_window.h"
 #include "management/maintenance/data_backup.h"
 #include "management/tool_menu.h"
@@ -188,6 +190,81 @@ TEST_F(BackupWindow, LayoutFilesHaveTheirOwnSetAndMessages) {
   for (const auto& e : fs::directory_iterator(backup)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"KANRI2.BAK", "SPRINT.BAK"}));
+}
+
+// A layout backup that Vellisca's start or invoice run would refuse, or that its start would take
+// for no layout and write the standard one over (the clerk's layout then lives on only in the
+// restore's SPRINT.QVX.OLD), is no layout to restore: the clerk is told so and Data2 keeps every
+// byte. Cut at a record's end, a file reads as records up to there and blank after; SPRINT holds
+// the items up to record 251, SPRINT2 their texts up to record 250. The sound backup is restored,
+// and Vellisca's own look at its files takes what the restore took.
+TEST_F(BackupWindow, ALayoutBackupVelliscaWouldRefuseOrTakeForNoneIsNotRestored) {
+  folder.reopen();
+  ASSERT_TRUE(Fnc_SeikyuLayoutFileInit());
+  Fnc_CloseAllFiles();
+  journal::closeKeptLogs();
+  ASSERT_EQ(backUpLayoutSet(backup), SetCopy::Done);
+  const std::string data2 = folder.prog() + "/Data2", pristine = folder.prog() + "/pristine";
+  fs::copy(backup, pristine);
+  // The clerk's layout since the backup: its own title.
+  std::string texts = testsupport::readFileBytes(data2 + "/SPRINT2.QVX");
+  texts.replace((Sprint2Rec_Text - 1) * 256, 11, "OUR INVOICE");
+  testsupport::writeFileBytes(data2 + "/SPRINT2.QVX", texts);
+  auto cutTo = [](const std::string& path, int records) { fs::resize_file(path, std::uintmax_t{256} * records); };
+  const struct {
+    const char* what;
+    std::function<void(const std::string& bak)> spoil;
+    bool restored;
+  } cases[] = {
+      {"SPRINT.BAK cut to 10 whole records", [&](const std::string& b) { cutTo(b + "/SPRINT.BAK", 10); }, false},
+      {"SPRINT.BAK cut to 125 whole records", [&](const std::string& b) { cutTo(b + "/SPRINT.BAK", 125); }, false},
+      {"SPRINT.BAK cut before its last item's record",
+       [&](const std::string& b) { cutTo(b + "/SPRINT.BAK", 250); }, false},
+      {"SPRINT.BAK empty", [&](const std::string& b) { cutTo(b + "/SPRINT.BAK", 0); }, false},
+      {"SPRINT2.BAK empty", [&](const std::string& b) { cutTo(b + "/SPRINT2.BAK", 0); }, false},
+      {"SPRINT2.BAK cut before its last text's record",
+       [&](const std::string& b) { cutTo(b + "/SPRINT2.BAK", 249); }, false},
+      {"SPRINT2.BAK up to its last text's record",
+       [&](const std::string& b) { cutTo(b + "/SPRINT2.BAK", 250); }, true},
+      {"the backup as taken", [](const std::string&) {}, true},
+  };
+  auto state = [](const std::string& dir) {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::directory_iterator(dir)) m[e.path().filename().string()] = testsupport::readFileBytes(e.path().string());
+    return m;
+  };
+  const auto clerks = state(data2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(backup);
+    fs::copy(pristine, backup);
+    c.spoil(backup);
+    for (const auto& e : fs::directory_iterator(data2))
+      if (!clerks.count(e.path().filename().string())) fs::remove(e.path());
+    for (const auto& [name, bytes] : clerks) testsupport::writeFileBytes(data2 + "/" + name, bytes);
+    shown.clear();
+    answers = {MsgResult::Yes};
+    fromMenu("MENU_BackUp2", "レイアウトのバックアップ&復元", [&](form::Form& w) {
+      showRestorePage(w);
+      typeAndPress(w, 0, backup, Qt::Key_F7);
+      close(w);
+    });
+    const Shown asked{"レイアウトの復元を行うと現在のレイアウトデータは全て削除されます。\r\n他のプログラムの終了を確認して下さい。\r\n"
+                      "復元を開始しますか？",
+                      MsgIcon::Question};
+    if (!c.restored) {
+      EXPECT_EQ(shown, (std::vector<Shown>{asked, {"レイアウトの復元もとデータが不正です。", MsgIcon::Critical}}));
+      EXPECT_TRUE(state(data2) == clerks) << "Data2 changed";
+      continue;
+    }
+    EXPECT_EQ(shown, (std::vector<Shown>{asked, {"レイアウトの復元が成功しました。", MsgIcon::Information}}));
+    EXPECT_TRUE(testsupport::readFileBytes(data2 + "/SPRINT2.QVX") == testsupport::readFileBytes(backup + "/SPRINT2.BAK"));
+    // Opened as Vellisca opens them, and looked at as its start and every invoice run look.
+    ASSERT_TRUE(Fnc_OpenKanriFiles());
+    EXPECT_TRUE(invoice::layoutFilesSound());
+    Fnc_CloseAllFiles();
+    journal::closeKeptLogs();
+  }
 }
 
 // The main window tells of the damage at its start; the entry opens the window all the same. A
@@ -404,6 +481,10 @@ TEST_F(BackupWindow, ABackupOfADamagedFolderSaysWhatIsWrongAndKeepsTheLastBackup
        "", msgNotAFile("Data2/SPRINT2.QVX"), data2 + "/SPRINT2.QVX", "MENU_BackUp2"},
       // A layout that no layout restore would take back.
       {"the layout in Data2 cut mid-record", [&] { fs::resize_file(data2 + "/SPRINT.QVX", 256 + 100); }, "",
+       kLayoutDamaged, data2 + "/SPRINT.QVX", "MENU_BackUp2"},
+      // Cut at a record's end, short of its last item's record (251): Vellisca refuses it, and so does
+      // the restore. (An empty SPRINT is no layout yet, and backed up as it is with KANRI2.)
+      {"the layout in Data2 cut at a record's end", [&] { fs::resize_file(data2 + "/SPRINT.QVX", 256 * 125); }, "",
        kLayoutDamaged, data2 + "/SPRINT.QVX", "MENU_BackUp2"},
       {"the print settings in Data2 cut mid-record", [&] { fs::resize_file(data2 + "/KANRI2.QVX", 100); }, "",
        kLayoutDamaged, data2 + "/KANRI2.QVX", "MENU_BackUp2"},
