@@ -137,6 +137,18 @@ std::optional<std::int32_t> colourValue(const QString& text) {
 
 bool isNumber(const QString& t, double& v) { return readsAsNumber(t.trimmed().toStdString(), v); }
 
+// A row that holds no line: every field empty or 0, as a blank place of the records shows (a width
+// of 0 is no pen), or as the clerk leaves a row whose boxes he emptied. 登録 leaves it out.
+bool blankRow(const QStringList& f) {
+  for (int i = 0; i < kBoxes; ++i) {
+    if (f[i].trimmed().isEmpty()) continue;
+    double v = 0;
+    const bool zero = i == kColour ? colourValue(f[i]).value_or(1) == 0 : isNumber(f[i], v) && v == 0;
+    if (!zero) return false;
+  }
+  return true;
+}
+
 QStringList fieldsOf(const QString& row) {
   QStringList f = (row + QString(kBoxes, '\t')).split('\t');
   return f.mid(0, kBoxes);
@@ -287,9 +299,13 @@ bool Sfrm_Keisen::Fnc_ReadData() {
   for (int k = 0; k < kKeisenRecords; ++k)
     ok = Fnc_ReadSeikyuKeisen(SprintRec_Keisen + k, records_[static_cast<std::size_t>(k)]) && ok;
   list()->clear();
-  // A count beyond the twenty records cannot come from this window; the rows stop at the last slot.
+  // A count beyond the twenty records cannot come from this window (damage: 500 has been seen); the
+  // rows stop at the last place. A place left blank is no line, and would only stand as a row of
+  // zeros among them: 登録 stores none, so none is shown.
   const int n = std::clamp<int>(records_[0].Count, 0, kKeisenCapacity);
-  for (int i = 0; i < n; ++i) list()->addItem(rowText(invoice::keisenLine(records_, i), true));
+  for (int i = 0; i < n; ++i)
+    if (const invoice::KeisenLine l = invoice::keisenLine(records_, i); !(l == invoice::KeisenLine{}))
+      list()->addItem(rowText(l, true));
   selectRow(-1);
   return ok;
 }
@@ -401,6 +417,7 @@ bool Sfrm_Keisen::Fnc_WriteData() {
   invoice::KeisenRecords recs{};
   const int n = list()->count();
   const int chosen = selectedRow();
+  int stored = 0;
   for (int row = 0; row < n; ++row) {
     QStringList f = fieldsOf(list()->item(row)->text());
     // The chosen row is checked as its boxes show it: typing leaves the row's field as it was when
@@ -408,6 +425,9 @@ bool Sfrm_Keisen::Fnc_WriteData() {
     // and a value the clerk no longer sees must not be stored.
     if (row == chosen)
       for (int i = 0; i < kBoxes; ++i) f[i] = text(u"Text1", i);
+    // No line, nothing to mend: refused, it would send the clerk to delete row after row of zeros
+    // (a damaged count fills the places after the lines with them) before anything is stored.
+    if (blankRow(f)) continue;
     invoice::KeisenLine line;
     int failed = -1;
     float coords[4] = {};
@@ -454,9 +474,9 @@ bool Sfrm_Keisen::Fnc_WriteData() {
     line.x2 = coords[1];
     line.y1 = coords[2];
     line.y2 = coords[3];
-    invoice::setKeisenLine(recs, row, line);
+    invoice::setKeisenLine(recs, stored++, line);
   }
-  recs[0].Count = static_cast<std::int16_t>(n);
+  recs[0].Count = static_cast<std::int16_t>(stored);
   records_ = recs;
   // The twenty records as one change: a stop half-way never leaves a count over the wrong lines.
   const bool ok = invoice::writeLayout([&] {

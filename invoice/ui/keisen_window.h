@@ -2,7 +2,8 @@
 // "罫線設定": the ruled lines of the invoice (SPRINT records 3 to 22) as a list, one line a row,
 // edited through the eight boxes below it; add, delete, reorder, the 29 standard lines, the
 // preview of what is registered. Nothing is stored until 登録, which checks every row and writes
-// all twenty records; 戻る drops unregistered changes without a question.
+// all twenty records (a row that holds no line, all of it 0 or empty, is left out rather than
+// refused); 戻る drops unregistered changes without a question.
 //
 //   Sfrm_Keisen::open(owner);   // modal; returns when closed
 #include <functional>

@@ -4,7 +4,9 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <functional>
 
+#include "invoice/layout_loader.h"
 #include "tests/invoice/ui_fixture.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/screen_reader.h"
@@ -15,8 +17,10 @@ using plat::MsgResult;
 namespace {
 
 struct Editor {
-  explicit Editor(bool standard = true) : folder(standard) {
+  // beforeOpening: what is done to the layout files before the window opens and reads them.
+  explicit Editor(bool standard = true, const std::function<void()>& beforeOpening = {}) : folder(standard) {
     Sfrm_Keisen::openPreview = [this](QWidget*) { ++previews; };
+    if (beforeOpening) beforeOpening();
     EXPECT_TRUE(showActive(&w));
   }
   ~Editor() { Sfrm_Keisen::openPreview = [](QWidget*) {}; }
@@ -303,4 +307,63 @@ TEST(RuledLineEditor, StandardLinesEqualTheStartUpLayout) {
   for (int k = 0; k < 20; ++k)
     EXPECT_EQ(e.folder.record(e.folder.sprint(), 3 + k), invoice::keisenRecordBytes(want[static_cast<std::size_t>(k)]))
         << k;
+}
+
+// A ruled-line count past the 160 places of the twenty records (500, from damage: Vellisca's start
+// and every invoice run refuse such a layout) opens with the lines the places hold, not with 160
+// rows of which 131 are zeros that 登録 would refuse one by one; 登録 then stores them as a sound
+// layout, without the clerk deleting a row, and Vellisca's look at its files takes it.
+TEST(RuledLineEditor, ACountPastThePlacesOpensWithItsLinesAndRegistersASoundLayout) {
+  Editor e(true, [] {
+    Typ_SeikyuKeisen first;
+    ASSERT_TRUE(Fnc_ReadSeikyuKeisen(SprintRec_Keisen, first));
+    first.Count = 500;
+    ASSERT_TRUE(Fnc_WriteSeikyuKeisen(SprintRec_Keisen, first));
+    ASSERT_FALSE(invoice::layoutFilesSound());
+  });
+  EXPECT_EQ(e.w.list()->count(), 29);
+  press(Qt::Key_F7);
+  ASSERT_NE(e.boxes.last(), nullptr);
+  EXPECT_EQ(e.boxes.last()->text, "登録しました。");
+  const invoice::KeisenRecords want = invoice::defaultKeisenRecords();
+  for (int k = 0; k < 20; ++k)
+    EXPECT_EQ(e.folder.record(e.folder.sprint(), 3 + k), invoice::keisenRecordBytes(want[static_cast<std::size_t>(k)]))
+        << k;
+  EXPECT_TRUE(invoice::layoutFilesSound());
+}
+
+// A row that holds no line (every field 0 or empty) among sound lines is left out by 登録, not
+// refused: a row as a blank place of the records shows, a row with nothing in it, and the chosen row
+// whose eight boxes the clerk emptied. The lines after it move up a place.
+TEST(RuledLineEditor, ABlankRowAmongTheLinesIsLeftOutOnRegistering) {
+  const struct {
+    const char* what;
+    QString row;  // the row's text; empty: the row chosen and its boxes emptied
+  } cases[] = {
+      {"a row of zeros", "  0    \t  0    \t  0    \t  0    \t 0\t0\t0\t&H0"},
+      {"a row of nothing", "\t\t\t\t\t\t\t"},
+      {"the chosen row with its boxes emptied", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Editor e;
+    constexpr int kBlank = 10;
+    if (c.row.isEmpty()) {
+      choose(e, kBlank);
+      for (int i = 0; i < 8; ++i) e.retype(i, "");
+    } else {
+      e.w.list()->item(kBlank)->setText(c.row);
+    }
+    press(Qt::Key_F7);
+    ASSERT_NE(e.boxes.last(), nullptr);
+    EXPECT_EQ(e.boxes.last()->text, "登録しました。");
+    invoice::KeisenSet stored;
+    ASSERT_TRUE(invoice::readKeisenSet(stored));
+    ASSERT_EQ(stored.count, 28);
+    for (int i = 0; i < 28; ++i)
+      EXPECT_EQ(invoice::keisenLine(stored.records, i), invoice::kDefaultLines[static_cast<std::size_t>(i < kBlank ? i : i + 1)])
+          << i;
+    EXPECT_EQ(invoice::keisenLine(stored.records, 28), invoice::KeisenLine{});
+    EXPECT_TRUE(invoice::layoutFilesSound());
+  }
 }
