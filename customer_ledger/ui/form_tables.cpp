@@ -26,7 +26,8 @@ std::vector<Control> controls() {
                    .text = b.label, .font = kEditorBoxFont, .tabIndex = editorBoxTab(i) - 1});
     }
     c.push_back({.name = "Text1", .index = i, .kind = Kind::TextBox, .rect = {b.left, b.top, b.width, 315},
-                 .tip = b.tip, .font = kEditorBoxFont, .maxBytes = b.cap, .tabIndex = editorBoxTab(i)});
+                 .tip = b.tip, .font = kEditorBoxFont, .maxBytes = b.cap, .tabIndex = editorBoxTab(i),
+                 .flags = b.number ? form::Number : 0u});
   }
   c.push_back({.name = "Label3", .kind = Kind::Label, .rect = {2160, 2880, 1800, 255}, .text = "[1:1型　2:2型]",
                .font = kEditorBoxFont});

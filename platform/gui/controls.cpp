@@ -25,6 +25,7 @@ constexpr char kByteCapProp[] = "byteCap";
 constexpr char kImeModeProp[] = "imeMode";
 constexpr char kCheckboxesProp[] = "listCheckboxes";
 constexpr char kAutoSizeProp[] = "autoSize";
+constexpr char kNumberBoxProp[] = "numberBox";
 
 int sjisBytes(const QString& s) { return static_cast<int>(plat::sjis::byteLength(s.toStdString())); }
 QString sjisLeft(const QString& s, int n) {
@@ -44,16 +45,50 @@ Insertion diff(const QString& before, const QString& after) {
   return {p, static_cast<int>(after.size()) - p - s};
 }
 
-// The cap of a one-line box: an edit that would pass the cap keeps only the part of what it
-// inserted that fits; an edit that fits nothing is refused.
-class ByteCapValidator : public QValidator {
+// A number box's character for a full-width one, or the character itself.
+QChar halfWidthInNumber(QChar c) {
+  const char16_t u = c.unicode();
+  if (u >= u'０' && u <= u'９') return QChar(u'0' + (u - u'０'));
+  switch (u) {
+    case u'＋': return u'+';
+    case u'－':       // full-width hyphen-minus, the code page's minus
+    case u'\u2212':   // minus sign, the same character in other tables
+    case u'\uFE63':   // small hyphen-minus
+    case u'\u2010':   // hyphen
+    case u'\u2011':   // non-breaking hyphen
+    case u'\u2012':   // figure dash
+    case u'\u2013':   // en dash
+    case u'ー':        // the "-" key in kana input
+    case u'ｰ': return u'-';
+    case u'．':
+    case u'。':        // the "." key in kana input
+    case u'｡': return u'.';
+    case u'，':
+    case u'、':        // the "," key in kana input
+    case u'､': return u',';
+    default: return c;
+  }
+}
+
+QString halfWidthNumber(QString text) {
+  for (QChar& c : text) c = halfWidthInNumber(c);
+  return text;
+}
+
+// What a one-line box lets in. In a number box the characters an edit put in are made half-width
+// first (a full-width "２０" counted against a cap of 2 bytes would keep "２"). Then the cap: an
+// edit that would pass it keeps only the part of what it inserted that fits; an edit that fits
+// nothing is refused. Only the inserted part is touched: what the box held keeps its characters.
+class BoxValidator : public QValidator {
  public:
-  ByteCapValidator(QLineEdit* edit, int cap) : QValidator(edit), cap_(cap), last_(edit->text()) {
+  BoxValidator(QLineEdit* edit, int cap, bool number)
+      : QValidator(edit), cap_(cap), number_(number), last_(edit->text()) {
     connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { last_ = t; });
   }
   State validate(QString& input, int& pos) const override {
-    if (sjisBytes(input) <= cap_) return Acceptable;
     Insertion ins = diff(last_, input);
+    if (number_ && ins.length > 0) input.replace(ins.pos, ins.length, halfWidthNumber(input.mid(ins.pos, ins.length)));
+    if (cap_ <= 0 || sjisBytes(input) <= cap_) return Acceptable;
     if (ins.length <= 0) return Acceptable;  // a deletion from an over-long text
     QString added = input.mid(ins.pos, ins.length);
     QString rest = input.left(ins.pos) + input.mid(ins.pos + ins.length);
@@ -66,8 +101,26 @@ class ByteCapValidator : public QValidator {
 
  private:
   int cap_;
+  bool number_;
   QString last_;
 };
+
+QLineEdit* lineEditOf(QWidget* box) {
+  if (auto* c = qobject_cast<QComboBox*>(box)) return c->lineEdit();
+  return qobject_cast<QLineEdit*>(box);
+}
+
+// Puts the validator for the box's cap and kind in place of the one there, or none when the box
+// has neither.
+void validateAsSet(QWidget* box, QLineEdit* line, int cap, bool number) {
+  if (auto* old = line->validator(); old && dynamic_cast<const BoxValidator*>(old)) {
+    line->setValidator(nullptr);
+    delete old;
+  }
+  if (cap > 0 || number) line->setValidator(new BoxValidator(line, cap, number));
+  box->setProperty(kByteCapProp, cap);
+  box->setProperty(kNumberBoxProp, number);
+}
 
 // The same cap for a multi-line box, applied right after the document changed.
 class ByteCapGuard : public QObject {
@@ -275,14 +328,8 @@ void setTextOf(QWidget* w, const QString& text) {
 }
 
 void setByteCap(QWidget* box, int bytes) {
-  QLineEdit* line = qobject_cast<QLineEdit*>(box);
-  if (auto* c = qobject_cast<QComboBox*>(box)) line = c->lineEdit();
-  if (line) {
-    if (auto* old = line->validator(); old && dynamic_cast<const ByteCapValidator*>(old)) {
-      line->setValidator(nullptr);
-      delete old;
-    }
-    if (bytes > 0) line->setValidator(new ByteCapValidator(line, bytes));
+  if (QLineEdit* line = lineEditOf(box)) {
+    validateAsSet(box, line, bytes, isNumberBox(box));
     // Apply the cap to what the box holds already.
     if (bytes > 0 && sjisBytes(line->text()) > bytes) line->setText(sjisLeft(line->text(), bytes));
   } else if (auto* edit = qobject_cast<QPlainTextEdit*>(box)) {
@@ -292,13 +339,21 @@ void setByteCap(QWidget* box, int bytes) {
       new ByteCapGuard(edit, bytes);
       if (sjisBytes(edit->toPlainText()) > bytes) edit->setPlainText(sjisLeft(edit->toPlainText(), bytes));
     }
-  } else {
-    return;
+    box->setProperty(kByteCapProp, bytes);
   }
-  box->setProperty(kByteCapProp, bytes);
 }
 
 int byteCap(const QWidget* box) { return box ? box->property(kByteCapProp).toInt() : 0; }
+
+void setNumberBox(QWidget* box, bool number) {
+  if (QLineEdit* line = lineEditOf(box)) validateAsSet(box, line, byteCap(box), number);
+}
+
+bool isNumberBox(const QWidget* box) { return box && box->property(kNumberBoxProp).toBool(); }
+
+QString enteredText(const QWidget* box, const QString& text) {
+  return isNumberBox(box) ? halfWidthNumber(text) : text;
+}
 
 void setImeMode(QWidget* box, int mode) {
   if (!box) return;

@@ -39,6 +39,20 @@ QString shownCaption(const QString& caption);
 void setByteCap(QWidget* box, int bytes);
 int byteCap(const QWidget* box);
 
+// A number box (a one-line box or an editable drop-down that is read as a number): the full-width
+// digits, signs, decimal point and comma an input method left on gives (０-９ ＋ － ． ，, the
+// other minus signs and dashes it commits, and "ー" "。" "、", which it commits for the "-" "."
+// "," keys in kana input) become the half-width ones as they enter the box, typed, committed,
+// pasted or dropped: before the key filters judge them and before the byte cap counts them, so
+// that "２０" in a box of 2 bytes is 20, not "２". Text the program sets is taken the same way,
+// as it is cut to the cap (a number the program shows is half-width anyway). Only what enters is
+// changed: characters the box held already stay. Any other box keeps what the clerk typed.
+void setNumberBox(QWidget* box, bool number);
+bool isNumberBox(const QWidget* box);
+// The text as the box takes it: in a number box with the characters above made half-width, in
+// any other box as it is.
+QString enteredText(const QWidget* box, const QString& text);
+
 // IME mode of a box, in the stored codes: 0 no control, 1 on, 2 off, 3 disabled (off and locked),
 // 4 hiragana, 5 full-width katakana, 6 half-width katakana, 7 full-width alphanumeric,
 // 8 half-width alphanumeric, 9 and 10 (Hangul) as 0. When the box has the focus the running input

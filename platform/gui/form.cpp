@@ -381,6 +381,7 @@ QWidget* Form::create(const Control& c, QWidget* parent) {
   setBackColor(w, c.back);
   if (c.kind != Kind::Line) setForeColor(w, c.fore);
   if (c.maxBytes > 0) setByteCap(w, c.maxBytes);
+  if (c.flags & Number) setNumberBox(w, true);
   if (c.imeMode != 0) setImeMode(w, c.imeMode);
   if (c.kind == Kind::Label && c.flags & AutoSize) w->adjustSize();
 
@@ -1067,18 +1068,21 @@ bool Form::handleKey(QObject* target, QWidget* w, QKeyEvent* e) {
   }
 
   const int control = controlCodeOf(e);
-  const QString chars = control ? QString(QChar(control)) : printableText(e);
+  const QString typed = control ? QString(QChar(control)) : printableText(e);
+  // A number box takes a full-width digit as the digit: the key filters judge that one.
+  const QString chars = control ? typed : enteredText(w, typed);
   const bool wantsKeyPress = keyPreview_ || (info && handlers(*info) && handlers(*info)->keyPress);
+  QString out = chars;
   if (!chars.isEmpty() && wantsKeyPress) {
-    QString out = runKeyPress(info, chars, control != 0);
+    out = runKeyPress(info, chars, control != 0);
     if (gone() || out.isEmpty()) return true;
-    if (!control && out != chars) {
-      QKeyEvent copy(e->type(), key, e->modifiers(), out, e->isAutoRepeat(), static_cast<quint16>(e->count()));
-      resent_ = &copy;
-      QCoreApplication::sendEvent(target, &copy);
-      resent_ = nullptr;
-      return true;
-    }
+  }
+  if (!control && out != typed) {
+    QKeyEvent copy(e->type(), key, e->modifiers(), out, e->isAutoRepeat(), static_cast<quint16>(e->count()));
+    resent_ = &copy;
+    QCoreApplication::sendEvent(target, &copy);
+    resent_ = nullptr;
+    return true;
   }
   // Enter presses a focused button, as on the programs' original platform.
   if (code0 == plat::vk::Return && shift == 0)
@@ -1117,11 +1121,14 @@ bool Form::handleInputMethod(QObject* target, QWidget* w, QInputMethodEvent* e) 
   if (e == resent_ || e->commitString().isEmpty()) return false;
   const Info* info = nullptr;
   if (auto it = info_.find(w); it != info_.end()) info = &it->second;
-  if (!keyPreview_ && !(info && handlers(*info) && handlers(*info)->keyPress)) return false;
-  QPointer<Form> self(this);
-  QPointer<QWidget> alive(w);
-  const QString out = runKeyPress(info, e->commitString(), false);
-  if (!self || !alive || dying_) return true;
+  // A number box takes full-width digits as the digits: the key filters judge those.
+  QString out = enteredText(w, e->commitString());
+  if (keyPreview_ || (info && handlers(*info) && handlers(*info)->keyPress)) {
+    QPointer<Form> self(this);
+    QPointer<QWidget> alive(w);
+    out = runKeyPress(info, out, false);
+    if (!self || !alive || dying_) return true;
+  }
   if (out == e->commitString()) return false;
   QInputMethodEvent copy(e->preeditString(), e->attributes());
   copy.setCommitString(out, e->replacementStart(), e->replacementLength());

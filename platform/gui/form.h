@@ -84,6 +84,8 @@ enum Flag : unsigned {
   Checkboxes = 1u << 9,   // list box: a check box per row
   Stretch = 1u << 10,     // image: picture scaled to the control
   Checked = 1u << 11,     // check box, option button or menu entry: set at start
+  Number = 1u << 12,      // text box or editable drop-down read as a number: full-width digits,
+                          // signs, point and comma enter it half-width (form::setNumberBox)
 };
 
 enum class Align { Left, Right, Center };

@@ -25,7 +25,7 @@ std::vector<Control> controls() {
                  .text = b.label, .font = kEditorBoxFont, .tabIndex = editorBoxTab(i) - 1});
     c.push_back({.name = "Text1", .index = i, .kind = Kind::TextBox, .rect = {kBoxLeft, b.top, b.width, 315},
                  .tip = b.tip, .font = kEditorBoxFont, .maxBytes = b.cap, .tabIndex = editorBoxTab(i),
-                 .align = b.right ? Align::Right : Align::Left});
+                 .flags = b.right ? form::Number : 0u, .align = b.right ? Align::Right : Align::Left});
   }
   ledger::addEditorControls(c,
                             {.nextTip = "商品№順で次の商品を呼び出します。",

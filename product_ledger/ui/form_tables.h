@@ -14,7 +14,7 @@ struct BoxRow {
   const char* label;
   int cap;       // Shift-JIS bytes the box keeps
   int maxChars;  // characters it takes while typing
-  bool right;    // numbers stand right-aligned
+  bool right;    // numbers stand right-aligned, and take full-width digits as digits
   const char* cleared;  // text a clear writes
   const char* tip;
   int top, width;

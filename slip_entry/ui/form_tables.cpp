@@ -251,6 +251,7 @@ std::vector<Control> controls() {
       if (b == kR1TeiseiAri) x.label = "訂正区分 有";
       if (b == kR1TeiseiNashi) x.label = "訂正区分 無";
       if (hidden) x.flags = form::Hidden | form::Disabled;
+      if (grp.first == kR1TeiseiAri) x.flags |= form::Number;  // the marks 0 and 1
       c.push_back(x);
     }
   }
@@ -282,6 +283,7 @@ std::vector<Control> controls() {
       Control x = box("MText01", static_cast<int>(col) + 20 * line, frame, s.left, lc.upper ? kUpperTop : kLowerTop,
                       s.width, lc.cap, lc.tip, lc.right ? Align::Right : Align::Left);
       x.label = lineBoxName(col, line);
+      if (lc.number) x.flags |= form::Number;
       c.push_back(x);
     }
     c.push_back({.name = "Command5", .index = line, .kind = Kind::CommandButton,
@@ -302,6 +304,7 @@ std::vector<Control> controls() {
     Control x = box("RText02", grp.first, "Frame3", at.left, rowTop(at.row), at.width, grp.cap, grp.tip,
                     grp.first <= kR2SlipType ? Align::Right : Align::Left);
     x.label = grp.caption;  // a total is read by its row and column together, as its name says
+    if (grp.first <= kR2SlipType) x.flags |= form::Number;  // the totals and the slip type
     c.push_back(x);
   }
 

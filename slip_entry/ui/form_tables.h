@@ -70,6 +70,7 @@ struct LineColumn {
   int inputItem = -1;
   const char* title = "";
   const char* tip = "";
+  bool number = false;  // a count, quantity, price or amount: takes full-width digits as digits
 };
 inline constexpr std::array<LineColumn, 20> kMText01{{
     {8, false, true, -1, "商品№", "商品№を入力します。"},
@@ -78,20 +79,20 @@ inline constexpr std::array<LineColumn, 20> kMText01{{
     {13, false, true, 19, "商品コード(上段)", "商品コード(上段)を入力します。"},
     {13, false, false, 20, "商品コード(下段)", "商品コード(下段)を入力します。"},
     {7, false, true, 21, "色", "色を入力します。"},
-    {7, true, false, 22, "入数", "入数を入力します。"},
+    {7, true, false, 22, "入数", "入数を入力します。", true},
     {5, false, true, 23, "サイズ", "サイズを入力します。"},
-    {5, true, false, 24, "ケース", "ケースを入力します。"},
+    {5, true, false, 24, "ケース", "ケースを入力します。", true},
     {3, false, false, 25, "単位", "単位を入力します。"},
-    {6, true, true, 26, "訂正後数量", "訂正後数量を入力します。"},
-    {6, true, false, 27, "数量", "数量を入力します。"},
+    {6, true, true, 26, "訂正後数量", "訂正後数量を入力します。", true},
+    {6, true, false, 27, "数量", "数量を入力します。", true},
     {2, true, false, 28, "引合", "引合を入力します。"},
     {2, true, false, 29, "区分", "区分を入力します。"},
-    {10, true, false, 30, "原単価", "原単価を入力します。"},
-    {11, true, true, 31, "訂正後原価金額", "訂正後原価金額を入力します。"},
-    {11, true, false, 32, "原価金額", "原価金額を入力します。"},
-    {7, true, false, 33, "売単価", "売単価を入力します。"},
-    {11, true, true, 34, "訂正後売価金額", "訂正後売価金額を入力します。"},
-    {11, true, false, 35, "売価金額", "売価金額を入力します。"},
+    {10, true, false, 30, "原単価", "原単価を入力します。", true},
+    {11, true, true, 31, "訂正後原価金額", "訂正後原価金額を入力します。", true},
+    {11, true, false, 32, "原価金額", "原価金額を入力します。", true},
+    {7, true, false, 33, "売単価", "売単価を入力します。", true},
+    {11, true, true, 34, "訂正後売価金額", "訂正後売価金額を入力します。", true},
+    {11, true, false, 35, "売価金額", "売価金額を入力します。", true},
 }};
 inline constexpr int kMText01Count = 180;
 inline constexpr int kLines = 9;

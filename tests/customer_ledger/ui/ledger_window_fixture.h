@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <functional>
 #include <memory>
@@ -47,6 +49,31 @@ std::unique_ptr<Window> openWindowOf(const std::string& exe) {
 template <class Window>
 QString box(Window& w, int i) {
   return w.Text1(i)->text();
+}
+
+// How a text reaches a box: typed key by key, committed whole by an input method, pasted (as the
+// box's context menu pastes: Ctrl+V is a key the boxes' character kinds may refuse).
+enum class Entry { Typed, Committed, Pasted };
+inline const char* entryName(Entry how) {
+  return how == Entry::Typed ? "typed" : how == Entry::Committed ? "committed" : "pasted";
+}
+// Puts `text` into `box` over what it holds, the way `how` says.
+inline void putText(QLineEdit* box, const QString& text, Entry how) {
+  box->setFocus();
+  box->selectAll();
+  switch (how) {
+    case Entry::Typed: typeText(text); break;
+    case Entry::Committed: {
+      QInputMethodEvent commit;
+      commit.setCommitString(text);
+      QCoreApplication::sendEvent(box, &commit);
+      break;
+    }
+    case Entry::Pasted:
+      QApplication::clipboard()->setText(text);
+      box->paste();
+      break;
+  }
 }
 
 // Opens the renumber dialog from the Tools menu, runs `meanwhile` (another program's work while the

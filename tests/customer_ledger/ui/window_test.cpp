@@ -347,6 +347,37 @@ TEST_F(Window, AnUneditedCustomerIsSavedAgainByteForByte) {
   EXPECT_EQ(saved.SimeDay, 0);
 }
 
+// Digits that come full-width (the input method left on after a name, or pasted) are the digits in
+// the day and month boxes, before the byte cap counts them: 〆日 keeps 2 bytes, and "２０" kept "２",
+// a closing day of 2 saved without a word. A name keeps them as typed.
+TEST_F(Window, FullWidthDigitsInTheNumberBoxesAreTheirDigits) {
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  const struct {
+    int box;
+    QString text, shown;
+  } cases[] = {{15, "２０", "20"}, {16, "１", "1"}, {17, "１０", "10"}};
+  const Entry ways[] = {Entry::Typed, Entry::Committed, Entry::Pasted};
+  for (std::size_t k = 0; k < std::size(ways); ++k) {
+    SCOPED_TRACE(entryName(ways[k]));
+    w->Text1(0)->setFocus();
+    enter(QString("0001%1").arg(k));
+    putText(w->Text1(1), "１２３商事", ways[k]);
+    for (const auto& c : cases) {
+      putText(w->Text1(c.box), c.text, ways[k]);
+      EXPECT_EQ(box(*w, c.box), c.shown) << c.box;
+    }
+    boxes.answers = {MsgResult::Yes, MsgResult::Ok};
+    press(Qt::Key_F7);
+    ASSERT_EQ(boxes.shown.back().text, "登録しました。");
+    const auto [t, t2] = Folder::read(static_cast<std::int32_t>(k) + 1);
+    EXPECT_EQ(cut(t.CompanyName), "１２３商事");
+    EXPECT_EQ(t2.SimeDay, 20);
+    EXPECT_EQ(t2.SeikyuMonth, 1);
+    EXPECT_EQ(t2.SeikyuDay, 10);
+  }
+}
+
 // ▼ and ▲ in number order: the ends of the order and across a block end.
 TEST_F(Window, BrowsingInNumberOrderCrossesBlocks) {
   char no[16];

@@ -334,6 +334,63 @@ TEST(Form, ByteCapsCountShiftJisBytesAndNeverSplitACharacter) {
   }
 }
 
+// A number box takes the full-width digits, signs, point and comma an input method left on gives as
+// the half-width ones as they enter, before its cap counts them and before a key filter judges them;
+// a text box keeps them as typed.
+TEST(Form, NumberBoxesTakeFullWidthDigitsAsTheirDigits) {
+  static constexpr form::FormSpec kSpec{.name = "SFrm_Numbers", .caption = "数値", .width = 3000, .height = 1500};
+  static constexpr form::Control kBoxes[] = {
+      {.name = "Text1", .index = 0, .kind = Kind::TextBox, .rect = {120, 120, 1500, 315}, .maxBytes = 2,
+       .flags = form::Number},
+      {.name = "Text1", .index = 1, .kind = Kind::TextBox, .rect = {120, 540, 1500, 315}, .maxBytes = 6,
+       .flags = form::Number},
+      {.name = "Text1", .index = 2, .kind = Kind::TextBox, .rect = {120, 960, 1500, 315}, .maxBytes = 6},
+  };
+  form::Form f(kSpec);
+  f.build(kBoxes);
+  // Box 1 filters its keys as a box of digits, "." and "-" does.
+  f.on("Text1").keyPress = [](int i, int& ascii) {
+    if (i == 1 && !((ascii >= '0' && ascii <= '9') || ascii == '.' || ascii == '-')) ascii = 0;
+  };
+  ASSERT_TRUE(f.showForm());
+  showActive(&f);
+  const auto paste = [](QWidget* w, const QString& text) {
+    QApplication::clipboard()->setText(text);
+    sendKey(w, Qt::Key_V, Qt::ControlModifier);
+  };
+  struct Case {
+    const char* what;
+    int box;
+    std::function<void(QWidget*)> act;
+    QString text;
+  } cases[] = {
+      {"typed into a box of 2 bytes", 0, [](QWidget* w) { typeText(w, "２０"); }, "20"},
+      {"committed", 0, [](QWidget* w) { commit(w, "２０"); }, "20"},
+      {"pasted", 0, [&](QWidget* w) { paste(w, "２０"); }, "20"},
+      {"sign, digits and point past the filter", 1, [](QWidget* w) { commit(w, "－６２．５"); }, "-62.5"},
+      {"the minus sign", 1, [](QWidget* w) { commit(w, "−３"); }, "-3"},
+      {"kana input's minus and point", 1, [](QWidget* w) { commit(w, "ー１。５"); }, "-1.5"},
+      {"the filter judges the half-width digit", 1, [](QWidget* w) { typeText(w, "２ａ"); }, "2"},
+      {"plus and comma pasted from the menu (the filter refuses Ctrl+V)", 1,
+       [](QWidget* w) {
+         QApplication::clipboard()->setText("＋１，２３");
+         static_cast<QLineEdit*>(w)->paste();
+       },
+       "+1,23"},
+      {"a text box keeps what was typed", 2, [](QWidget* w) { typeText(w, "１２"); }, "１２"},
+      {"and what was pasted", 2, [&](QWidget* w) { paste(w, "３．５"); }, "３．５"},
+  };
+  for (auto& c : cases) {
+    auto* box = f.ctl<QLineEdit>(u"Text1", c.box);
+    box->clear();
+    box->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(processUntil([&] { return box->hasFocus(); })) << c.what;
+    c.act(box);
+    EXPECT_EQ(box->text(), c.text) << c.what;
+    EXPECT_EQ(box->cursorPosition(), c.text.size()) << c.what;
+  }
+}
+
 TEST(Form, ClosingAsksThroughTheMessageBoxAndMayBeCancelled) {
   testsupport::MessageBoxRecorder boxes;
   TestForm f;

@@ -235,6 +235,36 @@ TEST_F(PratmoorWindow, EnterInTheLastBoxFormatsSavesAndClears) {
   EXPECT_TRUE(tableProblems().empty());
 }
 
+// Digits, point and sign that come full-width (pasted, or from the input method where the settings
+// leave it on) are the digits in 入り数 and 原単価, where the character kind takes only half-width
+// ones: "２４" and "６２．２５" were refused, saved as 0 and 0.00. A name keeps them as typed.
+TEST_F(PratmoorWindow, FullWidthDigitsInTheNumberBoxesAreTheirDigits) {
+  Typ_Kanri ime = Folder::kanri(KanriRec_IMESyouhin);
+  ime.Item[6] = ime.Item[9] = 1;
+  Folder::putKanri(KanriRec_IMESyouhin, ime);
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  const Entry ways[] = {Entry::Typed, Entry::Committed, Entry::Pasted};
+  for (std::size_t k = 0; k < std::size(ways); ++k) {
+    SCOPED_TRACE(entryName(ways[k]));
+    w->Text1(0)->setFocus();
+    enter(QString("0001%1").arg(k));
+    putText(w->Text1(1), "１２３鉛筆", ways[k]);
+    putText(w->Text1(6), "２４", ways[k]);
+    EXPECT_EQ(box(*w, 6), "24");
+    putText(w->Text1(9), "６２．２５", ways[k]);
+    press(Qt::Key_Up);  // left: the price is formatted
+    EXPECT_EQ(box(*w, 9), "62.25");
+    boxes.answers = {MsgResult::Yes, MsgResult::Ok};
+    press(Qt::Key_F7);
+    ASSERT_EQ(boxes.shown.back().text, "登録しました。");
+    const Typ_Syouhin g = Folder::read(static_cast<std::int32_t>(k) + 1);
+    EXPECT_EQ(cut(g.Hinmei), "１２３鉛筆");
+    EXPECT_EQ(g.Irisu, 240);  // tenths
+    EXPECT_EQ(g.GenTanka.raw, 6225 * 10000LL);
+  }
+}
+
 TEST_F(PratmoorWindow, ASavedProductStaysOnScreenWithoutClearAfterSave) {
   Folder::setItem(KanriRec_Winfo, kWinfoClearAfterSave, 0);
   auto w = openWindow(folder);

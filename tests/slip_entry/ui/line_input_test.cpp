@@ -3,6 +3,7 @@
 // deleting lines with the corrected totals.
 #include <gtest/gtest.h>
 
+#include <QInputMethodEvent>
 #include <functional>
 
 #include "tests/slip_entry/ui/tarnwick_fixture.h"
@@ -262,6 +263,35 @@ TEST_F(LineInput, LettersInNumberBoxesAreRefusedOrCountAsNoNumber) {
       {6, "1a", "1a", [] { return workingLine(0).Irisu == 0 && workingLine(0).Suryo == 0; }},
   });
   EXPECT_EQ(w->MText01(11)->text(), "0");
+  EXPECT_TRUE(boxes.shown.empty());
+}
+
+// Digits that come full-width are the digits in the quantity and price boxes, whose character
+// kinds take half-width digits only: a quantity committed by the input method (on where the settings
+// leave it on) and a price pasted. A name keeps them as typed.
+TEST_F(LineInput, FullWidthDigitsInNumberBoxesAreTheirDigits) {
+  for (int item : {51, 61}) Folder::setItem(KanriRec_IMEDenpyo, item, 1);  // 品名, 数量
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  enterAt(*w, 0, "1");  // 入数 12, 原単価 150.00, 売単価 200
+  const auto commit = [](QLineEdit* box, const QString& text) {
+    box->setFocus();
+    box->selectAll();
+    QInputMethodEvent e;
+    e.setCommitString(text);
+    QCoreApplication::sendEvent(box, &e);
+  };
+  commit(w->MText01(1), "１２３ペン");
+  commit(w->MText01(11), "１２");
+  EXPECT_EQ(w->MText01(11)->text(), "12");
+  w->MText01(14)->setFocus();
+  w->MText01(14)->selectAll();
+  w->MText01(14)->insert("１６０．５");
+  w->MText01(11)->setFocus();
+  EXPECT_EQ(w->MText01(14)->text(), "160.50");
+  EXPECT_EQ(cut(workingLine(0).Hinmei), "１２３ペン");
+  EXPECT_EQ(workingLine(0).Suryo, 120);
+  EXPECT_EQ(workingLine(0).GenkaKingaku, Currency::fromUnits(1926));
   EXPECT_TRUE(boxes.shown.empty());
 }
 
