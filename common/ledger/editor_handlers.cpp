@@ -10,6 +10,7 @@
 #include "common/foundation/filesets.h"
 #include "common/foundation/keyfilter.h"
 #include "common/foundation/keys.h"
+#include "common/index/search.h"
 #include "common/ledger/number_dialogs.h"
 #include "platform/core/msgbox.h"
 #include "platform/gui/vkeys.h"
@@ -127,6 +128,9 @@ bool savedOrReported(SaveOutcome outcome, const LedgerDialogs& ledger) {
     case SaveOutcome::Failed: plat::msgBox("登録に失敗しました。", plat::MsgIcon::Critical); return false;
     case SaveOutcome::JournalDamaged: plat::msgBox(kMsgJournalDamaged, plat::MsgIcon::Critical); return false;
     case SaveOutcome::Damaged: plat::msgBox(kMsgKanriDamaged, plat::MsgIcon::Critical); return false;
+    // Nothing was written, and the same save goes through once the keys are rebuilt: the clerk is
+    // sent there, as every search that meets the damage sends him.
+    case SaveOutcome::KeysDamaged: tellDamagedSearchKeys(); return false;
   }
   return false;
 }

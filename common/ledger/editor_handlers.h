@@ -69,8 +69,8 @@ bool runSave(form::Form& window, bool& busy, const std::function<bool()>& write)
 // number entry dialog's; empty when the clerk left the dialog without one.
 std::string numberToSave(form::Form& window, const LedgerDialogs& ledger, const QString& boxText);
 
-// Shows why a save did not store (another record's number, the failure, a damaged journal set
-// aside); true, with nothing shown, when it stored.
+// Shows why a save did not store (another record's number, the failure, damaged search keys, a
+// damaged journal set aside); true, with nothing shown, when it stored.
 bool savedOrReported(SaveOutcome outcome, const LedgerDialogs& ledger);
 
 // Closing an editor: refused without a word while a save runs, else after the closing question,

@@ -63,6 +63,8 @@ enum class SaveOutcome {
   JournalDamaged,  // a journal left behind failed its check and was set aside: refused once
   Damaged,         // a master file holds fewer records than the count, or the count is negative:
                    // nothing written (kMsgKanriDamaged; only a restore mends it)
+  KeysDamaged,     // a search table of the stored record contradicts itself (planEntry): nothing
+                   // written; the clerk is sent to the key rebuild, after which the save goes through
 };
 
 inline std::optional<SaveOutcome> refusalOf(Taken taken) {
@@ -130,7 +132,11 @@ SaveOutcome saveRecord(const NumberedLedger<Rec>& l, std::int32_t& recNo, const 
   // The tables are checked against the files as they stand; the engine works after the records
   // are staged, when the count already names a new record.
   for (int t = 0; t < l.tables; ++t)
-    if (!planEntry(plan, l.book, t, l.entry(t, g, r), r, stored)) return SaveOutcome::Failed;
+    switch (planEntry(plan, l.book, t, l.entry(t, g, r), r, stored)) {
+      case Planned::Ok: break;
+      case Planned::KeysDamaged: return SaveOutcome::KeysDamaged;
+      case Planned::Failed: return SaveOutcome::Failed;
+    }
   if (!write.commit(plan)) return SaveOutcome::Failed;
   recNo = r;
   rec = g;
@@ -166,7 +172,7 @@ ChangeOutcome changeNumber(const NumberedLedger<Rec>& l, std::int32_t recNo, con
   r.*l.number = newNo;
   WritePlan plan;
   plan.records.push_back({write.slotOf(l.masterSlot), recNo, codec::encode(r)});
-  if (!planEntry(plan, l.book, 0, l.entry(0, r, recNo), recNo, true)) return ChangeOutcome::Failed;
+  if (planEntry(plan, l.book, 0, l.entry(0, r, recNo), recNo, true) != Planned::Ok) return ChangeOutcome::Failed;
   return write.commit(plan) ? ChangeOutcome::Changed : ChangeOutcome::Failed;
 }
 

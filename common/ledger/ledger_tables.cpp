@@ -58,21 +58,22 @@ std::int32_t browseTarget(const idx::Table& table, std::int32_t current, bool ne
   return found == 0 && entryDue ? kNoRecordEntry : found;
 }
 
-bool planEntry(WritePlan& plan, Book book, int t, std::string entry, std::int32_t recNo, bool stored) {
+Planned planEntry(WritePlan& plan, Book book, int t, std::string entry, std::int32_t recNo, bool stored) {
   const idx::Table table = tableOf(book, t);
   if (stored) {
     StoredEntry old;
-    if (!storedEntry(table, recNo, old) || old.state == Stored::Damaged) return false;
+    if (!storedEntry(table, recNo, old)) return Planned::Failed;
+    if (old.state == Stored::Damaged) return Planned::KeysDamaged;
     // An unchanged key is rewritten where it stands and touches no directory record.
     if (old.state == Stored::Live &&
         idx::compareKeys(table, idx::entryKey(table, old.bytes), idx::entryKey(table, entry)) == 0) {
       plan.entries.push_back({t, std::move(entry)});
-      return true;
+      return Planned::Ok;
     }
   }
-  if (directoryDamagedNear(table, idx::entryKey(table, entry))) return false;
+  if (directoryDamagedNear(table, idx::entryKey(table, entry))) return Planned::Failed;
   plan.entries.push_back({t, std::move(entry), stored ? idx::Counted::Before : idx::Counted::Now});
-  return true;
+  return Planned::Ok;
 }
 
 bool firstLastRecord(const idx::Table& table, bool first, std::int32_t& recNo, bool* entryDue) {

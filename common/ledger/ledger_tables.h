@@ -27,9 +27,13 @@ bool storedEntry(const idx::Table& table, std::int32_t recNo, StoredEntry& out);
 bool directoryDamagedNear(const idx::Table& table, const std::string& key);
 
 // Adds the record's entry of table t (256 bytes) to a writer's plan, after checking the table where
-// the engine will work on it: a stored record (stored) must have a live entry or none there. False
-// on damage or a failed read; nothing is planned then.
-bool planEntry(WritePlan& plan, Book book, int t, std::string entry, std::int32_t recNo, bool stored);
+// the engine will work on it: a stored record (stored) must have a live entry or none there.
+// KeysDamaged where it has neither (Stored::Damaged: its mirror leads to another record's entry or
+// to a position no block holds, or its block reaches past the table's end), which a key rebuild
+// mends; Failed on damage near the place a new entry goes or on a failed read. Nothing is planned
+// then.
+enum class Planned : std::uint8_t { Ok, Failed, KeysDamaged };
+Planned planEntry(WritePlan& plan, Book book, int t, std::string entry, std::int32_t recNo, bool stored);
 
 // The record of the first (first) or last entry in the table's order; 0 when the table is empty.
 // False when a read failed. entryDue (when given) is set when the directory says an entry stands

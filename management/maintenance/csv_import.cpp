@@ -358,18 +358,25 @@ std::vector<bool> linesInQuotes(std::string_view bytes) {
   return in;
 }
 
+// A line of nothing but half-width blanks and tabs: what an editor or a spreadsheet leaves at the
+// end of a file, or a file holds that was saved empty.
+bool blankLine(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+
 // True when a line of the file reads as a record of the kind, numbered as the run numbers it:
 // into an emptied ledger, where no number is taken, the run stores it. Else every line is in
-// notStored with its reason, as the run would report it.
+// notStored with its reason, as the run would report it, and blankOnly tells whether each of them
+// was a blank line (or there were none).
 bool holdsARecord(std::string_view bytes, const std::vector<bool>& inQuotes, const CsvImportOptions& o,
-                  std::vector<std::pair<std::int32_t, CsvSkip>>& notStored) {
+                  std::vector<std::pair<std::int32_t, CsvSkip>>& notStored, bool& blankOnly) {
   CsvNumbering n;
   n.automatic = o.automatic;
   n.winfo = o.winfo;
+  blankOnly = true;
   LineCutter cut(bytes);
   std::string_view line;
   for (std::int32_t lineNo = 1; cut.next(line); ++lineNo) {
     if (o.skipFirst && lineNo == 1) continue;
+    blankOnly = blankOnly && blankLine(line);
     if (inQuotes[static_cast<std::size_t>(lineNo - 1)]) {
       notStored.push_back({lineNo, CsvSkip::OpenQuote});
       continue;
@@ -455,11 +462,16 @@ CsvImportReport Fnc_InportData(const std::string& path, const CsvImportOptions& 
   // initialisation would empty the ledger for them.
   report.text = csvTextOf(bytes);
   if (report.text != CsvText::ShiftJis) return ended(CsvImport::NotShiftJis);
-  // An initialisation empties the ledger only for a file that holds a line it can store: a file of
-  // the other kind, or of refused lines alone, leaves the ledger as it was, and the clerk is told
-  // that nothing could be imported.
+  // A run changes the ledger only for a file that holds a line it can store. A file of the other
+  // kind, of refused lines alone, or with no line at all (empty, or blank lines only) leaves the
+  // ledger as it was, in either mode: an initialisation would empty it for nothing, and an import
+  // that adds would write its tables afresh and report the data imported. The clerk is told that
+  // nothing could be imported, with the refused lines named; blank lines are no data to name.
   const std::vector<bool> inQuotes = linesInQuotes(bytes);
-  if (o.initialise && !holdsARecord(bytes, inQuotes, o, report.notStored)) return ended(CsvImport::NothingStored);
+  if (bool blankOnly = true; !holdsARecord(bytes, inQuotes, o, report.notStored, blankOnly)) {
+    if (blankOnly) report.notStored.clear();
+    return ended(CsvImport::NothingStored);
+  }
   report.notStored.clear();
   const Kind& k = kindOf(o.kind);
   // An initialisation empties the kind's files, which another program must not have open: it

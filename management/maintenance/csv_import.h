@@ -1,8 +1,8 @@
 #pragma once
 // Importing products or customers from a CSV file: the run of the import window and its report.
 //
-// The file is read in full before anything changes; an initialisation empties the ledger only
-// where the file holds a line it can store. The run then writes the ledger in one go under
+// The file is read in full before anything changes; a run changes the ledger (an initialisation
+// empties it) only where the file holds a line it can store. The run then writes the ledger in one go under
 // its lock: the ledger's rebuild mark is set (and on the disk) first, the lines are checked and
 // their records appended to the master file in record order, the count written once they are on
 // the disk, and every search table of the kind laid out from the whole master file and written
@@ -60,9 +60,9 @@ struct CsvImportOptions {
 };
 
 enum class CsvImport {
-  Done,           // every line stored or reported (or there were none)
-  NothingStored,  // there were lines, but none could be stored (all reported); with initialise, also a file
-                  // without lines: nothing was emptied
+  Done,           // a line stored, every other one reported
+  NothingStored,  // no line could be stored (each reported), or the file holds no line but blank ones (none
+                  // reported): nothing changed, in either mode
   NoFile,         // no such file (or a folder): nothing changed
   InUse,          // a file of the kind is held by another program, or could not be deleted: nothing read
   Locked,         // another program kept the ledger's lock through the wait: nothing changed

@@ -179,7 +179,9 @@ void SFrm_Sub13::Command2_Click(int index) {
     case CsvImport::Done:
       plat::msgBox(notStored.empty() ? std::string(kMsgDone) : std::string(kMsgDone) + "\r\n\r\n" + notStored);
       return;
-    case CsvImport::NothingStored: plat::msgBox(kMsgNothingStored + std::string("\r\n\r\n") + notStored); break;
+    case CsvImport::NothingStored:
+      plat::msgBox(notStored.empty() ? std::string(kMsgNothingStored) : kMsgNothingStored + std::string("\r\n\r\n") + notStored);
+      break;
     case CsvImport::NoFile: plat::msgBox(kMsgNoFile); break;
     // A file picked by mistake: the clerk is asked for the file again, and told what was wrong.
     case CsvImport::TooLarge: plat::msgBox(std::string(kMsgNoFile) + "\r\n\r\nファイルが大きすぎます(1GBまで)。"); break;

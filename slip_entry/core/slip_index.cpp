@@ -17,7 +17,10 @@ bool findStoredEntry(const idx::Table& table, std::int32_t recNo, StoredEntry& o
   std::int32_t block = 0;
   // A mirror value outside every block leads to no entry, unless the record's own entry stands
   // there: then a change was half made, and the table is damaged.
-  if (!idx::blockOfPosition(table, pos, block)) return idx::lastFault() == idx::Fault::NotFound && !own;
+  if (!idx::blockOfPosition(table, pos, block)) {
+    out.damaged = idx::lastFault() == idx::Fault::NotFound && own;
+    return idx::lastFault() == idx::Fault::NotFound && !own;
+  }
   if (!own) return true;
   out.found = true;
   out.pos = pos;

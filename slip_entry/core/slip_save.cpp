@@ -13,6 +13,7 @@
 #include "common/foundation/records_slip.h"
 #include "common/foundation/slots.h"
 #include "common/index/engine.h"
+#include "common/index/search.h"
 #include "slip_entry/core/slip_calc.h"
 #include "platform/core/msgbox.h"
 #include "slip_entry/core/slip_buffers.h"
@@ -203,7 +204,10 @@ std::string aiteFromOwnNumber(const Currency& no, int width, bool zeroFill) {
 
 // ---- the save ----
 
-enum class Outcome { Saved, Failed, Refused, JournalDamaged, Damaged };
+// KeysDamaged: a search table contradicts itself where the save works on it (a mirror that leads
+// to another slip's entry, the slip's own entry where no block holds it), which a key rebuild
+// mends; Damaged: the master files have lost records, which only a restore mends.
+enum class Outcome { Saved, Failed, Refused, JournalDamaged, Damaged, KeysDamaged };
 
 // Record numbers of a slip's lines: at most nine, so a short list on the stack.
 class RecList {
@@ -497,7 +501,8 @@ Outcome saveStaged(Saving& s, std::string_view today) {
       key.clear();
       continue;
     }
-    if (!findStoredEntry(idx::slipTable(t, false), s.recNo, e)) return Outcome::Failed;
+    if (!findStoredEntry(idx::slipTable(t, false), s.recNo, e))
+      return e.damaged ? Outcome::KeysDamaged : Outcome::Failed;
     key = denpyoOldSearchKey(t, s.stored, s.kind, s.lineDate);
   }
 
@@ -524,7 +529,7 @@ Outcome saveStaged(Saving& s, std::string_view today) {
     if (!Fnc_DenpyoSearchUpdate(table, encoded, oldKeys[static_cast<std::size_t>(t)],
                                 storedEntries[static_cast<std::size_t>(t)],
                                 s.isNew ? idx::Counted::Now : idx::Counted::Before))
-      return Outcome::Failed;
+      return idx::lastFault() == idx::Fault::Damaged ? Outcome::KeysDamaged : Outcome::Failed;
   }
   return Outcome::Saved;
 }
@@ -657,6 +662,12 @@ bool Fnc_DenpyouWrite4(std::int32_t& denpyoRecodeNo, NecessaryCheck* missing, st
   }
   if (outcome == Outcome::Damaged) {
     plat::msgBox(kMsgKanriDamaged, MsgIcon::Critical);
+    return false;
+  }
+  // Nothing was written, and the same save goes through once the keys are rebuilt: the clerk is
+  // sent there, as every search that meets the damage sends him.
+  if (outcome == Outcome::KeysDamaged) {
+    tellDamagedSearchKeys();
     return false;
   }
   if (outcome == Outcome::Failed) {

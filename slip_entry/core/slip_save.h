@@ -8,8 +8,9 @@
 // counter at its end) is settled before the first byte is written. What is written then is first
 // noted in a journal next to the slip files (slip_journal.h); when a write fails, or the search-table
 // engine refuses a table it finds damaged, the save puts everything back and reports
-// "登録に失敗しました。", and a save whose program ended once its record was in the log is made whole
-// by the next writer that takes the lock (save or deletion), or the next program to open the folder.
+// "登録に失敗しました。" (for the damage: that the search keys are damaged, to be rebuilt), and a save
+// whose program ended once its record was in the log is made whole by the next writer that takes
+// the lock (save or deletion), or the next program to open the folder.
 //
 // The save works through the read bank of the file-slot table and takes the lock there, as the
 // deletion does; it opens no second bank.
@@ -22,6 +23,10 @@
 //   "登録に失敗しました。"                (critical)     lock, stale slip, no own number, any write
 //   kMsgKanriDamaged                      (critical)     DHEAD or DMEISAI holds fewer records than
 //                                                     KANRI record 4 counts, or a count is negative
+//   "検索キーが壊れています。" CRLF "検索キー再構築を行って下さい。" (critical, tellDamagedSearchKeys)
+//                                                     a search table the save works on contradicts
+//                                                     itself: the slip's mirror leads to another
+//                                                     slip's entry, or its own entry lies in no block
 //   "登録しました。" CRLF "自社伝票№：" + number (information) saved
 #include <cstdint>
 #include <string>

@@ -137,6 +137,9 @@ TEST(CustomerStoreDamage, DamageInTheTablesFailsTheSaveWithNothingWritten) {
     const char* what;
     std::function<void(Folder&)> make;
     bool newCustomer;
+    // Damage at the stored record's own entry (its mirror leads elsewhere, its block reaches past
+    // the table's end) sends the clerk to the key rebuild; damage where a new entry goes fails.
+    SaveOutcome outcome;
   };
   const Damage cases[] = {
       {"mirror of customer 2 in table 1 leads to customer 1's entry",
@@ -145,21 +148,21 @@ TEST(CustomerStoreDamage, DamageInTheTablesFailsTheSaveWithNothingWritten) {
          m.replace(4, 4, m.substr(0, 4));
          testsupport::writeFileBytes(f.data + "/TOKUIS2M.QVX", m);
        },
-       false},
+       false, SaveOutcome::KeysDamaged},
       {"mirror of customer 2 in table 0 leads past every block",
        [](Folder& f) {
          std::string m = f.file("TOKUIS1M.QVX");
          m.replace(4, 4, le32(4000));
          testsupport::writeFileBytes(f.data + "/TOKUIS1M.QVX", m);
        },
-       false},
+       false, SaveOutcome::KeysDamaged},
       {"directory record 1 of table 2 blank",
        [](Folder& f) {
          std::string d = f.file("TOKUIS3S.QVX");
          d.replace(0, 128, std::string(128, '\0'));
          testsupport::writeFileBytes(f.data + "/TOKUIS3S.QVX", d);
        },
-       true},
+       true, SaveOutcome::Failed},
   };
   for (const Damage& d : cases) {
     Folder f;
@@ -172,7 +175,7 @@ TEST(CustomerStoreDamage, DamageInTheTablesFailsTheSaveWithNothingWritten) {
     t.ShopName = "C店";  // a changed key: the entry has to move
     t.CompanyName = "C商事";
     std::int32_t recNo = d.newCustomer ? 0 : 2;
-    EXPECT_EQ(customer::saveCustomer(recNo, d.newCustomer ? "00003" : "00002", t, t2), SaveOutcome::Failed) << d.what;
+    EXPECT_EQ(customer::saveCustomer(recNo, d.newCustomer ? "00003" : "00002", t, t2), d.outcome) << d.what;
     EXPECT_EQ(f.files(), before) << d.what;
   }
 }

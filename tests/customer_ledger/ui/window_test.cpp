@@ -481,6 +481,35 @@ TEST_F(Window, PagingOntoABlankDirectoryRecordSaysTheKeysAreDamaged) {
   EXPECT_EQ(w->Gbl_TokuisakiRecodeNo, 100);
 }
 
+// Customer 00012's mirror in the company-name table leads to 00020's entry (an older copy of the
+// mirror put back): its save would stand a second entry beside its own, so it is refused and
+// writes nothing; the clerk is told that the search keys are damaged, which the key rebuild mends,
+// not only that the save failed. The screen stays for the save after the rebuild.
+TEST_F(Window, ASaveThroughAMirrorLeadingToAnotherCustomersEntrySaysTheKeysAreDamaged) {
+  Folder::add("00012", "丸山商事");
+  Folder::add("00020", "青山物産");
+  journal::closeKeptLogs();  // damaged outside the log, as no program writes
+  std::string mirror = folder.file("TOKUIS2M.QVX");
+  ASSERT_EQ(mirror.size(), 8u);
+  mirror.replace(0, 4, mirror.substr(4, 4));
+  testsupport::writeFileBytes(folder.data + "/TOKUIS2M.QVX", mirror);
+  Folder::setItem(KanriRec_Winfo, kWinfoClearAfterSave, 0);
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  enter("00012");
+  ASSERT_EQ(w->Gbl_TokuisakiRecodeNo, 1);
+  const auto before = folder.files();
+  boxes.shown.clear();
+  boxes.answers = {MsgResult::Yes};
+  press(Qt::Key_F7);
+  EXPECT_EQ(texts(), (std::vector<std::string>{"登録します。\r\nよろしいですか？",
+                                               "検索キーが壊れています。\r\n検索キー再構築を行って下さい。"}));
+  EXPECT_EQ(boxes.shown.back().icon, MsgIcon::Critical);
+  EXPECT_EQ(folder.files(), before);
+  EXPECT_EQ(w->Gbl_TokuisakiRecodeNo, 1);
+  EXPECT_EQ(box(*w, 1), "丸山商事");
+}
+
 TEST_F(Window, TheLookupShowsTheChosenCustomer) {
   Folder::add("00012", "丸山商事");
   Folder::add("00020", "青山物産");

@@ -486,12 +486,13 @@ TEST_F(CsvImportTest, EveryLineNotStoredIsReportedWithItsReason) {
   for (std::int32_t line = 1; line <= 60; line += 2) many.notStored.push_back({line, CsvSkip::NoName});
   EXPECT_EQ(csvNotStoredText(many, kCsvCustomers, 3), "取り込まなかった行: 30 行\r\n社名も店名もない (30 行): 1, 3, 5, ほか 27 行");
 
-  // A run that stores nothing is not done; an empty file stores nothing and refuses nothing.
+  // A run that stores nothing is not done; nor is an empty file, which refuses nothing.
   ASSERT_EQ(run(file, o), CsvImport::NothingStored);
   EXPECT_EQ(last.stored, 0);
   EXPECT_EQ(last.notStored.size(), 8u);
   EXPECT_FALSE(last.marked);
-  EXPECT_EQ(run(csv("empty.csv", ""), o), CsvImport::Done);
+  EXPECT_EQ(run(csv("empty.csv", ""), o), CsvImport::NothingStored);
+  EXPECT_TRUE(last.notStored.empty());
   EXPECT_EQ(ledger(kCsvProducts).size(), 3u);
 }
 

@@ -2,7 +2,7 @@
 // from Quorlane's tool menu and driven by keys: the folder checks, the questions, the result messages, the restore
 // page's keys, a file held by another program, the data window opening on a damaged management
 // file, a backup of a damaged data folder, the initialisation entry hidden by DazuriZ3.INI, and an
-// import with its messages.
+// import with its messages (an empty file's among them).
 #include "management/maintenance/backup_window.h"
 #include "management/maintenance/data_init_window.h"
 #include "platform/core/sjis.h"
@@ -640,6 +640,51 @@ TEST_F(BackupWindow, AnImportTellsTheLinesItDidNotStore) {
                                         "番号が登録済み (1 行): 1",
                                         MsgIcon::None},
                                        {"データの取り込みに失敗しました。", MsgIcon::None}}));
+}
+
+// A file with no line in it - no bytes, blank lines, line ends alone - holds nothing to import,
+// whether the import adds to the products or initialises them first: the clerk is told so and
+// nothing else, and the folder keeps its bytes (neither emptied nor its tables written afresh).
+TEST_F(BackupWindow, AnEmptyFileImportsNothingInEitherMode) {
+  const std::string file = folder.prog() + "/goods.CSV";
+  testsupport::writeFileBytes(file, plat::sjis::encode("5,えんぴつ\r\n6,ノート\r\n"));
+  const struct {
+    const char* what;
+    std::string bytes;
+  } files[] = {
+      {"no bytes", ""},
+      {"blank lines", "  \n\t\n\n"},
+      {"CR LF alone", "\r\n\r\n\r\n"},
+      {"CR alone", "\r\r"},
+  };
+  constexpr char kAsk[] = "商品データを取り込みます。\r\nよろしいですか？";
+  answers = {MsgResult::Yes};
+  fromMenu("Menu_GetData", "外部データ取り込み", [&](form::Form& w) {
+    typeAndPress(w, -1, file, Qt::Key_F7);
+    ASSERT_EQ(shown.back(), (Shown{"データを取り込みました。", MsgIcon::None}));
+    for (const bool initialise : {false, true}) {
+      if (initialise) menudriver::tick(w.ctl<QCheckBox>(u"Check1"));
+      ASSERT_EQ(w.ctl<QCheckBox>(u"Check1")->isChecked(), initialise);
+      for (const auto& f : files) {
+        SCOPED_TRACE(std::string(f.what) + (initialise ? ", initialising" : ", adding"));
+        testsupport::writeFileBytes(file, f.bytes);
+        const slipstore::Snapshot before = folder.snapshot();
+        shown.clear();
+        answers = {MsgResult::Yes};
+        typeAndPress(w, -1, file, Qt::Key_F7);
+        EXPECT_EQ(shown, (std::vector<Shown>{{kAsk, MsgIcon::None},
+                                             {"取り込めるデータがありませんでした。", MsgIcon::None},
+                                             {"データの取り込みに失敗しました。", MsgIcon::None}}));
+        EXPECT_EQ(folder.snapshot(), before);
+      }
+    }
+    close(w);
+  });
+  ASSERT_TRUE(Fnc_SetDataPaths(true) && Fnc_OpenKanriFiles() && Fnc_OpenSyouhinFiles());
+  Typ_Kanri products;
+  ASSERT_TRUE(Fnc_ReadKanri(KanriRec_Syouhin, products));
+  EXPECT_EQ(products.Value1[0], 2);
+  Fnc_CloseAllFiles();
 }
 
 // A product log that fails its check, met by the import, is set aside and the clerk told, as every

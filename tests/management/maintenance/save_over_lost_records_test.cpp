@@ -3,7 +3,9 @@
 // refuse such a folder, and a save must not hide the loss from them by filling the gap with blank
 // records. It writes nothing, leaves no record in its log and tells the clerk the folder is
 // damaged, once; a file exactly as long as its count, or longer (lines written before they were
-// counted), saves as before.
+// counted), saves as before. The same saves over a search table whose mirror leads the record to
+// another record's entry: refused with nothing written, the clerk sent to the key rebuild, after
+// which the same save goes through.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,11 +16,15 @@
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
 #include "common/foundation/records_ledger.h"
+#include "common/index/rebuild.h"
 #include "common/ledger/editor_handlers.h"
 #include "customer_ledger/core/customer_store.h"
+#include "management/maintenance/slip_key_rebuild.h"
 #include "product_ledger/core/product_store.h"
+#include "tests/common/index/rebuild_recorder.h"
 #include "tests/slip_entry/core/slip_store_fixture.h"
 #include "tests/support/msgbox_recorder.h"
+#include "tests/support/rebuild_mark_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -165,6 +171,65 @@ TEST_F(SaveOverLostRecords, IsRefusedAsDamageWithNothingWrittenAndAWholeFileSave
     EXPECT_EQ(told, (decltype(told){{kMsgKanriDamaged, plat::MsgIcon::Critical}}));
     EXPECT_EQ(folder.snapshot(), files);
     EXPECT_FALSE(testsupport::liveJournalAt(journalOf(c.master->save)));
+  }
+}
+
+// Record 1's mirror value in one table made record 2's (an older copy of the mirror put back, a
+// renumbering cut short): its own entry stands where the mirror no longer leads. Its save would
+// otherwise write a second entry beside the old one, so it is refused and writes nothing, which
+// was right, but the clerk heard only that the save failed and not that the key rebuild mends it.
+// He is now told the search keys are damaged and to rebuild them, once; after the rebuild the
+// same save goes through and leaves the tables sound.
+TEST_F(SaveOverLostRecords, AMirrorLeadingToAnotherRecordsEntrySendsTheClerkToTheKeyRebuild) {
+  struct Case {
+    Save save;
+    const char* mirror;
+    int table;
+  };
+  const Case cases[] = {
+      {Save::Product, "GOODSS1M.QVX", 0},  {Save::Product, "GOODSS4M.QVX", 3},
+      {Save::Customer, "TOKUIS1M.QVX", 0}, {Save::Customer, "TOKUIS3M.QVX", 2},
+      {Save::Slip, "DHEADS1M.QVX", 0},     {Save::Slip, "DHEADS5M.QVX", 4},
+  };
+  const Snapshot saved = folder.snapshot();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mirror);
+    Snapshot files = saved;
+    std::string& mirror = files[c.mirror];
+    ASSERT_GE(mirror.size(), 8u);
+    ASSERT_NE(mirror.substr(0, 4), mirror.substr(4, 4));
+    mirror.replace(0, 4, mirror.substr(4, 4));
+    folder.restore(files);
+    openLedgers();
+    {
+      testsupport::MessageBoxRecorder boxes;
+      EXPECT_FALSE(save(c.save, true));
+      std::vector<std::pair<std::string, plat::MsgIcon>> told;
+      for (const plat::MessageBoxCall& box : boxes.shown) told.emplace_back(box.text, box.icon);
+      EXPECT_EQ(told, (decltype(told){{testsupport::kKeysDamaged, plat::MsgIcon::Critical}}));
+      EXPECT_EQ(folder.snapshot(), files);
+      EXPECT_FALSE(testsupport::liveJournalAt(journalOf(c.save)));
+    }
+
+    // The key rebuild, as the management program runs it: no file of the ledgers' programs open.
+    Fnc_CloseAllFiles();
+    ASSERT_TRUE(Fnc_OpenKanriFiles());
+    testsupport::RebuildRecorder progress;
+    switch (c.save) {
+      case Save::Product: ASSERT_TRUE(Fnc_SyouhinSearchRebuild(progress)); break;
+      case Save::Customer: ASSERT_TRUE(Fnc_TokuisakiSearchRebuild(progress)); break;
+      case Save::Slip: ASSERT_TRUE(Fnc_DenpyoSearchRebuild(progress)); break;
+    }
+    folder.reopen();
+    openLedgers();
+    testsupport::MessageBoxRecorder boxes;
+    EXPECT_TRUE(save(c.save, true));
+    for (const plat::MessageBoxCall& box : boxes.shown) EXPECT_NE(box.icon, plat::MsgIcon::Critical) << box.text;
+    const idx::Table table = c.save == Save::Product    ? idx::productTable(c.table, false)
+                             : c.save == Save::Customer ? idx::customerTable(c.table, false)
+                                                        : idx::slipTable(c.table, false);
+    const auto problems = idx::checkTable(table);
+    EXPECT_TRUE(problems.empty()) << problems.front();
   }
 }
 

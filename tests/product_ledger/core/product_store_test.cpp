@@ -180,6 +180,9 @@ TEST(ProductStoreDamage, DamageInTheTablesFailsTheSaveWithNothingWritten) {
     const char* what;
     std::function<void(Folder&)> make;
     bool newProduct;
+    // Damage at the stored record's own entry (its mirror leads elsewhere, its block reaches past
+    // the table's end) sends the clerk to the key rebuild; damage where a new entry goes fails.
+    SaveOutcome outcome;
   };
   // The search table's file ends behind position `last`: the entries after it are lost.
   const auto cutTable = [](Folder& f, const char* name, int last) {
@@ -192,26 +195,28 @@ TEST(ProductStoreDamage, DamageInTheTablesFailsTheSaveWithNothingWritten) {
   };
   const Damage cases[] = {
       {"mirror of product 2 in table 3 leads to product 1's entry",
-       [&](Folder& f) { mirror(f, "GOODSS4M.QVX", f.file("GOODSS4M.QVX").substr(0, 4)); }, false},
+       [&](Folder& f) { mirror(f, "GOODSS4M.QVX", f.file("GOODSS4M.QVX").substr(0, 4)); }, false,
+       SaveOutcome::KeysDamaged},
       {"mirror of product 2 in table 0 leads to product 1's entry, key unchanged",
-       [&](Folder& f) { mirror(f, "GOODSS1M.QVX", f.file("GOODSS1M.QVX").substr(0, 4)); }, false},
+       [&](Folder& f) { mirror(f, "GOODSS1M.QVX", f.file("GOODSS1M.QVX").substr(0, 4)); }, false,
+       SaveOutcome::KeysDamaged},
       {"mirror of product 2 in table 1 leads past every block",
-       [&](Folder& f) { mirror(f, "GOODSS2M.QVX", le32(4000)); }, false},
+       [&](Folder& f) { mirror(f, "GOODSS2M.QVX", le32(4000)); }, false, SaveOutcome::KeysDamaged},
       {"directory record 1 of table 2 blank",
        [](Folder& f) {
          std::string d = f.file("GOODSS3S.QVX");
          d.replace(0, 128, std::string(128, '\0'));
          testsupport::writeFileBytes(f.data + "/GOODSS3S.QVX", d);
        },
-       true},
+       true, SaveOutcome::Failed},
       {"table 0 cut short inside the block a new number goes to", [&](Folder& f) { cutTable(f, "GOODSS1.QVX", 101); },
-       true},
+       true, SaveOutcome::Failed},
       {"table 3 cut short behind product 2's entry, inside its block",
        [&](Folder& f) {
          Folder::add("00003", "Z品");
          cutTable(f, "GOODSS4.QVX", 102);
        },
-       false},
+       false, SaveOutcome::KeysDamaged},
   };
   for (const Damage& d : cases) {
     Folder f;
@@ -223,7 +228,7 @@ TEST(ProductStoreDamage, DamageInTheTablesFailsTheSaveWithNothingWritten) {
     g.Hinmei = "C品";  // a changed key: table 3's entry has to move
     g.SyouhinCode2 = "C2";
     std::int32_t recNo = d.newProduct ? 0 : 2;
-    EXPECT_EQ(product::saveProduct(recNo, d.newProduct ? "00003" : "00002", g), SaveOutcome::Failed) << d.what;
+    EXPECT_EQ(product::saveProduct(recNo, d.newProduct ? "00003" : "00002", g), d.outcome) << d.what;
     EXPECT_EQ(f.files(), before) << d.what;
   }
 }

@@ -49,13 +49,15 @@ class DamagedTable : public ::testing::Test {
     mirror.replace(4, 4, reinterpret_cast<const char*>(&pos), 4);
     testsupport::writeFileBytes(f.file("DHEADS2M.QVX"), mirror);
   }
-  // Slip 2 called up, its 伝票番号 changed and saved: refused as a failed save, nothing written.
+  // Slip 2 called up, its 伝票番号 changed and saved: refused, nothing written, and the clerk sent
+  // to the key rebuild, which mends the damage.
   void expectResaveRefused(Folder& f, const Snapshot& damaged) {
     slipstore::callUp(2);
     Gbl_DenpyoHead[kDenpyoWorking].AiteDenpyoNo = "ZZ";
     std::int32_t rec = 2;
     EXPECT_FALSE(Fnc_DenpyouWrite4(rec, nullptr, "20240315"));
-    EXPECT_EQ(boxes.last()->text, kMsgSaveFailed);
+    EXPECT_EQ(boxes.last()->text, testsupport::kKeysDamaged);
+    EXPECT_EQ(boxes.last()->icon, plat::MsgIcon::Critical);
     EXPECT_EQ(f.snapshot(), damaged);
   }
 };
@@ -140,7 +142,7 @@ TEST_F(DamagedTable, OwnEntryNoBlockHoldsIsDamage) {
 // renumbering of the earlier version cut short): its own entry, under its old number "B", stands
 // elsewhere. A re-save took that for no entry and wrote a second one, so that "B" went on finding
 // slip 2 under its new number, and a range of partner numbers listed it twice. It now fails as
-// damaged and writes nothing, as the removal always did.
+// damaged and writes nothing, as the removal always did, and says that the keys need a rebuild.
 TEST_F(DamagedTable, MirrorLeadingToAnotherSlipsEntryIsDamage) {
   Folder f;
   Folder::setWinfo(kWinfoAutoAiteDenpyoNo, 0);

@@ -1,12 +1,15 @@
-// A damaged slip search table in the slip window: calling a slip up by its number, paging and the
-// slip list each say that the search keys are damaged and leave the screen as it was, instead of
-// doing nothing (or saying "not found") without a word.
+// A damaged slip search table in the slip window: calling a slip up by its number, paging, the
+// slip list and the save each say that the search keys are damaged and leave the screen (and the
+// files) as they were, instead of doing nothing, saying "not found" or that the save failed.
 #include <gtest/gtest.h>
 
 #include <QTimer>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <map>
 
+#include "common/foundation/write_ahead_log.h"
 #include "common/index/session.h"
 #include "common/index/ui/help_dialogs.h"
 #include "tests/slip_entry/ui/tarnwick_fixture.h"
@@ -134,6 +137,48 @@ TEST_F(DamagedKeys, CustomerAndProductNumbersSayTheKeysAreDamaged) {
     EXPECT_EQ(w->HText01(1)->text(), QString());
     EXPECT_EQ(w->MText01(1)->text(), QString());
   }
+}
+
+// Slip 1's mirror in the partner-number table leads to slip 2's entry (an older copy of the mirror
+// put back): its save would stand a second entry beside its own, so it is refused and writes
+// nothing; the clerk is told that the search keys are damaged, which the key rebuild mends, not
+// only that the save failed.
+TEST_F(DamagedKeys, ASaveThroughAMirrorLeadingToAnotherSlipsEntrySaysTheKeysAreDamaged) {
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  for (int i = 0; i < 2; ++i) {
+    boxes.answers = {MsgResult::Yes, MsgResult::Ok};
+    keySlip("12", {{"1", "1"}});
+  }
+  ASSERT_TRUE(boxes.sawText("登録しました。\r\n自社伝票№：2"));
+  // Written outside the log: its records emptied first, as the program leaves them on closing.
+  journal::closeKeptLogs();
+  const std::string path = folder.data + "/DHEADS2M.QVX";
+  std::string mirror = testsupport::readFileBytes(path);
+  ASSERT_EQ(mirror.size(), 8u);
+  ASSERT_NE(mirror.substr(0, 4), mirror.substr(4, 4));
+  mirror.replace(0, 4, mirror.substr(4, 4));
+  testsupport::writeFileBytes(path, mirror);
+  w->Text1()->setFocus();
+  enter("1");
+  ASSERT_EQ(w->Gbl_DenpyoRecodeNo, 1);
+  auto files = [&] {
+    std::map<std::string, std::string> all;
+    for (const auto& e : std::filesystem::directory_iterator(folder.data))
+      if (!testsupport::isUnreadJournalFile(e.path().string()))
+        all[e.path().filename().string()] = testsupport::readFileBytes(e.path().string());
+    return all;
+  };
+  const auto before = files();
+  boxes.shown.clear();
+  boxes.answers = {MsgResult::Yes};
+  press(Qt::Key_F7);
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[0].text, "登録します。\r\nよろしいですか？");
+  EXPECT_EQ(boxes.shown[1].text, kKeysDamaged);
+  EXPECT_EQ(boxes.shown[1].icon, MsgIcon::Critical);
+  EXPECT_EQ(w->Gbl_DenpyoRecodeNo, 1);
+  EXPECT_TRUE(files() == before);
 }
 
 }  // namespace
