@@ -49,7 +49,8 @@ enum class CopyFault {
 // The fault of a platform error number.
 CopyFault copyFaultOf(int error);
 
-// Copies from[i] onto to[i] for every i, all or nothing; with keepReplaced each destination file
+// Copies from[i] onto to[i] for every i, all or nothing (an empty from[i] gives an empty file: a
+// ledger file that no program has had to make yet); with keepReplaced each destination file
 // replaced is kept as setRenameKept names it. progress(n) runs before the n-th copy (from 1).
 // concerned, where given, receives the file that stopped it (in use, unreadable, read-only, not
 // copied), or the folder where the new files could not be put into place; fault, why.
@@ -77,7 +78,10 @@ bool layoutBackupSound(const std::string& folder, std::string& concerned);
 // concerned the log): the writes it covered may be half in the files, which no backup should keep
 // as sound. So does a data folder that dataBackupSound would refuse as a backup (Failed, NotAFile,
 // ManagementDamaged or KeysDamaged, concerned the file), before anything is written into `folder`:
-// the clerk's last backup stays the one a restore takes.
+// the clerk's last backup stays the one a restore takes. A file missing that holds nothing the
+// management file counts (a ledger no program has opened yet) is backed up as the empty file a
+// program makes; one that the counts need is damage (ManagementDamaged, or KeysDamaged for an
+// index file or SCHECK).
 SetCopy backUpDataSet(const std::string& folder, const std::function<void(int)>& progress = {},
                       std::string* concerned = nullptr, CopyFault* fault = nullptr);
 // Refused (Failed, concerned the file) where anything but a plain file lies under a data file's

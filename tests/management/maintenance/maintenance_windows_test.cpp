@@ -27,6 +27,7 @@
 
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
+#include "common/foundation/kanri_file.h"
 #include "common/foundation/keys.h"
 #include "common/foundation/write_ahead_log.h"
 #include "management/main_window.h"
@@ -188,6 +189,28 @@ TEST_F(BackupWindow, LayoutFilesHaveTheirOwnSetAndMessages) {
   for (const auto& e : fs::directory_iterator(backup)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"KANRI2.BAK", "SPRINT.BAK"}));
+}
+
+// A data folder just registered with 登録 holds its management file alone until something is saved
+// there: its backup is taken on day one (the ledgers as empty files), and restores.
+TEST_F(BackupWindow, ANewlyRegisteredFolderIsBackedUpAndRestored) {
+  const std::string fresh = folder.prog() + "/Fresh";
+  fs::create_directories(fresh);
+  ASSERT_TRUE(Fnc_KanriWrite({"自社商事", "", ""}, fresh));
+  ASSERT_EQ(std::distance(fs::directory_iterator(fresh), fs::directory_iterator()), 1);
+  answers = {MsgResult::Yes, MsgResult::Yes};
+  fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
+    typeAndPress(w, 1, backup, Qt::Key_F7);
+    showRestorePage(w);
+    typeAndPress(w, 0, backup, Qt::Key_F7);
+    close(w);
+  });
+  EXPECT_EQ(shown, (std::vector<Shown>{{kStartBackup, MsgIcon::Question},
+                                       {"バックアップが成功しました。", MsgIcon::Information},
+                                       {kStartRestore, MsgIcon::Question},
+                                       {"復元が成功しました。", MsgIcon::Information}}));
+  EXPECT_EQ(testsupport::readFileBytes(backup + "/GOODS.BAK"), "");
+  EXPECT_TRUE(fs::exists(fresh + "/GOODS.QVX"));
 }
 
 // The main window tells of the damage at its start; the entry opens the window all the same. A
