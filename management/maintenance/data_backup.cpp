@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 #include "common/foundation/write_ahead_log.h"
 #include "common/foundation/datapaths.h"
@@ -14,8 +15,10 @@
 #include "common/foundation/records_slip.h"
 #include "common/foundation/slots.h"
 #include "common/index/engine.h"
+#include "common/index/rebuild.h"
 #include "common/index/rebuild_mark.h"
 #include "management/maintenance/data_init.h"
+#include "management/maintenance/slip_key_rebuild.h"
 #include "platform/core/file_set_rename.h"
 #include "platform/core/filesystem.h"
 #include "platform/core/recfile.h"
@@ -343,29 +346,80 @@ bool countsAgree(const CountedMasterFile& c, std::int64_t bytes) {
 }
 
 // Every search table as the engine's own check reads it: its blocks within the counters, every
-// entry's mirror pointing at it, no mirror value beyond the record count. A table, mirror or
-// directory cut or emptied, or of another management file, fails it. A table with a file missing
-// (in slots[i] where missing[i]) is one of an empty ledger, which holds no entry to look at.
-bool tablesSound(std::string& concerned, const std::vector<std::string>& backups, const std::vector<int>& slots,
-                 const std::vector<bool>& missing) {
+// entry's mirror pointing at it, no mirror value beyond the record count, and every entry's key the
+// one the key rebuild makes from the record it names. A table, mirror or directory cut or emptied,
+// of another management file or of another time (the tables of one backup beside the records of
+// another), or a master file whose records are not those its tables were made from, fails it
+// (KeysDamaged; Other where a master record could not be read). A table with a file missing (in
+// slots[i] where missing[i]) is one of an empty ledger, which holds no entry to look at.
+CopyFault tablesFault(std::string& concerned, const std::vector<std::string>& backups, const std::vector<int>& slots,
+                      const std::vector<bool>& missing) {
   const struct {
+    idx::Ledger ledger;
     idx::Table (*table)(int, bool);
     int count;
-  } ledgers[] = {{idx::productTable, 4}, {idx::customerTable, 3}, {idx::slipTable, 5}};
+    int masterSlot;
+  } ledgers[] = {{idx::Ledger::Products, idx::productTable, 4, SLOT_GOODS},
+                 {idx::Ledger::Customers, idx::customerTable, 3, SLOT_TOKUI},
+                 {idx::Ledger::Slips, idx::slipTable, 5, SLOT_DHEAD}};
+  auto fileOfSlot = [&](int slot) {
+    return static_cast<std::size_t>(std::find(slots.begin(), slots.end(), slot) - slots.begin());
+  };
   auto isMissing = [&](int slot) {
-    const auto at = static_cast<std::size_t>(std::find(slots.begin(), slots.end(), slot) - slots.begin());
+    const std::size_t at = fileOfSlot(slot);
     return at < missing.size() && missing[at];
   };
-  for (const auto& l : ledgers)
+  // The slip tables' order, and the own numbers that key the first, follow the allocation kind of
+  // the management file they belong to, which need not be the one the program has open.
+  Typ_Kanri denpyo, calc;
+  if (!records::readAt(SLOT_KANRI, KanriRec_Denpyo, denpyo) || !records::readAt(SLOT_KANRI, KanriRec_SeikyuCalc, calc)) {
+    concerned = backups.front();
+    return CopyFault::Other;
+  }
+  const std::int32_t storedKind = denpyo.Value1[kDenpyoNoKindValue];
+  struct KindOfTheSet {
+    std::int16_t kept = Gbl_DenpyoNoKind;
+    ~KindOfTheSet() { Gbl_DenpyoNoKind = kept; }
+  } kindKept;
+  Gbl_DenpyoNoKind = static_cast<std::int16_t>(storedKind >= 0 && storedKind <= 3 ? storedKind : 0);
+  RetryRule rule;
+  for (const auto& l : ledgers) {
+    // The records' keys as the ledger's rebuild makes them (the slips' with the management file's
+    // invoice line date), for as many records as the management file counts.
+    Typ_Kanri counts;
+    if (!records::readAt(SLOT_KANRI, l.table(0, false).dataSetRec, counts)) {
+      concerned = backups.front();
+      return CopyFault::Other;
+    }
+    const auto count = static_cast<std::size_t>(std::max(counts.Value1[0], 0));
+    std::optional<LedgerFields> fields;
+    std::optional<SlipTableKeys> slipKeys;
+    concerned = backups[fileOfSlot(l.masterSlot)];
+    if (l.ledger == idx::Ledger::Slips) {
+      if (!slipKeys.emplace().make(SLOT_DHEAD, static_cast<std::int32_t>(count), Gbl_DenpyoNoKind, calc.Value1[2], rule))
+        return CopyFault::Other;
+    } else {
+      fields.emplace(l.ledger);
+      fields->reserve(count);
+      constexpr std::size_t kRun = 4096;
+      while (fields->size() < count) {
+        const std::size_t n = std::min(kRun, count - fields->size());
+        if (fields->read(l.masterSlot, n, rule) != n) return CopyFault::Other;
+      }
+    }
     for (int t = 0; t < l.count; ++t) {
       const idx::Table table = l.table(t, false);
       if (isMissing(table.tableSlot) || isMissing(table.mirrorSlot) || isMissing(table.dirSlot)) continue;
-      if (idx::checkTable(table).empty()) continue;
-      const auto at = std::find(slots.begin(), slots.end(), table.tableSlot);
-      concerned = backups[static_cast<std::size_t>(at - slots.begin())];
-      return false;
+      idx::BulkTable::KeyFieldsOf keyOf =
+          fields ? ledgerKeyFields(*fields, t) : [&slipKeys, t](std::size_t k) { return slipKeys->keyFields(t, k); };
+      if (idx::checkTable(table, [&](std::int32_t rec) { return keyOf(static_cast<std::size_t>(rec - 1)); }).empty())
+        continue;
+      concerned = backups[fileOfSlot(table.tableSlot)];
+      return CopyFault::KeysDamaged;
     }
-  return true;
+  }
+  concerned.clear();
+  return CopyFault::None;
 }
 
 }  // namespace
@@ -471,7 +525,7 @@ CopyFault setRecordsFault(const std::vector<std::string>& files, std::string& co
     if (countsNeed(slots[i])) return CopyFault::KeysDamaged;
     empty[i] = true;
   }
-  if (!tablesSound(concerned, files, slots, empty)) return CopyFault::KeysDamaged;
+  if (const CopyFault keys = tablesFault(concerned, files, slots, empty); keys != CopyFault::None) return keys;
   if (emptyWhereMissing) *emptyWhereMissing = std::move(empty);
   concerned.clear();
   return CopyFault::None;

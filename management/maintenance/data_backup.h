@@ -65,7 +65,8 @@ SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std:
 // True when the backup in `folder` can be restored: KANRI.BAK a whole management file of this data
 // version, every other file whole records of its kind (the last at least as long as its record
 // type), the master files holding every record KANRI.BAK counts and no more than the next write
-// adds, every search table sound by the index engine's own check against them, and any slip,
+// adds, every search table sound by the index engine's own check against them, each entry naming a
+// record within the counts and holding the key the key rebuild makes of that record, and any slip,
 // customer or product journal lying beside them idle. Otherwise concerned receives the first file
 // that is not.
 bool dataBackupSound(const std::string& folder, std::string& concerned);

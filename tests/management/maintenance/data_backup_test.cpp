@@ -32,6 +32,7 @@
 #include "invoice/layout_journal.h"
 #include "invoice/layout_store.h"
 #include "management/maintenance/backup_window.h"
+#include "management/maintenance/data_init.h"
 #include "platform/core/fault_filesystem.h"
 #include "platform/core/forwarding_filesystem.h"
 #include "platform/core/msgbox.h"
@@ -461,6 +462,96 @@ TEST_F(DataBackup, ARestoreLooksAtTheBackupBeforeItReplacesAnything) {
       EXPECT_EQ(result, SetCopy::Done);
       EXPECT_NE(folderState(folder.data()), data);
       for (const std::string& p : dataSetFiles()) testsupport::writeFileBytes(p, records(p, 'n'));
+      continue;
+    }
+    EXPECT_EQ(result, SetCopy::BadSource);
+    EXPECT_EQ(concerned, c.concerned);
+    EXPECT_EQ(folderState(folder.data()), data);
+  }
+}
+
+// A restore looks at every search-table entry against the record it names: the key the key rebuild
+// makes of that record, the record within the counts. Tables of another backup of the same size, or
+// records that lost their bytes, are refused before anything is replaced, the data folder left
+// byte for byte as it was; a sound backup still restores.
+TEST_F(DataBackup, ARestoreTakesNoEntryThatIsNotTheKeyOfTheRecordItNames) {
+  ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
+  const std::string pristine = scratch.file("pristine"), other = scratch.file("other");
+  fs::copy(backup, pristine);
+  // Another sound backup of as many products: the ledger initialised and six others saved.
+  ASSERT_TRUE(openKanriFile());
+  ASSERT_EQ(initialiseDataSet(kInitProducts, false), DataInit::Done);
+  closeKanriFile();
+  folder.reopen();
+  ASSERT_TRUE(Fnc_OpenSyouhinFiles());
+  for (int n = 401; n <= 406; ++n) saveProduct(n);
+  Fnc_CloseAllFiles();
+  journal::closeKeptLogs();
+  fs::remove(folder.file("GOODS.JNL"));
+  fs::create_directory(other);
+  ASSERT_EQ(backUpDataSet(other), SetCopy::Done);
+  ASSERT_EQ(fs::file_size(other + "/GOODS.BAK"), fs::file_size(pristine + "/GOODS.BAK"));
+  ASSERT_EQ(fs::file_size(other + "/GOODSS1.BAK"), fs::file_size(pristine + "/GOODSS1.BAK"));
+
+  std::mt19937 random(69);
+  auto garbage = [&](const std::string& path) {
+    std::string bytes(fs::file_size(path), '\0');
+    for (char& b : bytes) b = static_cast<char>(random());
+    testsupport::writeFileBytes(path, bytes);
+  };
+  auto swapRecords = [](const std::string& path, std::size_t recLen) {
+    std::string bytes = testsupport::readFileBytes(path);
+    std::swap_ranges(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(recLen),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(recLen));
+    testsupport::writeFileBytes(path, bytes);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    std::string concerned;  // "" = restored
+  } cases[] = {
+      {"the product tables of another backup of as many products",
+       [&] {
+         for (const char* t : {"1", "2", "3", "4"})
+           for (const char* part : {"", "M", "S"}) {
+             const std::string name = std::string("/GOODSS") + t + part + ".BAK";
+             fs::copy_file(other + name, backup + name, fs::copy_options::overwrite_existing);
+           }
+       },
+       backup + "/GOODSS1.BAK"},
+      {"the products' file of the other backup", [&] {
+         fs::copy_file(other + "/GOODS.BAK", backup + "/GOODS.BAK", fs::copy_options::overwrite_existing);
+       }, backup + "/GOODSS1.BAK"},
+      {"the products' file random bytes of its length", [&] { garbage(backup + "/GOODS.BAK"); },
+       backup + "/GOODSS1.BAK"},
+      {"two customers' records in each other's place", [&] { swapRecords(backup + "/TOKUI.BAK", 256); },
+       backup + "/TOKUIS1.BAK"},
+      {"the slip headers random bytes of their length", [&] { garbage(backup + "/DHEAD.BAK"); },
+       backup + "/DHEADS1.BAK"},
+      // Six records in the file, five counted: the sixth is one a save wrote ahead of its count, and
+      // the entries naming it name no product.
+      {"an entry naming a record beyond the count",
+       [&] {
+         std::string k = testsupport::readFileBytes(backup + "/KANRI.BAK");
+         const std::int32_t five = 5;
+         std::memcpy(k.data() + (KanriRec_Syouhin - 1) * 256 + records::kKanriValue1At, &five, 4);
+         testsupport::writeFileBytes(backup + "/KANRI.BAK", k);
+       },
+       backup + "/GOODSS1.BAK"},
+      {"a sound backup", [] {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(backup);
+    fs::copy(pristine, backup);
+    c.spoil();
+    for (const std::string& p : dataSetFiles()) fs::remove(p + ".OLD");
+    const Files data = folderState(folder.data());
+    std::string concerned;
+    const SetCopy result = restoreDataSet(backup, {}, &concerned);
+    if (c.concerned.empty()) {
+      EXPECT_EQ(result, SetCopy::Done);
+      EXPECT_EQ(testsupport::readFileBytes(Gbl_GoodsTablePath[0]), testsupport::readFileBytes(backup + "/GOODSS1.BAK"));
       continue;
     }
     EXPECT_EQ(result, SetCopy::BadSource);

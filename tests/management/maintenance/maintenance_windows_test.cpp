@@ -400,6 +400,13 @@ TEST_F(BackupWindow, ABackupOfADamagedFolderSaysWhatIsWrongAndKeepsTheLastBackup
        "", kDamagedKeys, folder.file("GOODSS1.QVX")},
       {"a slip table emptied", [&] { fs::resize_file(folder.file("DHEADS1.QVX"), 0); }, "", kDamagedKeys,
        folder.file("DHEADS1.QVX")},
+      // The tables sound in themselves, their entries no longer the keys of the records they name.
+      {"the slip headers overwritten with other bytes of their length",
+       [&] {
+         const auto size = fs::file_size(folder.file("DHEAD.QVX"));
+         testsupport::writeFileBytes(folder.file("DHEAD.QVX"), std::string(size, '\x7f'));
+       },
+       "", kDamagedKeys, folder.file("DHEADS1.QVX")},
       {"the slip headers a link to a file outside",
        [&] {
          fs::copy_file(folder.file("DHEAD.QVX"), outside, fs::copy_options::overwrite_existing);
