@@ -1,9 +1,10 @@
 // Data maintenance as a clerk meets it, against SQLite doing the same work in the same run: the
 // product key rebuild of 100k products (the four tables) against SQLite's CREATE INDEX of the four
-// keys on a loaded table; the slip key rebuild of 100k headers (five tables and SCHECK) against
-// SQLite loading the same rows and creating the five indexes; the CSV import of 10k and 100k
-// products into an emptied ledger against SQLite reading the same file, loading its rows and
-// creating the four indexes. Every measure runs on half-width kana names and on full-width ones
+// keys on a loaded table, and the restore's look at a backup of those products (every table and
+// every entry against its record) against that rebuild; the slip key rebuild of 100k headers (five
+// tables and SCHECK) against SQLite loading the same rows and creating the five indexes; the CSV
+// import of 10k and 100k products into an emptied ledger against SQLite reading the same file,
+// loading its rows and creating the four indexes. Every measure runs on half-width kana names and on full-width ones
 // (bench/clerk_names.h), the slip headers' customer names as well; the goals hold for the slower.
 //
 // A clerk runs each of these once, in a management program just started: so every run here is the
@@ -50,6 +51,7 @@
 #include "common/foundation/slots.h"
 #include "common/index/rebuild.h"
 #include "management/maintenance/csv_import.h"
+#include "management/maintenance/data_backup.h"
 #include "management/maintenance/slip_key_rebuild.h"
 #include "platform/core/fault_filesystem.h"
 #include "platform/core/progdir.h"
@@ -242,6 +244,18 @@ void layOutSlips(const fs::path& dir, NameKind kind) {
   Fnc_CloseAllFiles();
 }
 
+// The products' folder with the clerk's backup of it in backup/, taken by the program's own backup
+// (the ledgers that hold nothing backed up empty).
+void layOutProductsBackup(const fs::path& dir, const fs::path& products) {
+  fs::copy(products, dir, fs::copy_options::recursive);
+  writeIni(dir);
+  fs::create_directories(dir / "backup");
+  enter(dir);
+  if (!openKanriFile()) die("KANRI");
+  Fnc_CloseAllFiles();
+  if (backUpDataSet((dir / "backup").string()) != SetCopy::Done) die("backing up the products' folder");
+}
+
 // A folder whose product ledger is empty: the import's initialisation finds nothing to delete.
 void layOutEmpty(const fs::path& dir) {
   writeIni(dir);
@@ -329,6 +343,23 @@ double ourRun(const Run& r, const std::function<bool()>& work) {
 double productRebuild(const Run& r) {
   NoProgress progress;
   return ourRun(r, [&] { return Fnc_SyouhinSearchRebuild(progress); });
+}
+
+// What a restore looks at before it replaces anything, the whole backup: the management file, every
+// file's records as it counts them, every search table and each entry against its record.
+double restoreCheck(const Run& r) {
+  return ourRun(r, [&] {
+    std::string concerned;
+    return dataBackupSound((r.dir / "backup").string(), concerned);
+  });
+}
+
+// The clerk's restore of that backup over the folder: looked at, copied, looked at again, put in place.
+double dataRestore(const Run& r) {
+  return ourRun(r, [&] {
+    Fnc_CloseAllFiles();
+    return restoreDataSet((r.dir / "backup").string()) == SetCopy::Done;
+  });
 }
 
 double slipRebuild(const Run& r) {
@@ -496,6 +527,14 @@ std::vector<Measure> measures() {
           {"SQLite CREATE INDEX x4" + tag, templ("anchor-products", kind), kProducts, with(sqliteCreateIndex)});
       m.push_back({"floor: product tables written" + tag, templ("products", kind), kProducts,
                    with([](const Run& r) { return writeFloor(r, {"GOODSS"}, false); })});
+      // The look writes nothing, and the restore is what the clerk waits for after it, as the
+      // program runs: each measured once for both flush settings.
+      if (durable) {
+        m.push_back({"restore check of 100k products" + kindTag(kind), templ("products-backup", kind), kProducts,
+                     with(restoreCheck)});
+        m.push_back({"data restore of 100k products" + kindTag(kind), templ("products-backup", kind), kProducts,
+                     with(dataRestore)});
+      }
       m.push_back({"slip key rebuild" + tag, templ("slips", kind), kSlips, with(slipRebuild)});
       m.push_back({"SQLite load + CREATE INDEX x5" + tag, "", kSlips, with(sqliteSlips)});
       m.push_back({"floor: slip tables written" + tag, templ("slips", kind), kSlips,
@@ -538,7 +577,11 @@ int child(const std::string& name, const fs::path& dir, const fs::path& root) {
 // The templates the measures copy (those `needs` names) and the CSV files.
 void layOutTemplates(const fs::path& root, const std::function<bool(const std::string&)>& needs) {
   for (const NameKind kind : kKinds) {
-    if (needs(templ("products", kind))) layOutProducts(root / ("template-" + templ("products", kind)), kProducts, kind);
+    if (needs(templ("products", kind)) || needs(templ("products-backup", kind)))
+      layOutProducts(root / ("template-" + templ("products", kind)), kProducts, kind);
+    if (needs(templ("products-backup", kind)))
+      layOutProductsBackup(root / ("template-" + templ("products-backup", kind)),
+                           root / ("template-" + templ("products", kind)));
     if (needs(templ("products10k", kind)))
       layOutProducts(root / ("template-" + templ("products10k", kind)), 10'000, kind);
     if (needs(templ("slips", kind))) layOutSlips(root / ("template-" + templ("slips", kind)), kind);
@@ -679,6 +722,8 @@ int main(int argc, char** argv) {
                   slower >= goal ? "met" : "not met");
   };
   std::printf("\n");
+  // The restore's look at a backup against the key rebuild of the same products: no slower.
+  both("restore check of 100k products", "product key rebuild", 1.0);
   for (const std::string tag : {"", " no flush"}) {
     both("product key rebuild" + tag, "SQLite CREATE INDEX x4" + tag, 1.0);
     both("slip key rebuild" + tag, "SQLite load + CREATE INDEX x5" + tag, 1.0);

@@ -1,14 +1,38 @@
-// The invariant checker of one search table, for tests and for diagnosing a damaged index.
+// The invariant checker of one search table: for a backup and a restore to look at the tables, for
+// tests and for diagnosing a damaged index.
 #include <algorithm>
 #include <limits>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "common/index/session.h"
 
 namespace idx {
+namespace {
 
-std::vector<std::string> checkTable(const Table& t) {
+// Whether the entry's key is the one the key fields make (as BulkTable::useRecords takes them): the
+// same bytes, as a rebuild writes them, or bytes that compare equal in the table's order (an entry
+// a save wrote with its cleared key's NULs, a number with leading zeros).
+bool keyIs(const Table& t, std::string_view entry, std::string_view fields) {
+  const auto width = static_cast<std::size_t>(t.keyWidth);
+  const std::string_view key = entry.substr(detail::kKeyOffset, width), own = fields.substr(0, width);
+  bool same = key.substr(0, own.size()) == own && key.find_first_not_of(' ', own.size()) == std::string_view::npos;
+  if (same && t.order == Order::ThreePart)
+    same = entry.substr(detail::kPart2Offset, detail::kPartWidth) == fields.substr(width, detail::kPartWidth) &&
+           entry.substr(detail::kPart3Offset, detail::kPartWidth) == fields.substr(width + detail::kPartWidth);
+  if (same) return true;
+  std::string made(kEntrySize, '\0');
+  made.replace(detail::kKeyOffset, own.size(), own);
+  std::fill_n(made.begin() + detail::kKeyOffset + static_cast<std::ptrdiff_t>(own.size()), width - own.size(), ' ');
+  if (t.order == Order::ThreePart) {
+    made.replace(detail::kPart2Offset, detail::kPartWidth, fields.substr(width, detail::kPartWidth));
+    made.replace(detail::kPart3Offset, detail::kPartWidth, fields.substr(width + detail::kPartWidth, detail::kPartWidth));
+  }
+  return detail::compareStored(t, detail::entryStored(t, entry), detail::entryStored(t, made)) == 0;
+}
+
+}  // namespace
+
+std::vector<std::string> checkTable(const Table& t, const RecordKeys& recordKeys) {
   std::vector<std::string> problems;
   constexpr std::size_t kMaxProblems = 50;
   auto report = [&](std::string text) {
@@ -18,19 +42,28 @@ std::vector<std::string> checkTable(const Table& t) {
 
   RetryRule rule;
   detail::Session s(t, rule);
-  std::unordered_map<std::int64_t, std::int32_t> owner;  // position inside a block -> record
+  // The blocks read, by position: where each starts, and the records of its entries (in `owners`
+  // from `first` on), for the mirror values that lead into them.
+  struct Held {
+    std::int64_t start, size;
+    std::size_t first;
+  };
+  std::vector<Held> held;
+  std::vector<std::int32_t> owners;
   try {
     s.loadCounters();
     const Counters c = s.counters();
     const std::int32_t dataCount = s.dataCount();
-    // The mirror as far as the data set's count reaches; Longs past the file's end read as 0.
+    // The mirror as far as the data set's count reaches; Longs past the file's end read as 0. The
+    // whole table is read once, by the system's copy: through the files' mappings every page would
+    // cost a program just started a fault of its own.
     std::vector<std::int32_t> mirror(static_cast<std::size_t>(dataCount));
-    if (dataCount > 0) s.get(t.mirrorSlot, 1, mirror.data(), mirror.size() * 4);
+    if (dataCount > 0) s.getCopied(t.mirrorSlot, 1, mirror.data(), mirror.size() * 4);
     std::unordered_set<std::int64_t> regionsUsed;
-    std::string prevLastKey;
+    std::string entries, lastEntry;
     s.warm(1, c.blocks);
     for (std::int64_t i = 1; i <= c.blocks; ++i) {
-      std::string dir(s.dir(i));
+      const std::string dir(s.dir(i));
       std::int64_t start = s.dirStart(i), end = s.dirEnd(i), size = end - start + 1;
       std::int64_t k = detail::regionOfStart(start);
       if (k < 1 || k > c.regions) {
@@ -42,27 +75,37 @@ std::vector<std::string> checkTable(const Table& t) {
         continue;
       }
       if (!regionsUsed.insert(k).second) report("block " + at(i) + ": region " + at(k) + " holds two blocks");
-      detail::Image img(t, static_cast<std::int32_t>(i), dir, start, end, s.readEntries(start, size));
+      entries.resize(static_cast<std::size_t>(size) * kEntrySize);
+      s.getCopied(t.tableSlot, start, entries.data(), entries.size());
+      auto entry = [&](std::int64_t j) {
+        return std::string_view(entries).substr(static_cast<std::size_t>(j) * kEntrySize, kEntrySize);
+      };
+      // Keys compared where they lie, as compareKeys compares them decoded; decoded for a message.
+      auto stored = [&](std::int64_t j) { return detail::entryStored(t, entry(j)); };
+      auto key = [&](std::int64_t j) { return entryKey(t, entry(j)); };
       for (std::int64_t j = 1; j < size; ++j)
-        if (compareKeys(t, img.key(j - 1), img.key(j)) > 0)
+        if (detail::compareStored(t, stored(j - 1), stored(j)) > 0)
           report("block " + at(i) + ": position " + at(start + j) + " is below the entry before it");
-      if (i > 1 && compareKeys(t, prevLastKey, img.key(0)) > 0)
+      if (i > 1 && !lastEntry.empty() && detail::compareStored(t, detail::entryStored(t, lastEntry), stored(0)) > 0)
         report("block " + at(i) + ": its first key is below the last key of block " + at(i - 1));
-      prevLastKey = img.key(size - 1);
-      if (compareKeys(t, dirLowKey(t, dir), img.key(0)) != 0)
-        report("block " + at(i) + ": low key \"" + dirLowKey(t, dir) + "\" but \"" + img.key(0) + "\" at StartPos");
-      if (compareKeys(t, dirHighKey(t, dir), img.key(size - 1)) != 0)
-        report("block " + at(i) + ": high key \"" + dirHighKey(t, dir) + "\" but \"" + img.key(size - 1) +
+      lastEntry = entry(size - 1);
+      if (detail::compareStored(t, detail::dirLowStored(t, dir), stored(0)) != 0)
+        report("block " + at(i) + ": low key \"" + dirLowKey(t, dir) + "\" but \"" + key(0) + "\" at StartPos");
+      if (detail::compareStored(t, detail::dirHighStored(t, dir), stored(size - 1)) != 0)
+        report("block " + at(i) + ": high key \"" + dirHighKey(t, dir) + "\" but \"" + key(size - 1) +
                "\" at EndPos");
+      held.push_back({start, size, owners.size()});
       for (std::int64_t j = 0; j < size; ++j) {
-        std::int32_t rec = entryRecNo(t, img.entry(j));
-        owner[start + j] = rec;
+        std::int32_t rec = entryRecNo(t, entry(j));
+        owners.push_back(rec);
         if (rec < 1 || rec > dataCount) {
           report("position " + at(start + j) + ": record " + at(rec) + " outside 1.." + at(dataCount));
           continue;
         }
         std::int64_t m = mirror[static_cast<std::size_t>(rec - 1)];
         if (m != start + j) report("position " + at(start + j) + ": mirror of record " + at(rec) + " is " + at(m));
+        if (recordKeys && !keyIs(t, entry(j), recordKeys(rec)))
+          report("position " + at(start + j) + ": key \"" + key(j) + "\" is not that of record " + at(rec));
       }
     }
     // Past the count the engine keeps no mirror values: one there was left by counts set back while
@@ -78,19 +121,26 @@ std::vector<std::string> checkTable(const Table& t) {
       for (std::int64_t from = std::int64_t{dataCount} + 1; from <= length && problems.size() < kMaxProblems;
            from += kPiece) {
         const auto n = static_cast<std::size_t>(std::min(kPiece, length - from + 1));
-        s.get(t.mirrorSlot, from, beyond.data(), n * 4);
+        s.getCopied(t.mirrorSlot, from, beyond.data(), n * 4);
         for (std::size_t i = 0; i < n; ++i)
           if (beyond[i] != 0)
             report("mirror of record " + at(from + static_cast<std::int64_t>(i)) + ", beyond the count " +
                    at(dataCount) + ", is " + at(beyond[i]));
       }
     }
-    // No mirror value may lead into a block to another record's entry.
+    // No mirror value may lead into a block to another record's entry. (Two blocks in one region
+    // were told above; the first of them is looked at.)
+    std::sort(held.begin(), held.end(), [](const Held& a, const Held& b) { return a.start < b.start; });
     for (std::size_t r = 0; r < mirror.size(); ++r) {
-      auto it = owner.find(mirror[r]);
-      if (mirror[r] != 0 && it != owner.end() && it->second != static_cast<std::int32_t>(r + 1))
-        report("mirror of record " + at(static_cast<std::int64_t>(r + 1)) + " points at position " + at(mirror[r]) +
-               ", the entry of record " + at(it->second));
+      const std::int64_t m = mirror[r];
+      auto in = std::upper_bound(held.begin(), held.end(), m, [](std::int64_t p, const Held& h) { return p < h.start; });
+      if (m == 0 || in == held.begin()) continue;
+      --in;
+      if (m >= in->start + in->size) continue;
+      const std::int32_t owner = owners[in->first + static_cast<std::size_t>(m - in->start)];
+      if (owner != static_cast<std::int32_t>(r + 1))
+        report("mirror of record " + at(static_cast<std::int64_t>(r + 1)) + " points at position " + at(m) +
+               ", the entry of record " + at(owner));
     }
   } catch (const detail::Failure& f) {
     report(f.fault == Fault::Damaged ? "counters impossible (blocks, regions or record count)"

@@ -21,6 +21,7 @@
 // 0 (a text that is not a number counts as 0); slip table 4 compares KeyText, " ", key part 2, " ",
 // key part 3. Equal keys are allowed; a new key goes behind its equals.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -158,6 +159,12 @@ bool locate(const Table& t, std::string_view key, std::int64_t& pos);
 // every entry's mirror value pointing at it and no mirror value pointing at another record's entry;
 // no mirror value beyond the data set's count (the counts were set back without the files); an
 // empty table without blocks. Empty when the table is sound.
-std::vector<std::string> checkTable(const Table& t);
+// With recordKeys, also every entry's key the key of the record it names: recordKeys(r) gives the
+// key fields that record r's entry holds as the key rebuild makes them (BulkTable::useRecords's),
+// and the entry's key must compare equal to theirs in the table's order. A table whose entries name
+// the wrong records (a table of another folder or time, a master file whose records were lost)
+// fails it however sound its structure.
+using RecordKeys = std::function<std::string_view(std::int32_t recNo)>;
+std::vector<std::string> checkTable(const Table& t, const RecordKeys& recordKeys = {});
 
 }  // namespace idx

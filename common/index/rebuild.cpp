@@ -204,15 +204,10 @@ bool fillTables(const LedgerFields& fields, RetryRule& rule) {
   std::vector<idx::BulkTable> tables;
   for (int t = 0; t < l.tables; ++t) tables.emplace_back(l.table(t, true));
   auto fill = [&](std::size_t t, idx::BulkTable& table) {
-    const std::size_t k = l.keys[t];
-    // The keys are the master fields themselves or made once per distinct field (kept by the maker);
-    // the cleared entry takes the names copied over from the master record, their stored bytes
+    // The cleared entry takes the names copied over from the master record, their stored bytes
     // kept where the widths agree, otherwise their values encoded.
     table.useRecords(
-        fields.size(),
-        [maker = std::make_shared<KeyMaker>(l.keyTemplate, l.keyWidth), &fields, k](std::size_t i) {
-          return maker->keyBytes(fields.field(i, k));
-        },
+        fields.size(), ledgerKeyFields(fields, static_cast<int>(t)),
         [&l, &fields](std::size_t i, char* out) {
           std::memcpy(out, l.blankEntry.data(), idx::kEntrySize);
           for (const LedgerShape::Copy& c : l.copies) {
@@ -367,6 +362,15 @@ std::string_view LedgerFields::number(std::size_t i) const {
 }
 
 bool writeLedgerTables(const LedgerFields& fields, RetryRule& rule) { return fillTables(fields, rule); }
+
+idx::BulkTable::KeyFieldsOf ledgerKeyFields(const LedgerFields& fields, int t) {
+  const LedgerShape& l = fields.shape();
+  const std::size_t k = l.keys[static_cast<std::size_t>(t)];
+  // The keys are the master fields themselves or made once per distinct field (kept by the maker).
+  return [maker = std::make_shared<KeyMaker>(l.keyTemplate, l.keyWidth), &fields, k](std::size_t i) {
+    return maker->keyBytes(fields.field(i, k));
+  };
+}
 
 std::vector<int> ledgerTableSlots(idx::Ledger ledger) {
   const LedgerShape l = shapeOf(ledger);

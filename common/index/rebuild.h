@@ -16,6 +16,7 @@
 #include "common/foundation/codec.h"
 #include "common/foundation/fileio.h"
 #include "common/foundation/slots.h"
+#include "common/index/bulk_build.h"
 #include "common/index/rebuild_mark.h"
 
 // Set by the management program's rebuild window when the user asks to stop; read (never written)
@@ -195,6 +196,11 @@ class LedgerFields {
   std::vector<Run> runs_;
   std::string bytes_, readBuffer_;
 };
+
+// The key fields that table t of the fields' ledger takes from record i + 1, as a rebuild makes them
+// (BulkTable::useRecords's keyFieldsOf): what its entry holds in a sound table. The answer for i is
+// valid while the function and the fields live.
+idx::BulkTable::KeyFieldsOf ledgerKeyFields(const LedgerFields& fields, int t);
 
 // For a run that holds the ledger's write lock and its rebuild mark, with the ledger's write set
 // and KANRI's write handle open: the ledger's search tables emptied and filled with the entries of

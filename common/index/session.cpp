@@ -216,6 +216,11 @@ void Session::get(int slot, std::int64_t rec, void* buf, std::size_t len) {
   if (rc != 0) fail(Fault::Io);
 }
 
+void Session::getCopied(int slot, std::int64_t rec, void* buf, std::size_t len) {
+  plat::RecordFile& f = file(slot);
+  if (rule_.run([&] { return f.read(rec, buf, len); }) != 0) fail(Fault::Io);
+}
+
 void Session::put(int slot, std::int64_t rec, const void* buf, std::size_t len) {
   plat::RecordFile& f = file(slot);
   const plat::RecordFile::WritePiece piece{rec, buf, len};

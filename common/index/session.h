@@ -211,6 +211,10 @@ class Session {
 
   // Record I/O through a slot; a failure throws Failure{Io}.
   void get(int slot, std::int64_t rec, void* buf, std::size_t len);
+  // A read as get's, by the system's copy rather than through the file's mapping: a walk over a
+  // whole table in a program just started (a look at it before a backup or a restore) would map its
+  // every page by a fault of its own.
+  void getCopied(int slot, std::int64_t rec, void* buf, std::size_t len);
   void put(int slot, std::int64_t rec, const void* buf, std::size_t len);
   void pad(int slot, std::int64_t rec);
   // Whole records in the file of a slot. Without `exact`, as far as its handle knows without asking

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <optional>
 
 #include "common/foundation/write_ahead_log.h"
 #include "common/foundation/datapaths.h"
@@ -14,8 +15,10 @@
 #include "common/foundation/records_slip.h"
 #include "common/foundation/slots.h"
 #include "common/index/engine.h"
+#include "common/index/rebuild.h"
 #include "common/index/rebuild_mark.h"
 #include "management/maintenance/data_init.h"
+#include "management/maintenance/slip_key_rebuild.h"
 #include "platform/core/file_set_rename.h"
 #include "platform/core/filesystem.h"
 #include "platform/core/recfile.h"
@@ -211,11 +214,13 @@ SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std:
   why = CopyFault::None;
   if (from.size() != to.size()) return SetCopy::Failed;
   if (from.empty()) return SetCopy::Done;
+  const auto source = std::find_if(from.begin(), from.end(), [](const std::string& p) { return !p.empty(); });
+  if (source == from.end()) return SetCopy::Failed;
   // A copy into either folder that a stopped program left half renamed is completed first. A list
   // there that names what is no file of the suite's was set aside untouched, and this copy stops:
   // the folder may hold part of what that list was to put into place.
-  for (const auto* group : {&from, &to}) {
-    const std::string folder = plat::folderOf(group->front());
+  for (const std::string* inFolder : {&*source, &to.front()}) {
+    const std::string folder = plat::folderOf(*inFolder);
     const plat::SetRenames left = plat::finishSetRenames(folder, setRenameNames());
     if (left == plat::SetRenames::Done) continue;
     stopped = folder + "/RENAMES.PENDING";
@@ -228,7 +233,8 @@ SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std:
   // read with their times, which a held file refuses: they are tested before, and again once the
   // copies are written, as is a destination that cannot be taken (missing, or not writable here).
   std::vector<plat::ExclusiveUse> held;
-  std::vector<std::string> tested = from;
+  std::vector<std::string> tested;
+  std::copy_if(from.begin(), from.end(), std::back_inserter(tested), [](const std::string& p) { return !p.empty(); });
   auto inUse = [&](const std::string& p) {
     stopped = p;
     why = CopyFault::InUse;
@@ -257,9 +263,11 @@ SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std:
     plat::fs().unlink(tmp);  // left by a run cut short
     temporaries.push_back(tmp);
     int error = plat::kErrNone;
-    if (!Fnc_CopyFileKeepTime(from[i], tmp, 0, error)) {
+    const bool copied = from[i].empty() ? (error = plat::fs().replaceWhole(tmp, std::string())) == plat::kErrNone
+                                        : Fnc_CopyFileKeepTime(from[i], tmp, 0, error);
+    if (!copied) {
       removeAll(temporaries);
-      stopped = readableFile(from[i]) ? to[i] : from[i];
+      stopped = from[i].empty() || readableFile(from[i]) ? to[i] : from[i];
       why = copyFaultOf(error);
       return SetCopy::Failed;
     }
@@ -342,22 +350,80 @@ bool countsAgree(const CountedMasterFile& c, std::int64_t bytes) {
 }
 
 // Every search table as the engine's own check reads it: its blocks within the counters, every
-// entry's mirror pointing at it, no mirror value beyond the record count. A table, mirror or
-// directory cut or emptied, or of another management file, fails it.
-bool tablesSound(std::string& concerned, const std::vector<std::string>& backups, const std::vector<int>& slots) {
+// entry's mirror pointing at it, no mirror value beyond the record count, and every entry's key the
+// one the key rebuild makes from the record it names. A table, mirror or directory cut or emptied,
+// of another management file or of another time (the tables of one backup beside the records of
+// another), or a master file whose records are not those its tables were made from, fails it
+// (KeysDamaged; Other where a master record could not be read). A table with a file missing (in
+// slots[i] where missing[i]) is one of an empty ledger, which holds no entry to look at.
+CopyFault tablesFault(std::string& concerned, const std::vector<std::string>& backups, const std::vector<int>& slots,
+                      const std::vector<bool>& missing) {
   const struct {
+    idx::Ledger ledger;
     idx::Table (*table)(int, bool);
     int count;
-  } ledgers[] = {{idx::productTable, 4}, {idx::customerTable, 3}, {idx::slipTable, 5}};
-  for (const auto& l : ledgers)
+    int masterSlot;
+  } ledgers[] = {{idx::Ledger::Products, idx::productTable, 4, SLOT_GOODS},
+                 {idx::Ledger::Customers, idx::customerTable, 3, SLOT_TOKUI},
+                 {idx::Ledger::Slips, idx::slipTable, 5, SLOT_DHEAD}};
+  auto fileOfSlot = [&](int slot) {
+    return static_cast<std::size_t>(std::find(slots.begin(), slots.end(), slot) - slots.begin());
+  };
+  auto isMissing = [&](int slot) {
+    const std::size_t at = fileOfSlot(slot);
+    return at < missing.size() && missing[at];
+  };
+  // The slip tables' order, and the own numbers that key the first, follow the allocation kind of
+  // the management file they belong to, which need not be the one the program has open.
+  Typ_Kanri denpyo, calc;
+  if (!records::readAt(SLOT_KANRI, KanriRec_Denpyo, denpyo) || !records::readAt(SLOT_KANRI, KanriRec_SeikyuCalc, calc)) {
+    concerned = backups.front();
+    return CopyFault::Other;
+  }
+  const std::int32_t storedKind = denpyo.Value1[kDenpyoNoKindValue];
+  struct KindOfTheSet {
+    std::int16_t kept = Gbl_DenpyoNoKind;
+    ~KindOfTheSet() { Gbl_DenpyoNoKind = kept; }
+  } kindKept;
+  Gbl_DenpyoNoKind = static_cast<std::int16_t>(storedKind >= 0 && storedKind <= 3 ? storedKind : 0);
+  RetryRule rule;
+  for (const auto& l : ledgers) {
+    // The records' keys as the ledger's rebuild makes them (the slips' with the management file's
+    // invoice line date), for as many records as the management file counts.
+    Typ_Kanri counts;
+    if (!records::readAt(SLOT_KANRI, l.table(0, false).dataSetRec, counts)) {
+      concerned = backups.front();
+      return CopyFault::Other;
+    }
+    const auto count = static_cast<std::size_t>(std::max(counts.Value1[0], 0));
+    std::optional<LedgerFields> fields;
+    std::optional<SlipTableKeys> slipKeys;
+    concerned = backups[fileOfSlot(l.masterSlot)];
+    if (l.ledger == idx::Ledger::Slips) {
+      if (!slipKeys.emplace().make(SLOT_DHEAD, static_cast<std::int32_t>(count), Gbl_DenpyoNoKind, calc.Value1[2], rule))
+        return CopyFault::Other;
+    } else {
+      fields.emplace(l.ledger);
+      fields->reserve(count);
+      constexpr std::size_t kRun = 4096;
+      while (fields->size() < count) {
+        const std::size_t n = std::min(kRun, count - fields->size());
+        if (fields->read(l.masterSlot, n, rule) != n) return CopyFault::Other;
+      }
+    }
     for (int t = 0; t < l.count; ++t) {
       const idx::Table table = l.table(t, false);
-      if (idx::checkTable(table).empty()) continue;
-      const auto at = std::find(slots.begin(), slots.end(), table.tableSlot);
-      concerned = backups[static_cast<std::size_t>(at - slots.begin())];
-      return false;
+      if (isMissing(table.tableSlot) || isMissing(table.mirrorSlot) || isMissing(table.dirSlot)) continue;
+      idx::BulkTable::KeyFieldsOf keyOf =
+          fields ? ledgerKeyFields(*fields, t) : [&slipKeys, t](std::size_t k) { return slipKeys->keyFields(t, k); };
+      if (idx::checkTable(table, [&](std::int32_t rec) { return keyOf(static_cast<std::size_t>(rec - 1)); }).empty())
+        continue;
+      concerned = backups[fileOfSlot(table.tableSlot)];
+      return CopyFault::KeysDamaged;
     }
-  return true;
+  }
+  concerned.clear();
+  return CopyFault::None;
 }
 
 }  // namespace
@@ -387,24 +453,53 @@ CopyFault managementFault(const std::string& kanri, std::string& concerned) {
   return CopyFault::None;
 }
 
+// Whether the management file open in SLOT_KANRI counts what the file in `slot` would hold, so
+// that it cannot be missing: a search table, its mirror and its directory where the ledger counts
+// a record (each has its entry in every table) or the table a block or region; SCHECK where a slip
+// is counted. (A master file holds what its own count says, which countsAgree looks at.)
+bool countsNeed(int slot) {
+  const struct {
+    idx::Table (*table)(int, bool);
+    int count;
+  } ledgers[] = {{idx::productTable, 4}, {idx::customerTable, 3}, {idx::slipTable, 5}};
+  Typ_Kanri k;
+  auto counts = [&](std::int32_t rec, std::initializer_list<int> values) {
+    if (!records::readAt(SLOT_KANRI, rec, k)) return true;
+    return std::any_of(values.begin(), values.end(), [&](int v) { return k.Value1[static_cast<std::size_t>(v)] != 0; });
+  };
+  if (slot == SLOT_SCHECK) return counts(KanriRec_Denpyo, {kDenpyoHeadCount});
+  for (const auto& l : ledgers)
+    for (int t = 0; t < l.count; ++t) {
+      const idx::Table table = l.table(t, false);
+      if (slot == table.tableSlot || slot == table.mirrorSlot || slot == table.dirSlot)
+        return counts(table.dataSetRec, {0}) || counts(table.counterRec, {0, 1});
+    }
+  return false;
+}
+
 // What keeps the records of such a set from being whole, as the management file counts them: a
 // ledger file cut mid-record or holding other than the records counted (lost records, or the file
 // of another management file or time) is damage only a restore mends; a search table, mirror,
 // directory or SCHECK cut, or failing the index engine's own check (a rebuild mark beside the
-// files among it), is what a key rebuild makes again. A file missing that no count needs is
-// named as such (Other).
-CopyFault setRecordsFault(const std::vector<std::string>& files, std::string& concerned) {
+// files among it), is what a key rebuild makes again. A file missing is named as such (Other),
+// except, with emptyWhereMissing, one that holds nothing its management file counts: the file of
+// an empty ledger that no program has had to make yet (a folder just registered, a set just
+// initialised), flagged there. A missing file that the counts need has lost what they count: a
+// ledger file its records (ManagementDamaged), an index file or SCHECK their keys (KeysDamaged: a
+// key rebuild makes it again).
+CopyFault setRecordsFault(const std::vector<std::string>& files, std::string& concerned,
+                          std::vector<bool>* emptyWhereMissing = nullptr) {
   const std::vector<int> slots = dataSetSlots(dataSetFiles());
   std::vector<std::int64_t> sizes(files.size());
   std::vector<std::string> present;
   std::vector<int> presentSlots;
-  std::string missing;
+  std::vector<std::size_t> missing;
   for (std::size_t i = 0; i < files.size(); ++i) {
     concerned = files[i];
     plat::PathInfo pi;
     if (plat::fs().info(concerned, pi, /*noFollow=*/true) != plat::kErrNone) return CopyFault::Other;
     if (!pi.exists) {
-      if (missing.empty()) missing = concerned;
+      missing.push_back(i);
       continue;
     }
     if (slots[i] < 0) return CopyFault::Other;
@@ -427,11 +522,15 @@ CopyFault setRecordsFault(const std::vector<std::string>& files, std::string& co
     concerned = files[i];
     if (!countsAgree(c, sizes[i])) return CopyFault::ManagementDamaged;
   }
-  if (!missing.empty()) {
-    concerned = missing;
-    return CopyFault::Other;
+  std::vector<bool> empty(files.size(), false);
+  for (const std::size_t i : missing) {
+    concerned = files[i];
+    if (!emptyWhereMissing || i == 0) return CopyFault::Other;
+    if (countsNeed(slots[i])) return CopyFault::KeysDamaged;
+    empty[i] = true;
   }
-  if (!tablesSound(concerned, files, slots)) return CopyFault::KeysDamaged;
+  if (const CopyFault keys = tablesFault(concerned, files, slots, empty); keys != CopyFault::None) return keys;
+  if (emptyWhereMissing) *emptyWhereMissing = std::move(empty);
   concerned.clear();
   return CopyFault::None;
 }
@@ -487,8 +586,14 @@ SetCopy backUpDataSet(const std::string& folder, const std::function<void(int)>&
     }
   if ((why = managementFault(data.front(), stopped)) != CopyFault::None) return SetCopy::Failed;
   if (const SetCopy s = settleLogs(journals(), concerned, fault); s != SetCopy::Done) return s;
-  if ((why = setRecordsFault(data, stopped)) != CopyFault::None) return SetCopy::Failed;
-  return copyFileSet(data, backupFiles(folder), progress, concerned, false, fault);
+  std::vector<bool> empty;
+  if ((why = setRecordsFault(data, stopped, &empty)) != CopyFault::None) return SetCopy::Failed;
+  // A ledger that holds nothing yet is backed up as the empty files that the first program to open
+  // it makes, so that its backup restores to a folder every program opens.
+  std::vector<std::string> from = data;
+  for (std::size_t i = 0; i < from.size(); ++i)
+    if (empty[i]) from[i].clear();
+  return copyFileSet(from, backupFiles(folder), progress, concerned, false, fault);
 }
 
 namespace {

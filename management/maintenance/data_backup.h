@@ -49,7 +49,8 @@ enum class CopyFault {
 // The fault of a platform error number.
 CopyFault copyFaultOf(int error);
 
-// Copies from[i] onto to[i] for every i, all or nothing; with keepReplaced each destination file
+// Copies from[i] onto to[i] for every i, all or nothing (an empty from[i] gives an empty file: a
+// ledger file that no program has had to make yet); with keepReplaced each destination file
 // replaced is kept as setRenameKept names it. progress(n) runs before the n-th copy (from 1).
 // concerned, where given, receives the file that stopped it (in use, unreadable, read-only, not
 // copied), or the folder where the new files could not be put into place; fault, why.
@@ -64,7 +65,8 @@ SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std:
 // True when the backup in `folder` can be restored: KANRI.BAK a whole management file of this data
 // version, every other file whole records of its kind (the last at least as long as its record
 // type), the master files holding every record KANRI.BAK counts and no more than the next write
-// adds, every search table sound by the index engine's own check against them, and any slip,
+// adds, every search table sound by the index engine's own check against them, each entry naming a
+// record within the counts and holding the key the key rebuild makes of that record, and any slip,
 // customer or product journal lying beside them idle. Otherwise concerned receives the first file
 // that is not.
 bool dataBackupSound(const std::string& folder, std::string& concerned);
@@ -79,7 +81,10 @@ bool layoutBackupSound(const std::string& folder, std::string& concerned);
 // concerned the log): the writes it covered may be half in the files, which no backup should keep
 // as sound. So does a data folder that dataBackupSound would refuse as a backup (Failed, NotAFile,
 // ManagementDamaged or KeysDamaged, concerned the file), before anything is written into `folder`:
-// the clerk's last backup stays the one a restore takes.
+// the clerk's last backup stays the one a restore takes. A file missing that holds nothing the
+// management file counts (a ledger no program has opened yet) is backed up as the empty file a
+// program makes; one that the counts need is damage (ManagementDamaged, or KeysDamaged for an
+// index file or SCHECK).
 SetCopy backUpDataSet(const std::string& folder, const std::function<void(int)>& progress = {},
                       std::string* concerned = nullptr, CopyFault* fault = nullptr);
 // Refused (Failed, concerned the file) where anything but a plain file lies under a data file's

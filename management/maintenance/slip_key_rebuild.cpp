@@ -487,6 +487,40 @@ void workOnHeaders(std::string_view heads, std::size_t first, std::size_t count,
 
 }  // namespace
 
+// What the run learns of the headers, kept for a look at the tables against them.
+struct SlipHeaderKeys {
+  explicit SlipHeaderKeys(std::size_t count) : work(count) {}
+  HeaderWork work;
+};
+
+SlipTableKeys::SlipTableKeys() = default;
+SlipTableKeys::~SlipTableKeys() = default;
+
+bool SlipTableKeys::make(int slot, std::int32_t count, std::int16_t kind, std::int32_t lineDate, RetryRule& rule) {
+  // As the run reads them: a batch of headers at a time, made into their keys on the pool's threads.
+  constexpr std::size_t kBatch = 2048;
+  const auto n = static_cast<std::size_t>(std::max(count, 0));
+  work_ = std::make_unique<SlipHeaderKeys>(n);
+  if (n == 0) return true;
+  // No more threads than the headers give work to: a few slips are made on this thread alone.
+  PartThreads pool(std::clamp<std::size_t>(std::min<std::size_t>(std::thread::hardware_concurrency(), n / 256 + 1), 1, 8));
+  RebuildReader reader(slot, Typ_DenpyoHead::kSize, count, rule);
+  std::string heads;
+  heads.reserve(std::min(n, kBatch) * Typ_DenpyoHead::kSize);
+  for (std::size_t first = 0; first < n; first += kBatch) {
+    heads.clear();
+    for (std::size_t k = first; k < n && k - first < kBatch; ++k) {
+      std::string_view bytes;
+      if (!reader.read(static_cast<std::int32_t>(k + 1), bytes)) return false;
+      heads.append(bytes);
+    }
+    workOnHeaders(heads, first, heads.size() / Typ_DenpyoHead::kSize, kind, lineDate, work_->work, pool);
+  }
+  return true;
+}
+
+std::string_view SlipTableKeys::keyFields(int t, std::size_t k) const { return work_->work.keyFields(t, k); }
+
 bool Fnc_CreateScheckFile() {
   plat::RecordFile f;
   if (f.open(Gbl_ScheckPath, plat::RecordFile::Access::ReadWrite, 0) != 0) return false;

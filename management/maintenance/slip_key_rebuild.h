@@ -11,6 +11,9 @@
 // deleted in DHEAD and still indexed, so that the searches pass it over and its record number stays
 // taken. Progress goes to the window once per header, and a stop request (Gbl_ReNewStop) ends the
 // run between headers with headers 1 .. i - 1 fully indexed.
+#include <memory>
+#include <string_view>
+
 #include "common/index/rebuild.h"
 
 // Writes a zeroed SCHECK (37 blocks of 4000 zero bytes) at Gbl_ScheckPath; an existing file is
@@ -25,3 +28,22 @@ bool Fnc_CreateScheckFile();
 // Opens and closes the slip write set and KANRI's write handle itself; expects the data paths set
 // and the management set open.
 bool Fnc_DenpyoSearchRebuild(RebuildProgress& progress);
+
+// The key fields that the run gives headers 1..count in the five tables, made as it makes them from
+// the headers' bytes: what each header's entries hold in sound tables, to look at tables against.
+class SlipTableKeys {
+ public:
+  SlipTableKeys();
+  ~SlipTableKeys();
+  SlipTableKeys(const SlipTableKeys&) = delete;
+  SlipTableKeys& operator=(const SlipTableKeys&) = delete;
+  // From the headers 1..count of the DHEAD open in `slot`, with the own-number allocation kind and
+  // the invoice line date kind (KANRI record 37 Value1(2)) of its management file. False when a
+  // header could not be read.
+  bool make(int slot, std::int32_t count, std::int16_t kind, std::int32_t lineDate, RetryRule& rule);
+  // Header k's (from 0) key fields in table t, as idx::BulkTable::useRecords takes them.
+  std::string_view keyFields(int t, std::size_t k) const;
+
+ private:
+  std::unique_ptr<struct SlipHeaderKeys> work_;
+};

@@ -22,6 +22,7 @@
 
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
+#include "common/foundation/kanri_file.h"
 #include "common/foundation/records_slip.h"
 #include "common/foundation/slots.h"
 #include "common/foundation/write_ahead_log.h"
@@ -31,6 +32,7 @@
 #include "invoice/layout_journal.h"
 #include "invoice/layout_store.h"
 #include "management/maintenance/backup_window.h"
+#include "management/maintenance/data_init.h"
 #include "platform/core/fault_filesystem.h"
 #include "platform/core/forwarding_filesystem.h"
 #include "platform/core/msgbox.h"
@@ -40,6 +42,7 @@
 #include "tests/slip_entry/core/slip_store_fixture.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/child.h"
+#include "tests/support/msgbox_recorder.h"
 
 namespace {
 
@@ -250,6 +253,124 @@ TEST_F(DataBackup, ALogWrittenOnceTheRestoredFilesAreInPlaceIsLeftThere) {
   EXPECT_EQ(testsupport::readFileBytes(log), "another program's log");
 }
 
+// A data folder as the first start or Quorlane's 登録 leaves it: its management file alone, until a
+// product, customer or slip is saved.
+class NewDataFolder : public ::testing::Test {
+ protected:
+  NewDataFolder() {
+    for (const std::string& d : {prog, data, backup}) ::mkdir(d.c_str(), 0777);
+    ::setenv(plat::kProgramDirEnv, prog.c_str(), 1);
+    EXPECT_TRUE(Fnc_KanriWrite({"", "", ""}, data));
+    EXPECT_TRUE(Fnc_SetDataPaths(true));
+  }
+  ~NewDataFolder() override {
+    Fnc_CloseAllFiles();
+    journal::closeKeptLogs();
+    clearDataPaths();
+    ::unsetenv(plat::kProgramDirEnv);
+  }
+  static std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // What every program does as it starts: the management set and the three ledgers opened.
+  static bool opensAsEveryProgram() {
+    const bool opened = openStartupFileSets(true, true, true);
+    Fnc_CloseAllFiles();
+    journal::closeKeptLogs();
+    return opened;
+  }
+  static void saveAProduct() {
+    ASSERT_TRUE(Fnc_OpenKanriFiles() && Fnc_OpenSyouhinFiles());
+    std::int32_t rec = 0;
+    Typ_Syouhin g;
+    g.Hinmei = "初めての商品";
+    EXPECT_EQ(product::saveProduct(rec, "101", g), ledger::SaveOutcome::Saved);
+    Fnc_CloseAllFiles();
+    journal::closeKeptLogs();
+  }
+
+  testsupport::TempDir dir;
+  testsupport::MessageBoxRecorder boxes;
+  const std::string prog = dir.file("prog"), data = prog + "/Data", backup = dir.file("backup");
+};
+
+// The backup holds each ledger as the empty files that the first program to open it makes, and
+// restores to a folder every program opens: the new folder itself, and the folder once a product
+// was saved into it (the ledger empty again).
+TEST_F(NewDataFolder, IsBackedUpAsEmptyLedgersAndRestoresToAFolderEveryProgramOpens) {
+  const std::string kanri = testsupport::readFileBytes(Gbl_KanriPath);
+  ASSERT_EQ(namesIn(data), std::vector<std::string>{"KANRI.QVX"});
+  std::string concerned;
+  CopyFault fault = CopyFault::None;
+  ASSERT_EQ(backUpDataSet(backup, {}, &concerned, &fault), SetCopy::Done)
+      << backupFailedMessage("バックアップに失敗しました。", fault, concerned);
+  EXPECT_EQ(namesIn(data), std::vector<std::string>{"KANRI.QVX"});  // a backup makes nothing there
+  for (const std::string& b : backupFiles(backup))
+    EXPECT_EQ(testsupport::readFileBytes(b), b.ends_with("/KANRI.BAK") ? kanri : "") << b;
+
+  ASSERT_EQ(restoreDataSet(backup), SetCopy::Done);
+  EXPECT_TRUE(opensAsEveryProgram());
+  saveAProduct();
+  ASSERT_GT(fs::file_size(Gbl_GoodsPath), 0u);
+  ASSERT_EQ(restoreDataSet(backup, {}, &concerned), SetCopy::Done) << concerned;
+  EXPECT_EQ(testsupport::readFileBytes(Gbl_KanriPath), kanri);
+  for (const std::string& p : dataSetFiles())
+    if (p != Gbl_KanriPath) EXPECT_EQ(fs::file_size(p), 0u) << p;
+  EXPECT_TRUE(opensAsEveryProgram());
+  EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
+}
+
+// A file that the counts need is no empty ledger: missing, it fails the backup with what is wrong,
+// and nothing is written into the backup folder.
+TEST_F(NewDataFolder, AMissingFileTheCountsNeedStillFailsTheBackupWithItsReason) {
+  auto count = [](std::int32_t rec, int value) {
+    ASSERT_TRUE(openKanriFile());
+    Typ_Kanri k;
+    ASSERT_TRUE(Fnc_ReadKanri(rec, k));
+    k.Value1[static_cast<std::size_t>(value)] = 1;
+    ASSERT_TRUE(records::writeAt(SLOT_KANRI, rec, k));
+    Fnc_CloseAllFiles();
+  };
+  const std::string kDamagedKeys = "検索キーが壊れています。\r\n検索キー再構築を行って下さい。";
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    std::string concerned;
+    CopyFault fault;
+    std::string advice;
+  } cases[] = {
+      {"a customer counted, the customer files never made", [&] { count(KanriRec_Tokuisaki, 0); }, data + "/TOKUI.QVX",
+       CopyFault::ManagementDamaged, kMsgKanriDamaged},
+      {"a product saved, then one of its mirrors gone",
+       [&] {
+         saveAProduct();
+         fs::remove(data + "/GOODSS2M.QVX");
+       },
+       data + "/GOODSS2M.QVX", CopyFault::KeysDamaged, kDamagedKeys},
+      {"a block counted in the third slip table, its files never made",
+       [&] { count(KanriRec_DenpyoTable + 2, 0); }, data + "/DHEADS3.QVX", CopyFault::KeysDamaged, kDamagedKeys},
+  };
+  const std::string registered = testsupport::readFileBytes(Gbl_KanriPath);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : fs::directory_iterator(data))
+      if (e.path().filename() != "KANRI.QVX") fs::remove_all(e.path());
+    testsupport::writeFileBytes(Gbl_KanriPath, registered);
+    c.spoil();
+    std::string concerned;
+    CopyFault fault = CopyFault::None;
+    EXPECT_EQ(backUpDataSet(backup, {}, &concerned, &fault), SetCopy::Failed);
+    EXPECT_EQ(fault, c.fault);
+    EXPECT_EQ(concerned, c.concerned);
+    EXPECT_EQ(backupFailedMessage("バックアップに失敗しました。", fault, concerned),
+              "バックアップに失敗しました。\r\n" + c.advice + "\r\n" + c.concerned);
+    EXPECT_TRUE(fs::is_empty(backup));
+  }
+}
+
 // A restore puts back search tables found sound with their backup: a rebuild mark left beside the
 // files it replaced, or made by the restore itself where it set a damaged log aside on its way, goes
 // with them, and no program calls the restored keys damaged.
@@ -366,6 +487,96 @@ TEST_F(DataBackup, ARestoreLooksAtTheBackupBeforeItReplacesAnything) {
       EXPECT_EQ(result, SetCopy::Done);
       EXPECT_NE(folderState(folder.data()), data);
       for (const std::string& p : dataSetFiles()) testsupport::writeFileBytes(p, records(p, 'n'));
+      continue;
+    }
+    EXPECT_EQ(result, SetCopy::BadSource);
+    EXPECT_EQ(concerned, c.concerned);
+    EXPECT_EQ(folderState(folder.data()), data);
+  }
+}
+
+// A restore looks at every search-table entry against the record it names: the key the key rebuild
+// makes of that record, the record within the counts. Tables of another backup of the same size, or
+// records that lost their bytes, are refused before anything is replaced, the data folder left
+// byte for byte as it was; a sound backup still restores.
+TEST_F(DataBackup, ARestoreTakesNoEntryThatIsNotTheKeyOfTheRecordItNames) {
+  ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
+  const std::string pristine = scratch.file("pristine"), other = scratch.file("other");
+  fs::copy(backup, pristine);
+  // Another sound backup of as many products: the ledger initialised and six others saved.
+  ASSERT_TRUE(openKanriFile());
+  ASSERT_EQ(initialiseDataSet(kInitProducts, false), DataInit::Done);
+  closeKanriFile();
+  folder.reopen();
+  ASSERT_TRUE(Fnc_OpenSyouhinFiles());
+  for (int n = 401; n <= 406; ++n) saveProduct(n);
+  Fnc_CloseAllFiles();
+  journal::closeKeptLogs();
+  fs::remove(folder.file("GOODS.JNL"));
+  fs::create_directory(other);
+  ASSERT_EQ(backUpDataSet(other), SetCopy::Done);
+  ASSERT_EQ(fs::file_size(other + "/GOODS.BAK"), fs::file_size(pristine + "/GOODS.BAK"));
+  ASSERT_EQ(fs::file_size(other + "/GOODSS1.BAK"), fs::file_size(pristine + "/GOODSS1.BAK"));
+
+  std::mt19937 random(69);
+  auto garbage = [&](const std::string& path) {
+    std::string bytes(fs::file_size(path), '\0');
+    for (char& b : bytes) b = static_cast<char>(random());
+    testsupport::writeFileBytes(path, bytes);
+  };
+  auto swapRecords = [](const std::string& path, std::size_t recLen) {
+    std::string bytes = testsupport::readFileBytes(path);
+    std::swap_ranges(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(recLen),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(recLen));
+    testsupport::writeFileBytes(path, bytes);
+  };
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    std::string concerned;  // "" = restored
+  } cases[] = {
+      {"the product tables of another backup of as many products",
+       [&] {
+         for (const char* t : {"1", "2", "3", "4"})
+           for (const char* part : {"", "M", "S"}) {
+             const std::string name = std::string("/GOODSS") + t + part + ".BAK";
+             fs::copy_file(other + name, backup + name, fs::copy_options::overwrite_existing);
+           }
+       },
+       backup + "/GOODSS1.BAK"},
+      {"the products' file of the other backup", [&] {
+         fs::copy_file(other + "/GOODS.BAK", backup + "/GOODS.BAK", fs::copy_options::overwrite_existing);
+       }, backup + "/GOODSS1.BAK"},
+      {"the products' file random bytes of its length", [&] { garbage(backup + "/GOODS.BAK"); },
+       backup + "/GOODSS1.BAK"},
+      {"two customers' records in each other's place", [&] { swapRecords(backup + "/TOKUI.BAK", 256); },
+       backup + "/TOKUIS1.BAK"},
+      {"the slip headers random bytes of their length", [&] { garbage(backup + "/DHEAD.BAK"); },
+       backup + "/DHEADS1.BAK"},
+      // Six records in the file, five counted: the sixth is one a save wrote ahead of its count, and
+      // the entries naming it name no product.
+      {"an entry naming a record beyond the count",
+       [&] {
+         std::string k = testsupport::readFileBytes(backup + "/KANRI.BAK");
+         const std::int32_t five = 5;
+         std::memcpy(k.data() + (KanriRec_Syouhin - 1) * 256 + records::kKanriValue1At, &five, 4);
+         testsupport::writeFileBytes(backup + "/KANRI.BAK", k);
+       },
+       backup + "/GOODSS1.BAK"},
+      {"a sound backup", [] {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(backup);
+    fs::copy(pristine, backup);
+    c.spoil();
+    for (const std::string& p : dataSetFiles()) fs::remove(p + ".OLD");
+    const Files data = folderState(folder.data());
+    std::string concerned;
+    const SetCopy result = restoreDataSet(backup, {}, &concerned);
+    if (c.concerned.empty()) {
+      EXPECT_EQ(result, SetCopy::Done);
+      EXPECT_EQ(testsupport::readFileBytes(Gbl_GoodsTablePath[0]), testsupport::readFileBytes(backup + "/GOODSS1.BAK"));
       continue;
     }
     EXPECT_EQ(result, SetCopy::BadSource);

@@ -27,6 +27,7 @@
 
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
+#include "common/foundation/kanri_file.h"
 #include "common/foundation/keys.h"
 #include "common/foundation/write_ahead_log.h"
 #include "invoice/default_layout.h"
@@ -267,6 +268,28 @@ TEST_F(BackupWindow, ALayoutBackupVelliscaWouldRefuseOrTakeForNoneIsNotRestored)
   }
 }
 
+// A data folder just registered with 登録 holds its management file alone until something is saved
+// there: its backup is taken on day one (the ledgers as empty files), and restores.
+TEST_F(BackupWindow, ANewlyRegisteredFolderIsBackedUpAndRestored) {
+  const std::string fresh = folder.prog() + "/Fresh";
+  fs::create_directories(fresh);
+  ASSERT_TRUE(Fnc_KanriWrite({"自社商事", "", ""}, fresh));
+  ASSERT_EQ(std::distance(fs::directory_iterator(fresh), fs::directory_iterator()), 1);
+  answers = {MsgResult::Yes, MsgResult::Yes};
+  fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
+    typeAndPress(w, 1, backup, Qt::Key_F7);
+    showRestorePage(w);
+    typeAndPress(w, 0, backup, Qt::Key_F7);
+    close(w);
+  });
+  EXPECT_EQ(shown, (std::vector<Shown>{{kStartBackup, MsgIcon::Question},
+                                       {"バックアップが成功しました。", MsgIcon::Information},
+                                       {kStartRestore, MsgIcon::Question},
+                                       {"復元が成功しました。", MsgIcon::Information}}));
+  EXPECT_EQ(testsupport::readFileBytes(backup + "/GOODS.BAK"), "");
+  EXPECT_TRUE(fs::exists(fresh + "/GOODS.QVX"));
+}
+
 // The main window tells of the damage at its start; the entry opens the window all the same. A
 // freshly started management program has learnt no data file's name either (Fnc_SetDataPaths gives
 // none for a damaged folder): the restore finds them all the same, since mending that folder is
@@ -454,6 +477,13 @@ TEST_F(BackupWindow, ABackupOfADamagedFolderSaysWhatIsWrongAndKeepsTheLastBackup
        "", kDamagedKeys, folder.file("GOODSS1.QVX")},
       {"a slip table emptied", [&] { fs::resize_file(folder.file("DHEADS1.QVX"), 0); }, "", kDamagedKeys,
        folder.file("DHEADS1.QVX")},
+      // The tables sound in themselves, their entries no longer the keys of the records they name.
+      {"the slip headers overwritten with other bytes of their length",
+       [&] {
+         const auto size = fs::file_size(folder.file("DHEAD.QVX"));
+         testsupport::writeFileBytes(folder.file("DHEAD.QVX"), std::string(size, '\x7f'));
+       },
+       "", kDamagedKeys, folder.file("DHEADS1.QVX")},
       {"the slip headers a link to a file outside",
        [&] {
          fs::copy_file(folder.file("DHEAD.QVX"), outside, fs::copy_options::overwrite_existing);
