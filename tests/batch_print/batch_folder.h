@@ -31,6 +31,9 @@ namespace batchtest {
 inline const std::string kPrinter1 = "Form-Printer-1";
 inline const std::string kPrinter2 = "Form-Printer-2";
 
+// What a run that printed (or had nothing left to print after a cancel) ends with.
+inline constexpr const char* kFinished = "印刷が終了しました。";
+
 struct Slip {
   int type = 0;  // header Flag(2): 0 type 1, 1 type 2
   std::string order = "20240105";

@@ -20,12 +20,12 @@
 
 using batchtest::BatchFolder;
 using batchtest::Slip;
+using batchtest::kFinished;
 
 TEST_CHILD(batchHoldSlipLock) { return testsupport::holdRecordLockChild(); }
 
 namespace {
 
-constexpr const char* kFinished = "印刷が終了しました。";
 constexpr const char* kStopped = "印刷を中断しました。";
 constexpr const char* kNothing = "指定された範囲の伝票が存在しません。\r\n検索の内容を変更し、再度印刷してください。";
 

@@ -25,12 +25,11 @@
 #include "tests/support/screen_reader.h"
 
 using batchtest::BatchFolder;
+using batchtest::kFinished;
 using testsupport::focusedName;
 using testsupport::press;
 
 namespace {
-
-constexpr const char* kFinished = "印刷が終了しました。";
 
 Typ_Kanri printAllOnDisk() {
   Typ_Kanri k;

@@ -84,8 +84,8 @@ TEST(ProgramEnd, TermAndHangUpEndEveryProgramAndTakeItsSocketAlong) {
 
 // A registered program folder with a runtime folder of its own, and a program of the suite started
 // on it: offscreen, or on the X server the test runs under.
-struct Site {
-  Site() {
+struct EndSite {
+  EndSite() {
     for (const std::string& d : {prog, data, prog + "/Data2", rt}) ::mkdir(d.c_str(), 0700);
     programtest::writeRegisteredFolder(prog, data);
   }
@@ -106,7 +106,7 @@ struct Site {
 TEST(ProgramEnd, TermAndHangUpLeaveTheLogsWithNothingToRedo) {
   for (const int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
-    const Site site;
+    const EndSite site;
     const std::string layout = site.prog + "/Data2/SPRINT.QVX", log = site.prog + "/Data2/SPRINT.JNL";
     auto child = site.start("Vellisca");
     // The layout is written once the window has loaded: its log then exists.
@@ -140,7 +140,7 @@ TEST(ProgramEnd, TermAndHangUpAfterAProductSaveLeaveItsLogWithNothingToRedo) {
     GTEST_SKIP() << "runs on the virtual X server of its own test";
   for (const int signal : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGHUP");
-    const Site site;
+    const EndSite site;
     auto child = site.start("Pratmoor", /*offscreen=*/false);
     const std::vector<std::string> windows =
         xdotool({"search", "--sync", "--onlyvisible", "--pid", std::to_string(child.pid())});

@@ -12,10 +12,10 @@ using testsupport::TempDir;
 
 namespace {
 
-struct SleepCounter {
+struct RetryPauses {
   int pauses = 0;
   std::function<void()> onPause;
-  SleepCounter() {
+  RetryPauses() {
     plat::setSleepHook([this](int ms) {
       EXPECT_EQ(ms, 10);
       ++pauses;
@@ -23,7 +23,7 @@ struct SleepCounter {
     });
     Fnc_SetRetryWait();
   }
-  ~SleepCounter() { plat::setSleepHook({}); }
+  ~RetryPauses() { plat::setSleepHook({}); }
 };
 
 std::int16_t openRandom(const std::string& path, std::int16_t len = 8) {
@@ -76,7 +76,7 @@ TEST(RecordLock, ByteModeAndBadNumbersLockNothing) {
 
 TEST(RecordLock, MeetsAnotherHandlesLockAfterSevenImmediateTries) {
   TempDir d;
-  SleepCounter sleeps;
+  RetryPauses sleeps;
   std::int16_t a = openRandom(d.file("k.qvx")), b = openRandom(d.file("k.qvx")), err = 0;
   ASSERT_TRUE(Fnc_RecordLock(a, 4, err));
   EXPECT_FALSE(Fnc_RecordLock(b, 4, err));
@@ -105,7 +105,7 @@ TEST(RetryRule, ReadSucceedsWhenAnotherProcessReleasesInTime) {
   std::string p = d.file("r.qvx");
   auto child = testsupport::startChild("holdRecord", {p});
   ASSERT_TRUE(child.waitForLine("locked"));
-  SleepCounter sleeps;
+  RetryPauses sleeps;
   sleeps.onPause = [&] {
     if (sleeps.pauses == 5) {
       child.say("release");
@@ -127,7 +127,7 @@ TEST(RetryRule, GivesUpAfterTwelveTriesWithOneBudgetPerCall) {
   std::string p = d.file("r.qvx");
   auto child = testsupport::startChild("holdRecord", {p});
   ASSERT_TRUE(child.waitForLine("locked"));
-  SleepCounter sleeps;
+  RetryPauses sleeps;
   std::int16_t no = openRandom(p);
   char buf[8];
   RetryRule rule;

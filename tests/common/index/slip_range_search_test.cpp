@@ -11,7 +11,7 @@ namespace {
 
 using V = std::vector<std::int32_t>;
 
-struct Slip {
+struct IndexedSlip {
   std::int32_t rec;
   const char* key;
   bool deleted = false;
@@ -20,9 +20,9 @@ struct Slip {
 };
 
 // Inserts the slips into table t through the engine (write bank), as the slip store does.
-void addSlips(int t, std::initializer_list<Slip> slips) {
+void addSlips(int t, std::initializer_list<IndexedSlip> slips) {
   const idx::Table table = idx::slipTable(t, true);
-  for (const Slip& s : slips) {
+  for (const IndexedSlip& s : slips) {
     if (IndexFolder::kanri(table.dataSetRec).Value1[0] < s.rec) IndexFolder::setDataCount(table, s.rec);
     Typ_DenpyoSearch e;
     e.KeyText = s.key;

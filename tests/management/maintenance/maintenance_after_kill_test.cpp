@@ -98,7 +98,7 @@ Files dataOf(const std::string& data, const std::string& data2) {
   return out;
 }
 
-std::vector<std::string> differing(const Files& a, const Files& b) {
+std::vector<std::string> differingFiles(const Files& a, const Files& b) {
   std::vector<std::string> out;
   for (const auto& [name, bytes] : a)
     if (b.at(name) != bytes) out.push_back(name);
@@ -251,7 +251,7 @@ TEST_P(MaintenanceAfterAKilledWriter, WhatTheMaintenanceWroteStandsAfterTheNextS
   Fnc_CloseAllFiles();
   const std::string shown = runProgram(r.next, SIGTERM);
   const Files after = dataOf(folder.data(), data2());
-  const std::vector<std::string> changed = differing(written, after);
+  const std::vector<std::string> changed = differingFiles(written, after);
   EXPECT_EQ(changed, std::vector<std::string>{}) << "the killed save was redone over what " << r.what << " wrote";
   EXPECT_EQ(shown, "");
   EXPECT_FALSE(testsupport::liveJournalAt(logPath(r)));

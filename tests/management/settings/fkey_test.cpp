@@ -11,15 +11,6 @@
 
 using namespace settings_test;
 
-namespace {
-
-void doubleClickRow(QListWidget* list, int row) {
-  list->setCurrentRow(row);
-  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
-}
-
-}  // namespace
-
 TEST_F(SettingsTest, KeySettingsAssignFreeKeysAndTheProgramUsesThemAtOnce) {
   auto w = show<SFrm_Sub07>();
   const ListRows funcs = rowsOf(*w, "List1");

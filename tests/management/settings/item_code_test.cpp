@@ -19,11 +19,6 @@ struct Twin {
   const char* productRow1;              // 品名 as a new file shows it
 };
 
-void doubleClickRow(QListWidget* list, int row) {
-  list->setCurrentRow(row);
-  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
-}
-
 }  // namespace
 
 TEST_F(SettingsTest, ItemCodeWindowsGiveEachItemItsCodeAndWriteOnlyThoseBytes) {

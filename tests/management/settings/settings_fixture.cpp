@@ -236,4 +236,9 @@ void changeFromAnotherProgram(const std::string& kanriPath, const std::string& w
   EXPECT_EQ(child.wait(), 0);
 }
 
+void doubleClickRow(QListWidget* list, int row) {
+  list->setCurrentRow(row);
+  QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+}
+
 }  // namespace settings_test

@@ -17,6 +17,8 @@
 #include "tests/support/child.h"
 #include "tests/support/msgbox_recorder.h"
 
+class QListWidget;
+
 namespace settings_test {
 
 // The marks written into fields that belong to no settings window.
@@ -89,5 +91,8 @@ class LockHolder {
 // Another program changing a record under its lock and ending: "names" sets record 1's first name
 // line to 別会社, "tax" sets record 37's tax rate Value1(0) to 8.
 void changeFromAnotherProgram(const std::string& kanriPath, const std::string& what);
+
+// Opens a list row as a clerk does, by a double click on it.
+void doubleClickRow(QListWidget* list, int row);
 
 }  // namespace settings_test

@@ -57,7 +57,7 @@ class BoxDialog : public form::Form {
                                         .position = form::StartPosition::CenterOwner};
 };
 
-void showActive(QWidget* w) {
+void showActiveWithFocus(QWidget* w) {
   w->show();
   w->activateWindow();
   ASSERT_TRUE(processUntil([w] { return w->isActiveWindow() && QApplication::focusWidget(); }));
@@ -74,7 +74,7 @@ TEST(InputMethod, EachModeSwitchesWhenItsBoxGetsTheFocus) {
   testsupport::ImeRecorder ime;
   ModesForm f;
   ASSERT_TRUE(f.showForm());
-  showActive(&f);
+  showActiveWithFocus(&f);
   ime.take();
   const struct {
     int mode;
@@ -120,7 +120,7 @@ TEST(InputMethod, TheStateFollowsTheFocusAcrossWindows) {
   testsupport::ImeRecorder ime;
   ModesForm f;
   ASSERT_TRUE(f.showForm());
-  showActive(&f);
+  showActiveWithFocus(&f);
   auto* hiragana = f.ctl<QLineEdit>(u"Text1", 4);
   hiragana->setFocus();
   ASSERT_TRUE(processUntil([&] { return hiragana->hasFocus(); }));
@@ -130,7 +130,7 @@ TEST(InputMethod, TheStateFollowsTheFocusAcrossWindows) {
     {
       BoxDialog dialog(&f, mode);
       ASSERT_TRUE(dialog.showForm());
-      showActive(&dialog);
+      showActiveWithFocus(&dialog);
       ASSERT_TRUE(processUntil([&] { return dialog.find(u"Text9")->hasFocus(); }));
       EXPECT_EQ(ime.take(), mode == 3 ? one("Text9 off") : std::vector<std::string>{}) << mode;
     }

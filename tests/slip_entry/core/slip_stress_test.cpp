@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kPrograms = 4;
 constexpr int kSlipsEach = 300;
-constexpr const char* kToday = "20240315";
+constexpr const char* kStressDay = "20240315";
 
 std::string date(std::mt19937& rng) {
   static const char* days[] = {"20090105", "20090130", "20090131", "20090202", "20090228", "20090301", "20091231"};
@@ -48,7 +48,7 @@ Slip randomSlip(std::mt19937& rng) {
 bool saveWithRetries(std::int32_t& rec, testsupport::MessageBoxRecorder& boxes, std::mt19937& rng) {
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(3);
   while (std::chrono::steady_clock::now() < giveUp) {
-    if (Fnc_DenpyouWrite4(rec, nullptr, kToday)) return true;
+    if (Fnc_DenpyouWrite4(rec, nullptr, kStressDay)) return true;
     if (boxes.last()->text != "登録に失敗しました。") return false;
     std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(100, 2000)(rng)));
   }

@@ -45,11 +45,6 @@ class RealMessageBoxes {
   std::deque<MsgResult> answers;
 };
 
-// Offscreen nothing gives the window the focus back when another window closes; a desktop does.
-void reactivate(QWidget& w) {
-  w.activateWindow();
-  EXPECT_TRUE(processUntil([&] { return w.isActiveWindow() && QApplication::focusWidget(); }));
-}
 
 // Customers with padded and unpadded numbers and three kinds of billing terms.
 class HeaderInput : public ::testing::Test {

@@ -46,11 +46,6 @@ class ListClerk {
   QTimer timer_;
 };
 
-// Offscreen nothing gives the window the focus back when a dialog closes; a desktop does.
-void reactivate(QWidget& w) {
-  w.activateWindow();
-  EXPECT_TRUE(processUntil([&] { return w.isActiveWindow() && QApplication::focusWidget(); }));
-}
 
 class Lookup : public ::testing::Test {
  protected:

@@ -1,0 +1,55 @@
+# Qt's meta-object compiler only for the targets that declare a meta-object class. CMake's automatic
+# moc otherwise adds two steps to each of the build's 130 targets (a scan of its sources and one more
+# object to compile), though fewer than twenty have anything to run moc on: on two cores that was
+# several minutes of every build from an empty compiler cache. A target keeps automatic moc when one
+# of its sources, or the header beside a source (where automatic moc looks), declares a class of Qt's
+# meta-object system or includes a generated .moc file; a new class of that kind needs no CMake edit.
+# Included after every target is defined.
+
+function(_suite_needs_moc target out)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(${out} FALSE PARENT_SCOPE)
+  if(NOT sources)
+    return()
+  endif()
+  foreach(src IN LISTS sources)
+    if(src MATCHES "^\\$<")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE path)
+    cmake_path(REPLACE_EXTENSION path LAST_ONLY .h OUTPUT_VARIABLE header)
+    foreach(f IN ITEMS ${path} ${header})
+      if(EXISTS ${f} AND NOT IS_DIRECTORY ${f})
+        file(STRINGS ${f} hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|#include [\"<][^\">]*\\.moc[\">]" LIMIT_COUNT 1)
+        if(hits)
+          set(${out} TRUE PARENT_SCOPE)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+function(_suite_moc_where_needed dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+      continue()
+    endif()
+    get_target_property(automoc ${t} AUTOMOC)
+    if(automoc)
+      _suite_needs_moc(${t} needs)
+      if(NOT needs)
+        set_target_properties(${t} PROPERTIES AUTOMOC OFF)
+      endif()
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _suite_moc_where_needed(${sub})
+  endforeach()
+endfunction()
+
+_suite_moc_where_needed(${CMAKE_SOURCE_DIR})
