@@ -48,9 +48,19 @@ if [ ${#missing[@]} -eq 0 ] && [ "$renew_fonts" = 0 ]; then
   exit 0
 fi
 
+# Whether this user may run the install through sudo: at once where sudo needs no password, or once
+# the password is given where there is a terminal to ask on. That sudo is installed is not enough:
+# a user it refuses, or one it would ask with no terminal to answer on, got sudo's own "a password
+# is required" in place of the line below.
+may_sudo() {
+  command -v sudo >/dev/null 2>&1 || return 1
+  sudo -n true 2>/dev/null && return 0
+  [ -t 0 ] && sudo -v
+}
+
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
-  if command -v sudo >/dev/null 2>&1; then
+  if may_sudo; then
     SUDO="sudo"
   else
     as_root="fc-cache"
@@ -59,7 +69,7 @@ if [ "$(id -u)" -ne 0 ]; then
     fi
     {
       if [ ${#missing[@]} -gt 0 ]; then echo "setup: missing packages: ${missing[*]}"; fi
-      echo "setup: installing and renewing the system's font cache need root, and sudo is not installed here. Run as root:"
+      echo "setup: installing and renewing the system's font cache need root, and sudo is not installed here or does not let this user use it. Run as root:"
       echo
       echo "    su -c '$as_root'"
       echo

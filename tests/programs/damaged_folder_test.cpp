@@ -29,6 +29,7 @@
 #include "tests/support/child.h"
 #include "tests/support/opening_damage.h"
 #include "tests/support/slip_save_stopped_child.h"
+#include "tests/support/passable_temp_dir.h"
 #include "tests/support/temp_dir.h"
 
 using testsupport::readFileBytes;
@@ -62,13 +63,11 @@ struct Until {
 };
 
 // A program folder naming a data folder whose management file is as the management program
-// creates it, all in a temp folder that another user may enter: under /tmp when the test runs as
-// root (the only case that starts a program as another user: modes bind every user but root), since
-// the build may lie in a home folder no other user can pass (mode 0700); removed with the site.
+// creates it, all in a temp folder that another user may pass (when the test runs as root, some
+// cases start the program as another user: modes bind every user but root); removed with the site.
 class Site {
  public:
   Site() {
-    ::chmod(dir.path().c_str(), 0755);
     for (const std::string& d : {prog, data, prog + "/Data2", rt}) ::mkdir(d.c_str(), 0777);
     ::chmod((prog + "/Data2").c_str(), 0777);
     ::chmod(data.c_str(), 0777);
@@ -136,7 +135,7 @@ class Site {
   }
   mutable int exitCode = 0;
 
-  testsupport::TempDir dir = ::geteuid() == 0 ? testsupport::TempDir("/tmp") : testsupport::TempDir();
+  testsupport::PassableTempDir dir;
   const std::string prog = dir.file("prog");
   const std::string data = dir.file("data");
   const std::string rt = dir.file("rt");

@@ -2,6 +2,7 @@
 
 #include "tests/support/build_paths.h"
 #include "tests/support/child.h"
+#include "tests/support/passable_temp_dir.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -183,20 +184,8 @@ ToolResult runTool(const std::string& program, const std::vector<std::string>& a
 
 namespace {
 
-// The scheduler's folders of test processes that are gone (killed before their destructor ran).
+// The scheduler's folders carry the test process's id: one a killed process left is removed.
 constexpr char kFolderPrefix[] = "turnaround-cups-";
-
-void removeAbandonedFolders(const fs::path& parent) {
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(parent, ec)) {
-    const std::string name = e.path().filename().string();
-    if (name.rfind(kFolderPrefix, 0) != 0) continue;
-    struct stat st {};
-    if (::lstat(e.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
-    const long pid = std::strtol(name.c_str() + sizeof(kFolderPrefix) - 1, nullptr, 10);
-    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(e.path(), ec);
-  }
-}
 
 }  // namespace
 
@@ -207,7 +196,7 @@ PrivateCups::PrivateCups() {
   // filters and the PDF printer write a blank page. So the scheduler's folder lies in /tmp, which
   // every user can pass (not TMPDIR, which may be private), named by this process so that a later
   // test process removes it should this one be killed before its destructor runs.
-  removeAbandonedFolders("/tmp");
+  removeFoldersOfEndedProcesses("/tmp", kFolderPrefix);
   std::string tmpl = "/tmp/" + std::string(kFolderPrefix) + std::to_string(::getpid()) + "-XXXXXX";
   if (!::mkdtemp(tmpl.data())) {
     error_ = "no temporary folder";

@@ -63,10 +63,10 @@ ScratchFolder::ScratchFolder() {
   std::string tmpl = (root / (std::string(kPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
   if (!::mkdtemp(tmpl.data())) return;  // tests then use the system's folders, as before
   g_owned = tmpl;
-  // Passable but not listable for other users: tests that start a program as an unprivileged user
-  // hand it a folder inside it (which it reaches where the build lies in a folder others may pass;
-  // the print scheduler's filters need more and get a folder in /tmp). The runtime folder within
-  // must be the user's alone, or Qt complains on every start.
+  // Passable but not listable for other users. A folder a test hands to another user lies in /tmp
+  // all the same (PassableTempDir, and the print scheduler's): the build may lie in a home folder
+  // no other user can pass. The runtime folder within must be the user's alone, or Qt complains on
+  // every start.
   ::chmod(g_owned.c_str(), 0711);
   const std::string runtime = g_owned + "/runtime";
   ::mkdir(runtime.c_str(), 0700);

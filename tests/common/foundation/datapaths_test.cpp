@@ -15,6 +15,7 @@
 #include "platform/core/file_set_rename.h"
 #include "platform/core/recfile.h"
 #include "tests/common/foundation/data_folder_fixture.h"
+#include "tests/support/bound_by_modes.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/unreadable_file.h"
 #include "tests/support/vanishing_file.h"
@@ -173,14 +174,13 @@ TEST(SetDataPaths, AnIniThatIsALinkOrNoFileIsToldAndNotTakenForAMissingOne) {
       {Folder, false, IsNoFile, false, FirstStart::Failed},
       {OpenRefused, false, IsUnreadable, false, FirstStart::Failed},
       {ReadFails, false, IsUnreadable, false, FirstStart::Failed},
-      {Mode000, false, IsUnreadable, false, FirstStart::Failed},  // root reads it: left out then
+      {Mode000, false, IsUnreadable, false, FirstStart::Failed},  // root too, bound by modes
       {GoneAfterLook, false, RunManagementFirst, true, FirstStart::Registered},
       {GoneBeforeOpen, false, RunManagementFirst, true, FirstStart::Registered},
       {Huge, false, IsUnreadable, false, FirstStart::Failed},  // grown to a terabyte past its lines
       {DamagedFolder, false, IsUnreadable, false, FirstStart::Failed},  // a FOLDER byte that is no Shift-JIS
   };
   for (const auto& c : cases) {
-    if (c.state == Mode000 && ::geteuid() == 0) continue;
     const bool refused = c.told == IsALink || c.told == IsNoFile || c.told == IsUnreadable;
     const bool unreadable = c.told == IsUnreadable;
     for (Call call : {Start, QuietStart, Registration, FirstStartTool}) {
@@ -213,6 +213,8 @@ TEST(SetDataPaths, AnIniThatIsALinkOrNoFileIsToldAndNotTakenForAMissingOne) {
                                                            : "を読み込めませんでした。";
       const std::string refusal = "設定ファイル" + ini + because + "\r\nプログラムフォルダを確認して下さい。";
 
+      std::optional<testsupport::BoundByModes> bound;
+      if (c.state == Mode000) bound.emplace();
       MessageBoxRecorder boxes;
       std::string told;
       switch (call) {
@@ -245,6 +247,7 @@ TEST(SetDataPaths, AnIniThatIsALinkOrNoFileIsToldAndNotTakenForAMissingOne) {
           EXPECT_EQ(b.icon, refused ? plat::MsgIcon::Critical : plat::MsgIcon::Exclamation);
         }
       }
+      bound.reset();
       failing.reset();
       if (vanishing) {
         EXPECT_TRUE(vanishing->vanished());

@@ -4,6 +4,7 @@
 
 #include "common/foundation/fileio.h"
 #include "platform/core/sleep.h"
+#include "tests/support/bound_by_modes.h"
 #include "tests/support/child.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unreadable_file.h"
@@ -166,10 +167,11 @@ TEST(MakeFolder, CodesOnATableOfCases) {
   }
   ::chmod(d.file("one").c_str(), 0500);
   std::int32_t code = -1;
-  if (::geteuid() != 0) {  // root creates folders anywhere
+  {
+    testsupport::BoundByModes bound;  // root creates folders anywhere otherwise
     EXPECT_FALSE(Fnc_MakeFolder(d.file("one/new"), code));
-    EXPECT_EQ(code, 4);
   }
+  EXPECT_EQ(code, 4);
   ::chmod(d.file("one").c_str(), 0700);
 }
 

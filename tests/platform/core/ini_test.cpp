@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "platform/core/ini.h"
 #include "platform/core/sjis.h"
 #include "tests/support/child.h"
+#include "tests/support/passable_temp_dir.h"
 #include "tests/support/temp_dir.h"
 
 using testsupport::readFileBytes;
@@ -90,16 +92,22 @@ TEST(Ini, UnwritableFileFailsAndKeepsOldContent) {
 }
 
 // Writes a key into the INI named by its argument as a user whom permissions bind (root reads every
-// file) and prints whether the write succeeded.
+// file) and prints whether the write succeeded. A folder the user cannot write in would fail the
+// write whatever the file's mode: that is said instead.
 TEST_CHILD(iniWriteAsUser) {
-  if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 3;
-  testsupport::childSay(ini::writeString(testsupport::childArgs().at(0), "FILE", "NEW", "1") ? "written" : "failed");
+  if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) return 3;
+  const std::string path = testsupport::childArgs().at(0);
+  if (::access(std::filesystem::path(path).parent_path().c_str(), W_OK | X_OK) != 0) {
+    testsupport::childSay("the folder is out of reach");
+    return 0;
+  }
+  testsupport::childSay(ini::writeString(path, "FILE", "NEW", "1") ? "written" : "failed");
   return 0;
 }
 
 // An INI that exists but cannot be read used to be replaced by a file holding only the new key.
 TEST(Ini, AFileThatCannotBeReadIsNotReplaced) {
-  TempDir d;
+  testsupport::PassableTempDir d;  // the child's user writes in it
   ::chmod(d.path().c_str(), 0777);
   const std::string path = d.file("DazuriZ3.INI");
   const std::string before = "[FILE]\r\nFOLDER=/srv/data\r\nCLEATE=ON\r\n";

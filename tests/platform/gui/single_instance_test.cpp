@@ -22,6 +22,7 @@
 #include "platform/gui/single_instance.h"
 #include "tests/platform/gui/gui_wait.h"
 #include "tests/support/child.h"
+#include "tests/support/passable_temp_dir.h"
 #include "tests/support/temp_dir.h"
 
 // A second start of the program: reports whether another instance was there.
@@ -185,20 +186,6 @@ namespace {
 
 constexpr uid_t kClerk = 65534;
 
-// A temp folder of the test's with a name as short as it goes, so that a socket's path under it
-// still fits a socket address where the build lies deep.
-struct ShortTempDir {
-  std::string path = (std::filesystem::temp_directory_path() / "XXXXXX").string();
-  ShortTempDir() {
-    if (!::mkdtemp(path.data())) path.clear();
-  }
-  ~ShortTempDir() {
-    std::error_code ec;
-    if (!path.empty()) std::filesystem::remove_all(path, ec);
-  }
-  std::string file(const std::string& name) const { return path + "/" + name; }
-};
-
 }  // namespace
 
 // A start of the launcher by a clerk who is not the test's user: "first", "done" or "failed". With
@@ -252,18 +239,19 @@ TEST(SingleInstance, AnotherUsersNamesInTheTempFolderAreNotTrusted) {
   if (::geteuid() != 0) {
     GTEST_SKIP() << "another user's socket is made by root alone";
   }
-  ShortTempDir tmp;
-  ASSERT_FALSE(tmp.path.empty());
-  ASSERT_EQ(::chmod(tmp.path.c_str(), 01777), 0);
+  // The clerk's temp folder, which the clerk must reach wherever the build lies (in root's home,
+  // say), with a path short enough for a socket's under it; shared by every user, as /tmp is.
+  testsupport::PassableTempDir tmp;
+  ASSERT_EQ(::chmod(tmp.path().c_str(), 01777), 0);
   const std::string key = tmp.file("Tarnwick");
-  const std::vector<std::string> env = {"TMPDIR=" + tmp.path, "XDG_RUNTIME_DIR="};
+  const std::vector<std::string> env = {"TMPDIR=" + tmp.path(), "XDG_RUNTIME_DIR="};
 
   // A runtime folder every user may write (one set to the temp folder) is no runtime folder either.
   for (const char* runtime : {"", "shared"}) {
     SCOPED_TRACE(std::string("another user's server under the socket's name in the temp folder") +
                  (*runtime ? ", the runtime folder set to it" : ""));
-    const std::vector<std::string> envHere = {"TMPDIR=" + tmp.path,
-                                              "XDG_RUNTIME_DIR=" + (*runtime ? tmp.path : std::string())};
+    const std::vector<std::string> envHere = {"TMPDIR=" + tmp.path(),
+                                              "XDG_RUNTIME_DIR=" + (*runtime ? tmp.path() : std::string())};
     // The name the clerk's starts gave their socket in the temp folder itself.
     const std::string hash =
         QCryptographicHash::hash(QByteArray::fromStdString(key), QCryptographicHash::Sha1).toHex().left(16).toStdString();
@@ -284,7 +272,7 @@ TEST(SingleInstance, AnotherUsersNamesInTheTempFolderAreNotTrusted) {
   {
     SCOPED_TRACE("another user's folder under the clerk's folder's name");
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(tmp.path, ec))
+    for (const auto& e : std::filesystem::directory_iterator(tmp.path(), ec))
       if (e.path().filename() != "Tarnwick") std::filesystem::remove_all(e.path(), ec);
     const std::string theirs = tmp.file("turnaround-" + std::to_string(kClerk));
     ASSERT_EQ(::mkdir(theirs.c_str(), 0777), 0);
