@@ -1877,3 +1877,68 @@ TEST_F(WriteAheadLog, ARecordHoldsTheChangedBytesAndRedoesTheWholeChange) {
     EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), expected);
   }
 }
+
+// A save's record holds hundreds of small runs (entries moved along a block, their mirror values),
+// and a redo that wrote each by itself took a second for a few saves. The runs a record writes into
+// one file, in the same page or the next, go out as one write, the file's bytes between them as
+// the file holds them (zeros past its end, as the holes the runs alone leave): so a few writes a
+// record, and files byte for byte as the runs one by one leave them. Not in the management file,
+// which other data sets write between the runs under locks of their own: there each run is a write.
+TEST_F(WriteAheadLog, ARedoWritesARecordsRunsOfAPageTogetherAndTheFilesAsRunByRun) {
+  journal::DataSet withLock = ds;
+  withLock.files.push_back("LOCK");
+  testsupport::writeFileBytes(dir.file("D"), std::string(40000, 'd'));
+  const std::vector<std::string> names = {"A", "B", "C", "D", "LOCK"};
+  auto read = [&] {
+    std::map<std::string, std::string> m;
+    for (const std::string& n : names) m[n] = testsupport::readFileBytes(dir.file(n));
+    return m;
+  };
+  const auto before = read();
+  constexpr int kRecords = 3, kLockRuns = 3;
+  for (int r = 0; r < kRecords; ++r) {
+    const char fill = static_cast<char>('P' + r);
+    journal::Writer w(withLock);
+    ASSERT_EQ(w.begin(), journal::Status::Ok);
+    plat::RecordFile a, b, d, lock;
+    ASSERT_EQ(a.open(dir.file("A"), plat::RecordFile::Access::ReadWrite, 0), 0);
+    ASSERT_EQ(b.open(dir.file("B"), plat::RecordFile::Access::ReadWrite, 0), 0);
+    ASSERT_EQ(d.open(dir.file("D"), plat::RecordFile::Access::ReadWrite, 0), 0);
+    ASSERT_EQ(lock.open(dir.file("LOCK"), plat::RecordFile::Access::ReadWrite, 0), 0);
+    // Every 37th byte of D (a run each, over ten pages), shifted by the record so that each record
+    // writes over some of the one before; three runs far apart in A and in LOCK; and in the first
+    // record two runs past B's end, a hole before and between them.
+    for (std::int64_t at = 1 + r; at <= 40000; at += 37) ASSERT_EQ(d.write(at, &fill, 1), 0);
+    for (std::int64_t at : {101, 401, 801}) ASSERT_EQ(a.write(at + r, &fill, 1), 0);
+    for (int k = 0; k < kLockRuns; ++k) ASSERT_EQ(lock.write(100 + 600 * k + r, &fill, 1), 0);
+    if (r == 0) {
+      const std::string x(10, 'X');
+      ASSERT_EQ(b.write(311, x.data(), x.size()), 0);
+      ASSERT_EQ(b.write(401, x.data(), x.size()), 0);
+    }
+    ASSERT_TRUE(w.commit());
+  }
+  const auto after = read();
+  ASSERT_NE(after.at("D"), before.at("D"));
+  // The log as its writer left it on stopping, the data files as they were before its records.
+  const std::string log = testsupport::readFileBytes(ds.journalPath);
+  journal::closeKeptLogs();
+  for (const auto& [n, b] : before) testsupport::writeFileBytes(dir.file(n), b);
+  testsupport::writeFileBytes(ds.journalPath, log);
+
+  FaultFileSystem counting;
+  counting.skipFlushes(true);
+  {
+    plat::ScopedFileSystem use(counting);
+    ASSERT_EQ(journal::recoverOnOpen(withLock), journal::Status::Ok);
+  }
+  EXPECT_TRUE(read() == after);
+  auto writesOf = [&](const std::string& name) {
+    return std::count(counting.log().begin(), counting.log().end(), "write " + name);
+  };
+  // The redo's writes, and the ones that write the records once more before the log starts afresh.
+  EXPECT_LE(writesOf("D"), kRecords + 1);
+  EXPECT_LE(writesOf("A"), kRecords + 1);
+  EXPECT_LE(writesOf("B"), 2);
+  EXPECT_GE(writesOf("LOCK"), kRecords * kLockRuns);
+}
