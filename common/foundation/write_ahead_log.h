@@ -68,12 +68,15 @@
 //
 // A log that fails its check (a damaged disk, a foreign file, a name that is not the data set's, a
 // range or cut past what the data set's files can hold, a file longer than any log a writer makes,
-// a link planted under its name) is never applied, not even its records before the damage:
-// whoever meets it under the lock first makes the data set's rebuild mark (the writes it covered
-// may be half on the disk), then renames it aside to <journal>.bad (.bad2, ... where that is
-// taken), never deleting it. A writer that meets it is refused (Status::Damaged); the next write
-// goes ahead in a new file, once the mark is cleared by a rebuild of the ledger's keys where the
-// data set has one.
+// a link planted under its name) is never applied: whoever meets it under the lock first makes the
+// data set's rebuild mark (the writes it covered may be half on the disk), then renames it aside
+// to <journal>.bad (.bad2, ... where that is taken), never deleting it. Only where a record fails
+// its checksum with a whole record behind it (a disk that lost flushed bytes) are the whole records
+// before it, each a write reported made, redone first, in order, as for any log; nothing at the
+// damage or behind it is. A record whose checksum holds but that names what is not the data set's
+// or reaches past its room was written by no writer of ours, and nothing of its log is applied. A
+// writer that meets a damaged log is refused (Status::Damaged); the next write goes ahead in a new
+// file, once the mark is cleared by a rebuild of the ledger's keys where the data set has one.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -113,7 +116,8 @@ inline constexpr const char* kMsgDamaged = "復旧用ファイルが壊れてい
 enum class Status : std::uint8_t {
   Ok,       // no journal left, or one rolled back
   Failed,   // a read or write failed; the journal (if any) stays for the next try
-  Damaged,  // a journal failed its check: marked, set aside as <journal>.bad; nothing applied
+  Damaged,  // a journal failed its check: marked, set aside as <journal>.bad; nothing at or behind
+            // the damage applied
   Busy,     // recoverOnOpen only: the journal's writer still holds the lock (a save in progress)
 };
 

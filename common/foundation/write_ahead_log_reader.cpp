@@ -482,7 +482,9 @@ Status settle(const DataSet& ds, int fd, std::int64_t size, Settle mode, KeptLog
   Records found;
   std::deque<std::string> storage;
   if (!readRecordsOf(fd, size, k.end, generation, k.seq, afresh, found, storage)) return Status::Failed;
-  if (found.damaged) return setAsideDamaged(ds);
+  // Where a record failed its check with a whole one behind it, the records before it are still
+  // whole, each a write that was reported made: they are redone (and flushed) before the log is set
+  // aside, and nothing at the damage or behind it is.
   const std::size_t from = firstLeft(fd, found);
   const bool redoing = from < found.bodies.size();
   if (redoing) {
@@ -493,6 +495,7 @@ Status settle(const DataSet& ds, int fd, std::int64_t size, Settle mode, KeptLog
     if (damaged) return setAsideDamaged(ds);
     if (!ok) return Status::Failed;
   }
+  if (found.damaged) return setAsideDamaged(ds);
   k.end = found.end;
   k.seq = found.seq;
   if ((mode == Settle::Recover && !redoing) || k.end == static_cast<std::int64_t>(kLogHeader)) return Status::Ok;

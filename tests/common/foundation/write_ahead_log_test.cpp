@@ -1652,9 +1652,10 @@ std::string logOf(const std::vector<Logged>& changes, std::vector<std::size_t>* 
 
 // A record is appended only once the one before it is flushed, so a torn record is always the
 // last. A record that fails its check (a flipped byte, a sector the disk lost, a head of zeros) with
-// a whole record of the log behind it is damage, not the log's end: the log is marked and set
-// aside, nothing of it applied, by a program opening the folder and by the next writer alike. The
-// same failure in the last record is a torn end: the records before it are redone.
+// a whole record of the log behind it is damage, not the log's end: the whole records before it
+// (each a write reported made) are redone, nothing at it or behind it, and the log is marked and
+// set aside, by a program opening the folder and by the next writer alike. The same failure in the
+// last record is a torn end: the records before it are redone, and the log goes on.
 TEST_F(WriteAheadLog, ADamagedRecordWithWholeOnesBehindItIsDamageAndATornLastOneTheEnd) {
   constexpr std::size_t kSpan = 1200;  // each record writes this much of A, so that it holds a whole sector
   const std::string original(4 * kSpan, 'a');
@@ -1698,8 +1699,7 @@ TEST_F(WriteAheadLog, ADamagedRecordWithWholeOnesBehindItIsDamageAndATornLastOne
       testsupport::writeFileBytes(ds.journalPath, log);
       EXPECT_EQ(meet(ds, byAWriter), c.damaged ? journal::Status::Damaged : journal::Status::Ok);
       std::string expected = original;
-      if (!c.damaged)
-        for (std::size_t k = 0; k < c.record; ++k) expected.replace(k * kSpan, kSpan, changes[k].bytes);
+      for (std::size_t k = 0; k < c.record; ++k) expected.replace(k * kSpan, kSpan, changes[k].bytes);
       EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), expected);
       EXPECT_EQ(::access(ds.rebuildMark.c_str(), F_OK) == 0, c.damaged);
       EXPECT_EQ(testsupport::readFileBytes(ds.journalPath + ".bad"), c.damaged ? log : std::string());
