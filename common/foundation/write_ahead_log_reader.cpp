@@ -153,12 +153,13 @@ struct Change {
 
 // One file's part of a record, read at r: its name made the path of the data set's own file there.
 // Offsets and lengths are checked so that no sum of them can overflow.
-bool decodeChange(Reader& r, const DataSet& ds, const std::string& folder, std::int64_t room, Change& c) {
+bool decodeChange(Reader& r, const DataSet& ds, const std::string& folder, Change& c) {
   std::string name;
   if (!r.name(name)) return false;
   const std::string own = plat::nameInFolder(folder, name);
   if (own.empty() || std::find(ds.files.begin(), ds.files.end(), own) == ds.files.end()) return false;
   c.path = folder + "/" + own;
+  const std::int64_t room = fileRoom(ds, own);
   std::uint32_t ranges = 0;
   if (!r.value(c.cut) || c.cut < -1 || c.cut > room || !r.count(ranges)) return false;
   c.ranges.reserve(ranges);
@@ -177,13 +178,12 @@ bool decodeChange(Reader& r, const DataSet& ds, const std::string& folder, std::
 // False: the log is damaged.
 bool decodeRecord(const DataSet& ds, std::string_view body, std::vector<Change>& out) {
   const std::string folder = plat::folderOf(ds.journalPath);
-  const std::int64_t room = fileRoom(ds);
   Reader r(body);
   std::uint32_t files = 0;
   if (!r.count(files)) return false;
   out.assign(files, Change{});
   for (Change& c : out)
-    if (!decodeChange(r, ds, folder, room, c)) return false;
+    if (!decodeChange(r, ds, folder, c)) return false;
   return r.atEnd();
 }
 
@@ -623,9 +623,11 @@ Status recoverOnOpen(const DataSet& ds) {
 
 namespace journal {
 
-std::int64_t fileRoom(const DataSet& ds) {
+std::int64_t fileRoom(const DataSet& ds, std::string_view name) {
   // The in-use mark's byte is no record's, and a file that reaches it is no data file.
   constexpr std::int64_t kBelowMark = plat::RecordFile::kInUseByte - 1;
+  const auto i = static_cast<std::size_t>(std::find(ds.files.begin(), ds.files.end(), name) - ds.files.begin());
+  if (i < ds.fileRooms.size() && ds.fileRooms[i] > 0) return std::min(ds.fileRooms[i], kBelowMark);
   return ds.longestRecord > 0 ? std::min(ds.longestRecord * kMostRecords, kBelowMark) : kBelowMark;
 }
 

@@ -29,10 +29,14 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <random>
 #include <string_view>
 #include <vector>
 
+#include "common/foundation/filesets.h"
+#include "common/foundation/records_kanri.h"
+#include "common/foundation/records_slip.h"
 #include "platform/core/fault_filesystem.h"
 #include "platform/core/forwarding_filesystem.h"
 #include "platform/core/program_idle.h"
@@ -1783,6 +1787,123 @@ TEST_F(WriteAheadLog, AFileLongerThanAnyLogIsRefusedByItsSize) {
     EXPECT_EQ(child.wait(), 0);
     EXPECT_EQ(::access((ds.journalPath + ".bad").c_str(), F_OK), 0);
     std::remove((ds.journalPath + ".bad").c_str());
+  }
+}
+
+namespace {
+
+// Counts the bytes read from files whose paths end so.
+class CountingReads : public plat::ForwardingFileSystem {
+ public:
+  explicit CountingReads(std::string suffix) : suffix_(std::move(suffix)) {}
+  int open(const std::string& path, unsigned flags, int& fd) override {
+    const int rc = target().open(path, flags, fd);
+    if (rc == plat::kErrNone && path.ends_with(suffix_)) counted_.insert(fd);
+    return rc;
+  }
+  int close(int fd) override {
+    counted_.erase(fd);
+    return target().close(fd);
+  }
+  int closeSoon(int fd) override {
+    counted_.erase(fd);
+    return target().closeSoon(fd);
+  }
+  int pread(int fd, void* buf, std::size_t len, std::int64_t off, std::size_t& got) override {
+    const int rc = target().pread(fd, buf, len, off, got);
+    if (counted_.count(fd)) bytes += static_cast<std::int64_t>(got);
+    return rc;
+  }
+  std::int64_t bytes = 0;
+
+ private:
+  std::string suffix_;
+  std::set<int> counted_;
+};
+
+}  // namespace
+
+// A log may cut or extend a file of the slips no further than the records the management file can
+// count of it, one record more (a save writes its record before it counts it): the counts are
+// Longs, so a slip's lines end before 2^31 lines (and the nine a slip writes ahead), a mirror
+// before 2^31 values, the management file after its own 37 records, the billing-day file at the
+// last day a date names. Past that a record is damage - marked, set aside, nothing applied - though
+// it lies below the set's longest record times the count (a slip's lines extended to half a
+// terabyte and more). An earlier version's journal longer than any it wrote, its checksum true, is
+// damaged by its length alone: its body is neither read nor given room.
+TEST(WriteAheadLogBounds, PastWhatTheManagementFileCountsOrAnyEarlierJournalIsDamage) {
+  testsupport::TempDir dir;
+  journal::DataSet ds{dir.file("DENPYO.JNL"), dir.file("KANRI.QVX"), KanriRec_Denpyo, 256, {}, {}};
+  describeDataFolderSet(ds, KanriRec_Denpyo);
+  const std::vector<std::string> files = {"KANRI.QVX", "DMEISAI.QVX", "DHEADS1M.QVX", "SCHECK.QVX"};
+  const std::int64_t lines = (journal::kMostRecords + 9) * 256, mirror = (journal::kMostRecords + 1) * 4,
+                     kanri = (KanriRec_Last + 1) * 256, days = std::int64_t{kScheckLastRec} * 4,
+                     tb = std::int64_t{1} << 40;
+  // An earlier version's live journal one byte longer than the longest record this version lays
+  // out, its checksum that of the zeros its body is (a sparse file).
+  const std::uint32_t oldBody = (std::uint32_t{1} << 28) + 1;
+  std::string oldHead = journal::encode({}).substr(0, 16);
+  {
+    const std::string zeros(std::size_t{1} << 20, '\0');
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::uint32_t done = 0; done < oldBody; done += static_cast<std::uint32_t>(zeros.size())) {
+      const std::size_t n = std::min<std::size_t>(oldBody - done, zeros.size());
+      crc = journal::detail::crcUpdate(crc, std::string_view(zeros).substr(0, n));
+    }
+    crc ^= 0xFFFFFFFFu;
+    std::memcpy(oldHead.data() + 8, &oldBody, sizeof oldBody);
+    std::memcpy(oldHead.data() + 12, &crc, sizeof crc);
+  }
+  const struct {
+    const char* what;
+    std::string journal;
+    std::int64_t length;  // of the journal file, where a sparse one
+    bool damaged;
+    const char* file = nullptr;  // where not damaged: the file written, and the length it reaches
+    std::int64_t reaches = 0;
+  } cases[] = {
+      {"slip lines extended one byte past what the count names", logOf({{-1, lines, "z", "DMEISAI.QVX"}}), 0, true},
+      {"slip lines cut past it", logOf({{lines + 1, 0, "z", "DMEISAI.QVX"}}), 0, true},
+      {"slip lines extended to a terabyte", logOf({{-1, tb - 2, "z", "DMEISAI.QVX"}}), 0, true},
+      {"a mirror extended past the slips the count names", logOf({{-1, mirror, "zzzz", "DHEADS1M.QVX"}}), 0, true},
+      {"the management file written past its records", logOf({{-1, kanri, "z", "KANRI.QVX"}}), 0, true},
+      {"the billing-day file written past the last day", logOf({{-1, days, "zzzz", "SCHECK.QVX"}}), 0, true},
+      {"the management file written to its record after the last", logOf({{-1, kanri - 1, "z", "KANRI.QVX"}}), 0,
+       false, "KANRI.QVX", kanri},
+      {"the billing-day file's last day written", logOf({{-1, days - 4, "zzzz", "SCHECK.QVX"}}), 0, false,
+       "SCHECK.QVX", days},
+      {"an earlier version's journal longer than any it wrote", oldHead, 16 + std::int64_t{oldBody}, true},
+  };
+  for (const auto& c : cases) {
+    for (bool byAWriter : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + whoMeets(byAWriter));
+      for (const char* n : {"DENPYO.JNL", "DENPYO.JNL.bad", "DENPYO.REBUILD"}) std::remove(dir.file(n).c_str());
+      std::map<std::string, std::string> before;
+      for (const std::string& n : files) testsupport::writeFileBytes(dir.file(n), before[n] = std::string(1024, 'f'));
+      testsupport::writeFileBytes(ds.journalPath, c.journal);
+      if (c.length > 0) {
+        ASSERT_EQ(::truncate(ds.journalPath.c_str(), c.length), 0);
+      }
+      CountingReads reads(".JNL");
+      {
+        plat::ScopedFileSystem use(reads);
+        EXPECT_EQ(meet(ds, byAWriter), c.damaged ? journal::Status::Damaged : journal::Status::Ok);
+      }
+      EXPECT_LT(reads.bytes, std::int64_t{1} << 20);
+      EXPECT_EQ(::access(ds.rebuildMark.c_str(), F_OK) == 0, c.damaged);
+      EXPECT_EQ(::access((ds.journalPath + ".bad").c_str(), F_OK) == 0, c.damaged);
+      for (const std::string& n : files) {
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.file(n).c_str(), &st), 0);
+        if (!c.damaged && n == c.file) {
+          EXPECT_EQ(st.st_size, c.reaches) << n;
+        } else if (st.st_size != static_cast<off_t>(before[n].size())) {
+          ADD_FAILURE() << n << " is " << st.st_size << " bytes long";  // not read: it may be a terabyte
+        } else {
+          EXPECT_EQ(testsupport::readFileBytes(dir.file(n)), before[n]) << n;
+        }
+      }
+    }
   }
 }
 
