@@ -18,15 +18,27 @@ bool oldLive(std::string_view head) {
   return head.size() >= kHeader && std::memcmp(head.data(), kMagic, sizeof kMagic) == 0;
 }
 
+namespace {
+
+// The longest body of a journal an earlier version wrote. Its body held the before-images of one
+// write, and its writers are the ones this version logs (a save's tables and records, tens of
+// kilobytes; a batch's printed marks, a few bytes a slip; a layout's registering; an
+// initialisation's counters): none came near the longest record this version lays out for the
+// same writes. Its file was cut back to the journal written into it where it had grown longer.
+constexpr std::int64_t kOldBodyAtMost = kRecordAtMost;
+
+}  // namespace
+
 Status rollBackOld(const DataSet& ds, int fd, std::int64_t size, std::uint64_t& generation) {
-  // No journal an earlier version wrote was longer: a longer file is damaged, refused by its size.
-  if (size > static_cast<std::int64_t>(kHeader + kMaxBody)) return setAsideDamaged(ds);
+  // No journal an earlier version wrote was longer: a longer file, or a header that gives a longer
+  // body, is damaged, refused before a byte of the body is read or room is taken for it.
+  if (size > static_cast<std::int64_t>(kHeader) + kOldBodyAtMost) return setAsideDamaged(ds);
   char head[kHeader];
   if (plat::fs().preadFull(fd, head, sizeof head, 0) != plat::kErrNone) return Status::Failed;
   std::uint32_t bodyLen = 0, crc = 0;
   std::memcpy(&bodyLen, head + sizeof kMagic, sizeof bodyLen);
   std::memcpy(&crc, head + sizeof kMagic + 4, sizeof crc);
-  if (bodyLen > kMaxBody || size < static_cast<std::int64_t>(kHeader + bodyLen)) return setAsideDamaged(ds);
+  if (bodyLen > kOldBodyAtMost || size < static_cast<std::int64_t>(kHeader + bodyLen)) return setAsideDamaged(ds);
   // The checksum taken in pieces first: nothing is allocated for a body that is no journal's.
   std::string piece;
   std::uint32_t c = 0xFFFFFFFFu;
@@ -56,11 +68,10 @@ using namespace detail;
 
 bool ownFiles(const DataSet& ds, Images& images) {
   const std::string folder = plat::folderOf(ds.journalPath);
-  const std::int64_t room = fileRoom(ds);
   for (FileImage& f : images) {
-    if (f.lengthBefore > room) return false;
     const std::string name = plat::nameInFolder(folder, f.path);
     if (name.empty() || std::find(ds.files.begin(), ds.files.end(), name) == ds.files.end()) return false;
+    if (f.lengthBefore > fileRoom(ds, name)) return false;
     f.path = folder + "/" + name;
   }
   return true;

@@ -183,46 +183,68 @@ bool readCounters(std::int32_t recNo, Typ_Kanri& rec) {
   return false;
 }
 
+// How the management file bounds the records of the file of `slot` (read-bank numbering): by a
+// count of its records (a slip's lines by the lines' count), of a table's regions or blocks, or by
+// a last record of its own; `counterRec` receives the KANRI record that holds the count, `fixed`
+// the last record.
+enum class Bound : std::uint8_t { Records, Lines, Table, Directory, Fixed, None };
+Bound boundOf(int slot, std::int32_t& counterRec, std::int64_t& fixed) {
+  auto in = [slot](int first, int count) { return slot >= first && slot < first + count; };
+  if (slot == SLOT_SCHECK) return fixed = kScheckLastRec, Bound::Fixed;
+  if (slot == SLOT_SPRINT || slot == SLOT_SPRINT2) return fixed = kSprintLastRec, Bound::Fixed;
+  if (slot == SLOT_GOODS || in(SLOT_GOODSS1M, 4)) return counterRec = KanriRec_Syouhin, Bound::Records;
+  if (slot == SLOT_TOKUI || slot == SLOT_TOKUI2 || in(SLOT_TOKUIS1M, 3))
+    return counterRec = KanriRec_Tokuisaki, Bound::Records;
+  if (slot == SLOT_DHEAD || in(SLOT_DHEADS1M, 5)) return counterRec = KanriRec_Denpyo, Bound::Records;
+  if (slot == SLOT_DMEISAI) return counterRec = KanriRec_Denpyo, Bound::Lines;
+  if (in(SLOT_GOODSS1, 4)) return counterRec = KanriRec_SyouhinTable + (slot - SLOT_GOODSS1), Bound::Table;
+  if (in(SLOT_TOKUIS1, 3)) return counterRec = KanriRec_TokuisakiTable + (slot - SLOT_TOKUIS1), Bound::Table;
+  if (in(SLOT_DHEADS1, 5)) return counterRec = KanriRec_DenpyoTable + (slot - SLOT_DHEADS1), Bound::Table;
+  if (in(SLOT_GOODSS1S, 4)) return counterRec = KanriRec_SyouhinTable + (slot - SLOT_GOODSS1S), Bound::Directory;
+  if (in(SLOT_TOKUIS1S, 3)) return counterRec = KanriRec_TokuisakiTable + (slot - SLOT_TOKUIS1S), Bound::Directory;
+  if (in(SLOT_DHEADS1S, 5)) return counterRec = KanriRec_DenpyoTable + (slot - SLOT_DHEADS1S), Bound::Directory;
+  return Bound::None;
+}
+
+// The highest record number a valid operation writes in a file bounded so, where the count is
+// `count`: a record beyond the count (a save writes its record before it counts it; a slip its nine
+// lines), a table's entries up to the block that follows its regions.
+std::int64_t lastRecordFor(Bound bound, std::int64_t count, std::int64_t fixed) {
+  switch (bound) {
+    case Bound::Records: return count + 1;
+    case Bound::Lines: return count + 9;
+    case Bound::Table: return 200 * (count + 1) + 100;
+    case Bound::Directory: return count + 1;
+    case Bound::Fixed: return fixed;
+    case Bound::None: break;
+  }
+  return -1;
+}
+
 // The highest record number a valid operation writes in the file of `slot` (read-bank numbering),
 // or -1 when the counters cannot be read.
 std::int64_t padLimit(int slot) {
-  auto in = [slot](int first, int count) { return slot >= first && slot < first + count; };
   std::int32_t counterRec = 0;
-  enum { kRecords, kLines, kTable, kDirectory } kind = kRecords;
-  if (slot == SLOT_SCHECK) return kScheckLastRec;
-  if (slot == SLOT_SPRINT || slot == SLOT_SPRINT2) return kSprintLastRec;
-  if (slot == SLOT_GOODS || in(SLOT_GOODSS1M, 4)) {
-    counterRec = KanriRec_Syouhin;
-  } else if (slot == SLOT_TOKUI || slot == SLOT_TOKUI2 || in(SLOT_TOKUIS1M, 3)) {
-    counterRec = KanriRec_Tokuisaki;
-  } else if (slot == SLOT_DHEAD || in(SLOT_DHEADS1M, 5)) {
-    counterRec = KanriRec_Denpyo;
-  } else if (slot == SLOT_DMEISAI) {
-    counterRec = KanriRec_Denpyo, kind = kLines;
-  } else if (in(SLOT_GOODSS1, 4)) {
-    counterRec = KanriRec_SyouhinTable + (slot - SLOT_GOODSS1), kind = kTable;
-  } else if (in(SLOT_TOKUIS1, 3)) {
-    counterRec = KanriRec_TokuisakiTable + (slot - SLOT_TOKUIS1), kind = kTable;
-  } else if (in(SLOT_DHEADS1, 5)) {
-    counterRec = KanriRec_DenpyoTable + (slot - SLOT_DHEADS1), kind = kTable;
-  } else if (in(SLOT_GOODSS1S, 4)) {
-    counterRec = KanriRec_SyouhinTable + (slot - SLOT_GOODSS1S), kind = kDirectory;
-  } else if (in(SLOT_TOKUIS1S, 3)) {
-    counterRec = KanriRec_TokuisakiTable + (slot - SLOT_TOKUIS1S), kind = kDirectory;
-  } else if (in(SLOT_DHEADS1S, 5)) {
-    counterRec = KanriRec_DenpyoTable + (slot - SLOT_DHEADS1S), kind = kDirectory;
-  } else {
-    return -1;
-  }
+  std::int64_t fixed = 0;
+  const Bound bound = boundOf(slot, counterRec, fixed);
+  if (bound == Bound::None) return -1;
+  if (bound == Bound::Fixed) return fixed;
   Typ_Kanri k;
   if (!readCounters(counterRec, k)) return -1;
-  switch (kind) {
-    case kRecords: return std::int64_t{k.Value1[0]} + 1;
-    case kLines: return std::int64_t{k.Value1[kDenpyoLineCount]} + 9;
-    case kTable: return 200 * (std::int64_t{k.Value1[1]} + 1) + 100;
-    case kDirectory: return std::int64_t{k.Value1[0]} + 1;
-  }
-  return -1;
+  const std::int32_t count = k.Value1[bound == Bound::Lines ? kDenpyoLineCount : bound == Bound::Table ? 1 : 0];
+  return lastRecordFor(bound, count, fixed);
+}
+
+// The bytes of the file of `slot` that a log may cut or write it to: the records the management
+// file can count of it (its counts are Longs), one record more as a save writes it; for the
+// management file itself its own records, and one more.
+std::int64_t roomOf(int slot) {
+  std::int32_t counterRec = 0;
+  std::int64_t fixed = 0;
+  const Bound bound = boundOf(slot, counterRec, fixed);
+  const std::int64_t last = slot == SLOT_KANRI ? std::int64_t{KanriRec_Last} + 1
+                                               : lastRecordFor(bound, journal::kMostRecords, fixed);
+  return last < 0 ? 0 : last * slotRecordLength(slot);
 }
 
 // The bytes of one blank record of the slot's type (only as many as the type occupies).
@@ -294,32 +316,40 @@ const std::string& slotPath(int slot) {
 const std::string& blankSyouhinSearchBytes() { return blankSyouhinSearch(); }
 
 void describeDataFolderSet(journal::DataSet& ds, std::int32_t lockRecord) {
-  // The base names as Fnc_SetDataPaths builds them: a table's file, its mirror and its directory.
-  auto tables = [&](const char* stem, int count) {
-    for (int t = 1; t <= count; ++t)
-      for (const char* suffix : {"", "M", "S"}) ds.files.push_back(stem + std::to_string(t) + suffix + ".QVX");
+  // The base names as Fnc_SetDataPaths builds them (the record files, then per table its file, its
+  // mirror and its directory), each with the bytes a log may cut or write it to (roomOf).
+  ds.files.clear();
+  ds.fileRooms.clear();
+  auto file = [&](std::string name, int slot) {
+    ds.files.push_back(std::move(name));
+    ds.fileRooms.push_back(roomOf(slot));
   };
-  ds.files = {"KANRI.QVX"};
+  auto tables = [&](const char* stem, int count, int table, int mirror, int dir) {
+    for (int t = 0; t < count; ++t) {
+      const std::string n = stem + std::to_string(t + 1);
+      file(n + ".QVX", table + t);
+      file(n + "M.QVX", mirror + t);
+      file(n + "S.QVX", dir + t);
+    }
+  };
+  file("KANRI.QVX", SLOT_KANRI);
   const char* mark = "DENPYO.REBUILD";
   if (lockRecord == KanriRec_Syouhin) {
-    ds.files.push_back("GOODS.QVX");
-    tables("GOODSS", 4);
+    file("GOODS.QVX", SLOT_GOODS);
+    tables("GOODSS", 4, SLOT_GOODSS1, SLOT_GOODSS1M, SLOT_GOODSS1S);
     mark = "GOODS.REBUILD";
   } else if (lockRecord == KanriRec_Tokuisaki) {
-    ds.files.insert(ds.files.end(), {"TOKUI.QVX", "TOKUI2.QVX"});
-    tables("TOKUIS", 3);
+    file("TOKUI.QVX", SLOT_TOKUI);
+    file("TOKUI2.QVX", SLOT_TOKUI2);
+    tables("TOKUIS", 3, SLOT_TOKUIS1, SLOT_TOKUIS1M, SLOT_TOKUIS1S);
     mark = "TOKUI.REBUILD";
   } else {
-    ds.files.insert(ds.files.end(), {"DHEAD.QVX", "DMEISAI.QVX", "SCHECK.QVX"});
-    tables("DHEADS", 5);
+    file("DHEAD.QVX", SLOT_DHEAD);
+    file("DMEISAI.QVX", SLOT_DMEISAI);
+    file("SCHECK.QVX", SLOT_SCHECK);
+    tables("DHEADS", 5, SLOT_DHEADS1, SLOT_DHEADS1M, SLOT_DHEADS1S);
   }
   ds.rebuildMark = ds.journalPath.empty() ? std::string() : plat::folderOf(ds.journalPath) + "/" + mark;
-  // What its files can hold bounds what its log may write into them.
-  ds.longestRecord = slotRecordLength(SLOT_KANRI);
-  for (int slot : lockRecord == KanriRec_Syouhin    ? syouhinSlots(0)
-                  : lockRecord == KanriRec_Tokuisaki ? tokuiSlots(0)
-                                                     : denpyoSlots(0))
-    ds.longestRecord = std::max(ds.longestRecord, slotRecordLength(slot));
 }
 
 namespace {

@@ -52,9 +52,10 @@ bool takeJournalSetAside();
 
 // What a journal of a data set of the data folder accepts, from the record of KANRI whose lock it
 // is written under (KanriRec_Syouhin, KanriRec_Tokuisaki, KanriRec_Denpyo): the base names of the
-// files its writers write (the management file and the set's own files) and its ledger's rebuild
-// mark (GOODS.REBUILD, TOKUI.REBUILD, DENPYO.REBUILD) beside the journal. Set into ds, whose
-// journalPath names the journal.
+// files its writers write (the management file and the set's own files), the bytes of each that
+// the management file can count (beyond them a journal is damaged), and its ledger's rebuild mark
+// (GOODS.REBUILD, TOKUI.REBUILD, DENPYO.REBUILD) beside the journal. Set into ds, whose journalPath
+// names the journal.
 void describeDataFolderSet(journal::DataSet& ds, std::int32_t lockRecord);
 
 bool Fnc_OpenKanriWriteFile();

@@ -67,13 +67,17 @@
 // versions are taken where the path lies in the journal's own folder.
 //
 // A log that fails its check (a damaged disk, a foreign file, a name that is not the data set's, a
-// range or cut past what the data set's files can hold, a file longer than any log a writer makes,
-// a link planted under its name) is never applied, not even its records before the damage:
+// range or cut past what the data set's files can hold, a file longer than any log a writer makes
+// or any journal an earlier version wrote, a link planted under its name) is never applied:
 // whoever meets it under the lock first makes the data set's rebuild mark (the writes it covered
 // may be half on the disk), then renames it aside to <journal>.bad (.bad2, ... where that is
-// taken), never deleting it. A writer that meets it is refused (Status::Damaged); the next write
-// goes ahead in a new file, once the mark is cleared by a rebuild of the ledger's keys where the
-// data set has one.
+// taken), never deleting it. Only where a record fails its checksum with a whole record behind it
+// (a disk that lost flushed bytes) are the whole records before it, each a write reported made,
+// redone first, in order, as for any log; nothing at the damage or behind it is. A record whose
+// checksum holds but that names what is not the data set's or reaches past its room was written by
+// no writer of ours, and nothing of its log is applied. A writer that meets a damaged log is
+// refused (Status::Damaged); the next write goes ahead in a new file, once the mark is cleared by
+// a rebuild of the ledger's keys where the data set has one.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -96,16 +100,21 @@ struct DataSet {
   // damaged journal is found; empty where the data set has none.
   std::string rebuildMark;
   // The longest record of its files (0: not known): with the most records the management file can
-  // count, it bounds what a log may cut or write them to (fileRoom).
+  // count, it bounds what a log may cut or write a file to where fileRooms does not say (fileRoom).
   int longestRecord = 0;
+  // Per file of `files`, in their order, the most bytes a log may cut or write it to (0, or none
+  // given: as longestRecord says): the records the management file can count of it, one record
+  // more.
+  std::vector<std::int64_t> fileRooms = {};
 };
 
 // Record numbers and the counts the management file keeps are Longs: no data file holds more
 // records than this.
 inline constexpr std::int64_t kMostRecords = 0x7FFFFFFF;
-// The most bytes a file of the data set can hold; a log or journal that cuts, extends or writes one
-// past it is damaged. Below the byte the record files keep their in-use mark at, at any rate.
-std::int64_t fileRoom(const DataSet& ds);
+// The most bytes the data set's file `name` (a base name of `files`) can hold; a log or journal that
+// cuts, extends or writes it past that is damaged. Below the byte the record files keep their
+// in-use mark at, at any rate.
+std::int64_t fileRoom(const DataSet& ds, std::string_view name);
 
 // Shown where a program finds the journal damaged and set aside.
 inline constexpr const char* kMsgDamaged = "復旧用ファイルが壊れています。\r\n検索キー再構築を行って下さい。";
@@ -113,7 +122,8 @@ inline constexpr const char* kMsgDamaged = "復旧用ファイルが壊れてい
 enum class Status : std::uint8_t {
   Ok,       // no journal left, or one rolled back
   Failed,   // a read or write failed; the journal (if any) stays for the next try
-  Damaged,  // a journal failed its check: marked, set aside as <journal>.bad; nothing applied
+  Damaged,  // a journal failed its check: marked, set aside as <journal>.bad; nothing at or behind
+            // the damage applied
   Busy,     // recoverOnOpen only: the journal's writer still holds the lock (a save in progress)
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -152,12 +153,13 @@ struct Change {
 
 // One file's part of a record, read at r: its name made the path of the data set's own file there.
 // Offsets and lengths are checked so that no sum of them can overflow.
-bool decodeChange(Reader& r, const DataSet& ds, const std::string& folder, std::int64_t room, Change& c) {
+bool decodeChange(Reader& r, const DataSet& ds, const std::string& folder, Change& c) {
   std::string name;
   if (!r.name(name)) return false;
   const std::string own = plat::nameInFolder(folder, name);
   if (own.empty() || std::find(ds.files.begin(), ds.files.end(), own) == ds.files.end()) return false;
   c.path = folder + "/" + own;
+  const std::int64_t room = fileRoom(ds, own);
   std::uint32_t ranges = 0;
   if (!r.value(c.cut) || c.cut < -1 || c.cut > room || !r.count(ranges)) return false;
   c.ranges.reserve(ranges);
@@ -176,13 +178,12 @@ bool decodeChange(Reader& r, const DataSet& ds, const std::string& folder, std::
 // False: the log is damaged.
 bool decodeRecord(const DataSet& ds, std::string_view body, std::vector<Change>& out) {
   const std::string folder = plat::folderOf(ds.journalPath);
-  const std::int64_t room = fileRoom(ds);
   Reader r(body);
   std::uint32_t files = 0;
   if (!r.count(files)) return false;
   out.assign(files, Change{});
   for (Change& c : out)
-    if (!decodeChange(r, ds, folder, room, c)) return false;
+    if (!decodeChange(r, ds, folder, c)) return false;
   return r.atEnd();
 }
 
@@ -213,15 +214,62 @@ class OpenFiles {
   std::vector<std::pair<std::string, int>> fds_;
 };
 
+// Pieces in the same page or the next go out as one write, with the file's bytes between them read
+// first: a save's record holds hundreds of small runs (entries moved along a block, their mirror
+// values, a table's counters), a write call each made the redo of a few saves take a second, and
+// a page is written to the disk whole in any case. No page that no piece touches is written (and
+// so flushed) with them.
+constexpr std::int64_t kPage = 4096;
+
+// The base name of a data set's management file, whose bytes between two pieces are never written.
+std::string lockNameOf(const DataSet& ds) { return ds.lockFile.substr(ds.lockFile.find_last_of('/') + 1); }
+
+// Writes the pieces (offset, bytes) into the file open at fd as writing them one by one in their
+// order would: a piece that begins past the end of the one before it, in the same page or the next,
+// joins its write, the bytes between them read from the file first and written back as they are.
+// Not where `join` is false (the management file, which every data set writes under a lock of its
+// own: bytes between two pieces may be another data set's, written meanwhile by its writer); there
+// only pieces that meet end to end join. `span`: room for the bytes of a write, kept from call to call.
+bool writeGathered(int fd, std::span<const std::pair<std::int64_t, std::string_view>> pieces, bool join,
+                   std::string& span) {
+  for (std::size_t i = 0; i < pieces.size();) {
+    const std::int64_t from = pieces[i].first;
+    std::int64_t to = from + static_cast<std::int64_t>(pieces[i].second.size());
+    std::size_t j = i + 1, inPieces = pieces[i].second.size();
+    for (; j < pieces.size() && pieces[j].first >= to &&
+           (join ? pieces[j].first / kPage <= (to - 1) / kPage + 1 : pieces[j].first == to);
+         ++j) {
+      to = pieces[j].first + static_cast<std::int64_t>(pieces[j].second.size());
+      inPieces += pieces[j].second.size();
+    }
+    if (j == i + 1) {
+      if (plat::fs().pwrite(fd, pieces[i].second.data(), pieces[i].second.size(), from) != plat::kErrNone) return false;
+      i = j;
+      continue;
+    }
+    span.resize(static_cast<std::size_t>(to - from));
+    // Bytes past the file's end read as zeros, as the hole that writing the pieces alone leaves.
+    if (inPieces < span.size() && plat::fs().preadFull(fd, span.data(), span.size(), from) != plat::kErrNone)
+      return false;
+    for (std::size_t k = i; k < j; ++k)
+      std::memcpy(span.data() + (pieces[k].first - from), pieces[k].second.data(), pieces[k].second.size());
+    if (plat::fs().pwrite(fd, span.data(), span.size(), from) != plat::kErrNone) return false;
+    i = j;
+  }
+  return true;
+}
+
 // Writes a record's after-images into the data files (a file the record names is there: a writer
-// makes no files, and whatever removes one empties the log first).
-bool redo(const std::vector<Change>& changes, OpenFiles& files) {
+// makes no files, and whatever removes one empties the log first): per file its cut, then its runs,
+// near ones gathered into one write.
+bool redo(const DataSet& ds, const std::vector<Change>& changes, OpenFiles& files) {
+  const std::string lockName = lockNameOf(ds);
+  std::string span;
   for (const Change& c : changes) {
     const int fd = files.fdOf(c.path);
     if (fd < 0) return false;
     if (c.cut >= 0 && plat::fs().truncate(fd, c.cut) != plat::kErrNone) return false;
-    for (const auto& [off, bytes] : c.ranges)
-      if (plat::fs().pwrite(fd, bytes.data(), bytes.size(), off) != plat::kErrNone) return false;
+    if (!writeGathered(fd, c.ranges, c.path.substr(c.path.find_last_of('/') + 1) != lockName, span)) return false;
   }
   return true;
 }
@@ -238,7 +286,7 @@ bool redoAll(const DataSet& ds, const std::vector<std::string_view>& bodies, std
     }
   damaged = false;
   for (const std::vector<Change>& changes : records)
-    if (!redo(changes, files)) return false;
+    if (!redo(ds, changes, files)) return false;
   return true;
 }
 
@@ -279,33 +327,11 @@ void takeUncovered(Newest& f, std::int64_t off, std::string_view bytes) {
   covered.emplace(start, end);
 }
 
-// Pieces in the same page or the next go out as one write, with the file's bytes between them read
-// first: a save's record holds many small runs (a mirror's entries, a table's counters), and a page
-// is written to the disk whole in any case. No page that no piece touches is written (and so
-// flushed) with them.
-constexpr std::int64_t kPage = 4096;
-
-// The newest pieces written into their file, near ones joined where `join` says. Not in the
-// management file, which every data set writes under a lock of its own: bytes between two pieces
-// may be another data set's, written meanwhile by its writer.
+// The newest pieces written into their file, near ones joined where `join` says (writeGathered).
 bool writeNewest(Newest& f, bool join) {
-  auto& pieces = f.pieces;
-  std::sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(f.pieces.begin(), f.pieces.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::string span;
-  for (std::size_t i = 0; i < pieces.size();) {
-    const std::int64_t from = pieces[i].first;
-    std::int64_t to = from + static_cast<std::int64_t>(pieces[i].second.size());
-    std::size_t j = i + 1;
-    for (; j < pieces.size() && (join ? pieces[j].first / kPage <= (to - 1) / kPage + 1 : pieces[j].first <= to); ++j)
-      to = std::max(to, pieces[j].first + static_cast<std::int64_t>(pieces[j].second.size()));
-    span.resize(static_cast<std::size_t>(to - from));
-    if (j - i > 1 && plat::fs().preadFull(f.fd, span.data(), span.size(), from) != plat::kErrNone) return false;
-    for (std::size_t k = i; k < j; ++k)
-      std::memcpy(span.data() + (pieces[k].first - from), pieces[k].second.data(), pieces[k].second.size());
-    if (plat::fs().pwrite(f.fd, span.data(), span.size(), from) != plat::kErrNone) return false;
-    i = j;
-  }
-  return true;
+  return writeGathered(f.fd, f.pieces, join, span);
 }
 
 // Every record of the log open at fd, from its header to `end` (all of `generation`), written into
@@ -342,7 +368,7 @@ bool rewriteRecords(const DataSet& ds, int fd, std::int64_t end, std::uint64_t g
       for (auto g = c->ranges.rbegin(); g != c->ranges.rend(); ++g) takeUncovered(it->second, g->first, g->second);
       if (c->cut >= 0) it->second.limit = std::min(it->second.limit, c->cut);
     }
-  const std::string lockName = ds.lockFile.substr(ds.lockFile.find_last_of('/') + 1);
+  const std::string lockName = lockNameOf(ds);
   for (auto& [path, f] : files)
     if (!writeNewest(f, path.substr(path.find_last_of('/') + 1) != lockName)) return false;
   return true;
@@ -456,7 +482,9 @@ Status settle(const DataSet& ds, int fd, std::int64_t size, Settle mode, KeptLog
   Records found;
   std::deque<std::string> storage;
   if (!readRecordsOf(fd, size, k.end, generation, k.seq, afresh, found, storage)) return Status::Failed;
-  if (found.damaged) return setAsideDamaged(ds);
+  // Where a record failed its check with a whole one behind it, the records before it are still
+  // whole, each a write that was reported made: they are redone (and flushed) before the log is set
+  // aside, and nothing at the damage or behind it is.
   const std::size_t from = firstLeft(fd, found);
   const bool redoing = from < found.bodies.size();
   if (redoing) {
@@ -467,6 +495,7 @@ Status settle(const DataSet& ds, int fd, std::int64_t size, Settle mode, KeptLog
     if (damaged) return setAsideDamaged(ds);
     if (!ok) return Status::Failed;
   }
+  if (found.damaged) return setAsideDamaged(ds);
   k.end = found.end;
   k.seq = found.seq;
   if ((mode == Settle::Recover && !redoing) || k.end == static_cast<std::int64_t>(kLogHeader)) return Status::Ok;
@@ -594,9 +623,11 @@ Status recoverOnOpen(const DataSet& ds) {
 
 namespace journal {
 
-std::int64_t fileRoom(const DataSet& ds) {
+std::int64_t fileRoom(const DataSet& ds, std::string_view name) {
   // The in-use mark's byte is no record's, and a file that reaches it is no data file.
   constexpr std::int64_t kBelowMark = plat::RecordFile::kInUseByte - 1;
+  const auto i = static_cast<std::size_t>(std::find(ds.files.begin(), ds.files.end(), name) - ds.files.begin());
+  if (i < ds.fileRooms.size() && ds.fileRooms[i] > 0) return std::min(ds.fileRooms[i], kBelowMark);
   return ds.longestRecord > 0 ? std::min(ds.longestRecord * kMostRecords, kBelowMark) : kBelowMark;
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -375,6 +377,99 @@ TEST_F(FileSets, StartupRefusesAMasterFileShortOfItsCount) {
     for (const auto& [name, bytes] : c.files) EXPECT_EQ(readFileBytes(f.dataFile(name)).size(), bytes) << name;
     setCounter(c.countRec, c.value, 0);
     for (const auto& [name, bytes] : c.files) ::unlink(f.dataFile(name).c_str());
+  }
+}
+
+// A ledger program that saves records 1 to 4 of the master file (a[0], 0 or 1 in kLedgerLogs),
+// filled with 'P' to 'S', a save each, and is gone: its log holds the four records.
+TEST_CHILD(fourLedgerSavesThenGone) {
+  const LedgerLog& l = kLedgerLogs[std::stoi(testsupport::childArgs().at(0))];
+  if (!Fnc_SetDataPaths(false)) return 1;
+  const std::string folder = plat::folderOf(Gbl_KanriPath);
+  journal::DataSet ds{folder + "/" + l.journal, Gbl_KanriPath, l.lockRecord, 256, {}, {}};
+  describeDataFolderSet(ds, l.lockRecord);
+  plat::RecordFile lock;
+  if (lock.open(Gbl_KanriPath, plat::RecordFile::Access::ReadWrite, 256) != 0) return 2;
+  for (int n = 1; n <= 4; ++n) {
+    if (lock.lock(l.lockRecord) != 0) return 3;
+    {
+      journal::Writer w(ds);
+      if (w.begin() != journal::Status::Ok) return 4;
+      plat::RecordFile master;
+      const std::string record(256, static_cast<char>('P' + n - 1));
+      if (master.open(folder + "/" + l.master, plat::RecordFile::Access::ReadWrite, 256) != 0 ||
+          master.write(n, record.data(), record.size()) != 0 || !w.commit())
+        return 5;
+    }
+    if (lock.unlock(l.lockRecord) != 0) return 6;
+  }
+  // Gone as a machine that stops goes: nothing closed or let go in order.
+  ::_exit(0);
+}
+
+// A power cut loses the data writes of saves whose log records it keeps, and the next start redoes
+// them. Where the disk lost flushed bytes of one record with a whole one behind it, the records
+// before it are redone all the same (each a save the clerk was told was made), nothing at the
+// damage or behind it; then the log is set aside, the ledger marked and the clerk told. A torn last
+// record is only the log's end: the saves before it are redone and nothing is said.
+TEST_F(FileSets, StartupRedoesTheSavesBeforeADamagedLogRecordAndTellsOfTheDamage) {
+  const LedgerLog& l = kLedgerLogs[0];
+  const std::string master = f.dataFile(l.master), log = f.dataFile(l.journal), mark = f.dataFile(l.mark);
+  auto records = [](const char* fills) {
+    std::string out;
+    for (const char* c = fills; *c; ++c) out += std::string(256, *c);
+    return out;
+  };
+  const std::string before = records("ABCD");
+  const struct {
+    const char* what;
+    bool thirdDamaged;  // else the fourth cut short
+    std::string after;
+  } cases[] = {
+      {"the third record damaged, the fourth whole behind it", true, records("PQCD")},
+      {"the fourth record torn", false, records("PQRD")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& p : {log, log + ".bad", mark}) std::remove(p.c_str());
+    writeFileBytes(master, before);
+    setCounter(l.lockRecord, 0, 4);
+    auto saver = testsupport::startChild("fourLedgerSavesThenGone", {"0"},
+                                         {std::string(plat::kProgramDirEnv) + "=" + f.prog});
+    ASSERT_EQ(saver.wait(), 0);
+    ASSERT_EQ(readFileBytes(master), records("PQRS"));
+    // The power cut: the data writes lost, the log kept with a record damaged or torn.
+    writeFileBytes(master, before);
+    std::string bytes = readFileBytes(log);
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 32; at + 24 <= bytes.size();) {
+      std::uint32_t len = 0;
+      std::memcpy(&len, bytes.data() + at + 12, sizeof len);
+      starts.push_back(at);
+      at += 24 + len;
+    }
+    ASSERT_EQ(starts.size(), 4u);
+    if (c.thirdDamaged) {
+      bytes[starts[2] + 24 + 40] ^= 0x10;
+    } else {
+      bytes.resize(starts[3] + 24 + 40);
+    }
+    writeFileBytes(log, bytes);
+    testsupport::MessageBoxRecorder boxes;
+    ASSERT_TRUE(openStartupFileSets(true, true, true));
+    EXPECT_EQ(readFileBytes(master), c.after);
+    if (c.thirdDamaged) {
+      ASSERT_EQ(boxes.shown.size(), 1u);
+      EXPECT_EQ(boxes.shown[0].text, journal::kMsgDamaged);
+      EXPECT_EQ(readFileBytes(log + ".bad"), bytes);
+      EXPECT_EQ(::access(mark.c_str(), F_OK), 0);
+    } else {
+      EXPECT_TRUE(boxes.shown.empty());
+      EXPECT_NE(::access((log + ".bad").c_str(), F_OK), 0);
+      EXPECT_NE(::access(mark.c_str(), F_OK), 0);
+      EXPECT_FALSE(testsupport::liveJournalAt(log));
+    }
+    Fnc_CloseAllFiles();
   }
 }
 

@@ -29,10 +29,14 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <random>
 #include <string_view>
 #include <vector>
 
+#include "common/foundation/filesets.h"
+#include "common/foundation/records_kanri.h"
+#include "common/foundation/records_slip.h"
 #include "platform/core/fault_filesystem.h"
 #include "platform/core/forwarding_filesystem.h"
 #include "platform/core/program_idle.h"
@@ -1652,9 +1656,10 @@ std::string logOf(const std::vector<Logged>& changes, std::vector<std::size_t>* 
 
 // A record is appended only once the one before it is flushed, so a torn record is always the
 // last. A record that fails its check (a flipped byte, a sector the disk lost, a head of zeros) with
-// a whole record of the log behind it is damage, not the log's end: the log is marked and set
-// aside, nothing of it applied, by a program opening the folder and by the next writer alike. The
-// same failure in the last record is a torn end: the records before it are redone.
+// a whole record of the log behind it is damage, not the log's end: the whole records before it
+// (each a write reported made) are redone, nothing at it or behind it, and the log is marked and
+// set aside, by a program opening the folder and by the next writer alike. The same failure in the
+// last record is a torn end: the records before it are redone, and the log goes on.
 TEST_F(WriteAheadLog, ADamagedRecordWithWholeOnesBehindItIsDamageAndATornLastOneTheEnd) {
   constexpr std::size_t kSpan = 1200;  // each record writes this much of A, so that it holds a whole sector
   const std::string original(4 * kSpan, 'a');
@@ -1698,8 +1703,7 @@ TEST_F(WriteAheadLog, ADamagedRecordWithWholeOnesBehindItIsDamageAndATornLastOne
       testsupport::writeFileBytes(ds.journalPath, log);
       EXPECT_EQ(meet(ds, byAWriter), c.damaged ? journal::Status::Damaged : journal::Status::Ok);
       std::string expected = original;
-      if (!c.damaged)
-        for (std::size_t k = 0; k < c.record; ++k) expected.replace(k * kSpan, kSpan, changes[k].bytes);
+      for (std::size_t k = 0; k < c.record; ++k) expected.replace(k * kSpan, kSpan, changes[k].bytes);
       EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), expected);
       EXPECT_EQ(::access(ds.rebuildMark.c_str(), F_OK) == 0, c.damaged);
       EXPECT_EQ(testsupport::readFileBytes(ds.journalPath + ".bad"), c.damaged ? log : std::string());
@@ -1783,6 +1787,123 @@ TEST_F(WriteAheadLog, AFileLongerThanAnyLogIsRefusedByItsSize) {
     EXPECT_EQ(child.wait(), 0);
     EXPECT_EQ(::access((ds.journalPath + ".bad").c_str(), F_OK), 0);
     std::remove((ds.journalPath + ".bad").c_str());
+  }
+}
+
+namespace {
+
+// Counts the bytes read from files whose paths end so.
+class CountingReads : public plat::ForwardingFileSystem {
+ public:
+  explicit CountingReads(std::string suffix) : suffix_(std::move(suffix)) {}
+  int open(const std::string& path, unsigned flags, int& fd) override {
+    const int rc = target().open(path, flags, fd);
+    if (rc == plat::kErrNone && path.ends_with(suffix_)) counted_.insert(fd);
+    return rc;
+  }
+  int close(int fd) override {
+    counted_.erase(fd);
+    return target().close(fd);
+  }
+  int closeSoon(int fd) override {
+    counted_.erase(fd);
+    return target().closeSoon(fd);
+  }
+  int pread(int fd, void* buf, std::size_t len, std::int64_t off, std::size_t& got) override {
+    const int rc = target().pread(fd, buf, len, off, got);
+    if (counted_.count(fd)) bytes += static_cast<std::int64_t>(got);
+    return rc;
+  }
+  std::int64_t bytes = 0;
+
+ private:
+  std::string suffix_;
+  std::set<int> counted_;
+};
+
+}  // namespace
+
+// A log may cut or extend a file of the slips no further than the records the management file can
+// count of it, one record more (a save writes its record before it counts it): the counts are
+// Longs, so a slip's lines end before 2^31 lines (and the nine a slip writes ahead), a mirror
+// before 2^31 values, the management file after its own 37 records, the billing-day file at the
+// last day a date names. Past that a record is damage - marked, set aside, nothing applied - though
+// it lies below the set's longest record times the count (a slip's lines extended to half a
+// terabyte and more). An earlier version's journal longer than any it wrote, its checksum true, is
+// damaged by its length alone: its body is neither read nor given room.
+TEST(WriteAheadLogBounds, PastWhatTheManagementFileCountsOrAnyEarlierJournalIsDamage) {
+  testsupport::TempDir dir;
+  journal::DataSet ds{dir.file("DENPYO.JNL"), dir.file("KANRI.QVX"), KanriRec_Denpyo, 256, {}, {}};
+  describeDataFolderSet(ds, KanriRec_Denpyo);
+  const std::vector<std::string> files = {"KANRI.QVX", "DMEISAI.QVX", "DHEADS1M.QVX", "SCHECK.QVX"};
+  const std::int64_t lines = (journal::kMostRecords + 9) * 256, mirror = (journal::kMostRecords + 1) * 4,
+                     kanri = (KanriRec_Last + 1) * 256, days = std::int64_t{kScheckLastRec} * 4,
+                     tb = std::int64_t{1} << 40;
+  // An earlier version's live journal one byte longer than the longest record this version lays
+  // out, its checksum that of the zeros its body is (a sparse file).
+  const std::uint32_t oldBody = (std::uint32_t{1} << 28) + 1;
+  std::string oldHead = journal::encode({}).substr(0, 16);
+  {
+    const std::string zeros(std::size_t{1} << 20, '\0');
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::uint32_t done = 0; done < oldBody; done += static_cast<std::uint32_t>(zeros.size())) {
+      const std::size_t n = std::min<std::size_t>(oldBody - done, zeros.size());
+      crc = journal::detail::crcUpdate(crc, std::string_view(zeros).substr(0, n));
+    }
+    crc ^= 0xFFFFFFFFu;
+    std::memcpy(oldHead.data() + 8, &oldBody, sizeof oldBody);
+    std::memcpy(oldHead.data() + 12, &crc, sizeof crc);
+  }
+  const struct {
+    const char* what;
+    std::string journal;
+    std::int64_t length;  // of the journal file, where a sparse one
+    bool damaged;
+    const char* file = nullptr;  // where not damaged: the file written, and the length it reaches
+    std::int64_t reaches = 0;
+  } cases[] = {
+      {"slip lines extended one byte past what the count names", logOf({{-1, lines, "z", "DMEISAI.QVX"}}), 0, true},
+      {"slip lines cut past it", logOf({{lines + 1, 0, "z", "DMEISAI.QVX"}}), 0, true},
+      {"slip lines extended to a terabyte", logOf({{-1, tb - 2, "z", "DMEISAI.QVX"}}), 0, true},
+      {"a mirror extended past the slips the count names", logOf({{-1, mirror, "zzzz", "DHEADS1M.QVX"}}), 0, true},
+      {"the management file written past its records", logOf({{-1, kanri, "z", "KANRI.QVX"}}), 0, true},
+      {"the billing-day file written past the last day", logOf({{-1, days, "zzzz", "SCHECK.QVX"}}), 0, true},
+      {"the management file written to its record after the last", logOf({{-1, kanri - 1, "z", "KANRI.QVX"}}), 0,
+       false, "KANRI.QVX", kanri},
+      {"the billing-day file's last day written", logOf({{-1, days - 4, "zzzz", "SCHECK.QVX"}}), 0, false,
+       "SCHECK.QVX", days},
+      {"an earlier version's journal longer than any it wrote", oldHead, 16 + std::int64_t{oldBody}, true},
+  };
+  for (const auto& c : cases) {
+    for (bool byAWriter : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + whoMeets(byAWriter));
+      for (const char* n : {"DENPYO.JNL", "DENPYO.JNL.bad", "DENPYO.REBUILD"}) std::remove(dir.file(n).c_str());
+      std::map<std::string, std::string> before;
+      for (const std::string& n : files) testsupport::writeFileBytes(dir.file(n), before[n] = std::string(1024, 'f'));
+      testsupport::writeFileBytes(ds.journalPath, c.journal);
+      if (c.length > 0) {
+        ASSERT_EQ(::truncate(ds.journalPath.c_str(), c.length), 0);
+      }
+      CountingReads reads(".JNL");
+      {
+        plat::ScopedFileSystem use(reads);
+        EXPECT_EQ(meet(ds, byAWriter), c.damaged ? journal::Status::Damaged : journal::Status::Ok);
+      }
+      EXPECT_LT(reads.bytes, std::int64_t{1} << 20);
+      EXPECT_EQ(::access(ds.rebuildMark.c_str(), F_OK) == 0, c.damaged);
+      EXPECT_EQ(::access((ds.journalPath + ".bad").c_str(), F_OK) == 0, c.damaged);
+      for (const std::string& n : files) {
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.file(n).c_str(), &st), 0);
+        if (!c.damaged && n == c.file) {
+          EXPECT_EQ(st.st_size, c.reaches) << n;
+        } else if (st.st_size != static_cast<off_t>(before[n].size())) {
+          ADD_FAILURE() << n << " is " << st.st_size << " bytes long";  // not read: it may be a terabyte
+        } else {
+          EXPECT_EQ(testsupport::readFileBytes(dir.file(n)), before[n]) << n;
+        }
+      }
+    }
   }
 }
 
@@ -1876,4 +1997,69 @@ TEST_F(WriteAheadLog, ARecordHoldsTheChangedBytesAndRedoesTheWholeChange) {
     EXPECT_EQ(journal::recoverOnOpen(ds), journal::Status::Ok);
     EXPECT_EQ(testsupport::readFileBytes(dir.file("A")), expected);
   }
+}
+
+// A save's record holds hundreds of small runs (entries moved along a block, their mirror values),
+// and a redo that wrote each by itself took a second for a few saves. The runs a record writes into
+// one file, in the same page or the next, go out as one write, the file's bytes between them as
+// the file holds them (zeros past its end, as the holes the runs alone leave): so a few writes a
+// record, and files byte for byte as the runs one by one leave them. Not in the management file,
+// which other data sets write between the runs under locks of their own: there each run is a write.
+TEST_F(WriteAheadLog, ARedoWritesARecordsRunsOfAPageTogetherAndTheFilesAsRunByRun) {
+  journal::DataSet withLock = ds;
+  withLock.files.push_back("LOCK");
+  testsupport::writeFileBytes(dir.file("D"), std::string(40000, 'd'));
+  const std::vector<std::string> names = {"A", "B", "C", "D", "LOCK"};
+  auto read = [&] {
+    std::map<std::string, std::string> m;
+    for (const std::string& n : names) m[n] = testsupport::readFileBytes(dir.file(n));
+    return m;
+  };
+  const auto before = read();
+  constexpr int kRecords = 3, kLockRuns = 3;
+  for (int r = 0; r < kRecords; ++r) {
+    const char fill = static_cast<char>('P' + r);
+    journal::Writer w(withLock);
+    ASSERT_EQ(w.begin(), journal::Status::Ok);
+    plat::RecordFile a, b, d, lock;
+    ASSERT_EQ(a.open(dir.file("A"), plat::RecordFile::Access::ReadWrite, 0), 0);
+    ASSERT_EQ(b.open(dir.file("B"), plat::RecordFile::Access::ReadWrite, 0), 0);
+    ASSERT_EQ(d.open(dir.file("D"), plat::RecordFile::Access::ReadWrite, 0), 0);
+    ASSERT_EQ(lock.open(dir.file("LOCK"), plat::RecordFile::Access::ReadWrite, 0), 0);
+    // Every 37th byte of D (a run each, over ten pages), shifted by the record so that each record
+    // writes over some of the one before; three runs far apart in A and in LOCK; and in the first
+    // record two runs past B's end, a hole before and between them.
+    for (std::int64_t at = 1 + r; at <= 40000; at += 37) ASSERT_EQ(d.write(at, &fill, 1), 0);
+    for (std::int64_t at : {101, 401, 801}) ASSERT_EQ(a.write(at + r, &fill, 1), 0);
+    for (int k = 0; k < kLockRuns; ++k) ASSERT_EQ(lock.write(100 + 600 * k + r, &fill, 1), 0);
+    if (r == 0) {
+      const std::string x(10, 'X');
+      ASSERT_EQ(b.write(311, x.data(), x.size()), 0);
+      ASSERT_EQ(b.write(401, x.data(), x.size()), 0);
+    }
+    ASSERT_TRUE(w.commit());
+  }
+  const auto after = read();
+  ASSERT_NE(after.at("D"), before.at("D"));
+  // The log as its writer left it on stopping, the data files as they were before its records.
+  const std::string log = testsupport::readFileBytes(ds.journalPath);
+  journal::closeKeptLogs();
+  for (const auto& [n, b] : before) testsupport::writeFileBytes(dir.file(n), b);
+  testsupport::writeFileBytes(ds.journalPath, log);
+
+  FaultFileSystem counting;
+  counting.skipFlushes(true);
+  {
+    plat::ScopedFileSystem use(counting);
+    ASSERT_EQ(journal::recoverOnOpen(withLock), journal::Status::Ok);
+  }
+  EXPECT_TRUE(read() == after);
+  auto writesOf = [&](const std::string& name) {
+    return std::count(counting.log().begin(), counting.log().end(), "write " + name);
+  };
+  // The redo's writes, and the ones that write the records once more before the log starts afresh.
+  EXPECT_LE(writesOf("D"), kRecords + 1);
+  EXPECT_LE(writesOf("A"), kRecords + 1);
+  EXPECT_LE(writesOf("B"), 2);
+  EXPECT_GE(writesOf("LOCK"), kRecords * kLockRuns);
 }
