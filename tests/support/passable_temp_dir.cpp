@@ -11,13 +11,13 @@
 
 namespace testsupport {
 namespace {
-constexpr char kPrefix[] = "suite-pass-";
+constexpr char kPassablePrefix[] = "suite-pass-";
 }  // namespace
 
 // In /tmp itself: not TMPDIR, which is the scratch folder or may be as private as the build's.
 PassableTempDir::PassableTempDir() {
-  removeFoldersOfEndedProcesses("/tmp", kPrefix);
-  std::string tmpl = "/tmp/" + std::string(kPrefix) + std::to_string(::getpid()) + "-XXXXXX";
+  removeFoldersOfEndedProcesses("/tmp", kPassablePrefix);
+  std::string tmpl = "/tmp/" + std::string(kPassablePrefix) + std::to_string(::getpid()) + "-XXXXXX";
   if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
   path_ = tmpl;
   ::chmod(path_.c_str(), 0711);

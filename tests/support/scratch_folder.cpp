@@ -16,7 +16,7 @@ namespace {
 
 constexpr char kOwnedEnv[] = "SUITE_TEST_SCRATCH";
 constexpr char kRootEnv[] = "SUITE_TEST_SCRATCH_ROOT";
-constexpr char kPrefix[] = "suite-run-";
+constexpr char kScratchPrefix[] = "suite-run-";
 // The longest root a scratch folder may lie under: the single-instance sockets of the programs under
 // test lie in its runtime folder, root/suite-run-<pid>-XXXXXX/runtime/turnaround-<uid>-<16 hex digits>,
 // and that path must fit a socket address (108 bytes) with the largest pid and uid. Deeper (a clone
@@ -37,8 +37,8 @@ void removeAbandoned(const std::filesystem::path& root) {
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(root, ec)) {
     const std::string name = e.path().filename().string();
-    if (name.rfind(kPrefix, 0) != 0) continue;
-    const long pid = std::strtol(name.c_str() + sizeof(kPrefix) - 1, nullptr, 10);
+    if (name.rfind(kScratchPrefix, 0) != 0) continue;
+    const long pid = std::strtol(name.c_str() + sizeof(kScratchPrefix) - 1, nullptr, 10);
     if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) std::filesystem::remove_all(e.path(), ec);
   }
 }
@@ -60,7 +60,7 @@ ScratchFolder::ScratchFolder() {
       root = std::filesystem::temp_directory_path(ec);
   }
   removeAbandoned(root);
-  std::string tmpl = (root / (std::string(kPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
+  std::string tmpl = (root / (std::string(kScratchPrefix) + std::to_string(::getpid()) + "-XXXXXX")).string();
   if (!::mkdtemp(tmpl.data())) return;  // tests then use the system's folders, as before
   g_owned = tmpl;
   // Passable but not listable for other users. A folder a test hands to another user lies in /tmp
