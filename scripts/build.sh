@@ -11,11 +11,13 @@ if [ ! -f "$BUILD_DIR/build.ninja" ]; then
     # AddressSanitizer and UndefinedBehaviorSanitizer, every report fatal; the benchmarks measure
     # nothing worth having there. Their reports need no more debug information than the line
     # tables (-g1: every frame still shows its file and line), and -O1 is the level they are made
-    # for; both make this build much cheaper than the one with full debug information.
+    # for; both make this build much cheaper than the one with full debug information. The test
+    # code itself is watched by AddressSanitizer alone: the undefined-behaviour checks of its
+    # templates cost a quarter of this build, and the programs' own code keeps both.
     san="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
     cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSUITE_BUILD_BENCH=OFF \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-      -DSUITE_TEST_COMPILE_OPTIONS="-O0;-g1" \
+      -DSUITE_TEST_COMPILE_OPTIONS="-O0;-g1;-fno-sanitize=undefined" \
       -DCMAKE_CXX_FLAGS="$san" -DCMAKE_C_FLAGS="$san" \
       -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
   else
