@@ -574,7 +574,7 @@ int main(int argc, char** argv) {
   for (int c : {kNewDay, kSameDay, kBackdated}) {
     const std::string args = "/case:" + std::to_string(c) + "/n:1000000/";
     line("syncing off", "SQLite (journal off)", c, "BM_SaveSlipNoSync" + args, "BM_SqliteSaveSlipNoSync" + args);
-    line("syncing off", "SQLite (rollback journal kept)", c, "BM_SaveSlipNoSync" + args,
+    line("syncing off", "SQLite (WAL, syncing off)", c, "BM_SaveSlipNoSync" + args,
          "BM_SqliteSaveSlipJournalNoSync" + args);
   }
   for (int c : {kNewDay, kSameDay, kBackdated}) {
