@@ -22,10 +22,14 @@
 // interleaved in a random order, so that the other users of the shared disk weigh on both alike,
 // and prints each ratio to SQLite at 1M, of the wall clock and of the process's CPU time; for the
 // durable saves also the median, 99th percentile and longest of the single saves of every
-// repetition. Between two durable saves our program has its idle moment, as the programs' event
-// loop has one after each save (the log is started afresh there once it is half full), timed apart
-// from the saves and printed per save; SLIPSAVE_IDLE=0 leaves it out, and the save that fills the
-// log then starts it afresh itself.
+// repetition. After each durable save our program has its idle moment, as the programs' event
+// loop has one after each save (the log is started afresh there once it is half full). SQLite's
+// checkpoints run inside the commit that passes its log's threshold, so the durable save is
+// measured both ways: the save alone (BM_SaveSlip, its idle moments timed apart and printed per
+// save), and the save with the idle moment that follows it on the same clock
+// (BM_SaveSlipWithIdle), whose medians and tail hold the fresh starts as SQLite's hold its
+// checkpoints. SLIPSAVE_IDLE=0 leaves the idle moments out of the save alone, and the save that
+// fills the log then starts it afresh itself.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -365,10 +369,14 @@ void perSave(benchmark::State& st, double faultsBefore) {
 
 // The durable saves one by one, on the clock around each, by who saved, case and size: their 99th
 // percentile and longest beside the medians of the repetitions. And the time our program's idle
-// moments took (the log started afresh there, outside the save), by the same names.
+// moments took (the log started afresh there), by the same names: the number of them that took
+// longer than kFreshStartUs tells, near enough, how many started the log afresh (one with nothing
+// to do looks at a list of kept logs).
+constexpr double kFreshStartUs = 100;
 struct Singles {
   std::vector<double> us;
   double idleUs = 0;
+  long longIdles = 0;
 };
 std::map<std::string, Singles>& singles() {
   static std::map<std::string, Singles> m;
@@ -388,7 +396,12 @@ bool idleBetweenSaves() {
   return !v || std::strcmp(v, "0") != 0;
 }
 
-void saveSlips(benchmark::State& st, bool sync) {
+// How the durable saves meet the idle moment that follows each: timed apart from the save (the
+// save alone, as the clerk waits for it), or on the save's own clock (the save with its share of
+// the idle work, as SQLite's saves hold their checkpoints).
+enum class Idle { Apart, OnTheSavesClock };
+
+void saveSlips(benchmark::State& st, bool sync, Idle how = Idle::Apart) {
   const auto c = static_cast<DateCase>(st.range(0));
   const auto n = static_cast<std::int32_t>(st.range(1));
   useFolder(n, fixtureName("folder", c, sync, n));
@@ -407,23 +420,32 @@ void saveSlips(benchmark::State& st, bool sync) {
   Typ_Kanri k4;
   records::readAt(SLOT_KANRI, KanriRec_Denpyo, k4);
   std::int32_t step = k4.Value1[kDenpyoHeadCount] - n;
-  Singles& one = singles()[singlesName("ours", c, n)];
+  const bool onTheSavesClock = how == Idle::OnTheSavesClock;
+  Singles& one = singles()[singlesName(onTheSavesClock ? "ours with idle" : "ours", c, n)];
   // The program's event loop goes idle after every save (the clerk reads the slip's number and
-  // types the next): what it does there is timed apart, outside the save.
-  const bool idle = sync && idleBetweenSaves();
+  // types the next). The save alone: what it does there is timed apart, outside the save. The save
+  // with its idle share: the idle moment right after the save, on the save's clock.
+  const bool idle = sync && (onTheSavesClock || idleBetweenSaves());
+  auto idleMoment = [&] {
+    const auto t0 = std::chrono::steady_clock::now();
+    plat::runIdle();
+    const double us = 1e6 * secondsSince(t0);
+    one.idleUs += us;
+    if (us > kFreshStartUs) ++one.longIdles;
+  };
+  // The rows share the folder: a log the save alone's rows left past its room is settled here,
+  // outside the timing, so that no save of this row pays for theirs.
+  if (onTheSavesClock) plat::runIdle();
   const double faults = bench::pageFaults();
   for (auto _ : st) {
     st.PauseTiming();
-    if (idle) {
-      const auto t0 = std::chrono::steady_clock::now();
-      plat::runIdle();
-      one.idleUs += 1e6 * secondsSince(t0);
-    }
+    if (idle && !onTheSavesClock) idleMoment();
     fillSlip(saveDay(c, n, step++), rng);
     st.ResumeTiming();
     std::int32_t rec = 0;
     const auto t0 = std::chrono::steady_clock::now();
     if (!Fnc_DenpyouWrite4(rec, nullptr, "20240315")) st.SkipWithError("save failed");
+    if (idle && onTheSavesClock) idleMoment();
     if (sync) one.us.push_back(1e6 * secondsSince(t0));
   }
   plat::setMessageBoxHook({});
@@ -433,6 +455,7 @@ void saveSlips(benchmark::State& st, bool sync) {
 }
 
 void BM_SaveSlip(benchmark::State& st) { saveSlips(st, true); }
+void BM_SaveSlipWithIdle(benchmark::State& st) { saveSlips(st, true, Idle::OnTheSavesClock); }
 void BM_SaveSlipNoSync(benchmark::State& st) { saveSlips(st, false); }
 
 // ---- SQLite: the same slips, header and lines, with the five indexes ----
@@ -498,6 +521,7 @@ void durableCasesAndSizes(benchmark::internal::Benchmark* b) {
 }  // namespace
 
 BENCHMARK(BM_SaveSlip)->Apply(durableCasesAndSizes);
+BENCHMARK(BM_SaveSlipWithIdle)->Apply(durableCasesAndSizes);
 BENCHMARK(BM_SqliteSaveSlip)->Apply(durableCasesAndSizes);
 BENCHMARK(BM_SaveSlipNoSync)->Apply(casesAndSizes);
 BENCHMARK(BM_SqliteSaveSlipJournalNoSync)->Apply(casesAndSizes);
@@ -525,7 +549,8 @@ int main(int argc, char** argv) {
     // SLIPSAVE_ROWS=durable or nosync runs only those rows.
     const char* rows = std::getenv("SLIPSAVE_ROWS");
     const std::string only = rows ? rows : "";
-    for (const char* group : {"BM_(Sqlite)?SaveSlip/", "BM_(SaveSlipNoSync|SqliteSaveSlipJournalNoSync|SqliteSaveSlipNoSync)/"}) {
+    for (const char* group : {"BM_(Sqlite)?SaveSlip(WithIdle)?/",
+                              "BM_(SaveSlipNoSync|SqliteSaveSlipJournalNoSync|SqliteSaveSlipNoSync)/"}) {
       if ((only == "durable" && std::strstr(group, "NoSync")) || (only == "nosync" && !std::strstr(group, "NoSync")))
         continue;
       for (const char* args : {"case:0/n:10000/", "case:0/n:100000/", "case:0/n:1000000/", "case:1/n:1000000/",
@@ -549,12 +574,15 @@ int main(int argc, char** argv) {
   for (int c : {kNewDay, kSameDay, kBackdated}) {
     const std::string args = "/case:" + std::to_string(c) + "/n:1000000/";
     line("syncing off", "SQLite (journal off)", c, "BM_SaveSlipNoSync" + args, "BM_SqliteSaveSlipNoSync" + args);
-    line("syncing off", "SQLite (rollback journal kept)", c, "BM_SaveSlipNoSync" + args,
+    line("syncing off", "SQLite (WAL, syncing off)", c, "BM_SaveSlipNoSync" + args,
          "BM_SqliteSaveSlipJournalNoSync" + args);
   }
   for (int c : {kNewDay, kSameDay, kBackdated}) {
     const std::string args = "/case:" + std::to_string(c) + "/n:1000000/";
-    line("durable", "SQLite (WAL, synchronous=FULL)", c, "BM_SaveSlip" + args, "BM_SqliteSaveSlip" + args);
+    line("durable, the save alone", "SQLite (WAL, synchronous=FULL)", c, "BM_SaveSlip" + args,
+         "BM_SqliteSaveSlip" + args);
+    line("durable, the save with its idle share", "SQLite (WAL, synchronous=FULL)", c, "BM_SaveSlipWithIdle" + args,
+         "BM_SqliteSaveSlip" + args);
   }
   // The single durable saves of every repetition: median, 99th percentile and longest.
   auto at = [](std::vector<double>& v, double q) {
@@ -562,20 +590,28 @@ int main(int argc, char** argv) {
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
     return v[k];
   };
+  // Ours both ways against the same SQLite saves, whose checkpoints are inside them.
   for (int c : {kNewDay, kSameDay, kBackdated}) {
     auto& m = singles();
-    const auto ours = m.find(singlesName("ours", static_cast<DateCase>(c), 1000000));
     const auto anchor = m.find(singlesName("sqlite", static_cast<DateCase>(c), 1000000));
-    if (ours == m.end() || anchor == m.end() || ours->second.us.empty() || anchor->second.us.empty()) continue;
-    std::vector<double>& a = ours->second.us;
+    if (anchor == m.end() || anchor->second.us.empty()) continue;
     std::vector<double>& b = anchor->second.us;
-    const double p99 = at(a, 0.99), p99Anchor = at(b, 0.99);
-    std::printf("9-line slip save at 1M, durable, %s, single saves: ours median %.0f p99 %.0f max %.0f us (%zu saves; "
-                "the idle moments between them %.1f us a save); SQLite (WAL) median %.0f p99 %.0f max %.0f us "
-                "(%zu saves): p99 ratio %.2f (goal <= 1.0)\n",
-                kCaseNames[c], at(a, 0.5), p99, *std::max_element(a.begin(), a.end()), a.size(),
-                ours->second.idleUs / static_cast<double>(a.size()), at(b, 0.5), p99Anchor,
-                *std::max_element(b.begin(), b.end()), b.size(), p99 / p99Anchor);
+    const double medianAnchor = at(b, 0.5), p99Anchor = at(b, 0.99);
+    for (const char* who : {"ours", "ours with idle"}) {
+      const auto ours = m.find(singlesName(who, static_cast<DateCase>(c), 1000000));
+      if (ours == m.end() || ours->second.us.empty()) continue;
+      std::vector<double>& a = ours->second.us;
+      const bool withIdle = std::strcmp(who, "ours") != 0;
+      const double median = at(a, 0.5), p99 = at(a, 0.99);
+      std::printf("9-line slip save at 1M, durable, %s, single saves, %s: ours median %.0f p99 %.0f max %.0f us "
+                  "(%zu saves; the idle moments %s %.1f us a save, %ld of them over %.0f us); SQLite (WAL) median "
+                  "%.0f p99 %.0f max %.0f us (%zu saves): median ratio %.2f, p99 ratio %.2f (goal <= 1.0)\n",
+                  kCaseNames[c], withIdle ? "the save with its idle share" : "the save alone", median, p99,
+                  *std::max_element(a.begin(), a.end()), a.size(), withIdle ? "inside them" : "apart from them",
+                  ours->second.idleUs / static_cast<double>(a.size()), ours->second.longIdles, kFreshStartUs,
+                  medianAnchor, p99Anchor, *std::max_element(b.begin(), b.end()), b.size(), median / medianAnchor,
+                  p99 / p99Anchor);
+    }
   }
   benchmark::Shutdown();
   return 0;
