@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <span>
 
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
@@ -175,6 +176,39 @@ class DataBackup : public ::testing::Test {
     return out;
   }
 
+  // A copy of a sound backup spoilt one way; `concerned` is the file the refusal names, "" where the
+  // copy is still sound and restores.
+  struct SpoiltBackup {
+    const char* what;
+    std::function<void()> spoil;
+    std::string concerned;
+  };
+  // Restores each spoilt copy of `pristine` in turn from `backup`: a refused one names its file and
+  // leaves the data folder byte for byte, time and mode as it was; a sound one restores, and
+  // `restored` looks at what it left.
+  void restoreEachSpoilt(const std::string& pristine, std::span<const SpoiltBackup> cases,
+                         const std::function<void()>& restored) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.what);
+      fs::remove_all(backup);
+      fs::copy(pristine, backup);
+      c.spoil();
+      for (const std::string& p : dataSetFiles()) fs::remove(p + ".OLD");
+      const Files data = folderState(folder.data());
+      std::string concerned;
+      const SetCopy result = restoreDataSet(backup, {}, &concerned);
+      if (c.concerned.empty()) {
+        EXPECT_EQ(result, SetCopy::Done);
+        EXPECT_NE(folderState(folder.data()), data);
+        restored();
+        continue;
+      }
+      EXPECT_EQ(result, SetCopy::BadSource);
+      EXPECT_EQ(concerned, c.concerned);
+      EXPECT_EQ(folderState(folder.data()), data);
+    }
+  }
+
   slipstore::Folder folder;
   testsupport::TempDir scratch;
   const std::string backup = scratch.file("backup");
@@ -317,8 +351,11 @@ TEST_F(NewDataFolder, IsBackedUpAsEmptyLedgersAndRestoresToAFolderEveryProgramOp
   ASSERT_GT(fs::file_size(Gbl_GoodsPath), 0u);
   ASSERT_EQ(restoreDataSet(backup, {}, &concerned), SetCopy::Done) << concerned;
   EXPECT_EQ(testsupport::readFileBytes(Gbl_KanriPath), kanri);
-  for (const std::string& p : dataSetFiles())
-    if (p != Gbl_KanriPath) EXPECT_EQ(fs::file_size(p), 0u) << p;
+  for (const std::string& p : dataSetFiles()) {
+    if (p != Gbl_KanriPath) {
+      EXPECT_EQ(fs::file_size(p), 0u) << p;
+    }
+  }
   EXPECT_TRUE(opensAsEveryProgram());
   EXPECT_TRUE(boxes.shown.empty()) << boxes.shown.front().text;
 }
@@ -418,11 +455,7 @@ TEST_F(DataBackup, ARestoreLooksAtTheBackupBeforeItReplacesAnything) {
     testsupport::writeFileBytes(path, k);
   };
   const std::string kanri = backup + "/KANRI.BAK", dhead = backup + "/DHEAD.BAK";
-  const struct {
-    const char* what;
-    std::function<void()> spoil;
-    std::string concerned;  // "" = restored
-  } cases[] = {
+  const SpoiltBackup cases[] = {
       {"a sound backup", [] {}, ""},
       {"the last slip header as long as its type", [&] { cut(dhead, 768 + 708); }, ""},
       {"the management file cut to 100 bytes", [&] { cut(kanri, 100); }, kanri},
@@ -474,25 +507,9 @@ TEST_F(DataBackup, ARestoreLooksAtTheBackupBeforeItReplacesAnything) {
        },
        backup + "/TOKUI.JNL"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::remove_all(backup);
-    fs::copy(pristine, backup);
-    c.spoil();
-    for (const std::string& p : dataSetFiles()) fs::remove(p + ".OLD");
-    const Files data = folderState(folder.data());
-    std::string concerned;
-    const SetCopy result = restoreDataSet(backup, {}, &concerned);
-    if (c.concerned.empty()) {
-      EXPECT_EQ(result, SetCopy::Done);
-      EXPECT_NE(folderState(folder.data()), data);
-      for (const std::string& p : dataSetFiles()) testsupport::writeFileBytes(p, records(p, 'n'));
-      continue;
-    }
-    EXPECT_EQ(result, SetCopy::BadSource);
-    EXPECT_EQ(concerned, c.concerned);
-    EXPECT_EQ(folderState(folder.data()), data);
-  }
+  restoreEachSpoilt(pristine, cases, [&] {
+    for (const std::string& p : dataSetFiles()) testsupport::writeFileBytes(p, records(p, 'n'));
+  });
 }
 
 // A restore looks at every search-table entry against the record it names: the key the key rebuild
@@ -530,11 +547,7 @@ TEST_F(DataBackup, ARestoreTakesNoEntryThatIsNotTheKeyOfTheRecordItNames) {
                      bytes.begin() + static_cast<std::ptrdiff_t>(recLen));
     testsupport::writeFileBytes(path, bytes);
   };
-  const struct {
-    const char* what;
-    std::function<void()> spoil;
-    std::string concerned;  // "" = restored
-  } cases[] = {
+  const SpoiltBackup cases[] = {
       {"the product tables of another backup of as many products",
        [&] {
          for (const char* t : {"1", "2", "3", "4"})
@@ -565,24 +578,9 @@ TEST_F(DataBackup, ARestoreTakesNoEntryThatIsNotTheKeyOfTheRecordItNames) {
        backup + "/GOODSS1.BAK"},
       {"a sound backup", [] {}, ""},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    fs::remove_all(backup);
-    fs::copy(pristine, backup);
-    c.spoil();
-    for (const std::string& p : dataSetFiles()) fs::remove(p + ".OLD");
-    const Files data = folderState(folder.data());
-    std::string concerned;
-    const SetCopy result = restoreDataSet(backup, {}, &concerned);
-    if (c.concerned.empty()) {
-      EXPECT_EQ(result, SetCopy::Done);
-      EXPECT_EQ(testsupport::readFileBytes(Gbl_GoodsTablePath[0]), testsupport::readFileBytes(backup + "/GOODSS1.BAK"));
-      continue;
-    }
-    EXPECT_EQ(result, SetCopy::BadSource);
-    EXPECT_EQ(concerned, c.concerned);
-    EXPECT_EQ(folderState(folder.data()), data);
-  }
+  restoreEachSpoilt(pristine, cases, [&] {
+    EXPECT_EQ(testsupport::readFileBytes(Gbl_GoodsTablePath[0]), testsupport::readFileBytes(backup + "/GOODSS1.BAK"));
+  });
 }
 
 // The backup read for the copies is the one looked at: a backup file that changes while the restore
