@@ -556,5 +556,5 @@ bool reportDamagedSearchKeys() {
 }
 
 void tellDamagedSearchKeys() {
-  plat::msgBox("検索キーが壊れています。\r\n検索キー再構築を行って下さい。", plat::MsgIcon::Critical);
+  plat::msgBox(kMsgDamagedSearchKeys, plat::MsgIcon::Critical);
 }

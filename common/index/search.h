@@ -88,6 +88,8 @@ bool Fnc_SearchSyouhin(std::int16_t kind, std::int32_t maximum, std::int32_t mod
 bool reportDamagedSearchKeys();
 // The same message, for damage the caller found in the hits themselves.
 void tellDamagedSearchKeys();
+// Its text, for the windows that show it among other reasons.
+inline constexpr char kMsgDamagedSearchKeys[] = "検索キーが壊れています。\r\n検索キー再構築を行って下さい。";
 
 bool Fnc_FindTokuisakiKeyBlock(std::int16_t kind, const std::string& text, std::int32_t& block);
 bool Fnc_FindSyouhinKeyBlock(std::int16_t kind, const std::string& text, std::int32_t& block);

@@ -29,7 +29,6 @@ using plat::MsgResult;
 
 constexpr char kMsgClear[] = "編集中データをクリアします。\r\nよろしいですか？";
 constexpr char kMsgSaved[] = "登録しました。";
-constexpr char kMsgKeysDamaged[] = "検索キーが壊れています。\r\n検索キー再構築を行って下さい。";
 
 std::string trimmed(const QString& s) { return Fnc_CutAtNulAndTrim(s.toStdString(), 1); }
 
@@ -218,7 +217,7 @@ std::int32_t EditorWindow::recordWithNumber(const std::string& number) const {
   // An entry that names no record is damage too: taken for no hit, it would offer the number on a
   // blank screen as a new record's, and the save would store a second record under it.
   if (hits.recNos[0] < 1) {
-    plat::msgBox(kMsgKeysDamaged, MsgIcon::Critical);
+    tellDamagedSearchKeys();
     return -1;
   }
   return hits.recNos[0];
@@ -232,7 +231,7 @@ bool EditorWindow::showRecord(std::int32_t recNo) {
   Typ_Kanri upTo;
   upTo.Value1[0] = recNo;
   if (recNo < 1 || !countedMastersHold(spec_.countRecord, upTo, 0)) {
-    plat::msgBox(kMsgKeysDamaged, MsgIcon::Critical);
+    tellDamagedSearchKeys();
     return false;
   }
   if (!readRecord(recNo)) return false;

@@ -11,6 +11,7 @@
 #include "common/foundation/keys.h"
 #include "common/foundation/layout_records.h"
 #include "common/foundation/write_ahead_log.h"
+#include "common/index/search.h"
 #include "management/folder_browse.h"
 #include "management/maintenance/data_backup.h"
 #include "management/settings/settings_form.h"
@@ -155,7 +156,7 @@ std::string adviceFor(CopyFault fault, const std::string& concerned, const char*
     case CopyFault::LogDamaged: return logDamaged;
     case CopyFault::NotAFile: return msgNotAFile(concerned.substr(concerned.find_last_of('/') + 1));
     case CopyFault::ManagementDamaged: return kMsgKanriDamaged;
-    case CopyFault::KeysDamaged: return "検索キーが壊れています。\r\n検索キー再構築を行って下さい。";
+    case CopyFault::KeysDamaged: return kMsgDamagedSearchKeys;
     case CopyFault::LayoutDamaged: return "レイアウトファイルが壊れています。\r\nレイアウトのバックアップから復元して下さい。";
     default: return {};
   }

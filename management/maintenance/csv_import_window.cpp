@@ -13,6 +13,7 @@
 #include "common/foundation/datapaths.h"
 #include "common/foundation/keys.h"
 #include "common/foundation/write_ahead_log.h"
+#include "common/index/search.h"
 #include "common/index/ui/rebuild_progress.h"
 #include "common/foundation/kanri_file.h"
 #include "management/maintenance/csv_import.h"
@@ -69,7 +70,6 @@ static_assert(kMaxCsvBytes == std::int64_t{1} << 30, "the refusal of a file too 
 constexpr char kMsgNoFile[] = "ファイルを指定してください。";
 constexpr char kMsgNothingStored[] = "取り込めるデータがありませんでした。";
 constexpr char kMsgLocked[] = "他のプログラムが登録中のため、取り込めませんでした。\r\nしばらくしてから再度、取り込みを行って下さい。";
-constexpr char kMsgRebuild[] = "検索キーが壊れています。\r\n検索キー再構築を行って下さい。";
 
 }  // namespace
 
@@ -199,7 +199,7 @@ void SFrm_Sub13::Command2_Click(int index) {
   }
   // A run that stopped after its first change leaves the ledger's search keys to be made again;
   // lost records are mended by a restore, not a rebuild, and the clerk was sent there instead.
-  if (report.marked && report.result != CsvImport::Damaged) plat::msgBox(kMsgRebuild, MsgIcon::Critical);
+  if (report.marked && report.result != CsvImport::Damaged) tellDamagedSearchKeys();
   plat::msgBox(kMsgFailed);
 }
 

@@ -9,6 +9,7 @@
 #include "common/foundation/records_slip.h"
 #include "common/foundation/slots.h"
 #include "common/index/engine.h"
+#include "common/index/search.h"
 #include "platform/core/msgbox.h"
 #include "slip_entry/core/slip_buffers.h"
 #include "slip_entry/core/slip_index.h"
@@ -19,7 +20,7 @@ namespace {
 
 constexpr std::size_t kEntryDelFlag = 162;
 
-enum class Outcome { Deleted, Failed, JournalDamaged, Damaged };
+enum class Outcome { Deleted, Failed, JournalDamaged, Damaged, KeysDamaged };
 
 // Under the lock: settles the marks and writes them, staged until the journal's commit.
 Outcome deleteStaged(std::int32_t recNo) {
@@ -56,7 +57,7 @@ Outcome deleteStaged(std::int32_t recNo) {
   // The entry the mirror leads to, where it is this slip's; a table without one is passed over.
   for (int t = 0; t < kDenpyoTables; ++t) {
     StoredEntry e;
-    if (!findStoredEntry(idx::slipTable(t, false), recNo, e)) return Outcome::Failed;
+    if (!findStoredEntry(idx::slipTable(t, false), recNo, e)) return e.damaged ? Outcome::KeysDamaged : Outcome::Failed;
     if (!e.found) continue;
     e.bytes[kEntryDelFlag] = 1;
     slipjournal::note(j, SLOT_DHEADS1 + t, e.pos, e.bytes);
@@ -96,6 +97,11 @@ bool Fnc_DenpyouDelete(std::int32_t& denpyoRecodeNo) {
   }
   if (outcome == Outcome::Damaged) {
     plat::msgBox(kMsgKanriDamaged, plat::MsgIcon::Critical);
+    return false;
+  }
+  // Nothing was written, and the same deletion goes through once the keys are rebuilt.
+  if (outcome == Outcome::KeysDamaged) {
+    tellDamagedSearchKeys();
     return false;
   }
   if (outcome != Outcome::Deleted) {

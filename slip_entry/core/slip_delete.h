@@ -13,6 +13,8 @@
 // Messages: "削除に失敗しました。" (critical) when the lock cannot be had, the slip is no longer
 // there to delete or a write fails; kMsgKanriDamaged (critical, alone) when DHEAD or DMEISAI holds
 // fewer records than KANRI record 4 counts, or a count is negative, and nothing is written;
+// "検索キーが壊れています。" CRLF "検索キー再構築を行って下さい。" (critical, tellDamagedSearchKeys) when
+// a table's mirror leads to this slip's own entry where no block holds it, and nothing is written;
 // "削除しました。" (information) when it is deleted.
 #include <cstdint>
 

@@ -141,7 +141,8 @@ CodeChangeOutcome Fnc_ChangeDenpyoNo(std::int32_t recNo, const std::string& oldN
   // call up either.
   DenpyoHits hits;
   std::int32_t count = 0;
-  if (!Fnc_SearchDenpyo(0, 1, 0, number, hits, count, 0)) return CodeChangeOutcome::Failed;
+  if (!Fnc_SearchDenpyo(0, 1, 0, number, hits, count, 0))
+    return idx::lastFault() == idx::Fault::Damaged ? CodeChangeOutcome::KeysDamaged : CodeChangeOutcome::Failed;
   if (count > 0) return CodeChangeOutcome::Duplicate;
   RetryRule rule;
   Typ_Kanri denpyo;
@@ -154,7 +155,9 @@ CodeChangeOutcome Fnc_ChangeDenpyoNo(std::int32_t recNo, const std::string& oldN
 
   const idx::Table table0 = idx::slipTable(0, true);
   StoredEntry stored;
-  if (!findStoredEntry(table0, recNo, stored) || !stored.found) return CodeChangeOutcome::Failed;
+  if (!findStoredEntry(table0, recNo, stored))
+    return stored.damaged ? CodeChangeOutcome::KeysDamaged : CodeChangeOutcome::Failed;
+  if (!stored.found) return CodeChangeOutcome::Failed;
 
   head.DenpyoNo = Currency::fromUnits(*value);
   head.DenpyoNoText = number;
@@ -239,6 +242,9 @@ bool SFrm_CodeChange::Fnc_ChangeNo() {
     case CodeChangeOutcome::Duplicate: plat::msgBox(kMsgDuplicate, MsgIcon::Exclamation); break;
     case CodeChangeOutcome::Failed: plat::msgBox(kMsgFailed, MsgIcon::Critical); break;
     case CodeChangeOutcome::JournalDamaged: plat::msgBox(slipjournal::kMsgJournalDamaged, MsgIcon::Critical); break;
+    // As a save that meets the damage: the clerk is sent to the key rebuild, after which the same
+    // change goes through.
+    case CodeChangeOutcome::KeysDamaged: tellDamagedSearchKeys(); break;
   }
   return false;
 }

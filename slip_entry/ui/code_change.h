@@ -16,8 +16,11 @@ inline std::int32_t Gbl_CodeChangeRecodeNo = 0;
 inline bool Gbl_CodeChangeDone = false;
 
 // The outcomes of a change; each has its own message. JournalDamaged: the slips' journal failed its
-// check and was set aside, the slips marked for a key rebuild; nothing was changed.
-enum class CodeChangeOutcome { Changed, ChangedAlready, Duplicate, Failed, JournalDamaged };
+// check and was set aside, the slips marked for a key rebuild; nothing was changed. KeysDamaged: the
+// own-number table contradicts itself where the change works on it (the search for the new number,
+// or the slip's mirror leading to its own entry where no block holds it), which the key rebuild
+// mends; nothing was changed.
+enum class CodeChangeOutcome { Changed, ChangedAlready, Duplicate, Failed, JournalDamaged, KeysDamaged };
 
 // The change of slip recNo from the own number oldNo (as the dialog showed it) to newNo, under the
 // slip write lock on KANRI record 4. Shows no message.

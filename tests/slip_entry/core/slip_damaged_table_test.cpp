@@ -126,9 +126,11 @@ TEST_F(DamagedTable, OwnEntryNoBlockHoldsIsDamage) {
   std::int32_t rec = 2;
   expectResaveRefused(f, damaged);
 
+  // The deletion, as the re-save, sends the clerk to the key rebuild.
   rec = 2;
   EXPECT_FALSE(Fnc_DenpyouDelete(rec));
-  EXPECT_EQ(boxes.last()->text, kMsgDeleteFailed);
+  EXPECT_EQ(boxes.last()->text, testsupport::kKeysDamaged);
+  EXPECT_EQ(boxes.last()->icon, plat::MsgIcon::Critical);
   EXPECT_EQ(f.snapshot(), damaged);
 
   // Slip 1 is not touched by the damage.

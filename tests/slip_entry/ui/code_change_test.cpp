@@ -4,9 +4,13 @@
 
 #include <QAction>
 #include <QTimer>
+#include <cstring>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 
+#include "common/foundation/write_ahead_log.h"
 #include "common/index/engine.h"
 #include "slip_entry/core/slip_journal.h"
 #include "slip_entry/ui/code_change.h"
@@ -248,6 +252,48 @@ TEST_F(CodeChange, ADamagedJournalIsToldAsSuchAndChangesNothing) {
   EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
   EXPECT_EQ(testsupport::readFileBytes(slipjournal::journalPath() + ".bad"), damaged);
   EXPECT_EQ(Folder::head(1).DenpyoNo, Currency::fromUnits(1));
+}
+
+// The slip's mirror in the own-number table leads to its own entry where no block holds it (a change
+// half made): the renumbering is refused and writes nothing, and the clerk is sent to the key
+// rebuild, which mends it, not told only that the change failed.
+TEST_F(CodeChange, AMirrorLeadingToItsEntryOutsideEveryBlockSendsTheClerkToTheKeyRebuild) {
+  auto w = windowWithSlips(2);
+  ASSERT_TRUE(w);
+  callUp(*w, "2");
+  ASSERT_EQ(w->Gbl_DenpyoRecodeNo, 2);
+  // Written outside the log: its records emptied first, as the program leaves them on closing.
+  journal::closeKeptLogs();
+  const std::string tablePath = folder.data + "/DHEADS1.QVX", mirrorPath = folder.data + "/DHEADS1M.QVX";
+  std::string table = testsupport::readFileBytes(tablePath);
+  ASSERT_EQ(table.size(), 102u * 256);  // the block holds positions 101 and 102
+  table += table.substr(101 * 256, 256);
+  testsupport::writeFileBytes(tablePath, table);
+  std::string mirror = testsupport::readFileBytes(mirrorPath);
+  ASSERT_EQ(mirror.size(), 8u);
+  std::int32_t pos = 0;
+  std::memcpy(&pos, mirror.data() + 4, 4);
+  ASSERT_EQ(pos, 102);
+  pos = 103;
+  std::memcpy(mirror.data() + 4, &pos, 4);
+  testsupport::writeFileBytes(mirrorPath, mirror);
+  auto files = [&] {
+    std::map<std::string, std::string> all;
+    for (const auto& e : std::filesystem::directory_iterator(folder.data))
+      if (!testsupport::isUnreadJournalFile(e.path().string()))
+        all[e.path().filename().string()] = testsupport::readFileBytes(e.path().string());
+    return all;
+  };
+  const auto before = files();
+  ASSERT_TRUE(inDialog(*w, [&](SFrm_CodeChange&) {
+    type("9");
+    press(Qt::Key_F7);
+  }));
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, "検索キーが壊れています。\r\n検索キー再構築を行って下さい。");
+  EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
+  EXPECT_EQ(Folder::head(2).DenpyoNo, Currency::fromUnits(2));
+  EXPECT_TRUE(files() == before);
 }
 
 // The renumbering stored, but the slip cannot be read again for the screen (another program holds
