@@ -5,9 +5,7 @@
 #include <QAction>
 #include <QTimer>
 #include <cstring>
-#include <filesystem>
 #include <functional>
-#include <map>
 #include <optional>
 
 #include "common/foundation/write_ahead_log.h"
@@ -277,14 +275,7 @@ TEST_F(CodeChange, AMirrorLeadingToItsEntryOutsideEveryBlockSendsTheClerkToTheKe
   pos = 103;
   std::memcpy(mirror.data() + 4, &pos, 4);
   testsupport::writeFileBytes(mirrorPath, mirror);
-  auto files = [&] {
-    std::map<std::string, std::string> all;
-    for (const auto& e : std::filesystem::directory_iterator(folder.data))
-      if (!testsupport::isUnreadJournalFile(e.path().string()))
-        all[e.path().filename().string()] = testsupport::readFileBytes(e.path().string());
-    return all;
-  };
-  const auto before = files();
+  const auto before = folder.files();
   ASSERT_TRUE(inDialog(*w, [&](SFrm_CodeChange&) {
     type("9");
     press(Qt::Key_F7);
@@ -293,7 +284,7 @@ TEST_F(CodeChange, AMirrorLeadingToItsEntryOutsideEveryBlockSendsTheClerkToTheKe
   EXPECT_EQ(boxes.shown[0].text, "検索キーが壊れています。\r\n検索キー再構築を行って下さい。");
   EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
   EXPECT_EQ(Folder::head(2).DenpyoNo, Currency::fromUnits(2));
-  EXPECT_TRUE(files() == before);
+  EXPECT_TRUE(folder.files() == before);
 }
 
 // The renumbering stored, but the slip cannot be read again for the screen (another program holds

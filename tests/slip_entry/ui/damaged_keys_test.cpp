@@ -5,9 +5,7 @@
 
 #include <QTimer>
 #include <cstring>
-#include <filesystem>
 #include <functional>
-#include <map>
 
 #include "common/foundation/write_ahead_log.h"
 #include "common/index/session.h"
@@ -162,14 +160,7 @@ TEST_F(DamagedKeys, ASaveThroughAMirrorLeadingToAnotherSlipsEntrySaysTheKeysAreD
   w->Text1()->setFocus();
   enter("1");
   ASSERT_EQ(w->Gbl_DenpyoRecodeNo, 1);
-  auto files = [&] {
-    std::map<std::string, std::string> all;
-    for (const auto& e : std::filesystem::directory_iterator(folder.data))
-      if (!testsupport::isUnreadJournalFile(e.path().string()))
-        all[e.path().filename().string()] = testsupport::readFileBytes(e.path().string());
-    return all;
-  };
-  const auto before = files();
+  const auto before = folder.files();
   boxes.shown.clear();
   boxes.answers = {MsgResult::Yes};
   press(Qt::Key_F7);
@@ -178,7 +169,7 @@ TEST_F(DamagedKeys, ASaveThroughAMirrorLeadingToAnotherSlipsEntrySaysTheKeysAreD
   EXPECT_EQ(boxes.shown[1].text, kKeysDamaged);
   EXPECT_EQ(boxes.shown[1].icon, MsgIcon::Critical);
   EXPECT_EQ(w->Gbl_DenpyoRecodeNo, 1);
-  EXPECT_TRUE(files() == before);
+  EXPECT_TRUE(folder.files() == before);
 }
 
 }  // namespace

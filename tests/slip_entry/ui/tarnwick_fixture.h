@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -158,6 +160,15 @@ class Folder {
     Typ_DenpyoMeisai m;
     EXPECT_TRUE(records::readAt(SLOT_DMEISAI, rec, m));
     return m;
+  }
+  // Every file of the data folder by name, but for what a log leaves unread, to show that a refused
+  // write changed nothing.
+  std::map<std::string, std::string> files() const {
+    std::map<std::string, std::string> all;
+    for (const auto& e : std::filesystem::directory_iterator(data))
+      if (!testsupport::isUnreadJournalFile(e.path().string()))
+        all[e.path().filename().string()] = testsupport::readFileBytes(e.path().string());
+    return all;
   }
 
   testsupport::TempDir dir;
