@@ -10,6 +10,7 @@
 
 #include "common/foundation/write_ahead_log.h"
 #include "common/index/engine.h"
+#include "common/index/session.h"
 #include "slip_entry/core/slip_journal.h"
 #include "slip_entry/ui/code_change.h"
 #include "tests/slip_entry/ui/tarnwick_fixture.h"
@@ -252,39 +253,64 @@ TEST_F(CodeChange, ADamagedJournalIsToldAsSuchAndChangesNothing) {
   EXPECT_EQ(Folder::head(1).DenpyoNo, Currency::fromUnits(1));
 }
 
-// The slip's mirror in the own-number table leads to its own entry where no block holds it (a change
-// half made): the renumbering is refused and writes nothing, and the clerk is sent to the key
-// rebuild, which mends it, not told only that the change failed.
-TEST_F(CodeChange, AMirrorLeadingToItsEntryOutsideEveryBlockSendsTheClerkToTheKeyRebuild) {
+// The own-number table damaged where the renumbering works on it: the slip's mirror leading to its
+// own entry where no block holds it (a change half made), or the block the search for the new
+// number reads ending before it starts. The renumbering is refused and writes nothing, and the clerk
+// is sent to the key rebuild, which mends either, not told only that the change failed.
+TEST_F(CodeChange, DamagedOwnNumberKeysSendTheClerkToTheKeyRebuild) {
   auto w = windowWithSlips(2);
   ASSERT_TRUE(w);
   callUp(*w, "2");
   ASSERT_EQ(w->Gbl_DenpyoRecodeNo, 2);
   // Written outside the log: its records emptied first, as the program leaves them on closing.
   journal::closeKeptLogs();
-  const std::string tablePath = folder.data + "/DHEADS1.QVX", mirrorPath = folder.data + "/DHEADS1M.QVX";
-  std::string table = testsupport::readFileBytes(tablePath);
+  const std::string tablePath = folder.data + "/DHEADS1.QVX", mirrorPath = folder.data + "/DHEADS1M.QVX",
+                    directoryPath = folder.data + "/DHEADS1S.QVX";
+  const std::string table = testsupport::readFileBytes(tablePath), mirror = testsupport::readFileBytes(mirrorPath),
+                    directory = testsupport::readFileBytes(directoryPath);
   ASSERT_EQ(table.size(), 102u * 256);  // the block holds positions 101 and 102
-  table += table.substr(101 * 256, 256);
-  testsupport::writeFileBytes(tablePath, table);
-  std::string mirror = testsupport::readFileBytes(mirrorPath);
   ASSERT_EQ(mirror.size(), 8u);
   std::int32_t pos = 0;
   std::memcpy(&pos, mirror.data() + 4, 4);
   ASSERT_EQ(pos, 102);
-  pos = 103;
-  std::memcpy(mirror.data() + 4, &pos, 4);
-  testsupport::writeFileBytes(mirrorPath, mirror);
-  const auto before = folder.files();
-  ASSERT_TRUE(inDialog(*w, [&](SFrm_CodeChange&) {
-    type("9");
-    press(Qt::Key_F7);
-  }));
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].text, "検索キーが壊れています。\r\n検索キー再構築を行って下さい。");
-  EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
-  EXPECT_EQ(Folder::head(2).DenpyoNo, Currency::fromUnits(2));
-  EXPECT_TRUE(folder.files() == before);
+  const struct {
+    const char* what;
+    std::function<void()> damage;
+  } cases[] = {
+      {"slip 2's entry also at 103, behind the block, and its mirror leading there",
+       [&] {
+         testsupport::writeFileBytes(tablePath, table + table.substr(101 * 256, 256));
+         std::string led = mirror;
+         const std::int32_t outside = 103;
+         std::memcpy(led.data() + 4, &outside, 4);
+         testsupport::writeFileBytes(mirrorPath, led);
+       }},
+      {"the block ending at 50, before its start at 101",
+       [&] {
+         std::string ends = directory;
+         const std::int32_t end = 50;
+         std::memcpy(ends.data() + idx::detail::kDirEndPos, &end, 4);
+         testsupport::writeFileBytes(directoryPath, ends);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.damage();
+    const auto before = folder.files();
+    boxes.shown.clear();
+    ASSERT_TRUE(inDialog(*w, [&](SFrm_CodeChange&) {
+      type("9");
+      press(Qt::Key_F7);
+    }));
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "検索キーが壊れています。\r\n検索キー再構築を行って下さい。");
+    EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(Folder::head(2).DenpyoNo, Currency::fromUnits(2));
+    EXPECT_TRUE(folder.files() == before);
+    testsupport::writeFileBytes(tablePath, table);
+    testsupport::writeFileBytes(mirrorPath, mirror);
+    testsupport::writeFileBytes(directoryPath, directory);
+  }
 }
 
 // The renumbering stored, but the slip cannot be read again for the screen (another program holds
