@@ -14,14 +14,15 @@
 
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
+#include "common/foundation/kanri_file.h"
 #include "common/foundation/keys.h"
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/records_ledger.h"
 #include "common/index/engine.h"
 #include "common/index/index_records.h"
 #include "customer_ledger/core/customer_store.h"
-#include "common/foundation/kanri_file.h"
 #include "platform/core/progdir.h"
+#include "tests/support/data_folder_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace dornhelm {
@@ -83,13 +84,7 @@ class Folder {
   }
 
   // Every file of the data folder, by name.
-  std::map<std::string, std::string> files() const {
-    std::map<std::string, std::string> all;
-    for (const auto& e : std::filesystem::directory_iterator(data))
-      if (!testsupport::isUnreadJournalFile(e.path().string()))
-        all[e.path().filename().string()] = testsupport::readFileBytes(e.path().string());
-    return all;
-  }
+  std::map<std::string, std::string> files() const { return testsupport::dataFolderFiles(data); }
   std::string file(const std::string& name) const { return testsupport::readFileBytes(data + "/" + name); }
 
   testsupport::TempDir dir;

@@ -13,10 +13,11 @@
 
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
+#include "common/foundation/kanri_file.h"
 #include "common/foundation/keys.h"
 #include "common/foundation/records_kanri.h"
-#include "common/foundation/kanri_file.h"
 #include "platform/core/progdir.h"
+#include "tests/support/data_folder_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace testsupport {
@@ -55,13 +56,7 @@ class RegisteredFolder {
   }
 
   // Every file of the data folder, by name.
-  std::map<std::string, std::string> files() const {
-    std::map<std::string, std::string> all;
-    for (const auto& e : std::filesystem::directory_iterator(data))
-      if (!isUnreadJournalFile(e.path().string()))
-        all[e.path().filename().string()] = readFileBytes(e.path().string());
-    return all;
-  }
+  std::map<std::string, std::string> files() const { return dataFolderFiles(data); }
   std::string file(const std::string& name) const { return readFileBytes(data + "/" + name); }
 
   TempDir dir;

@@ -10,7 +10,6 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,17 +18,18 @@
 
 #include "common/foundation/datapaths.h"
 #include "common/foundation/filesets.h"
+#include "common/foundation/kanri_file.h"
 #include "common/foundation/keys.h"
 #include "common/foundation/records_kanri.h"
 #include "common/foundation/records_ledger.h"
 #include "common/foundation/records_slip.h"
 #include "common/index/engine.h"
 #include "common/index/index_records.h"
-#include "common/foundation/kanri_file.h"
 #include "platform/core/progdir.h"
 #include "slip_entry/core/slip_buffers.h"
 #include "slip_entry/ui/main_window.h"
 #include "tests/platform/gui/gui_wait.h"
+#include "tests/support/data_folder_files.h"
 #include "tests/support/gui_keys.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/temp_dir.h"
@@ -163,13 +163,7 @@ class Folder {
   }
   // Every file of the data folder by name, but for what a log leaves unread, to show that a refused
   // write changed nothing.
-  std::map<std::string, std::string> files() const {
-    std::map<std::string, std::string> all;
-    for (const auto& e : std::filesystem::directory_iterator(data))
-      if (!testsupport::isUnreadJournalFile(e.path().string()))
-        all[e.path().filename().string()] = testsupport::readFileBytes(e.path().string());
-    return all;
-  }
+  std::map<std::string, std::string> files() const { return testsupport::dataFolderFiles(data); }
 
   testsupport::TempDir dir;
   const std::string prog = dir.file("prog");
