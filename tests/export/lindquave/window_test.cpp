@@ -1,7 +1,7 @@
 // Lindquave's window driven by keys offscreen on a data folder of slips saved through the slip
 // store: start-up, the range boxes, the focus display, the Enter walk over the output level, a run
 // with its busy display, stopping, every failure ending without the completion message, the row
-// limit, the closing questions and the customer list.
+// limit, the closing questions, the customer list, and a folder that a stopped key rebuild left.
 #include <QDate>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -15,10 +15,14 @@
 #include "common/foundation/keys.h"
 #include "common/index/ui/help_dialogs.h"
 #include "export/lindquave/main_window.h"
+#include "management/maintenance/slip_key_rebuild.h"
+#include "platform/core/fault_filesystem.h"
+#include "tests/common/index/rebuild_recorder.h"
 #include "tests/export/lindquave/summary_folder.h"
 #include "tests/export/xlsx_readback.h"
 #include "tests/platform/gui/gui_wait.h"
 #include "tests/support/modal_dialog.h"
+#include "tests/support/data_folder_files.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/rebuild_mark_file.h"
 
@@ -39,19 +43,26 @@ class LindquaveTest : public ::testing::Test {
     SummaryFolder::slip(3, "20090227", 100, 400);
     SummaryFolder::slip(1, "20090228", 300, 900);
     invoicetest::InvoiceFolder::closeFiles();
+    openWindow();
+  }
+  void TearDown() override {
+    closeWindow();
+    Gbl_OutputBusy = Gbl_OutputStop = Gbl_CustRefOpened = false;
+    Gbl_TokuisakiHelpMode = Gbl_TokuisakiHelpKind = 0;
+  }
+  // The program started on the folder as it stands (its files closed before).
+  void openWindow() {
     boxes.shown.clear();
     w = std::make_unique<SFrm_Main>(QString::fromStdString(folder.folder.dir.file("Lindquave")));
     ASSERT_TRUE(w->showForm());
     w->activateWindow();
     ASSERT_TRUE(processUntil([&] { return w->isActiveWindow(); }));
   }
-  void TearDown() override {
+  void closeWindow() {
     boxes.fallback = plat::MsgResult::Yes;
     boxes.answers.clear();
     if (w && w->isLoaded()) w->unload();
     w.reset();
-    Gbl_OutputBusy = Gbl_OutputStop = Gbl_CustRefOpened = false;
-    Gbl_TokuisakiHelpMode = Gbl_TokuisakiHelpKind = 0;
   }
   QLineEdit* box(int i) { return w->ctl<QLineEdit>(u"Txt_Range", i); }
   QRadioButton* level(int i) { return w->ctl<QRadioButton>(u"Opt_OutLevel", i); }
@@ -81,6 +92,20 @@ class LindquaveTest : public ::testing::Test {
     EXPECT_EQ(w->ctl<QProgressBar>(u"PBar_Print")->value(), 0);
     EXPECT_TRUE(w->find(u"Cmd_Print")->isEnabled());
     EXPECT_TRUE(box(0)->isEnabled());
+  }
+
+  // The run over February (for the company name given) says the keys need the rebuild, and nothing
+  // else, and writes nothing.
+  void expectSentToTheRebuild(const QString& name = {}) {
+    boxes.shown.clear();
+    boxes.answers = {plat::MsgResult::Yes};
+    range("2009/02/01", "2009/02/28", name);
+    runByKey();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, testsupport::kKeysDamaged);
+    EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
+    EXPECT_TRUE(folder.files().empty());
+    expectIdle();
   }
 
   SummaryFolder folder;
@@ -447,15 +472,65 @@ TEST_F(LindquaveTest, AMarkedLedgerSaysTheKeysAreDamaged) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testsupport::leaveRebuildMark(c.ledger);
-    boxes.shown.clear();
-    boxes.answers = {plat::MsgResult::Yes};
-    range("2009/02/01", "2009/02/28", c.name);
-    runByKey();
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, testsupport::kKeysDamaged);
-    EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
-    EXPECT_TRUE(folder.files().empty());
-    expectIdle();
+    expectSentToTheRebuild(c.name);
     ASSERT_TRUE(std::filesystem::remove(idx::rebuildMarkPath(c.ledger)));
   }
+}
+
+// The slip key rebuild stopped at any of its writes of the billing-date check file, which it empties
+// and then fills again: the summary takes the days to search from that file, and said "no slips"
+// over an empty one. It says the keys need the rebuild and writes nothing; once a rebuild has run
+// to its end, the slips are found and summed again.
+TEST_F(LindquaveTest, ASlipKeyRebuildStoppedAtTheCheckFileSendsTheClerkToTheRebuild) {
+  const std::string data = folder.folder.data;
+  closeWindow();
+  const auto base = testsupport::dataFolderFiles(data);
+  plat::FaultFileSystem faults;
+  faults.skipFlushes(true);
+  // The rebuild as the management program runs it, stopped at operation `stop` (0: not stopped).
+  auto rebuild = [&](int stop) {
+    ASSERT_TRUE(Fnc_SetDataPaths(true));
+    ASSERT_TRUE(Fnc_OpenKanriFiles() && Fnc_OpenDenpyoFiles());
+    {
+      plat::ScopedFileSystem use(faults);
+      faults.reset();
+      if (stop > 0) faults.arm(plat::FaultFileSystem::Mode::Crash, stop);
+      testsupport::RebuildRecorder progress;
+      EXPECT_TRUE(Fnc_DenpyoSearchRebuild(progress));
+    }
+    invoicetest::InvoiceFolder::closeFiles();
+  };
+  auto putBack = [&] {
+    for (const auto& e : std::filesystem::directory_iterator(data))
+      if (!base.count(e.path().filename().string())) std::filesystem::remove(e.path());
+    for (const auto& [name, bytes] : base) testsupport::writeFileBytes(data + "/" + name, bytes);
+  };
+  rebuild(0);
+  std::vector<int> stops;
+  for (std::size_t k = 0; k < faults.log().size(); ++k)
+    if (faults.log()[k].find("SCHECK.QVX") != std::string::npos) stops.push_back(static_cast<int>(k) + 1);
+  ASSERT_GT(stops.size(), 2u);
+
+  for (int stop : stops) {
+    SCOPED_TRACE("stopped at operation " + std::to_string(stop) + ": " + faults.log()[std::size_t(stop) - 1]);
+    putBack();
+    rebuild(stop);
+    ASSERT_TRUE(faults.crashed());
+    openWindow();
+    expectSentToTheRebuild();
+    closeWindow();
+    if (HasFailure()) return;  // one stop's report is enough
+  }
+
+  rebuild(0);
+  EXPECT_FALSE(std::filesystem::exists(data + "/DENPYO.REBUILD"));
+  openWindow();
+  boxes.answers = {plat::MsgResult::Yes};
+  range("2009/02/01", "2009/02/28");
+  runByKey();
+  EXPECT_EQ(texts(),
+            (std::vector<std::string>{"該当する伝票が 4 件検索されました。\r\n出力を実行しますか？", kMsgOutputDone}));
+  ASSERT_EQ(folder.files().size(), 1u);
+  EXPECT_EQ(exporttest::cellOf(exporttest::readBack(folder.docs.file(folder.files()[0])), "D12")["v"].toDouble(),
+            2000 + 700 + 400 + 900);
 }
