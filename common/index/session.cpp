@@ -417,6 +417,9 @@ void Session::readEntries(std::int64_t pos, std::int64_t count, char* to) {
 
 std::int64_t Session::mirror(std::int32_t recNo) {
   if (recNo < 1) fail(Fault::BadArgument);
+  // A mirror the stopped rebuild cut reads 0 for the record: no entry, where the entry is only
+  // not written yet.
+  refuseIfMarked();
   std::int32_t v = 0;
   if (!writer_) {
     get(t.mirrorSlot, recNo, &v, sizeof v);

@@ -244,7 +244,8 @@ class Session {
   // The table's counters, read once per call; counters that no valid table has are Damaged. A
   // writer that needs the data set's count anyway reads both records together.
   void loadCounters(bool withDataCount = false);
-  // refuseMarked for the table's ledger, asked once a call (by loadCounters).
+  // refuseMarked for the table's ledger, asked once a call: by loadCounters, and by the reads that
+  // go without the counters (a mirror, an entry at a position).
   void refuseIfMarked();
   const Counters& counters() const { return counters_; }
   // The data set's record count, read at the first asking. Only writers ask: the record is the data
