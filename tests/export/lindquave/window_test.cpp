@@ -15,9 +15,6 @@
 #include "common/foundation/keys.h"
 #include "common/index/ui/help_dialogs.h"
 #include "export/lindquave/main_window.h"
-#include "management/maintenance/slip_key_rebuild.h"
-#include "platform/core/fault_filesystem.h"
-#include "tests/common/index/rebuild_recorder.h"
 #include "tests/export/lindquave/summary_folder.h"
 #include "tests/export/xlsx_readback.h"
 #include "tests/platform/gui/gui_wait.h"
@@ -25,6 +22,7 @@
 #include "tests/support/data_folder_files.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/rebuild_mark_file.h"
+#include "tests/support/stopped_slip_rebuild.h"
 
 using lindquavetest::SummaryFolder;
 using testsupport::focusedName;
@@ -485,19 +483,13 @@ TEST_F(LindquaveTest, ASlipKeyRebuildStoppedAtTheCheckFileSendsTheClerkToTheRebu
   const std::string data = folder.folder.data;
   closeWindow();
   const auto base = testsupport::dataFolderFiles(data);
-  plat::FaultFileSystem faults;
-  faults.skipFlushes(true);
-  // The rebuild as the management program runs it, stopped at operation `stop` (0: not stopped).
+  std::vector<std::string> log;
+  // The rebuild as the management program runs it on the folder, stopped at operation `stop` (0:
+  // not stopped).
   auto rebuild = [&](int stop) {
     ASSERT_TRUE(Fnc_SetDataPaths(true));
     ASSERT_TRUE(Fnc_OpenKanriFiles() && Fnc_OpenDenpyoFiles());
-    {
-      plat::ScopedFileSystem use(faults);
-      faults.reset();
-      if (stop > 0) faults.arm(plat::FaultFileSystem::Mode::Crash, stop);
-      testsupport::RebuildRecorder progress;
-      EXPECT_TRUE(Fnc_DenpyoSearchRebuild(progress));
-    }
+    log = testsupport::runSlipKeyRebuild(stop);
     invoicetest::InvoiceFolder::closeFiles();
   };
   auto putBack = [&] {
@@ -506,16 +498,14 @@ TEST_F(LindquaveTest, ASlipKeyRebuildStoppedAtTheCheckFileSendsTheClerkToTheRebu
     for (const auto& [name, bytes] : base) testsupport::writeFileBytes(data + "/" + name, bytes);
   };
   rebuild(0);
-  std::vector<int> stops;
-  for (std::size_t k = 0; k < faults.log().size(); ++k)
-    if (faults.log()[k].find("SCHECK.QVX") != std::string::npos) stops.push_back(static_cast<int>(k) + 1);
+  const std::vector<int> stops = testsupport::checkFileOperations(log);
+  const std::vector<std::string> whole = log;
   ASSERT_GT(stops.size(), 2u);
 
   for (int stop : stops) {
-    SCOPED_TRACE("stopped at operation " + std::to_string(stop) + ": " + faults.log()[std::size_t(stop) - 1]);
+    SCOPED_TRACE("stopped at operation " + std::to_string(stop) + ": " + whole[std::size_t(stop) - 1]);
     putBack();
     rebuild(stop);
-    ASSERT_TRUE(faults.crashed());
     openWindow();
     expectSentToTheRebuild();
     closeWindow();
