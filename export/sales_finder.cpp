@@ -34,11 +34,7 @@ bool Fnc_SearchUriageDenpyo(const std::string& nameFrom, const std::string& name
   if (first < 1 || last < first) return false;
 
   std::vector<std::int32_t> days;
-  for (std::int32_t r = first; r <= last; ++r) {
-    std::int32_t slips = 0;
-    if (!Fnc_ReadScheck(SLOT_SCHECK, r, slips)) return false;
-    if (slips != 0) days.push_back(r);
-  }
+  if (!billedDays(first, last, days)) return false;
   if (days.empty()) return true;
 
   const std::string low = Fnc_CutAtNulAndTrim(nameFrom, 1), high = Fnc_CutAtNulAndTrim(nameTo, 1);

@@ -19,8 +19,9 @@ struct UriageSlip {
 };
 
 // True with the complete list (possibly empty); false for dates that are not dates, a date before
-// 2000/01/01 or a reversed range, when any read or search failed, and when a slip would come twice:
-// a list with slips left out or doubled is never handed back.
+// 2000/01/01 or a reversed range, when any read or search failed (idx::lastFault() Damaged where the
+// slips or customers are marked for a rebuild, the check file too), and when a slip would come
+// twice: a list with slips left out or doubled is never handed back.
 bool Fnc_SearchUriageDenpyo(const std::string& nameFrom, const std::string& nameTo, const std::string& dateFrom,
                             const std::string& dateTo, std::vector<UriageSlip>& slips, std::int32_t& count);
 

@@ -212,7 +212,8 @@ inline constexpr std::int32_t kScheckCreatedRecs = 37000;  // records a freshly 
 // 0 when the text is empty, not a valid date, or before 2000-01-01.
 std::int32_t ScheckRec_Day(std::string_view date);
 // The count of record recNo read through `slot` (SLOT_SCHECK or its write handle); a record past
-// the end reads as 0. False for recNo < 1 or when the read fails.
+// the end reads as 0. False for recNo < 1 or when the read fails. A reader of the slips goes
+// through billedDays (common/index), which refuses the file while a slip key rebuild is unfinished.
 bool Fnc_ReadScheck(int slot, std::int32_t recNo, std::int32_t& count);
 
 // True when DHEAD, through the read bank, holds the whole header of record recNo (from 1). A record

@@ -7,7 +7,10 @@
 #include <string_view>
 
 #include "common/foundation/datetime.h"
+#include "common/foundation/slots.h"
 #include "common/index/range_walk.h"
+#include "common/index/rebuild_mark.h"
+#include "common/index/session.h"
 #include "common/index/slip_search_entry.h"
 
 namespace {
@@ -129,6 +132,19 @@ bool Fnc_SearchSeikyuDenpyo(std::int32_t customerRecNo, const std::string& first
                       },
                       true, high};
   return idx::walkRange(walk, [&](std::string_view e) { append(list, count, idx::entryRecNo(table, e)); });
+}
+
+bool billedDays(std::int32_t firstRec, std::int32_t lastRec, std::vector<std::int32_t>& days) {
+  days.clear();
+  return idx::detail::guarded([&] {
+    idx::detail::refuseMarked(idx::Ledger::Slips);
+    for (std::int32_t r = firstRec; r <= lastRec; ++r) {
+      std::int32_t slips = 0;
+      if (!Fnc_ReadScheck(SLOT_SCHECK, r, slips)) idx::detail::fail(idx::Fault::Io);
+      if (slips != 0) days.push_back(r);
+    }
+    return true;
+  });
 }
 
 bool Fnc_ListTokuisakiRange(std::int16_t mode, const std::string& lower, const std::string& upper,

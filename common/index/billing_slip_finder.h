@@ -25,6 +25,13 @@ std::string billingDateKey(const std::string& date);
 // deleted on another PC since the search) would be billed or summed where it does not belong.
 bool headerBilledAs(const Typ_DenpyoHead& head, std::int32_t customerRecNo, const std::string& dateKey);
 
+// The SCHECK records (ScheckRec_Day) from firstRec to lastRec whose billing day counts slips, in
+// date order; every reader of the check file asks here. The slip key rebuild rewrites the file with
+// the slip tables: while the slips are marked for a rebuild it is refused as the tables are (false,
+// idx::lastFault() Damaged), for a stopped run leaves it counting none or part of the slips. False
+// (Io) when a read failed; the list then holds the days found before it.
+bool billedDays(std::int32_t firstRec, std::int32_t lastRec, std::vector<std::int32_t>& days);
+
 // Customers in table order. Modes: -2 every entry of the company-name table, -1 every entry of the
 // customer-number table (keys ignored); 0 customer number, 1 company name, 2 shop name: the entries
 // whose key text lies from lower to upper, both included, compared as text. Keys are used as passed.

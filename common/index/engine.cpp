@@ -378,6 +378,7 @@ bool readEntry(const Table& t, std::int64_t pos, std::string& entry) {
     if (pos < 1) fail(Fault::BadArgument);
     RetryRule rule;
     Session s(t, rule);
+    s.refuseIfMarked();
     // Callers ask for positions of blocks (a mirror value, a block's ends and neighbours): one
     // past the file's end is a lost entry, which would read as a blank one naming no record.
     s.tableHolds(pos);

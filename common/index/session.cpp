@@ -321,11 +321,21 @@ bool Session::moveEntries(std::int64_t from, std::int64_t to, std::int64_t count
   return moved;
 }
 
+void refuseMarked(Ledger l) {
+  if (rebuildMarked(l)) fail(Fault::Damaged);
+}
+
+void Session::refuseIfMarked() {
+  if (markAsked_) return;
+  Ledger ledger{};
+  if (ledgerOfDataSet(t.dataSetRec, ledger)) refuseMarked(ledger);
+  markAsked_ = true;
+}
+
 void Session::loadCounters(bool withDataCount) {
   if (countersLoaded_ && (!withDataCount || dataCount_)) return;
   // Tables that a rebuild left half filled read as damaged until a rebuild finishes.
-  Ledger ledger{};
-  if (!countersLoaded_ && ledgerOfDataSet(t.dataSetRec, ledger) && rebuildMarked(ledger)) fail(Fault::Damaged);
+  if (!countersLoaded_) refuseIfMarked();
   // The records are read as bytes; the counters record is decoded only where it is written back.
   if (writer_ && withDataCount) {
     std::array<char, Typ_Kanri::kSize> again, dataSetBytes;
@@ -407,6 +417,9 @@ void Session::readEntries(std::int64_t pos, std::int64_t count, char* to) {
 
 std::int64_t Session::mirror(std::int32_t recNo) {
   if (recNo < 1) fail(Fault::BadArgument);
+  // A mirror the stopped rebuild cut reads 0 for the record: no entry, where the entry is only
+  // not written yet.
+  refuseIfMarked();
   std::int32_t v = 0;
   if (!writer_) {
     get(t.mirrorSlot, recNo, &v, sizeof v);

@@ -18,6 +18,10 @@
 #include "common/index/block_finder.h"
 #include "common/index/engine.h"
 
+namespace idx {
+enum class Ledger : std::uint8_t;
+}
+
 namespace idx::detail {
 
 struct Failure {
@@ -26,6 +30,12 @@ struct Failure {
 [[noreturn]] inline void fail(Fault f) { throw Failure{f}; }
 
 void setLastFault(Fault f);
+
+// Damaged while the ledger is marked for a rebuild that no run of this program holds. A rebuild
+// rewrites the ledger's tables, their counters and mirrors and, for the slips, the billing-date
+// check file SCHECK; a run stopped on the way leaves them holding part of the records, which a
+// reader would show as all there is. Every reader of any of them asks here first.
+void refuseMarked(Ledger l);
 
 // Runs one public call: clears the fault, turns a Failure into false.
 template <class F>
@@ -234,6 +244,9 @@ class Session {
   // The table's counters, read once per call; counters that no valid table has are Damaged. A
   // writer that needs the data set's count anyway reads both records together.
   void loadCounters(bool withDataCount = false);
+  // refuseMarked for the table's ledger, asked once a call: by loadCounters, and by the reads that
+  // go without the counters (a mirror, an entry at a position).
+  void refuseIfMarked();
   const Counters& counters() const { return counters_; }
   // The data set's record count, read at the first asking. Only writers ask: the record is the data
   // set's write lock, which another program's save holds, and readers must not wait for it.
@@ -407,6 +420,7 @@ class Session {
   bool dirPaged_ = false;  // a reader that could not open the directory's window
   bool mirrorPaged_ = false;  // a writer that found a lock in the mirror
   std::int64_t regionStart_ = 0;
+  bool markAsked_ = false;
   bool countersLoaded_ = false;
   Counters counters_;
   // The counters record as read, decoded only where a writer writes it back.

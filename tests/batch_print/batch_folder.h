@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -134,21 +135,25 @@ class BatchFolder {
   }
 
   // The printed mark of the slip: its header's and those of its five search entries, as
-  // "HHHHHH" one character each (1 or 0; '-' for a table without an entry of it).
+  // "HHHHHH" one character each (1 or 0; '-' for a table without an entry of it). The entries are
+  // read from the files as they stand: the engine refuses the tables of slips marked for a key
+  // rebuild, which a journal set aside leaves.
   static std::string marks(std::int32_t rec) {
     Typ_DenpyoHead h;
     EXPECT_TRUE(Fnc_ReadDenpyoHead(rec, h));
     std::string out(1, char('0' + h.Flag[0]));
-    for (int t = 0; t < 5; ++t) {
-      const idx::Table table = idx::slipTable(t, false);
-      std::int64_t pos = 0;
-      std::string e;
-      if (!idx::positionOf(table, rec, pos) || pos == 0 || !idx::readEntry(table, pos, e)) {
+    for (std::size_t t = 0; t < 5; ++t) {
+      const std::string mirror = testsupport::readFileBytes(Gbl_DheadMirrorPath[t]);
+      const std::string table = testsupport::readFileBytes(Gbl_DheadTablePath[t]);
+      const std::size_t at = std::size_t(rec - 1) * 4;
+      std::int32_t pos = 0;
+      if (rec >= 1 && mirror.size() >= at + 4) std::memcpy(&pos, mirror.data() + at, 4);
+      if (pos < 1 || table.size() < std::size_t(pos) * 256) {
         out += '-';
         continue;
       }
       Typ_DenpyoSearch s;
-      codec::decode(e, s);
+      codec::decode(table.substr(std::size_t(pos - 1) * 256, 256), s);
       out += char('0' + s.Flag[0]);
     }
     return out;

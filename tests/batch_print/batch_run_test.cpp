@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
 #include "common/foundation/datapaths.h"
@@ -17,6 +18,7 @@
 #include "tests/batch_print/batch_folder.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/rebuild_mark_file.h"
+#include "tests/support/stopped_slip_rebuild.h"
 
 using batchtest::BatchFolder;
 using batchtest::Slip;
@@ -513,18 +515,30 @@ TEST(BatchRun, ASlipJournalFoundDamagedByTheMarksIsTold) {
   EXPECT_EQ(BatchFolder::marks(a), "111111");
 }
 
-// Slips that a crashed rebuild left marked: the run says the search keys are damaged instead of
-// that the search failed, and prints nothing.
+// Slips that a crashed rebuild left marked (the mark alone, or the real key rebuild stopped at the
+// billing-date check file, its tables emptied): the run says the search keys are damaged instead of
+// that the search failed or found nothing, and prints nothing. Mended (the mark taken away, or the
+// rebuild run to its end), the slip is found and printed.
 TEST(BatchRun, MarkedSlipsSayTheKeysAreDamaged) {
-  BatchFolder f;
-  BatchFolder::save({0, "20240103"});
-  testsupport::leaveRebuildMark(idx::Ledger::Slips);
-  for (const BatchRequest& req : {range("2024/01/01", "2024/01/31"), BatchRequest{0, "1", "9", 2, 0}}) {
-    SCOPED_TRACE(req.table);
-    const Outcome r = run(req);
-    EXPECT_EQ(r.messages, std::vector<std::string>{testsupport::kKeysDamaged});
-    EXPECT_TRUE(r.confirmations.empty());
-    EXPECT_TRUE(r.idleAtEnd);
+  for (const bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped ? "key rebuild stopped" : "mark left");
+    BatchFolder f;
+    BatchFolder::save({0, "20240103"});
+    if (stopped) testsupport::leaveSlipKeyRebuildStopped();
+    else testsupport::leaveRebuildMark(idx::Ledger::Slips);
+    for (const BatchRequest& req : {range("2024/01/01", "2024/01/31"), BatchRequest{0, "1", "9", 2, 0}}) {
+      SCOPED_TRACE(req.table);
+      const Outcome r = run(req);
+      EXPECT_EQ(r.messages, std::vector<std::string>{testsupport::kKeysDamaged});
+      EXPECT_TRUE(r.confirmations.empty());
+      EXPECT_TRUE(r.idleAtEnd);
+    }
+    EXPECT_TRUE(f.page->documents.empty());
+    if (stopped) testsupport::runSlipKeyRebuild();
+    else ASSERT_TRUE(std::filesystem::remove(idx::rebuildMarkPath(idx::Ledger::Slips)));
+    const Outcome r = run(range("2024/01/01", "2024/01/31"));
+    EXPECT_EQ(r.confirmations, std::vector<std::string>{confirmation(0, 1, batchtest::kPrinter1)});
+    EXPECT_EQ(r.messages, std::vector<std::string>{kFinished});
   }
 }
 

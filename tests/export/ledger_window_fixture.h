@@ -24,6 +24,7 @@
 #include "tests/platform/gui/gui_wait.h"
 #include "tests/support/child.h"
 #include "tests/support/msgbox_recorder.h"
+#include "tests/support/rebuild_mark_file.h"
 #include "tests/support/registered_folder.h"
 
 namespace exporttest {
@@ -113,6 +114,24 @@ class LedgerWindowTest : public testing::Test {
     option(u"Opt_OutLevel", decorate ? 1 : 0)->setChecked(true);
     boxes.shown.clear();
     exportByKey();
+  }
+  // A ledger that a stopped rebuild or import left marked: the search of every item says the keys
+  // are damaged instead of that it failed or found nothing, and writes nothing.
+  void expectEveryItemRefusedOverAMark(idx::Ledger ledger, std::initializer_list<int> items) {
+    testsupport::leaveRebuildMark(ledger);
+    for (int item : items) {
+      SCOPED_TRACE(item);
+      chooseItem(item);
+      typeRange("0", "9");
+      boxes.shown.clear();
+      focus(u"Cmb_SearchItem");
+      testsupport::press(Qt::Key_F4);
+      ASSERT_EQ(boxes.shown.size(), 1u);
+      EXPECT_EQ(boxes.shown[0].text, testsupport::kKeysDamaged);
+      EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
+      EXPECT_TRUE(docsFiles().empty());
+      EXPECT_FALSE(w->busy());
+    }
   }
   std::vector<std::string> texts() const {
     std::vector<std::string> t;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "tests/support/child.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/rebuild_mark_file.h"
+#include "tests/support/stopped_slip_rebuild.h"
 
 using namespace invoicetest;
 using invoice::RunOutcome;
@@ -830,29 +832,38 @@ TEST(InvoiceRun, SlipSearchThatFailsEndsTheRunNamingTheCustomer) {
   expectOnlyBox(boxes, "印刷できなかった得意先があります。\r\n00001\r\n以降の得意先は印刷されていません。");
 }
 
-// A ledger that a crashed rebuild left marked: the run says the search keys are damaged, once,
-// instead of reporting a failed list or naming every customer, and prints nothing.
+// A ledger that a crashed rebuild left marked (the mark alone, or the real slip key rebuild stopped
+// at the billing-date check file, its tables emptied): the run says the search keys are damaged,
+// once, instead of reporting a failed list, naming every customer or finding no slips, and prints
+// nothing. Mended (the mark taken away, or the rebuild run to its end), both invoices print.
 TEST(InvoiceRun, MarkedLedgerSaysTheKeysAreDamagedAndPrintsNothing) {
   const struct {
     const char* what;
     idx::Ledger ledger;
+    bool rebuildStopped;
     RunOutcome::End end;
   } cases[] = {
-      {"customers", idx::Ledger::Customers, RunOutcome::End::ListFailed},
-      {"slips", idx::Ledger::Slips, RunOutcome::End::Failed},
+      {"customers", idx::Ledger::Customers, false, RunOutcome::End::ListFailed},
+      {"slips", idx::Ledger::Slips, false, RunOutcome::End::Failed},
+      {"slips, key rebuild stopped", idx::Ledger::Slips, true, RunOutcome::End::Failed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testsupport::MessageBoxRecorder boxes;
     InvoiceFolder f;
     twoCustomersWithASlipEach();
-    testsupport::leaveRebuildMark(c.ledger);
+    if (c.rebuildStopped) testsupport::leaveSlipKeyRebuildStopped();
+    else testsupport::leaveRebuildMark(c.ledger);
     boxes.shown.clear();
     const RunOutcome out = run();
     EXPECT_EQ(out.end, c.end);
     EXPECT_TRUE(out.failedCustomers.empty());
     EXPECT_TRUE(f.page->documents.empty());
     expectOnlyBox(boxes, testsupport::kKeysDamaged, plat::MsgIcon::Critical);
+    if (c.rebuildStopped) testsupport::runSlipKeyRebuild();
+    else ASSERT_TRUE(std::filesystem::remove(idx::rebuildMarkPath(c.ledger)));
+    EXPECT_EQ(run().end, RunOutcome::End::Finished);
+    EXPECT_EQ(f.page->documents.size(), 2u);
   }
 }
 

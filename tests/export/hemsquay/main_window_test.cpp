@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 
 #include "common/foundation/codec.h"
 #include "common/foundation/filesets.h"
@@ -25,6 +26,7 @@
 #include "tests/platform/gui/gui_wait.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/rebuild_mark_file.h"
+#include "tests/support/stopped_slip_rebuild.h"
 
 using hemsquay::SFrm_Main;
 using hemsquaytest::SlipExportFolder;
@@ -339,25 +341,42 @@ TEST_F(HemsquayTest, TheRunKeyInARangeBoxSearchesTheDateAsTheBoxWouldShowIt) {
   }
 }
 
-// Slips that a crashed rebuild left marked: the search of every item says the keys are damaged
-// instead of that it failed, and writes nothing.
+// Slips that a crashed rebuild left marked (the mark alone, or the real key rebuild stopped at the
+// billing-date check file, its tables emptied): the search of every item says the keys are damaged
+// instead of that it failed or found nothing, and writes nothing. Mended (the mark taken away, or
+// the rebuild run to its end), the slips are found again.
 TEST_F(HemsquayTest, MarkedSlipsSayTheKeysAreDamaged) {
-  testsupport::leaveRebuildMark(idx::Ledger::Slips);
-  for (int item : {0, 1, 2, 3}) {
-    SCOPED_TRACE(item);
+  auto choose = [&](int item) {
     focus(u"Cmb_SearchItem");
     press(Qt::Key_Home);
     for (int i = 0; i < item; ++i) press(Qt::Key_Down);
     ASSERT_EQ(w->rangeEntry().index(), item);
-    box(0)->setText("1");
-    box(1)->setText("9");
+  };
+  for (const bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped ? "key rebuild stopped" : "mark left");
+    if (stopped) testsupport::leaveSlipKeyRebuildStopped();
+    else testsupport::leaveRebuildMark(idx::Ledger::Slips);
+    for (int item : {0, 1, 2, 3}) {
+      SCOPED_TRACE(item);
+      choose(item);
+      box(0)->setText("1");
+      box(1)->setText("9");
+      boxes.shown.clear();
+      runByKey();
+      ASSERT_EQ(boxes.shown.size(), 1u);
+      EXPECT_EQ(boxes.shown[0].text, testsupport::kKeysDamaged);
+      EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
+      expectIdle();
+      EXPECT_TRUE(f.documents().empty());
+    }
+    if (stopped) testsupport::runSlipKeyRebuild();
+    else ASSERT_TRUE(std::filesystem::remove(idx::rebuildMarkPath(idx::Ledger::Slips)));
+    choose(2);
+    january();
     boxes.shown.clear();
+    boxes.answers = {MsgResult::No};
     runByKey();
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, testsupport::kKeysDamaged);
-    EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
-    expectIdle();
-    EXPECT_TRUE(f.documents().empty());
+    EXPECT_EQ(texts(), std::vector<std::string>{kAsk3});
   }
 }
 

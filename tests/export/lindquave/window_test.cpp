@@ -1,7 +1,7 @@
 // Lindquave's window driven by keys offscreen on a data folder of slips saved through the slip
 // store: start-up, the range boxes, the focus display, the Enter walk over the output level, a run
 // with its busy display, stopping, every failure ending without the completion message, the row
-// limit, the closing questions and the customer list.
+// limit, the closing questions, the customer list, and a folder that a stopped key rebuild left.
 #include <QDate>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -19,8 +19,10 @@
 #include "tests/export/xlsx_readback.h"
 #include "tests/platform/gui/gui_wait.h"
 #include "tests/support/modal_dialog.h"
+#include "tests/support/data_folder_files.h"
 #include "tests/support/msgbox_recorder.h"
 #include "tests/support/rebuild_mark_file.h"
+#include "tests/support/stopped_slip_rebuild.h"
 
 using lindquavetest::SummaryFolder;
 using testsupport::focusedName;
@@ -39,19 +41,26 @@ class LindquaveTest : public ::testing::Test {
     SummaryFolder::slip(3, "20090227", 100, 400);
     SummaryFolder::slip(1, "20090228", 300, 900);
     invoicetest::InvoiceFolder::closeFiles();
+    openWindow();
+  }
+  void TearDown() override {
+    closeWindow();
+    Gbl_OutputBusy = Gbl_OutputStop = Gbl_CustRefOpened = false;
+    Gbl_TokuisakiHelpMode = Gbl_TokuisakiHelpKind = 0;
+  }
+  // The program started on the folder as it stands (its files closed before).
+  void openWindow() {
     boxes.shown.clear();
     w = std::make_unique<SFrm_Main>(QString::fromStdString(folder.folder.dir.file("Lindquave")));
     ASSERT_TRUE(w->showForm());
     w->activateWindow();
     ASSERT_TRUE(processUntil([&] { return w->isActiveWindow(); }));
   }
-  void TearDown() override {
+  void closeWindow() {
     boxes.fallback = plat::MsgResult::Yes;
     boxes.answers.clear();
     if (w && w->isLoaded()) w->unload();
     w.reset();
-    Gbl_OutputBusy = Gbl_OutputStop = Gbl_CustRefOpened = false;
-    Gbl_TokuisakiHelpMode = Gbl_TokuisakiHelpKind = 0;
   }
   QLineEdit* box(int i) { return w->ctl<QLineEdit>(u"Txt_Range", i); }
   QRadioButton* level(int i) { return w->ctl<QRadioButton>(u"Opt_OutLevel", i); }
@@ -81,6 +90,20 @@ class LindquaveTest : public ::testing::Test {
     EXPECT_EQ(w->ctl<QProgressBar>(u"PBar_Print")->value(), 0);
     EXPECT_TRUE(w->find(u"Cmd_Print")->isEnabled());
     EXPECT_TRUE(box(0)->isEnabled());
+  }
+
+  // The run over February (for the company name given) says the keys need the rebuild, and nothing
+  // else, and writes nothing.
+  void expectSentToTheRebuild(const QString& name = {}) {
+    boxes.shown.clear();
+    boxes.answers = {plat::MsgResult::Yes};
+    range("2009/02/01", "2009/02/28", name);
+    runByKey();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, testsupport::kKeysDamaged);
+    EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
+    EXPECT_TRUE(folder.files().empty());
+    expectIdle();
   }
 
   SummaryFolder folder;
@@ -447,15 +470,57 @@ TEST_F(LindquaveTest, AMarkedLedgerSaysTheKeysAreDamaged) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     testsupport::leaveRebuildMark(c.ledger);
-    boxes.shown.clear();
-    boxes.answers = {plat::MsgResult::Yes};
-    range("2009/02/01", "2009/02/28", c.name);
-    runByKey();
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, testsupport::kKeysDamaged);
-    EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
-    EXPECT_TRUE(folder.files().empty());
-    expectIdle();
+    expectSentToTheRebuild(c.name);
     ASSERT_TRUE(std::filesystem::remove(idx::rebuildMarkPath(c.ledger)));
   }
+}
+
+// The slip key rebuild stopped at any of its writes of the billing-date check file, which it empties
+// and then fills again: the summary takes the days to search from that file, and said "no slips"
+// over an empty one. It says the keys need the rebuild and writes nothing; once a rebuild has run
+// to its end, the slips are found and summed again.
+TEST_F(LindquaveTest, ASlipKeyRebuildStoppedAtTheCheckFileSendsTheClerkToTheRebuild) {
+  const std::string data = folder.folder.data;
+  closeWindow();
+  const auto base = testsupport::dataFolderFiles(data);
+  std::vector<std::string> log;
+  // The rebuild as the management program runs it on the folder, stopped at operation `stop` (0:
+  // not stopped).
+  auto rebuild = [&](int stop) {
+    ASSERT_TRUE(Fnc_SetDataPaths(true));
+    ASSERT_TRUE(Fnc_OpenKanriFiles() && Fnc_OpenDenpyoFiles());
+    log = testsupport::runSlipKeyRebuild(stop);
+    invoicetest::InvoiceFolder::closeFiles();
+  };
+  auto putBack = [&] {
+    for (const auto& e : std::filesystem::directory_iterator(data))
+      if (!base.count(e.path().filename().string())) std::filesystem::remove(e.path());
+    for (const auto& [name, bytes] : base) testsupport::writeFileBytes(data + "/" + name, bytes);
+  };
+  rebuild(0);
+  const std::vector<int> stops = testsupport::checkFileOperations(log);
+  const std::vector<std::string> whole = log;
+  ASSERT_GT(stops.size(), 2u);
+
+  for (int stop : stops) {
+    SCOPED_TRACE("stopped at operation " + std::to_string(stop) + ": " + whole[std::size_t(stop) - 1]);
+    putBack();
+    rebuild(stop);
+    openWindow();
+    expectSentToTheRebuild();
+    closeWindow();
+    if (HasFailure()) return;  // one stop's report is enough
+  }
+
+  rebuild(0);
+  EXPECT_FALSE(std::filesystem::exists(data + "/DENPYO.REBUILD"));
+  openWindow();
+  boxes.answers = {plat::MsgResult::Yes};
+  range("2009/02/01", "2009/02/28");
+  runByKey();
+  EXPECT_EQ(texts(),
+            (std::vector<std::string>{"該当する伝票が 4 件検索されました。\r\n出力を実行しますか？", kMsgOutputDone}));
+  ASSERT_EQ(folder.files().size(), 1u);
+  EXPECT_EQ(exporttest::cellOf(exporttest::readBack(folder.docs.file(folder.files()[0])), "D12")["v"].toDouble(),
+            2000 + 700 + 400 + 900);
 }

@@ -2,7 +2,7 @@
 // range boxes of its five search items, the Enter walk, exports by number, code and name range
 // read back with openpyxl with every field whole, the second pattern, and the failures: a product
 // another program holds locked, a search table another program holds locked, neither ever ending
-// in "出力が終了しました。" or leaving a file.
+// in "出力が終了しました。" or leaving a file, and a ledger marked for its rebuild.
 #include <QAction>
 
 #include "common/foundation/datapaths.h"
@@ -190,6 +190,13 @@ TEST_F(MulgraviaTest, ASearchTableAnotherProgramHoldsFailsTheSearch) {
     EXPECT_EQ(texts(), std::vector<std::string>{"商品の検索に失敗しました。"});
     EXPECT_TRUE(docsFiles().empty());
   }
+}
+
+// Products that a stopped rebuild or import left marked: the whole ledger, the number, code and
+// name searches say the keys are damaged, and nothing is written.
+TEST_F(MulgraviaTest, AMarkedLedgerSaysTheKeysAreDamaged) {
+  open();
+  expectEveryItemRefusedOverAMark(idx::Ledger::Products, {0, 1, 2, 3, 4});
 }
 
 TEST_F(MulgraviaTest, AWorkbookThatCannotBeMadeOrOpenedIsToldAndLeavesNoFile) {

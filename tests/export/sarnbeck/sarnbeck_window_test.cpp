@@ -383,18 +383,5 @@ TEST_F(SarnbeckTest, ReturningFromTheColumnChooserEmptiesTheRangeBoxes) {
 // instead of that it failed, and writes nothing.
 TEST_F(SarnbeckTest, AMarkedLedgerSaysTheKeysAreDamaged) {
   open();
-  testsupport::leaveRebuildMark(idx::Ledger::Customers);
-  for (int item : {0, 1, 2, 3}) {
-    SCOPED_TRACE(item);
-    chooseItem(item);
-    typeRange("0", "9");
-    boxes.shown.clear();
-    focus(u"Cmb_SearchItem");
-    press(Qt::Key_F4);
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, testsupport::kKeysDamaged);
-    EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
-    EXPECT_TRUE(docsFiles().empty());
-    EXPECT_FALSE(w->busy());
-  }
+  expectEveryItemRefusedOverAMark(idx::Ledger::Customers, {0, 1, 2, 3});
 }

@@ -1,16 +1,19 @@
 // A damaged slip search table in the slip window: calling a slip up by its number, paging, the
 // slip list and the save each say that the search keys are damaged and leave the screen (and the
-// files) as they were, instead of doing nothing, saying "not found" or that the save failed.
+// files) as they were, instead of doing nothing, saying "not found" or that the save failed; so
+// does paging over slips that a stopped key rebuild left.
 #include <gtest/gtest.h>
 
 #include <QTimer>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
 #include "common/foundation/write_ahead_log.h"
 #include "common/index/session.h"
 #include "common/index/ui/help_dialogs.h"
 #include "tests/slip_entry/ui/tarnwick_fixture.h"
+#include "tests/support/rebuild_mark_file.h"
 
 using plat::MsgIcon;
 using plat::MsgResult;
@@ -36,6 +39,14 @@ class DamagedKeys : public ::testing::Test {
   void SetUp() override {
     Folder::add(Customer{});
     Folder::add(Product{});
+  }
+  // Slips 1 to n of customer 12, one line each, saved through the window.
+  void saveSlips(int n) {
+    for (int i = 0; i < n; ++i) {
+      boxes.answers = {MsgResult::Yes, MsgResult::Ok};
+      keySlip("12", {{"1", "1"}});
+    }
+    ASSERT_TRUE(boxes.sawText("登録しました。\r\n自社伝票№：" + std::to_string(n)));
   }
   testsupport::MessageBoxRecorder boxes;
   Folder folder;
@@ -144,11 +155,7 @@ TEST_F(DamagedKeys, CustomerAndProductNumbersSayTheKeysAreDamaged) {
 TEST_F(DamagedKeys, ASaveThroughAMirrorLeadingToAnotherSlipsEntrySaysTheKeysAreDamaged) {
   auto w = openWindow(folder);
   ASSERT_TRUE(w);
-  for (int i = 0; i < 2; ++i) {
-    boxes.answers = {MsgResult::Yes, MsgResult::Ok};
-    keySlip("12", {{"1", "1"}});
-  }
-  ASSERT_TRUE(boxes.sawText("登録しました。\r\n自社伝票№：2"));
+  saveSlips(2);
   // Written outside the log: its records emptied first, as the program leaves them on closing.
   journal::closeKeptLogs();
   const std::string path = folder.data + "/DHEADS2M.QVX";
@@ -181,11 +188,7 @@ TEST_F(DamagedKeys, ASaveThroughAMirrorLeadingToAnotherSlipsEntrySaysTheKeysAreD
 TEST_F(DamagedKeys, PagingOntoAZeroedEntrySaysTheKeysAreDamaged) {
   auto w = openWindow(folder);
   ASSERT_TRUE(w);
-  for (int i = 0; i < 3; ++i) {  // own numbers 1 to 3, at positions 101 to 103
-    boxes.answers = {MsgResult::Yes, MsgResult::Ok};
-    keySlip("12", {{"1", "1"}});
-  }
-  ASSERT_TRUE(boxes.sawText("登録しました。\r\n自社伝票№：3"));
+  saveSlips(3);  // own numbers 1 to 3, at positions 101 to 103
   const std::string path = folder.data + "/DHEADS1.QVX";
   const std::string sound = testsupport::readFileBytes(path);
   ASSERT_EQ(sound.size(), 103u * 256);
@@ -223,4 +226,38 @@ TEST_F(DamagedKeys, PagingOntoAZeroedEntrySaysTheKeysAreDamaged) {
     EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
   }
   testsupport::writeFileBytes(path, sound);
+}
+
+// Slips that a stopped key rebuild left: marked, the mirrors cut (the rebuild empties them first).
+// Paging from a slip on screen read its position there as 0, took it for a slip without an entry
+// and did nothing without a word; it says the keys need the rebuild and keeps the slip on screen,
+// and pages again once the mark is gone.
+TEST_F(DamagedKeys, PagingOverSlipsAStoppedRebuildLeftSaysTheKeysAreDamaged) {
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  saveSlips(3);
+  w->Text1()->setFocus();
+  enter("2");
+  ASSERT_EQ(w->Gbl_DenpyoRecodeNo, 2);
+  journal::closeKeptLogs();
+  const std::string mirror = folder.data + "/DHEADS1M.QVX";
+  const std::string sound = testsupport::readFileBytes(mirror);
+  testsupport::leaveRebuildMark(idx::Ledger::Slips);
+  testsupport::writeFileBytes(mirror, "");
+  for (int button : {0, 1}) {  // next, previous
+    SCOPED_TRACE(button);
+    boxes.shown.clear();
+    w->Command2_Click(button);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, kKeysDamaged);
+    EXPECT_EQ(boxes.shown[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(w->Gbl_DenpyoRecodeNo, 2);
+  }
+  // What a finished rebuild leaves: the mirror whole again, no mark.
+  testsupport::writeFileBytes(mirror, sound);
+  ASSERT_TRUE(std::filesystem::remove(idx::rebuildMarkPath(idx::Ledger::Slips)));
+  boxes.shown.clear();
+  w->Command2_Click(0);
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_EQ(w->Gbl_DenpyoRecodeNo, 3);
 }

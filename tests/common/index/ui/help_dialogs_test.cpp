@@ -1,6 +1,6 @@
 // The lookup lists driven with keys and the mouse: rows of each kind, choosing with Enter and a
 // double click, the search key and the close key, moving between the box and the list, the kind
-// remembered for the next opening, the company list and the empty result.
+// remembered for the next opening, the company list, the empty result, and damaged or marked keys.
 
 // clang-format off
 // The index fixture names a variable `slots`, which Qt's headers turn into a keyword: it comes first.
@@ -16,14 +16,17 @@
 #include <QListWidget>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
+#include "common/foundation/datapaths.h"
 #include "common/foundation/datetime.h"
 #include "common/foundation/keys.h"
 #include "platform/gui/controls.h"
 #include "platform/gui/vkeys.h"
 #include "tests/support/msgbox_recorder.h"
+#include "tests/support/rebuild_mark_file.h"
 #include "tests/support/screen_reader.h"
 
 using namespace indextest;
@@ -416,4 +419,48 @@ TEST_F(HelpTest, CompanyListShowsEachCompanyOnceWithItsFirstCustomer) {
   EXPECT_EQ(normal->ctl<QComboBox>(u"Combo1")->currentText(), QString::fromUtf8("社名"));
   search(*normal, 1, "B");
   EXPECT_EQ(rows(*normal), (std::vector<std::string>{"B社\tB社 本店"}));
+}
+
+// A ledger that a stopped rebuild or import left marked: each lookup says the keys need the
+// rebuild, not that nothing was found, and lists the entries again once the mark is gone.
+TEST_F(HelpTest, EachLookupOverAMarkedLedgerSaysTheKeysNeedTheRebuild) {
+  // The master files' paths, beside which the marks lie, as a program that opened the folder has them.
+  struct MasterPaths {
+    explicit MasterPaths(const std::string& dir) {
+      Gbl_TokuiPath = dir + "/TOKUI.QVX";
+      Gbl_DheadPath = dir + "/DHEAD.QVX";
+      Gbl_GoodsPath = dir + "/GOODS.QVX";
+    }
+    ~MasterPaths() { clearDataPaths(); }
+  } masters(folder.path());
+  addCustomer(0, 1, "00001", "丸山商事", "本店");
+  addSlip(0, 1, "1");
+  addProduct(0, 1, "00001", "品");
+  const struct {
+    const char* what;
+    idx::Ledger ledger;
+    std::function<std::unique_ptr<HelpDialogBase>()> open;
+  } cases[] = {
+      {"customers", idx::Ledger::Customers, [&] { return open<SFrm_TokuisakiHELP>(); }},
+      {"slips", idx::Ledger::Slips, [&] { return open<SFrm_DenpyoHELP>(); }},
+      {"products", idx::Ledger::Products, [&] { return open<SFrm_SyouhinHELP>(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto d = c.open();
+    testsupport::leaveRebuildMark(c.ledger);
+    boxes.shown.clear();
+    search(*d, 0, "");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, testsupport::kKeysDamaged);
+    EXPECT_EQ(boxes.shown[0].icon, plat::MsgIcon::Critical);
+    EXPECT_TRUE(rows(*d).empty());
+    EXPECT_TRUE(d->isLoaded());
+    ASSERT_TRUE(std::filesystem::remove(idx::rebuildMarkPath(c.ledger)));
+    boxes.shown.clear();
+    search(*d, 0, "");
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(rowData(*d), std::vector<int>{1});
+    d->unload();
+  }
 }
