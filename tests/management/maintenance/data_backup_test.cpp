@@ -164,6 +164,21 @@ class DataBackup : public ::testing::Test {
     utimbuf times{t, t};
     ::utime(path.c_str(), &times);
   }
+  // The permission bits of a file, and those a program gives a data file it makes in the folder.
+  static unsigned modeOf(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+  }
+  static unsigned modeAsMade(const std::string& dir) {
+    const std::string made = dir + "/MADE.QVX";
+    plat::RecordFile f;
+    EXPECT_EQ(f.open(made, plat::RecordFile::Access::ReadWrite, 256), 0);
+    f.close();
+    const unsigned mode = modeOf(made);
+    fs::remove(made);
+    return mode;
+  }
   // Name, bytes, modification time and mode of every file of a folder.
   static Files folderState(const std::string& folder) {
     Files out;
@@ -230,12 +245,16 @@ TEST_F(DataBackup, TheSetIsFortyThreeFilesInItsOrderWithBakNames) {
   EXPECT_EQ(names.back(), backup + "/SCHECK.BAK");
 }
 
-TEST_F(DataBackup, BackupThenRestoreGivesTheSameBytesTimesAndModes) {
-  ::chmod(Gbl_DmeisaiPath.c_str(), 0444);  // read-only travels with the copy
+// A stale read-only data file is backed up, and restored, in the mode a program gives the files it
+// makes in the folder, with its bytes and times: a read-only copy could not be replaced by the next
+// backup, nor written by the programs once restored.
+TEST_F(DataBackup, BackupThenRestoreGivesTheSameBytesAndTimesInTheModeOfAMadeFile) {
+  ::chmod(Gbl_DmeisaiPath.c_str(), 0444);
   const Files before = folderState(folder.data());
   ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
   EXPECT_EQ(folderState(folder.data()), before);
   EXPECT_EQ(folderState(backup).size(), 43u);
+  for (const std::string& b : backupFiles(backup)) EXPECT_EQ(modeOf(b), modeAsMade(backup)) << b;
   // The data changes afterwards; the restore brings back what was backed up.
   ::chmod(Gbl_DmeisaiPath.c_str(), 0644);
   for (const std::string& p : dataSetFiles()) testsupport::writeFileBytes(p, "changed");
@@ -250,10 +269,14 @@ TEST_F(DataBackup, BackupThenRestoreGivesTheSameBytesTimesAndModes) {
     EXPECT_EQ(testsupport::readFileBytes(p + ".OLD"), "changed");
     after.erase(name);
   }
+  Files expected = before;
+  const std::string dmeisai = fs::path(Gbl_DmeisaiPath).filename().string();
+  std::string& entry = expected.at(dmeisai);
+  entry = entry.substr(0, entry.rfind('|') + 1) + std::to_string(S_IFREG | modeAsMade(folder.data()));
   // The journal found damaged was set aside and its ledger marked: the marks and the journal set
   // aside are not the data set's.
   for (const char* other : {"DENPYO.JNL.bad", "DENPYO.REBUILD"}) after.erase(other);
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(after, expected);
 }
 
 // The logs of the files being replaced go before the restored files are put into place, not after:
@@ -865,12 +888,15 @@ TEST_F(DataBackup, ALayoutRestoreTakesOnlyALayoutTheLoaderReads) {
 
 // What the layout restore leaves is a layout Vellisca, started for real, takes: it starts without a
 // word and leaves the files as the restore left them. A backup it would refuse (cut at a record's
-// end: its start would tell the layout damaged, and so would every invoice run) or take for no
-// layout (an empty SPRINT.BAK: its start would write the standard layout over it without a word) is
-// not restored, and Vellisca starts on the clerk's layout as before.
+// end: its start would tell the layout damaged, and so would every invoice run) is not restored, and
+// Vellisca starts on the clerk's layout as before. A backup of a PC without a layout yet (an empty
+// SPRINT.BAK) restores that: Vellisca's start writes the standard layout there, as it would have on
+// the PC backed up.
 TEST_F(DataBackup, VelliscaStartsWithoutAWordOnWhatTheLayoutRestoreLeaves) {
   const std::string pristine = backedUpLayout();
   ASSERT_FALSE(HasFailure());
+  const std::string standard[] = {testsupport::readFileBytes(pristine + "/SPRINT.BAK"),
+                                  testsupport::readFileBytes(pristine + "/SPRINT2.BAK")};
   // The clerk's layout since the backup: its own title.
   const std::string sprint = testsupport::readFileBytes(Gbl_SprintPath);
   std::string sprint2 = testsupport::readFileBytes(Gbl_Sprint2Path);
@@ -880,10 +906,11 @@ TEST_F(DataBackup, VelliscaStartsWithoutAWordOnWhatTheLayoutRestoreLeaves) {
     const char* file;  // in the backup, cut to `records` whole records; nullptr for none
     int records;
     SetCopy result;
+    bool standardWritten;  // Vellisca's start writes the standard layout over what the restore left
   } cases[] = {
-      {"SPRINT.BAK empty", "SPRINT.BAK", 0, SetCopy::BadSource},
-      {"SPRINT.BAK cut to 125 whole records", "SPRINT.BAK", 125, SetCopy::BadSource},
-      {"the backup as taken", nullptr, 0, SetCopy::Done},
+      {"SPRINT.BAK empty: no layout yet", "SPRINT.BAK", 0, SetCopy::Done, true},
+      {"SPRINT.BAK cut to 125 whole records", "SPRINT.BAK", 125, SetCopy::BadSource, false},
+      {"the backup as taken", nullptr, 0, SetCopy::Done, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -898,8 +925,10 @@ TEST_F(DataBackup, VelliscaStartsWithoutAWordOnWhatTheLayoutRestoreLeaves) {
     EXPECT_TRUE(restored[0] == (done ? testsupport::readFileBytes(backup + "/SPRINT.BAK") : sprint));
     EXPECT_TRUE(restored[1] == (done ? testsupport::readFileBytes(backup + "/SPRINT2.BAK") : sprint2));
     EXPECT_EQ(boxesOfAVelliscaStart(folder.prog(), scratch.file("boxes")), "");
-    EXPECT_TRUE(testsupport::readFileBytes(Gbl_SprintPath) == restored[0]) << "Vellisca's start wrote SPRINT";
-    EXPECT_TRUE(testsupport::readFileBytes(Gbl_Sprint2Path) == restored[1]) << "Vellisca's start wrote SPRINT2";
+    EXPECT_TRUE(testsupport::readFileBytes(Gbl_SprintPath) == (c.standardWritten ? standard[0] : restored[0]))
+        << "SPRINT after Vellisca's start";
+    EXPECT_TRUE(testsupport::readFileBytes(Gbl_Sprint2Path) == (c.standardWritten ? standard[1] : restored[1]))
+        << "SPRINT2 after Vellisca's start";
   }
 }
 

@@ -193,13 +193,13 @@ TEST_F(BackupWindow, LayoutFilesHaveTheirOwnSetAndMessages) {
   EXPECT_EQ(names, (std::vector<std::string>{"KANRI2.BAK", "SPRINT.BAK"}));
 }
 
-// A layout backup that Vellisca's start or invoice run would refuse, or that its start would take
-// for no layout and write the standard one over (the clerk's layout then lives on only in the
-// restore's SPRINT.QVX.OLD), is no layout to restore: the clerk is told so and Data2 keeps every
-// byte. Cut at a record's end, a file reads as records up to there and blank after; SPRINT holds
-// the items up to record 251, SPRINT2 their texts up to record 250. The sound backup is restored,
-// and Vellisca's own look at its files takes what the restore took.
-TEST_F(BackupWindow, ALayoutBackupVelliscaWouldRefuseOrTakeForNoneIsNotRestored) {
+// A layout backup that Vellisca's start or invoice run would refuse is no layout to restore: the
+// clerk is told so and Data2 keeps every byte. Cut at a record's end, a file reads as records up to
+// there and blank after; SPRINT holds the items up to record 251, SPRINT2 their texts up to record
+// 250. An empty SPRINT.BAK is what the backup of a PC without a layout yet holds, and restores as
+// that. A sound backup is restored, and Vellisca's start (the standard layout written where SPRINT
+// holds none) and its own look at its files take what the restore took.
+TEST_F(BackupWindow, ALayoutBackupVelliscaWouldRefuseIsNotRestored) {
   folder.reopen();
   ASSERT_TRUE(Fnc_SeikyuLayoutFileInit());
   Fnc_CloseAllFiles();
@@ -221,7 +221,7 @@ TEST_F(BackupWindow, ALayoutBackupVelliscaWouldRefuseOrTakeForNoneIsNotRestored)
       {"SPRINT.BAK cut to 125 whole records", [&](const std::string& b) { cutTo(b + "/SPRINT.BAK", 125); }, false},
       {"SPRINT.BAK cut before its last item's record",
        [&](const std::string& b) { cutTo(b + "/SPRINT.BAK", 250); }, false},
-      {"SPRINT.BAK empty", [&](const std::string& b) { cutTo(b + "/SPRINT.BAK", 0); }, false},
+      {"SPRINT.BAK empty: no layout yet", [&](const std::string& b) { cutTo(b + "/SPRINT.BAK", 0); }, true},
       {"SPRINT2.BAK empty", [&](const std::string& b) { cutTo(b + "/SPRINT2.BAK", 0); }, false},
       {"SPRINT2.BAK cut before its last text's record",
        [&](const std::string& b) { cutTo(b + "/SPRINT2.BAK", 249); }, false},
@@ -262,6 +262,7 @@ TEST_F(BackupWindow, ALayoutBackupVelliscaWouldRefuseOrTakeForNoneIsNotRestored)
     EXPECT_TRUE(testsupport::readFileBytes(data2 + "/SPRINT2.QVX") == testsupport::readFileBytes(backup + "/SPRINT2.BAK"));
     // Opened as Vellisca opens them, and looked at as its start and every invoice run look.
     ASSERT_TRUE(Fnc_OpenKanriFiles());
+    EXPECT_TRUE(Fnc_SeikyuLayoutFileInit());
     EXPECT_TRUE(invoice::layoutFilesSound());
     Fnc_CloseAllFiles();
     journal::closeKeptLogs();
