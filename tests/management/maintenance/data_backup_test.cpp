@@ -41,6 +41,7 @@
 #include "platform/core/sjis.h"
 #include "product_ledger/core/product_store.h"
 #include "tests/slip_entry/core/slip_store_fixture.h"
+#include "tests/support/bound_by_modes.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/child.h"
 #include "tests/support/msgbox_recorder.h"
@@ -773,6 +774,77 @@ TEST_F(DataBackup, ASearchFileGrownPastAnyRecordIsDamagedKeys) {
     }
     testsupport::writeFileBytes(mirror, kept);
     testsupport::writeFileBytes(Gbl_ScheckPath, scheck);
+  }
+}
+
+// A backup stopped among its renames into place, its folder then read-only (copied to a disc as it
+// was): the restore cannot complete the renames there, reads them as completed and puts the new
+// backup back whole, for the data set and the layout set alike.
+TEST_F(DataBackup, ARestoreReadsTheRenamesAStoppedBackupLeftAsCompletedWhereItsFolderIsReadOnly) {
+  folder.reopen();
+  ASSERT_TRUE(Fnc_SeikyuLayoutFileInit());
+  Fnc_CloseAllFiles();
+  journal::closeKeptLogs();
+  using Copy = SetCopy (*)(const std::string& folder);
+  const struct {
+    const char* what;
+    std::vector<std::string> (*files)();
+    Copy backUp, restore;
+    std::function<void()> change;  // what the new backup holds that the old one does not
+    const char* stopAt;            // the rename the new backup is stopped at
+  } sets[] = {
+      {"data", dataSetFiles, [](const std::string& f) { return backUpDataSet(f); },
+       [](const std::string& f) { return restoreDataSet(f); },
+       [&] {
+         folder.reopen();
+         ASSERT_TRUE(Fnc_OpenSyouhinFiles() && Fnc_OpenTokuisakiFiles());
+         saveProduct(20);
+         Fnc_CloseAllFiles();
+         journal::closeKeptLogs();
+         fs::remove(folder.file("GOODS.JNL"));
+       },
+       "rename TOKUI.BAK.tmp"},
+      {"layout", layoutSetFiles, [](const std::string& f) { return backUpLayoutSet(f); },
+       [](const std::string& f) { return restoreLayoutSet(f); },
+       [&] {
+         folder.reopen();
+         Typ_PrintText title;
+         title.Text = "御請求書（控）";
+         ASSERT_TRUE(invoice::writeLayout([&] { return Fnc_WriteSeikyuText(Sprint2Rec_Text, title); }));
+         Fnc_CloseAllFiles();
+         journal::closeKeptLogs();
+       },
+       "rename SPRINT2.BAK.tmp"},
+  };
+  for (const auto& set : sets) {
+    SCOPED_TRACE(set.what);
+    fs::remove_all(backup);
+    ::mkdir(backup.c_str(), 0777);
+    ASSERT_EQ(set.backUp(backup), SetCopy::Done);
+    set.change();
+    std::vector<std::string> backedUp;
+    for (const std::string& f : set.files()) backedUp.push_back(testsupport::readFileBytes(f));
+    {
+      plat::FaultFileSystem faults;
+      faults.skipFlushes(true);
+      plat::ScopedFileSystem use(faults);
+      faults.armAt(plat::FaultFileSystem::Mode::Crash, set.stopAt);
+      set.backUp(backup);
+      ASSERT_TRUE(faults.crashed());
+    }
+    ASSERT_TRUE(fs::exists(backup + "/RENAMES.PENDING"));
+    for (const std::string& f : set.files()) testsupport::writeFileBytes(f, records(f, 'n'));
+    const Files disc = folderState(backup);
+    ::chmod(backup.c_str(), 0555);
+    {
+      testsupport::BoundByModes asAClerk;
+      EXPECT_EQ(set.restore(backup), SetCopy::Done);
+    }
+    ::chmod(backup.c_str(), 0755);
+    const std::vector<std::string> files = set.files();
+    for (std::size_t i = 0; i < files.size(); ++i)
+      EXPECT_TRUE(testsupport::readFileBytes(files[i]) == backedUp[i]) << files[i];
+    EXPECT_EQ(folderState(backup), disc);
   }
 }
 
