@@ -776,6 +776,21 @@ void clearReplacedMarks() {
   }
 }
 
+// What a restore of the set `files` from `folder` makes sure of before it looks at the backup: what
+// lies in the way of one of the files is the clerk's to look at (Failed, NotAFile): no restore mends
+// it, and one that set it aside would throw away every slip since the backup. And the renames a
+// backup stopped among them left in the folder are completed, or read as completed where the folder
+// cannot be written.
+SetCopy readyToRestore(const std::vector<std::string>& files, const std::string& folder, std::string& stopped,
+                       CopyFault& why) {
+  why = CopyFault::None;
+  if (anyNotAFile(files, stopped)) {
+    why = CopyFault::NotAFile;
+    return SetCopy::Failed;
+  }
+  return settleRenames(plat::folderOf(backupNames(files, folder).front()), /*judged=*/true, stopped, why);
+}
+
 }  // namespace
 
 SetCopy restoreDataSet(const std::string& folder, const std::function<void(int)>& progress, std::string* concerned,
@@ -784,16 +799,7 @@ SetCopy restoreDataSet(const std::string& folder, const std::function<void(int)>
   std::string& stopped = concerned ? *concerned : ignored;
   CopyFault ignoredFault;
   CopyFault& why = fault ? *fault : ignoredFault;
-  why = CopyFault::None;
-  // What lies in the way of a data file is the clerk's to look at: no restore mends it, and one that
-  // set it aside would throw away every slip since the backup.
-  if (anyNotAFile(dataSetFiles(), stopped)) {
-    why = CopyFault::NotAFile;
-    return SetCopy::Failed;
-  }
-  if (const SetCopy s = settleRenames(plat::folderOf(backupNames(dataSetFiles(), folder).front()), true, stopped, why);
-      s != SetCopy::Done)
-    return s;
+  if (const SetCopy s = readyToRestore(dataSetFiles(), folder, stopped, why); s != SetCopy::Done) return s;
   std::string bad;
   if (!dataBackupSound(folder, bad)) {
     if (concerned) *concerned = bad;
@@ -824,14 +830,7 @@ SetCopy restoreLayoutSet(const std::string& folder, const std::function<void(int
   std::string& stopped = concerned ? *concerned : ignored;
   CopyFault ignoredFault;
   CopyFault& why = fault ? *fault : ignoredFault;
-  why = CopyFault::None;
-  if (anyNotAFile(layoutSetFiles(), stopped)) {
-    why = CopyFault::NotAFile;
-    return SetCopy::Failed;
-  }
-  if (const SetCopy s = settleRenames(plat::folderOf(backupNames(layoutSetFiles(), folder).front()), true, stopped, why);
-      s != SetCopy::Done)
-    return s;
+  if (const SetCopy s = readyToRestore(layoutSetFiles(), folder, stopped, why); s != SetCopy::Done) return s;
   if (!layoutBackupSound(folder, stopped)) return SetCopy::BadSource;
   // Vellisca ended without closing its files (killed, the machine stopped) leaves the records of
   // its last registerings in the layout's log, which its next start would redo over the restored

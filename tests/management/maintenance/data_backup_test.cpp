@@ -40,6 +40,7 @@
 #include "platform/core/recfile.h"
 #include "platform/core/sjis.h"
 #include "product_ledger/core/product_store.h"
+#include "tests/management/maintenance/backup_support.h"
 #include "tests/slip_entry/core/slip_store_fixture.h"
 #include "tests/support/bound_by_modes.h"
 #include "tests/support/build_paths.h"
@@ -50,6 +51,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
+using backupsupport::modeAsMade;
+using backupsupport::modeOf;
 
 // Args: the program folder, the backup folder, the tmpfs options. In a mount namespace of its own,
 // backs the data set up onto a small tmpfs mounted over the backup folder, and says the message the
@@ -164,21 +167,6 @@ class DataBackup : public ::testing::Test {
   static void stamp(const std::string& path, time_t t) {
     utimbuf times{t, t};
     ::utime(path.c_str(), &times);
-  }
-  // The permission bits of a file, and those a program gives a data file it makes in the folder.
-  static unsigned modeOf(const std::string& path) {
-    struct stat st {};
-    ::stat(path.c_str(), &st);
-    return st.st_mode & 07777;
-  }
-  static unsigned modeAsMade(const std::string& dir) {
-    const std::string made = dir + "/MADE.QVX";
-    plat::RecordFile f;
-    EXPECT_EQ(f.open(made, plat::RecordFile::Access::ReadWrite, 256), 0);
-    f.close();
-    const unsigned mode = modeOf(made);
-    fs::remove(made);
-    return mode;
   }
   // Name, bytes, modification time and mode of every file of a folder.
   static Files folderState(const std::string& folder) {
@@ -808,11 +796,7 @@ TEST_F(DataBackup, ARestoreReadsTheRenamesAStoppedBackupLeftAsCompletedWhereItsF
        [](const std::string& f) { return restoreLayoutSet(f); },
        [&] {
          folder.reopen();
-         Typ_PrintText title;
-         title.Text = "御請求書（控）";
-         ASSERT_TRUE(invoice::writeLayout([&] { return Fnc_WriteSeikyuText(Sprint2Rec_Text, title); }));
-         Fnc_CloseAllFiles();
-         journal::closeKeptLogs();
+         backupsupport::registerTitle("御請求書（控）");
        },
        "rename SPRINT2.BAK.tmp"},
   };

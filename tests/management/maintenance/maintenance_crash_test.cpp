@@ -37,6 +37,7 @@
 #include "platform/core/sjis.h"
 #include "product_ledger/core/product_store.h"
 #include "tests/common/index/rebuild_recorder.h"
+#include "tests/management/maintenance/backup_support.h"
 #include "tests/slip_entry/core/slip_store_fixture.h"
 #include "tests/support/child.h"
 #include "tests/support/killing_filesystem.h"
@@ -784,11 +785,7 @@ TEST_F(MaintenanceCrash, ALayoutBackupStoppedAnywhereRestoresAsTheOldOrTheNewBac
   settings[2 * 256] = 'X';
   testsupport::writeFileBytes(Gbl_Kanri2Path, settings);
   folder.reopen();
-  Typ_PrintText title;
-  title.Text = "御請求書（控）";
-  ASSERT_TRUE(invoice::writeLayout([&] { return Fnc_WriteSeikyuText(Sprint2Rec_Text, title); }));
-  Fnc_CloseAllFiles();
-  journal::closeKeptLogs();
+  backupsupport::registerTitle("御請求書（控）");
   const std::vector<std::string> names = layoutBackupFiles(backup), files = layoutSetFiles();
   int old = 0, fresh = 0;
   stopAtEveryOperation(

@@ -41,6 +41,7 @@
 #include "platform/core/msgbox.h"
 #include "platform/core/recfile.h"
 #include "tests/platform/gui/gui_wait.h"
+#include "tests/management/maintenance/backup_support.h"
 #include "tests/management/maintenance/menu_driver.h"
 #include "tests/slip_entry/core/slip_store_fixture.h"
 #include "tests/support/bound_by_modes.h"
@@ -273,25 +274,8 @@ TEST_F(BackupWindow, ALayoutBackupVelliscaWouldRefuseIsNotRestored) {
   }
 }
 
-namespace {
-
-// The permission bits of a file, and those a program gives a data file it makes in the folder.
-unsigned modeOf(const std::string& path) {
-  struct stat st {};
-  ::stat(path.c_str(), &st);
-  return st.st_mode & 07777;
-}
-unsigned modeAsMade(const std::string& dir) {
-  const std::string made = dir + "/MADE.QVX";
-  plat::RecordFile f;
-  EXPECT_EQ(f.open(made, plat::RecordFile::Access::ReadWrite, 256), 0);
-  f.close();
-  const unsigned mode = modeOf(made);
-  fs::remove(made);
-  return mode;
-}
-
-}  // namespace
+using backupsupport::modeAsMade;
+using backupsupport::modeOf;
 
 // Backup files copied from a disc are read-only. Restored from, they leave every file of the set in
 // the mode a program gives the files it makes there, which the programs open for writing (modes do
@@ -382,10 +366,12 @@ TEST_F(BackupWindow, ARestoreThatCannotReplaceAFileSaysWhyAndNamesIt) {
     std::vector<int> full_;
   } full;
   const std::string failed = "復元に失敗しました。\r\n";
+  enum Also { Nothing, DmeisaiHeld, DiskFull };
   const struct {
     const char* what;
     std::function<void()> spoil, mend;
     std::string message;
+    Also also = Nothing;
   } cases[] = {
       {"a read-only data file", [&] { ::chmod(goods.c_str(), 0444); }, [&] { ::chmod(goods.c_str(), 0644); },
        failed + "書き込み先が読み取り専用です。\r\n書き込みできるフォルダを指定してください。\r\n" + goods},
@@ -394,9 +380,10 @@ TEST_F(BackupWindow, ARestoreThatCannotReplaceAFileSaysWhyAndNamesIt) {
        failed + "ファイルへのアクセス権がありません。\r\n書き込みできるフォルダを指定してください。\r\n" +
            folder.file("KANRI.QVX")},
       {"the disk full", [] {}, [] {},
-       failed + "ディスクの空き容量が足りません。\r\n空きのあるディスクのフォルダを指定してください。\r\n" + dmeisai},
+       failed + "ディスクの空き容量が足りません。\r\n空きのあるディスクのフォルダを指定してください。\r\n" + dmeisai,
+       DiskFull},
       {"a data file another program holds", [] {}, [] {},
-       failed + "他のプログラムを終了しているか確認後やり直してください。\r\n" + dmeisai},
+       failed + "他のプログラムを終了しているか確認後やり直してください。\r\n" + dmeisai, DmeisaiHeld},
   };
   auto dataFolder = [&] {
     std::map<std::string, std::string> m;
@@ -413,10 +400,11 @@ TEST_F(BackupWindow, ARestoreThatCannotReplaceAFileSaysWhyAndNamesIt) {
     fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
       showRestorePage(w);
       plat::RecordFile other;
-      if (c.message.find("他のプログラム") != std::string::npos)
+      if (c.also == DmeisaiHeld) {
         ASSERT_EQ(other.open(dmeisai, plat::RecordFile::Access::ReadWrite, 256), 0);
+      }
       std::optional<plat::ScopedFileSystem> use;
-      if (c.message.find("ディスク") != std::string::npos) use.emplace(full);
+      if (c.also == DiskFull) use.emplace(full);
       c.spoil();
       {
         testsupport::BoundByModes asAClerk;
