@@ -212,11 +212,17 @@ SetCopy backUpLayoutSet(const std::string& folder, const std::function<void(int)
     return SetCopy::Failed;
   }
   // A file the rule read as empty where it is missing is backed up as the empty file that the first
-  // program to open it makes, so that the backup restores.
+  // program to open it makes, so that the backup restores. With none of them there, no program has
+  // opened this PC's files and there is nothing to back up: the first is named.
   std::vector<std::string> from = files;
   for (std::string& p : from) {
     plat::PathInfo pi;
     if (plat::fs().info(p, pi, /*noFollow=*/true) == plat::kErrNone && !pi.exists) p.clear();
+  }
+  if (std::all_of(from.begin(), from.end(), [](const std::string& p) { return p.empty(); })) {
+    stopped = files.front();
+    why = CopyFault::Other;
+    return SetCopy::Failed;
   }
   return copyFileSet(from, backupNames(files, folder), progress, concerned, false, fault);
 }

@@ -418,50 +418,59 @@ TEST_F(BackupWindow, ARestoreThatCannotReplaceAFileSaysWhyAndNamesIt) {
   }
 }
 
-// A PC that prints slips and never started Vellisca: its slip print settings in KANRI2, SPRINT empty.
-// Its layout backup restores and brings the settings back, with SPRINT empty again, so that
-// Vellisca's next start writes the standard layout as it would have on that PC.
+// A PC that prints slips and never started Vellisca: its slip print settings in KANRI2, SPRINT empty
+// (or missing, the layout deleted). Its layout backup restores and brings the settings back, with
+// SPRINT empty again, so that Vellisca's next start writes the standard layout as it would have on
+// that PC.
 TEST_F(BackupWindow, ASlipPrintOnlyLayoutBackupRestoresItsPrintSettings) {
   const std::string data2 = folder.prog() + "/Data2";
   std::string settings(7 * 256, '\0');
   settings.replace(2 * 256, 10, "slip print");
-  testsupport::writeFileBytes(data2 + "/KANRI2.QVX", settings);
-  testsupport::writeFileBytes(data2 + "/SPRINT.QVX", "");
-  testsupport::writeFileBytes(data2 + "/SPRINT2.QVX", "");
-  answers = {MsgResult::Yes};
-  fromMenu("MENU_BackUp2", "レイアウトのバックアップ&復元", [&](form::Form& w) {
-    typeAndPress(w, 1, backup, Qt::Key_F7);
-    close(w);
-  });
-  // Since then: the settings changed, and Vellisca started once and wrote its standard layout.
-  testsupport::writeFileBytes(data2 + "/KANRI2.QVX", std::string(7 * 256, 'x'));
-  folder.reopen();
-  ASSERT_TRUE(Fnc_SeikyuLayoutFileInit());
-  Fnc_CloseAllFiles();
-  journal::closeKeptLogs();
-  const std::string standard = testsupport::readFileBytes(data2 + "/SPRINT.QVX");
-  answers = {MsgResult::Yes};
-  fromMenu("MENU_BackUp2", "レイアウトのバックアップ&復元", [&](form::Form& w) {
-    showRestorePage(w);
-    typeAndPress(w, 0, backup, Qt::Key_F7);
-    close(w);
-  });
-  EXPECT_EQ(shown, (std::vector<Shown>{
-                       {kStartBackup, MsgIcon::Question},
-                       {"レイアウトのバックアップが成功しました。", MsgIcon::Information},
-                       {"レイアウトの復元を行うと現在のレイアウトデータは全て削除されます。\r\n他のプログラムの終了を確認し"
-                        "て下さい。\r\n復元を開始しますか？",
-                        MsgIcon::Question},
-                       {"レイアウトの復元が成功しました。", MsgIcon::Information}}));
-  EXPECT_TRUE(testsupport::readFileBytes(data2 + "/KANRI2.QVX") == settings);
-  EXPECT_EQ(testsupport::readFileBytes(data2 + "/SPRINT.QVX"), "");
-  // Vellisca's start, as on that PC: the standard layout written, and taken.
-  ASSERT_TRUE(Fnc_OpenKanriFiles());
-  EXPECT_TRUE(Fnc_SeikyuLayoutFileInit());
-  EXPECT_TRUE(invoice::layoutFilesSound());
-  Fnc_CloseAllFiles();
-  journal::closeKeptLogs();
-  EXPECT_TRUE(testsupport::readFileBytes(data2 + "/SPRINT.QVX") == standard);
+  for (const bool missing : {false, true}) {
+    SCOPED_TRACE(missing ? "SPRINT and SPRINT2 missing" : "SPRINT and SPRINT2 empty");
+    fs::remove_all(backup);
+    fs::create_directories(backup);
+    testsupport::writeFileBytes(data2 + "/KANRI2.QVX", settings);
+    for (const char* name : {"/SPRINT.QVX", "/SPRINT2.QVX"}) {
+      fs::remove(data2 + name);
+      if (!missing) testsupport::writeFileBytes(data2 + name, "");
+    }
+    shown.clear();
+    answers = {MsgResult::Yes};
+    fromMenu("MENU_BackUp2", "レイアウトのバックアップ&復元", [&](form::Form& w) {
+      typeAndPress(w, 1, backup, Qt::Key_F7);
+      close(w);
+    });
+    // Since then: the settings changed, and Vellisca started once and wrote its standard layout.
+    testsupport::writeFileBytes(data2 + "/KANRI2.QVX", std::string(7 * 256, 'x'));
+    folder.reopen();
+    ASSERT_TRUE(Fnc_SeikyuLayoutFileInit());
+    Fnc_CloseAllFiles();
+    journal::closeKeptLogs();
+    const std::string standard = testsupport::readFileBytes(data2 + "/SPRINT.QVX");
+    answers = {MsgResult::Yes};
+    fromMenu("MENU_BackUp2", "レイアウトのバックアップ&復元", [&](form::Form& w) {
+      showRestorePage(w);
+      typeAndPress(w, 0, backup, Qt::Key_F7);
+      close(w);
+    });
+    EXPECT_EQ(shown, (std::vector<Shown>{
+                         {kStartBackup, MsgIcon::Question},
+                         {"レイアウトのバックアップが成功しました。", MsgIcon::Information},
+                         {"レイアウトの復元を行うと現在のレイアウトデータは全て削除されます。\r\n他のプログラムの終了を確認"
+                          "して下さい。\r\n復元を開始しますか？",
+                          MsgIcon::Question},
+                         {"レイアウトの復元が成功しました。", MsgIcon::Information}}));
+    EXPECT_TRUE(testsupport::readFileBytes(data2 + "/KANRI2.QVX") == settings);
+    EXPECT_EQ(testsupport::readFileBytes(data2 + "/SPRINT.QVX"), "");
+    // Vellisca's start, as on that PC: the standard layout written, and taken.
+    ASSERT_TRUE(Fnc_OpenKanriFiles());
+    EXPECT_TRUE(Fnc_SeikyuLayoutFileInit());
+    EXPECT_TRUE(invoice::layoutFilesSound());
+    Fnc_CloseAllFiles();
+    journal::closeKeptLogs();
+    EXPECT_TRUE(testsupport::readFileBytes(data2 + "/SPRINT.QVX") == standard);
+  }
 }
 
 // A data folder just registered with 登録 holds its management file alone until something is saved
