@@ -91,11 +91,12 @@ bool wildMatch(const char* pattern, const char* name) {
   return false;
 }
 
-// Copies the bytes and the permission bits (the copy carries read-only like the source) into a new
-// file beside the destination, flushed, then puts it in the destination's place in one step. The
-// error of the first step that failed, kErrNone when the copy is in place. The bytes go a piece at
-// a time: a slip line file of years runs to gigabytes, more than a clerk's machine may have free.
-int copyContents(const std::string& source, const std::string& destination) {
+// Copies the bytes and, with CopiedMode::Source, the permission bits (the copy carries read-only like
+// the source) into a new file beside the destination, flushed, then puts it in the destination's
+// place in one step. The error of the first step that failed, kErrNone when the copy is in place.
+// The bytes go a piece at a time: a slip line file of years runs to gigabytes, more than a clerk's
+// machine may have free.
+int copyContents(const std::string& source, const std::string& destination, CopiedMode mode) {
   plat::FileSystem& fs = plat::fs();
   plat::PathInfo pi;
   if (int rc = fs.info(source, pi); rc != plat::kErrNone || !pi.isFile)
@@ -121,7 +122,7 @@ int copyContents(const std::string& source, const std::string& destination) {
         at += static_cast<std::int64_t>(got);
       }
       return static_cast<int>(plat::kErrNone);
-    }, pi.mode);
+    }, mode == CopiedMode::Source ? pi.mode : plat::FileSystem::kModeAsMade);
   fs.close(from);
   return rc;
 }
@@ -185,7 +186,7 @@ bool Fnc_CopyFileKeepTime(const std::string& source, const std::string& destinat
 }
 
 bool Fnc_CopyFileKeepTime(const std::string& source, const std::string& destination, std::int32_t failIfExists,
-                          int& error) {
+                          int& error, CopiedMode mode) {
   error = plat::kErrOther;
   if (source.empty() || destination.empty()) return false;
   if (!Fnc_FileExists(source)) {
@@ -212,14 +213,15 @@ bool Fnc_CopyFileKeepTime(const std::string& source, const std::string& destinat
     // No program may have the destination open while it is replaced.
     plat::ExclusiveUse exclusive;
     if (error = exclusive.acquire(destination); error != plat::kErrNone) return false;
-    if (error = copyContents(source, destination); error != plat::kErrNone) return false;
+    if (error = copyContents(source, destination, mode); error != plat::kErrNone) return false;
   }
   error = plat::kErrOther;
 
-  if ((attributes & kAttrReadOnly) && !Fnc_SetFileAttr(destination, 0)) return false;
+  const bool sourceAttributes = mode == CopiedMode::Source;
+  if (sourceAttributes && (attributes & kAttrReadOnly) && !Fnc_SetFileAttr(destination, 0)) return false;
   for (std::int16_t kind : {kFileTimeCreation, kFileTimeAccess, kFileTimeWrite})
     if (!Fnc_SetFileTime(destination, kind, times[kind])) return false;
-  if (!Fnc_SetFileAttr(destination, attributes)) return false;
+  if (sourceAttributes && !Fnc_SetFileAttr(destination, attributes)) return false;
   error = plat::kErrNone;
   return true;
 }

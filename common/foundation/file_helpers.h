@@ -51,11 +51,15 @@ bool Fnc_FileExists(const std::string& fileName);
 // program; otherwise an existing destination fails the copy. The first failing step ends the copy
 // with false and nothing is undone; the destination is replaced whole or not at all.
 bool Fnc_CopyFileKeepTime(const std::string& source, const std::string& destination, std::int32_t failIfExists);
+// What a copy's permission bits are: the source's, read-only included, or those a program gives a
+// file it makes in the destination's folder (whatever the source's: a backup on a disc is read-only,
+// and a data file restored from it must still be written by every program).
+enum class CopiedMode { Source, AsMade };
 // The same; error receives the platform error of the step that failed (kErrLocked: the destination
 // is open in another program; kErrReadOnlyFs also for a read-only destination file), kErrNone on
 // success.
 bool Fnc_CopyFileKeepTime(const std::string& source, const std::string& destination, std::int32_t failIfExists,
-                          int& error);
+                          int& error, CopiedMode mode = CopiedMode::Source);
 // Writes key = value into the section, creating the file and the section when missing; false for a
 // blank key (nothing written) or when the file cannot be written.
 bool Fnc_WriteIni(const std::string& iniPath, const std::string& section, const std::string& key,

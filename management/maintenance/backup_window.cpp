@@ -106,13 +106,13 @@ const BackupSet kDataSet{
     .badRestoreSet = "復元もとデータが不正です。",
     .startRestore = "復元を行うと現在のデータは全て削除されます。\r\n他のプログラムの終了を確認して下さい。\r\n復元を開始しますか？",
     .restored = "復元が成功しました。",
-    .restoreFailed = "復元に失敗しました。\r\n他のプログラムを終了しているか確認後やり直してください。",
+    .restoreFailed = "復元に失敗しました。",
     .logDamaged = journal::kMsgDamaged,
     .backUp = [](const std::string& f, const std::function<void(int)>& p, std::string& c, CopyFault& why) {
       return asCode(backUpDataSet(f, p, &c, &why));
     },
-    .restore = [](const std::string& f, const std::function<void(int)>& p, std::string& c) {
-      return asCode(restoreDataSet(f, p, &c));
+    .restore = [](const std::string& f, const std::function<void(int)>& p, std::string& c, CopyFault& why) {
+      return asCode(restoreDataSet(f, p, &c, &why));
     },
     .notAFile =
         [] { return Gbl_KanriPath.empty() ? std::string() : dataFolderNotAFile(plat::folderOf(Gbl_KanriPath)); },
@@ -129,13 +129,13 @@ const BackupSet kLayoutSet{
     .badRestoreSet = "レイアウトの復元もとデータが不正です。",
     .startRestore = "レイアウトの復元を行うと現在のレイアウトデータは全て削除されます。\r\n他のプログラムの終了を確認して下さい。\r\n復元を開始しますか？",
     .restored = "レイアウトの復元が成功しました。",
-    .restoreFailed = "レイアウトの復元に失敗しました。\r\n他のプログラムを終了しているか確認後やり直してください。",
+    .restoreFailed = "レイアウトの復元に失敗しました。",
     .logDamaged = layout::kMsgJournalDamaged,
     .backUp = [](const std::string& f, const std::function<void(int)>& p, std::string& c, CopyFault& why) {
       return asCode(backUpLayoutSet(f, p, &c, &why));
     },
-    .restore = [](const std::string& f, const std::function<void(int)>& p, std::string& c) {
-      return asCode(restoreLayoutSet(f, p, &c));
+    .restore = [](const std::string& f, const std::function<void(int)>& p, std::string& c, CopyFault& why) {
+      return asCode(restoreLayoutSet(f, p, &c, &why));
     },
     .notAFile = data2NotAFile,
 };
@@ -310,10 +310,13 @@ bool BackupRestoreForm::Fnc_Restore() {
   if (plat::msgBox(set_.startRestore, MsgIcon::Question, MsgButtons::YesNo, 1) != MsgResult::Yes) return false;
   ShownBar bar(ctl<QProgressBar>(u"ProgressBar1", 1), set_.files);
   std::string concerned;
-  const int result = set_.restore(folder, bar, concerned);
+  CopyFault fault = CopyFault::None;
+  const int result = set_.restore(folder, bar, concerned, fault);
   if (result == asCode(SetCopy::Done)) plat::msgBox(set_.restored, MsgIcon::Information);
   // A backup that is no whole data set is refused before anything is replaced.
   else if (result == asCode(SetCopy::BadSource)) plat::msgBox(set_.badRestoreSet, MsgIcon::Critical);
-  else plat::msgBox(withFile(set_.restoreFailed, concerned), MsgIcon::Critical);
+  // Why a file could not be replaced, as a backup tells it: only a file another program holds calls
+  // for closing the other programs.
+  else plat::msgBox(backupFailedMessage(set_.restoreFailed, fault, concerned, set_.logDamaged), MsgIcon::Critical);
   return result == asCode(SetCopy::Done);
 }

@@ -26,19 +26,21 @@ struct BackupSet {
   const char* badRestoreSet;
   const char* startRestore;
   const char* restored;
-  const char* restoreFailed;
+  const char* restoreFailed;  // followed, as a failed backup's, by what the clerk can do
   const char* logDamaged;  // what a backup that met its set's log damaged adds
   // 0 done, else a SetCopy; concerned: the file that stopped it, named to the clerk, and why.
   int (*backUp)(const std::string& folder, const std::function<void(int)>& progress, std::string& concerned,
                 CopyFault& fault);
-  int (*restore)(const std::string& folder, const std::function<void(int)>& progress, std::string& concerned);
+  int (*restore)(const std::string& folder, const std::function<void(int)>& progress, std::string& concerned,
+                 CopyFault& fault);
   // msgNotAFile for the first file of the set, where it lies, that is no plain file ("" for none):
   // the backup and the restore are refused with it before they ask anything.
   std::string (*notAFile)();
 };
 
-// A failed backup's message: what failed, then what the clerk can do about the error the copy met
-// (only a file held by another program calls for closing the other programs), then the file.
+// A failed backup's or restore's message: what failed, then what the clerk can do about the error
+// the copy met (only a file held by another program calls for closing the other programs), then the
+// file.
 // logDamaged: the advice where the set's log was found damaged.
 std::string backupFailedMessage(const char* failed, CopyFault fault, const std::string& concerned,
                                 const char* logDamaged = journal::kMsgDamaged);

@@ -72,34 +72,33 @@ SetCopy settleLogs(const std::vector<journal::DataSet>& sets, std::string* conce
 }
 
 // KANRI2, SPRINT and SPRINT2 (the layout set's files or their backups, in that order) as the
-// loaders read them: KANRI2 whole records, SPRINT and SPRINT2 what Vellisca's start and every
-// invoice run take for a layout, by the one look they take (layout::filesSoundAt), so that no
-// restore puts into place a layout Vellisca refuses, nor an empty one that its start would take for
-// none and write the standard layout over. With noLayoutTaken (the backup of this PC's files), a
-// SPRINT that holds no layout yet (missing or empty: Vellisca never started here) passes whatever
-// SPRINT2 holds, and a missing KANRI2 reads as an empty one: the print settings of KANRI2 are
-// worth their backup on a PC that prints no invoices, and the copy names a missing file. Otherwise
-// concerned receives the first file that is not sound.
-bool layoutFilesSound(const std::vector<std::string>& files, bool noLayoutTaken, std::string& concerned) {
+// loaders read them, the one rule of the backup (on this PC's files) and of the restore (on a
+// backup's): KANRI2 whole records; SPRINT and SPRINT2 what Vellisca's start and every invoice run
+// take for a layout, by the one look they take (layout::filesSoundAt), so that no restore puts into
+// place a layout Vellisca refuses; but a SPRINT that holds no layout yet (empty or missing: a PC that
+// prints slips and never started Vellisca) passes whatever SPRINT2 holds, as Vellisca's start takes
+// it: it writes the standard layout there and looks at SPRINT2 only then. The print settings of such
+// a PC's KANRI2 are worth their backup, and their restore leaves SPRINT empty again, so that the next
+// start writes the standard layout as it would have on that PC. A missing KANRI2 reads as the empty
+// one a program's first open makes. Otherwise concerned receives the first file that is not sound.
+bool layoutFilesSound(const std::vector<std::string>& files, std::string& concerned) {
   // KANRI2 is judged by its length alone.
   std::int64_t kanri2Size = 0;
   concerned = files[0];
   plat::PathInfo pi;
   if (plat::fs().info(concerned, pi, /*noFollow=*/true) != plat::kErrNone) return false;
-  if (pi.exists || !noLayoutTaken) {
+  if (pi.exists) {
     int fd = -1;
     if (!pi.isFile || plat::fs().open(concerned, plat::kOpenRead, fd) != plat::kErrNone) return false;
     plat::fs().close(fd);
     kanri2Size = pi.size;
   }
   if (!wholeRecordsOf(SLOT_KANRI2, kanri2Size)) return false;
-  if (noLayoutTaken) {
-    concerned = files[1];
-    if (plat::fs().info(concerned, pi, /*noFollow=*/true) != plat::kErrNone) return false;
-    if (!pi.exists || (pi.isFile && layout::noLayoutYet(pi.size))) {
-      concerned.clear();
-      return true;
-    }
+  concerned = files[1];
+  if (plat::fs().info(concerned, pi, /*noFollow=*/true) != plat::kErrNone) return false;
+  if (!pi.exists || (pi.isFile && layout::noLayoutYet(pi.size))) {
+    concerned.clear();
+    return true;
   }
   if (!layout::filesSoundAt(files[1], files[2], &concerned)) return false;
   concerned.clear();
@@ -138,44 +137,94 @@ std::vector<std::string> backupNames(const std::vector<std::string>& files, cons
   return out;
 }
 
+// The files that hold the backup under `names`: a backup stopped among its renames into place left
+// the rest of its new files under their temporaries, with its list beside them (plat::asRenamed).
+std::vector<std::string> asBackedUp(std::vector<std::string> names) {
+  if (!names.empty()) plat::asRenamed(plat::folderOf(names.front()), setRenameNames(), names);
+  return names;
+}
+
+// The list of renames a stopped copy left in `folder` completed, before anything there is looked
+// at: a backup stopped among its renames holds its new set whole, part under the set's names and the
+// rest under their temporaries, which a look at the names alone takes for a mixed set. Where the
+// list cannot be completed since the folder cannot be written (a backup on a disc), a reader's
+// folder (judged) is read as completed (asBackedUp). InUse where the list's writer is still at work;
+// Failed where the list names what is not the set's (set aside; the folder may hold part of what it
+// was to put into place) or cannot be completed.
+SetCopy settleRenames(const std::string& folder, bool judged, std::string& concerned, CopyFault& fault) {
+  const plat::SetRenames left = plat::finishSetRenames(folder, setRenameNames());
+  if (left == plat::SetRenames::Done) return SetCopy::Done;
+  concerned = folder + "/RENAMES.PENDING";
+  if (left == plat::SetRenames::Left && plat::isFileInUse(concerned)) {
+    fault = CopyFault::InUse;
+    return SetCopy::InUse;
+  }
+  std::vector<std::string> none;
+  if (left == plat::SetRenames::Left && judged && plat::asRenamed(folder, setRenameNames(), none)) {
+    concerned.clear();
+    return SetCopy::Done;
+  }
+  fault = CopyFault::Other;
+  return SetCopy::Failed;
+}
+
 }  // namespace
 
-std::vector<std::string> backupFiles(const std::string& folder) { return backupNames(dataSetFiles(), folder); }
+std::vector<std::string> backupFiles(const std::string& folder) {
+  return asBackedUp(backupNames(dataSetFiles(), folder));
+}
 
 std::vector<std::string> layoutSetFiles() { return {Gbl_Kanri2Path, Gbl_SprintPath, Gbl_Sprint2Path}; }
 
 std::vector<std::string> layoutBackupFiles(const std::string& folder) {
-  return backupNames(layoutSetFiles(), folder);
+  return asBackedUp(backupNames(layoutSetFiles(), folder));
 }
 
 SetCopy backUpLayoutSet(const std::string& folder, const std::function<void(int)>& progress, std::string* concerned,
                         CopyFault* fault) {
+  std::string ignored;
+  std::string& stopped = concerned ? *concerned : ignored;
+  CopyFault ignoredFault;
+  CopyFault& why = fault ? *fault : ignoredFault;
+  const std::vector<std::string> files = layoutSetFiles();
+  // A layout restore stopped among its renames is completed first, as every program's start does.
+  if (const SetCopy s = settleRenames(plat::folderOf(files.front()), false, stopped, why); s != SetCopy::Done) return s;
   // As the data set's: a pipe would hold the copy for ever, a link have it copy what it points to.
-  std::string stopped;
-  if (anyNotAFile(layoutSetFiles(), stopped)) {
-    if (concerned) *concerned = stopped;
-    if (fault) *fault = CopyFault::NotAFile;
+  if (anyNotAFile(files, stopped)) {
+    why = CopyFault::NotAFile;
     return SetCopy::Failed;
   }
   // A file Vellisca holds may be changing under the look at the layout below.
-  for (const std::string& p : layoutSetFiles())
+  for (const std::string& p : files)
     if (plat::isFileInUse(p)) {
-      if (concerned) *concerned = p;
-      if (fault) *fault = CopyFault::InUse;
+      stopped = p;
+      why = CopyFault::InUse;
       return SetCopy::InUse;
     }
   if (const SetCopy s = settleLogs({layout::journalSet(Gbl_SprintPath)}, concerned, fault); s != SetCopy::Done)
     return s;
   // A backup is taken only of a layout a restore puts back: a copy of a damaged one would replace
   // the clerk's last sound layout backup with one that no restore takes. A PC without a layout yet
-  // still has its print settings backed up. (A file missing is the copy's to name, but for the
-  // texts of a layout: without them Vellisca refuses the layout, and so does the restore.)
-  if (!layoutFilesSound(layoutSetFiles(), /*noLayoutTaken=*/true, stopped)) {
-    if (concerned) *concerned = stopped;
-    if (fault) *fault = CopyFault::LayoutDamaged;
+  // still has its print settings backed up. (Without its texts a layout is damaged: Vellisca
+  // refuses it, and so does the restore.)
+  if (!layoutFilesSound(files, stopped)) {
+    why = CopyFault::LayoutDamaged;
     return SetCopy::Failed;
   }
-  return copyFileSet(layoutSetFiles(), layoutBackupFiles(folder), progress, concerned, false, fault);
+  // A file the rule read as empty where it is missing is backed up as the empty file that the first
+  // program to open it makes, so that the backup restores. With none of them there, no program has
+  // opened this PC's files and there is nothing to back up: the first is named.
+  std::vector<std::string> from = files;
+  for (std::string& p : from) {
+    plat::PathInfo pi;
+    if (plat::fs().info(p, pi, /*noFollow=*/true) == plat::kErrNone && !pi.exists) p.clear();
+  }
+  if (std::all_of(from.begin(), from.end(), [](const std::string& p) { return p.empty(); })) {
+    stopped = files.front();
+    why = CopyFault::Other;
+    return SetCopy::Failed;
+  }
+  return copyFileSet(from, backupNames(files, folder), progress, concerned, false, fault);
 }
 
 namespace {
@@ -214,19 +263,10 @@ SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std:
   why = CopyFault::None;
   if (from.size() != to.size()) return SetCopy::Failed;
   if (from.empty()) return SetCopy::Done;
-  const auto source = std::find_if(from.begin(), from.end(), [](const std::string& p) { return !p.empty(); });
-  if (source == from.end()) return SetCopy::Failed;
-  // A copy into either folder that a stopped program left half renamed is completed first. A list
-  // there that names what is no file of the suite's was set aside untouched, and this copy stops:
-  // the folder may hold part of what that list was to put into place.
-  for (const std::string* inFolder : {&*source, &to.front()}) {
-    const std::string folder = plat::folderOf(*inFolder);
-    const plat::SetRenames left = plat::finishSetRenames(folder, setRenameNames());
-    if (left == plat::SetRenames::Done) continue;
-    stopped = folder + "/RENAMES.PENDING";
-    why = left == plat::SetRenames::Left ? CopyFault::InUse : CopyFault::Other;
-    return left == plat::SetRenames::Left ? SetCopy::InUse : SetCopy::Failed;
-  }
+  if (std::all_of(from.begin(), from.end(), [](const std::string& p) { return p.empty(); })) return SetCopy::Failed;
+  // A copy into a folder that a stopped program left half renamed is completed first (the callers
+  // have completed the sources' before they looked at them).
+  if (const SetCopy s = settleRenames(plat::folderOf(to.front()), false, stopped, why); s != SetCopy::Done) return s;
   // Every destination is taken for exclusive use before any file is touched, and kept so until the
   // new files are in place: a program started during the copy cannot open one, where a test made
   // once before would let it open a file that the renames then set aside under it. The sources are
@@ -263,8 +303,12 @@ SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std:
     plat::fs().unlink(tmp);  // left by a run cut short
     temporaries.push_back(tmp);
     int error = plat::kErrNone;
+    // The copy's mode is the one a program gives a file it makes in the destination's folder, never
+    // the source's: a read-only backup (from a disc) restored read-only would stop every program's
+    // next start, and a read-only data file would make read-only backups that the next backup
+    // cannot replace. The times are the source's.
     const bool copied = from[i].empty() ? (error = plat::fs().replaceWhole(tmp, std::string())) == plat::kErrNone
-                                        : Fnc_CopyFileKeepTime(from[i], tmp, 0, error);
+                                        : Fnc_CopyFileKeepTime(from[i], tmp, 0, error, CopiedMode::AsMade);
     if (!copied) {
       removeAll(temporaries);
       stopped = from[i].empty() || readableFile(from[i]) ? to[i] : from[i];
@@ -568,6 +612,8 @@ SetCopy backUpDataSet(const std::string& folder, const std::function<void(int)>&
   CopyFault ignoredFault;
   CopyFault& why = fault ? *fault : ignoredFault;
   const std::vector<std::string> data = dataSetFiles();
+  // A restore stopped among its renames is completed first, as every program's start does.
+  if (const SetCopy s = settleRenames(plat::folderOf(data.front()), false, stopped, why); s != SetCopy::Done) return s;
   // A backup is taken only of what a restore would put back: a copy of a damaged folder would
   // replace the clerk's last sound backup with one that no restore takes, or, where the damage
   // lies where a restore does not look (a rebuild mark), with one that a restore puts back as
@@ -593,7 +639,7 @@ SetCopy backUpDataSet(const std::string& folder, const std::function<void(int)>&
   std::vector<std::string> from = data;
   for (std::size_t i = 0; i < from.size(); ++i)
     if (empty[i]) from[i].clear();
-  return copyFileSet(from, backupFiles(folder), progress, concerned, false, fault);
+  return copyFileSet(from, backupNames(data, folder), progress, concerned, false, fault);
 }
 
 namespace {
@@ -614,21 +660,29 @@ class HeldLogs {
 
   // Every set's lock, then every log emptied under it: records whose writer is gone are redone
   // into the files about to be replaced (kept as .OLD), a damaged log is marked and set aside.
-  SetCopy take(std::string* concerned) {
+  SetCopy take(std::string* concerned, CopyFault& fault) {
     for (const journal::DataSet& ds : sets_) {
       int fd = -1;
       const int rc = plat::fs().open(ds.lockFile, plat::kOpenReadWrite, fd);
       if (rc == plat::kErrFileNotFound) continue;  // a set never opened: no file, no log to redo
       if (concerned) *concerned = ds.lockFile;
-      if (rc != plat::kErrNone) return SetCopy::Failed;
+      if (rc != plat::kErrNone) {
+        // A read-only file refuses to be opened for writing as a permission would.
+        fault = readOnlyFile(ds.lockFile) ? CopyFault::ReadOnly : copyFaultOf(rc);
+        return SetCopy::Failed;
+      }
       fds_.push_back(fd);
       const std::int64_t at = (ds.lockRecord - 1) * std::int64_t{ds.lockRecordLength};
       const int locked = plat::fs().setLock(fd, plat::LockType::Write, at, ds.lockRecordLength);
       // Another program is saving into the set: it is still running.
+      fault = copyFaultOf(locked);
       if (locked == plat::kErrLocked) return SetCopy::InUse;
       if (locked != plat::kErrNone) return SetCopy::Failed;
       if (concerned) *concerned = ds.journalPath;
-      if (journal::recoverHeld(ds) == journal::Status::Failed) return SetCopy::Failed;
+      if (journal::recoverHeld(ds) == journal::Status::Failed) {
+        fault = CopyFault::Other;
+        return SetCopy::Failed;
+      }
     }
     if (concerned) concerned->clear();
     return SetCopy::Done;
@@ -695,10 +749,10 @@ bool copiesMatch(const std::vector<std::string>& backups, const std::vector<std:
 // must hold what it holds then.
 SetCopy restoreUnderLocks(std::vector<journal::DataSet> sets, const std::vector<std::string>& from,
                           const std::vector<std::string>& to, const std::function<void(int)>& progress,
-                          std::string* concerned, const std::function<bool(std::string&)>& sound) {
+                          std::string* concerned, CopyFault& fault, const std::function<bool(std::string&)>& sound) {
   HeldLogs logs(std::move(sets));
-  if (const SetCopy taken = logs.take(concerned); taken != SetCopy::Done) return taken;
-  return copyFileSet(from, to, progress, concerned, /*keepReplaced=*/true, nullptr,
+  if (const SetCopy taken = logs.take(concerned, fault); taken != SetCopy::Done) return taken;
+  return copyFileSet(from, to, progress, concerned, /*keepReplaced=*/true, &fault,
                      [&](const std::vector<std::string>& copies) {
                        std::string bad;
                        if (!sound(bad) || !copiesMatch(from, copies, bad)) {
@@ -728,44 +782,65 @@ void clearReplacedMarks() {
   }
 }
 
-}  // namespace
-
-SetCopy restoreDataSet(const std::string& folder, const std::function<void(int)>& progress, std::string* concerned) {
-  std::string bad;
-  // What lies in the way of a data file is the clerk's to look at: no restore mends it, and one that
-  // set it aside would throw away every slip since the backup.
-  if (anyNotAFile(dataSetFiles(), bad)) {
-    if (concerned) *concerned = bad;
+// What a restore of the set `files` from `folder` makes sure of before it looks at the backup: what
+// lies in the way of one of the files is the clerk's to look at (Failed, NotAFile): no restore mends
+// it, and one that set it aside would throw away every slip since the backup. And the renames a
+// backup stopped among them left in the folder are completed, or read as completed where the folder
+// cannot be written.
+SetCopy readyToRestore(const std::vector<std::string>& files, const std::string& folder, std::string& stopped,
+                       CopyFault& why) {
+  why = CopyFault::None;
+  if (anyNotAFile(files, stopped)) {
+    why = CopyFault::NotAFile;
     return SetCopy::Failed;
   }
+  return settleRenames(plat::folderOf(backupNames(files, folder).front()), /*judged=*/true, stopped, why);
+}
+
+}  // namespace
+
+SetCopy restoreDataSet(const std::string& folder, const std::function<void(int)>& progress, std::string* concerned,
+                       CopyFault* fault) {
+  std::string ignored;
+  std::string& stopped = concerned ? *concerned : ignored;
+  CopyFault ignoredFault;
+  CopyFault& why = fault ? *fault : ignoredFault;
+  if (const SetCopy s = readyToRestore(dataSetFiles(), folder, stopped, why); s != SetCopy::Done) return s;
+  std::string bad;
   if (!dataBackupSound(folder, bad)) {
     if (concerned) *concerned = bad;
     return SetCopy::BadSource;
   }
   const SetCopy restored =
-      restoreUnderLocks(journals(), backupFiles(folder), dataSetFiles(), progress, concerned,
+      restoreUnderLocks(journals(), backupFiles(folder), dataSetFiles(), progress, concerned, why,
                         [&](std::string& bad) { return dataBackupSound(folder, bad); });
   if (restored == SetCopy::Done) clearReplacedMarks();
   return restored;
 }
 
 bool layoutBackupSound(const std::string& folder, std::string& concerned) {
-  return layoutFilesSound(layoutBackupFiles(folder), /*noLayoutTaken=*/false, concerned);
+  // The three files there, as the window asks before: a backup always holds them, the empty file a
+  // program makes where this PC had none.
+  const std::vector<std::string> backups = layoutBackupFiles(folder);
+  for (const std::string& b : backups) {
+    plat::PathInfo pi;
+    concerned = b;
+    if (plat::fs().info(b, pi, /*noFollow=*/true) != plat::kErrNone || !pi.isFile) return false;
+  }
+  return layoutFilesSound(backups, concerned);
 }
 
-SetCopy restoreLayoutSet(const std::string& folder, const std::function<void(int)>& progress, std::string* concerned) {
-  std::string bad;
-  if (anyNotAFile(layoutSetFiles(), bad)) {
-    if (concerned) *concerned = bad;
-    return SetCopy::Failed;
-  }
-  if (!layoutBackupSound(folder, bad)) {
-    if (concerned) *concerned = bad;
-    return SetCopy::BadSource;
-  }
+SetCopy restoreLayoutSet(const std::string& folder, const std::function<void(int)>& progress, std::string* concerned,
+                         CopyFault* fault) {
+  std::string ignored;
+  std::string& stopped = concerned ? *concerned : ignored;
+  CopyFault ignoredFault;
+  CopyFault& why = fault ? *fault : ignoredFault;
+  if (const SetCopy s = readyToRestore(layoutSetFiles(), folder, stopped, why); s != SetCopy::Done) return s;
+  if (!layoutBackupSound(folder, stopped)) return SetCopy::BadSource;
   // Vellisca ended without closing its files (killed, the machine stopped) leaves the records of
   // its last registerings in the layout's log, which its next start would redo over the restored
   // layout.
   return restoreUnderLocks({layout::journalSet(Gbl_SprintPath)}, layoutBackupFiles(folder), layoutSetFiles(), progress,
-                           concerned, [&](std::string& bad) { return layoutBackupSound(folder, bad); });
+                           concerned, why, [&](std::string& bad) { return layoutBackupSound(folder, bad); });
 }

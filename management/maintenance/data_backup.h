@@ -2,13 +2,16 @@
 // Backing up the shared data folder into a folder of the clerk's choice and restoring it from there.
 //
 // The set is the 43 data files in a fixed order (management file, products, customers, slips,
-// SCHECK); a backup file is NAME.BAK beside the others, a byte copy with the source's times and
-// attributes. A copy goes to a temporary name in the destination folder first, and only when every
+// SCHECK); a backup file is NAME.BAK beside the others, a byte copy with the source's times, in the
+// mode a program gives a file it makes in that folder, never the source's (a backup on a disc is
+// read-only). A copy goes to a temporary name in the destination folder first, and only when every
 // file of the set was copied are the temporaries renamed into place: a copy that fails half-way
-// leaves the destination as it was. Before anything is read or replaced every file concerned is
-// tested for another program's in-use mark, since Linux would let a running program go on writing
-// into a file replaced under it; the destinations are held for exclusive use until the new files are
-// in place, and the sources tested again once copied. A restore looks at the backup before it replaces anything, and
+// leaves the destination as it was, and one stopped among its renames is completed by whoever next
+// reads or writes that folder (a restore from a folder that cannot be written reads the renames as
+// completed). Before anything is read or replaced every file concerned is tested for another
+// program's in-use mark, since Linux would let a running program go on writing into a file replaced
+// under it; the destinations are held for exclusive use until the new files are in place, and the
+// sources tested again once copied. A restore looks at the backup before it replaces anything, and
 // keeps every file it replaces (NAME.QVX.OLD beside it) until the next restore: a folder restored
 // from the wrong backup can be had back. The logs of the sets it replaces are emptied under their
 // locks before, and removed after, so that nothing redoes an old write over the restored files.
@@ -18,9 +21,11 @@
 
 // The 43 data files of the folder Fnc_SetDataPaths resolved, in the set's order.
 std::vector<std::string> dataSetFiles();
-// Their backup names in `folder` (a trailing '/' or '\' or none).
+// Their backup names in `folder` (a trailing '/' or '\' or none), as a restore reads them: where a
+// backup stopped among its renames left its list there, each file it had still to rename into place
+// is read from its temporary, which holds it whole.
 std::vector<std::string> backupFiles(const std::string& folder);
-// This PC's three layout files (KANRI2, SPRINT, SPRINT2 in Data2) and their backup names.
+// This PC's three layout files (KANRI2, SPRINT, SPRINT2 in Data2) and their backup names (likewise).
 std::vector<std::string> layoutSetFiles();
 std::vector<std::string> layoutBackupFiles(const std::string& folder);
 
@@ -56,7 +61,9 @@ CopyFault copyFaultOf(int error);
 // copied), or the folder where the new files could not be put into place; fault, why.
 // beforeReplacing, where given, runs once every file is copied (to the copies' names, in the order
 // of `to`), right before the new files are put into place; where it refuses them, they go and
-// nothing changed (BadSource).
+// nothing changed (BadSource). The renames a stopped copy left in the destination folder are
+// completed first (the callers complete the source folder's before they look at its files). Each
+// copy gets the mode a program gives a file it makes there, and the source's times.
 SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std::string>& to,
                     const std::function<void(int)>& progress = {}, std::string* concerned = nullptr,
                     bool keepReplaced = false, CopyFault* fault = nullptr,
@@ -70,10 +77,11 @@ SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std:
 // customer or product journal lying beside them idle. Otherwise concerned receives the first file
 // that is not.
 bool dataBackupSound(const std::string& folder, std::string& concerned);
-// True when the layout backup in `folder` can be restored: KANRI2.BAK whole records, SPRINT.BAK and
-// SPRINT2.BAK a layout that Vellisca's start and invoice run take, by the look they take
-// (layout::filesSoundAt): neither one they refuse (cut short, even at a record's end) nor an empty
-// SPRINT.BAK, which Vellisca's start would take for no layout and write the standard one over.
+// True when the layout backup in `folder` can be restored, by the rule the layout backup takes on
+// this PC's files: all three files there, KANRI2.BAK whole records, and SPRINT.BAK and SPRINT2.BAK
+// a layout that Vellisca's start and invoice run take, by the look they take (layout::filesSoundAt:
+// not cut short, even at a record's end) - or SPRINT.BAK empty, no layout yet, which Vellisca's
+// start takes as it took it on the PC backed up: it writes the standard layout there.
 bool layoutBackupSound(const std::string& folder, std::string& concerned);
 
 // The data folder's writes cut short are made whole from their logs first, so the copy holds no
@@ -93,16 +101,19 @@ SetCopy backUpDataSet(const std::string& folder, const std::function<void(int)>&
 // files are back, the logs beside them are removed: their records belong to the replaced files and
 // would otherwise be written over the restored ones by the next program. So do the ledgers' rebuild
 // marks (the restored tables were found sound), each under its ledger's lock on the restored
-// management file.
+// management file. The backup folder's renames that a stopped backup left are completed before it
+// is looked at (read as completed where the folder cannot be written). A file that cannot be
+// replaced (read-only, in use, the disk full, no permission) stops it with nothing changed, fault
+// saying why.
 SetCopy restoreDataSet(const std::string& folder, const std::function<void(int)>& progress = {},
-                       std::string* concerned = nullptr);
+                       std::string* concerned = nullptr, CopyFault* fault = nullptr);
 // The same for the layout files, their log (Data2's SPRINT.JNL) made whole first; a layout file
-// that is no plain file refuses either (Failed; the backup's fault NotAFile), the backup one that
-// layoutBackupSound would refuse (Failed, LayoutDamaged, concerned the file) unless SPRINT holds no
-// layout yet (missing or empty: KANRI2's print settings are still backed up), the restore refused
-// unless layoutBackupSound too, and SPRINT.JNL emptied under the layout's lock and removed with the
-// files in place.
+// that is no plain file refuses either (Failed; fault NotAFile), the backup one that the rule of
+// layoutBackupSound would refuse on this PC's files (Failed, LayoutDamaged, concerned the file), a
+// file missing there backed up as the empty file a program makes, the restore refused unless
+// layoutBackupSound, and SPRINT.JNL emptied under the layout's lock and removed with the files in
+// place.
 SetCopy backUpLayoutSet(const std::string& folder, const std::function<void(int)>& progress = {},
                         std::string* concerned = nullptr, CopyFault* fault = nullptr);
 SetCopy restoreLayoutSet(const std::string& folder, const std::function<void(int)>& progress = {},
-                         std::string* concerned = nullptr);
+                         std::string* concerned = nullptr, CopyFault* fault = nullptr);

@@ -135,4 +135,27 @@ SetRenames finishSetRenames(const std::string& folder, const std::vector<std::st
   return fs().unlink(list) == kErrNone && fs().syncDir(folder) == kErrNone ? SetRenames::Done : SetRenames::Left;
 }
 
+bool asRenamed(const std::string& folder, const std::vector<std::string>& ownNames, std::vector<std::string>& paths) {
+  const std::string list = listOf(folder);
+  PathInfo pi;
+  if (fs().info(list, pi, /*noFollow=*/true) != kErrNone) return false;
+  if (!pi.exists) return true;
+  std::string bytes;
+  std::vector<Entry> entries;
+  if (!pi.isFile || pi.size > kMaxListBytes || fs().readWhole(list, bytes) != kErrNone ||
+      !decodeList(folder, bytes, ownNames, entries))
+    return false;
+  std::vector<std::string> renamed = paths;
+  for (const Entry& e : entries) {
+    PathInfo tmp;
+    const std::string temporary = folder + "/" + e.temporary;
+    if (fs().info(temporary, tmp, /*noFollow=*/true) != kErrNone) return false;
+    if (!tmp.exists) continue;  // renamed already: the target is the new file
+    for (std::string& p : renamed)
+      if (folderOf(p) == folder && baseName(p) == e.target) p = temporary;
+  }
+  paths = std::move(renamed);
+  return true;
+}
+
 }  // namespace plat

@@ -38,4 +38,13 @@ enum class SetRenames {
 // in ownNames as targets.
 SetRenames finishSetRenames(const std::string& folder, const std::vector<std::string>& ownNames);
 
+// The files of a set as they read once the renames a stopped program left in `folder` are completed,
+// without renaming anything: for a folder whose list finishSetRenames could not complete since the
+// folder cannot be written (a disc). Every path of `paths` (in `folder`) that the list has still to
+// put into place becomes its temporary, which holds the new file whole (the list goes in place only
+// once every temporary is written and flushed); the others stay. False, paths unchanged, where the
+// list cannot be read or is damaged (it names what is not the set's); true, unchanged, where there
+// is none.
+bool asRenamed(const std::string& folder, const std::vector<std::string>& ownNames, std::vector<std::string>& paths);
+
 }  // namespace plat

@@ -55,6 +55,16 @@ TEST(CopyFileKeepTime, CopyCarriesContentTimesAndReadOnly) {
   Fnc_GetFileAttr(dst, attr);
   EXPECT_EQ(attr, kAttrReadOnly);
 
+  // In the mode of a file made in its folder, the copy of the read-only source (a backup on a disc
+  // restored) is writable, with the source's bytes and write time all the same.
+  const std::string restored = dir.file("DHEAD.NEW");
+  int error = -1;
+  ASSERT_TRUE(Fnc_CopyFileKeepTime(src, restored, 0, error, CopiedMode::AsMade));
+  EXPECT_EQ(error, plat::kErrNone);
+  EXPECT_FALSE(readOnly(restored));
+  EXPECT_EQ(timesOf(restored).writeNs, t.writeNs);
+  EXPECT_EQ(readFileBytes(restored), readFileBytes(src));
+
   // A copy of a writable source over a writable destination is writable again.
   const std::string src2 = dir.file("GOODS.QVX"), dst2 = dir.file("GOODS.BAK");
   writeFileBytes(src2, "goods");

@@ -40,7 +40,9 @@
 #include "platform/core/recfile.h"
 #include "platform/core/sjis.h"
 #include "product_ledger/core/product_store.h"
+#include "tests/management/maintenance/backup_support.h"
 #include "tests/slip_entry/core/slip_store_fixture.h"
+#include "tests/support/bound_by_modes.h"
 #include "tests/support/build_paths.h"
 #include "tests/support/child.h"
 #include "tests/support/msgbox_recorder.h"
@@ -49,6 +51,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
+using backupsupport::modeAsMade;
+using backupsupport::modeOf;
 
 // Args: the program folder, the backup folder, the tmpfs options. In a mount namespace of its own,
 // backs the data set up onto a small tmpfs mounted over the backup folder, and says the message the
@@ -230,12 +234,16 @@ TEST_F(DataBackup, TheSetIsFortyThreeFilesInItsOrderWithBakNames) {
   EXPECT_EQ(names.back(), backup + "/SCHECK.BAK");
 }
 
-TEST_F(DataBackup, BackupThenRestoreGivesTheSameBytesTimesAndModes) {
-  ::chmod(Gbl_DmeisaiPath.c_str(), 0444);  // read-only travels with the copy
+// A stale read-only data file is backed up, and restored, in the mode a program gives the files it
+// makes in the folder, with its bytes and times: a read-only copy could not be replaced by the next
+// backup, nor written by the programs once restored.
+TEST_F(DataBackup, BackupThenRestoreGivesTheSameBytesAndTimesInTheModeOfAMadeFile) {
+  ::chmod(Gbl_DmeisaiPath.c_str(), 0444);
   const Files before = folderState(folder.data());
   ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
   EXPECT_EQ(folderState(folder.data()), before);
   EXPECT_EQ(folderState(backup).size(), 43u);
+  for (const std::string& b : backupFiles(backup)) EXPECT_EQ(modeOf(b), modeAsMade(backup)) << b;
   // The data changes afterwards; the restore brings back what was backed up.
   ::chmod(Gbl_DmeisaiPath.c_str(), 0644);
   for (const std::string& p : dataSetFiles()) testsupport::writeFileBytes(p, "changed");
@@ -250,10 +258,14 @@ TEST_F(DataBackup, BackupThenRestoreGivesTheSameBytesTimesAndModes) {
     EXPECT_EQ(testsupport::readFileBytes(p + ".OLD"), "changed");
     after.erase(name);
   }
+  Files expected = before;
+  const std::string dmeisai = fs::path(Gbl_DmeisaiPath).filename().string();
+  std::string& entry = expected.at(dmeisai);
+  entry = entry.substr(0, entry.rfind('|') + 1) + std::to_string(S_IFREG | modeAsMade(folder.data()));
   // The journal found damaged was set aside and its ledger marked: the marks and the journal set
   // aside are not the data set's.
   for (const char* other : {"DENPYO.JNL.bad", "DENPYO.REBUILD"}) after.erase(other);
-  EXPECT_EQ(after, before);
+  EXPECT_EQ(after, expected);
 }
 
 // The logs of the files being replaced go before the restored files are put into place, not after:
@@ -753,6 +765,73 @@ TEST_F(DataBackup, ASearchFileGrownPastAnyRecordIsDamagedKeys) {
   }
 }
 
+// A backup stopped among its renames into place, its folder then read-only (copied to a disc as it
+// was): the restore cannot complete the renames there, reads them as completed and puts the new
+// backup back whole, for the data set and the layout set alike.
+TEST_F(DataBackup, ARestoreReadsTheRenamesAStoppedBackupLeftAsCompletedWhereItsFolderIsReadOnly) {
+  folder.reopen();
+  ASSERT_TRUE(Fnc_SeikyuLayoutFileInit());
+  Fnc_CloseAllFiles();
+  journal::closeKeptLogs();
+  using Copy = SetCopy (*)(const std::string& folder);
+  const struct {
+    const char* what;
+    std::vector<std::string> (*files)();
+    Copy backUp, restore;
+    std::function<void()> change;  // what the new backup holds that the old one does not
+    const char* stopAt;            // the rename the new backup is stopped at
+  } sets[] = {
+      {"data", dataSetFiles, [](const std::string& f) { return backUpDataSet(f); },
+       [](const std::string& f) { return restoreDataSet(f); },
+       [&] {
+         folder.reopen();
+         ASSERT_TRUE(Fnc_OpenSyouhinFiles() && Fnc_OpenTokuisakiFiles());
+         saveProduct(20);
+         Fnc_CloseAllFiles();
+         journal::closeKeptLogs();
+         fs::remove(folder.file("GOODS.JNL"));
+       },
+       "rename TOKUI.BAK.tmp"},
+      {"layout", layoutSetFiles, [](const std::string& f) { return backUpLayoutSet(f); },
+       [](const std::string& f) { return restoreLayoutSet(f); },
+       [&] {
+         folder.reopen();
+         backupsupport::registerTitle("御請求書（控）");
+       },
+       "rename SPRINT2.BAK.tmp"},
+  };
+  for (const auto& set : sets) {
+    SCOPED_TRACE(set.what);
+    fs::remove_all(backup);
+    ::mkdir(backup.c_str(), 0777);
+    ASSERT_EQ(set.backUp(backup), SetCopy::Done);
+    set.change();
+    std::vector<std::string> backedUp;
+    for (const std::string& f : set.files()) backedUp.push_back(testsupport::readFileBytes(f));
+    {
+      plat::FaultFileSystem faults;
+      faults.skipFlushes(true);
+      plat::ScopedFileSystem use(faults);
+      faults.armAt(plat::FaultFileSystem::Mode::Crash, set.stopAt);
+      set.backUp(backup);
+      ASSERT_TRUE(faults.crashed());
+    }
+    ASSERT_TRUE(fs::exists(backup + "/RENAMES.PENDING"));
+    for (const std::string& f : set.files()) testsupport::writeFileBytes(f, records(f, 'n'));
+    const Files disc = folderState(backup);
+    ::chmod(backup.c_str(), 0555);
+    {
+      testsupport::BoundByModes asAClerk;
+      EXPECT_EQ(set.restore(backup), SetCopy::Done);
+    }
+    ::chmod(backup.c_str(), 0755);
+    const std::vector<std::string> files = set.files();
+    for (std::size_t i = 0; i < files.size(); ++i)
+      EXPECT_TRUE(testsupport::readFileBytes(files[i]) == backedUp[i]) << files[i];
+    EXPECT_EQ(folderState(backup), disc);
+  }
+}
+
 TEST_F(DataBackup, AFileHeldByAnotherProgramBlocksBackupAndRestore) {
   ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
   for (const std::string& p : dataSetFiles()) testsupport::writeFileBytes(p, "newer");
@@ -865,12 +944,15 @@ TEST_F(DataBackup, ALayoutRestoreTakesOnlyALayoutTheLoaderReads) {
 
 // What the layout restore leaves is a layout Vellisca, started for real, takes: it starts without a
 // word and leaves the files as the restore left them. A backup it would refuse (cut at a record's
-// end: its start would tell the layout damaged, and so would every invoice run) or take for no
-// layout (an empty SPRINT.BAK: its start would write the standard layout over it without a word) is
-// not restored, and Vellisca starts on the clerk's layout as before.
+// end: its start would tell the layout damaged, and so would every invoice run) is not restored, and
+// Vellisca starts on the clerk's layout as before. A backup of a PC without a layout yet (an empty
+// SPRINT.BAK) restores that: Vellisca's start writes the standard layout there, as it would have on
+// the PC backed up.
 TEST_F(DataBackup, VelliscaStartsWithoutAWordOnWhatTheLayoutRestoreLeaves) {
   const std::string pristine = backedUpLayout();
   ASSERT_FALSE(HasFailure());
+  const std::string standard[] = {testsupport::readFileBytes(pristine + "/SPRINT.BAK"),
+                                  testsupport::readFileBytes(pristine + "/SPRINT2.BAK")};
   // The clerk's layout since the backup: its own title.
   const std::string sprint = testsupport::readFileBytes(Gbl_SprintPath);
   std::string sprint2 = testsupport::readFileBytes(Gbl_Sprint2Path);
@@ -880,10 +962,11 @@ TEST_F(DataBackup, VelliscaStartsWithoutAWordOnWhatTheLayoutRestoreLeaves) {
     const char* file;  // in the backup, cut to `records` whole records; nullptr for none
     int records;
     SetCopy result;
+    bool standardWritten;  // Vellisca's start writes the standard layout over what the restore left
   } cases[] = {
-      {"SPRINT.BAK empty", "SPRINT.BAK", 0, SetCopy::BadSource},
-      {"SPRINT.BAK cut to 125 whole records", "SPRINT.BAK", 125, SetCopy::BadSource},
-      {"the backup as taken", nullptr, 0, SetCopy::Done},
+      {"SPRINT.BAK empty: no layout yet", "SPRINT.BAK", 0, SetCopy::Done, true},
+      {"SPRINT.BAK cut to 125 whole records", "SPRINT.BAK", 125, SetCopy::BadSource, false},
+      {"the backup as taken", nullptr, 0, SetCopy::Done, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -898,8 +981,10 @@ TEST_F(DataBackup, VelliscaStartsWithoutAWordOnWhatTheLayoutRestoreLeaves) {
     EXPECT_TRUE(restored[0] == (done ? testsupport::readFileBytes(backup + "/SPRINT.BAK") : sprint));
     EXPECT_TRUE(restored[1] == (done ? testsupport::readFileBytes(backup + "/SPRINT2.BAK") : sprint2));
     EXPECT_EQ(boxesOfAVelliscaStart(folder.prog(), scratch.file("boxes")), "");
-    EXPECT_TRUE(testsupport::readFileBytes(Gbl_SprintPath) == restored[0]) << "Vellisca's start wrote SPRINT";
-    EXPECT_TRUE(testsupport::readFileBytes(Gbl_Sprint2Path) == restored[1]) << "Vellisca's start wrote SPRINT2";
+    EXPECT_TRUE(testsupport::readFileBytes(Gbl_SprintPath) == (c.standardWritten ? standard[0] : restored[0]))
+        << "SPRINT after Vellisca's start";
+    EXPECT_TRUE(testsupport::readFileBytes(Gbl_Sprint2Path) == (c.standardWritten ? standard[1] : restored[1]))
+        << "SPRINT2 after Vellisca's start";
   }
 }
 

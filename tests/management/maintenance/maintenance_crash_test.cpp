@@ -37,6 +37,7 @@
 #include "platform/core/sjis.h"
 #include "product_ledger/core/product_store.h"
 #include "tests/common/index/rebuild_recorder.h"
+#include "tests/management/maintenance/backup_support.h"
 #include "tests/slip_entry/core/slip_store_fixture.h"
 #include "tests/support/child.h"
 #include "tests/support/killing_filesystem.h"
@@ -114,6 +115,17 @@ Snapshot only(const Snapshot& s, const std::vector<std::string>& paths) {
     const auto it = s.find(name);
     out[name] = it == s.end() ? "<missing>" : it->second;
   }
+  return out;
+}
+
+// The backup files of a snapshot of a backup folder under the names of the files they restore to
+// (`backups` and `files` in the same order).
+Snapshot asRestored(const Snapshot& s, const std::vector<std::string>& backups, const std::vector<std::string>& files) {
+  Snapshot out;
+  const Snapshot held = only(s, backups);
+  for (std::size_t i = 0; i < backups.size() && i < files.size(); ++i)
+    out[std::filesystem::path(files[i]).filename().string()] =
+        held.at(std::filesystem::path(backups[i]).filename().string());
   return out;
 }
 
@@ -638,6 +650,25 @@ TEST_F(MaintenanceCrash, ABackupOrRestoreStoppedAnywhereLeavesItsDestinationOldO
           restore ? restoreDataSet(backup) : backUpDataSet(backup);
         },
         [&](const std::vector<Snapshot>& base, const std::vector<Snapshot>& after) {
+          if (!restore) {
+            // The clerk's restore from the folder the stopped backup left (its list of renames and
+            // its temporaries among its files) puts the old backup or the new one back, byte for
+            // byte; and so does a restore once a backup into that folder has gone through.
+            const Snapshot stopped = filesOf(backup);
+            const Snapshot oldData = asRestored(base[1], names, dataSetFiles()),
+                           newData = asRestored(after[1], names, dataSetFiles());
+            Fnc_CloseAllFiles();
+            EXPECT_EQ(restoreDataSet(backup), SetCopy::Done);
+            const Snapshot restored = only(filesOf(folder.data()), dataSetFiles());
+            EXPECT_TRUE(restored == oldData || restored == newData)
+                << "neither backup: " << ::testing::PrintToString(differing(restored, newData)) << " not new";
+            putBack(backup, stopped);
+            putBack(folder.data(), base[0]);
+            EXPECT_EQ(backUpDataSet(backup), SetCopy::Done);
+            EXPECT_TRUE(only(filesOf(backup), names) == only(after[1], names));
+            putBack(backup, stopped);
+            putBack(folder.data(), base[0]);
+          }
           // The next program to open the data folder, or the next copy from or to the backup folder,
           // first completes what the stopped run had begun to put into place.
           nextProgram();
@@ -731,6 +762,53 @@ TEST_F(MaintenanceCrash, ALayoutRestoreStoppedAnywhereLeavesTheLayoutOldOrRestor
         EXPECT_TRUE(layoutOf(filesOf(data2)) == restored);
       },
       FaultFileSystem::Mode::Crash, [&] { testsupport::writeFileBytes(data2 + "/SPRINT.JNL", log); });
+  EXPECT_GT(old, 0);
+  EXPECT_GT(fresh, 0);
+}
+
+// A layout backup stopped anywhere, its renames into place among it: the clerk's restore from that
+// folder puts the old layout backup or the new one into Data2, byte for byte, and a layout backup
+// into that folder goes through.
+TEST_F(MaintenanceCrash, ALayoutBackupStoppedAnywhereRestoresAsTheOldOrTheNewBackup) {
+  const std::string backup = scratch.file("layout");
+  std::filesystem::create_directory(backup);
+  const std::string data2 = std::filesystem::path(Gbl_SprintPath).parent_path().string();
+  // The standard layout backed up; then the clerk's own slip print settings stored and own title
+  // registered, so that the first file and the last differ between the two backups.
+  folder.reopen();
+  ASSERT_TRUE(Fnc_SeikyuLayoutFileInit());
+  Fnc_CloseAllFiles();
+  journal::closeKeptLogs();
+  ASSERT_EQ(backUpLayoutSet(backup), SetCopy::Done);
+  std::string settings = testsupport::readFileBytes(Gbl_Kanri2Path);
+  settings.resize(std::max<std::size_t>(settings.size(), 3 * 256), '\0');
+  settings[2 * 256] = 'X';
+  testsupport::writeFileBytes(Gbl_Kanri2Path, settings);
+  folder.reopen();
+  backupsupport::registerTitle("御請求書（控）");
+  const std::vector<std::string> names = layoutBackupFiles(backup), files = layoutSetFiles();
+  int old = 0, fresh = 0;
+  stopAtEveryOperation(
+      {data2, backup},
+      [&] {
+        Fnc_CloseAllFiles();
+        backUpLayoutSet(backup);
+      },
+      [&](const std::vector<Snapshot>& base, const std::vector<Snapshot>& after) {
+        const Snapshot stopped = filesOf(backup);
+        const Snapshot oldLayout = asRestored(base[1], names, files), newLayout = asRestored(after[1], names, files);
+        Fnc_CloseAllFiles();
+        EXPECT_EQ(restoreLayoutSet(backup), SetCopy::Done);
+        const Snapshot restored = only(filesOf(data2), files);
+        old += restored == oldLayout;
+        fresh += restored == newLayout;
+        EXPECT_TRUE(restored == oldLayout || restored == newLayout)
+            << "neither backup: " << ::testing::PrintToString(differing(restored, newLayout)) << " not new";
+        putBack(backup, stopped);
+        putBack(data2, base[0]);
+        EXPECT_EQ(backUpLayoutSet(backup), SetCopy::Done);
+        EXPECT_TRUE(only(filesOf(backup), names) == only(after[1], names));
+      });
   EXPECT_GT(old, 0);
   EXPECT_GT(fresh, 0);
 }

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -35,11 +36,15 @@
 #include "management/main_window.h"
 #include "management/maintenance/data_backup.h"
 #include "management/tool_menu.h"
+#include "platform/core/fault_filesystem.h"
+#include "platform/core/forwarding_filesystem.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/recfile.h"
 #include "tests/platform/gui/gui_wait.h"
+#include "tests/management/maintenance/backup_support.h"
 #include "tests/management/maintenance/menu_driver.h"
 #include "tests/slip_entry/core/slip_store_fixture.h"
+#include "tests/support/bound_by_modes.h"
 #include "tests/support/watched_pipe.h"
 
 namespace {
@@ -193,13 +198,13 @@ TEST_F(BackupWindow, LayoutFilesHaveTheirOwnSetAndMessages) {
   EXPECT_EQ(names, (std::vector<std::string>{"KANRI2.BAK", "SPRINT.BAK"}));
 }
 
-// A layout backup that Vellisca's start or invoice run would refuse, or that its start would take
-// for no layout and write the standard one over (the clerk's layout then lives on only in the
-// restore's SPRINT.QVX.OLD), is no layout to restore: the clerk is told so and Data2 keeps every
-// byte. Cut at a record's end, a file reads as records up to there and blank after; SPRINT holds
-// the items up to record 251, SPRINT2 their texts up to record 250. The sound backup is restored,
-// and Vellisca's own look at its files takes what the restore took.
-TEST_F(BackupWindow, ALayoutBackupVelliscaWouldRefuseOrTakeForNoneIsNotRestored) {
+// A layout backup that Vellisca's start or invoice run would refuse is no layout to restore: the
+// clerk is told so and Data2 keeps every byte. Cut at a record's end, a file reads as records up to
+// there and blank after; SPRINT holds the items up to record 251, SPRINT2 their texts up to record
+// 250. An empty SPRINT.BAK is what the backup of a PC without a layout yet holds, and restores as
+// that. A sound backup is restored, and Vellisca's start (the standard layout written where SPRINT
+// holds none) and its own look at its files take what the restore took.
+TEST_F(BackupWindow, ALayoutBackupVelliscaWouldRefuseIsNotRestored) {
   folder.reopen();
   ASSERT_TRUE(Fnc_SeikyuLayoutFileInit());
   Fnc_CloseAllFiles();
@@ -221,7 +226,7 @@ TEST_F(BackupWindow, ALayoutBackupVelliscaWouldRefuseOrTakeForNoneIsNotRestored)
       {"SPRINT.BAK cut to 125 whole records", [&](const std::string& b) { cutTo(b + "/SPRINT.BAK", 125); }, false},
       {"SPRINT.BAK cut before its last item's record",
        [&](const std::string& b) { cutTo(b + "/SPRINT.BAK", 250); }, false},
-      {"SPRINT.BAK empty", [&](const std::string& b) { cutTo(b + "/SPRINT.BAK", 0); }, false},
+      {"SPRINT.BAK empty: no layout yet", [&](const std::string& b) { cutTo(b + "/SPRINT.BAK", 0); }, true},
       {"SPRINT2.BAK empty", [&](const std::string& b) { cutTo(b + "/SPRINT2.BAK", 0); }, false},
       {"SPRINT2.BAK cut before its last text's record",
        [&](const std::string& b) { cutTo(b + "/SPRINT2.BAK", 249); }, false},
@@ -262,9 +267,209 @@ TEST_F(BackupWindow, ALayoutBackupVelliscaWouldRefuseOrTakeForNoneIsNotRestored)
     EXPECT_TRUE(testsupport::readFileBytes(data2 + "/SPRINT2.QVX") == testsupport::readFileBytes(backup + "/SPRINT2.BAK"));
     // Opened as Vellisca opens them, and looked at as its start and every invoice run look.
     ASSERT_TRUE(Fnc_OpenKanriFiles());
+    EXPECT_TRUE(Fnc_SeikyuLayoutFileInit());
     EXPECT_TRUE(invoice::layoutFilesSound());
     Fnc_CloseAllFiles();
     journal::closeKeptLogs();
+  }
+}
+
+using backupsupport::modeAsMade;
+using backupsupport::modeOf;
+
+// Backup files copied from a disc are read-only. Restored from, they leave every file of the set in
+// the mode a program gives the files it makes there, which the programs open for writing (modes do
+// not bind root: the bits themselves are looked at), so that the next restore replaces them; the
+// backups taken of the restored files are not read-only either, and the next backup replaces them.
+TEST_F(BackupWindow, ARestoreFromReadOnlyBackupFilesLeavesEveryFileWritable) {
+  // A layout Vellisca wrote, so that the layout set's backup holds one.
+  folder.reopen();
+  ASSERT_TRUE(Fnc_SeikyuLayoutFileInit());
+  Fnc_CloseAllFiles();
+  journal::closeKeptLogs();
+  const struct {
+    const char* menu;
+    const char* caption;
+    std::vector<std::string> (*files)();
+    std::vector<std::string> (*backups)(const std::string&);
+    const char* backedUp;
+    const char* startRestore;
+    const char* restored;
+  } sets[] = {
+      {"MENU_BackUp", "バックアップ&復元", dataSetFiles, backupFiles, "バックアップが成功しました。", kStartRestore,
+       "復元が成功しました。"},
+      {"MENU_BackUp2", "レイアウトのバックアップ&復元", layoutSetFiles, layoutBackupFiles,
+       "レイアウトのバックアップが成功しました。",
+       "レイアウトの復元を行うと現在のレイアウトデータは全て削除されます。\r\n他のプログラムの終了を確認して下さい。\r\n"
+       "復元を開始しますか？",
+       "レイアウトの復元が成功しました。"},
+  };
+  for (const auto& set : sets) {
+    SCOPED_TRACE(set.caption);
+    fs::remove_all(backup);
+    fs::create_directories(backup);
+    shown.clear();
+    answers = {MsgResult::Yes, MsgResult::Yes, MsgResult::Yes, MsgResult::Yes, MsgResult::Yes,
+               MsgResult::Yes, MsgResult::Yes, MsgResult::Yes};
+    const std::string disc = folder.prog() + "/disc";
+    fs::remove_all(disc);
+    const std::vector<std::string> files = set.files(), backups = set.backups(backup);
+    const unsigned made = modeAsMade(plat::folderOf(files.front())), madeThere = modeAsMade(backup);
+    fromMenu(set.menu, set.caption, [&](form::Form& w) {
+      typeAndPress(w, 1, backup, Qt::Key_F7);
+      fs::copy(backup, disc);
+      for (const std::string& b : set.backups(disc)) ::chmod(b.c_str(), 0444);
+      showRestorePage(w);
+      typeAndPress(w, 0, disc, Qt::Key_F7);
+      for (const std::string& f : files) EXPECT_EQ(modeOf(f), made) << f;
+      typeAndPress(w, 0, disc, Qt::Key_F7);
+      QTabBar* tabs = w.ctl<QTabBar>(u"TabStrip1");
+      tabs->setFocus();
+      QTest::keyClick(tabs, Qt::Key_Left);
+      typeAndPress(w, 1, backup, Qt::Key_F7);
+      for (const std::string& b : backups) EXPECT_EQ(modeOf(b), madeThere) << b;
+      typeAndPress(w, 1, backup, Qt::Key_F7);
+      close(w);
+    });
+    const Shown backedUp{set.backedUp, MsgIcon::Information}, restored{set.restored, MsgIcon::Information};
+    const Shown askRestore{set.startRestore, MsgIcon::Question}, overwrite{kOverwrite, MsgIcon::Question},
+        start{kStartBackup, MsgIcon::Question};
+    EXPECT_EQ(shown, (std::vector<Shown>{start, backedUp, askRestore, restored, askRestore, restored, overwrite, start,
+                                         backedUp, overwrite, start, backedUp}));
+  }
+}
+
+// A restore that cannot replace a file of the data folder names it and says why, as a failed
+// backup does: only a file another program holds calls for closing the other programs. Nothing is
+// replaced.
+TEST_F(BackupWindow, ARestoreThatCannotReplaceAFileSaysWhyAndNamesIt) {
+  ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
+  const std::string goods = folder.file("GOODS.QVX"), dmeisai = folder.file("DMEISAI.QVX");
+  // The disk fills up while DMEISAI's copy is written.
+  class FullWhileCopying : public plat::ForwardingFileSystem {
+   public:
+    int open(const std::string& path, unsigned flags, int& fd) override {
+      const int rc = ForwardingFileSystem::open(path, flags, fd);
+      if (rc == plat::kErrNone && path.find("DMEISAI.QVX.tmp") != std::string::npos) full_.push_back(fd);
+      return rc;
+    }
+    int close(int fd) override {
+      std::erase(full_, fd);
+      return ForwardingFileSystem::close(fd);
+    }
+    int pwritev(int fd, const iovec* iov, int count, std::int64_t off) override {
+      if (std::find(full_.begin(), full_.end(), fd) != full_.end()) return plat::kErrDiskFull;
+      return ForwardingFileSystem::pwritev(fd, iov, count, off);
+    }
+
+   private:
+    std::vector<int> full_;
+  } full;
+  const std::string failed = "復元に失敗しました。\r\n";
+  enum Also { Nothing, DmeisaiHeld, DiskFull };
+  const struct {
+    const char* what;
+    std::function<void()> spoil, mend;
+    std::string message;
+    Also also = Nothing;
+  } cases[] = {
+      {"a read-only data file", [&] { ::chmod(goods.c_str(), 0444); }, [&] { ::chmod(goods.c_str(), 0644); },
+       failed + "書き込み先が読み取り専用です。\r\n書き込みできるフォルダを指定してください。\r\n" + goods},
+      {"a data folder the clerk may not write", [&] { ::chmod(folder.data().c_str(), 0555); },
+       [&] { ::chmod(folder.data().c_str(), 0755); },
+       failed + "ファイルへのアクセス権がありません。\r\n書き込みできるフォルダを指定してください。\r\n" +
+           folder.file("KANRI.QVX")},
+      {"the disk full", [] {}, [] {},
+       failed + "ディスクの空き容量が足りません。\r\n空きのあるディスクのフォルダを指定してください。\r\n" + dmeisai,
+       DiskFull},
+      {"a data file another program holds", [] {}, [] {},
+       failed + "他のプログラムを終了しているか確認後やり直してください。\r\n" + dmeisai, DmeisaiHeld},
+  };
+  auto dataFolder = [&] {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::directory_iterator(folder.data()))
+      m[e.path().filename().string()] = testsupport::readFileBytes(e.path().string());
+    return m;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::writeFileBytes(folder.file("DHEAD.QVX"), "changed since");
+    const auto before = dataFolder();
+    shown.clear();
+    answers = {MsgResult::Yes};
+    fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
+      showRestorePage(w);
+      plat::RecordFile other;
+      if (c.also == DmeisaiHeld) {
+        ASSERT_EQ(other.open(dmeisai, plat::RecordFile::Access::ReadWrite, 256), 0);
+      }
+      std::optional<plat::ScopedFileSystem> use;
+      if (c.also == DiskFull) use.emplace(full);
+      c.spoil();
+      {
+        testsupport::BoundByModes asAClerk;
+        typeAndPress(w, 0, backup, Qt::Key_F7);
+      }
+      c.mend();
+      close(w);
+    });
+    EXPECT_EQ(shown, (std::vector<Shown>{{kStartRestore, MsgIcon::Question}, {c.message, MsgIcon::Critical}}));
+    EXPECT_EQ(dataFolder(), before);
+  }
+}
+
+// A PC that prints slips and never started Vellisca: its slip print settings in KANRI2, SPRINT empty
+// (or missing, the layout deleted). Its layout backup restores and brings the settings back, with
+// SPRINT empty again, so that Vellisca's next start writes the standard layout as it would have on
+// that PC.
+TEST_F(BackupWindow, ASlipPrintOnlyLayoutBackupRestoresItsPrintSettings) {
+  const std::string data2 = folder.prog() + "/Data2";
+  std::string settings(7 * 256, '\0');
+  settings.replace(2 * 256, 10, "slip print");
+  for (const bool missing : {false, true}) {
+    SCOPED_TRACE(missing ? "SPRINT and SPRINT2 missing" : "SPRINT and SPRINT2 empty");
+    fs::remove_all(backup);
+    fs::create_directories(backup);
+    testsupport::writeFileBytes(data2 + "/KANRI2.QVX", settings);
+    for (const char* name : {"/SPRINT.QVX", "/SPRINT2.QVX"}) {
+      fs::remove(data2 + name);
+      if (!missing) testsupport::writeFileBytes(data2 + name, "");
+    }
+    shown.clear();
+    answers = {MsgResult::Yes};
+    fromMenu("MENU_BackUp2", "レイアウトのバックアップ&復元", [&](form::Form& w) {
+      typeAndPress(w, 1, backup, Qt::Key_F7);
+      close(w);
+    });
+    // Since then: the settings changed, and Vellisca started once and wrote its standard layout.
+    testsupport::writeFileBytes(data2 + "/KANRI2.QVX", std::string(7 * 256, 'x'));
+    folder.reopen();
+    ASSERT_TRUE(Fnc_SeikyuLayoutFileInit());
+    Fnc_CloseAllFiles();
+    journal::closeKeptLogs();
+    const std::string standard = testsupport::readFileBytes(data2 + "/SPRINT.QVX");
+    answers = {MsgResult::Yes};
+    fromMenu("MENU_BackUp2", "レイアウトのバックアップ&復元", [&](form::Form& w) {
+      showRestorePage(w);
+      typeAndPress(w, 0, backup, Qt::Key_F7);
+      close(w);
+    });
+    EXPECT_EQ(shown, (std::vector<Shown>{
+                         {kStartBackup, MsgIcon::Question},
+                         {"レイアウトのバックアップが成功しました。", MsgIcon::Information},
+                         {"レイアウトの復元を行うと現在のレイアウトデータは全て削除されます。\r\n他のプログラムの終了を確認"
+                          "して下さい。\r\n復元を開始しますか？",
+                          MsgIcon::Question},
+                         {"レイアウトの復元が成功しました。", MsgIcon::Information}}));
+    EXPECT_TRUE(testsupport::readFileBytes(data2 + "/KANRI2.QVX") == settings);
+    EXPECT_EQ(testsupport::readFileBytes(data2 + "/SPRINT.QVX"), "");
+    // Vellisca's start, as on that PC: the standard layout written, and taken.
+    ASSERT_TRUE(Fnc_OpenKanriFiles());
+    EXPECT_TRUE(Fnc_SeikyuLayoutFileInit());
+    EXPECT_TRUE(invoice::layoutFilesSound());
+    Fnc_CloseAllFiles();
+    journal::closeKeptLogs();
+    EXPECT_TRUE(testsupport::readFileBytes(data2 + "/SPRINT.QVX") == standard);
   }
 }
 

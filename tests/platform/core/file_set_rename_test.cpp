@@ -1,5 +1,6 @@
 // Putting a set of files into place together: stopped at every file operation and completed by the
-// next reader, the set is all old or all new, the replaced files kept where asked; and a list of
+// next reader (or read as completed, where the folder cannot be written), the set is all old or all
+// new, the replaced files kept where asked; and a list of
 // renames found in the folder is data, never an instruction: one naming anything but a pair of the
 // set's own file and its temporary is set aside, nothing it names touched.
 #include "platform/core/file_set_rename.h"
@@ -86,8 +87,15 @@ TEST_F(FileSetRename, StoppedAnywhereTheNextReaderFindsTheSetAllOldOrAllNew) {
         faults.arm(plat::FaultFileSystem::Mode::Crash, k);
         putIntoPlace(keep);
       }
+      // Read where the folder cannot be written (a copy of it on a disc), the set is what the
+      // renames once completed leave.
+      std::vector<std::string> unwritable{at("A.QVX"), at("B.QVX")};
+      ASSERT_TRUE(plat::asRenamed(folder, kOwn, unwritable));
+      const std::string read[] = {readFileBytes(unwritable[0]), readFileBytes(unwritable[1])};
       ASSERT_EQ(plat::finishSetRenames(folder, kOwn), plat::SetRenames::Done);
       auto now = entries(folder);
+      EXPECT_EQ(read[0], now.at("A.QVX"));
+      EXPECT_EQ(read[1], now.at("B.QVX"));
       // Temporaries the stop left before the list was in place are the next copy's to remove.
       if (now.at("A.QVX") == "old a") {
         ++old;
@@ -193,6 +201,10 @@ TEST_F(FileSetRename, AListNamingAnythingButTheSetsOwnPairsIsSetAsideUntouched) 
       writeFileBytes(at("RENAMES.PENDING"), c.list);
     }
     auto before = entries(folder);
+    // Nor is such a list read through where the folder cannot be written.
+    std::vector<std::string> read{at("A.QVX"), at("B.QVX")};
+    EXPECT_EQ(plat::asRenamed(folder, kOwn, read), c.own);
+    EXPECT_EQ(read[0], c.own ? at("A.QVX.tmp") : at("A.QVX"));
     EXPECT_EQ(plat::finishSetRenames(folder, kOwn), c.own ? plat::SetRenames::Done : plat::SetRenames::Damaged);
     EXPECT_EQ(readFileBytes(victim), "the clerk's own file");
     EXPECT_EQ(readFileBytes(outside), "planted");
