@@ -31,7 +31,8 @@ struct BackupSet {
   // 0 done, else a SetCopy; concerned: the file that stopped it, named to the clerk, and why.
   int (*backUp)(const std::string& folder, const std::function<void(int)>& progress, std::string& concerned,
                 CopyFault& fault);
-  int (*restore)(const std::string& folder, const std::function<void(int)>& progress, std::string& concerned);
+  int (*restore)(const std::string& folder, const std::function<void(int)>& progress, std::string& concerned,
+                 CopyFault& fault);
   // msgNotAFile for the first file of the set, where it lies, that is no plain file ("" for none):
   // the backup and the restore are refused with it before they ask anything.
   std::string (*notAFile)();
@@ -42,6 +43,10 @@ struct BackupSet {
 // logDamaged: the advice where the set's log was found damaged.
 std::string backupFailedMessage(const char* failed, CopyFault fault, const std::string& concerned,
                                 const char* logDamaged = journal::kMsgDamaged);
+
+// A refused restore's message: the refusal, what is wrong with the backup's file (fault as
+// dataBackupSound hands it back), then the file.
+std::string restoreRefusedMessage(const char* refused, CopyFault fault, const std::string& concerned);
 
 class BackupRestoreForm : public form::Form {
  public:

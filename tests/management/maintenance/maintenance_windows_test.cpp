@@ -128,7 +128,9 @@ TEST_F(BackupWindow, BackupAndRestoreByKeys) {
     typeAndPress(w, 0, backup, Qt::Key_F7);
     close(w);
   });
-  EXPECT_EQ(shown, (std::vector<Shown>{{"復元もとデータが不正です。", MsgIcon::Critical},
+  // The refusal names the first backup file missing.
+  EXPECT_EQ(shown, (std::vector<Shown>{{"復元もとデータが不正です。\r\nファイルがありません。\r\n" + folder.prog() + "/KANRI.BAK",
+                                        MsgIcon::Critical},
                                        {kStartRestore, MsgIcon::Question},
                                        {"復元が成功しました。", MsgIcon::Information}}));
   EXPECT_EQ(testsupport::readFileBytes(folder.file("DHEAD.QVX")), dhead);
@@ -150,8 +152,9 @@ TEST_F(BackupWindow, AFileHeldByAnotherProgramFailsAndChangesNothing) {
   EXPECT_TRUE(fs::is_empty(backup));
 }
 
-// A backup whose management file was cut short is refused with the bad-backup message, and the data
-// folder keeps every file it had: the good management file above all.
+// A backup whose management file was cut short is refused with the bad-backup message, naming the
+// file and what is wrong with it, and the data folder keeps every file it had: the good management
+// file above all.
 TEST_F(BackupWindow, ADamagedBackupIsRefusedAndChangesNothing) {
   ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
   testsupport::writeFileBytes(backup + "/KANRI.BAK", testsupport::readFileBytes(backup + "/KANRI.BAK").substr(0, 100));
@@ -169,7 +172,9 @@ TEST_F(BackupWindow, ADamagedBackupIsRefusedAndChangesNothing) {
     close(w);
   });
   EXPECT_EQ(shown, (std::vector<Shown>{{kStartRestore, MsgIcon::Question},
-                                       {"復元もとデータが不正です。", MsgIcon::Critical}}));
+                                       {"復元もとデータが不正です。\r\nファイルが壊れているか、管理ファイルの件数と合っていません。\r\n" +
+                                            backup + "/KANRI.BAK",
+                                        MsgIcon::Critical}}));
   EXPECT_EQ(dataFolder(), before);
 }
 
@@ -186,7 +191,8 @@ TEST_F(BackupWindow, LayoutFilesHaveTheirOwnSetAndMessages) {
   EXPECT_EQ(shown, (std::vector<Shown>{{"レイアウトのバックアップ先フォルダを指定して下さい。", MsgIcon::Exclamation},
                                        {kStartBackup, MsgIcon::Question},
                                        {"レイアウトのバックアップが成功しました。", MsgIcon::Information},
-                                       {"レイアウトの復元もとデータが不正です。", MsgIcon::Critical}}));
+                                       {"レイアウトの復元もとデータが不正です。\r\nファイルがありません。\r\n" + backup + "/SPRINT2.BAK",
+                                        MsgIcon::Critical}}));
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(backup)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
@@ -212,22 +218,25 @@ TEST_F(BackupWindow, ALayoutBackupVelliscaWouldRefuseOrTakeForNoneIsNotRestored)
   texts.replace((Sprint2Rec_Text - 1) * 256, 11, "OUR INVOICE");
   testsupport::writeFileBytes(data2 + "/SPRINT2.QVX", texts);
   auto cutTo = [](const std::string& path, int records) { fs::resize_file(path, std::uintmax_t{256} * records); };
+  // refused: the file the refusal names ("" where it restores): the layout is looked at as one, and
+  // named by its SPRINT.BAK.
   const struct {
     const char* what;
     std::function<void(const std::string& bak)> spoil;
-    bool restored;
+    const char* refused;
   } cases[] = {
-      {"SPRINT.BAK cut to 10 whole records", [&](const std::string& b) { cutTo(b + "/SPRINT.BAK", 10); }, false},
-      {"SPRINT.BAK cut to 125 whole records", [&](const std::string& b) { cutTo(b + "/SPRINT.BAK", 125); }, false},
+      {"SPRINT.BAK cut to 10 whole records", [&](const std::string& b) { cutTo(b + "/SPRINT.BAK", 10); }, "SPRINT.BAK"},
+      {"SPRINT.BAK cut to 125 whole records", [&](const std::string& b) { cutTo(b + "/SPRINT.BAK", 125); },
+       "SPRINT.BAK"},
       {"SPRINT.BAK cut before its last item's record",
-       [&](const std::string& b) { cutTo(b + "/SPRINT.BAK", 250); }, false},
-      {"SPRINT.BAK empty", [&](const std::string& b) { cutTo(b + "/SPRINT.BAK", 0); }, false},
-      {"SPRINT2.BAK empty", [&](const std::string& b) { cutTo(b + "/SPRINT2.BAK", 0); }, false},
+       [&](const std::string& b) { cutTo(b + "/SPRINT.BAK", 250); }, "SPRINT.BAK"},
+      {"SPRINT.BAK empty", [&](const std::string& b) { cutTo(b + "/SPRINT.BAK", 0); }, "SPRINT.BAK"},
+      {"SPRINT2.BAK empty", [&](const std::string& b) { cutTo(b + "/SPRINT2.BAK", 0); }, "SPRINT.BAK"},
       {"SPRINT2.BAK cut before its last text's record",
-       [&](const std::string& b) { cutTo(b + "/SPRINT2.BAK", 249); }, false},
+       [&](const std::string& b) { cutTo(b + "/SPRINT2.BAK", 249); }, "SPRINT.BAK"},
       {"SPRINT2.BAK up to its last text's record",
-       [&](const std::string& b) { cutTo(b + "/SPRINT2.BAK", 250); }, true},
-      {"the backup as taken", [](const std::string&) {}, true},
+       [&](const std::string& b) { cutTo(b + "/SPRINT2.BAK", 250); }, ""},
+      {"the backup as taken", [](const std::string&) {}, ""},
   };
   auto state = [](const std::string& dir) {
     std::map<std::string, std::string> m;
@@ -253,8 +262,11 @@ TEST_F(BackupWindow, ALayoutBackupVelliscaWouldRefuseOrTakeForNoneIsNotRestored)
     const Shown asked{"レイアウトの復元を行うと現在のレイアウトデータは全て削除されます。\r\n他のプログラムの終了を確認して下さい。\r\n"
                       "復元を開始しますか？",
                       MsgIcon::Question};
-    if (!c.restored) {
-      EXPECT_EQ(shown, (std::vector<Shown>{asked, {"レイアウトの復元もとデータが不正です。", MsgIcon::Critical}}));
+    if (*c.refused) {
+      EXPECT_EQ(shown, (std::vector<Shown>{asked,
+                                           {"レイアウトの復元もとデータが不正です。\r\nレイアウトファイルが壊れています。\r\n" +
+                                                backup + "/" + c.refused,
+                                            MsgIcon::Critical}}));
       EXPECT_TRUE(state(data2) == clerks) << "Data2 changed";
       continue;
     }
