@@ -551,6 +551,7 @@ CopyFault setRecordsFault(const std::vector<std::string>& files, std::string& co
 bool dataBackupSound(const std::string& folder, std::string& concerned, CopyFault* fault, bool* slipKeysToRebuild) {
   CopyFault ignored = CopyFault::None;
   CopyFault& why = fault ? *fault : ignored;
+  if (slipKeysToRebuild) *slipKeysToRebuild = false;
   // The management file whole and of this data version: restoring any other would leave a folder
   // every program refuses, its good management file gone. Every data file whole records of its
   // kind, and the set whole as its management file counts it.
@@ -773,7 +774,6 @@ SetCopy restoreDataSet(const std::string& folder, const std::function<void(int)>
   const SetCopy restored =
       restoreUnderLocks(journals(), backupFiles(folder), dataSetFiles(), progress, concerned, [&](std::string& bad) {
         if (fault) *fault = CopyFault::None;
-        slipKeysToRebuild = false;
         return dataBackupSound(folder, bad, fault, &slipKeysToRebuild);
       });
   if (restored != SetCopy::Done) return restored;

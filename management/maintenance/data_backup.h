@@ -74,7 +74,7 @@ SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std:
 // given) what is wrong with it: NotAFile, ManagementDamaged (the management file cut short, or a
 // ledger file not holding what it counts), KeysDamaged, LogDamaged (a journal beside the copies
 // with a write in it, or damaged), Other (of another data version, unreadable).
-// slipKeysToRebuild, where given, is set when slip entries are keyed under another invoice line
+// slipKeysToRebuild, where given, tells whether slip entries are keyed under another invoice line
 // date kind than KANRI.BAK's: whole, but their keys want the slip key rebuild.
 bool dataBackupSound(const std::string& folder, std::string& concerned, CopyFault* fault = nullptr,
                      bool* slipKeysToRebuild = nullptr);

@@ -34,6 +34,7 @@
 #include "invoice/layout_loader.h"
 #include "management/main_window.h"
 #include "management/maintenance/data_backup.h"
+#include "management/settings/invoice_date_window.h"
 #include "management/tool_menu.h"
 #include "platform/core/msgbox.h"
 #include "platform/core/recfile.h"
@@ -278,6 +279,59 @@ TEST_F(BackupWindow, ALayoutBackupVelliscaWouldRefuseOrTakeForNoneIsNotRestored)
     Fnc_CloseAllFiles();
     journal::closeKeptLogs();
   }
+}
+
+// A backup whose slips were saved under two invoice line date settings restores, and the clerk is
+// told to rebuild the slip keys, as after a change of the setting; one whose slip tables were taken
+// before its last slip is refused, naming the table and what is wrong with it, and changes nothing.
+TEST_F(BackupWindow, ARestoreSaysWhenTheSlipKeysWantTheirRebuildAndWhyABackupIsRefused) {
+  auto slipTables = [&](const std::string& dir, const std::string& ext) {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().filename().string().starts_with("DHEADS") && e.path().extension() == ext)
+        m[e.path().stem().string()] = testsupport::readFileBytes(e.path().string());
+    return m;
+  };
+  const auto oneSlip = slipTables(folder.data(), ".QVX");
+  folder.reopen();
+  slipstore::Folder::setValue1(KanriRec_SeikyuCalc, 2, 2);  // 実納品日
+  EXPECT_GT(slipstore::saveNew(slipstore::Slip{}), 0);
+  Fnc_CloseAllFiles();
+  journal::closeKeptLogs();
+  ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
+  const std::string older = folder.prog() + "/older";
+  fs::copy(backup, older);
+  for (const auto& [stem, bytes] : oneSlip) testsupport::writeFileBytes(older + "/" + stem + ".BAK", bytes);
+  auto dataFolder = [&] {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::directory_iterator(folder.data()))
+      m[e.path().filename().string()] = testsupport::readFileBytes(e.path().string());
+    return m;
+  };
+  const auto before = dataFolder();
+  shown.clear();
+  answers = {MsgResult::Yes};
+  fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
+    showRestorePage(w);
+    typeAndPress(w, 0, older, Qt::Key_F7);
+    close(w);
+  });
+  EXPECT_EQ(shown, (std::vector<Shown>{{kStartRestore, MsgIcon::Question},
+                                       {"復元もとデータが不正です。\r\n検索キーが壊れています。\r\n" + older + "/DHEADS1.BAK",
+                                        MsgIcon::Critical}}));
+  EXPECT_EQ(dataFolder(), before);
+
+  shown.clear();
+  answers = {MsgResult::Yes};
+  fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
+    showRestorePage(w);
+    typeAndPress(w, 0, backup, Qt::Key_F7);
+    close(w);
+  });
+  EXPECT_EQ(shown, (std::vector<Shown>{{kStartRestore, MsgIcon::Question},
+                                       {"復元が成功しました。", MsgIcon::Information},
+                                       {kMsgRebuildSlipKeys, MsgIcon::Exclamation}}));
+  EXPECT_TRUE(fs::exists(folder.file("DENPYO.REBUILD")));
 }
 
 // A data folder just registered with 登録 holds its management file alone until something is saved
