@@ -19,7 +19,6 @@
 #include "common/index/engine.h"
 #include "common/index/rebuild_mark.h"
 #include "common/index/search.h"
-#include "customer_ledger/core/customer_store.h"
 #include "management/maintenance/data_backup.h"
 #include "management/maintenance/slip_key_rebuild.h"
 #include "product_ledger/core/product_store.h"
@@ -41,16 +40,9 @@ class DataSetRule : public ::testing::Test {
  protected:
   DataSetRule() {
     // Products 101 to 205 saved in order: table 0's first block holds 101 to 200, its last 201 to
-    // 205. Three slips, two customers.
+    // 205. Three slips; the customer ledger opened, as every program opens it, and empty.
     EXPECT_TRUE(Fnc_OpenSyouhinFiles() && Fnc_OpenTokuisakiFiles());
     for (int n = 101; n <= 205; ++n) saveProduct(std::to_string(n));
-    for (int n = 1; n <= 2; ++n) {
-      std::int32_t rec = 0;
-      Typ_Tokuisaki tokui;
-      Typ_Tokuisaki2 tokui2;
-      tokui.CompanyName = "得意先" + std::to_string(n);
-      EXPECT_EQ(customer::saveCustomer(rec, std::to_string(200 + n), tokui, tokui2), ledger::SaveOutcome::Saved);
-    }
     for (int n = 1; n <= 3; ++n) slipstore::saveNew(slipstore::Slip{});
     closeAll();
     pristine = folder.snapshot();

@@ -87,6 +87,24 @@ class BackupWindow : public ::testing::Test {
   }
   static void key(form::Form& w, int, Qt::Key k) { menudriver::key(w, k); }
   static void close(form::Form& w) { key(w, 0, Qt::Key_Escape); }
+  // A restore from the folder through the window, its question answered Yes; shown holds its
+  // messages alone.
+  void restoreFrom(const std::string& from) {
+    shown.clear();
+    answers = {MsgResult::Yes};
+    fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
+      showRestorePage(w);
+      typeAndPress(w, 0, from, Qt::Key_F7);
+      close(w);
+    });
+  }
+  // Every file of the data folder by name, with its bytes.
+  std::map<std::string, std::string> dataFolder() const {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::directory_iterator(folder.data()))
+      m[e.path().filename().string()] = testsupport::readFileBytes(e.path().string());
+    return m;
+  }
 
   slipstore::Folder folder;
   const std::string backup = folder.prog() + "/backup";
@@ -159,19 +177,8 @@ TEST_F(BackupWindow, AFileHeldByAnotherProgramFailsAndChangesNothing) {
 TEST_F(BackupWindow, ADamagedBackupIsRefusedAndChangesNothing) {
   ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
   testsupport::writeFileBytes(backup + "/KANRI.BAK", testsupport::readFileBytes(backup + "/KANRI.BAK").substr(0, 100));
-  auto dataFolder = [&] {
-    std::map<std::string, std::string> m;
-    for (const auto& e : fs::directory_iterator(folder.data()))
-      m[e.path().string()] = testsupport::readFileBytes(e.path().string());
-    return m;
-  };
   const auto before = dataFolder();
-  answers = {MsgResult::Yes};
-  fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
-    showRestorePage(w);
-    typeAndPress(w, 0, backup, Qt::Key_F7);
-    close(w);
-  });
+  restoreFrom(backup);
   EXPECT_EQ(shown, (std::vector<Shown>{{kStartRestore, MsgIcon::Question},
                                        {"復元もとデータが不正です。\r\nファイルが壊れているか、管理ファイルの件数と合っていません。\r\n" +
                                             backup + "/KANRI.BAK",
@@ -302,32 +309,14 @@ TEST_F(BackupWindow, ARestoreSaysWhenTheSlipKeysWantTheirRebuildAndWhyABackupIsR
   const std::string older = folder.prog() + "/older";
   fs::copy(backup, older);
   for (const auto& [stem, bytes] : oneSlip) testsupport::writeFileBytes(older + "/" + stem + ".BAK", bytes);
-  auto dataFolder = [&] {
-    std::map<std::string, std::string> m;
-    for (const auto& e : fs::directory_iterator(folder.data()))
-      m[e.path().filename().string()] = testsupport::readFileBytes(e.path().string());
-    return m;
-  };
   const auto before = dataFolder();
-  shown.clear();
-  answers = {MsgResult::Yes};
-  fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
-    showRestorePage(w);
-    typeAndPress(w, 0, older, Qt::Key_F7);
-    close(w);
-  });
+  restoreFrom(older);
   EXPECT_EQ(shown, (std::vector<Shown>{{kStartRestore, MsgIcon::Question},
                                        {"復元もとデータが不正です。\r\n検索キーが壊れています。\r\n" + older + "/DHEADS1.BAK",
                                         MsgIcon::Critical}}));
   EXPECT_EQ(dataFolder(), before);
 
-  shown.clear();
-  answers = {MsgResult::Yes};
-  fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
-    showRestorePage(w);
-    typeAndPress(w, 0, backup, Qt::Key_F7);
-    close(w);
-  });
+  restoreFrom(backup);
   EXPECT_EQ(shown, (std::vector<Shown>{{kStartRestore, MsgIcon::Question},
                                        {"復元が成功しました。", MsgIcon::Information},
                                        {kMsgRebuildSlipKeys, MsgIcon::Exclamation}}));
