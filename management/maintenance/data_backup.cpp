@@ -734,17 +734,12 @@ SetCopy restoreUnderLocks(std::vector<journal::DataSet> sets, const std::vector<
 // files they replaced (a rebuild or an import stopped, or a damaged log that the restore itself set
 // aside on its way) would have every program call them damaged. Each mark goes under its ledger's
 // lock, taken on the restored management file; a ledger whose lock another program holds already
-// keeps its mark, which may be that program's own. Slips whose keys were saved under another
-// invoice line date kind (slipKeysToRebuild) are marked instead, whatever holds the lock: the
-// programs then ask for the slip key rebuild, which makes every key under the kind now set.
+// keeps its mark, which may be that program's own. The slips keep theirs where their keys were
+// saved under another invoice line date kind (slipKeysToRebuild): the restore marked them.
 void settleReplacedMarks(bool slipKeysToRebuild) {
   const idx::Ledger ledgers[] = {idx::Ledger::Products, idx::Ledger::Customers, idx::Ledger::Slips};
   for (const idx::Ledger l : ledgers) {
-    if (l == idx::Ledger::Slips && slipKeysToRebuild) {
-      idx::RebuildMark mark(l);
-      mark.set();  // left in place for the rebuild to clear
-      continue;
-    }
+    if (l == idx::Ledger::Slips && slipKeysToRebuild) continue;
     const journal::DataSet ds = idx::ledgerJournal(l);
     int fd = -1;
     if (plat::fs().open(ds.lockFile, plat::kOpenReadWrite, fd) != plat::kErrNone) continue;
@@ -771,12 +766,24 @@ SetCopy restoreDataSet(const std::string& folder, const std::function<void(int)>
     if (concerned) *concerned = bad;
     return SetCopy::BadSource;
   }
+  // Slips whose keys want their rebuild are marked once the copies are looked at, before they go
+  // into place: a restore stopped between the two leaves the slips it replaced asking for a rebuild
+  // too, never the restored ones without the mark. One that goes no further takes its mark back.
+  idx::RebuildMark slipMark(idx::Ledger::Slips);
   const SetCopy restored =
       restoreUnderLocks(journals(), backupFiles(folder), dataSetFiles(), progress, concerned, [&](std::string& bad) {
         if (fault) *fault = CopyFault::None;
-        return dataBackupSound(folder, bad, fault, &slipKeysToRebuild);
+        if (!dataBackupSound(folder, bad, fault, &slipKeysToRebuild)) return false;
+        if (slipKeysToRebuild && !slipMark.set()) {
+          bad = idx::rebuildMarkPath(idx::Ledger::Slips);  // not written: nothing goes into place
+          return false;
+        }
+        return true;
       });
-  if (restored != SetCopy::Done) return restored;
+  if (restored != SetCopy::Done) {
+    slipMark.undo();
+    return restored;
+  }
   settleReplacedMarks(slipKeysToRebuild);
   return slipKeysToRebuild ? SetCopy::DoneSlipKeysToRebuild : SetCopy::Done;
 }
