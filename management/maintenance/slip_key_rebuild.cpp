@@ -352,7 +352,7 @@ bool fromBytes(std::string_view bytes, std::size_t k, int kind, std::int32_t lin
   std::memcpy(key4 + f.key.width + f.part2.width, keyOf(tenDigitsOf(lineDay), f.cleared.KeyPart3, f.part3.width).data(),
               f.part3.width);
   if (w.part3s)
-    for (std::int32_t kind = 0; kind < 3; ++kind)
+    for (std::int32_t kind = 0; kind < static_cast<std::int32_t>(HeaderWork::kLineDateKinds); ++kind)
       std::memcpy(w.part3Under(kind, k),
                   keyOf(tenDigitsOf(lineDays[kind]), f.cleared.KeyPart3, f.part3.width).data(), f.part3.width);
   return true;
@@ -488,7 +488,7 @@ void workOnHeaders(std::string_view heads, std::size_t first, std::size_t count,
         put(out + f.key.width, f.cleared.KeyPart2, denpyoKeyPart2(h), f.part2.width);
         put(out + f.key.width + f.part2.width, f.cleared.KeyPart3, denpyoKeyPart3(h, lineDate), f.part3.width);
         if (w.part3s)
-          for (std::int32_t kind = 0; kind < 3; ++kind)
+          for (std::int32_t kind = 0; kind < static_cast<std::int32_t>(HeaderWork::kLineDateKinds); ++kind)
             put(w.part3Under(kind, k), f.cleared.KeyPart3, denpyoKeyPart3(h, kind), f.part3.width);
       }
     }
@@ -537,8 +537,6 @@ bool SlipTableKeys::make(int slot, std::int32_t count, std::int16_t kind, std::i
   return true;
 }
 
-std::string_view SlipTableKeys::keyFields(int t, std::size_t k) const { return work_->work.keyFields(t, k); }
-
 idx::RecordEntry SlipTableKeys::entry(int t, std::size_t k) const {
   const HeaderWork& w = work_->work;
   const EntryShape& f = entryShape();
@@ -546,7 +544,7 @@ idx::RecordEntry SlipTableKeys::entry(int t, std::size_t k) const {
   e.keyFields = w.keyFields(t, k);
   if (t == 4) {
     std::size_t other = 0;
-    for (std::int32_t kind = 0; kind < 3; ++kind)
+    for (std::int32_t kind = 0; kind < static_cast<std::int32_t>(HeaderWork::kLineDateKinds); ++kind)
       if (kind != work_->lineDate) e.otherPart3[other++] = std::string_view(w.part3Under(kind, k), f.part3.width);
   }
   // The mark as the run gives it; a header it marks deleted for its damage may stand live too.
