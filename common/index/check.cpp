@@ -1,5 +1,5 @@
-// The invariant checker of one search table: for a backup and a restore to look at the tables, for
-// tests and for diagnosing a damaged index.
+// The rule by which a search table is judged: for a backup and a restore to look at the tables
+// (against the records they name), for tests and for diagnosing a damaged index.
 #include <algorithm>
 #include <limits>
 #include <unordered_set>
@@ -30,10 +30,31 @@ bool keyIs(const Table& t, std::string_view entry, std::string_view fields) {
   return detail::compareStored(t, detail::entryStored(t, entry), detail::entryStored(t, made)) == 0;
 }
 
+enum class Fit : std::uint8_t { Holds, UnderOtherSetting, Wrong };
+
+// How an entry's key stands against its record's: the record's own, the record's under another
+// value of the setting its third part follows, or another record's.
+Fit keyFit(const Table& t, std::string_view entry, const RecordEntry& r) {
+  if (keyIs(t, entry, r.keyFields)) return Fit::Holds;
+  if (t.order != Order::ThreePart) return Fit::Wrong;
+  const std::size_t firstTwo = static_cast<std::size_t>(t.keyWidth + detail::kPartWidth);
+  for (const std::string_view part3 : r.otherPart3) {
+    if (part3.empty()) continue;
+    std::string fields(r.keyFields.substr(0, firstTwo));
+    fields.resize(firstTwo, ' ');  // blanks understood behind a shorter view
+    fields += part3;
+    if (keyIs(t, entry, fields)) return Fit::UnderOtherSetting;
+  }
+  return Fit::Wrong;
+}
+
 }  // namespace
 
-std::vector<std::string> checkTable(const Table& t, const RecordKeys& recordKeys) {
-  std::vector<std::string> problems;
+namespace {
+
+TableCheck check(const Table& t, const RecordEntries* records) {
+  TableCheck out;
+  std::vector<std::string>& problems = out.problems;
   constexpr std::size_t kMaxProblems = 50;
   auto report = [&](std::string text) {
     if (problems.size() < kMaxProblems) problems.push_back(std::move(text));
@@ -60,7 +81,10 @@ std::vector<std::string> checkTable(const Table& t, const RecordKeys& recordKeys
     std::vector<std::int32_t> mirror(static_cast<std::size_t>(dataCount));
     if (dataCount > 0) s.getCopied(t.mirrorSlot, 1, mirror.data(), mirror.size() * 4);
     std::unordered_set<std::int64_t> regionsUsed;
-    std::string entries, lastEntry;
+    // The records that have an entry in a block: every record within the count must.
+    std::vector<bool> entered(records ? mirror.size() : 0, false);
+    // The block before, as its last entry and its directory record hold it (empty: none read).
+    std::string entries, lastEntry, lastDir;
     s.warm(1, c.blocks);
     for (std::int64_t i = 1; i <= c.blocks; ++i) {
       const std::string dir(s.dir(i));
@@ -68,10 +92,12 @@ std::vector<std::string> checkTable(const Table& t, const RecordKeys& recordKeys
       std::int64_t k = detail::regionOfStart(start);
       if (k < 1 || k > c.regions) {
         report("block " + at(i) + ": StartPos " + at(start) + " is not the start of a region handed out");
+        lastEntry.clear();
         continue;
       }
       if (size < 1 || size > kBlockCapacity) {
         report("block " + at(i) + ": " + at(size) + " entries");
+        lastEntry.clear();
         continue;
       }
       if (!regionsUsed.insert(k).second) report("block " + at(i) + ": region " + at(k) + " holds two blocks");
@@ -86,14 +112,27 @@ std::vector<std::string> checkTable(const Table& t, const RecordKeys& recordKeys
       for (std::int64_t j = 1; j < size; ++j)
         if (detail::compareStored(t, stored(j - 1), stored(j)) > 0)
           report("block " + at(i) + ": position " + at(start + j) + " is below the entry before it");
-      if (i > 1 && !lastEntry.empty() && detail::compareStored(t, detail::entryStored(t, lastEntry), stored(0)) > 0)
-        report("block " + at(i) + ": its first key is below the last key of block " + at(i - 1));
+      const detail::StoredKey low = detail::dirLowStored(t, dir);
+      if (!lastEntry.empty()) {
+        const detail::StoredKey lastBefore = detail::entryStored(t, lastEntry);
+        if (detail::compareStored(t, lastBefore, stored(0)) > 0)
+          report("block " + at(i) + ": its first key is below the last key of block " + at(i - 1));
+        // A search starts at the last block whose low key lies below the text sought.
+        if (detail::compareStored(t, low, lastBefore) < 0)
+          report("block " + at(i) + ": low key \"" + dirLowKey(t, dir) + "\" below the last key \"" +
+                 entryKey(t, lastEntry) + "\" of block " + at(i - 1));
+        // The insertion takes a key up to the high key for the block before.
+        if (detail::compareStored(t, detail::dirHighStored(t, lastDir), low) > 0)
+          report("block " + at(i - 1) + ": high key \"" + dirHighKey(t, lastDir) + "\" above the low key \"" +
+                 dirLowKey(t, dir) + "\" of block " + at(i));
+      }
+      // The insertion puts a key from the low key on into this block: a key below its first (in
+      // the first block, below its last) would otherwise go to the block before, out of order.
+      if (i > 1 ? detail::compareStored(t, low, stored(0)) > 0 : detail::compareStored(t, low, stored(size - 1)) > 0)
+        report("block " + at(i) + ": low key \"" + dirLowKey(t, dir) + "\" above its " +
+               (i > 1 ? "first key \"" + key(0) : "last key \"" + key(size - 1)) + "\"");
       lastEntry = entry(size - 1);
-      if (detail::compareStored(t, detail::dirLowStored(t, dir), stored(0)) != 0)
-        report("block " + at(i) + ": low key \"" + dirLowKey(t, dir) + "\" but \"" + key(0) + "\" at StartPos");
-      if (detail::compareStored(t, detail::dirHighStored(t, dir), stored(size - 1)) != 0)
-        report("block " + at(i) + ": high key \"" + dirHighKey(t, dir) + "\" but \"" + key(size - 1) +
-               "\" at EndPos");
+      lastDir = dir;
       held.push_back({start, size, owners.size()});
       for (std::int64_t j = 0; j < size; ++j) {
         std::int32_t rec = entryRecNo(t, entry(j));
@@ -104,10 +143,28 @@ std::vector<std::string> checkTable(const Table& t, const RecordKeys& recordKeys
         }
         std::int64_t m = mirror[static_cast<std::size_t>(rec - 1)];
         if (m != start + j) report("position " + at(start + j) + ": mirror of record " + at(rec) + " is " + at(m));
-        if (recordKeys && !keyIs(t, entry(j), recordKeys(rec)))
-          report("position " + at(start + j) + ": key \"" + key(j) + "\" is not that of record " + at(rec));
+        if (!records) continue;
+        entered[static_cast<std::size_t>(rec - 1)] = true;
+        const RecordEntry r = (*records)(rec);
+        switch (keyFit(t, entry(j), r)) {
+          case Fit::Holds: break;
+          case Fit::UnderOtherSetting: ++out.keyedUnderOtherSetting; break;
+          case Fit::Wrong:
+            report("position " + at(start + j) + ": key \"" + key(j) + "\" is not that of record " + at(rec));
+            break;
+        }
+        if (t.markOffset >= 0 && !r.anyMark) {
+          const auto mark = static_cast<std::uint8_t>(entry(j)[static_cast<std::size_t>(t.markOffset)]);
+          if (mark != r.mark)
+            report("position " + at(start + j) + ": deleted mark " + at(mark) + ", record " + at(rec) + "'s is " +
+                   at(r.mark));
+        }
       }
     }
+    // Every record has its entry: a record without one is found by no search, and its next save
+    // stores its key a second time.
+    for (std::size_t r = 0; r < entered.size() && problems.size() < kMaxProblems; ++r)
+      if (!entered[r]) report("record " + at(static_cast<std::int64_t>(r + 1)) + " has no entry");
     // Past the count the engine keeps no mirror values: one there was left by counts set back while
     // the files stayed, and leads the record's first save to an entry that no block holds. Read a
     // piece at a time, and no further than a record number reaches: a mirror longer than that was
@@ -146,7 +203,13 @@ std::vector<std::string> checkTable(const Table& t, const RecordKeys& recordKeys
     report(f.fault == Fault::Damaged ? "counters impossible (blocks, regions or record count)"
                                      : "the files could not be read");
   }
-  return problems;
+  return out;
 }
+
+}  // namespace
+
+std::vector<std::string> checkTable(const Table& t) { return check(t, nullptr).problems; }
+
+TableCheck checkTable(const Table& t, const RecordEntries& records) { return check(t, &records); }
 
 }  // namespace idx

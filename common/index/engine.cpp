@@ -45,6 +45,7 @@ Table tableOf(int tableSlot0, int mirrorSlot0, int dirSlot0, std::int32_t counte
 Table slipTable(int t, bool writeHandles) {
   Table d = tableOf(SLOT_DHEADS1, SLOT_DHEADS1M, SLOT_DHEADS1S, KanriRec_DenpyoTable, KanriRec_Denpyo, t, writeHandles);
   d.order = t == 4 ? Order::ThreePart : (t == 0 && Gbl_DenpyoNoKind == 0 ? Order::Numeric : Order::Text);
+  d.markOffset = 162;  // Typ_DenpyoSearch's DelFlag: a deleted slip keeps its entries, marked
   return d;
 }
 

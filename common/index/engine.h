@@ -20,6 +20,7 @@
 // code point, a prefix first. Slip table 0 compares numbers while the own-number allocation kind is
 // 0 (a text that is not a number counts as 0); slip table 4 compares KeyText, " ", key part 2, " ",
 // key part 3. Equal keys are allowed; a new key goes behind its equals.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -41,6 +42,7 @@ struct Table {
   int recNoOffset = 75;
   Order order = Order::Text;
   bool productBlank = false;  // freed positions get the product blank entry
+  int markOffset = -1;        // the entry's deleted mark (the slips' DelFlag); -1: the ledger has none
 };
 
 // The tables of the three data sets. Slip table 0 takes its order from Gbl_DenpyoNoKind as it is
@@ -153,18 +155,57 @@ bool locate(const Table& t, std::string_view key, std::int64_t& pos);
 
 // ---- checking ----
 
-// Every way in which the table breaks its invariants: directory within the block count, blocks of
-// 1-200 entries at region starts within the regions handed out, no two in one region; keys
-// ascending within and across blocks; directory keys equal to the keys at StartPos and EndPos;
-// every entry's mirror value pointing at it and no mirror value pointing at another record's entry;
-// no mirror value beyond the data set's count (the counts were set back without the files); an
-// empty table without blocks. Empty when the table is sound.
-// With recordKeys, also every entry's key the key of the record it names: recordKeys(r) gives the
-// key fields that record r's entry holds as the key rebuild makes them (BulkTable::useRecords's),
-// and the entry's key must compare equal to theirs in the table's order. A table whose entries name
-// the wrong records (a table of another folder or time, a master file whose records were lost)
-// fails it however sound its structure.
-using RecordKeys = std::function<std::string_view(std::int32_t recNo)>;
-std::vector<std::string> checkTable(const Table& t, const RecordKeys& recordKeys = {});
+// The one rule by which a table is judged sound: the backup, the restore, the tests and the
+// benchmarks call it. Every way in which the table breaks what the programs need of it, empty when
+// sound:
+// - the directory within the block count; blocks of 1-200 entries at region starts within the
+//   regions handed out, no two in one region; keys ascending within and across blocks;
+// - the directory keys as the searches and the insertion use them. They may lag behind the keys
+//   at the block's ends, as the earlier version leaves them (it never raises a bound): a low key
+//   below the first key after the first entry went, a high key above the last key after the last
+//   entry went, or below it after an insertion behind the last entry, and in the first block a low
+//   key above its first key (an insertion in front of a block that has just handed its last entry
+//   to a new block). What they must not do: a low key below the last key of the block before (a
+//   search starts at the last block whose low key lies below the text sought, and would pass that
+//   entry over), a low key above the first key of any but the first block (a key between the two
+//   would be inserted into the block before, out of order), the first block's low key above its
+//   last key (a new block for a key between them would be placed before it), a high key above the
+//   next block's low key (the insertion would take a key for the earlier block that belongs to
+//   the later one);
+// - every entry's mirror pointing at it and no mirror value pointing at another record's entry;
+//   no mirror value beyond the data set's count (the counts were set back without the files); an
+//   empty table without blocks.
+std::vector<std::string> checkTable(const Table& t);
+
+// What the entries of a data record hold in a sound table, as the ledger's own key rebuild makes
+// them from the record.
+struct RecordEntry {
+  // The key fields (as BulkTable::useRecords takes them).
+  std::string_view keyFields;
+  // A three-part table whose third part follows a setting (slip table 4: the invoice line date
+  // kind): the third part as the record makes it under each other value of the setting (empty
+  // where none). An entry keyed so is whole, saved before the setting changed: only its key needs
+  // making again.
+  std::array<std::string_view, 2> otherPart3{};
+  // Where the ledger marks deleted records in their entries (Table::markOffset): the mark the
+  // record's entries carry; anyMark where both marks are its own (a damaged slip header, which the
+  // key rebuild marks deleted and a save left live).
+  std::uint8_t mark = 0;
+  bool anyMark = false;
+};
+using RecordEntries = std::function<RecordEntry(std::int32_t recNo)>;
+
+struct TableCheck {
+  std::vector<std::string> problems;  // empty when sound
+  // Entries whole but keyed under another value of the setting their third key part follows.
+  std::int64_t keyedUnderOtherSetting = 0;
+};
+// The same, with the table looked at against the data records: every record within the count has
+// its entry (every ledger keeps one per record in every table: products and customers are never
+// deleted, a deleted slip keeps its entries with their deleted mark), every entry holds the key of
+// the record it names, or the key under another value of the setting (counted apart), and the
+// record's deleted mark. A table of another folder or time, a master file whose records were lost
+// or a table that lost entries fails it however sound its structure.
+TableCheck checkTable(const Table& t, const RecordEntries& records);
 
 }  // namespace idx

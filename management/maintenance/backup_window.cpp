@@ -14,6 +14,7 @@
 #include "common/index/search.h"
 #include "management/folder_browse.h"
 #include "management/maintenance/data_backup.h"
+#include "management/settings/invoice_date_window.h"
 #include "management/settings/settings_form.h"
 #include "platform/core/filesystem.h"
 #include "platform/core/msgbox.h"
@@ -162,6 +163,22 @@ std::string adviceFor(CopyFault fault, const std::string& concerned, const char*
   }
 }
 
+// What is wrong with a backup's file that a restore refuses, as far as the clerk can tell it ("" for
+// nothing to say). The backup is not the data folder: no rebuild or restore mends it, another
+// backup is restored instead.
+std::string refusalReason(CopyFault fault) {
+  switch (fault) {
+    case CopyFault::NotAFile: return "通常のファイルではありません。";
+    case CopyFault::ManagementDamaged: return "ファイルが壊れているか、管理ファイルの件数と合っていません。";
+    case CopyFault::KeysDamaged: return "検索キーが壊れています。";
+    case CopyFault::LogDamaged: return "保存の途中で取られたバックアップです。";
+    case CopyFault::LayoutDamaged: return "レイアウトファイルが壊れています。";
+    case CopyFault::Other: return "読めないか、このバージョンのデータではありません。";
+    default: return {};
+  }
+}
+constexpr char kBackupFileMissing[] = "ファイルがありません。";
+
 constexpr form::FormSpec kDataForm = formSpec("SFrm_Sub04", "バックアップ&復元", "ＭＳ ゴシック");
 constexpr form::FormSpec kLayoutForm = formSpec("SFrm_Sub12", "レイアウトのバックアップ&復元", "ＭＳ Ｐゴシック");
 
@@ -171,6 +188,11 @@ std::string backupFailedMessage(const char* failed, CopyFault fault, const std::
                                 const char* logDamaged) {
   const std::string advice = adviceFor(fault, concerned, logDamaged);
   return withFile(advice.empty() ? failed : (std::string(failed) + "\r\n" + advice).c_str(), concerned);
+}
+
+std::string restoreRefusedMessage(const char* refused, CopyFault fault, const std::string& concerned) {
+  const std::string reason = refusalReason(fault);
+  return withFile(reason.empty() ? refused : (std::string(refused) + "\r\n" + reason).c_str(), concerned);
 }
 
 SFrm_Sub04::SFrm_Sub04(QWidget* owner) : BackupRestoreForm(kDataForm, kDataSet, owner) {}
@@ -302,21 +324,31 @@ bool BackupRestoreForm::Fnc_Restore() {
     plat::msgBox(notAFile, MsgIcon::Critical);
     return false;
   }
-  for (const std::string& b : set_.backupNames(folder))
-    if (!Fnc_PathExists(b, isFile) || !isFile) {
-      plat::msgBox(set_.badRestoreSet, MsgIcon::Critical);
-      return false;
-    }
+  for (const std::string& b : set_.backupNames(folder)) {
+    const bool exists = Fnc_PathExists(b, isFile);
+    if (exists && isFile) continue;
+    plat::msgBox(exists ? restoreRefusedMessage(set_.badRestoreSet, CopyFault::NotAFile, b)
+                        : withFile((std::string(set_.badRestoreSet) + "\r\n" + kBackupFileMissing).c_str(), b),
+                 MsgIcon::Critical);
+    return false;
+  }
   if (plat::msgBox(set_.startRestore, MsgIcon::Question, MsgButtons::YesNo, 1) != MsgResult::Yes) return false;
   ShownBar bar(ctl<QProgressBar>(u"ProgressBar1", 1), set_.files);
   std::string concerned;
   CopyFault fault = CopyFault::None;
   const int result = set_.restore(folder, bar, concerned, fault);
   if (result == asCode(SetCopy::Done)) plat::msgBox(set_.restored, MsgIcon::Information);
-  // A backup that is no whole data set is refused before anything is replaced.
-  else if (result == asCode(SetCopy::BadSource)) plat::msgBox(set_.badRestoreSet, MsgIcon::Critical);
+  // The slips are back whole; their keys, saved under another invoice line date, are marked for
+  // the rebuild, which the clerk is told to run as after a change of that setting.
+  else if (result == asCode(SetCopy::DoneSlipKeysToRebuild)) {
+    plat::msgBox(set_.restored, MsgIcon::Information);
+    plat::msgBox(kMsgRebuildSlipKeys, MsgIcon::Exclamation);
+  }
+  // A backup that is no whole data set is refused before anything is replaced, its file named.
+  else if (result == asCode(SetCopy::BadSource))
+    plat::msgBox(restoreRefusedMessage(set_.badRestoreSet, fault, concerned), MsgIcon::Critical);
   // Why a file could not be replaced, as a backup tells it: only a file another program holds calls
   // for closing the other programs.
   else plat::msgBox(backupFailedMessage(set_.restoreFailed, fault, concerned, set_.logDamaged), MsgIcon::Critical);
-  return result == asCode(SetCopy::Done);
+  return result == asCode(SetCopy::Done) || result == asCode(SetCopy::DoneSlipKeysToRebuild);
 }

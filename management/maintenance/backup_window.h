@@ -45,6 +45,10 @@ struct BackupSet {
 std::string backupFailedMessage(const char* failed, CopyFault fault, const std::string& concerned,
                                 const char* logDamaged = journal::kMsgDamaged);
 
+// A refused restore's message: the refusal, what is wrong with the backup's file (fault as
+// dataBackupSound hands it back), then the file.
+std::string restoreRefusedMessage(const char* refused, CopyFault fault, const std::string& concerned);
+
 class BackupRestoreForm : public form::Form {
  public:
   BackupRestoreForm(const form::FormSpec& spec, const BackupSet& set, QWidget* owner);

@@ -393,15 +393,19 @@ bool countsAgree(const CountedMasterFile& c, std::int64_t bytes) {
   return counted >= 0 && held >= counted && held <= counted + c.ahead;
 }
 
-// Every search table as the engine's own check reads it: its blocks within the counters, every
-// entry's mirror pointing at it, no mirror value beyond the record count, and every entry's key the
-// one the key rebuild makes from the record it names. A table, mirror or directory cut or emptied,
-// of another management file or of another time (the tables of one backup beside the records of
-// another), or a master file whose records are not those its tables were made from, fails it
-// (KeysDamaged; Other where a master record could not be read). A table with a file missing (in
-// slots[i] where missing[i]) is one of an empty ledger, which holds no entry to look at.
+// Every search table as the engine's own check judges it (idx::checkTable): its blocks within the
+// counters and its directory keys where the searches and the insertion need them, every entry's
+// mirror pointing at it, no mirror value beyond the record count, every record within the count
+// with its entry, and every entry holding the key the key rebuild makes from the record it names
+// and the record's deleted mark. A table, mirror or directory cut or emptied, of another management
+// file or of another time (the tables of one backup beside the records of another), or a master
+// file whose records are not those its tables were made from, fails it (KeysDamaged; Other where a
+// master record could not be read). A table with a file missing (in slots[i] where missing[i]) is
+// one of an empty ledger, which holds no entry to look at. Slip entries keyed under another invoice
+// line date kind than the management file's (saved before the setting changed, the slip keys not
+// rebuilt since) are whole: slipKeysToRebuild, where given, is set for them.
 CopyFault tablesFault(std::string& concerned, const std::vector<std::string>& backups, const std::vector<int>& slots,
-                      const std::vector<bool>& missing) {
+                      const std::vector<bool>& missing, bool* slipKeysToRebuild) {
   const struct {
     idx::Ledger ledger;
     idx::Table (*table)(int, bool);
@@ -458,10 +462,16 @@ CopyFault tablesFault(std::string& concerned, const std::vector<std::string>& ba
     for (int t = 0; t < l.count; ++t) {
       const idx::Table table = l.table(t, false);
       if (isMissing(table.tableSlot) || isMissing(table.mirrorSlot) || isMissing(table.dirSlot)) continue;
-      idx::BulkTable::KeyFieldsOf keyOf =
-          fields ? ledgerKeyFields(*fields, t) : [&slipKeys, t](std::size_t k) { return slipKeys->keyFields(t, k); };
-      if (idx::checkTable(table, [&](std::int32_t rec) { return keyOf(static_cast<std::size_t>(rec - 1)); }).empty())
+      idx::BulkTable::KeyFieldsOf keyOf;
+      if (fields) keyOf = ledgerKeyFields(*fields, t);
+      const idx::TableCheck judged = idx::checkTable(table, [&](std::int32_t rec) {
+        const auto k = static_cast<std::size_t>(rec - 1);
+        return slipKeys ? slipKeys->entry(t, k) : idx::RecordEntry{.keyFields = keyOf(k)};
+      });
+      if (judged.problems.empty()) {
+        if (judged.keyedUnderOtherSetting > 0 && slipKeysToRebuild) *slipKeysToRebuild = true;
         continue;
+      }
       concerned = backups[fileOfSlot(table.tableSlot)];
       return CopyFault::KeysDamaged;
     }
@@ -530,9 +540,9 @@ bool countsNeed(int slot) {
 // an empty ledger that no program has had to make yet (a folder just registered, a set just
 // initialised), flagged there. A missing file that the counts need has lost what they count: a
 // ledger file its records (ManagementDamaged), an index file or SCHECK their keys (KeysDamaged: a
-// key rebuild makes it again).
+// key rebuild makes it again). slipKeysToRebuild as tablesFault sets it.
 CopyFault setRecordsFault(const std::vector<std::string>& files, std::string& concerned,
-                          std::vector<bool>* emptyWhereMissing = nullptr) {
+                          std::vector<bool>* emptyWhereMissing = nullptr, bool* slipKeysToRebuild = nullptr) {
   const std::vector<int> slots = dataSetSlots(dataSetFiles());
   std::vector<std::int64_t> sizes(files.size());
   std::vector<std::string> present;
@@ -573,7 +583,8 @@ CopyFault setRecordsFault(const std::vector<std::string>& files, std::string& co
     if (countsNeed(slots[i])) return CopyFault::KeysDamaged;
     empty[i] = true;
   }
-  if (const CopyFault keys = tablesFault(concerned, files, slots, empty); keys != CopyFault::None) return keys;
+  if (const CopyFault keys = tablesFault(concerned, files, slots, empty, slipKeysToRebuild); keys != CopyFault::None)
+    return keys;
   if (emptyWhereMissing) *emptyWhereMissing = std::move(empty);
   concerned.clear();
   return CopyFault::None;
@@ -581,15 +592,23 @@ CopyFault setRecordsFault(const std::vector<std::string>& files, std::string& co
 
 }  // namespace
 
-bool dataBackupSound(const std::string& folder, std::string& concerned) {
+bool dataBackupSound(const std::string& folder, std::string& concerned, CopyFault* fault, bool* slipKeysToRebuild) {
+  CopyFault ignored = CopyFault::None;
+  CopyFault& why = fault ? *fault : ignored;
+  if (slipKeysToRebuild) *slipKeysToRebuild = false;
   // The management file whole and of this data version: restoring any other would leave a folder
   // every program refuses, its good management file gone. Every data file whole records of its
   // kind, and the set whole as its management file counts it.
   const std::vector<std::string> backups = backupFiles(folder);
-  if (anyNotAFile(backups, concerned) || managementFault(backups.front(), concerned) != CopyFault::None) return false;
-  if (setRecordsFault(backups, concerned) != CopyFault::None) return false;
+  if (anyNotAFile(backups, concerned)) {
+    why = CopyFault::NotAFile;
+    return false;
+  }
+  if ((why = managementFault(backups.front(), concerned)) != CopyFault::None) return false;
+  if ((why = setRecordsFault(backups, concerned, nullptr, slipKeysToRebuild)) != CopyFault::None) return false;
   // A folder that holds a log with a record (or a damaged one) beside the copies was taken while a
   // write was under way: its files may hold half of it.
+  why = CopyFault::LogDamaged;
   for (const char* name : {"DENPYO.JNL", "GOODS.JNL", "TOKUI.JNL"}) {
     concerned = Fnc_JoinPath(folder, name);
     plat::PathInfo pi;
@@ -601,6 +620,7 @@ bool dataBackupSound(const std::string& folder, std::string& concerned) {
         !journal::notLive(head))
       return false;
   }
+  why = CopyFault::None;
   concerned.clear();
   return true;
 }
@@ -768,10 +788,12 @@ SetCopy restoreUnderLocks(std::vector<journal::DataSet> sets, const std::vector<
 // files they replaced (a rebuild or an import stopped, or a damaged log that the restore itself set
 // aside on its way) would have every program call them damaged. Each mark goes under its ledger's
 // lock, taken on the restored management file; a ledger whose lock another program holds already
-// keeps its mark, which may be that program's own.
-void clearReplacedMarks() {
+// keeps its mark, which may be that program's own. The slips keep theirs where their keys were
+// saved under another invoice line date kind (slipKeysToRebuild): the restore marked them.
+void settleReplacedMarks(bool slipKeysToRebuild) {
   const idx::Ledger ledgers[] = {idx::Ledger::Products, idx::Ledger::Customers, idx::Ledger::Slips};
   for (const idx::Ledger l : ledgers) {
+    if (l == idx::Ledger::Slips && slipKeysToRebuild) continue;
     const journal::DataSet ds = idx::ledgerJournal(l);
     int fd = -1;
     if (plat::fs().open(ds.lockFile, plat::kOpenReadWrite, fd) != plat::kErrNone) continue;
@@ -807,15 +829,31 @@ SetCopy restoreDataSet(const std::string& folder, const std::function<void(int)>
   CopyFault& why = fault ? *fault : ignoredFault;
   if (const SetCopy s = readyToRestore(dataSetFiles(), folder, stopped, why); s != SetCopy::Done) return s;
   std::string bad;
-  if (!dataBackupSound(folder, bad)) {
+  bool slipKeysToRebuild = false;
+  if (!dataBackupSound(folder, bad, &why, &slipKeysToRebuild)) {
     if (concerned) *concerned = bad;
     return SetCopy::BadSource;
   }
+  // Slips whose keys want their rebuild are marked once the copies are looked at, before they go
+  // into place: a restore stopped between the two leaves the slips it replaced asking for a rebuild
+  // too, never the restored ones without the mark. One that goes no further takes its mark back.
+  idx::RebuildMark slipMark(idx::Ledger::Slips);
   const SetCopy restored =
-      restoreUnderLocks(journals(), backupFiles(folder), dataSetFiles(), progress, concerned, why,
-                        [&](std::string& bad) { return dataBackupSound(folder, bad); });
-  if (restored == SetCopy::Done) clearReplacedMarks();
-  return restored;
+      restoreUnderLocks(journals(), backupFiles(folder), dataSetFiles(), progress, concerned, why, [&](std::string& bad) {
+        why = CopyFault::None;
+        if (!dataBackupSound(folder, bad, &why, &slipKeysToRebuild)) return false;
+        if (slipKeysToRebuild && !slipMark.set()) {
+          bad = idx::rebuildMarkPath(idx::Ledger::Slips);  // not written: nothing goes into place
+          return false;
+        }
+        return true;
+      });
+  if (restored != SetCopy::Done) {
+    slipMark.undo();
+    return restored;
+  }
+  settleReplacedMarks(slipKeysToRebuild);
+  return slipKeysToRebuild ? SetCopy::DoneSlipKeysToRebuild : SetCopy::Done;
 }
 
 bool layoutBackupSound(const std::string& folder, std::string& concerned) {
@@ -837,7 +875,10 @@ SetCopy restoreLayoutSet(const std::string& folder, const std::function<void(int
   CopyFault ignoredFault;
   CopyFault& why = fault ? *fault : ignoredFault;
   if (const SetCopy s = readyToRestore(layoutSetFiles(), folder, stopped, why); s != SetCopy::Done) return s;
-  if (!layoutBackupSound(folder, stopped)) return SetCopy::BadSource;
+  if (!layoutBackupSound(folder, stopped)) {
+    why = CopyFault::LayoutDamaged;
+    return SetCopy::BadSource;
+  }
   // Vellisca ended without closing its files (killed, the machine stopped) leaves the records of
   // its last registerings in the layout's log, which its next start would redo over the restored
   // layout.

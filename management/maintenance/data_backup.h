@@ -34,6 +34,9 @@ enum class SetCopy {
   InUse,      // another program holds one of the files: nothing changed
   Failed,     // a copy failed (a source missing, a destination read-only, a write error): nothing changed
   BadSource,  // restore: the backup is no whole data set of this version: nothing changed
+  // Restore: done, but the backup's slip keys were saved under another invoice line date kind than
+  // its management file's: the slips are whole, their keys marked for the slip key rebuild.
+  DoneSlipKeysToRebuild,
 };
 
 // What stopped a copy, from the error it met, as far as a clerk can act on it.
@@ -72,11 +75,16 @@ SetCopy copyFileSet(const std::vector<std::string>& from, const std::vector<std:
 // True when the backup in `folder` can be restored: KANRI.BAK a whole management file of this data
 // version, every other file whole records of its kind (the last at least as long as its record
 // type), the master files holding every record KANRI.BAK counts and no more than the next write
-// adds, every search table sound by the index engine's own check against them, each entry naming a
-// record within the counts and holding the key the key rebuild makes of that record, and any slip,
-// customer or product journal lying beside them idle. Otherwise concerned receives the first file
-// that is not.
-bool dataBackupSound(const std::string& folder, std::string& concerned);
+// adds, every search table sound by the index engine's own rule (idx::checkTable) against them -
+// the rule the backup of the data folder applies - and any slip, customer or product journal lying
+// beside them idle. Otherwise concerned receives the first file that is not, and fault (where
+// given) what is wrong with it: NotAFile, ManagementDamaged (the management file cut short, or a
+// ledger file not holding what it counts), KeysDamaged, LogDamaged (a journal beside the copies
+// with a write in it, or damaged), Other (of another data version, unreadable).
+// slipKeysToRebuild, where given, tells whether slip entries are keyed under another invoice line
+// date kind than KANRI.BAK's: whole, but their keys want the slip key rebuild.
+bool dataBackupSound(const std::string& folder, std::string& concerned, CopyFault* fault = nullptr,
+                     bool* slipKeysToRebuild = nullptr);
 // True when the layout backup in `folder` can be restored, by the rule the layout backup takes on
 // this PC's files: all three files there, KANRI2.BAK whole records, and SPRINT.BAK and SPRINT2.BAK
 // a layout that Vellisca's start and invoice run take, by the look they take (layout::filesSoundAt:
@@ -96,23 +104,25 @@ bool layoutBackupSound(const std::string& folder, std::string& concerned);
 SetCopy backUpDataSet(const std::string& folder, const std::function<void(int)>& progress = {},
                       std::string* concerned = nullptr, CopyFault* fault = nullptr);
 // Refused (Failed, concerned the file) where anything but a plain file lies under a data file's
-// name, and (BadSource) unless dataBackupSound, nothing changed; so too where the backup changed
-// while it was copied (looked at again, the copies byte for byte what it holds then). After the
-// files are back, the logs beside them are removed: their records belong to the replaced files and
-// would otherwise be written over the restored ones by the next program. So do the ledgers' rebuild
-// marks (the restored tables were found sound), each under its ledger's lock on the restored
-// management file. The backup folder's renames that a stopped backup left are completed before it
-// is looked at (read as completed where the folder cannot be written). A file that cannot be
-// replaced (read-only, in use, the disk full, no permission) stops it with nothing changed, fault
-// saying why.
+// name, and (BadSource, fault as dataBackupSound hands it back) unless dataBackupSound, nothing
+// changed; so too where the backup changed while it was copied (looked at again, the copies byte
+// for byte what it holds then). After the files are back, the logs beside them are removed: their
+// records belong to the replaced files and would otherwise be written over the restored ones by the
+// next program. So do the ledgers' rebuild marks (the restored tables were found sound), each under
+// its ledger's lock on the restored management file - but for a backup whose slip entries are keyed
+// under another invoice line date kind: its slips are marked for the slip key rebuild instead, and
+// the result is DoneSlipKeysToRebuild. The backup folder's renames that a stopped backup left are
+// completed before it is looked at (read as completed where the folder cannot be written). A file
+// that cannot be replaced (read-only, in use, the disk full, no permission) stops it with nothing
+// changed, fault saying why.
 SetCopy restoreDataSet(const std::string& folder, const std::function<void(int)>& progress = {},
                        std::string* concerned = nullptr, CopyFault* fault = nullptr);
 // The same for the layout files, their log (Data2's SPRINT.JNL) made whole first; a layout file
 // that is no plain file refuses either (Failed; fault NotAFile), the backup one that the rule of
 // layoutBackupSound would refuse on this PC's files (Failed, LayoutDamaged, concerned the file), a
 // file missing there backed up as the empty file a program makes, the restore refused unless
-// layoutBackupSound, and SPRINT.JNL emptied under the layout's lock and removed with the files in
-// place.
+// layoutBackupSound (BadSource, fault LayoutDamaged), and SPRINT.JNL emptied under the layout's
+// lock and removed with the files in place.
 SetCopy backUpLayoutSet(const std::string& folder, const std::function<void(int)>& progress = {},
                         std::string* concerned = nullptr, CopyFault* fault = nullptr);
 SetCopy restoreLayoutSet(const std::string& folder, const std::function<void(int)>& progress = {},

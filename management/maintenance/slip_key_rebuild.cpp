@@ -194,8 +194,12 @@ struct HeaderWork {
   // that the encoding changes), by table and header.
   std::array<std::unordered_map<std::size_t, std::string>, kTables> ownKeys;
   std::vector<std::uint8_t> hasOwnKey;  // bit t of header k: ownKeys[t] holds its key
+  // For a look at the tables rather than a rebuild: key part 3 of table 4 under each invoice line
+  // date kind (0 order date, 1 delivery date, 2 actual delivery date), 3 x 10 bytes a header.
+  std::unique_ptr<char[]> part3s;
+  static constexpr std::size_t kLineDateKinds = 3;
 
-  explicit HeaderWork(std::size_t count) {
+  explicit HeaderWork(std::size_t count, bool everyLineDate = false) {
     const EntryShape& e = entryShape();
     repair.assign(count, 0);
     day.assign(count, 0);
@@ -206,6 +210,10 @@ struct HeaderWork {
       widths[ti] = e.key.width + (t == 4 ? e.part2.width + e.part3.width : 0);
       if (!e.keyedByField(t)) keys[ti].reset(new char[count * widths[ti]]);
     }
+    if (everyLineDate) part3s.reset(new char[count * kLineDateKinds * e.part3.width]);
+  }
+  char* part3Under(std::int32_t kind, std::size_t k) const {
+    return part3s.get() + (k * kLineDateKinds + static_cast<std::size_t>(kind)) * entryShape().part3.width;
   }
   // Header k's entry but for its key fields and record number.
   void makeBase(std::size_t k, char* out) const {
@@ -339,9 +347,14 @@ bool fromBytes(std::string_view bytes, std::size_t k, int kind, std::int32_t lin
   char* key4 = w.keys[4].get() + k * w.widths[4];
   std::memcpy(key4, keyOf(four, f.cleared.KeyText, f.key.width).data(), f.key.width);
   std::memcpy(key4 + f.key.width, keyOf(tenDigitsOf(billing), f.cleared.KeyPart2, f.part2.width).data(), f.part2.width);
-  const std::string_view lineDay = lineDate == 1 ? nouhin : lineDate == 2 ? jitsu : hacchu;
+  const std::string_view lineDays[] = {hacchu, nouhin, jitsu};
+  const std::string_view lineDay = lineDays[lineDate == 1 || lineDate == 2 ? lineDate : 0];
   std::memcpy(key4 + f.key.width + f.part2.width, keyOf(tenDigitsOf(lineDay), f.cleared.KeyPart3, f.part3.width).data(),
               f.part3.width);
+  if (w.part3s)
+    for (std::int32_t kind = 0; kind < static_cast<std::int32_t>(HeaderWork::kLineDateKinds); ++kind)
+      std::memcpy(w.part3Under(kind, k),
+                  keyOf(tenDigitsOf(lineDays[kind]), f.cleared.KeyPart3, f.part3.width).data(), f.part3.width);
   return true;
 }
 
@@ -474,6 +487,9 @@ void workOnHeaders(std::string_view heads, std::size_t first, std::size_t count,
         };
         put(out + f.key.width, f.cleared.KeyPart2, denpyoKeyPart2(h), f.part2.width);
         put(out + f.key.width + f.part2.width, f.cleared.KeyPart3, denpyoKeyPart3(h, lineDate), f.part3.width);
+        if (w.part3s)
+          for (std::int32_t kind = 0; kind < static_cast<std::int32_t>(HeaderWork::kLineDateKinds); ++kind)
+            put(w.part3Under(kind, k), f.cleared.KeyPart3, denpyoKeyPart3(h, kind), f.part3.width);
       }
     }
   };
@@ -489,8 +505,9 @@ void workOnHeaders(std::string_view heads, std::size_t first, std::size_t count,
 
 // What the run learns of the headers, kept for a look at the tables against them.
 struct SlipHeaderKeys {
-  explicit SlipHeaderKeys(std::size_t count) : work(count) {}
+  SlipHeaderKeys(std::size_t count, std::int32_t lineDate) : work(count, true), lineDate(lineDate) {}
   HeaderWork work;
+  std::int32_t lineDate;  // 0 to 2
 };
 
 SlipTableKeys::SlipTableKeys() = default;
@@ -500,7 +517,8 @@ bool SlipTableKeys::make(int slot, std::int32_t count, std::int16_t kind, std::i
   // As the run reads them: a batch of headers at a time, made into their keys on the pool's threads.
   constexpr std::size_t kBatch = 2048;
   const auto n = static_cast<std::size_t>(std::max(count, 0));
-  work_ = std::make_unique<SlipHeaderKeys>(n);
+  // The kind as the run reads it: any value but 1 and 2 takes the order date.
+  work_ = std::make_unique<SlipHeaderKeys>(n, lineDate == 1 || lineDate == 2 ? lineDate : 0);
   if (n == 0) return true;
   // No more threads than the headers give work to: a few slips are made on this thread alone.
   PartThreads pool(std::clamp<std::size_t>(std::min<std::size_t>(std::thread::hardware_concurrency(), n / 256 + 1), 1, 8));
@@ -519,7 +537,21 @@ bool SlipTableKeys::make(int slot, std::int32_t count, std::int16_t kind, std::i
   return true;
 }
 
-std::string_view SlipTableKeys::keyFields(int t, std::size_t k) const { return work_->work.keyFields(t, k); }
+idx::RecordEntry SlipTableKeys::entry(int t, std::size_t k) const {
+  const HeaderWork& w = work_->work;
+  const EntryShape& f = entryShape();
+  idx::RecordEntry e;
+  e.keyFields = w.keyFields(t, k);
+  if (t == 4) {
+    std::size_t other = 0;
+    for (std::int32_t kind = 0; kind < static_cast<std::int32_t>(HeaderWork::kLineDateKinds); ++kind)
+      if (kind != work_->lineDate) e.otherPart3[other++] = std::string_view(w.part3Under(kind, k), f.part3.width);
+  }
+  // The mark as the run gives it; a header it marks deleted for its damage may stand live too.
+  e.mark = static_cast<std::uint8_t>(w.filled[k * f.filledWidth() + headerShape().entryDel.at - f.filledFrom]);
+  e.anyMark = w.repair[k] != 0;
+  return e;
+}
 
 bool Fnc_CreateScheckFile() {
   plat::RecordFile f;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string_view>
 
+#include "common/index/engine.h"
 #include "common/index/rebuild.h"
 
 // Writes a zeroed SCHECK (37 blocks of 4000 zero bytes) at Gbl_ScheckPath; an existing file is
@@ -41,8 +42,10 @@ class SlipTableKeys {
   // the invoice line date kind (KANRI record 37 Value1(2)) of its management file. False when a
   // header could not be read.
   bool make(int slot, std::int32_t count, std::int16_t kind, std::int32_t lineDate, RetryRule& rule);
-  // Header k's (from 0) key fields in table t, as idx::BulkTable::useRecords takes them.
-  std::string_view keyFields(int t, std::size_t k) const;
+  // Header k's (from 0) entry in table t as sound tables hold it: its key fields as
+  // idx::BulkTable::useRecords takes them, in table 4 key part 3 also as a slip saved under either
+  // other invoice line date kind has it, and its deleted mark.
+  idx::RecordEntry entry(int t, std::size_t k) const;
 
  private:
   std::unique_ptr<struct SlipHeaderKeys> work_;

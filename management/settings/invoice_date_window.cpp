@@ -30,7 +30,6 @@ const std::array<Control, 6> kControls{{
 
 constexpr char kWarnOnOpen[] =
     "この請求書日付設定で設定を変更した場合。\r\n[検索キー再構築]で伝票検索キーを必ず再構築してください。";
-constexpr char kWarnAfterRegister[] = "[検索キー再構築]で、伝票検索キーを必ず再構築してください。";
 
 }  // namespace
 
@@ -70,7 +69,7 @@ bool SFrm_Sub14::Fnc_WriteData() {
 }
 
 void SFrm_Sub14::afterRegistered() {
-  plat::msgBox(kWarnAfterRegister, plat::MsgIcon::Exclamation);
+  plat::msgBox(kMsgRebuildSlipKeys, plat::MsgIcon::Exclamation);
   unload();
 }
 

@@ -5,6 +5,10 @@
 // search keys. A successful registration closes the window.
 #include "management/settings/settings_form.h"
 
+// The reminder after a change of the setting; the restore of a backup whose slip keys were saved
+// under another setting gives it too.
+inline constexpr char kMsgRebuildSlipKeys[] = "[検索キー再構築]で、伝票検索キーを必ず再構築してください。";
+
 class SFrm_Sub14 : public settings::SettingsForm {
  public:
   explicit SFrm_Sub14(QWidget* owner = nullptr);

@@ -703,6 +703,45 @@ TEST_F(MaintenanceCrash, ABackupOrRestoreStoppedAnywhereLeavesItsDestinationOldO
   }
 }
 
+// A backup whose slips were saved under two invoice line date settings: a restore stopped
+// anywhere leaves the data folder as it was or restored, and restored only with its slips marked
+// for the key rebuild; the clerk's next restore goes through and marks them.
+TEST_F(MaintenanceCrash, ARestoreOfSlipKeysOfAnotherLineDateStoppedAnywhereNeverLeavesThemUnmarked) {
+  const std::string backup = scratch.file("backup");
+  std::filesystem::create_directory(backup);
+  slipstore::Folder::setValue1(KanriRec_SeikyuCalc, 2, 1);  // 納品日, the order date before
+  slipstore::saveNew(slipstore::Slip{});
+  Fnc_CloseAllFiles();
+  ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
+  folder.reopen();
+  slipstore::saveNew(slipstore::Slip{});  // the data differ from the backup
+  Fnc_CloseAllFiles();
+  folder.reopen();
+  const std::vector<std::string> names = dataSetFiles();
+  const std::string mark = folder.file("DENPYO.REBUILD");
+  int old = 0, fresh = 0;
+  stopAtEveryOperation(
+      {folder.data(), backup},
+      [&] {
+        Fnc_CloseAllFiles();
+        restoreDataSet(backup);
+      },
+      [&](const std::vector<Snapshot>& base, const std::vector<Snapshot>& after) {
+        nextProgram();
+        const Snapshot now = only(filesOf(folder.data()), names);
+        old += now == only(base[0], names);
+        fresh += now == only(after[0], names);
+        EXPECT_TRUE(now == only(base[0], names) || now == only(after[0], names)) << "a mixed set";
+        if (now == only(after[0], names)) EXPECT_TRUE(std::filesystem::exists(mark)) << "restored, not marked";
+        Fnc_CloseAllFiles();
+        EXPECT_EQ(restoreDataSet(backup), SetCopy::DoneSlipKeysToRebuild);
+        EXPECT_TRUE(only(filesOf(folder.data()), names) == only(after[0], names));
+        EXPECT_TRUE(std::filesystem::exists(mark));
+      });
+  EXPECT_GT(old, 0);
+  EXPECT_GT(fresh, 0);
+}
+
 TEST_F(MaintenanceCrash, ALayoutRestoreStoppedAnywhereLeavesTheLayoutOldOrRestoredNeverRedoneOver) {
   const std::string backup = scratch.file("layout");
   std::filesystem::create_directory(backup);

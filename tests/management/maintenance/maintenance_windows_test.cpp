@@ -35,6 +35,7 @@
 #include "invoice/layout_loader.h"
 #include "management/main_window.h"
 #include "management/maintenance/data_backup.h"
+#include "management/settings/invoice_date_window.h"
 #include "management/tool_menu.h"
 #include "platform/core/fault_filesystem.h"
 #include "platform/core/forwarding_filesystem.h"
@@ -91,6 +92,24 @@ class BackupWindow : public ::testing::Test {
   }
   static void key(form::Form& w, int, Qt::Key k) { menudriver::key(w, k); }
   static void close(form::Form& w) { key(w, 0, Qt::Key_Escape); }
+  // A restore from the folder through the window, its question answered Yes; shown holds its
+  // messages alone.
+  void restoreFrom(const std::string& from) {
+    shown.clear();
+    answers = {MsgResult::Yes};
+    fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
+      showRestorePage(w);
+      typeAndPress(w, 0, from, Qt::Key_F7);
+      close(w);
+    });
+  }
+  // Every file of the data folder by name, with its bytes.
+  std::map<std::string, std::string> dataFolder() const {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::directory_iterator(folder.data()))
+      m[e.path().filename().string()] = testsupport::readFileBytes(e.path().string());
+    return m;
+  }
 
   slipstore::Folder folder;
   const std::string backup = folder.prog() + "/backup";
@@ -133,7 +152,9 @@ TEST_F(BackupWindow, BackupAndRestoreByKeys) {
     typeAndPress(w, 0, backup, Qt::Key_F7);
     close(w);
   });
-  EXPECT_EQ(shown, (std::vector<Shown>{{"復元もとデータが不正です。", MsgIcon::Critical},
+  // The refusal names the first backup file missing.
+  EXPECT_EQ(shown, (std::vector<Shown>{{"復元もとデータが不正です。\r\nファイルがありません。\r\n" + folder.prog() + "/KANRI.BAK",
+                                        MsgIcon::Critical},
                                        {kStartRestore, MsgIcon::Question},
                                        {"復元が成功しました。", MsgIcon::Information}}));
   EXPECT_EQ(testsupport::readFileBytes(folder.file("DHEAD.QVX")), dhead);
@@ -155,26 +176,18 @@ TEST_F(BackupWindow, AFileHeldByAnotherProgramFailsAndChangesNothing) {
   EXPECT_TRUE(fs::is_empty(backup));
 }
 
-// A backup whose management file was cut short is refused with the bad-backup message, and the data
-// folder keeps every file it had: the good management file above all.
+// A backup whose management file was cut short is refused with the bad-backup message, naming the
+// file and what is wrong with it, and the data folder keeps every file it had: the good management
+// file above all.
 TEST_F(BackupWindow, ADamagedBackupIsRefusedAndChangesNothing) {
   ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
   testsupport::writeFileBytes(backup + "/KANRI.BAK", testsupport::readFileBytes(backup + "/KANRI.BAK").substr(0, 100));
-  auto dataFolder = [&] {
-    std::map<std::string, std::string> m;
-    for (const auto& e : fs::directory_iterator(folder.data()))
-      m[e.path().string()] = testsupport::readFileBytes(e.path().string());
-    return m;
-  };
   const auto before = dataFolder();
-  answers = {MsgResult::Yes};
-  fromMenu("MENU_BackUp", "バックアップ&復元", [&](form::Form& w) {
-    showRestorePage(w);
-    typeAndPress(w, 0, backup, Qt::Key_F7);
-    close(w);
-  });
+  restoreFrom(backup);
   EXPECT_EQ(shown, (std::vector<Shown>{{kStartRestore, MsgIcon::Question},
-                                       {"復元もとデータが不正です。", MsgIcon::Critical}}));
+                                       {"復元もとデータが不正です。\r\nファイルが壊れているか、管理ファイルの件数と合っていません。\r\n" +
+                                            backup + "/KANRI.BAK",
+                                        MsgIcon::Critical}}));
   EXPECT_EQ(dataFolder(), before);
 }
 
@@ -191,7 +204,8 @@ TEST_F(BackupWindow, LayoutFilesHaveTheirOwnSetAndMessages) {
   EXPECT_EQ(shown, (std::vector<Shown>{{"レイアウトのバックアップ先フォルダを指定して下さい。", MsgIcon::Exclamation},
                                        {kStartBackup, MsgIcon::Question},
                                        {"レイアウトのバックアップが成功しました。", MsgIcon::Information},
-                                       {"レイアウトの復元もとデータが不正です。", MsgIcon::Critical}}));
+                                       {"レイアウトの復元もとデータが不正です。\r\nファイルがありません。\r\n" + backup + "/SPRINT2.BAK",
+                                        MsgIcon::Critical}}));
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(backup)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
@@ -217,22 +231,25 @@ TEST_F(BackupWindow, ALayoutBackupVelliscaWouldRefuseIsNotRestored) {
   texts.replace((Sprint2Rec_Text - 1) * 256, 11, "OUR INVOICE");
   testsupport::writeFileBytes(data2 + "/SPRINT2.QVX", texts);
   auto cutTo = [](const std::string& path, int records) { fs::resize_file(path, std::uintmax_t{256} * records); };
+  // refused: the file the refusal names ("" where it restores): the layout is looked at as one, and
+  // named by its SPRINT.BAK.
   const struct {
     const char* what;
     std::function<void(const std::string& bak)> spoil;
-    bool restored;
+    const char* refused;
   } cases[] = {
-      {"SPRINT.BAK cut to 10 whole records", [&](const std::string& b) { cutTo(b + "/SPRINT.BAK", 10); }, false},
-      {"SPRINT.BAK cut to 125 whole records", [&](const std::string& b) { cutTo(b + "/SPRINT.BAK", 125); }, false},
+      {"SPRINT.BAK cut to 10 whole records", [&](const std::string& b) { cutTo(b + "/SPRINT.BAK", 10); }, "SPRINT.BAK"},
+      {"SPRINT.BAK cut to 125 whole records", [&](const std::string& b) { cutTo(b + "/SPRINT.BAK", 125); },
+       "SPRINT.BAK"},
       {"SPRINT.BAK cut before its last item's record",
-       [&](const std::string& b) { cutTo(b + "/SPRINT.BAK", 250); }, false},
-      {"SPRINT.BAK empty: no layout yet", [&](const std::string& b) { cutTo(b + "/SPRINT.BAK", 0); }, true},
-      {"SPRINT2.BAK empty", [&](const std::string& b) { cutTo(b + "/SPRINT2.BAK", 0); }, false},
+       [&](const std::string& b) { cutTo(b + "/SPRINT.BAK", 250); }, "SPRINT.BAK"},
+      {"SPRINT.BAK empty: no layout yet", [&](const std::string& b) { cutTo(b + "/SPRINT.BAK", 0); }, ""},
+      {"SPRINT2.BAK empty", [&](const std::string& b) { cutTo(b + "/SPRINT2.BAK", 0); }, "SPRINT.BAK"},
       {"SPRINT2.BAK cut before its last text's record",
-       [&](const std::string& b) { cutTo(b + "/SPRINT2.BAK", 249); }, false},
+       [&](const std::string& b) { cutTo(b + "/SPRINT2.BAK", 249); }, "SPRINT.BAK"},
       {"SPRINT2.BAK up to its last text's record",
-       [&](const std::string& b) { cutTo(b + "/SPRINT2.BAK", 250); }, true},
-      {"the backup as taken", [](const std::string&) {}, true},
+       [&](const std::string& b) { cutTo(b + "/SPRINT2.BAK", 250); }, ""},
+      {"the backup as taken", [](const std::string&) {}, ""},
   };
   auto state = [](const std::string& dir) {
     std::map<std::string, std::string> m;
@@ -258,8 +275,11 @@ TEST_F(BackupWindow, ALayoutBackupVelliscaWouldRefuseIsNotRestored) {
     const Shown asked{"レイアウトの復元を行うと現在のレイアウトデータは全て削除されます。\r\n他のプログラムの終了を確認して下さい。\r\n"
                       "復元を開始しますか？",
                       MsgIcon::Question};
-    if (!c.restored) {
-      EXPECT_EQ(shown, (std::vector<Shown>{asked, {"レイアウトの復元もとデータが不正です。", MsgIcon::Critical}}));
+    if (*c.refused) {
+      EXPECT_EQ(shown, (std::vector<Shown>{asked,
+                                           {"レイアウトの復元もとデータが不正です。\r\nレイアウトファイルが壊れています。\r\n" +
+                                                backup + "/" + c.refused,
+                                            MsgIcon::Critical}}));
       EXPECT_TRUE(state(data2) == clerks) << "Data2 changed";
       continue;
     }
@@ -471,6 +491,41 @@ TEST_F(BackupWindow, ASlipPrintOnlyLayoutBackupRestoresItsPrintSettings) {
     journal::closeKeptLogs();
     EXPECT_TRUE(testsupport::readFileBytes(data2 + "/SPRINT.QVX") == standard);
   }
+}
+
+// A backup whose slips were saved under two invoice line date settings restores, and the clerk is
+// told to rebuild the slip keys, as after a change of the setting; one whose slip tables were taken
+// before its last slip is refused, naming the table and what is wrong with it, and changes nothing.
+TEST_F(BackupWindow, ARestoreSaysWhenTheSlipKeysWantTheirRebuildAndWhyABackupIsRefused) {
+  auto slipTables = [&](const std::string& dir, const std::string& ext) {
+    std::map<std::string, std::string> m;
+    for (const auto& e : fs::directory_iterator(dir))
+      if (e.path().filename().string().starts_with("DHEADS") && e.path().extension() == ext)
+        m[e.path().stem().string()] = testsupport::readFileBytes(e.path().string());
+    return m;
+  };
+  const auto oneSlip = slipTables(folder.data(), ".QVX");
+  folder.reopen();
+  slipstore::Folder::setValue1(KanriRec_SeikyuCalc, 2, 2);  // 実納品日
+  EXPECT_GT(slipstore::saveNew(slipstore::Slip{}), 0);
+  Fnc_CloseAllFiles();
+  journal::closeKeptLogs();
+  ASSERT_EQ(backUpDataSet(backup), SetCopy::Done);
+  const std::string older = folder.prog() + "/older";
+  fs::copy(backup, older);
+  for (const auto& [stem, bytes] : oneSlip) testsupport::writeFileBytes(older + "/" + stem + ".BAK", bytes);
+  const auto before = dataFolder();
+  restoreFrom(older);
+  EXPECT_EQ(shown, (std::vector<Shown>{{kStartRestore, MsgIcon::Question},
+                                       {"復元もとデータが不正です。\r\n検索キーが壊れています。\r\n" + older + "/DHEADS1.BAK",
+                                        MsgIcon::Critical}}));
+  EXPECT_EQ(dataFolder(), before);
+
+  restoreFrom(backup);
+  EXPECT_EQ(shown, (std::vector<Shown>{{kStartRestore, MsgIcon::Question},
+                                       {"復元が成功しました。", MsgIcon::Information},
+                                       {kMsgRebuildSlipKeys, MsgIcon::Exclamation}}));
+  EXPECT_TRUE(fs::exists(folder.file("DENPYO.REBUILD")));
 }
 
 // A data folder just registered with 登録 holds its management file alone until something is saved
