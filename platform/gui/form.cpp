@@ -1234,8 +1234,9 @@ void Form::focusOut(QWidget* w, Qt::FocusReason reason) {
   if (reason == Qt::PopupFocusReason) return;  // a menu or drop-down opened
   // Qt has the input method commit what it composes before the focus moves; a composition it still
   // counts as running is over for the box all the same, which must report its changes again.
+  QPointer<Form> self(this);
   endComposition(w);
-  if (dying_) return;
+  if (!self || dying_) return;
   const Info& info = info_.at(w);
   FocusLeave why = FocusLeave::InWindow;
   if (reason == Qt::ActiveWindowFocusReason) {
