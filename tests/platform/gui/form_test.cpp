@@ -362,6 +362,11 @@ TEST(Form, NumberBoxesTakeFullWidthDigitsAsTheirDigits) {
     QApplication::clipboard()->setText(text);
     sendKey(w, Qt::Key_V, Qt::ControlModifier);
   };
+  // The box's own menu pastes without a key: no filter hears of it.
+  const auto menuPaste = [](QWidget* w, const QString& text) {
+    QApplication::clipboard()->setText(text);
+    static_cast<QLineEdit*>(w)->paste();
+  };
   struct Case {
     const char* what;
     int box;
@@ -376,21 +381,12 @@ TEST(Form, NumberBoxesTakeFullWidthDigitsAsTheirDigits) {
       {"kana input's minus and point", 1, [](QWidget* w) { commit(w, "ー１。５"); }, "-1.5"},
       {"the filter judges the half-width digit", 1, [](QWidget* w) { typeText(w, "２ａ"); }, "2"},
       {"plus and comma pasted from the menu (the filter refuses Ctrl+V)", 1,
-       [](QWidget* w) {
-         QApplication::clipboard()->setText("＋１，２３");
-         static_cast<QLineEdit*>(w)->paste();
-       },
-       "+1,23"},
+       [&](QWidget* w) { menuPaste(w, "＋１，２３"); }, "+1,23"},
       {"a text box keeps what was typed", 2, [](QWidget* w) { typeText(w, "１２"); }, "１２"},
       {"and what was pasted", 2, [&](QWidget* w) { paste(w, "３．５"); }, "３．５"},
       {"a box keyed in digits: typed past the filter", 3, [](QWidget* w) { typeText(w, "１２"); }, "12"},
       {"committed, counted half-width against its cap", 3, [](QWidget* w) { commit(w, "２０２６"); }, "2026"},
-      {"but pasted from the menu it keeps them", 3,
-       [](QWidget* w) {
-         QApplication::clipboard()->setText("１２");
-         static_cast<QLineEdit*>(w)->paste();
-       },
-       "１２"},
+      {"but pasted from the menu it keeps them", 3, [&](QWidget* w) { menuPaste(w, "１２"); }, "１２"},
       {"and so does a code the program shows", 3, [](QWidget* w) { form::setTextOf(w, "１２"); }, "１２"},
   };
   for (auto& c : cases) {
