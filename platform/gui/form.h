@@ -170,19 +170,19 @@ struct Events {
   std::function<void(int index)> click;      // buttons, check/option (when set), lists and drop-downs
                                              // (row chosen), tabs, labels, pictures, menu entries
   std::function<void(int index)> dblClick;
-  std::function<void(int index)> change;     // text of a box or editable drop-down, scroll value
+  // Text of a box or editable drop-down, scroll value. While an input method composes in a box (its
+  // preedit shows there) the box's Change is held back: a handler that rewrote the box then would
+  // cut the composition off. The box reports one Change when the composition ends, when what it
+  // committed changed the text. A composition that ends without a commit the box took (cancelled,
+  // or every character refused by keyPress) leaves the box as it was before it began, the text it
+  // had selected then selected again.
+  std::function<void(int index)> change;
   std::function<void(int index)> gotFocus;
   std::function<void(int index, FocusLeave why)> lostFocus;
   // keyCode: virtual-key code (plat::vk), shift: 1 Shift, 2 Ctrl, 4 Alt; keyCode = 0 consumes it.
   std::function<void(int index, int& keyCode, int shift)> keyDown;
   // One call per typed or committed character (plat::keyAsciiOf); 0 swallows it, another code
   // replaces it. Input-method commits come here too.
-  //
-  // While an input method composes in a box (its preedit shows there) the box's Change is held
-  // back: a handler that rewrote the box then would cut the composition off. The box reports one
-  // Change when the composition ends, when what it committed changed the text. A composition
-  // that ends without a commit the box took (cancelled, or every character refused by keyPress)
-  // leaves the box as it was before it began, the text it had selected then selected again.
   std::function<void(int index, int& keyAscii)> keyPress;
   std::function<void(int index, int row)> itemCheck;  // check box of a list row toggled
   std::function<void(int index, const QStringList& paths)> dropFiles;  // files dropped on a text box
