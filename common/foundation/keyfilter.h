@@ -23,3 +23,6 @@ bool Fnc_InputCodeCheck(std::int16_t IntPara_StringKind, std::int16_t IntPara_Ke
 // character is refused; a character that Shift-JIS cannot hold passes only the kinds that take
 // every character.
 bool Fnc_InputCodeCheck(std::int16_t IntPara_StringKind, std::string_view character);
+
+// The kinds that take half-width digits (with a sign, point or slash) and nothing else: 3, 4, 5.
+inline bool takesHalfWidthDigitsOnly(int kind) { return kind >= 3 && kind <= 5; }

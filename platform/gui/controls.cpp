@@ -26,6 +26,7 @@ constexpr char kImeModeProp[] = "imeMode";
 constexpr char kCheckboxesProp[] = "listCheckboxes";
 constexpr char kAutoSizeProp[] = "autoSize";
 constexpr char kNumberBoxProp[] = "numberBox";
+constexpr char kDigitEntryProp[] = "digitEntry";
 
 int sjisBytes(const QString& s) { return static_cast<int>(plat::sjis::byteLength(s.toStdString())); }
 QString sjisLeft(const QString& s, int n) {
@@ -104,11 +105,6 @@ class BoxValidator : public QValidator {
   bool number_;
   QString last_;
 };
-
-QLineEdit* lineEditOf(QWidget* box) {
-  if (auto* c = qobject_cast<QComboBox*>(box)) return c->lineEdit();
-  return qobject_cast<QLineEdit*>(box);
-}
 
 // Puts the validator for the box's cap and kind in place of the one there, or none when the box
 // has neither.
@@ -327,6 +323,11 @@ void setTextOf(QWidget* w, const QString& text) {
   }
 }
 
+QLineEdit* lineEditOf(QWidget* box) {
+  if (auto* c = qobject_cast<QComboBox*>(box)) return c->lineEdit();
+  return qobject_cast<QLineEdit*>(box);
+}
+
 void setByteCap(QWidget* box, int bytes) {
   if (QLineEdit* line = lineEditOf(box)) {
     validateAsSet(box, line, bytes, isNumberBox(box));
@@ -351,8 +352,14 @@ void setNumberBox(QWidget* box, bool number) {
 
 bool isNumberBox(const QWidget* box) { return box && box->property(kNumberBoxProp).toBool(); }
 
+void setDigitEntry(QWidget* box, bool digits) {
+  if (box) box->setProperty(kDigitEntryProp, digits);
+}
+
+bool isDigitEntry(const QWidget* box) { return box && box->property(kDigitEntryProp).toBool(); }
+
 QString enteredText(const QWidget* box, const QString& text) {
-  return isNumberBox(box) ? halfWidthNumber(text) : text;
+  return isNumberBox(box) || isDigitEntry(box) ? halfWidthNumber(text) : text;
 }
 
 void setImeMode(QWidget* box, int mode) {

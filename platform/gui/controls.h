@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 
+class QLineEdit;
+
 namespace form {
 
 // Colour values as the tables write them: 0x00BBGGRR (so &H000000FF is red), or 0x800000nn for
@@ -32,6 +34,9 @@ void setTextOf(QWidget* w, const QString& text);
 // A caption as it shows: "&" marks the access key and is not drawn ("&&" draws one "&").
 QString shownCaption(const QString& caption);
 
+// The one-line edit of a text box or an editable drop-down; nullptr for any other control.
+QLineEdit* lineEditOf(QWidget* box);
+
 // Cap in Shift-JIS bytes of a text box (single or multi-line) or an editable drop-down: typing,
 // pasting, dropping and input-method commits never make the text longer than the cap; what does
 // not fit is cut off on a character boundary (a typed character that does not fit is refused).
@@ -49,8 +54,15 @@ int byteCap(const QWidget* box);
 // changed: characters the box held already stay. Any other box keeps what the clerk typed.
 void setNumberBox(QWidget* box, bool number);
 bool isNumberBox(const QWidget* box);
-// The text as the box takes it: in a number box with the characters above made half-width, in
-// any other box as it is.
+// A box keyed in digits that is not read as a number (a code, a date, a number of a record): what a
+// clerk types or an input method commits into it is taken as a number box takes it, with the
+// characters above made half-width before the key filters judge them and the byte cap counts them.
+// Text the program sets and text pasted keep their characters: a code read from a record is shown
+// and stored again as it is.
+void setDigitEntry(QWidget* box, bool digits);
+bool isDigitEntry(const QWidget* box);
+// The text as the box takes it: in a number box or a box keyed in digits with the characters above
+// made half-width, in any other box as it is.
 QString enteredText(const QWidget* box, const QString& text);
 
 // IME mode of a box, in the stored codes: 0 no control, 1 on, 2 off, 3 disabled (off and locked),

@@ -382,6 +382,7 @@ QWidget* Form::create(const Control& c, QWidget* parent) {
   if (c.kind != Kind::Line) setForeColor(w, c.fore);
   if (c.maxBytes > 0) setByteCap(w, c.maxBytes);
   if (c.flags & Number) setNumberBox(w, true);
+  if (c.flags & Digits) setDigitEntry(w, true);
   if (c.imeMode != 0) setImeMode(w, c.imeMode);
   if (c.kind == Kind::Label && c.flags & AutoSize) w->adjustSize();
 
@@ -932,6 +933,7 @@ void Form::dispatchClick(QWidget* w) {
 void Form::dispatchChange(QWidget* w) {
   if (dying_) return;
   Info& info = info_.at(w);
+  if (info.composing) return;  // reported once the composition is over
   if (info.kind == Kind::MultiLineTextBox) {
     // Reported once per real change: the byte cap may cut an edit and signal again.
     const QString t = textOf(w);
@@ -1118,24 +1120,76 @@ QString Form::runKeyPress(const Info* info, const QString& chars, bool control) 
 }
 
 bool Form::handleInputMethod(QObject* target, QWidget* w, QInputMethodEvent* e) {
-  if (e == resent_ || e->commitString().isEmpty()) return false;
-  const Info* info = nullptr;
-  if (auto it = info_.find(w); it != info_.end()) info = &it->second;
-  // A number box takes full-width digits as the digits: the key filters judge those.
-  QString out = enteredText(w, e->commitString());
-  if (keyPreview_ || (info && handlers(*info) && handlers(*info)->keyPress)) {
-    QPointer<Form> self(this);
-    QPointer<QWidget> alive(w);
-    out = runKeyPress(info, out, false);
-    if (!self || !alive || dying_) return true;
+  if (e == resent_) return false;
+  auto it = info_.find(w);
+  if (it == info_.end()) return false;
+  QPointer<Form> self(this);
+  QPointer<QWidget> alive(w);
+  auto gone = [&] { return !self || !alive || dying_; };
+  const bool preedit = !e->preeditString().isEmpty();
+  if (preedit && !it->second.composing) {
+    // The composition begins: the box shows the preedit in place of its selection, and what it
+    // held then is what a composition that commits nothing gives back.
+    Info::Composition began{.text = textOf(w)};
+    if (auto* line = lineEditOf(w); line && line->hasSelectedText()) {
+      began.selectionStart = line->selectionStart();
+      began.selectionLength = static_cast<int>(line->selectedText().size());
+    }
+    it->second.composing = began;
   }
-  if (out == e->commitString()) return false;
-  QInputMethodEvent copy(e->preeditString(), e->attributes());
-  copy.setCommitString(out, e->replacementStart(), e->replacementLength());
-  resent_ = &copy;
-  QCoreApplication::sendEvent(target, &copy);
+  const bool composing = it->second.composing.has_value();
+  // A number box, or a box keyed in digits, takes full-width digits as the digits: the key filters
+  // judge those.
+  QString out = e->commitString().isEmpty() ? QString() : enteredText(w, e->commitString());
+  if (!out.isEmpty() && (keyPreview_ || (handlers(it->second) && handlers(it->second)->keyPress))) {
+    out = runKeyPress(&it->second, out, false);
+    if (gone()) return true;
+  }
+  if (!composing && out == e->commitString()) return false;
+  const QString before = textOf(w);
+  if (out == e->commitString()) {
+    resent_ = e;
+    QCoreApplication::sendEvent(target, e);
+  } else {
+    QInputMethodEvent copy(e->preeditString(), e->attributes());
+    copy.setCommitString(out, e->replacementStart(), e->replacementLength());
+    resent_ = &copy;
+    QCoreApplication::sendEvent(target, &copy);
+    e->setAccepted(copy.isAccepted());
+  }
   resent_ = nullptr;
+  if (gone() || !composing) return true;
+  Info& info = info_.at(w);
+  if (info.composing && !out.isEmpty() && textOf(w) != before) info.composing->committed = true;
+  if (!preedit) endComposition(w);
   return true;
+}
+
+void Form::endComposition(QWidget* w) {
+  Info& info = info_.at(w);
+  if (!info.composing) return;
+  const Info::Composition began = *info.composing;
+  if (!began.committed && textOf(w) != began.text) restoreComposed(w, began);  // still held back
+  info_.at(w).composing.reset();
+  if (textOf(w) != began.text) dispatchChange(w);
+}
+
+void Form::restoreComposed(QWidget* w, const Info::Composition& began) {
+  // The selection the preedit took goes back as an input method would put it back: setting the
+  // text would reset the input method, which some take as the word to commit what they hold.
+  const int start = began.selectionStart, length = began.selectionLength;
+  if (QLineEdit* line = lineEditOf(w); line && length > 0) {
+    const QString removed = began.text.mid(start, length);
+    if (line->text() == began.text.left(start) + began.text.mid(start + length)) {
+      QInputMethodEvent back(QString(), {{QInputMethodEvent::Selection, start, length, {}}});
+      back.setCommitString(removed, start - line->cursorPosition(), 0);
+      resent_ = &back;
+      QCoreApplication::sendEvent(line, &back);
+      resent_ = nullptr;
+      if (line->text() == began.text) return;
+    }
+  }
+  setTextOf(w, began.text);
 }
 
 bool Form::handleDrop(QWidget* w, QEvent* e) {
@@ -1178,6 +1232,11 @@ void Form::focusIn(QWidget* w, Qt::FocusReason reason) {
 
 void Form::focusOut(QWidget* w, Qt::FocusReason reason) {
   if (reason == Qt::PopupFocusReason) return;  // a menu or drop-down opened
+  // Qt has the input method commit what it composes before the focus moves; a composition it still
+  // counts as running is over for the box all the same, which must report its changes again.
+  QPointer<Form> self(this);
+  endComposition(w);
+  if (!self || dying_) return;
   const Info& info = info_.at(w);
   FocusLeave why = FocusLeave::InWindow;
   if (reason == Qt::ActiveWindowFocusReason) {

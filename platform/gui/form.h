@@ -30,6 +30,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -86,6 +87,8 @@ enum Flag : unsigned {
   Checked = 1u << 11,     // check box, option button or menu entry: set at start
   Number = 1u << 12,      // text box or editable drop-down read as a number: full-width digits,
                           // signs, point and comma enter it half-width (form::setNumberBox)
+  Digits = 1u << 13,      // text box keyed in digits (a code, a date): full-width digits typed or
+                          // committed into it enter half-width (form::setDigitEntry)
 };
 
 enum class Align { Left, Right, Center };
@@ -167,7 +170,13 @@ struct Events {
   std::function<void(int index)> click;      // buttons, check/option (when set), lists and drop-downs
                                              // (row chosen), tabs, labels, pictures, menu entries
   std::function<void(int index)> dblClick;
-  std::function<void(int index)> change;     // text of a box or editable drop-down, scroll value
+  // Text of a box or editable drop-down, scroll value. While an input method composes in a box (its
+  // preedit shows there) the box's Change is held back: a handler that rewrote the box then would
+  // cut the composition off. The box reports one Change when the composition ends, when what it
+  // committed changed the text. A composition that ends without a commit the box took (cancelled,
+  // or every character refused by keyPress) leaves the box as it was before it began, the text it
+  // had selected then selected again.
+  std::function<void(int index)> change;
   std::function<void(int index)> gotFocus;
   std::function<void(int index, FocusLeave why)> lostFocus;
   // keyCode: virtual-key code (plat::vk), shift: 1 Shift, 2 Ctrl, 4 Alt; keyCode = 0 consumes it.
@@ -267,6 +276,14 @@ class Form : public QWidget {
     QString lastText;    // multi-line boxes: the text last reported by Change
     QString caption;     // labels: design caption with its access key
     QString label;       // the table's name for a screen reader
+    // While an input method composes in the box: its text and selection when the composition
+    // began, and whether a commit has changed the text since.
+    struct Composition {
+      QString text;
+      int selectionStart = -1, selectionLength = 0;
+      bool committed = false;
+    };
+    std::optional<Composition> composing;
   };
   QWidget* create(const Control& c, QWidget* parent);
   void connectSignals(QWidget* w, Kind kind);
@@ -277,6 +294,8 @@ class Form : public QWidget {
   void dispatchChange(QWidget* w);
   bool handleKey(QObject* target, QWidget* w, QKeyEvent* e);
   bool handleInputMethod(QObject* target, QWidget* w, QInputMethodEvent* e);
+  void endComposition(QWidget* w);
+  void restoreComposed(QWidget* w, const Info::Composition& before);
   bool handleDrop(QWidget* w, QEvent* e);
   QString runKeyPress(const Info* info, const QString& chars, bool control);
   void focusIn(QWidget* w, Qt::FocusReason reason);

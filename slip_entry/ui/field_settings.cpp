@@ -2,6 +2,7 @@
 // disabled, the Enter order built), and the focus, key and key-press handlers that every box of
 // the four arrays shares. The boxes' tooltips are part of the window's table (form_tables.cpp).
 #include <QLineEdit>
+#include <array>
 
 #include "common/foundation/keyfilter.h"
 #include "common/foundation/keys.h"
@@ -58,6 +59,19 @@ bool SFrm_Main::Fnc_InputKanri() {
   Gbl_MoveMeisai = Fnc_SetMoveTable(MoveArea::Meisai, Gbl_MoveTarget, Gbl_MoveOrder);
   Gbl_MoveTousyo3 = Fnc_SetMoveTable(MoveArea::Tousyo3, Gbl_MoveTarget, Gbl_MoveOrder);
   return ok;
+}
+
+// A box whose character kind takes half-width digits only (digits, amounts, dates) takes the
+// full-width digits an input method left on commits as those digits, as the number boxes do: the
+// key filter would refuse them all, and the box would stay empty or lose what it held.
+void SFrm_Main::applyCharacterKinds() {
+  const std::array<int, 4> counts{slipform::kRText01Count, slipform::kHText01Count, slipform::kMText01Count,
+                                  slipform::kRText02Count};
+  for (int area = 0; area < 4; ++area)
+    for (int b = 0; b < counts[static_cast<std::size_t>(area)]; ++b) {
+      if (takesHalfWidthDigitsOnly(Gbl_StringKindDenpyo.Item[itemOf(area, b)]))
+        form::setDigitEntry(boxAt(area, b), true);
+    }
 }
 
 // The focus colour and the status bar text are the form's; here the whole text is selected, the

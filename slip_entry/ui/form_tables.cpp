@@ -252,6 +252,7 @@ std::vector<Control> controls() {
       if (b == kR1TeiseiNashi) x.label = "訂正区分 無";
       if (hidden) x.flags = form::Hidden | form::Disabled;
       if (grp.first == kR1TeiseiAri) x.flags |= form::Number;  // the marks 0 and 1
+      if (b == kR1JitsuNouhinDate) x.flags |= form::Digits;
       c.push_back(x);
     }
   }
@@ -262,6 +263,8 @@ std::vector<Control> controls() {
     Control x = box("HText01", static_cast<int>(b), "Frame2", at.left, headBoxTop(at.row), at.width,
                     kHText01[b].cap, kHText01[b].tip);
     x.tabIndex = 19 + static_cast<int>(b);
+    // A date box is keyed in digits whatever its character kind: full-width ones would read as no date.
+    if (b == kHHacchuDate || b == kHNouhinDate) x.flags |= form::Digits;
     c.push_back(x);
   }
   // Eleven buttons read "一覧...": each is heard with the label of what it looks up, as a line's
@@ -305,6 +308,7 @@ std::vector<Control> controls() {
                     grp.first <= kR2SlipType ? Align::Right : Align::Left);
     x.label = grp.caption;  // a total is read by its row and column together, as its name says
     if (grp.first <= kR2SlipType) x.flags |= form::Number;  // the totals and the slip type
+    if (grp.first == kR2SeikyuDate) x.flags |= form::Digits;
     c.push_back(x);
   }
 

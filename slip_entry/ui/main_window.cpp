@@ -92,6 +92,7 @@ void SFrm_Main::Form_Load() {
   Gbl_WriteBusy = false;
   Fnc_InputKanri();
   Fnc_ReadWindowSettings();
+  applyCharacterKinds();
   stackFrames();
   Fnc_SetFKeyDisp();
   Fnc_SetCalcHasuuSyori();

@@ -105,6 +105,7 @@ class SFrm_Main : public form::Form {
 
   // field_settings.cpp
   bool Fnc_InputKanri();
+  void applyCharacterKinds();
   void gotFocus(int area, int index);
   void lostFocus(int area, int index, form::FocusLeave why);
   void HText01_KeyDown(int index, int& keyCode, int shift);

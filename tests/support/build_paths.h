@@ -12,6 +12,7 @@ extern const char* const kMenuArgRecorder;    // a program that writes down the 
 extern const char* const kWexhollow;          // the one-form helper program
 extern const char* const kXlsxReadbackScript; // reads a saved workbook back for the export tests
 extern const char* const kPdfBackendScript;   // the print tests' PDF backend (private_cups.h)
+extern const char* const kPasswdHomePreload;  // gives the input methods of a test their home (input_method_desktop.h)
 }  // namespace buildpaths
 
 #define SUITE_PROGRAM_BIN (::buildpaths::kProgramDir)

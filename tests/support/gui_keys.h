@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -27,6 +28,21 @@ inline void typeText(const QString& text) {
     QTest::sendKeyEvent(QTest::Click, focused(), Qt::Key_unknown, QString(ch), Qt::NoModifier);
   }
 }
+// What an input method sends for `preedit` composed key by key into the focused control and then
+// committed as `commit` (the same text when not given): the preedit as it grows, then the commit
+// with the preedit gone. A commit of nothing cancels the composition.
+inline void compose(const QString& preedit, const QString& commit) {
+  for (qsizetype n = 1; n <= preedit.size(); ++n) {
+    ASSERT_NE(focused(), nullptr);
+    QInputMethodEvent e(preedit.left(n), {{QInputMethodEvent::Cursor, static_cast<int>(n), 1, {}}});
+    QCoreApplication::sendEvent(focused(), &e);
+  }
+  ASSERT_NE(focused(), nullptr);
+  QInputMethodEvent e;
+  e.setCommitString(commit);
+  QCoreApplication::sendEvent(focused(), &e);
+}
+inline void compose(const QString& text) { compose(text, text); }
 // Types the text into the focused box over what it holds, then Enter.
 inline void enter(const QString& text = {}) {
   if (!text.isEmpty()) {

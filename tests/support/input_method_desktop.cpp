@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/support/build_paths.h"
 #include "tests/support/child.h"
 
 namespace testsupport {
@@ -134,6 +135,8 @@ InputMethodDesktop::InputMethodDesktop(Kind kind, const std::string& qtPluginDir
 
 InputMethodDesktop::~InputMethodDesktop() {
   for (auto it = started_.rbegin(); it != started_.rend(); ++it) stop(*it);
+  for (auto& [name, value] : savedEnvironment_)
+    value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
 }
 
 // The address ibus-daemon wrote for the display into its bus folder; "" before it did.
@@ -162,6 +165,11 @@ bool InputMethodDesktop::startAll() {
       << "[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM=anthy\n\n"
          "[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n"
          "[Groups/0/Items/1]\nName=anthy\nLayout=\n\n[GroupOrder]\n0=Default\n";
+  // anthy in hiragana, as fcitx5's anthy starts and ibus's does not (its own start is Latin input),
+  // in the settings file of the home, which ibus reads instead of the caller's dconf.
+  fs::create_directories(home + "/.config/glib-2.0/settings");
+  std::ofstream(home + "/.config/glib-2.0/settings/keyfile")
+      << "[org/freedesktop/ibus/engine/anthy/common]\ninput-mode=0\n";
   // A bus of our own, with no service files: nothing on it is started by D-Bus activation.
   std::ofstream(dir_.file("bus.conf"))
       << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
@@ -186,21 +194,28 @@ bool InputMethodDesktop::startAll() {
 
   // The window's single-instance lock and Qt's runtime files go there too, not to /tmp.
   ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-  // The input method gets its own home; the Qt program keeps the caller's.
+  // The input method and this process get the home of the desktop until it ends: the input
+  // method's Qt frontend and its commands (fcitx5-remote, ibus) make their folders in the home too.
   std::vector<std::pair<std::string, std::optional<std::string>>> saved;
-  auto setFor = [&](const char* name, const std::string& value) {
+  auto setFor = [&](auto& list, const char* name, const std::string& value) {
     const char* old = std::getenv(name);
-    saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    list.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
     ::setenv(name, value.c_str(), 1);
   };
-  setFor("HOME", home);
-  setFor("XDG_CONFIG_HOME", home + "/.config");
-  setFor("XDG_DATA_HOME", home + "/.local/share");
-  setFor("XDG_CACHE_HOME", home + "/.cache");
-  setFor("GSETTINGS_BACKEND", "memory");  // ibus keeps its settings in memory, not in the caller's dconf
-  // The engines are scripts for the system's Python, whatever Python the caller put first.
+  setFor(savedEnvironment_, "HOME", home);
+  setFor(savedEnvironment_, "XDG_CONFIG_HOME", home + "/.config");
+  setFor(savedEnvironment_, "XDG_DATA_HOME", home + "/.local/share");
+  setFor(savedEnvironment_, "XDG_CACHE_HOME", home + "/.cache");
+  setFor(savedEnvironment_, "XDG_STATE_HOME", home + "/.local/state");
+  // GSettings from the settings file of the home, not from the caller's dconf.
+  setFor(savedEnvironment_, "GSETTINGS_BACKEND", "keyfile");
+  // For the input method alone: the engines are scripts for the system's Python, whatever Python the
+  // caller put first; and anthy takes its home from the password database (passwd_home_preload.cpp).
   const char* path = std::getenv("PATH");
-  setFor("PATH", std::string("/usr/bin:/bin") + (path ? ":" + std::string(path) : ""));
+  setFor(saved, "PATH", std::string("/usr/bin:/bin") + (path ? ":" + std::string(path) : ""));
+  const char* preload = std::getenv("LD_PRELOAD");
+  setFor(saved, "LD_PRELOAD",
+         std::string(buildpaths::kPasswdHomePreload) + (preload ? " " + std::string(preload) : ""));
   if (kind_ == Kind::Fcitx5)
     started_.push_back(start({"fcitx5",
                               "--disable=wayland,waylandim,ibusfrontend,fcitx4frontend,kimpanel,"

@@ -2,14 +2,20 @@
 // A desktop of a test's own for input-method tests: a virtual X server (Xvfb), a D-Bus session bus
 // and fcitx5 or ibus with the Japanese engine anthy, in a temporary folder. The constructor points
 // DISPLAY, DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR (and for ibus IBUS_ADDRESS) of this process
-// at them; the input method gets a home of its own there, so the settings of whoever runs the test
-// are not touched. Everything started is stopped, and the folder removed, when the object ends (or
-// with the test process); so is the X servers' socket folder in /tmp where the virtual X server made it.
+// at them. The input method and this process (the program under test, with the input method's Qt
+// frontend and the commands that ask the input method) get a home of their own there, HOME and the
+// XDG folders, for as long as the object lives: whatever the input method's parts write goes there,
+// and the home of whoever runs the test is left as it was. Everything started is stopped, the
+// variables set back and the folder removed when the object ends (or with the test process); so is
+// the X servers' socket folder in /tmp where the virtual X server made it.
+//
+// The engine is set up as a Japanese clerk has it: anthy in hiragana.
 //
 // anthy converts in-process and runs as root, as CI does; mozc's conversion server refuses to run
 // as root and leaves fcitx5 waiting for it.
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/temp_dir.h"
@@ -43,6 +49,8 @@ class InputMethodDesktop {
   TempDir dir_;
   std::vector<int> started_;
   std::string missing_, failure_;
+  // This process's variables as they were before the desktop gave it its home.
+  std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
 };
 
 }  // namespace testsupport

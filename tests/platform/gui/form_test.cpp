@@ -336,7 +336,8 @@ TEST(Form, ByteCapsCountShiftJisBytesAndNeverSplitACharacter) {
 
 // A number box takes the full-width digits, signs, point and comma an input method left on gives as
 // the half-width ones as they enter, before its cap counts them and before a key filter judges them;
-// a text box keeps them as typed.
+// a box keyed in digits takes them so when typed or committed, but keeps what is pasted or set; a
+// text box keeps them as typed.
 TEST(Form, NumberBoxesTakeFullWidthDigitsAsTheirDigits) {
   static constexpr form::FormSpec kSpec{.name = "SFrm_Numbers", .caption = "数値", .width = 3000, .height = 1500};
   static constexpr form::Control kBoxes[] = {
@@ -345,18 +346,26 @@ TEST(Form, NumberBoxesTakeFullWidthDigitsAsTheirDigits) {
       {.name = "Text1", .index = 1, .kind = Kind::TextBox, .rect = {120, 540, 1500, 315}, .maxBytes = 6,
        .flags = form::Number},
       {.name = "Text1", .index = 2, .kind = Kind::TextBox, .rect = {120, 960, 1500, 315}, .maxBytes = 6},
+      {.name = "Text1", .index = 3, .kind = Kind::TextBox, .rect = {1800, 120, 1000, 315}, .maxBytes = 4,
+       .flags = form::Digits},
   };
   form::Form f(kSpec);
   f.build(kBoxes);
-  // Box 1 filters its keys as a box of digits, "." and "-" does.
+  // Box 1 filters its keys as a box of digits, "." and "-" does; box 3 as a box of digits.
   f.on("Text1").keyPress = [](int i, int& ascii) {
-    if (i == 1 && !((ascii >= '0' && ascii <= '9') || ascii == '.' || ascii == '-')) ascii = 0;
+    const bool digit = ascii >= '0' && ascii <= '9';
+    if ((i == 1 && !(digit || ascii == '.' || ascii == '-')) || (i == 3 && !digit)) ascii = 0;
   };
   ASSERT_TRUE(f.showForm());
   showActive(&f);
   const auto paste = [](QWidget* w, const QString& text) {
     QApplication::clipboard()->setText(text);
     sendKey(w, Qt::Key_V, Qt::ControlModifier);
+  };
+  // The box's own menu pastes without a key: no filter hears of it.
+  const auto menuPaste = [](QWidget* w, const QString& text) {
+    QApplication::clipboard()->setText(text);
+    static_cast<QLineEdit*>(w)->paste();
   };
   struct Case {
     const char* what;
@@ -372,13 +381,13 @@ TEST(Form, NumberBoxesTakeFullWidthDigitsAsTheirDigits) {
       {"kana input's minus and point", 1, [](QWidget* w) { commit(w, "ー１。５"); }, "-1.5"},
       {"the filter judges the half-width digit", 1, [](QWidget* w) { typeText(w, "２ａ"); }, "2"},
       {"plus and comma pasted from the menu (the filter refuses Ctrl+V)", 1,
-       [](QWidget* w) {
-         QApplication::clipboard()->setText("＋１，２３");
-         static_cast<QLineEdit*>(w)->paste();
-       },
-       "+1,23"},
+       [&](QWidget* w) { menuPaste(w, "＋１，２３"); }, "+1,23"},
       {"a text box keeps what was typed", 2, [](QWidget* w) { typeText(w, "１２"); }, "１２"},
       {"and what was pasted", 2, [&](QWidget* w) { paste(w, "３．５"); }, "３．５"},
+      {"a box keyed in digits: typed past the filter", 3, [](QWidget* w) { typeText(w, "１２"); }, "12"},
+      {"committed, counted half-width against its cap", 3, [](QWidget* w) { commit(w, "２０２６"); }, "2026"},
+      {"but pasted from the menu it keeps them", 3, [&](QWidget* w) { menuPaste(w, "１２"); }, "１２"},
+      {"and so does a code the program shows", 3, [](QWidget* w) { form::setTextOf(w, "１２"); }, "１２"},
   };
   for (auto& c : cases) {
     auto* box = f.ctl<QLineEdit>(u"Text1", c.box);
@@ -389,6 +398,104 @@ TEST(Form, NumberBoxesTakeFullWidthDigitsAsTheirDigits) {
     EXPECT_EQ(box->text(), c.text) << c.what;
     EXPECT_EQ(box->cursorPosition(), c.text.size()) << c.what;
   }
+}
+
+// What an input method sends while the clerk composes: the preedit as it grows, then the commit.
+struct ImeStep {
+  QString preedit, commit;
+};
+void imeSteps(QWidget* w, const std::vector<ImeStep>& steps) {
+  for (const ImeStep& st : steps) {
+    QInputMethodEvent e(st.preedit, {{QInputMethodEvent::Cursor, static_cast<int>(st.preedit.size()), 1, {}}});
+    e.setCommitString(st.commit);
+    QCoreApplication::sendEvent(w, &e);
+  }
+}
+
+// While an input method composes in a box no Change reaches its handler, which would rewrite the
+// box under the preedit (here as a price box does: what is no number becomes 0.00); the box reports
+// the commit once. A composition that commits nothing, cancelled or refused whole by the key
+// filter, leaves the box as it was, its selection selected again; a date box keeps its date so.
+TEST(Form, NoChangeWhileAnInputMethodComposes) {
+  static constexpr form::FormSpec kSpec{.name = "SFrm_Compose", .caption = "変換", .width = 3000, .height = 1500};
+  static constexpr form::Control kBoxes[] = {
+      {.name = "Text1", .index = 0, .kind = Kind::TextBox, .rect = {120, 120, 1500, 315}, .maxBytes = 10,
+       .flags = form::Number},
+      {.name = "Text1", .index = 1, .kind = Kind::TextBox, .rect = {120, 540, 1500, 315}, .maxBytes = 10,
+       .flags = form::Digits},
+  };
+  form::Form f(kSpec);
+  f.build(kBoxes);
+  std::vector<std::pair<int, QString>> changes;
+  bool busy = false;
+  f.on("Text1").change = [&](int i) {
+    if (busy) return;
+    auto* box = f.ctl<QLineEdit>(u"Text1", i);
+    changes.emplace_back(i, box->text());
+    if (i != 0) return;
+    bool number = false;
+    box->text().toDouble(&number);
+    busy = true;
+    if (!number) box->setText("0.00");
+    busy = false;
+  };
+  // Box 0 takes digits and a point, box 1 digits and "/".
+  f.on("Text1").keyPress = [](int i, int& ascii) {
+    if (!((ascii >= '0' && ascii <= '9') || ascii == (i == 0 ? '.' : '/'))) ascii = 0;
+  };
+  ASSERT_TRUE(f.showForm());
+  showActive(&f);
+  using Changes = std::vector<std::pair<int, QString>>;
+  struct Case {
+    const char* what;
+    int box;
+    QString start;
+    std::vector<ImeStep> steps;
+    QString text;
+    Changes changes;
+    QString selected;
+  } cases[] = {
+      {"the preedit grows, then the commit", 0, "0.00",
+       {{"６", ""}, {"６２", ""}, {"６２。", ""}, {"６２。２５", ""}, {"", "６２。２５"}}, "62.25", {{0, "62.25"}}, ""},
+      {"the preedit cleared before the commit comes", 0, "0.00", {{"９", ""}, {"９８", ""}, {"", ""}, {"", "９８"}},
+       "98", {{0, "98"}}, ""},
+      {"a commit with the next preedit", 0, "0.00", {{"１", ""}, {"２", "１"}, {"", "２"}}, "12", {{0, "12"}}, ""},
+      {"a commit without preedit is a change as it comes", 0, "0.00", {{"", "５"}}, "5", {{0, "5"}}, ""},
+      {"a cancelled composition", 1, "2026/12/17", {{"２", ""}, {"２０", ""}, {"", ""}}, "2026/12/17", {},
+       "2026/12/17"},
+      {"a commit the filter refuses whole", 1, "2026/12/17", {{"あ", ""}, {"", "あ"}}, "2026/12/17", {},
+       "2026/12/17"},
+      {"a commit the filter takes in part", 1, "2026/12/17", {{"２０２６ねん", ""}, {"", "２０２６年"}}, "2026",
+       {{1, "2026"}}, ""},
+  };
+  for (auto& c : cases) {
+    auto* box = f.ctl<QLineEdit>(u"Text1", c.box);
+    box->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(processUntil([&] { return box->hasFocus(); })) << c.what;
+    box->setText(c.start);
+    box->selectAll();
+    changes.clear();
+    imeSteps(box, c.steps);
+    EXPECT_EQ(box->text(), c.text) << c.what;
+    EXPECT_EQ(changes, c.changes) << c.what;
+    EXPECT_EQ(box->selectedText(), c.selected) << c.what;
+  }
+
+  // A composition still running when the focus leaves holds nothing back afterwards: the box is
+  // left as it was, and what the program writes into it later is a change again.
+  auto* box = f.ctl<QLineEdit>(u"Text1", 0);
+  box->setFocus(Qt::TabFocusReason);
+  box->setText("1.50");
+  box->selectAll();
+  changes.clear();
+  imeSteps(box, {{"７", ""}});
+  f.ctl<QLineEdit>(u"Text1", 1)->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(processUntil([&] { return !box->hasFocus(); }));
+  EXPECT_EQ(box->text(), "1.50");
+  EXPECT_TRUE(changes.empty());
+  box->setText("abc");
+  EXPECT_EQ(changes, (Changes{{0, "abc"}}));
+  EXPECT_EQ(box->text(), "0.00");
 }
 
 TEST(Form, ClosingAsksThroughTheMessageBoxAndMayBeCancelled) {

@@ -425,6 +425,51 @@ TEST_F(HeaderInput, EnterInTheLastBoxWithoutSaveAfterTheLastFieldStays) {
   EXPECT_EQ(Folder::kanri(KanriRec_Denpyo).Value1[kDenpyoHeadCount], 0);
 }
 
+// The shop code and the order date composed by an input method left on: their character kinds
+// (digits, date) take half-width digits only, and took nothing of the full-width ones the input
+// method commits, leaving the boxes empty. Now the committed digits are taken half-width and saved
+// as typed ones are. A composition cancelled, or a commit the kind refuses, leaves the order date
+// its preset date rather than an empty box that saves no date.
+TEST_F(HeaderInput, DigitsComposedByAnInputMethodAreSavedAsTyped) {
+  Folder::setItem(KanriRec_Winfo, kWinfoOrderDateToday, 1);
+  testsupport::MessageBoxRecorder boxes;
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  const QString today = QDate::currentDate().toString("yyyy/MM/dd");
+  QLineEdit* shopCode = w->HText01(3);
+  QLineEdit* order = w->HText01(8);
+  for (const bool composed : {true, false}) {
+    ASSERT_EQ(order->text(), today);
+    order->setFocus();
+    if (composed) {
+      compose("２０", "");  // cancelled
+      EXPECT_EQ(order->text(), today);
+      EXPECT_EQ(order->selectedText(), today);
+      compose("あ");  // refused
+      EXPECT_EQ(order->text(), today);
+      compose("２０２６１２１０");
+    } else {
+      type("20261210");
+    }
+    EXPECT_EQ(order->text(), "20261210") << composed;
+    shopCode->setFocus();
+    EXPECT_EQ(order->text(), "2026/12/10") << composed;
+    if (composed) compose("１２３４");
+    else type("1234");
+    EXPECT_EQ(shopCode->text(), "1234") << composed;
+    w->MText01(11)->setFocus();
+    type("1");
+    boxes.answers = {plat::MsgResult::Yes, plat::MsgResult::Ok, plat::MsgResult::No};
+    press(Qt::Key_F7);
+    ASSERT_EQ(boxes.shown.size(), 3u) << composed;
+    EXPECT_EQ(boxes.shown[1].text.rfind("登録しました。", 0), 0u) << boxes.shown[1].text;
+    boxes.shown.clear();
+    const Typ_DenpyoHead h = Folder::head(composed ? 1 : 2);
+    EXPECT_EQ(cut(h.ShopCode), "1234") << composed;
+    EXPECT_EQ(cut(h.HacchuDate), "20261210") << composed;
+  }
+}
+
 // The key filter judges Ctrl+V like any typed key: a digits-only box refuses it, a box that takes
 // every key pastes. A paste from the box's own menu is not filtered; the byte cap still holds.
 TEST_F(HeaderInput, PastingPassesTheKeyFilterOnlyOutsideTheKeyboard) {

@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDate>
 #include <QLibraryInfo>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +60,60 @@ bool textBecomes(QLineEdit* box, const QString& text) {
   return processUntil([&] { return box->text() == text; }, testsupport::kPatienceMs);
 }
 
+// The slip the tester keyed: 社・店コード 1234 and 発注日 20261210 in the header, 数量 12, 原単価 62.25
+// and 売単価 98 on line 1, every one of these boxes of IME mode 0, so that the input method stays as
+// the hiragana box before them left it: on, or switched off by the clerk. `settle` waits until the
+// hiragana box has switched the input method on, then switches it off when told. Return ends each
+// composition, committing it; the slip is saved with F7 and read back from the files.
+void keyTheTestersSlip(SFrm_Main& w, testsupport::MessageBoxRecorder& boxes, bool on,
+                       const std::function<void(bool off)>& settle, std::int32_t slipRec) {
+  SCOPED_TRACE(on ? "input method on" : "input method off");
+  // A click puts the caret where it lands; the clerk selects what the box holds to type over it.
+  const auto clickAndSelect = [](QLineEdit* box) {
+    click(box);
+    key("Home");
+    key("shift+End");
+  };
+  const auto put = [&](QLineEdit* box, const std::string& typed, const QString& kept) {
+    clickAndSelect(box);
+    keys(typed);
+    if (on) key("Return");
+    EXPECT_TRUE(textBecomes(box, kept)) << box->objectName().toStdString() << ": " << box->text().toStdString();
+  };
+  QLineEdit* order = w.HText01(slipform::kHHacchuDate);
+  const QString today = QDate::currentDate().toString("yyyy/MM/dd");
+  ASSERT_EQ(order->text(), today);  // the preset of a new slip
+  click(w.HText01(slipform::kHCompanyName));
+  settle(!on);
+  if (on) {
+    // A composition taken back leaves the preset date, which the clerk did not change.
+    clickAndSelect(order);
+    keys("2");
+    key("BackSpace");
+    EXPECT_TRUE(textBecomes(order, today)) << order->text().toStdString();
+    EXPECT_EQ(order->selectedText(), today);
+  }
+  put(w.HText01(slipform::kHShopCode), "1234", "1234");
+  put(order, "20261210", "20261210");
+  click(w.MText01(1));  // 品名: hiragana
+  settle(!on);
+  put(w.MText01(11), "12", "12");
+  put(w.MText01(14), "62.25", "62.25");
+  put(w.MText01(17), "98", "98");
+  boxes.answers = {plat::MsgResult::Yes, plat::MsgResult::Ok, plat::MsgResult::No};
+  key("F7");
+  ASSERT_TRUE(processUntil([&] { return boxes.shown.size() >= 2; }, testsupport::kPatienceMs));
+  EXPECT_EQ(boxes.shown[1].text.rfind("登録しました。", 0), 0u) << boxes.shown[1].text;
+  boxes.shown.clear();
+  const Typ_DenpyoHead h = Folder::head(slipRec);
+  EXPECT_EQ(cut(h.ShopCode), "1234");
+  EXPECT_EQ(cut(h.HacchuDate), "20261210");
+  const Typ_DenpyoMeisai m = Folder::line(h.MeisaiRecNo[0]);
+  EXPECT_EQ(m.Suryo, 120);
+  EXPECT_EQ(m.GenTanka, Currency::fromUnits(6225));
+  EXPECT_EQ(m.BaiTanka, Currency::fromUnits(98));
+}
+
 // The boxes of the slip window as the tests use them: 社名 hiragana, 分類コード off, 伝票番号
 // locked, and 社名 a stop of Enter.
 class Boxes : public ::testing::Test {
@@ -76,6 +132,14 @@ class Boxes : public ::testing::Test {
   testsupport::MessageBoxRecorder boxes;
   Folder folder;
 };
+
+// The boxes of the tester's slip left at IME mode 0, and new slips dated today.
+void leaveTheTestersBoxesAsTheyAre() {
+  Typ_Kanri ime = Folder::kanri(KanriRec_IMEDenpyo);
+  for (int item : {28, 33, 61, 64, 67}) ime.Item[item] = 0;  // 社・店コード, 発注日, 数量, 原単価, 売単価
+  Folder::putKanri(KanriRec_IMEDenpyo, ime);
+  Folder::setItem(KanriRec_Winfo, kWinfoOrderDateToday, 1);
+}
 
 class Fcitx5Boxes : public Boxes {
  protected:
@@ -199,6 +263,25 @@ TEST_F(Fcitx5Boxes, TheStateFollowsTheFocusIntoADialogAndBack) {
   EXPECT_TRUE(textBecomes(w->HText01(6), "7")) << w->HText01(6)->text().toStdString();
 }
 
+// The tester's slip through fcitx5 with anthy in hiragana: the numbers and the header's digits it
+// commits full-width are stored as the same slip keyed with the input method off.
+TEST_F(Fcitx5Boxes, WhatTheInputMethodCommitsIsSaved) {
+  leaveTheTestersBoxesAsTheyAre();
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  const auto settle = [](bool off) {
+    // The hiragana box's own switch first (it may be on its way while the state is on already),
+    // then the clerk's.
+    processUntil([] { return false; }, 300);
+    EXPECT_EQ(settledState("2"), "2");
+    if (!off) return;
+    runCommand({"fcitx5-remote", "-c"});
+    EXPECT_EQ(settledState("1"), "1");
+  };
+  keyTheTestersSlip(*w, boxes, true, settle, 1);
+  keyTheTestersSlip(*w, boxes, false, settle, 2);
+}
+
 // ibus: what the daemon's engine is once the window has settled.
 std::string ibusEngine() { return runCommand({"ibus", "engine"}).value_or("(no answer)"); }
 void selectEngine(const std::string& name) {
@@ -236,6 +319,21 @@ TEST_F(IbusBoxes, BoxesSelectTheEngineAsTheirModesSay) {
   click(w->HText01(1));
   EXPECT_EQ(settledEngine("anthy"), "anthy");
   EXPECT_TRUE(boxes.shown.empty());
+}
+
+// The tester's slip through ibus with anthy, and with the keyboard layout selected instead.
+TEST_F(IbusBoxes, WhatTheInputMethodCommitsIsSaved) {
+  leaveTheTestersBoxesAsTheyAre();
+  selectEngine("anthy");
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  const auto settle = [](bool off) {
+    processUntil([] { return false; }, 300);
+    EXPECT_EQ(settledEngine("anthy"), "anthy");
+    if (off) selectEngine("xkb:jp::jpn");
+  };
+  keyTheTestersSlip(*w, boxes, true, settle, 1);
+  keyTheTestersSlip(*w, boxes, false, settle, 2);
 }
 
 // A window of the test's own whose first box leaves the input method as it is and whose second

@@ -295,6 +295,40 @@ TEST_F(LineInput, FullWidthDigitsInNumberBoxesAreTheirDigits) {
   EXPECT_TRUE(boxes.shown.empty());
 }
 
+// The quantity and unit prices composed by an input method left on (the boxes' IME mode 0 after a
+// hiragana box): the preedit grows in full-width digits and kana's "。", then is committed. The line
+// takes what was committed, half-width, and the saved slip holds the same as when the digits are
+// typed with the input method off. (The first preedit takes the box's selected text away; the
+// change handling, run then, wrote 0.00 under the preedit and the composition was lost.)
+TEST_F(LineInput, NumbersComposedByAnInputMethodAreSavedAsTyped) {
+  auto w = openWindow(folder);
+  ASSERT_TRUE(w);
+  struct Box {
+    int column;
+    QString composed, typed;
+  };
+  const Box line[] = {{11, "１２", "12"}, {14, "６２。２５", "62.25"}, {17, "９８", "98"}};
+  for (const bool composed : {true, false}) {
+    for (const Box& b : line) {
+      w->MText01(b.column)->setFocus();
+      if (composed) compose(b.composed);
+      else type(b.typed);
+      EXPECT_EQ(w->MText01(b.column)->text(), b.typed) << composed;
+    }
+    boxes.answers = {plat::MsgResult::Yes, plat::MsgResult::Ok, plat::MsgResult::No};
+    press(Qt::Key_F7);
+    ASSERT_EQ(boxes.shown.size(), 3u) << composed;
+    EXPECT_EQ(boxes.shown[1].text.rfind("登録しました。", 0), 0u) << boxes.shown[1].text;
+    boxes.shown.clear();
+    const Typ_DenpyoMeisai m = Folder::line(Folder::head(composed ? 1 : 2).MeisaiRecNo[0]);
+    EXPECT_EQ(m.Suryo, 120) << composed;
+    EXPECT_EQ(m.GenTanka, Currency::fromUnits(6225)) << composed;
+    EXPECT_EQ(m.BaiTanka, Currency::fromUnits(98)) << composed;
+    EXPECT_EQ(m.GenkaKingaku, Currency::fromUnits(747)) << composed;
+    EXPECT_EQ(m.BaikaKingaku, Currency::fromUnits(1176)) << composed;
+  }
+}
+
 // Deleting and inserting lines at the last line, and the corrected totals that follow.
 TEST_F(LineInput, LineKeysAtTheLastLineAndCorrectedTotals) {
   auto w = openWindow(folder);

@@ -191,6 +191,7 @@ using testsupport::focusedName;
 using testsupport::press;
 using testsupport::type;
 using testsupport::typeText;
+using testsupport::compose;
 
 // Keys a slip in from the own slip number box along the default Enter order: the customer number,
 // the order date, and per line a product number and its cases; then F7 unless told not to. The
