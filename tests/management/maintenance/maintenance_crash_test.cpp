@@ -732,7 +732,9 @@ TEST_F(MaintenanceCrash, ARestoreOfSlipKeysOfAnotherLineDateStoppedAnywhereNever
         old += now == only(base[0], names);
         fresh += now == only(after[0], names);
         EXPECT_TRUE(now == only(base[0], names) || now == only(after[0], names)) << "a mixed set";
-        if (now == only(after[0], names)) EXPECT_TRUE(std::filesystem::exists(mark)) << "restored, not marked";
+        if (now == only(after[0], names)) {
+          EXPECT_TRUE(std::filesystem::exists(mark)) << "restored, not marked";
+        }
         Fnc_CloseAllFiles();
         EXPECT_EQ(restoreDataSet(backup), SetCopy::DoneSlipKeysToRebuild);
         EXPECT_TRUE(only(filesOf(folder.data()), names) == only(after[0], names));
